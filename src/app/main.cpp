@@ -1,0 +1,21 @@
+// The program's entry point.
+#include "app/mdimain.h"
+#include "platform/widgetdialogs.h"
+
+#include <QApplication>
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("modemprog");
+    QApplication::setApplicationDisplayName("DidararIV Programmer");
+    Platform::InstallWidgetDialogs();
+
+    // The command line as one text after the program's name.
+    QStringList words = QCoreApplication::arguments();
+    if (!words.isEmpty())
+        words.removeFirst();
+    Main(words.join(' ').toLocal8Bit().toStdString());
+    return QApplication::exec();
+}

@@ -1,0 +1,298 @@
+#include "app/mdimain.h"
+
+#include "app/appstate.h"
+#include "app/commandline.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "platform/dialogs.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+MDIMain* g_mainWindow = nullptr;
+
+constexpr int TwipsPerPixel = 15;
+
+// A stored geometry value (twips) as pixels; nullopt when it does not convert.
+std::optional<int> TwipsTextToPixels(const std::string& text)
+{
+    const auto number = Convert::ParseNumber(text);
+    if (!number)
+        return std::nullopt;
+    const auto twips = Convert::CLng(*number);
+    if (!twips)
+        return std::nullopt;
+    return *twips / TwipsPerPixel;
+}
+
+bool IsTrueText(const std::string& text)
+{
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "true")
+        return true;
+    if (lower == "false" || lower.empty())
+        return false;
+    const auto number = Convert::ParseNumber(text);
+    return number && *number != 0.0;
+}
+
+std::string ToLowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+MDIMain* MainWindow()
+{
+    return g_mainWindow;
+}
+
+MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
+    : QMainWindow(parent), iniFileOverride_(std::move(iniFileName))
+{
+    if (g_mainWindow == nullptr)
+        g_mainWindow = this;
+    BuildWindow();
+}
+
+MDIMain::~MDIMain()
+{
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+void MDIMain::BuildWindow()
+{
+    setObjectName("MDIMain");
+    setWindowTitle(QString::fromLatin1(AppState::ProgramTitle));
+    resize(800, 600);
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName("mdiArea");
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBarInfo");
+    const char* designTexts[3] = {"", "Com1 / Com2", "default.dat"};
+    const int stretch[3] = {0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        panels_[i] = new QLabel(QString::fromLatin1(designTexts[i]), bar);
+        panels_[i]->setObjectName(QString("statusPanel%1").arg(i + 1));
+        panels_[i]->setFrameShape(QFrame::Panel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(panels_[i], stretch[i]);
+    }
+    panels_[0]->setMinimumWidth(60);
+    panels_[1]->setMinimumWidth(120);
+}
+
+QString MDIMain::PanelText(int panel) const
+{
+    if (panel < 1 || panel > 3)
+        return {};
+    return panels_[panel - 1]->text();
+}
+
+std::string MDIMain::IniFileName() const
+{
+    return iniFileOverride_ ? *iniFileOverride_ : General::GetIniFileName();
+}
+
+void MDIMain::MDIForm_Load(const std::string& commandLine)
+{
+    AppState::AutoStartMode = false;
+
+    // Modes: the build's engineering setting, then the command line.
+    DebugMode = false;
+    ProductionMode = false;
+    const CommandLine::Result switches =
+        CommandLine::Parse(CommandLine::SplitTokens(commandLine), EngineerMode);
+    EngineerMode = switches.engineerMode;
+    ProductionMode = switches.productionMode;
+    DebugMode = switches.debugMode;
+    for (long rate : switches.qspMessages)
+        Platform::MsgBox("QSP Baud Rate = " + std::to_string(rate) + "!", Platform::MsgButtons::OK);
+    if (switches.autoStartMode) {
+        autoStartPath = General::GetPathPart(switches.autoStartValue) + "/"
+                        + General::GetFileNamePart(switches.autoStartValue);
+        AppState::AutoStartMode = true;
+    }
+    AppState::FreqWarpEnabled = false;
+
+    const char modeChar = EngineerMode ? '#' : (ProductionMode ? '1' : '0');
+    AppState::PartNumberText = std::string(AppState::ProgramPartNumber) + modeChar;
+
+    AppState::DataFileName = AppState::InProgramFolder("default.dat");
+    AppState::TestFileName = AppState::InProgramFolder("default.tst");
+    AppState::CodeFileName = AppState::InProgramFolder("zoruvurm.bin");
+    AppState::BootFileName = AppState::InProgramFolder("zoruvurboot.bin");
+    AppState::EngRxFreq = 450000000.0;
+    AppState::EngTxFreq = 450000000.0;
+
+    const std::string ini = IniFileName();
+    RestoreFormParameters(ini, "Main Window");
+
+    auto readName = [&](const char* key, const std::string& current) {
+        return General::TrimTrailingNul(General::ReadIni(ini, "Filenames", key, current));
+    };
+    AppState::DataFileName = readName("Data", AppState::DataFileName);
+    AppState::TestFileName = readName("Test", AppState::TestFileName);
+    AppState::CodeFileName = readName("Code", AppState::CodeFileName);
+    if (ProductionMode)
+        AppState::BootFileName = readName("Boot", AppState::BootFileName);
+
+    dataFileOpened = false;
+    testFileOpened = false;
+    DisplayFilenames();
+    DisplayComPorts();
+}
+
+void MDIMain::MDIForm_Activate()
+{
+    if (activatedOnce || AppState::AutoStartMode)
+        return;
+    activatedOnce = true;
+}
+
+bool MDIMain::MDIForm_QueryUnload()
+{
+    if (!dataChanged)
+        return true;
+    const Platform::MsgResult answer =
+        Platform::MsgBox("Save Data before closing?", Platform::MsgButtons::YesNoCancel,
+                         Platform::MsgIcon::Question, "Save Data");
+    return answer != Platform::MsgResult::Cancel;
+}
+
+void MDIMain::MDIForm_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    mdiArea_->closeAllSubWindows();
+
+    const std::string ini = IniFileName();
+    SaveFormParameters(ini, "Main Window");
+
+    if (dataFileOpened)
+        General::WriteIni(ini, "Filenames", "Data", AppState::DataFileName);
+    if (testFileOpened)
+        General::WriteIni(ini, "Filenames", "Test", AppState::TestFileName);
+    General::WriteIni(ini, "Filenames", "Code", AppState::CodeFileName);
+    General::WriteIni(ini, "Filenames", "Boot", AppState::BootFileName);
+}
+
+void MDIMain::RestoreFormParameters(const std::string& fileName, const std::string& sectionName)
+{
+    const bool maximized =
+        IsTrueText(General::ReadIni(fileName, sectionName, "Maximized", false));
+
+    // Each key defaults to the window's current normal geometry; a value that does not
+    // convert leaves it as it is.
+    QRect geometry = normalGeometry().isValid() ? normalGeometry() : this->geometry();
+    auto readTwips = [&](const char* key, int currentPixels) {
+        const std::string text = General::ReadIni(
+            fileName, sectionName, key, static_cast<std::int64_t>(currentPixels) * TwipsPerPixel);
+        return TwipsTextToPixels(text).value_or(currentPixels);
+    };
+    const int left = readTwips("Left", geometry.x());
+    const int top = readTwips("Top", geometry.y());
+    const int width = readTwips("Width", geometry.width());
+    const int height = readTwips("Height", geometry.height());
+    if (width > 0 && height > 0) {
+        move(left, top);
+        resize(width, height);
+    }
+    toolBarEnable_ = General::ReadIni(fileName, sectionName, "Tool Bar Enable", toolBarEnable_);
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MDIMain::SaveFormParameters(const std::string& fileName, const std::string& sectionName)
+{
+    General::WriteIni(fileName, sectionName, "Maximized", isMaximized());
+    const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid()
+                             ? normalGeometry()
+                             : geometry();
+    auto twips = [](int pixels) { return static_cast<std::int64_t>(pixels) * TwipsPerPixel; };
+    General::WriteIni(fileName, sectionName, "Left", twips(normal.x()));
+    General::WriteIni(fileName, sectionName, "Top", twips(normal.y()));
+    General::WriteIni(fileName, sectionName, "Width", twips(normal.width()));
+    General::WriteIni(fileName, sectionName, "Height", twips(normal.height()));
+    General::WriteIni(fileName, sectionName, "Tool Bar Enable", toolBarEnable_);
+}
+
+void MDIMain::IncrementTestNumber(bool tmpFlag)
+{
+    if (!tmpFlag) {
+        panels_[0]->setText(QString());
+        return;
+    }
+    const std::string text = panels_[0]->text().toLatin1().toStdString();
+    const double current = Convert::Val(text);
+    const auto next = Convert::CLng(current + 1.0);
+    if (!next)
+        return;
+    panels_[0]->setText(QString::number(((*next % 10000) + 10000) % 10000));
+}
+
+void MDIMain::DisplayComPorts()
+{
+    panels_[1]->setText(QStringLiteral("Com1 / Com2"));
+}
+
+void MDIMain::DisplayFilenames()
+{
+    std::string text = ToLowerAscii(AppState::DataFileName);
+    if (ProductionMode)
+        text += "   |   " + ToLowerAscii(AppState::TestFileName);
+    panels_[2]->setText(QString::fromLocal8Bit(text.c_str()));
+}
+
+void MDIMain::closeEvent(QCloseEvent* event)
+{
+    if (unloaded_) {
+        event->accept();
+        return;
+    }
+    if (!MDIForm_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    MDIForm_Unload();
+    event->accept();
+}
+
+void MDIMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        MDIForm_Activate();
+}
+
+MDIMain* Main(const std::string& commandLine)
+{
+    General::InitFoundation();
+    Platform::SetApplicationTitle(AppState::ProgramTitle);
+    auto* window = new MDIMain();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->MDIForm_Load(commandLine);
+    window->show();
+    return window;
+}

@@ -1,0 +1,75 @@
+// The time of day and the "let pending events run" call, both replaceable for tests.
+#pragma once
+
+#include <functional>
+#include <utility>
+
+namespace Platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since local midnight, with fractions (0 <= t < 86400).
+    virtual double SecondsSinceMidnight() = 0;
+    // Lets pending window and I/O events run once.
+    virtual void ProcessEvents() = 0;
+};
+
+// The clock in use (the system clock unless a test installed another).
+double SecondsSinceMidnight();
+void DoEvents();
+
+// Installs a clock; nullptr restores the system clock. The caller keeps ownership and must
+// keep the clock alive while installed.
+void SetClock(Clock* clock);
+Clock& CurrentClock();
+
+// The system clock: local wall time; ProcessEvents runs QCoreApplication::processEvents.
+class SystemClock final : public Clock {
+public:
+    double SecondsSinceMidnight() override;
+    void ProcessEvents() override;
+};
+
+// A clock that only moves when told to. Time wraps at midnight like the real one.
+// ProcessEvents counts its calls and runs the hook when one is set, so a test can advance
+// time (or feed data) inside a waiting loop.
+class TestClock final : public Clock {
+public:
+    explicit TestClock(double seconds = 0.0);
+
+    // Each read moves the clock on by the step set with SetAdvancePerRead (0 by default), so
+    // a busy wait that lets no events run still comes to its end.
+    double SecondsSinceMidnight() override;
+    void ProcessEvents() override;
+
+    void Set(double seconds);
+    void Advance(double seconds);
+    void SetProcessEventsHook(std::function<void(TestClock&)> hook) { hook_ = std::move(hook); }
+    // Also let Qt's real events run inside ProcessEvents (off by default).
+    void SetRunQtEvents(bool on) { runQtEvents_ = on; }
+    int ProcessEventsCalls() const { return processEventsCalls_; }
+    void SetAdvancePerRead(double seconds) { advancePerRead_ = seconds; }
+
+private:
+    double seconds_ = 0.0;
+    double advancePerRead_ = 0.0;
+    int processEventsCalls_ = 0;
+    bool runQtEvents_ = false;
+    bool inHook_ = false;
+    std::function<void(TestClock&)> hook_;
+};
+
+// Installs a clock for the lifetime of the object and puts the previous one back after.
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock& clock);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    Clock* previous_;
+};
+
+} // namespace Platform

@@ -1,0 +1,141 @@
+#include "platform/dialogs.h"
+
+#include <cstdio>
+
+namespace Platform {
+namespace {
+
+DialogService*& InstalledService()
+{
+    static DialogService* service = nullptr;
+    return service;
+}
+
+std::string& TitleSlot()
+{
+    static std::string title = "DidararIV Programmer";
+    return title;
+}
+
+std::string ResolveTitle(const std::string& title)
+{
+    return title.empty() ? ApplicationTitle() : title;
+}
+
+} // namespace
+
+std::vector<MsgResult> ButtonsOf(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OK:
+        return {MsgResult::OK};
+    case MsgButtons::OKCancel:
+        return {MsgResult::OK, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore:
+        return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    case MsgButtons::YesNoCancel:
+        return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::YesNo:
+        return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::RetryCancel:
+        return {MsgResult::Retry, MsgResult::Cancel};
+    }
+    return {MsgResult::OK};
+}
+
+MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton)
+{
+    const auto set = ButtonsOf(buttons);
+    if (defaultButton >= 1 && static_cast<std::size_t>(defaultButton) <= set.size())
+        return set[static_cast<std::size_t>(defaultButton - 1)];
+    return set.front();
+}
+
+std::vector<FileFilterEntry> ParseFileFilter(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= filter.size()) {
+        const auto bar = filter.find('|', pos);
+        const auto stop = bar == std::string::npos ? filter.size() : bar;
+        parts.push_back(filter.substr(pos, stop - pos));
+        if (bar == std::string::npos)
+            break;
+        pos = bar + 1;
+    }
+    std::vector<FileFilterEntry> entries;
+    if (filter.empty())
+        return entries;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        FileFilterEntry entry;
+        entry.description = parts[i];
+        const std::string& list = parts[i + 1];
+        std::size_t p = 0;
+        while (p <= list.size()) {
+            const auto semi = list.find(';', p);
+            const auto stop = semi == std::string::npos ? list.size() : semi;
+            std::string pattern = list.substr(p, stop - p);
+            const auto b = pattern.find_first_not_of(' ');
+            const auto e = pattern.find_last_not_of(' ');
+            if (b != std::string::npos)
+                entry.patterns.push_back(pattern.substr(b, e - b + 1));
+            if (semi == std::string::npos)
+                break;
+            p = semi + 1;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+DialogService* SetDialogService(DialogService* service)
+{
+    DialogService* previous = InstalledService();
+    InstalledService() = service;
+    return previous;
+}
+
+DialogService* CurrentDialogService()
+{
+    return InstalledService();
+}
+
+std::string ApplicationTitle()
+{
+    return TitleSlot();
+}
+
+void SetApplicationTitle(std::string title)
+{
+    TitleSlot() = std::move(title);
+}
+
+MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
+                 int defaultButton)
+{
+    MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton};
+    if (DialogService* service = InstalledService())
+        return service->MsgBox(request);
+    const MsgResult answer = DefaultAnswer(buttons, defaultButton);
+    std::fprintf(stderr, "[%s] %s (answered %d)\n", request.title.c_str(), text.c_str(),
+                 static_cast<int>(answer));
+    return answer;
+}
+
+std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
+{
+    const InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
+    if (DialogService* service = InstalledService())
+        return service->InputBox(request).value_or(std::string{});
+    std::fprintf(stderr, "[%s] %s (no input box, cancelled)\n", request.title.c_str(), prompt.c_str());
+    return {};
+}
+
+std::optional<std::string> FileDialog(const FileDialogRequest& request)
+{
+    if (DialogService* service = InstalledService())
+        return service->FileDialog(request);
+    return std::nullopt;
+}
+
+} // namespace Platform

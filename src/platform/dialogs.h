@@ -1,0 +1,123 @@
+// Message boxes, input boxes and the open/save file dialog as services.
+//
+// The program calls MsgBox, InputBox and FileDialog; whoever is installed with
+// SetDialogService answers them. main() installs the widget implementation
+// (platform/widgetdialogs.h, library platform_ui); tests install a scripted responder.
+// With nothing installed, boxes never block: MsgBox logs the text to stderr and answers
+// with its default button, InputBox answers "" and FileDialog answers "cancelled".
+//
+// Texts are bytes (Latin-1); file names are the file system's bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Platform {
+
+// Button sets, with the values the original program used.
+enum class MsgButtons {
+    OK = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+};
+
+enum class MsgIcon {
+    None = 0,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+};
+
+enum class MsgResult {
+    OK = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+};
+
+// The answers of a button set, left to right.
+std::vector<MsgResult> ButtonsOf(MsgButtons buttons);
+
+// The answer of the default button (1-based position in the set); a position outside the
+// set means the first button.
+MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
+
+// A message box as the service receives it; title already resolved (never empty).
+struct MsgBoxRequest {
+    std::string text;
+    MsgButtons buttons = MsgButtons::OK;
+    MsgIcon icon = MsgIcon::None;
+    std::string title;
+    int defaultButton = 1; // 1-based position in the button set
+};
+
+struct InputBoxRequest {
+    std::string prompt;
+    std::string title; // already resolved (never empty)
+    std::string defaultText;
+};
+
+enum class FileDialogMode { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    std::string title;          // "" shows the dialog's own caption
+    std::string filter;         // "Text (*.txt)|*.txt|All (*.*)|*.*"
+    int filterIndex = 1;        // 1-based pair of the filter shown first
+    std::string initialFolder;  // "" leaves the choice to the dialog
+    std::string fileName;       // proposed name (may carry a folder)
+    std::string defaultExtension; // "txt" (no dot) appended to a name typed without one
+    bool overwritePrompt = false; // save: ask before replacing an existing file
+    bool fileMustExist = false;   // open: only existing files can be chosen
+};
+
+// One pair of a filter: its description and its patterns ("*.txt;*.log" split at ';').
+struct FileFilterEntry {
+    std::string description;
+    std::vector<std::string> patterns;
+};
+// Splits "desc|patterns|desc|patterns"; a trailing description without patterns is dropped.
+std::vector<FileFilterEntry> ParseFileFilter(const std::string& filter);
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    virtual MsgResult MsgBox(const MsgBoxRequest& request) = 0;
+    // std::nullopt when cancelled.
+    virtual std::optional<std::string> InputBox(const InputBoxRequest& request) = 0;
+    // The chosen file's full name; std::nullopt when cancelled.
+    virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
+};
+
+// Installs a service (the caller keeps ownership); nullptr removes it. Returns the one that
+// was installed before.
+DialogService* SetDialogService(DialogService* service);
+DialogService* CurrentDialogService();
+
+// The application's name, shown as the title of boxes given none.
+std::string ApplicationTitle();
+void SetApplicationTitle(std::string title);
+
+// Shows a modal message box and returns the button chosen. An empty title shows
+// ApplicationTitle(). Closing the box without a button answers Cancel where the set has it.
+MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                 MsgIcon icon = MsgIcon::None, const std::string& title = {},
+                 int defaultButton = 1);
+
+// Shows a modal input box; returns the text entered, "" when cancelled.
+std::string InputBox(const std::string& prompt, const std::string& title = {},
+                     const std::string& defaultText = {});
+
+// Shows the open or save dialog; std::nullopt when cancelled.
+std::optional<std::string> FileDialog(const FileDialogRequest& request);
+
+} // namespace Platform

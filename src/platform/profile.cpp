@@ -1,0 +1,505 @@
+#include "platform/profile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+
+namespace Platform {
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string Trim(const std::string& s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// A C string argument ends at its first NUL.
+std::string CutAtNul(const std::string& s)
+{
+    const auto nul = s.find('\0');
+    return nul == std::string::npos ? s : s.substr(0, nul);
+}
+
+bool HasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// The file name as a QString, or nothing when it is empty or not absolute.
+std::optional<QString> ResolveFileName(const std::string& fileName)
+{
+    if (fileName.empty() || fileName.find('\0') != std::string::npos)
+        return std::nullopt;
+    const QString path = QFile::decodeName(QByteArray(fileName.data(), static_cast<qsizetype>(fileName.size())));
+    if (!QDir::isAbsolutePath(path))
+        return std::nullopt;
+    return path;
+}
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+struct Line {
+    std::string text; // without its line end
+    std::string end;  // "\r\n", "\n" or "" (last line without one)
+};
+
+struct LineInfo {
+    LineKind kind = LineKind::Blank;
+    std::string name;              // section or key name, trimmed
+    std::optional<std::string> value; // key value, trimmed; none for a key line without '='
+    std::size_t valueStart = 0;    // offset of the value in the line (key lines with '=')
+};
+
+LineInfo Classify(const std::string& text)
+{
+    LineInfo info;
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
+        ++first;
+    if (first == text.size())
+        return info;
+    if (text[first] == ';') {
+        info.kind = LineKind::Comment;
+        return info;
+    }
+    if (text[first] == '[') {
+        const auto close = text.find(']', first + 1);
+        const auto stop = close == std::string::npos ? text.size() : close;
+        info.kind = LineKind::Section;
+        info.name = Trim(text.substr(first + 1, stop - first - 1));
+        return info;
+    }
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) {
+        info.kind = LineKind::Key;
+        info.name = Trim(text);
+        return info;
+    }
+    info.name = Trim(text.substr(0, eq));
+    if (info.name.empty()) {
+        info.kind = LineKind::Other;
+        return info;
+    }
+    info.kind = LineKind::Key;
+    std::size_t v = eq + 1;
+    while (v < text.size() && IsBlank(text[v]))
+        ++v;
+    info.valueStart = v;
+    info.value = Trim(text.substr(v));
+    return info;
+}
+
+std::string Unquote(const std::string& value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+class IniDocument {
+public:
+    static IniDocument Parse(const std::string& bytes)
+    {
+        IniDocument doc;
+        std::size_t pos = 0;
+        if (bytes.compare(0, 3, kUtf8Bom) == 0) {
+            doc.bom_ = kUtf8Bom;
+            pos = 3;
+        }
+        while (pos < bytes.size()) {
+            const auto lf = bytes.find('\n', pos);
+            Line line;
+            if (lf == std::string::npos) {
+                line.text = bytes.substr(pos);
+                pos = bytes.size();
+            } else {
+                std::size_t stop = lf;
+                if (stop > pos && bytes[stop - 1] == '\r') {
+                    --stop;
+                    line.end = kCrLf;
+                } else {
+                    line.end = "\n";
+                }
+                line.text = bytes.substr(pos, stop - pos);
+                pos = lf + 1;
+            }
+            if (doc.newline_.empty() && !line.end.empty())
+                doc.newline_ = line.end;
+            doc.lines_.push_back(std::move(line));
+        }
+        if (doc.newline_.empty())
+            doc.newline_ = kCrLf;
+        doc.info_.reserve(doc.lines_.size());
+        for (const auto& line : doc.lines_)
+            doc.info_.push_back(Classify(line.text));
+        return doc;
+    }
+
+    std::string Serialise() const
+    {
+        std::string out = bom_;
+        for (const auto& line : lines_) {
+            out += line.text;
+            out += line.end;
+        }
+        return out;
+    }
+
+    struct Range {
+        std::size_t header; // index of the "[section]" line
+        std::size_t end;    // one past the section's last line
+    };
+
+    // The first section of that name.
+    std::optional<Range> FindSection(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < info_.size(); ++i) {
+            if (info_[i].kind == LineKind::Section && SameName(info_[i].name, name)) {
+                std::size_t end = i + 1;
+                while (end < info_.size() && info_[end].kind != LineKind::Section)
+                    ++end;
+                return Range{i, end};
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::size_t> FindKey(const Range& range, const std::string& key) const
+    {
+        for (std::size_t i = range.header + 1; i < range.end; ++i)
+            if (info_[i].kind == LineKind::Key && SameName(info_[i].name, key))
+                return i;
+        return std::nullopt;
+    }
+
+    // Where a new key line of the section goes: after its last key line, else after its header.
+    std::size_t InsertionPoint(const Range& range) const
+    {
+        std::size_t at = range.header + 1;
+        for (std::size_t i = range.header + 1; i < range.end; ++i)
+            if (info_[i].kind == LineKind::Key || info_[i].kind == LineKind::Other)
+                at = i + 1;
+        return at;
+    }
+
+    const LineInfo& Info(std::size_t i) const { return info_[i]; }
+    const std::string& Text(std::size_t i) const { return lines_[i].text; }
+
+    void ReplaceLine(std::size_t i, std::string text)
+    {
+        lines_[i].text = std::move(text);
+        info_[i] = Classify(lines_[i].text);
+    }
+
+    void InsertLine(std::size_t at, std::string text)
+    {
+        // The line before must end, or the new one would join it.
+        if (at > 0 && lines_[at - 1].end.empty())
+            lines_[at - 1].end = newline_;
+        Line line{std::move(text), newline_};
+        info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(at), Classify(line.text));
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    }
+
+    void EraseLine(std::size_t i)
+    {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+        info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    std::size_t LineCount() const { return lines_.size(); }
+
+    // Appends "[section]" at the end of the file and returns its range.
+    Range AppendSection(const std::string& section)
+    {
+        InsertLine(lines_.size(), "[" + section + "]");
+        return Range{lines_.size() - 1, lines_.size()};
+    }
+
+private:
+    std::string bom_;
+    std::string newline_;
+    std::vector<Line> lines_;
+    std::vector<LineInfo> info_;
+};
+
+// Reads the whole file; nothing when it does not exist or cannot be read.
+std::optional<std::string> ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The document to change: the file's content, or an empty document when there is no file.
+// Nothing when a file exists but cannot be read (it must not be replaced by a new one).
+std::optional<IniDocument> LoadForWrite(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return IniDocument::Parse({});
+    if (!info.isFile())
+        return std::nullopt;
+    const auto bytes = ReadBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return IniDocument::Parse(*bytes);
+}
+
+// Replaces the file as a whole: a temporary file beside it, then a rename.
+bool SaveAtomically(const QString& path, const std::string& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Writes the document unless it is unchanged.
+bool Store(const QString& path, const IniDocument& doc, const std::string& before)
+{
+    const std::string after = doc.Serialise();
+    if (after == before && QFileInfo::exists(path))
+        return true;
+    return SaveAtomically(path, after);
+}
+
+// Section and key names that can be written: not empty, and unable to start a new line,
+// a new section or a value.
+bool WritableSection(const std::string& section)
+{
+    return !Trim(section).empty() && !HasLineBreak(section) && section.find(']') == std::string::npos;
+}
+
+bool WritableKey(const std::string& key)
+{
+    const std::string name = Trim(key);
+    return !name.empty() && !HasLineBreak(key) && key.find('=') == std::string::npos
+        && name.front() != '[' && name.front() != ';';
+}
+
+// Splits a section's text into its lines: '\0'-separated (a double '\0' ends the list),
+// or CR LF / LF separated. Empty lines are dropped.
+std::vector<std::string> SplitSectionText(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string current;
+    auto flush = [&] {
+        if (!Trim(current).empty())
+            lines.push_back(current);
+        current.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0') {
+            if (current.empty() && i > 0 && text[i - 1] == '\0')
+                break;
+            flush();
+        } else if (c == '\n') {
+            if (!current.empty() && current.back() == '\r')
+                current.pop_back();
+            flush();
+        } else {
+            current += c;
+        }
+    }
+    flush();
+    return lines;
+}
+
+} // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, std::size_t bufferSize,
+                                    const std::string& fileName)
+{
+    auto fit = [bufferSize](std::string value) {
+        const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
+        if (value.size() > room)
+            value.resize(room);
+        return value;
+    };
+    // As the platform does, the default loses its trailing blanks.
+    std::string fallback = CutAtNul(defaultValue);
+    while (!fallback.empty() && fallback.back() == ' ')
+        fallback.pop_back();
+
+    const std::string sectionName = Trim(CutAtNul(section));
+    const std::string keyName = Trim(CutAtNul(key));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty() || keyName.empty())
+        return fit(fallback);
+    const auto bytes = ReadBytes(*path);
+    if (!bytes)
+        return fit(fallback);
+    const IniDocument doc = IniDocument::Parse(*bytes);
+    const auto range = doc.FindSection(sectionName);
+    if (!range)
+        return fit(fallback);
+    const auto line = doc.FindKey(*range, keyName);
+    if (!line || !doc.Info(*line).value)
+        return fit(fallback);
+    return fit(Unquote(*doc.Info(*line).value));
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& fileName)
+{
+    const std::string sectionName = CutAtNul(section);
+    const std::string keyName = CutAtNul(key);
+    const std::string text = CutAtNul(value);
+    const auto path = ResolveFileName(fileName);
+    if (!path || !WritableSection(sectionName) || !WritableKey(keyName) || HasLineBreak(text))
+        return false;
+    auto doc = LoadForWrite(*path);
+    if (!doc)
+        return false;
+    const std::string before = doc->Serialise();
+
+    auto range = doc->FindSection(Trim(sectionName));
+    if (!range)
+        range = doc->AppendSection(sectionName);
+    if (const auto line = doc->FindKey(*range, Trim(keyName))) {
+        const LineInfo& old = doc->Info(*line);
+        const std::string& oldText = doc->Text(*line);
+        if (old.value) {
+            // Keep the line as written up to its value.
+            doc->ReplaceLine(*line, oldText.substr(0, old.valueStart) + text);
+        } else {
+            // A key line without '=': keep its indentation and spelling.
+            const auto first = oldText.find_first_not_of(" \t");
+            const std::string indent = oldText.substr(0, first == std::string::npos ? 0 : first);
+            doc->ReplaceLine(*line, indent + old.name + "=" + text);
+        }
+    } else {
+        doc->InsertLine(doc->InsertionPoint(*range), keyName + "=" + text);
+    }
+    return Store(*path, *doc, before);
+}
+
+bool WritePrivateProfileSection(const std::string& section, const std::string& text,
+                                const std::string& fileName)
+{
+    const std::string sectionName = CutAtNul(section);
+    const auto path = ResolveFileName(fileName);
+    if (!path || !WritableSection(sectionName))
+        return false;
+    const auto newLines = SplitSectionText(text);
+    for (const auto& line : newLines) {
+        // Each line is a key line; one that would open a section is refused.
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[')
+            return false;
+    }
+    auto doc = LoadForWrite(*path);
+    if (!doc)
+        return false;
+    const std::string before = doc->Serialise();
+
+    auto range = doc->FindSection(Trim(sectionName));
+    if (!range)
+        range = doc->AppendSection(sectionName);
+    // Drop the section's former lines, but keep the blank lines that part it from the next.
+    std::size_t keepFrom = range->end;
+    while (keepFrom > range->header + 1 && doc->Info(keepFrom - 1).kind == LineKind::Blank)
+        --keepFrom;
+    for (std::size_t i = keepFrom; i > range->header + 1; --i)
+        doc->EraseLine(i - 1);
+    std::size_t at = range->header + 1;
+    for (const auto& line : newLines)
+        doc->InsertLine(at++, line);
+    return Store(*path, *doc, before);
+}
+
+std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
+                                                      const std::string& fileName)
+{
+    std::vector<std::string> keys;
+    const std::string sectionName = Trim(CutAtNul(section));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty())
+        return keys;
+    const auto bytes = ReadBytes(*path);
+    if (!bytes)
+        return keys;
+    const IniDocument doc = IniDocument::Parse(*bytes);
+    const auto range = doc.FindSection(sectionName);
+    if (!range)
+        return keys;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        const LineInfo& info = doc.Info(i);
+        if (info.kind != LineKind::Key)
+            continue;
+        const bool seen = std::any_of(keys.begin(), keys.end(),
+                                      [&](const std::string& k) { return SameName(k, info.name); });
+        if (!seen)
+            keys.push_back(info.name);
+    }
+    return keys;
+}
+
+bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
+                             const std::string& fileName)
+{
+    const std::string sectionName = Trim(CutAtNul(section));
+    const std::string keyName = Trim(CutAtNul(key));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty() || keyName.empty())
+        return false;
+    if (!QFileInfo::exists(*path))
+        return true;
+    auto doc = LoadForWrite(*path);
+    if (!doc)
+        return false;
+    const std::string before = doc->Serialise();
+    if (const auto range = doc->FindSection(sectionName)) {
+        for (std::size_t i = range->end; i > range->header + 1; --i) {
+            const LineInfo& info = doc->Info(i - 1);
+            if (info.kind == LineKind::Key && SameName(info.name, keyName))
+                doc->EraseLine(i - 1);
+        }
+    }
+    return Store(*path, *doc, before);
+}
+
+} // namespace Platform

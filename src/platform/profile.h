@@ -1,0 +1,48 @@
+// Private-profile (INI) files, read and written one key at a time.
+//
+// Section and key names compare case-insensitively (ASCII) with surrounding blanks ignored;
+// the first matching section and key win. A value enclosed in matching single or double
+// quotes reads without them. Writes replace a value in place and keep every other line,
+// comment, order and the file's line ends; a new key goes after the last key line of its
+// section, a new section at the end of the file. New files get CR LF line ends. Bytes are
+// kept as they are (no encoding conversion). Each write replaces the whole file atomically
+// (temporary file beside it, then rename), so either the old or the new file is on disk.
+//
+// File names must be absolute: a relative name is rejected (reads give the default, writes
+// fail), so nothing is ever resolved against the working directory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// The value of key in section, or defaultValue when the file, section or key is missing.
+// The result is cut to bufferSize - 1 characters (an empty string for bufferSize 0 or 1).
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, std::size_t bufferSize,
+                                    const std::string& fileName);
+
+// Sets key=value in section, creating the key, section or file as needed.
+// Returns false when the file cannot be written (or a name is empty / not absolute).
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& fileName);
+
+// Replaces the whole content of section by the key lines in text. Lines are separated by
+// '\0' (a double '\0' or the end of text ends the list), CR LF or LF. The section is created
+// at the end of the file when missing. Returns false when the file cannot be written.
+bool WritePrivateProfileSection(const std::string& section, const std::string& text,
+                                const std::string& fileName);
+
+// The key names of section, in file order, as written (trimmed); duplicates appear once
+// (first spelling). Empty when the file or section is missing.
+std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
+                                                      const std::string& fileName);
+
+// Removes every line of key in section. Returns true when the file is left without the key
+// (also when it had none); false when the file cannot be written.
+bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
+                             const std::string& fileName);
+
+} // namespace Platform

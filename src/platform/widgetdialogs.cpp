@@ -1,0 +1,190 @@
+#include "platform/widgetdialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace Platform {
+namespace {
+
+QString Text(const std::string& bytes)
+{
+    QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QString PathText(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string PathBytes(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQtButton(MsgResult result)
+{
+    switch (result) {
+    case MsgResult::OK:
+        return QMessageBox::Ok;
+    case MsgResult::Cancel:
+        return QMessageBox::Cancel;
+    case MsgResult::Abort:
+        return QMessageBox::Abort;
+    case MsgResult::Retry:
+        return QMessageBox::Retry;
+    case MsgResult::Ignore:
+        return QMessageBox::Ignore;
+    case MsgResult::Yes:
+        return QMessageBox::Yes;
+    case MsgResult::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QWidget* DialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+// A trailing "(...)" of a description, which Qt would otherwise read as the patterns.
+QString WithoutPatternSuffix(QString description)
+{
+    description = description.trimmed();
+    if (description.endsWith(QLatin1Char(')'))) {
+        const auto open = description.lastIndexOf(QLatin1Char('('));
+        if (open >= 0)
+            description = description.left(open).trimmed();
+    }
+    return description;
+}
+
+} // namespace
+
+QString QtNameFilters(const std::string& filter)
+{
+    QStringList filters;
+    for (const auto& entry : ParseFileFilter(filter)) {
+        QStringList patterns;
+        for (const auto& pattern : entry.patterns)
+            patterns << (pattern == "*.*" ? QStringLiteral("*") : Text(pattern));
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        QString description = WithoutPatternSuffix(Text(entry.description));
+        if (description.isEmpty())
+            description = patterns.join(QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
+{
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Text(request.title));
+    // Texts come from files and modems: never interpret them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(Text(request.text));
+    box.setIcon(ToQtIcon(request.icon));
+
+    const auto answers = ButtonsOf(request.buttons);
+    const MsgResult preferred = DefaultAnswer(request.buttons, request.defaultButton);
+    std::vector<std::pair<QAbstractButton*, MsgResult>> buttons;
+    for (const MsgResult answer : answers) {
+        QPushButton* button = box.addButton(ToQtButton(answer));
+        buttons.emplace_back(button, answer);
+        if (answer == preferred)
+            box.setDefaultButton(button);
+        if (answer == MsgResult::Cancel || answers.size() == 1)
+            box.setEscapeButton(button);
+    }
+    box.exec();
+
+    const QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, answer] : buttons)
+        if (button == clicked)
+            return answer;
+    // Closed without a button: Cancel where the set has one, else its default.
+    for (const MsgResult answer : answers)
+        if (answer == MsgResult::Cancel)
+            return answer;
+    return preferred;
+}
+
+std::optional<std::string> WidgetDialogService::InputBox(const InputBoxRequest& request)
+{
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(Text(request.title));
+    dialog.setLabelText(Text(request.prompt));
+    dialog.setTextValue(Text(request.defaultText));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QByteArray bytes = dialog.textValue().toLatin1();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::optional<std::string> WidgetDialogService::FileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dialog(DialogParent(), Text(request.title), PathText(request.initialFolder));
+    const bool save = request.mode == FileDialogMode::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    const QString filters = QtNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        const QStringList list = filters.split(QStringLiteral(";;"));
+        dialog.setNameFilters(list);
+        const int index = request.filterIndex - 1;
+        if (index >= 0 && index < list.size())
+            dialog.selectNameFilter(list.at(index));
+    }
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(PathText(request.defaultExtension));
+    if (!request.fileName.empty())
+        dialog.selectFile(PathText(request.fileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return PathBytes(chosen.constFirst());
+}
+
+void InstallWidgetDialogs()
+{
+    static WidgetDialogService service;
+    SetDialogService(&service);
+}
+
+} // namespace Platform

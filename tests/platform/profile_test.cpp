@@ -1,0 +1,287 @@
+// The private-profile layer against real files in a temporary folder.
+#include "platform/profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Bytes(const QByteArray& a)
+{
+    return std::string(a.constData(), static_cast<std::size_t>(a.size()));
+}
+
+class ProfileFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    std::string PathOf(const char* name) const { return Bytes(QFile::encodeName(dir_.filePath(name))); }
+
+    void Put(const std::string& path, const std::string& bytes)
+    {
+        QFile f(QFile::decodeName(path.c_str()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    std::string Get(const std::string& path) const
+    {
+        QFile f(QFile::decodeName(path.c_str()));
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return Bytes(f.readAll());
+    }
+
+    std::string Read(const std::string& section, const std::string& key, const std::string& def = "<default>")
+    {
+        return Platform::GetPrivateProfileString(section, key, def, 1024, file_);
+    }
+
+    QTemporaryDir dir_;
+    std::string file_ = PathOf("Programmer.ini");
+};
+
+// As a Windows program (and people editing it by hand) leave it.
+const std::string kWindowsFile =
+    "; written by the old program\r\n"
+    "[Primary Port Settings]\r\n"
+    "ComPort=1\r\n"
+    "  BaudRate = 9600  \r\n"
+    "Comment=\"  quoted value  \"\r\n"
+    "Single='x y'\r\n"
+    "Unbalanced=\"open\r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    "comport=2\r\n"
+    "\r\n"
+    "[ secondary port settings ]\r\n"
+    "HighBytes=\xE9\xFC\xFF\r\n"
+    "Tabs=\tspaced\t\r\n";
+
+TEST_F(ProfileFile, ReadsAsTheWindowsCallsDo)
+{
+    Put(file_, kWindowsFile);
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Primary Port Settings", "ComPort", "1"},
+        {"PRIMARY PORT SETTINGS", "comport", "1"},       // first of two lines wins
+        {"  Primary Port Settings ", " BAUDRATE ", "9600"},
+        {"Primary Port Settings", "Comment", "  quoted value  "},
+        {"Primary Port Settings", "Single", "x y"},
+        {"Primary Port Settings", "Unbalanced", "\"open"},
+        {"Primary Port Settings", "Empty", ""},
+        {"Primary Port Settings", "NoEquals", "<default>"}, // a key without a value
+        {"Primary Port Settings", "Missing", "<default>"},
+        {"Primary Port Settings", "; written by the old program", "<default>"},
+        {"Secondary Port Settings", "HighBytes", "\xE9\xFC\xFF"},
+        {"Secondary Port Settings", "Tabs", "spaced"},
+        {"Secondary Port Settings", "ComPort", "<default>"}, // keys do not leak across sections
+        {"No Such Section", "ComPort", "<default>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.section, c.key), c.expected) << c.section << " / " << c.key;
+}
+
+TEST_F(ProfileFile, DefaultsAndBufferCut)
+{
+    // Missing file: the default, losing trailing blanks as the platform does.
+    EXPECT_EQ(Read("S", "K", "abc  "), "abc");
+    EXPECT_EQ(Platform::GetPrivateProfileString("S", "K", "abcdef", 4, file_), "abc");
+    EXPECT_EQ(Platform::GetPrivateProfileString("S", "K", "abc", 0, file_), "");
+
+    const std::string longValue(1500, 'v');
+    ASSERT_TRUE(Platform::WritePrivateProfileString("S", "Long", longValue, file_));
+    EXPECT_EQ(Read("S", "Long"), std::string(1023, 'v'));
+    EXPECT_EQ(Platform::GetPrivateProfileString("S", "Long", "", 1, file_), "");
+}
+
+TEST_F(ProfileFile, WriteInPlaceKeepsEveryOtherByte)
+{
+    Put(file_, kWindowsFile);
+    std::string expected = kWindowsFile;
+
+    struct Step {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* oldLine;
+        const char* newLine;
+    };
+    const Step steps[] = {
+        // The value is replaced; the key's spelling and layout stay.
+        {"primary port settings", "BAUDRATE", "19200", "  BaudRate = 9600  \r\n", "  BaudRate = 19200\r\n"},
+        // Of two lines of one key the first is written.
+        {"Primary Port Settings", "COMPORT", "3", "ComPort=1\r\n", "ComPort=3\r\n"},
+        // An empty value keeps the key.
+        {"Primary Port Settings", "Single", "", "Single='x y'\r\n", "Single=\r\n"},
+        {"Primary Port Settings", "NoEquals", "now", "NoEquals\r\n", "NoEquals=now\r\n"},
+        // A new key goes after the section's last key line, before its blank lines.
+        {"Primary Port Settings", "Parity", "N", "comport=2\r\n", "comport=2\r\nParity=N\r\n"},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(Platform::WritePrivateProfileString(s.section, s.key, s.value, file_)) << s.key;
+        const auto at = expected.find(s.oldLine);
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, std::string(s.oldLine).size(), s.newLine);
+        EXPECT_EQ(Get(file_), expected) << s.key;
+    }
+    EXPECT_EQ(Read("Primary Port Settings", "Single"), "");
+    EXPECT_EQ(Read("Primary Port Settings", "ComPort"), "3");
+
+    // A new section goes at the end of the file.
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Version Window", "Left", "120", file_));
+    expected += "[Version Window]\r\nLeft=120\r\n";
+    EXPECT_EQ(Get(file_), expected);
+
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Programmer.ini"});
+}
+
+TEST_F(ProfileFile, KeepsTheLineEndsOfTheFile)
+{
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"", "[S]\r\nK=v\r\n"},                                     // new file: CR LF
+        {"[S]\nA=1\n", "[S]\nA=1\nK=v\n"},                          // LF file stays LF
+        {"[S]\nA=1", "[S]\nA=1\nK=v\n"},                            // last line without an end
+        {"[T]\r\nA=1", "[T]\r\nA=1\r\n[S]\r\nK=v\r\n"},
+        {"\xEF\xBB\xBF[s]\r\n", "\xEF\xBB\xBF[s]\r\nK=v\r\n"},      // a byte-order mark stays
+        {"[S]\r\n;note\r\n\r\n[U]\r\n", "[S]\r\nK=v\r\n;note\r\n\r\n[U]\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.before.empty())
+            QFile::remove(QFile::decodeName(file_.c_str()));
+        else
+            Put(file_, c.before);
+        ASSERT_TRUE(Platform::WritePrivateProfileString("S", "K", "v", file_));
+        EXPECT_EQ(Get(file_), c.after) << c.before;
+        EXPECT_EQ(Read("S", "K"), "v");
+    }
+}
+
+TEST_F(ProfileFile, UnwritablePlacesFailAndChangeNothing)
+{
+    // A path below a regular file cannot be created by anyone, root included.
+    Put(PathOf("plain"), "x");
+    const std::string belowFile = PathOf("plain") + "/settings.ini";
+    EXPECT_FALSE(Platform::WritePrivateProfileString("S", "K", "v", belowFile));
+    EXPECT_FALSE(Platform::WritePrivateProfileSection("S", "K=v", belowFile));
+    EXPECT_EQ(Read("S", "K"), "<default>");
+
+    // A folder given as the file.
+    EXPECT_FALSE(Platform::WritePrivateProfileString("S", "K", "v", Bytes(QFile::encodeName(dir_.path()))));
+
+    // A read-only folder, where the test's user is bound by permissions.
+    if (geteuid() != 0) {
+        const std::string inLocked = PathOf("locked") + "/settings.ini";
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
+        Put(inLocked, "[S]\r\nK=old\r\n");
+        ASSERT_EQ(chmod(PathOf("locked").c_str(), 0555), 0);
+        EXPECT_FALSE(Platform::WritePrivateProfileString("S", "K", "new", inLocked));
+        EXPECT_EQ(Get(inLocked), "[S]\r\nK=old\r\n");
+        chmod(PathOf("locked").c_str(), 0755);
+    }
+}
+
+TEST_F(ProfileFile, RefusesRelativeNamesAndLineInjection)
+{
+    Put(file_, "[S]\r\nK=old\r\n");
+    const std::string before = Get(file_);
+
+    // Never resolved against the working directory.
+    EXPECT_EQ(Platform::GetPrivateProfileString("S", "K", "d", 1024, "Programmer.ini"), "d");
+    EXPECT_FALSE(Platform::WritePrivateProfileString("S", "K", "v", "relative.ini"));
+    EXPECT_FALSE(QFile::exists("relative.ini"));
+    EXPECT_FALSE(Platform::WritePrivateProfileString("S", "K", "v", ""));
+
+    struct Bad {
+        std::string section, key, value;
+    };
+    const Bad bad[] = {
+        {"S", "K", "new\r\n[Evil]\r\nX=1"},
+        {"S", "K", "new\nX=1"},
+        {"S]\r\n[Evil", "K", "v"},
+        {"S", "K=1\r\nX", "v"},
+        {"S", "A=B", "v"},
+        {"S", "[T]", "v"},
+        {"S", "", "v"},
+        {"  ", "K", "v"},
+    };
+    for (const auto& b : bad)
+        EXPECT_FALSE(Platform::WritePrivateProfileString(b.section, b.key, b.value, file_)) << b.key;
+    EXPECT_EQ(Get(file_), before);
+}
+
+TEST_F(ProfileFile, SectionWriteReplacesOnlyThatSection)
+{
+    Put(file_,
+        "[Alarms]\r\n"
+        "Old1=a\r\n"
+        ";old comment\r\n"
+        "Old2=b\r\n"
+        "\r\n"
+        "[Filters]\r\n"
+        "F=1\r\n");
+
+    // '\0'-separated, as the Windows call takes it (a double '\0' ends the list).
+    const std::string nulText("A1=10\0A2=\0 A3 = x \0\0Ignored=1", 29);
+    ASSERT_TRUE(Platform::WritePrivateProfileSection("alarms", nulText, file_));
+    EXPECT_EQ(Get(file_),
+              "[Alarms]\r\nA1=10\r\nA2=\r\n A3 = x \r\n\r\n[Filters]\r\nF=1\r\n");
+    EXPECT_EQ(Read("Alarms", "A3"), "x");
+    EXPECT_EQ(Read("Alarms", "Old1"), "<default>");
+
+    // Line-separated text, and a section that is new.
+    ASSERT_TRUE(Platform::WritePrivateProfileSection("Extra", "X=1\r\nY=2\nZ=3", file_));
+    EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("EXTRA", file_), (std::vector<std::string>{"X", "Y", "Z"}));
+    EXPECT_EQ(Read("Filters", "F"), "1");
+
+    // An empty text empties the section but keeps its header.
+    ASSERT_TRUE(Platform::WritePrivateProfileSection("Filters", "", file_));
+    EXPECT_TRUE(Platform::GetPrivateProfileSectionKeys("Filters", file_).empty());
+    EXPECT_NE(Get(file_).find("[Filters]\r\n[Extra]"), std::string::npos);
+
+    // A line that would open another section is refused.
+    const std::string before = Get(file_);
+    EXPECT_FALSE(Platform::WritePrivateProfileSection("Extra", "X=1\r\n[Evil]\r\nY=2", file_));
+    EXPECT_EQ(Get(file_), before);
+}
+
+TEST_F(ProfileFile, KeysAndDeletion)
+{
+    Put(file_, "[S]\r\nB=1\r\n;c=3\r\na=2\r\nb=9\r\n[T]\r\nC=1\r\n");
+    EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("s", file_), (std::vector<std::string>{"B", "a"}));
+    EXPECT_TRUE(Platform::GetPrivateProfileSectionKeys("missing", file_).empty());
+
+    ASSERT_TRUE(Platform::DeletePrivateProfileKey("S", "b", file_));
+    EXPECT_EQ(Get(file_), "[S]\r\n;c=3\r\na=2\r\n[T]\r\nC=1\r\n");
+    EXPECT_TRUE(Platform::DeletePrivateProfileKey("S", "nothing", file_));
+    EXPECT_TRUE(Platform::DeletePrivateProfileKey("S", "K", PathOf("absent.ini")));
+    EXPECT_FALSE(QFile::exists(dir_.filePath("absent.ini")));
+}
+
+TEST_F(ProfileFile, WriteKeepsTheFilesPermissions)
+{
+    Put(file_, "[S]\r\nK=1\r\n");
+    ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+    ASSERT_TRUE(Platform::WritePrivateProfileString("S", "K", "2", file_));
+    struct stat st {};
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// Locale, clock and dialog dispatch, and the scripted responder tests rely on.
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/locale.h"
+#include "scripted_responder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::MsgButtons;
+using Platform::MsgIcon;
+using Platform::MsgResult;
+
+TEST(Locale, OverrideAndUnknownItems)
+{
+    const std::string systemSeparator = Platform::GetLocaleItem(14);
+    {
+        Platform::ScopedLocaleOverride comma({",", "-"});
+        EXPECT_EQ(Platform::GetLocaleItem(Platform::LocaleDecimalSeparator), ",");
+        EXPECT_EQ(Platform::GetLocaleItem(Platform::LocaleNegativeSign), "-");
+        {
+            Platform::ScopedLocaleOverride inner({".", "~"});
+            EXPECT_EQ(Platform::GetLocaleItem(81), "~");
+        }
+        EXPECT_EQ(Platform::GetLocaleItem(14), ",");
+    }
+    EXPECT_EQ(Platform::GetLocaleItem(14), systemSeparator);
+    for (int item : {0, 13, 15, 80, 82, -1})
+        EXPECT_EQ(Platform::GetLocaleItem(item), "") << item;
+}
+
+TEST(Clock, TestClockWrapsAndRunsItsHookInsideWaits)
+{
+    Platform::TestClock clock(86399.5);
+    Platform::ScopedClock installed(clock);
+    EXPECT_DOUBLE_EQ(Platform::SecondsSinceMidnight(), 86399.5);
+    clock.Advance(1.0); // past midnight, as the real clock goes
+    EXPECT_DOUBLE_EQ(Platform::SecondsSinceMidnight(), 0.5);
+    clock.Set(-1.0);
+    EXPECT_DOUBLE_EQ(clock.SecondsSinceMidnight(), 86399.0);
+
+    // A wait loop that polls the time and yields, as the program's delays do.
+    clock.Set(100.0);
+    clock.SetProcessEventsHook([](Platform::TestClock& c) {
+        c.Advance(0.25);
+        Platform::DoEvents(); // a nested yield does not run the hook again
+    });
+    const double start = Platform::SecondsSinceMidnight();
+    while (Platform::SecondsSinceMidnight() - start < 1.0)
+        Platform::DoEvents();
+    EXPECT_EQ(clock.ProcessEventsCalls(), 8); // 4 waits, each with one nested yield
+}
+
+TEST(Clock, ScopedClockRestoresTheOneBefore)
+{
+    Platform::TestClock outer(10.0);
+    Platform::TestClock inner(20.0);
+    {
+        Platform::ScopedClock a(outer);
+        {
+            Platform::ScopedClock b(inner);
+            EXPECT_EQ(Platform::SecondsSinceMidnight(), 20.0);
+        }
+        EXPECT_EQ(Platform::SecondsSinceMidnight(), 10.0);
+    }
+    EXPECT_EQ(&Platform::CurrentClock(), &Platform::CurrentClock());
+    EXPECT_NE(dynamic_cast<Platform::SystemClock*>(&Platform::CurrentClock()), nullptr);
+    const double now = Platform::SecondsSinceMidnight();
+    EXPECT_GE(now, 0.0);
+    EXPECT_LT(now, 86400.0);
+}
+
+TEST(Dialogs, DefaultAnswers)
+{
+    struct Case {
+        MsgButtons buttons;
+        int defaultButton;
+        MsgResult expected;
+    };
+    const Case cases[] = {
+        {MsgButtons::OK, 1, MsgResult::OK},
+        {MsgButtons::OKCancel, 2, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, 3, MsgResult::Ignore},
+        {MsgButtons::YesNoCancel, 2, MsgResult::No},
+        {MsgButtons::YesNo, 1, MsgResult::Yes},
+        {MsgButtons::RetryCancel, 1, MsgResult::Retry},
+        {MsgButtons::YesNo, 3, MsgResult::Yes}, // beyond the set: the first button
+        {MsgButtons::OKCancel, 0, MsgResult::OK},
+        {static_cast<MsgButtons>(99), 1, MsgResult::OK},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::DefaultAnswer(c.buttons, c.defaultButton), c.expected)
+            << static_cast<int>(c.buttons) << "/" << c.defaultButton;
+}
+
+TEST(Dialogs, WithoutAServiceNothingBlocks)
+{
+    ASSERT_EQ(Platform::CurrentDialogService(), nullptr);
+    EXPECT_EQ(Platform::MsgBox("Port busy", MsgButtons::RetryCancel, MsgIcon::Exclamation, "Com Port Error", 2),
+              MsgResult::Cancel);
+    EXPECT_EQ(Platform::InputBox("Name?", "", "abc"), "");
+    EXPECT_EQ(Platform::FileDialog({}), std::nullopt);
+}
+
+TEST(ScriptedResponder, RecordsBoxesAndAnswersFromItsQueues)
+{
+    ScriptedResponder responder;
+    responder.Answer(MsgResult::No);
+    responder.AnswerInput(std::nullopt);
+    responder.AnswerInput(std::string("typed"));
+    responder.AnswerFile(std::string("/tmp/x.txt"));
+
+    EXPECT_EQ(Platform::MsgBox("Save changes?", MsgButtons::YesNoCancel, MsgIcon::Question), MsgResult::No);
+    EXPECT_EQ(Platform::MsgBox("Again?", MsgButtons::YesNoCancel, MsgIcon::Question, "T", 3),
+              MsgResult::Cancel); // queue empty: the default button
+    ASSERT_EQ(responder.Boxes().size(), 2u);
+    const auto& first = responder.Boxes()[0];
+    EXPECT_EQ(first.text, "Save changes?");
+    EXPECT_EQ(first.title, Platform::ApplicationTitle()); // no title: the application's name
+    EXPECT_EQ(first.title, "DidararIV Programmer");
+    EXPECT_EQ(first.icon, MsgIcon::Question);
+    EXPECT_EQ(first.buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(responder.LastBox().title, "T");
+
+    EXPECT_EQ(Platform::InputBox("Serial?", "", "123"), ""); // cancelled
+    EXPECT_EQ(Platform::InputBox("Serial?", "", "123"), "typed");
+    EXPECT_EQ(Platform::InputBox("Serial?", "", "123"), "123"); // queue empty: Enter
+    ASSERT_EQ(responder.Inputs().size(), 3u);
+    EXPECT_EQ(responder.Inputs()[0].request.title, "DidararIV Programmer");
+
+    Platform::FileDialogRequest save;
+    save.mode = Platform::FileDialogMode::Save;
+    save.filter = "Text (*.txt)|*.txt";
+    EXPECT_EQ(Platform::FileDialog(save), "/tmp/x.txt");
+    EXPECT_EQ(Platform::FileDialog(save), std::nullopt);
+    ASSERT_EQ(responder.Files().size(), 2u);
+    EXPECT_EQ(responder.Files()[0].request.filter, "Text (*.txt)|*.txt");
+    EXPECT_EQ(responder.PendingAnswers(), 0u);
+}
+
+TEST(ScriptedResponder, NestsAndRunsCodeWhileABoxIsOpen)
+{
+    ScriptedResponder outer;
+    {
+        ScriptedResponder inner;
+        int nested = 0;
+        inner.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (box.text == "first" && nested++ == 0)
+                Platform::MsgBox("behind the box");
+        });
+        Platform::MsgBox("first");
+        ASSERT_EQ(inner.Boxes().size(), 2u);
+        EXPECT_EQ(inner.CountBoxesContaining("behind"), 1u);
+    }
+    Platform::MsgBox("after");
+    EXPECT_EQ(outer.Boxes().size(), 1u);
+}
+
+TEST(Dialogs, FileFilterParsing)
+{
+    const auto entries = Platform::ParseFileFilter("Text (*.txt)|*.txt;*.log|All (*.*)|*.*|Dangling");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].description, "Text (*.txt)");
+    EXPECT_EQ(entries[0].patterns, (std::vector<std::string>{"*.txt", "*.log"}));
+    EXPECT_EQ(entries[1].patterns, (std::vector<std::string>{"*.*"}));
+    EXPECT_TRUE(Platform::ParseFileFilter("").empty());
+    EXPECT_TRUE(Platform::ParseFileFilter("|").size() == 1u);
+}
+
+} // namespace

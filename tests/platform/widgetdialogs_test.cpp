@@ -1,0 +1,128 @@
+// The widget dialogs under Qt's offscreen platform: each test answers the modal dialog from
+// a zero-time timer that runs inside its event loop.
+#include "platform/widgetdialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Platform::MsgButtons;
+using Platform::MsgIcon;
+using Platform::MsgResult;
+
+// Acts on the modal dialog of that type once it shows. Should it never show, the test fails
+// and whatever dialog is open gets closed, so that a fault cannot hang the run.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog*)> act, int attemptsLeft = 100)
+{
+    QTimer::singleShot(0, [act, attemptsLeft] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            act(dialog);
+            return;
+        }
+        if (attemptsLeft > 0) {
+            WhenShown<Dialog>(act, attemptsLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "the expected dialog did not show";
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget))
+                dialog->reject();
+    });
+}
+
+TEST(WidgetDialogs, MessageBoxShowsTheSetAndReturnsTheButtonClicked)
+{
+    Platform::WidgetDialogService service;
+    WhenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "Com Port Error");
+        EXPECT_EQ(box->text(), "Port <b>1</b>\nbusy"); // plain text, CR LF shown as one break
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->buttons().size(), 3);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Retry));
+        box->button(QMessageBox::Ignore)->click();
+    });
+    const MsgResult answer = service.MsgBox(
+        {"Port <b>1</b>\r\nbusy", MsgButtons::AbortRetryIgnore, MsgIcon::Exclamation, "Com Port Error", 2});
+    EXPECT_EQ(answer, MsgResult::Ignore);
+
+    // Escape on a set with Cancel answers Cancel.
+    WhenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->reject();
+    });
+    EXPECT_EQ(service.MsgBox({"Save?", MsgButtons::YesNoCancel, MsgIcon::Question, "T", 2}), MsgResult::Cancel);
+}
+
+TEST(WidgetDialogs, InputBoxReturnsTextOrNothing)
+{
+    Platform::WidgetDialogService service;
+    WhenShown<QInputDialog>([](QInputDialog* dialog) {
+        EXPECT_EQ(dialog->labelText(), "Serial number");
+        EXPECT_EQ(dialog->textValue(), "12");
+        dialog->setTextValue(QString::fromLatin1("12\xE9"));
+        dialog->accept();
+    });
+    EXPECT_EQ(service.InputBox({"Serial number", "T", "12"}), std::optional<std::string>("12\xE9"));
+
+    WhenShown<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(service.InputBox({"Serial number", "T", "12"}), std::nullopt);
+}
+
+TEST(WidgetDialogs, FileDialogTakesTheRequest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    Platform::WidgetDialogService service;
+
+    Platform::FileDialogRequest save;
+    save.mode = Platform::FileDialogMode::Save;
+    save.title = "Save Parameters";
+    save.filter = "Parameter files (*.prm)|*.prm|All (*.*)|*.*";
+    save.filterIndex = 2;
+    save.initialFolder = folder;
+    save.fileName = "unit7";
+    save.defaultExtension = "prm";
+    WhenShown<QFileDialog>([](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Save Parameters");
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Parameter files (*.prm)", "All (*)"}));
+        EXPECT_EQ(dialog->selectedNameFilter(), "All (*)");
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own override is protected
+    });
+    EXPECT_EQ(service.FileDialog(save), folder + "/unit7.prm");
+
+    WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(service.FileDialog(save), std::nullopt);
+}
+
+TEST(WidgetDialogs, QtNameFilters)
+{
+    struct Case {
+        const char* filter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Text (*.txt)|*.txt|All (*.*)|*.*", "Text (*.txt);;All (*)"},
+        {"Logs|*.log;*.txt", "Logs (*.log *.txt)"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::QtNameFilters(c.filter), c.expected) << c.filter;
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// A dialog service for tests: records every message box, input box and file dialog, and
+// answers each from its own queue. Installed for the lifetime of the object (the service
+// installed before comes back when it ends).
+//
+// With an empty queue a message box answers with its default button, an input box with its
+// default text (as pressing Enter would) and a file dialog with "cancelled".
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ScriptedResponder final : public Platform::DialogService {
+public:
+    struct Box {
+        std::string text;
+        std::string title;
+        Platform::MsgIcon icon = Platform::MsgIcon::None;
+        Platform::MsgButtons buttons = Platform::MsgButtons::OK;
+        int defaultButton = 1;
+        Platform::MsgResult answer = Platform::MsgResult::OK;
+    };
+    struct Input {
+        Platform::InputBoxRequest request;
+        std::optional<std::string> answer;
+    };
+    struct File {
+        Platform::FileDialogRequest request;
+        std::optional<std::string> answer;
+    };
+
+    ScriptedResponder();
+    ~ScriptedResponder() override;
+    ScriptedResponder(const ScriptedResponder&) = delete;
+    ScriptedResponder& operator=(const ScriptedResponder&) = delete;
+
+    // Queue answers, used in order.
+    void Answer(Platform::MsgResult answer) { msgAnswers_.push_back(answer); }
+    void AnswerInput(std::optional<std::string> text) { inputAnswers_.push_back(std::move(text)); }
+    void AnswerFile(std::optional<std::string> fileName) { fileAnswers_.push_back(std::move(fileName)); }
+
+    // Runs while a message box "is open" (after it was recorded, before it answers), so a
+    // test can deliver events that arrive behind a modal box.
+    void SetWhileOpen(std::function<void(const Box&)> hook) { whileOpen_ = std::move(hook); }
+
+    const std::vector<Box>& Boxes() const { return boxes_; }
+    const std::vector<Input>& Inputs() const { return inputs_; }
+    const std::vector<File>& Files() const { return files_; }
+    // The last box shown; a test must check Boxes() is not empty first.
+    const Box& LastBox() const { return boxes_.back(); }
+    // How many recorded boxes hold text (as a substring).
+    std::size_t CountBoxesContaining(const std::string& text) const;
+    // Answers still queued (a test can check all were used).
+    std::size_t PendingAnswers() const
+    {
+        return msgAnswers_.size() + inputAnswers_.size() + fileAnswers_.size();
+    }
+    void Clear();
+
+    Platform::MsgResult MsgBox(const Platform::MsgBoxRequest& request) override;
+    std::optional<std::string> InputBox(const Platform::InputBoxRequest& request) override;
+    std::optional<std::string> FileDialog(const Platform::FileDialogRequest& request) override;
+
+private:
+    Platform::DialogService* previous_ = nullptr;
+    std::deque<Platform::MsgResult> msgAnswers_;
+    std::deque<std::optional<std::string>> inputAnswers_;
+    std::deque<std::optional<std::string>> fileAnswers_;
+    std::vector<Box> boxes_;
+    std::vector<Input> inputs_;
+    std::vector<File> files_;
+    std::function<void(const Box&)> whileOpen_;
+};
