@@ -5,6 +5,16 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "link/classcomm.h"
+#include "params/factorydefaults.h"
+#include "params/modemparmimage.h"
+#include "params/parmfile.h"
+#include "params/radiostartup.h"
+#include "params/testfile.h"
+#include "radio/decktables.h"
+#include "radio/radspecs.h"
+#include "platform/serialcontrol.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 #include <QCloseEvent>
@@ -157,10 +167,68 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     if (ProductionMode)
         AppState::BootFileName = readName("Boot", AppState::BootFileName);
 
-    dataFileOpened = false;
-    testFileOpened = false;
+    LoadRadioData();
     DisplayFilenames();
+
+    InitLinks(ini, switches.qspBaudRate);
     DisplayComPorts();
+
+    InfoM610::FillRssiTable(InfoM610::DefaultRssiTable);
+    InfoM620::FillRssiTable(InfoM620::DefaultRssiTable);
+    InfoM690::FillRssiTable(InfoM690::DefaultRssiTable);
+}
+
+void MDIMain::LoadRadioData()
+{
+    // Built-in radio specifications with "radspecs.cfg" over them; the test record starts
+    // as a copy.
+    DidararIVSpecial::InitRadioData();
+    DidararIVSpecial::CopyRadSpecs(TestRadSpecs);
+    if (EngineerMode) {
+        DeckTypePresent.fill(true);
+        for (auto& ranges : RangeAvailable)
+            ranges.fill(true);
+    }
+    UserParms.Tune.RadioType = WorkingRadSpecs.RadioType;
+    UserParms.Tune.RadioRange = WorkingRadSpecs.RadioRange;
+    DidararIVSpecial::DefaultParmImage(UserParms, true);
+
+    // A remembered file that cannot be read gives way to the default name; the default
+    // file is not read in its place.
+    testFileOpened = false;
+    if (!DidararIVSpecial::LoadTransceiverFile(TestRadSpecs, AppState::TestFileName))
+        AppState::TestFileName = AppState::InProgramFolder("default.tst");
+    dataFileOpened = false;
+    if (!DidararIVSpecial::LoadParmFile(UserParms, AppState::DataFileName))
+        AppState::DataFileName = AppState::InProgramFolder("default.dat");
+}
+
+void MDIMain::InitLinks(const std::string& ini, long qspBaudRate)
+{
+    auto makeTimer = [this](const char* name) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(name);
+        timer->setInterval(50);
+        timer->start();
+        return timer;
+    };
+    if (timerPrimaryPolling_ == nullptr)
+        timerPrimaryPolling_ = makeTimer("timerPrimaryPolling");
+    if (timerSecondaryPolling_ == nullptr)
+        timerSecondaryPolling_ = makeTimer("timerSecondaryPolling");
+
+    classComm& primary = ComGen::PrimaryComm();
+    classComm& secondary = ComGen::SecondaryComm();
+    primary.InitCommCtrl(Platform::CreateSerialControl(ini), 0, 1, timerPrimaryPolling_);
+    secondary.InitCommCtrl(Platform::CreateSerialControl(ini), 1, 2, timerSecondaryPolling_);
+    primary.RestoreClassParameters(ini, "Primary Port Settings");
+    secondary.RestoreClassParameters(ini, "Secondary Port Settings");
+    if (qspBaudRate != 0) {
+        if (const auto rate = Convert::ToInt32(qspBaudRate)) {
+            primary.qspBaudRate = *rate;
+            secondary.qspBaudRate = *rate;
+        }
+    }
 }
 
 void MDIMain::MDIForm_Activate()
@@ -168,6 +236,9 @@ void MDIMain::MDIForm_Activate()
     if (activatedOnce || AppState::AutoStartMode)
         return;
     activatedOnce = true;
+    Platform::DoEvents();
+    // The Primary link stays open from now on, in the mode of the command senders.
+    ComGen::PrimaryComm().ForceCommPortOpen(8, 9600, 8, 1, "n");
 }
 
 bool MDIMain::MDIForm_QueryUnload()
@@ -190,12 +261,18 @@ void MDIMain::MDIForm_Unload()
     const std::string ini = IniFileName();
     SaveFormParameters(ini, "Main Window");
 
+    ComGen::PrimaryComm().SaveClassParameters(ini, "Primary Port Settings");
+    ComGen::SecondaryComm().SaveClassParameters(ini, "Secondary Port Settings");
+
     if (dataFileOpened)
         General::WriteIni(ini, "Filenames", "Data", AppState::DataFileName);
     if (testFileOpened)
         General::WriteIni(ini, "Filenames", "Test", AppState::TestFileName);
     General::WriteIni(ini, "Filenames", "Code", AppState::CodeFileName);
     General::WriteIni(ini, "Filenames", "Boot", AppState::BootFileName);
+
+    // Closes any open port or socket and empties every subscriber list.
+    ComGen::ReleaseCommObjects();
 }
 
 void MDIMain::RestoreFormParameters(const std::string& fileName, const std::string& sectionName)
@@ -254,7 +331,15 @@ void MDIMain::IncrementTestNumber(bool tmpFlag)
 
 void MDIMain::DisplayComPorts()
 {
-    panels_[1]->setText(QStringLiteral("Com1 / Com2"));
+    auto linkText = [](const classComm& link) {
+        const char* kind = link.GetWorkingTcpUseIpPort()     ? "IP"
+                           : link.GetWorkingTcpUseZovaPort() ? "Zova"
+                                                             : "Com";
+        return std::string(kind) + std::to_string(link.portNumber);
+    };
+    const std::string text =
+        linkText(ComGen::PrimaryComm()) + " / " + linkText(ComGen::SecondaryComm());
+    panels_[1]->setText(QString::fromLatin1(text.c_str()));
 }
 
 void MDIMain::DisplayFilenames()

@@ -63,7 +63,15 @@ private:
     void BuildWindow();
 
     std::optional<std::string> iniFileOverride_;
+    // Binds both link objects to their serial controls and polling timers and restores
+    // their port settings. Opens no port.
+    void InitLinks(const std::string& ini, long qspBaudRate);
+    // Radio data, the test file and the parameter data file, with their fallbacks.
+    void LoadRadioData();
+
     QMdiArea* mdiArea_ = nullptr;
+    QTimer* timerPrimaryPolling_ = nullptr;
+    QTimer* timerSecondaryPolling_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     bool unloaded_ = false;
     // "Tool Bar Enable" is kept as it was read until the toolbar exists.

@@ -2,6 +2,10 @@
 #include "app/mdimain.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "link/classcomm.h"
+#include "params/modemparmimage.h"
+#include "params/parmfile.h"
+#include "pty_pair.h"
 #include "scripted_responder.h"
 
 #include <QTemporaryDir>
@@ -94,14 +98,16 @@ TEST_F(MainWindowTest, RemembersGeometryInTwipsAndMaximizedState)
 TEST_F(MainWindowTest, ProductionModeShowsTestFileAndReadsBoot)
 {
     General::WriteIni(ini, "Filenames", "Boot", std::string("/opt/BOOT.bin "));
-    General::WriteIni(ini, "Filenames", "Test", std::string("/data/Unit.TST"));
+    const std::string testFile = dir.filePath("Unit.TST").toStdString();
+    std::ofstream(testFile) << "[Radio]\r\n";
+    General::WriteIni(ini, "Filenames", "Test", testFile);
     EngineerMode = true;
     MDIMain w(ini);
     w.MDIForm_Load("/ProductionTest");
     EXPECT_TRUE(ProductionMode);
     EXPECT_FALSE(EngineerMode);
     EXPECT_EQ(AppState::BootFileName, "/opt/BOOT.bin");
-    EXPECT_TRUE(w.PanelText(3).endsWith("   |   /data/unit.tst"));
+    EXPECT_TRUE(w.PanelText(3).endsWith("   |   " + dir.filePath("unit.tst").toLower()));
     EXPECT_EQ(AppState::PartNumberText.back(), '1');
     ProductionMode = false;
 }
@@ -128,6 +134,53 @@ TEST_F(MainWindowTest, ClosePromptWhenDataChanged)
     EXPECT_EQ(responder.Boxes()[0].text, "Save Data before closing?");
     EXPECT_EQ(responder.Boxes()[0].title, "Save Data");
     EXPECT_EQ(responder.Boxes()[0].buttons, Platform::MsgButtons::YesNoCancel);
+}
+
+TEST_F(MainWindowTest, LoadsTheRememberedDataFileAndFallsBackWhenItIsGone)
+{
+    const std::string dataFile = dir.filePath("unit.dat").toStdString();
+    ModemParmImage saved;
+    saved.Identity.comment = "Pump station 7";
+    ASSERT_TRUE(DidararIVSpecial::SaveParmFile(dataFile, saved));
+    General::WriteIni(ini, "Filenames", "Data", dataFile);
+    {
+        MDIMain w(ini);
+        w.MDIForm_Load("");
+        EXPECT_EQ(AppState::DataFileName, dataFile);
+        EXPECT_EQ(UserParms.Identity.comment, "Pump station 7");
+    }
+    General::WriteIni(ini, "Filenames", "Data", dir.filePath("gone.dat").toStdString());
+    MDIMain w(ini);
+    w.MDIForm_Load("");
+    EXPECT_EQ(AppState::DataFileName, AppState::InProgramFolder("default.dat"));
+}
+
+TEST_F(MainWindowTest, LinksKeepTheirPortSettingsAndPrimaryOpensOnFirstActivation)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+    General::WriteIni(ini, "Secondary Port Settings", "Comm Port", 3);
+    {
+        MDIMain w(ini);
+        w.MDIForm_Load("");
+        // Loading opens no port.
+        EXPECT_FALSE(ComGen::PrimaryComm().GetCommPortOpen());
+        EXPECT_FALSE(ComGen::SecondaryComm().GetCommPortOpen());
+        EXPECT_EQ(w.PanelText(2), QString("Com1 / Com3"));
+
+        w.MDIForm_Activate();
+        EXPECT_TRUE(ComGen::PrimaryComm().GetCommPortOpen());
+        EXPECT_EQ(ComGen::PrimaryComm().GetWorkingBaudRate(), 9600);
+        EXPECT_EQ(pty.SlaveBaudRate(), 9600);
+        // Only the first activation acts.
+        ComGen::PrimaryComm().CloseCommPort();
+        w.MDIForm_Activate();
+        EXPECT_FALSE(ComGen::PrimaryComm().GetCommPortOpen());
+        w.MDIForm_Unload();
+    }
+    EXPECT_NE(General::ReadIni(ini, "Primary Port Settings", "Comm Port", "none"), "none");
+    EXPECT_NE(General::ReadIni(ini, "Secondary Port Settings", "Comm Port", "none"), "none");
 }
 
 } // namespace

@@ -1,0 +1,578 @@
+// The link object: one serial port (or, by its routing, a socket) through which the program
+// talks to a modem, with its settings, transmit path, receive decoding, subscriptions of
+// windows, line states and statistics. Two instances live for the whole run: PrimaryComm and
+// SecondaryComm (module ComGen, below).
+//
+// Everything runs on the one GUI thread: the serial control's communication event
+// (commCtrl_OnComm), the 50 ms polling tick (timerCtrl_Timer) and calls from windows. Waits
+// are counted in ticks of the polling timer (ticks = seconds x 20). Failures the operator must
+// see are message boxes titled "Com Port Error"; everything else that fails is skipped.
+#pragma once
+
+#include "link/commsubscriber.h"
+#include "link/qsp.h"
+#include "link/rings.h"
+#include "link/srecord.h"
+#include "link/syncesc.h"
+#include "foundation/general.h"
+#include "platform/serialcontrol.h"
+#include "platform/socketcontrol.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Transmit modes (txModeValue, workingTxMode): 0..5 Sync/Esc or Buffered with no, RTS/CTS
+// or flow-control handshaking, 6 the Zova text mode, 7..12 S-record (7, 9, 11) or QSP
+// (8, 10, 12) with no handshaking, RTS keying or RTS/CTS flow control.
+inline constexpr std::int32_t TxModeQsp = 8; // the mode of every modem command
+
+// The route a link takes, decided from its working routing flags: TCP before UDP before
+// serial.
+enum class CommLinkKind { Serial, Tcp, Udp };
+
+class classComm {
+public:
+    classComm();
+    ~classComm();
+    classComm(const classComm&) = delete;
+    classComm& operator=(const classComm&) = delete;
+
+    // ---- Configured settings (read and written by any caller; applied at open) ----------
+    bool comPortOpen = false;
+    std::int16_t portNumber = 1;
+    std::int16_t syncChar = 186;
+    std::int16_t escChar = 218;
+    bool dtrEnabled = false;
+    std::int32_t baudRate = 9600;
+    std::int16_t dataBits = 8;
+    std::int16_t stopBits = 1;
+    std::string parityStr = "n";
+    std::int32_t txModeValue = 1;
+    bool ignoreDCD = true;
+    std::int16_t ipResponseInterval = 1500;
+    std::int32_t qspBaudRate = 9600;
+    double dcdTimeoutTime = 1.5;
+    double ctsTimeoutTime = 1.0;
+    bool tcpUseIpPort = false;
+    bool tcpUseZovaPort = false;
+    std::string tcpRemoteHost = "127.0.0.1";
+    std::int32_t tcpRemotePort = 23;
+    std::int32_t tcpLocalPort = 23;
+    bool udpUseIpPort = false;
+    std::string udpRemoteHost = "127.0.0.1";
+    std::int32_t udpRemotePort = 23;
+    std::int32_t udpLocalPort = 23;
+    bool icmpWasOpen = false;
+    bool icmpIsOpen = false;
+    std::string icmpRemoteHost = "127.0.0.1";
+    std::int32_t icmpRemotePort = 0;
+    std::int32_t icmpLocalPort = 0;
+
+    // ---- Binding and persistence ---------------------------------------------------------
+    // Binds the serial control and the polling timer (the timer's tick calls
+    // timerCtrl_Timer; it may be null when a test drives the tick), resets the configured
+    // values to their defaults with the given identifier (0 Primary, 1 Secondary) and port.
+    void InitCommCtrl(std::unique_ptr<Platform::SerialControl> newCommCtrl, std::int16_t tmpID,
+                      std::int16_t tmpPortNumber, QTimer* newTimerCtrl);
+    // Reads / writes this link's keys in sectionName of the settings file fileName.
+    void RestoreClassParameters(const std::string& fileName, const std::string& sectionName);
+    void SaveClassParameters(const std::string& fileName, const std::string& sectionName);
+
+    // The route in force (the one place that decides it).
+    CommLinkKind LinkKind() const;
+    std::int16_t InstanceId() const { return instanceId; }
+    std::int16_t RingBase() const { return ringBase; }
+
+    // ---- Opening, closing and reconfiguring ------------------------------------------------
+    bool OpenCommPort(bool doIpPreparation);
+    void CloseCommPort();
+    bool GetCommPortOpen() const;
+    void ResetPort();
+    void OverrideSettings(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
+                          std::int16_t newDataBits, std::int16_t newStopBits,
+                          const std::string& newParityStr);
+    void RestoreSettings(bool tmpExtendedLengthMode);
+    void OverrideHandshaking(std::int32_t newTxMode, bool tmpSimulatedQspProtocol,
+                             std::int16_t tmpSimulatedQspFunction);
+    void RestoreHandshaking();
+    std::int32_t GetWorkingBaudRate() const { return workingBaudRate; }
+    std::int32_t GetWorkingTxMode() const { return workingTxMode; }
+    // Whether the link runs over TCP to the modem's IP port / its Zova port right now.
+    bool GetWorkingTcpUseIpPort() const { return workingTcpUseIpPort; }
+    bool GetWorkingTcpUseZovaPort() const { return workingTcpUseZovaPort; }
+
+    // ---- QSP settings and baud search ------------------------------------------------------
+    std::int32_t FindNextQspBaud();
+    void SetQspBaudRate(std::int32_t tmpBaudRate);
+    void OverrideQspSettings();
+
+    // ---- Transmit path ---------------------------------------------------------------------
+    void SendBreak(std::int16_t action);
+    std::int32_t SendBuffer(const General::ByteBuffer& buf, std::int32_t length,
+                            std::int32_t tmpTxMode);
+    void SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode);
+    std::int32_t SendString(std::string_view tmpStr, std::int32_t tmpTxMode);
+    std::int16_t GetTxTimeInTicks(std::int16_t tmpBytesSent) const;
+    double GetBytesPerSecond() const;
+    std::int32_t GetMaxBytes2Tx() const;
+
+    // ---- Frames ----------------------------------------------------------------------------
+    // A QSP frame (or, over the Zova port, the text and CR LF).
+    std::string MessQsp(std::string_view srcStr, std::int64_t srcID, std::int16_t srcFunc,
+                        std::int16_t srcPort) const;
+    // Binary frames of the message srcBuf(0 .. messLen-1) into dstBuf; returns its length.
+    // For RS485, srcBuf(1..4) are places for the addresses and are not read.
+    std::int16_t MessSyncEsc(General::ByteBuffer& dstBuf, const General::ByteBuffer& srcBuf,
+                             std::int16_t messLen) const;
+    std::int16_t MessSyncEscRS485(General::ByteBuffer& dstBuf, std::int32_t dstAddr,
+                                  const General::ByteBuffer& srcBuf, std::int16_t messLen) const;
+    // The hexadecimal body of one S-record (dataBuf(0 .. messLen-1) at tmpAddr).
+    std::string MessSRecord(std::int32_t tmpAddr, const General::ByteBuffer& dataBuf,
+                            std::int16_t messLen) const;
+    void SendOpcodeOnlyMessage(std::int16_t tmpOpCode, std::int32_t tmpTxMode,
+                               std::int32_t dstAddr);
+    void SendOpcodeAndByteMessage(std::int16_t tmpOpCode, std::int16_t tmpData,
+                                  std::int32_t tmpTxMode, std::int32_t dstAddr);
+    void SendOpcodeAndIntegerMessage(std::int16_t tmpOpCode, std::int32_t tmpData,
+                                     std::int32_t tmpTxMode, std::int32_t dstAddr);
+    void SendOpcodeAndLongMessage(std::int16_t tmpOpCode, std::uint32_t tmpData,
+                                  std::int32_t tmpTxMode, std::int32_t dstAddr);
+    std::int16_t SendOpcodeAndDataMessage(std::int16_t tmpOpCode, const General::ByteBuffer& tmpData,
+                                          std::int16_t dataLen, std::int32_t tmpTxMode,
+                                          std::int32_t dstAddr);
+    void SetExtendedLengthMode(bool tmpFlag) { extendedLengthMode = tmpFlag; }
+    std::int16_t GetCompensatedSyncChar() const;
+    std::int16_t GetCompensatedEscChar() const;
+    // One line of this link's CR/LF line ring (position 0..32).
+    const std::string& GetCrLfLine(int position) const { return crLfDecoder.Line(position); }
+
+    // ---- Line signals and statistics -------------------------------------------------------
+    bool GetDCD() const;
+    bool GetCTS() const;
+    bool GetDSR() const;
+    bool GetRTS() const;
+    bool GetDTR() const;
+    std::uint32_t GetTxBytes() const;
+    std::uint32_t GetRxBytes() const;
+    std::uint32_t GetFramingErrors() const;
+    std::uint32_t GetDribbleBytes() const;
+    bool ClearCommStats();
+
+    // ---- RTS and DTR control -----------------------------------------------------------------
+    void SetRtsSignal(bool tmpFlag);
+    void ToggleRtsSignal(float tmpDelay);
+    void SetDtrSignal(bool tmpFlag);
+    void ToggleDtrSignal(float tmpDelay);
+    // The serial control's Zmodem upload, passed through (the control has none here: false).
+    bool ZmodemUpload(const std::string& uploadFilename);
+    std::int16_t GetZmodemStatus() const;
+    void SetZmodemStatus(std::int16_t statusFlag);
+
+    // ---- Subscriptions -----------------------------------------------------------------------
+    // Join: opens a closed link first (after closing it when tmpClosePort1st); a window whose
+    // link could not be opened is not added. Returns whether the list holds a window.
+    bool RegisterForDecodedData(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForDecodedDataRS485(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForQspData(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForSRecord(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForRawData(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForRxCrLf(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForTxComplete(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForRxBreak(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForCtsChange(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForDcdChange(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForDsrChange(CommSubscriber* Frm, bool tmpClosePort1st);
+    bool RegisterForCtsTimeout(CommSubscriber* Frm, bool tmpClosePort1st);
+    // Leave: returns whether the window was in the list; closes the link when no data
+    // subscriber is left (a forced link returns to its forced settings instead).
+    bool DeRegisterForDecodedData(CommSubscriber* Frm);
+    bool DeRegisterForDecodedDataRS485(CommSubscriber* Frm);
+    bool DeRegisterForQspData(CommSubscriber* Frm);
+    bool DeRegisterForSRecord(CommSubscriber* Frm);
+    bool DeRegisterForRawData(CommSubscriber* Frm);
+    bool DeRegisterForRxCrLf(CommSubscriber* Frm);
+    bool DeRegisterForTxComplete(CommSubscriber* Frm);
+    bool DeRegisterForRxBreak(CommSubscriber* Frm);
+    bool DeRegisterForCtsChange(CommSubscriber* Frm);
+    bool DeRegisterForDcdChange(CommSubscriber* Frm);
+    bool DeRegisterForDsrChange(CommSubscriber* Frm);
+    bool DeRegisterForCtsTimeout(CommSubscriber* Frm);
+    void DeRegisterForAll(CommSubscriber* Frm);
+    bool AnyCommFormRegistered();
+    void ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
+                           std::int16_t tmpDataBits, std::int16_t tmpStopBits,
+                           const std::string& tmpParityStr);
+
+    // ---- TCP (classcomm_tcp.cpp) -------------------------------------------------------------
+    // The link over TCP to the modem's IP port or its Zova port (6666), and a free TCP
+    // endpoint for windows. Ports are 0..65535 here; the control holds them signed 16-bit.
+    void InitTcpCtrl(std::unique_ptr<Platform::SocketControl> newTcpCtrl);
+    // Applies the working host and ports to the control (for a connection, or for
+    // listening); false when one of them could not be applied.
+    bool SetupTcpConnection(bool makingConnection);
+    // Issues the connect; false when it could not even be issued.
+    bool MakeTcpConnection(bool tmpBlocking);
+    bool OpenTcp(const std::string& tmpRemoteHost, std::int32_t tmpRemotePort,
+                 std::int32_t tmpLocalPort, bool showErrors);
+    bool ConnectTcp(const std::string& tmpRemoteHost, std::int32_t tmpRemotePort,
+                    std::int32_t tmpLocalPort, bool tmpBlocking, bool showErrors);
+    void DisconnectTcp();
+    bool GetTcpConnected() const;
+    bool GetTcpWasConnected() const { return tcpWasConnected; }
+    bool GetTcpListening() const { return tcpListening; }
+    std::string GetTcpLocalName();
+    std::string GetTcpLocalAddr();
+    std::int32_t GetTcpLocalPort();
+    std::int32_t GetWorkingTcpLocalPort() const { return workingTcpLocalPort; }
+    std::string GetTcpPeerName();
+    std::string GetTcpPeerAddr();
+    std::int32_t GetTcpPeerPort();
+    std::string GetTcpHostName();
+    std::string GetTcpHostAddr();
+    std::int32_t GetTcpRemotePort();
+    std::int32_t GetWorkingTcpRemotePort() const { return workingTcpRemotePort; }
+    void SetTcpLocalPort(std::int32_t tmpPort);
+    void SetTcpHostName(const std::string& tmpHost);
+    void SetTcpHostAddr(const std::string& tmpHost);
+    void SetTcpRemotePort(std::int32_t tmpPort);
+    void ResetTcpWorkingHostAndPorts();
+    void OverrideTcpUseIpPort(const std::string& newRemoteHost, std::int32_t newRemotePort,
+                              std::int32_t newLocalPort, bool newTcpUseIpPort,
+                              std::int32_t tmpOverridingPort);
+    void RestoreTcpUseIpPort();
+    void OverrideTcpUseZovaPort(const std::string& newRemoteHost, std::int32_t newRemotePort,
+                                std::int32_t newLocalPort, bool newTcpUseZovaPort,
+                                std::int32_t tmpOverridingPort);
+    void RestoreTcpUseZovaPort();
+    bool RegisterForTcpData(CommSubscriber* Frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForTcpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    bool RegisterForTcpConnect(CommSubscriber* Frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForTcpConnect(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    void DeRegisterForAllTcp(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    // Sends tmpBuf(0 .. tmpLen-1) / the first tmpLen characters of tmpStr (an empty text as
+    // a CR, which tmpStr then holds); false when nothing was sent.
+    bool SendBufTcp(const General::ByteBuffer& tmpBuf, std::int32_t tmpLen);
+    bool SendStrTcp(std::string& tmpStr, std::int32_t tmpLen);
+
+    // ---- UDP (classcomm_udp.cpp) -------------------------------------------------------------
+    void InitUdpCtrl(std::unique_ptr<Platform::SocketControl> newUdpCtrl);
+    bool SetupUdpConnection();
+    bool OpenUdp(const std::string& tmpRemoteHost, std::int32_t tmpRemotePort,
+                 std::int32_t tmpLocalPort);
+    void CloseUdp();
+    bool GetUdpOpened() const { return udpOpened; }
+    std::string GetUdpLocalName();
+    std::string GetUdpLocalAddr();
+    std::int32_t GetUdpLocalPort();
+    std::string GetUdpPeerName();
+    std::string GetUdpPeerAddr();
+    std::int32_t GetUdpPeerPort();
+    std::string GetUdpHostName();
+    std::string GetUdpHostAddr();
+    std::int32_t GetUdpRemotePort();
+    std::int32_t GetWorkingUdpLocalPort() const { return workingUdpLocalPort; }
+    std::int32_t GetWorkingUdpRemotePort() const { return workingUdpRemotePort; }
+    bool GetWorkingUdpUseIpPort() const { return workingUdpUseIpPort; }
+    void SetUdpLocalPort(std::int32_t tmpPort);
+    void SetUdpHostName(const std::string& tmpHost);
+    void SetUdpHostAddr(const std::string& tmpHost);
+    void SetUdpRemotePort(std::int32_t tmpPort);
+    void ResetUdpWorkingHostAndPorts();
+    void OverrideUdpUseIpPort(const std::string& newRemoteHost, std::int32_t newRemotePort,
+                              std::int32_t newLocalPort, bool newUdpUseIpPort,
+                              std::int32_t tmpOverridingPort);
+    void RestoreUdpUseIpPort();
+    bool RegisterForUdpData(CommSubscriber* Frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForUdpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    void DeRegisterForAllUdp(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    // One datagram to the working host and port; false when it did not go out.
+    bool SendBufUdp(const General::ByteBuffer& tmpBuf, std::int32_t tmpLen);
+    bool SendStrUdp(std::string& tmpStr, std::int32_t tmpLen);
+
+    // ---- ICMP (classcomm_icmp.cpp) ------------------------------------------------------------
+    void InitIcmpCtrl(std::unique_ptr<Platform::SocketControl> newIcmpCtrl);
+    bool SetupIcmpConnection();
+    bool OpenIcmp(bool useWorking);
+    void CloseIcmp();
+    bool GetIcmpOpened() const { return icmpIsOpen; }
+    std::string GetIcmpLocalName();
+    std::string GetIcmpLocalAddr();
+    std::string GetIcmpPeerName();
+    std::string GetIcmpPeerAddr();
+    std::string GetIcmpHostName();
+    std::string GetIcmpHostAddr();
+    std::int32_t GetIcmpLocalPort();
+    std::int32_t GetIcmpPeerPort();
+    std::int32_t GetIcmpRemotePort();
+    void SetIcmpHostName(const std::string& tmpHost);
+    void SetIcmpHostAddr(const std::string& tmpHost);
+    void SetIcmpRemotePort(std::int32_t tmpPort);
+    void SetIcmpLocalPort(std::int32_t tmpPort);
+    bool RegisterForIcmpData(CommSubscriber* Frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForIcmpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    void DeRegisterForAllIcmp(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
+    // One ICMP message to the current host; false when it did not go out.
+    bool SendBufIcmp(const General::ByteBuffer& tmpBuf, std::int32_t tmpLen);
+    bool SendStrIcmp(const std::string& tmpStr, std::int32_t tmpLen);
+
+    // ---- Event handlers ----------------------------------------------------------------------
+    // The serial control's communication event (the code is read from the control).
+    void commCtrl_OnComm() noexcept;
+    // The 50 ms polling tick.
+    void timerCtrl_Timer() noexcept;
+    // Events of the TCP, UDP and ICMP controls.
+    void tcpCtrl_Accept(std::int16_t requestID) noexcept;
+    void tcpCtrl_Connect() noexcept;
+    void tcpCtrl_Disconnect() noexcept;
+    void tcpCtrl_Error(std::int16_t number, const std::string& description) noexcept;
+    void tcpCtrl_Read() noexcept;
+    void tcpCtrl_Write() noexcept;
+    void udpCtrl_Accept(std::int16_t requestID) noexcept;
+    void udpCtrl_Disconnect() noexcept;
+    void udpCtrl_Error(std::int16_t number, const std::string& description) noexcept;
+    void udpCtrl_Read() noexcept;
+    void icmpCtrl_Accept(std::int16_t requestID) noexcept;
+    void icmpCtrl_Disconnect() noexcept;
+    void icmpCtrl_Error(std::int16_t number, const std::string& description) noexcept;
+    void icmpCtrl_Read() noexcept;
+
+    // ---- Test seams ----------------------------------------------------------------------------
+    // The busy wait used for the drain of a keyed transmission, the RTS hold-off and the RTS
+    // and DTR pulses (seconds, whether window events may run meanwhile). Default:
+    // General::Delay. An empty function restores the default.
+    void SetWaitFunction(std::function<void(float, bool)> wait);
+    // The serial control in use (null before InitCommCtrl).
+    Platform::SerialControl* CommCtrl() const { return commCtrl.get(); }
+    // The socket controls in use (null before their Init...Ctrl).
+    Platform::SocketControl* TcpCtrl() const { return tcpCtrl.get(); }
+    Platform::SocketControl* UdpCtrl() const { return udpCtrl.get(); }
+    Platform::SocketControl* IcmpCtrl() const { return icmpCtrl.get(); }
+    // Characters accepted for the serial port but not yet handed to it.
+    const std::string& PendingTxText() const { return pendingTxText; }
+    std::int32_t DcdWaitTicks() const { return dcdWaitTicks; }
+    std::int32_t CtsWaitTicks() const { return ctsWaitTicks; }
+    std::int32_t CtsBusyTicks() const { return ctsBusyTicks; }
+    std::int32_t TxWindowSize() const { return txWindowSize; }
+    bool ExtendedLengthMode() const { return extendedLengthMode; }
+    bool SimulatedQspProtocol() const { return simulatedQspProtocol; }
+    bool ForcedOpen() const { return forcedOpen; }
+
+    // Removes a window from every list of every live link object, without any close test
+    // (used when a window object is destroyed).
+    static void ForgetSubscriber(CommSubscriber* window);
+
+private:
+    friend class ClassCommTestAccess;
+
+    enum ListId : int {
+        decodedDataForms,
+        decodedDataRS485Forms,
+        qspDataForms,
+        rawDataForms,
+        txCompleteForms,
+        rxBreakForms,
+        sRecordForms,
+        rxCrLfForms,
+        ctsChangeForms,
+        dcdChangeForms,
+        dsrChangeForms,
+        ctsTimeoutForms,
+        kSerialListCount
+    };
+    static constexpr int kDataListCount = 8; // the lists that keep a link open
+
+    void ResetState();
+
+    // Opening and settings
+    bool ApplyTxMode(std::int32_t tmpTxMode);
+    bool ApplyWorkingSettings();
+    std::string WorkingSettingsString() const;
+    void ShowPortError(const std::string& phrase, const std::string& description) const;
+    bool SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
+                        std::int16_t newDataBits, std::int16_t newStopBits,
+                        const std::string& newParityStr, const std::string& failurePhrase);
+    void BuildQspBaudList();
+
+    // Transmit
+    std::int32_t SendWithRtsCts(const std::string& text);
+    std::int32_t WriteRaw(std::string_view text);
+    void ClearPendingTx() { pendingTxText.clear(); }
+    void AppendPendingTx(std::string_view text) { pendingTxText.append(text); }
+    std::string TakePendingTx();
+    bool FlushPendingTx();
+    float GetRtsHoldOffTime() const;
+    std::int32_t GetTxWindowSize() const;
+    std::int32_t SecondsToTicks(double seconds) const;
+    void EndKeyedTransmission();
+    void ClearTransmitState();
+    void Wait(float seconds, bool yieldEvents);
+    static bool IsKeyedMode(std::int32_t mode);
+
+    // Receive and events
+    std::uint16_t DecodeSyncEsc(std::string_view chunk);
+    std::uint16_t DecodeSyncEscRS485(std::string_view chunk);
+    std::uint16_t DecodeQsp(std::string_view chunk);
+    std::uint16_t DecodeSRecord(std::string_view chunk) { return sRecordDecoder.Decode(chunk); }
+    std::uint16_t DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
+    void ProcessRx(std::string& rxStr);
+    void ProcessRxChunk(std::string& rxStr);
+    void ProcessTxComplete();
+    void OnCommEvent();
+    void TimerTick();
+    void ReadAndProcessInput();
+    void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
+                     bool& cache);
+    template <typename Call>
+    void Deliver(ListId list, Call&& call);
+    LinkCodec::SyncEscFraming Framing() const;
+
+    // Statistics
+    static void AddSaturating(std::uint32_t& counter, std::uint32_t count);
+    void AddTxBytes(std::uint32_t count) { AddSaturating(txBytes, count); }
+    void AddRxBytes(std::uint32_t count) { AddSaturating(rxBytes, count); }
+    void AddFramingErrors(std::uint32_t count) { AddSaturating(framingErrors, count); }
+    void AddDribbleBytes(std::uint32_t count) { AddSaturating(dribbleBytes, count); }
+
+    // Subscriptions
+    bool Join(ListId list, CommSubscriber* Frm, bool tmpClosePort1st);
+    bool Leave(ListId list, CommSubscriber* Frm);
+
+    // Sockets
+    bool ApplyTcpHostName(const std::string& tmpHost);
+    bool ApplyTcpRemotePort(std::int32_t tmpPort);
+    bool ApplyTcpLocalPort(std::int32_t tmpPort);
+    bool SameTcpEndpoint(const std::string& host, std::int32_t remotePort,
+                         std::int32_t localPort) const;
+    void OverrideTcpRouting(bool& workingFlag, const std::string& newRemoteHost,
+                            std::int32_t newRemotePort, std::int32_t newLocalPort, bool newFlag);
+    void RestoreTcpRouting(bool& workingFlag, bool configuredFlag, std::int32_t expectedRemotePort);
+    void PrepareZovaEndpoint();
+    bool OpenSocketRoute();
+    void CloseSocketRoute();
+    std::int32_t WriteSocketRoute(std::string& text);
+    bool ApplyUdpHostName(const std::string& tmpHost);
+    bool ApplyUdpRemotePort(std::int32_t tmpPort);
+    bool ApplyUdpLocalPort(std::int32_t tmpPort);
+
+    // Identity and bound controls
+    std::int16_t instanceId = 0;
+    std::int16_t ringBase = 0;
+    std::unique_ptr<Platform::SerialControl> commCtrl;
+    QPointer<QTimer> timerCtrl;
+    std::unique_ptr<QObject> eventContext;
+
+    // Working serial settings
+    std::int32_t workingBaudRate = 9600;
+    std::int16_t workingDataBits = 8;
+    std::int16_t workingStopBits = 1;
+    std::string workingParityStr = "n";
+    std::int32_t workingTxMode = 1;
+    bool workingIgnoreDCD = false;
+
+    // Forced-open settings
+    bool forcedOpen = false;
+    std::int32_t forcedTxMode = 1;
+    std::int32_t forcedBaudRate = 9600;
+    std::int16_t forcedDataBits = 8;
+    std::int16_t forcedStopBits = 1;
+    std::string forcedParityStr = "n";
+
+    // Socket routing in force
+    bool workingTcpUseIpPort = false;
+    bool workingTcpUseZovaPort = false;
+    bool workingUdpUseIpPort = false;
+    std::string workingTcpRemoteHost;
+    std::int32_t workingTcpRemotePort = 0;
+    std::int32_t workingTcpLocalPort = 0;
+    std::string workingUdpRemoteHost;
+    std::int32_t workingUdpRemotePort = 0;
+    std::int32_t workingUdpLocalPort = 0;
+    std::string workingIcmpRemoteHost;
+    std::int32_t workingIcmpRemotePort = 0;
+    std::int32_t workingIcmpLocalPort = 0;
+    // Kept with each override, cleared by its restore; nothing depends on them.
+    std::int32_t ipOverridingPort = 0;
+    std::int32_t zovaOverridingPort = 0;
+    std::int32_t udpOverridingPort = 0;
+
+    // Socket state
+    bool tcpListening = false;
+    bool tcpConnected = false;
+    bool tcpWasConnected = false;
+    bool tcpTxCompletePending = false;
+    bool udpOpened = false;
+
+    // QSP search and simulation
+    std::array<std::int32_t, 3> qspBaudList{};
+    std::int16_t qspBaudIndex = 0;
+    bool simulatedQspProtocol = false;
+    std::int16_t simulatedQspFunction = 0;
+
+    // Binary framing
+    bool extendedLengthMode = false;
+
+    // Receive pacing
+    std::int16_t rxHoldOffTicks = 0;
+    float lastRxEventTime = 0.0F;
+
+    // Transmit state
+    std::string pendingTxText;
+    std::int32_t parkedTxMode = 0;
+    std::int32_t dcdWaitTicks = 0;
+    std::int32_t ctsWaitTicks = 0;
+    std::int32_t ctsBusyTicks = 0;
+    std::int32_t txWindowSize = 0;
+    double bytesPerSecond = 0.0;
+
+    // Line-state cache and statistics
+    bool rtsState = false;
+    bool dtrState = false;
+    bool dcdState = false;
+    bool dsrState = false;
+    bool ctsState = false;
+    std::uint32_t txBytes = 0;
+    std::uint32_t rxBytes = 0;
+    std::uint32_t framingErrors = 0;
+    std::uint32_t dribbleBytes = 0;
+
+    // Subscriptions
+    std::array<SubscriberList, kSerialListCount> lists;
+    SubscriberList tcpDataForms;
+    SubscriberList tcpConnectForms;
+    SubscriberList udpDataForms;
+    SubscriberList icmpDataForms;
+
+    // Decoders (their partial state survives closing and reopening)
+    LinkCodec::SyncEscDecoder syncEscDecoder;
+    LinkCodec::SyncEscRS485Decoder syncEscRS485Decoder;
+    LinkCodec::QspDecoder qspDecoder;
+    LinkCodec::SRecordDecoder sRecordDecoder;
+    LinkCodec::CrLfLineDecoder crLfDecoder;
+
+    // Received chunks held back while a delivery runs, decoded after it
+    bool rxDelivering = false;
+    std::deque<std::string> rxBacklog;
+
+    std::function<void(float, bool)> waitFunction;
+
+    // The socket controls (their events reach this object until they go)
+    std::unique_ptr<Platform::SocketControl> tcpCtrl;
+    std::unique_ptr<Platform::SocketControl> udpCtrl;
+    std::unique_ptr<Platform::SocketControl> icmpCtrl;
+};
+
+namespace ComGen {
+// The two link objects, created on first reference.
+classComm& PrimaryComm();
+classComm& SecondaryComm();
+// Ends both link objects (closing their ports); the next reference creates them anew.
+void ReleaseCommObjects();
+} // namespace ComGen

@@ -1,0 +1,382 @@
+// The link object: opening, closing and reconfiguring the link, the transmit-mode table, and
+// the QSP settings with their baud search.
+#include "link/classcomm.h"
+
+#include "platform/dialogs.h"
+
+#include <array>
+
+namespace {
+
+enum class Follow { Configured, On, Off };
+
+// One row of the transmit-mode table: handshaking, RTS, DTR and the carrier rule.
+struct TxModeRow {
+    int handshaking;
+    bool rts;
+    Follow dtr;
+    Follow ignoreDcd;
+};
+
+TxModeRow TxModeRowOf(std::int32_t mode)
+{
+    static constexpr std::array<TxModeRow, 13> kRows{{
+        {0, false, Follow::Configured, Follow::Configured}, // 0 Sync/Esc with No HS
+        {0, false, Follow::Configured, Follow::Configured}, // 1 Buffered with No HS
+        {0, false, Follow::Configured, Follow::Configured}, // 2 Sync/Esc with RTS/CTS HS
+        {0, false, Follow::Configured, Follow::Configured}, // 3 Buffered with RTS/CTS HS
+        {2, true, Follow::Configured, Follow::Configured},  // 4 Sync/Esc with Flow Control HS
+        {2, true, Follow::Configured, Follow::Configured},  // 5 Buffered with Flow Control HS
+        {0, true, Follow::On, Follow::On},                  // 6 Zova text
+        {0, false, Follow::On, Follow::On},                 // 7 S-record
+        {0, true, Follow::Configured, Follow::On},          // 8 QSP
+        {0, false, Follow::On, Follow::On},                 // 9 S-record, RTS keyed
+        {0, true, Follow::Configured, Follow::On},          // 10 QSP, RTS keyed
+        {2, true, Follow::On, Follow::On},                  // 11 S-record, flow control
+        {2, true, Follow::Configured, Follow::On},          // 12 QSP, flow control
+    }};
+    if (mode >= 0 && mode < static_cast<std::int32_t>(kRows.size()))
+        return kRows[static_cast<std::size_t>(mode)];
+    return {0, false, Follow::Off, Follow::Off};
+}
+
+constexpr std::array<std::int32_t, 3> kStandardQspRates{9600, 19200, 38400};
+
+} // namespace
+
+void classComm::ShowPortError(const std::string& phrase, const std::string& description) const
+{
+    Platform::MsgBox(phrase + std::to_string(portNumber) + "\r\n" + description,
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Com Port Error");
+}
+
+std::string classComm::WorkingSettingsString() const
+{
+    return std::to_string(workingBaudRate) + "," + workingParityStr + "," +
+           std::to_string(workingDataBits) + "," + std::to_string(workingStopBits);
+}
+
+bool classComm::ApplyWorkingSettings()
+{
+    return commCtrl && commCtrl->SetSettings(WorkingSettingsString());
+}
+
+bool classComm::ApplyTxMode(std::int32_t tmpTxMode)
+{
+    const TxModeRow row = TxModeRowOf(tmpTxMode);
+    bool ok = true;
+    if (commCtrl) {
+        const bool dtr = row.dtr == Follow::Configured ? dtrEnabled : row.dtr == Follow::On;
+        ok = commCtrl->SetRTSEnable(row.rts) && ok;
+        ok = commCtrl->SetDTREnable(dtr) && ok;
+        ok = commCtrl->SetHandshaking(row.handshaking) && ok;
+        if (const auto level = commCtrl->RTSEnable())
+            rtsState = *level;
+        if (const auto level = commCtrl->DTREnable())
+            dtrState = *level;
+    }
+    workingIgnoreDCD = row.ignoreDcd == Follow::Configured ? ignoreDCD : row.ignoreDcd == Follow::On;
+    return ok;
+}
+
+bool classComm::GetCommPortOpen() const
+{
+    switch (LinkKind()) {
+    case CommLinkKind::Tcp:
+        return GetTcpConnected();
+    case CommLinkKind::Udp:
+        return GetUdpOpened();
+    case CommLinkKind::Serial:
+        break;
+    }
+    return comPortOpen;
+}
+
+bool classComm::OpenCommPort(bool doIpPreparation)
+{
+    if (doIpPreparation)
+        PrepareZovaEndpoint();
+    if (LinkKind() != CommLinkKind::Serial)
+        return OpenSocketRoute();
+    if (!commCtrl) {
+        comPortOpen = false;
+        ShowPortError("Could Not Open Com Port ", "No serial control is bound to this link");
+        return false;
+    }
+
+    std::string firstError;
+    const auto check = [&](bool ok) {
+        if (!ok && firstError.empty()) {
+            firstError = commCtrl->LastError();
+            if (firstError.empty())
+                firstError = "Unknown error";
+        }
+    };
+
+    check(commCtrl->SetSettings("9600,n,8,1"));
+    if (!comPortOpen) {
+        check(commCtrl->SetCommPort(portNumber));
+        check(commCtrl->SetPortOpen(true));
+    }
+    ClearCommStats();
+    if (forcedOpen) {
+        workingBaudRate = forcedBaudRate;
+        workingDataBits = forcedDataBits;
+        workingStopBits = forcedStopBits;
+        workingParityStr = forcedParityStr;
+        workingTxMode = forcedTxMode;
+    } else {
+        workingBaudRate = baudRate;
+        workingDataBits = dataBits;
+        workingStopBits = stopBits;
+        workingParityStr = parityStr;
+        workingTxMode = txModeValue;
+    }
+    check(ApplyWorkingSettings());
+    check(commCtrl->SetRTSEnable(false));
+    check(commCtrl->SetDTREnable(false));
+    check(commCtrl->SetHandshaking(Platform::comNone));
+    if (const auto level = commCtrl->RTSEnable())
+        rtsState = *level;
+    if (const auto level = commCtrl->DTREnable())
+        dtrState = *level;
+
+    if (!firstError.empty()) {
+        commCtrl->ClearError();
+        if (commCtrl->PortOpen())
+            commCtrl->SetPortOpen(false);
+        comPortOpen = false;
+        ClearTransmitState();
+        ShowPortError("Could Not Open Com Port ", firstError);
+        return false;
+    }
+
+    comPortOpen = true;
+    // The rate of the line now in force (the forced one when forced open).
+    bytesPerSecond = GetBytesPerSecond();
+    ApplyTxMode(workingTxMode);
+    commCtrl->ClearError();
+    ctsState = commCtrl->CTSHolding().value_or(false);
+    dcdState = commCtrl->CDHolding().value_or(false);
+    dsrState = commCtrl->DSRHolding().value_or(false);
+    txWindowSize = GetTxWindowSize();
+    return true;
+}
+
+void classComm::CloseCommPort()
+{
+    // Text parked for this port does not outlive it.
+    ClearTransmitState();
+    if (LinkKind() != CommLinkKind::Serial) {
+        // A serial port left open before the routing changed is closed as well.
+        if (commCtrl && commCtrl->PortOpen()) {
+            commCtrl->SetPortOpen(false);
+            commCtrl->ClearError();
+        }
+        CloseSocketRoute();
+        return;
+    }
+    if (!comPortOpen)
+        return;
+    if (!commCtrl) {
+        comPortOpen = false;
+        return;
+    }
+    std::string firstError;
+    const auto check = [&](bool ok) {
+        if (!ok && firstError.empty()) {
+            firstError = commCtrl->LastError();
+            if (firstError.empty())
+                firstError = "Unknown error";
+        }
+    };
+    check(commCtrl->SetRTSEnable(false));
+    check(commCtrl->SetDTREnable(false));
+    check(commCtrl->SetHandshaking(Platform::comNone));
+    if (const auto level = commCtrl->RTSEnable())
+        rtsState = *level;
+    if (const auto level = commCtrl->DTREnable())
+        dtrState = *level;
+    if (commCtrl->PortOpen())
+        check(commCtrl->SetPortOpen(false));
+    comPortOpen = false;
+    if (!firstError.empty()) {
+        commCtrl->ClearError();
+        ShowPortError("Could Not Close Com Port ", firstError);
+    }
+}
+
+void classComm::ResetPort()
+{
+    if (GetCommPortOpen()) {
+        CloseCommPort();
+        OpenCommPort(true);
+    }
+}
+
+bool classComm::SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
+                               std::int16_t newDataBits, std::int16_t newStopBits,
+                               const std::string& newParityStr, const std::string& failurePhrase)
+{
+    if (newBaudRate == workingBaudRate && newDataBits == workingDataBits &&
+        newStopBits == workingStopBits && newParityStr == workingParityStr) {
+        extendedLengthMode = tmpExtendedLengthMode;
+        return true;
+    }
+    const std::int32_t oldBaudRate = workingBaudRate;
+    const std::int16_t oldDataBits = workingDataBits;
+    const std::int16_t oldStopBits = workingStopBits;
+    const std::string oldParityStr = workingParityStr;
+    workingBaudRate = newBaudRate;
+    workingDataBits = newDataBits;
+    workingStopBits = newStopBits;
+    workingParityStr = newParityStr;
+    const bool ok = ApplyWorkingSettings();
+    std::string error;
+    if (!ok) {
+        error = commCtrl ? commCtrl->LastError() : std::string("No serial control is bound");
+        if (commCtrl)
+            commCtrl->ClearError();
+        // The line keeps the settings it had, and so do the working values.
+        workingBaudRate = oldBaudRate;
+        workingDataBits = oldDataBits;
+        workingStopBits = oldStopBits;
+        workingParityStr = oldParityStr;
+        if (commCtrl) {
+            ApplyWorkingSettings();
+            commCtrl->ClearError();
+        }
+    }
+    bytesPerSecond = GetBytesPerSecond();
+    if (ok)
+        txWindowSize = GetTxWindowSize();
+    extendedLengthMode = tmpExtendedLengthMode;
+    if (!ok)
+        ShowPortError(failurePhrase, error);
+    return ok;
+}
+
+void classComm::OverrideSettings(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
+                                 std::int16_t newDataBits, std::int16_t newStopBits,
+                                 const std::string& newParityStr)
+{
+    if (LinkKind() != CommLinkKind::Serial) {
+        extendedLengthMode = tmpExtendedLengthMode;
+        return;
+    }
+    if (!GetCommPortOpen())
+        return;
+    SerialOverride(newBaudRate, tmpExtendedLengthMode, newDataBits, newStopBits, newParityStr,
+                   "Could Not Set Baud Rate For Com Port ");
+}
+
+void classComm::RestoreSettings(bool tmpExtendedLengthMode)
+{
+    // The socket routing returns to the configured one first (this may reopen the link).
+    RestoreTcpUseIpPort();
+    RestoreTcpUseZovaPort();
+    RestoreUdpUseIpPort();
+    if (LinkKind() != CommLinkKind::Serial) {
+        extendedLengthMode = tmpExtendedLengthMode;
+        return;
+    }
+    if (!GetCommPortOpen())
+        return;
+    SerialOverride(baudRate, tmpExtendedLengthMode, dataBits, stopBits, parityStr,
+                   "Could Not Restore Baud Rate For Com Port ");
+}
+
+void classComm::OverrideHandshaking(std::int32_t newTxMode, bool tmpSimulatedQspProtocol,
+                                    std::int16_t tmpSimulatedQspFunction)
+{
+    simulatedQspProtocol = tmpSimulatedQspProtocol;
+    simulatedQspFunction = tmpSimulatedQspFunction;
+    if (LinkKind() != CommLinkKind::Serial || !GetCommPortOpen() || newTxMode == workingTxMode)
+        return;
+    const std::int32_t oldTxMode = workingTxMode;
+    workingTxMode = newTxMode;
+    if (!ApplyTxMode(newTxMode)) {
+        const std::string error = commCtrl ? commCtrl->LastError() : std::string();
+        workingTxMode = oldTxMode;
+        ApplyTxMode(oldTxMode);
+        if (commCtrl)
+            commCtrl->ClearError();
+        ShowPortError("Could Not Override Handshaking For Com Port ", error);
+    }
+}
+
+void classComm::RestoreHandshaking()
+{
+    if (LinkKind() != CommLinkKind::Serial) {
+        workingTxMode = txModeValue;
+        return;
+    }
+    if (!GetCommPortOpen() || txModeValue == workingTxMode)
+        return;
+    const std::int32_t oldTxMode = workingTxMode;
+    workingTxMode = txModeValue;
+    if (!ApplyTxMode(txModeValue)) {
+        const std::string error = commCtrl ? commCtrl->LastError() : std::string();
+        workingTxMode = oldTxMode;
+        ApplyTxMode(oldTxMode);
+        if (commCtrl)
+            commCtrl->ClearError();
+        ShowPortError("Could Not Restore Handshaking For Com Port ", error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// QSP settings and baud search
+// ---------------------------------------------------------------------------------------
+
+void classComm::BuildQspBaudList()
+{
+    qspBaudIndex = 0;
+    qspBaudList = {qspBaudRate, 0, 0};
+    std::size_t standard = 0;
+    for (std::size_t entry = 1; entry < qspBaudList.size(); ++entry) {
+        if (standard < kStandardQspRates.size() && kStandardQspRates[standard] == qspBaudRate)
+            ++standard;
+        if (standard < kStandardQspRates.size())
+            qspBaudList[entry] = kStandardQspRates[standard];
+        ++standard;
+    }
+}
+
+std::int32_t classComm::FindNextQspBaud()
+{
+    if (simulatedQspProtocol || LinkKind() != CommLinkKind::Serial)
+        return 0;
+    // A search that was never started starts from the configured rate.
+    if (qspBaudList[0] == 0)
+        BuildQspBaudList();
+    qspBaudIndex = static_cast<std::int16_t>(qspBaudIndex + 1);
+    if (qspBaudIndex > 2)
+        qspBaudIndex = 0;
+    qspBaudRate = qspBaudList[static_cast<std::size_t>(qspBaudIndex)];
+    OverrideSettings(qspBaudRate, false, 8, 1, "n");
+    if (forcedOpen && forcedTxMode == TxModeQsp)
+        ForceCommPortOpen(forcedTxMode, qspBaudRate, forcedDataBits, forcedStopBits,
+                          forcedParityStr);
+    return qspBaudIndex != 0 ? qspBaudRate : 0;
+}
+
+void classComm::SetQspBaudRate(std::int32_t tmpBaudRate)
+{
+    qspBaudRate = tmpBaudRate;
+    OverrideSettings(qspBaudRate, false, 8, 1, "n");
+    if (forcedOpen && forcedTxMode == TxModeQsp)
+        ForceCommPortOpen(forcedTxMode, qspBaudRate, forcedDataBits, forcedStopBits,
+                          forcedParityStr);
+}
+
+void classComm::OverrideQspSettings()
+{
+    if (workingTcpUseZovaPort) {
+        OverrideHandshaking(1, true, QspFuncText);
+        OverrideSettings(9600, false, 8, 1, "n");
+    } else {
+        OverrideHandshaking(TxModeQsp, false, 0);
+        OverrideSettings(qspBaudRate, false, 8, 1, "n");
+    }
+}

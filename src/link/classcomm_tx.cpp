@@ -1,0 +1,406 @@
+// The link object: the transmit path (carrier gate, RTS keying, pending text, writes and
+// their count), the timing operations, and the frame builders it sends.
+#include "link/classcomm.h"
+
+#include "foundation/convert.h"
+#include "platform/dialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace {
+
+constexpr int kDrainPolls = 200;         // at most this many looks at the output queue
+constexpr float kDrainPollDelay = 0.005F; // seconds between them
+
+void ShowComPortMessage(const std::string& text)
+{
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation,
+                     "Com Port Error");
+}
+
+std::string ToText(const General::ByteBuffer& frame)
+{
+    return std::string(frame.begin(), frame.end());
+}
+
+} // namespace
+
+bool classComm::IsKeyedMode(std::int32_t mode)
+{
+    return mode == 2 || mode == 3 || mode == 9 || mode == 10;
+}
+
+std::int32_t classComm::SecondsToTicks(double seconds) const
+{
+    return Convert::CLng(seconds * 20.0).value_or(0);
+}
+
+void classComm::ClearTransmitState()
+{
+    ClearPendingTx();
+    dcdWaitTicks = 0;
+    ctsWaitTicks = 0;
+    ctsBusyTicks = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sending
+// ---------------------------------------------------------------------------------------
+
+void classComm::SendBreak(std::int16_t action)
+{
+    if (LinkKind() != CommLinkKind::Serial || !comPortOpen || !commCtrl)
+        return;
+    if (!commCtrl->SetBreak(action != 0)) {
+        const std::string error = commCtrl->LastError();
+        commCtrl->ClearError();
+        ShowComPortMessage("Could Not Send Break For Com Port " + std::to_string(portNumber) +
+                           "\r\n" + error);
+    }
+}
+
+std::int32_t classComm::SendBuffer(const General::ByteBuffer& buf, std::int32_t length,
+                                   std::int32_t tmpTxMode)
+{
+    const std::size_t count =
+        length <= 0 ? 0 : std::min(buf.size(), static_cast<std::size_t>(length));
+    return SendString(std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(count)),
+                      tmpTxMode);
+}
+
+void classComm::SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode)
+{
+    SendString(std::string(1, static_cast<char>(dataChar & 0xFF)), tmpTxMode);
+}
+
+std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMode)
+{
+    if (LinkKind() != CommLinkKind::Serial)
+        return WriteRaw(tmpStr);
+    if (!comPortOpen) {
+        ShowComPortMessage("Com Port " + std::to_string(portNumber) + " Not Open!!");
+        return 0;
+    }
+    if (tmpStr.empty())
+        return 0;
+    // Carrier gate: wait while the modem receives.
+    if (!workingIgnoreDCD && dcdState) {
+        dcdWaitTicks = SecondsToTicks(dcdTimeoutTime);
+        AppendPendingTx(tmpStr);
+        parkedTxMode = tmpTxMode;
+        return 0;
+    }
+    if (!IsKeyedMode(tmpTxMode))
+        return WriteRaw(tmpStr);
+    if (rtsState || !ctsState)
+        return SendWithRtsCts(std::string(tmpStr));
+    // RTS is low while CTS is already high: wait for CTS to drop before keying.
+    ctsBusyTicks = SecondsToTicks(ctsTimeoutTime);
+    AppendPendingTx(tmpStr);
+    return 0;
+}
+
+std::int32_t classComm::SendWithRtsCts(const std::string& text)
+{
+    ctsBusyTicks = 0;
+    if (LinkKind() != CommLinkKind::Serial)
+        return WriteRaw(text);
+    if (!comPortOpen || !commCtrl)
+        return 0;
+    bool ok = commCtrl->SetRTSEnable(true);
+    if (const auto level = commCtrl->RTSEnable())
+        rtsState = *level;
+    ok = commCtrl->SetHandshaking(Platform::comRTS) && ok;
+    if (!ok) {
+        // Keying failed: recover the port quietly; the text is dropped.
+        commCtrl->ClearError();
+        ResetPort();
+        if (!commCtrl)
+            return 0;
+        commCtrl->SetRTSEnable(false);
+        if (const auto level = commCtrl->RTSEnable())
+            rtsState = *level;
+        commCtrl->SetHandshaking(Platform::comRTS);
+        commCtrl->ClearError();
+        return 0;
+    }
+    if (commCtrl->CTSHolding().value_or(false)) {
+        ctsWaitTicks = 0;
+        ctsBusyTicks = 0;
+        return WriteRaw(text);
+    }
+    ctsWaitTicks = SecondsToTicks(ctsTimeoutTime);
+    AppendPendingTx(text);
+    return 0;
+}
+
+std::int32_t classComm::WriteRaw(std::string_view text)
+{
+    // Parked characters always leave first.
+    std::string all = TakePendingTx();
+    all.append(text);
+    if (LinkKind() != CommLinkKind::Serial)
+        return WriteSocketRoute(all);
+    if (!comPortOpen || !commCtrl)
+        return 0;
+
+    const int queued = commCtrl->OutBufferCount().value_or(0);
+    const std::int64_t room = static_cast<std::int64_t>(txWindowSize) - queued;
+    if (room <= 0) {
+        pendingTxText = std::move(all);
+        return 0;
+    }
+    const std::size_t n = std::min(all.size(), static_cast<std::size_t>(room));
+    const auto accepted = commCtrl->Output(std::string_view(all).substr(0, n));
+    const std::size_t written = std::min(accepted.value_or(0), n);
+    // Whatever the control did not take waits, in order, for the next send event.
+    pendingTxText = all.substr(written);
+    AddTxBytes(static_cast<std::uint32_t>(written));
+    if (!accepted) {
+        const std::string error = commCtrl->LastError();
+        commCtrl->ClearError();
+        ShowComPortMessage("Could Not Send Data For Com Port " + std::to_string(portNumber) +
+                           "\r\n" + error);
+    }
+    return static_cast<std::int32_t>(written);
+}
+
+std::string classComm::TakePendingTx()
+{
+    std::string text;
+    text.swap(pendingTxText);
+    return text;
+}
+
+bool classComm::FlushPendingTx()
+{
+    ctsWaitTicks = 0;
+    ctsBusyTicks = 0;
+    if (pendingTxText.empty())
+        return true;
+    const std::string copy = TakePendingTx();
+    WriteRaw(copy);
+    return false;
+}
+
+// The end of a keyed transmission: let the driver's queue empty, hold RTS a little longer
+// when it was empty at once, then drop RTS and the flow control.
+void classComm::EndKeyedTransmission()
+{
+    if (!commCtrl)
+        return;
+    int polls = 0;
+    int firstCount = -1;
+    int count = 1;
+    while (polls < kDrainPolls && count > 0) {
+        count = commCtrl->DriverOutputQueue().value_or(0);
+        if (polls == 0)
+            firstCount = count;
+        ++polls;
+        Wait(kDrainPollDelay, false);
+    }
+    if (polls == 1 && firstCount == 0)
+        Wait(GetRtsHoldOffTime(), false);
+    if (!commCtrl)
+        return;
+    commCtrl->SetRTSEnable(false);
+    if (const auto level = commCtrl->RTSEnable())
+        rtsState = *level;
+    commCtrl->SetHandshaking(Platform::comNone);
+    commCtrl->ClearError();
+}
+
+// ---------------------------------------------------------------------------------------
+// Timing
+// ---------------------------------------------------------------------------------------
+
+double classComm::GetBytesPerSecond() const
+{
+    const bool open = GetCommPortOpen();
+    const double baud = open ? workingBaudRate : baudRate;
+    const int data = open ? workingDataBits : dataBits;
+    const int stop = open ? workingStopBits : stopBits;
+    const std::string& parity = open ? workingParityStr : parityStr;
+    const bool noParity =
+        parity.size() == 1 && std::tolower(static_cast<unsigned char>(parity[0])) == 'n';
+    const int bits = data + stop + 1 + (noParity ? 0 : 1);
+    if (bits == 0)
+        return 0.0;
+    return baud / bits;
+}
+
+float classComm::GetRtsHoldOffTime() const
+{
+    if (workingBaudRate > 4800)
+        return 0.075F;
+    if (workingBaudRate > 110)
+        return 0.1F;
+    return 0.2F;
+}
+
+std::int32_t classComm::GetTxWindowSize() const
+{
+    std::int32_t n = Convert::CLng(GetBytesPerSecond() * 0.92 * 10.0).value_or(0);
+    if (n < 100)
+        n = (n / 5) * 5;
+    else if (n < 1000)
+        n = (n / 25) * 25;
+    else if (n < 2500)
+        n = (n / 50) * 50;
+    else
+        n = (n / 250) * 250;
+    const std::int32_t m = commCtrl ? commCtrl->OutBufferSize() : 16384;
+    if (n > m) {
+        n = (m / 250) * 250;
+        if (n == 0)
+            n = m;
+    }
+    return n;
+}
+
+std::int32_t classComm::GetMaxBytes2Tx() const
+{
+    const std::int32_t n = Convert::CLng(GetBytesPerSecond() * 0.92 * 10.0).value_or(0);
+    const std::int32_t m = commCtrl ? commCtrl->OutBufferSize() : 16384;
+    return std::min(n, m);
+}
+
+std::int16_t classComm::GetTxTimeInTicks(std::int16_t tmpBytesSent) const
+{
+    // The product is formed in 16 bits: beyond that the whole result is 0.
+    const int product = tmpBytesSent * 20;
+    if (product > std::numeric_limits<std::int16_t>::max() ||
+        product < std::numeric_limits<std::int16_t>::min())
+        return 0;
+    const double bytesPerSecond = GetBytesPerSecond();
+    if (bytesPerSecond <= 0.0)
+        return 0;
+    const double lineTicks = std::floor(product / bytesPerSecond);
+    const int margin = tmpBytesSent < 150 ? 2 : (tmpBytesSent < 220 ? 1 : 0);
+    const double ticks = lineTicks + margin;
+    if (ticks > std::numeric_limits<std::int16_t>::max() ||
+        ticks < std::numeric_limits<std::int16_t>::min())
+        return 0;
+    return static_cast<std::int16_t>(ticks);
+}
+
+// ---------------------------------------------------------------------------------------
+// Frames
+// ---------------------------------------------------------------------------------------
+
+LinkCodec::SyncEscFraming classComm::Framing() const
+{
+    return {syncChar, escChar, workingDataBits, extendedLengthMode};
+}
+
+std::int16_t classComm::GetCompensatedSyncChar() const
+{
+    return static_cast<std::int16_t>(
+        LinkCodec::CompensatedSyncChar(syncChar, escChar, workingDataBits));
+}
+
+std::int16_t classComm::GetCompensatedEscChar() const
+{
+    return static_cast<std::int16_t>(
+        LinkCodec::CompensatedEscChar(syncChar, escChar, workingDataBits));
+}
+
+std::string classComm::MessQsp(std::string_view srcStr, std::int64_t srcID, std::int16_t srcFunc,
+                               std::int16_t srcPort) const
+{
+    return LinkCodec::MessQsp(srcStr, srcID, srcFunc, srcPort, workingTcpUseZovaPort);
+}
+
+std::int16_t classComm::MessSyncEsc(General::ByteBuffer& dstBuf, const General::ByteBuffer& srcBuf,
+                                    std::int16_t messLen) const
+{
+    const std::size_t length = messLen <= 0 ? 0 : std::min<std::size_t>(srcBuf.size(), messLen);
+    if (length == 0) {
+        dstBuf.clear();
+        return 0;
+    }
+    dstBuf = LinkCodec::MessSyncEsc(srcBuf[0], std::span(srcBuf).subspan(1, length - 1), Framing());
+    return static_cast<std::int16_t>(std::min<std::size_t>(dstBuf.size(), INT16_MAX));
+}
+
+std::int16_t classComm::MessSyncEscRS485(General::ByteBuffer& dstBuf, std::int32_t dstAddr,
+                                         const General::ByteBuffer& srcBuf,
+                                         std::int16_t messLen) const
+{
+    const std::size_t length = messLen <= 0 ? 0 : std::min<std::size_t>(srcBuf.size(), messLen);
+    if (length == 0) {
+        dstBuf.clear();
+        return 0;
+    }
+    const auto data = length > 5 ? std::span(srcBuf).subspan(5, length - 5)
+                                 : std::span<const std::uint8_t>();
+    dstBuf = LinkCodec::MessSyncEscRS485(srcBuf[0], dstAddr, data, Framing());
+    return static_cast<std::int16_t>(std::min<std::size_t>(dstBuf.size(), INT16_MAX));
+}
+
+std::string classComm::MessSRecord(std::int32_t tmpAddr, const General::ByteBuffer& dataBuf,
+                                   std::int16_t messLen) const
+{
+    const std::size_t length = messLen <= 0 ? 0 : std::min<std::size_t>(dataBuf.size(), messLen);
+    return LinkCodec::MessSRecord(static_cast<std::uint32_t>(tmpAddr),
+                                  std::span(dataBuf).first(length));
+}
+
+void classComm::SendOpcodeOnlyMessage(std::int16_t tmpOpCode, std::int32_t tmpTxMode,
+                                      std::int32_t dstAddr)
+{
+    // Without an address the message carries one data byte 0.
+    General::ByteBuffer data;
+    if (dstAddr < 0)
+        data.push_back(0);
+    SendString(ToText(LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
+                                                 data, dstAddr, Framing())),
+               tmpTxMode);
+}
+
+void classComm::SendOpcodeAndByteMessage(std::int16_t tmpOpCode, std::int16_t tmpData,
+                                         std::int32_t tmpTxMode, std::int32_t dstAddr)
+{
+    const General::ByteBuffer data{static_cast<std::uint8_t>(tmpData & 0xFF)};
+    SendString(ToText(LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
+                                                 data, dstAddr, Framing())),
+               tmpTxMode);
+}
+
+void classComm::SendOpcodeAndIntegerMessage(std::int16_t tmpOpCode, std::int32_t tmpData,
+                                            std::int32_t tmpTxMode, std::int32_t dstAddr)
+{
+    const General::ByteBuffer data{static_cast<std::uint8_t>((tmpData >> 8) & 0xFF),
+                                   static_cast<std::uint8_t>(tmpData & 0xFF)};
+    SendString(ToText(LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
+                                                 data, dstAddr, Framing())),
+               tmpTxMode);
+}
+
+void classComm::SendOpcodeAndLongMessage(std::int16_t tmpOpCode, std::uint32_t tmpData,
+                                         std::int32_t tmpTxMode, std::int32_t dstAddr)
+{
+    const General::ByteBuffer data{
+        static_cast<std::uint8_t>(tmpData >> 24), static_cast<std::uint8_t>(tmpData >> 16),
+        static_cast<std::uint8_t>(tmpData >> 8), static_cast<std::uint8_t>(tmpData)};
+    SendString(ToText(LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
+                                                 data, dstAddr, Framing())),
+               tmpTxMode);
+}
+
+std::int16_t classComm::SendOpcodeAndDataMessage(std::int16_t tmpOpCode,
+                                                 const General::ByteBuffer& tmpData,
+                                                 std::int16_t dataLen, std::int32_t tmpTxMode,
+                                                 std::int32_t dstAddr)
+{
+    const std::size_t length = dataLen <= 0 ? 0 : std::min<std::size_t>(tmpData.size(), dataLen);
+    const std::int32_t sent = SendString(
+        ToText(LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
+                                          std::span(tmpData).first(length), dstAddr, Framing())),
+        tmpTxMode);
+    return static_cast<std::int16_t>(std::min<std::int32_t>(sent, INT16_MAX));
+}

@@ -1,0 +1,81 @@
+// What a window offers a link object to call, and the ordered lists of subscribed windows.
+#pragma once
+
+#include "link/rings.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The data array of a binary ring entry, handed to RxDecodedData by reference.
+using RxDataArray = std::array<std::uint8_t, kRxDataCapacity>;
+
+// The callbacks a link object makes on a subscribed window. Every method has an empty
+// default, so a window overrides only what it handles. Arguments passed by reference refer to
+// the link object's own storage (the ring entry just filled, or the received chunk that the
+// decoders read after RxRawData): a change made by a handler is seen by the link.
+// A window object that is destroyed leaves every list of every link object by itself.
+class CommSubscriber {
+public:
+    CommSubscriber() = default;
+    CommSubscriber(const CommSubscriber&) = delete;
+    CommSubscriber& operator=(const CommSubscriber&) = delete;
+    virtual ~CommSubscriber();
+
+    // A binary SYNC/ESC message was decoded.
+    virtual void RxDecodedData(std::int16_t& /*rxOpCode*/, std::int16_t& /*rxLength*/,
+                               RxDataArray& /*rxData*/) {}
+    // An RS485 message for this station (or broadcast) was decoded.
+    virtual void RxDecodedDataRS485(std::int16_t& /*rxOpCode*/, std::int16_t& /*rxLength*/,
+                                    RxDataArray& /*rxData*/, std::int32_t& /*srcAddr*/) {}
+    // A QSP frame or a lone control character: index of the QspRxEntry (0..63).
+    virtual void RxQspData(std::int16_t /*rxQspIndex*/) {}
+    // An S-record line: index of the SRecordLine (0..63).
+    virtual void RxSRecordData(std::int16_t /*rxSRecordIndex*/) {}
+    // Every received chunk as it arrived.
+    virtual void RxRawData(std::string& /*rxStr*/) {}
+    // One received text line with CR LF appended.
+    virtual void RxCrLfData(std::string /*rxStr*/) {}
+    // A break was received.
+    virtual void RxBreakSignal() {}
+    // Line changes, with the new state.
+    virtual void RxCtsChange(bool& /*ctsFlag*/) {}
+    virtual void RxDcdChange(bool& /*dcdFlag*/) {}
+    virtual void RxDsrChange(bool& /*dsrFlag*/) {}
+    // CTS did not come in time after RTS was raised.
+    virtual void TxCtsTimeout() {}
+    // A transmission has left the link.
+    virtual void TxComplete() {}
+
+    // Socket callbacks (peer port as the socket reports it, signed 16-bit).
+    virtual void RxTcpData(std::string& /*rxStr*/, std::string /*tmpPeerAddrStr*/,
+                           std::int16_t /*tmpPeerPort*/) {}
+    virtual void TcpConnect(bool /*tmpConnected*/) {}
+    virtual void TcpLastError(std::int16_t& /*errCode*/, std::string& /*errStr*/) {}
+    virtual void RxUdpData(std::string& /*rxStr*/, std::string /*tmpPeerAddrStr*/,
+                           std::int16_t /*tmpPeerPort*/) {}
+    virtual void UdpLastError(std::int16_t& /*errCode*/, std::string& /*errStr*/) {}
+    virtual void RxIcmpData(std::string& /*rxStr*/, std::string /*tmpPeerAddrStr*/,
+                            std::int16_t /*tmpPeerPort*/) {}
+    virtual void IcmpLastError(std::int16_t& /*errCode*/, std::string& /*errStr*/) {}
+};
+
+// An ordered list of subscribed windows: each window at most once (by object identity), in
+// the order of joining; leaving closes the gap and keeps the order of the others.
+class SubscriberList {
+public:
+    // Adds the window at the end unless it is already there; false when it was there.
+    bool Add(CommSubscriber* window);
+    // Removes the window; false when it was not there.
+    bool Remove(CommSubscriber* window);
+    bool Contains(const CommSubscriber* window) const;
+    std::int16_t Count() const { return static_cast<std::int16_t>(windows_.size()); }
+    bool Empty() const { return windows_.empty(); }
+    void Clear() { windows_.clear(); windows_.shrink_to_fit(); }
+    // The windows in order, as a copy to walk while the list may change.
+    std::vector<CommSubscriber*> Snapshot() const { return windows_; }
+
+private:
+    std::vector<CommSubscriber*> windows_;
+};

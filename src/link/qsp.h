@@ -1,0 +1,71 @@
+// QSP station frames: the builder and the stream decoder.
+//
+// Frame: SOH, unit letters (0..8 of "A".."P"), ["." port digit], function letter "a".."z",
+// [DLE], STX, text, CR (plain, not for function "r") or DLE (transparent), EOT, block check.
+// The block check is the XOR of every character from SOH through EOT except the DLEs the
+// sender inserts (the one after the function letter, those before control characters of the
+// text and the one before the closing EOT); a DLE that belongs to the text counts.
+// A frame is sent transparent when its text holds an EOT or a DLE; its text then carries a
+// DLE before each NUL, SOH, STX, ENQ, ACK, DLE, DC3 and NAK, and its EOTs bare.
+#pragma once
+
+#include "link/rings.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace LinkCodec {
+
+inline constexpr char kSoh = 1;
+inline constexpr char kStx = 2;
+inline constexpr char kEot = 4;
+inline constexpr char kEnq = 5;
+inline constexpr char kAck = 6;
+inline constexpr char kDle = 16;
+inline constexpr char kDc3 = 19;
+inline constexpr char kNak = 21;
+
+// Longest text a received frame may carry (a plain frame's CR included).
+inline constexpr std::size_t kQspMaxRxText = 1025;
+
+// Builds the frame carrying srcStr to unit srcID (negative: no letters) with function code
+// srcFunc (a character code 0..255; other values add no function character) and port
+// srcPort (a digit only for 0..9). With zovaTextMode (the link goes to the Zova port) the
+// result is srcStr followed by CR LF instead.
+std::string MessQsp(std::string_view srcStr, std::int64_t srcID, int srcFunc, int srcPort,
+                    bool zovaTextMode);
+
+// Cuts received characters into QspRxEntry ring entries; one decoder per link, keeping a
+// partly received frame between chunks.
+class QspDecoder {
+public:
+    // ringBase: 0 for the Primary link, 32 for the Secondary link (any other value means 32).
+    explicit QspDecoder(int ringBase = kPrimaryRingBase);
+
+    // Decodes one chunk into QspRxRing() at ringBase + write position and returns 0 or
+    // count * 256 + first. Stops examining the chunk after 32 completed entries.
+    // With simulatedQspProtocol the whole (non-empty) chunk becomes one entry: id 1, port 1,
+    // func simulatedQspFunction, data the chunk; the frame state is left alone.
+    std::uint16_t Decode(std::string_view chunk, bool simulatedQspProtocol = false,
+                         int simulatedQspFunction = QspFuncText);
+
+    int RingBase() const { return ringBase_; }
+
+private:
+    void Complete(std::int64_t id, int port, int func, bool dleMode, std::string&& data,
+                  int& count, int& first);
+    void Reset();
+
+    int ringBase_;
+    int state_ = 0;
+    int blockCheck_ = 0;
+    int writeIndex_ = 0;
+    bool transparent_ = false;
+    int port_ = 0;
+    int function_ = 0;
+    std::string letters_;
+    std::string data_;
+};
+
+} // namespace LinkCodec

@@ -1,0 +1,125 @@
+// Binary SYNC/ESC frames and their RS485 form: builders and stream decoders.
+//
+// Frame: SYNC, LEN (one character, or two in extended-length mode, high first), opcode,
+// [RS485: destination high, low, source 255, 254], data, checksum. LEN = message length + 1
+// (opcode, address characters and data, plus the checksum). Every character after the leading
+// SYNC whose value equals SYNC or ESC is preceded by an ESC, which is neither counted nor
+// summed. The checksum makes the sum of LEN characters, opcode, addresses, data and checksum
+// 0 modulo 2^dataBits.
+#pragma once
+
+#include "foundation/general.h"
+#include "link/rings.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace LinkCodec {
+
+// The link's framing settings as configured: sync and escape characters before
+// compensation, the data bits in force (5..8; other values are taken as 8) and the
+// extended-length flag.
+struct SyncEscFraming {
+    int syncChar = 186;
+    int escChar = 218;
+    int dataBits = 8;
+    bool extendedLengthMode = false;
+};
+
+// Source address this program puts into every RS485 frame, and the broadcast address.
+inline constexpr std::int32_t kRS485OwnAddress = 65534;
+inline constexpr std::int32_t kRS485Broadcast = 65535;
+
+// 2^dataBits - 1 (dataBits outside 5..8 count as 8).
+int DataMask(int dataBits);
+// mask & syncChar, plus 1 when that equals mask & escChar (186 -> 186 with 8 bits, 58 with 7).
+int CompensatedSyncChar(int syncChar, int escChar, int dataBits);
+// mask & escChar, minus 1 when mask & syncChar equals it (218 -> 218 with 8 bits, 90 with 7).
+int CompensatedEscChar(int syncChar, int escChar, int dataBits);
+// The longest message (opcode, address characters and data) a frame can carry:
+// 2^dataBits - 2 in normal mode, min(16383, 2^(2*dataBits) - 2) in extended-length mode.
+int MaxMessageLength(const SyncEscFraming& framing);
+
+// Builds a SyncEscFrame for the message opCode, data... The message is cut at the end so that
+// it fits MaxMessageLength. Opcode and data are written as given (not reduced to the data
+// bits); the checksum is reduced.
+General::ByteBuffer MessSyncEsc(std::uint8_t opCode, std::span<const std::uint8_t> data,
+                                const SyncEscFraming& framing);
+
+// Builds a SyncEscRS485Frame: opcode, the low 16 bits of dstAddr (high byte first), the
+// source address 65534 (255, 254), then data. The four address characters count in the
+// message length; data is cut so that the message fits MaxMessageLength.
+General::ByteBuffer MessSyncEscRS485(std::uint8_t opCode, std::int32_t dstAddr,
+                                     std::span<const std::uint8_t> data,
+                                     const SyncEscFraming& framing);
+
+// The frame the send operations use: plain when dstAddr is negative, else RS485.
+General::ByteBuffer SyncEscFrameFor(std::uint8_t opCode, std::span<const std::uint8_t> data,
+                                    std::int32_t dstAddr, const SyncEscFraming& framing);
+
+// Cuts received characters into DecodedMessage ring entries. Keeps a partly received frame
+// from one chunk to the next; one decoder per link.
+class SyncEscDecoder {
+public:
+    // ringBase: 0 for the Primary link, 32 for the Secondary link (any other value means 32).
+    explicit SyncEscDecoder(int ringBase = kPrimaryRingBase);
+
+    // Decodes one chunk into DecodedMessageRing() at ringBase + write position. Stops after
+    // 32 messages completed from the chunk (the rest of the chunk is skipped). Returns 0 or
+    // count * 256 + first (see DecodedCount / DecodedFirst).
+    std::uint16_t Decode(std::string_view chunk, const SyncEscFraming& framing);
+
+    // Noise events of the last Decode call (stray characters, unescaped SYNC inside a frame,
+    // ESC before an ordinary character, a length below 2), for the link's dribble counter.
+    std::uint32_t DribbleCount() const { return dribble_; }
+
+    int RingBase() const { return ringBase_; }
+
+private:
+    int ringBase_;
+    int state_ = 0;
+    bool escape_ = false;
+    int checksum_ = 0;
+    int writeIndex_ = 0;
+    int lengthCharsExpected_ = 0;
+    std::int32_t length_ = 0;
+    std::int32_t remaining_ = 0;
+    std::int32_t dataIndex_ = 0;
+    bool overLong_ = false;
+    std::uint32_t dribble_ = 0;
+};
+
+// The same for RS485 frames into DecodedMessageRS485Ring(). Every completed entry is
+// returned, including the program's own frames and frames for other addresses: the caller
+// delivers only entries whose srcAddr is not 65534 and whose dstAddr is 65534 or 65535
+// (see IsRS485ForUs).
+class SyncEscRS485Decoder {
+public:
+    explicit SyncEscRS485Decoder(int ringBase = kPrimaryRingBase);
+
+    std::uint16_t Decode(std::string_view chunk, const SyncEscFraming& framing);
+    std::uint32_t DribbleCount() const { return dribble_; }
+    int RingBase() const { return ringBase_; }
+
+private:
+    int ringBase_;
+    int state_ = 0;
+    bool escape_ = false;
+    int checksum_ = 0;
+    int writeIndex_ = 0;
+    int lengthCharsExpected_ = 0;
+    std::int32_t length_ = 0;
+    std::int32_t remaining_ = 0;
+    std::int32_t dataIndex_ = 0;
+    int addressCharsExpected_ = 0;
+    std::int32_t address_ = 0;
+    bool overLong_ = false;
+    std::uint32_t dribble_ = 0;
+};
+
+// True when an RS485 entry is to be delivered: not from this program (65534) and addressed
+// to this program (65534) or to everyone (65535).
+bool IsRS485ForUs(const DecodedMessageRS485& entry);
+
+} // namespace LinkCodec

@@ -1,0 +1,128 @@
+// The serial control: what a link object expects of one serial port.
+//
+// Properties and operations mirror the serial-port component the link was written for:
+// a port number, a settings string ("9600,n,8,1"), open and close, input and output buffers,
+// the RTS and DTR outputs, the CTS, DSR and carrier-detect inputs, break, handshaking, the
+// output-queue count and one communication event whose code is read from the control.
+//
+// Every operation that can fail reports it (false or std::nullopt) and leaves the reason in
+// LastError(); nothing throws. Characters are bytes: one char per byte value 0..255.
+//
+// The real control (CreateSerialControl) runs on QSerialPort plus a few POSIX calls on its
+// handle. Port number N opens the device named by key "Com<N>" of section "Serial Devices"
+// in the settings file, by default /dev/ttyS<N-1>. A device that cannot report its modem
+// lines (a pseudo-terminal, a three-wire adapter) behaves as a cable with loop-back
+// handshaking: CTS follows RTS, DSR follows DTR, carrier detect stays low.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Codes of the communication event.
+enum CommEventCode : int {
+    comEvSend = 1,          // the output buffer has drained
+    comEvReceive = 2,       // at least the receive threshold of characters is waiting
+    comEvCTS = 3,           // CTS changed
+    comEvDSR = 4,           // DSR changed
+    comEvCD = 5,            // carrier detect changed
+    comEventBreak = 1001,   // a break was received
+    comEventFrame = 1004,   // framing error
+    comEventRxParity = 1009 // parity error
+};
+
+// Handshaking values.
+inline constexpr int comNone = 0;
+inline constexpr int comRTS = 2; // RTS/CTS flow control by the driver
+
+class SerialControl {
+public:
+    virtual ~SerialControl() = default;
+
+    // Port number, 1 upwards; used at the next open.
+    virtual bool SetCommPort(int portNumber) = 0;
+    virtual int CommPort() const = 0;
+
+    // "baud,parity,data,stop": parity one of n, e, o, m, s (either case); data bits 5..8;
+    // stop bits 1, 1.5 or 2. Applied at once on an open port, else at the next open.
+    virtual bool SetSettings(const std::string& settings) = 0;
+    virtual std::string Settings() const = 0;
+
+    virtual bool SetPortOpen(bool open) = 0;
+    virtual bool PortOpen() const = 0;
+
+    // Buffer capacities in characters.
+    virtual bool SetInBufferSize(int size) = 0;
+    virtual bool SetOutBufferSize(int size) = 0;
+    virtual int OutBufferSize() const = 0;
+
+    // Outputs. The value read back is the level the control holds.
+    virtual bool SetRTSEnable(bool on) = 0;
+    virtual std::optional<bool> RTSEnable() const = 0;
+    virtual bool SetDTREnable(bool on) = 0;
+    virtual std::optional<bool> DTREnable() const = 0;
+
+    // comNone or comRTS.
+    virtual bool SetHandshaking(int mode) = 0;
+    virtual int Handshaking() const = 0;
+
+    // Inputs; std::nullopt when the port is closed or the line cannot be read.
+    virtual std::optional<bool> CTSHolding() = 0;
+    virtual std::optional<bool> DSRHolding() = 0;
+    virtual std::optional<bool> CDHolding() = 0;
+
+    // Starts (true) or ends (false) a break condition.
+    virtual bool SetBreak(bool on) = 0;
+
+    // Every waiting character, emptying the input buffer.
+    virtual std::optional<std::string> Input() = 0;
+    // Queues text for sending; returns how many characters (from the front) were accepted.
+    virtual std::optional<std::size_t> Output(std::string_view text) = 0;
+    // Characters accepted but not yet on the line (the control's buffer and the driver's).
+    virtual std::optional<int> OutBufferCount() = 0;
+    // Characters still queued in the driver for output.
+    virtual std::optional<int> DriverOutputQueue() = 0;
+
+    // The receive event comes when at least this many characters wait (1 upwards).
+    virtual bool SetRThreshold(int count) = 0;
+
+    // The code of the event being raised.
+    virtual int CommEvent() const = 0;
+    // The communication event; raised from the event loop, never from inside a call made
+    // on the control (except PollEvents).
+    virtual void SetEventHandler(std::function<void()> handler) = 0;
+    // Looks at the modem lines and the line-error counters and raises comEvCTS, comEvDSR,
+    // comEvCD, comEventBreak, comEventFrame and comEventRxParity for what changed since the
+    // last look. The link calls it from its polling tick.
+    virtual void PollEvents() = 0;
+
+    // Built-in Zmodem file upload; unavailable here: fails with a description.
+    virtual bool ZmodemUpload(const std::string& fileName) = 0;
+    virtual int ZmodemStatus() const = 0;
+    virtual bool SetZmodemStatus(int status) = 0;
+
+    // Description of the last failure, and clearing it.
+    virtual std::string LastError() const = 0;
+    virtual void ClearError() = 0;
+};
+
+// The device a port number opens: key "Com<N>" of section "Serial Devices" in settingsFile,
+// default /dev/ttyS<N-1>. Empty for a port number below 1.
+std::string SerialDeviceName(int portNumber, const std::string& settingsFile);
+
+// The real control on QSerialPort, resolving port numbers through settingsFile.
+std::unique_ptr<SerialControl> CreateRealSerialControl(const std::string& settingsFile);
+
+// The control the program uses: made by the installed factory (tests), else the real one.
+using SerialControlFactory =
+    std::function<std::unique_ptr<SerialControl>(const std::string& settingsFile)>;
+std::unique_ptr<SerialControl> CreateSerialControl(const std::string& settingsFile);
+// Installs a factory; an empty one restores the real control. Returns the previous one.
+SerialControlFactory SetSerialControlFactory(SerialControlFactory factory);
+
+} // namespace Platform

@@ -1,0 +1,232 @@
+// The link object and the real serial control over a pseudo-terminal, with the simulated
+// modem on the far end: real bytes through QSerialPort, the communication event, the
+// automatic ACK, the QSP baud search and the forced Primary link.
+#include "link_test_util.h"
+
+#include "pty_pair.h"
+#include "sim_modem.h"
+
+#include "platform/profile.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+class PtyLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Ok());
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath("prog.ini").toStdString();
+        ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+        timer.setInterval(50);
+        timer.start();
+        link.InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &timer);
+    }
+
+    // Sends the banner request (an empty text frame for unit 0) as the command senders do.
+    std::string SendBannerRequest(classComm& target)
+    {
+        const std::string request = target.MessQsp("", 0, QspFuncText, 0);
+        EXPECT_EQ(target.SendString(request, TxModeQsp), static_cast<std::int32_t>(request.size()));
+        return request;
+    }
+
+    ScriptedResponder boxes;
+    QTemporaryDir dir;
+    std::string ini;
+    PtyPair pty;
+    SimModem sim{pty};
+    QTimer timer;
+    classComm link;
+};
+
+const QspRxEntry& EntryOf(const std::string& logLine)
+{
+    const auto* entry = FindQspRxEntry(std::stoi(logLine.substr(4)));
+    EXPECT_NE(entry, nullptr);
+    static const QspRxEntry none;
+    return entry != nullptr ? *entry : none;
+}
+
+TEST_F(PtyLink, ReplyIsAcknowledgedBeforeTheWindowSeesIt)
+{
+    RecordingWindow window;
+    std::vector<std::uint32_t> sentAtCallback;
+    window.onQsp = [&](std::int16_t) { sentAtCallback.push_back(link.GetTxBytes()); };
+    ASSERT_TRUE(link.RegisterForQspData(&window, false));
+    link.OverrideQspSettings();
+    const std::string request = SendBannerRequest(link);
+
+    ASSERT_TRUE(PumpEventsUntil([&] { return window.log.size() >= 2 && sim.AcksReceived() >= 1; }));
+    EXPECT_EQ(sim.Commands(), std::vector<std::string>{""});
+    EXPECT_EQ(sim.LastFrameBaud(), 9600);
+    // The modem's own ACK comes first and is not answered; its banner frame is.
+    const QspRxEntry& ack = EntryOf(window.log[0]);
+    EXPECT_EQ(ack.func, QspAck);
+    const QspRxEntry& banner = EntryOf(window.log[1]);
+    EXPECT_EQ(banner.func, QspFuncText);
+    EXPECT_EQ(banner.data, SimModem::DefaultBanner() + "\r");
+    EXPECT_LT(std::stoi(window.log[1].substr(4)), 32);
+    EXPECT_EQ(sentAtCallback, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(request.size()),
+                                                         static_cast<std::uint32_t>(request.size() + 1)}));
+    EXPECT_EQ(sim.AcksReceived(), 1);
+    EXPECT_EQ(link.GetRxBytes(), 1 + SimModem::Frame("P", 0, 's', SimModem::DefaultBanner(), true).size());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PtyLink, SplitRepliesAndBadBlockChecks)
+{
+    RecordingWindow window;
+    link.RegisterForQspData(&window, false);
+    link.OverrideQspSettings();
+    sim.SetNoAck(true);
+    sim.SetSplitReplies(3);
+    link.SendString(link.MessQsp("LIST", 0, QspFuncText, 0), TxModeQsp);
+    ASSERT_TRUE(PumpEventsUntil([&] { return window.log.size() >= 3; }));
+    std::string joined;
+    EXPECT_EQ(window.log.size(), 3U);
+    for (const auto& line : window.log)
+        joined += EntryOf(line).data;
+    EXPECT_EQ(joined.substr(0, 9), "001: V2.1");
+    EXPECT_EQ(joined.back(), '\r');
+
+    sim.SetBadBlockCheck(true);
+    sim.SetSplitReplies(1);
+    window.log.clear();
+    const auto before = link.GetRxBytes();
+    const auto replySize = SimModem::Frame("P", 0, 's', "001:3", true).size();
+    link.SendString(link.MessQsp("GETRev", 0, QspFuncText, 0), TxModeQsp);
+    ASSERT_TRUE(PumpEventsUntil([&] { return link.GetRxBytes() == before + replySize; }));
+    EXPECT_TRUE(window.log.empty()); // dropped silently
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PtyLink, BaudSearchFindsTheRateTheModemAnswersAt)
+{
+    sim.SetAnswerOnlyAtBaud(19200);
+    RecordingWindow window;
+    ASSERT_TRUE(link.RegisterForQspData(&window, false));
+    link.OverrideQspSettings();
+    SendBannerRequest(link);
+    ASSERT_TRUE(PumpEventsUntil([&] { return sim.FramesIgnored() == 1; }));
+    EXPECT_EQ(sim.LastFrameBaud(), 9600);
+    EXPECT_TRUE(window.log.empty());
+
+    EXPECT_EQ(link.FindNextQspBaud(), 19200);
+    EXPECT_EQ(pty.SlaveBaudRate(), 19200);
+    SendBannerRequest(link);
+    ASSERT_TRUE(PumpEventsUntil([&] { return window.log.size() >= 2; }));
+    EXPECT_EQ(EntryOf(window.log.back()).data, SimModem::DefaultBanner() + "\r");
+    EXPECT_EQ(link.qspBaudRate, 19200);
+
+    // The search goes on through the list and wraps to the rate it started from.
+    EXPECT_EQ(link.FindNextQspBaud(), 38400);
+    EXPECT_EQ(pty.SlaveBaudRate(), 38400);
+    EXPECT_EQ(link.FindNextQspBaud(), 0);
+    EXPECT_EQ(pty.SlaveBaudRate(), 9600);
+}
+
+TEST_F(PtyLink, ForcedPrimaryStaysOpenAtItsForcedSettings)
+{
+    struct Release {
+        ~Release() { ComGen::ReleaseCommObjects(); }
+    } release;
+    classComm& primary = ComGen::PrimaryComm();
+    primary.InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &timer);
+    primary.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
+    ASSERT_TRUE(primary.comPortOpen);
+
+    RecordingWindow window;
+    ASSERT_TRUE(primary.RegisterForQspData(&window, false));
+    primary.OverrideHandshaking(1, false, 0);
+    primary.OverrideSettings(19200, false, 8, 1, "n");
+    EXPECT_EQ(pty.SlaveBaudRate(), 19200);
+    primary.DeRegisterForAll(&window);
+
+    EXPECT_TRUE(primary.GetCommPortOpen());
+    EXPECT_EQ(primary.GetWorkingTxMode(), TxModeQsp);
+    EXPECT_EQ(primary.GetWorkingBaudRate(), 9600);
+    EXPECT_EQ(pty.SlaveBaudRate(), 9600);
+    SendBannerRequest(primary);
+    ASSERT_TRUE(PumpEventsUntil([&] { return sim.Commands().size() == 1; }));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// ---- The serial control itself ---------------------------------------------------------
+
+TEST_F(PtyLink, ControlOnAPseudoTerminalLoopsItsHandshakeLines)
+{
+    auto control = Platform::CreateRealSerialControl(ini);
+    std::vector<int> events;
+    control->SetEventHandler([&] { events.push_back(control->CommEvent()); });
+    ASSERT_TRUE(control->SetCommPort(1));
+    ASSERT_TRUE(control->SetPortOpen(true)) << control->LastError();
+    EXPECT_EQ(control->CTSHolding(), false);
+    ASSERT_TRUE(control->SetRTSEnable(true));
+    ASSERT_TRUE(control->SetDTREnable(true));
+    EXPECT_EQ(control->CTSHolding(), true);
+    EXPECT_EQ(control->DSRHolding(), true);
+    EXPECT_EQ(control->CDHolding(), false);
+    control->PollEvents();
+    EXPECT_EQ(events, (std::vector<int>{Platform::comEvCTS, Platform::comEvDSR}));
+
+    const auto has = [&](int code) { return std::find(events.begin(), events.end(), code) != events.end(); };
+    ASSERT_TRUE(pty.WriteMaster(std::string("he\0llo", 6)));
+    ASSERT_TRUE(PumpEventsUntil([&] { return has(Platform::comEvReceive); }));
+    EXPECT_EQ(control->Input(), std::string("he\0llo", 6));
+
+    EXPECT_EQ(control->Output("\xff\x01z"), 3U);
+    EXPECT_EQ(pty.ReadMaster(1000), "\xff\x01z");
+    ASSERT_TRUE(PumpEventsUntil([&] { return has(Platform::comEvSend); }));
+
+    EXPECT_TRUE(control->SetSettings("19200,n,8,2")) << control->LastError();
+    EXPECT_EQ(pty.SlaveBaudRate(), 19200);
+    EXPECT_FALSE(control->SetSettings("9600,x,8,1"));
+    EXPECT_FALSE(control->LastError().empty());
+    // A pseudo-terminal carries 8 data bits without parity only; the rate stays as it was.
+    EXPECT_FALSE(control->SetSettings("38400,e,7,1"));
+    EXPECT_EQ(pty.SlaveBaudRate(), 19200);
+    EXPECT_EQ(control->Settings(), "19200,n,8,2");
+    EXPECT_TRUE(control->SetHandshaking(Platform::comRTS));
+    EXPECT_TRUE(control->SetRTSEnable(false));
+    EXPECT_EQ(control->CTSHolding(), false);
+}
+
+TEST_F(PtyLink, OpenFailuresSayWhy)
+{
+    const std::string regularFile = dir.filePath("not-a-port").toStdString();
+    std::ofstream(regularFile) << "x";
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com7", regularFile, ini));
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com8", "/dev/no-such-tty", ini));
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", pty.SlavePath(), ini));
+    EXPECT_EQ(Platform::SerialDeviceName(3, ini), "/dev/ttyS2");
+    EXPECT_EQ(Platform::SerialDeviceName(1, ""), "/dev/ttyS0");
+
+    auto holder = Platform::CreateRealSerialControl(ini);
+    ASSERT_TRUE(holder->SetPortOpen(true)) << holder->LastError(); // Com1 = the pty
+
+    struct Case {
+        std::int16_t port;
+        std::string reason;
+    };
+    for (const Case& c : {Case{2, " is in use by another program"}, Case{7, " is not a serial device"},
+                          Case{8, " does not exist"}}) {
+        SCOPED_TRACE(c.port);
+        boxes.Clear();
+        link.portNumber = c.port;
+        EXPECT_FALSE(link.OpenCommPort(true));
+        EXPECT_FALSE(link.comPortOpen);
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        const std::string& text = boxes.LastBox().text;
+        EXPECT_EQ(text.rfind("Could Not Open Com Port " + std::to_string(c.port) + "\r\n", 0), 0U) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+}
+
+} // namespace

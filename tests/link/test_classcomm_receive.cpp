@@ -1,0 +1,280 @@
+// The link object's receive side on the fake serial control: dispatch to subscribed windows
+// with the automatic ACK, delivery while lists change, received data held back behind a
+// message box, receive pacing, line and error events, and the subscription rules.
+#include "link_test_util.h"
+
+#include "platform/clock.h"
+#include "sim_modem.h"
+
+namespace {
+
+std::string Qsp(const std::string& text, char function = 's')
+{
+    return SimModem::Frame("P", 0, function, text, function != 'r');
+}
+
+using Receive = LinkFixture;
+
+TEST_F(Receive, EachAcknowledgedFrameIsAnsweredBeforeItIsAnnounced)
+{
+    RecordingWindow first;
+    RecordingWindow second;
+    std::vector<std::size_t> acksSeen;
+    first.onQsp = [&](std::int16_t) { acksSeen.push_back(port->Written().size()); };
+    ASSERT_TRUE(link.RegisterForQspData(&first, false));
+    ASSERT_TRUE(link.RegisterForQspData(&second, false));
+    link.OverrideQspSettings();
+
+    port->Receive(Qsp("001:3") + Qsp("001:4"));
+    EXPECT_EQ(port->Written(), "\x06\x06");
+    EXPECT_EQ(acksSeen, (std::vector<std::size_t>{1, 2}));
+    ASSERT_EQ(first.log.size(), 2U);
+    EXPECT_EQ(second.log, first.log);
+    const auto* entry = FindQspRxEntry(std::stoi(first.log[0].substr(4)));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->func, QspFuncText);
+    EXPECT_EQ(entry->data, "001:3\r");
+    EXPECT_EQ(entry->id, 0);
+
+    // Restart frames and lone control characters are delivered, never acknowledged.
+    port->TakeWritten();
+    port->Receive(Qsp("", 'r') + "\x06\x15");
+    EXPECT_EQ(first.log.size(), 5U);
+    EXPECT_EQ(port->Written(), "");
+
+    // Simulated QSP: one entry per chunk, no ACK.
+    link.OverrideHandshaking(1, true, QspFuncText);
+    port->Receive("GETRev reply\r\n");
+    EXPECT_EQ(port->Written(), "");
+    ASSERT_EQ(first.log.size(), 6U);
+    EXPECT_EQ(FindQspRxEntry(std::stoi(first.log[5].substr(4)))->data, "GETRev reply\r\n");
+}
+
+TEST_F(Receive, DataArrivingBehindAMessageBoxWaitsForTheDelivery)
+{
+    RecordingWindow window;
+    window.onQsp = [&](std::int16_t index) {
+        window.log.push_back("show " + std::to_string(index));
+        Platform::MsgBox("Unit not responding", Platform::MsgButtons::OK);
+        window.log.push_back("closed " + std::to_string(index));
+    };
+    bool fed = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        if (!fed) {
+            fed = true;
+            port->Receive(Qsp("second"));
+        }
+    });
+    link.RegisterForQspData(&window, false);
+    port->Receive(Qsp("first"));
+    ASSERT_EQ(window.log.size(), 6U);
+    EXPECT_EQ(window.log[1].substr(0, 5), "show ");
+    EXPECT_EQ(window.log[2].substr(0, 7), "closed ");
+    EXPECT_EQ(window.log[3].substr(0, 4), "qsp ");
+    EXPECT_NE(window.log[0], window.log[3]);
+}
+
+TEST_F(Receive, WindowsLeavingOrJoiningDuringDelivery)
+{
+    RecordingWindow a;
+    RecordingWindow b;
+    RecordingWindow c;
+    RecordingWindow late;
+    a.onQsp = [&](std::int16_t) {
+        link.DeRegisterForQspData(&b);
+        link.RegisterForQspData(&late, false);
+    };
+    for (auto* window : {&a, &b, &c})
+        link.RegisterForQspData(window, false);
+    port->Receive(Qsp("x") + Qsp("y"));
+    EXPECT_EQ(a.log.size(), 2U);
+    EXPECT_TRUE(b.log.empty());
+    EXPECT_EQ(c.log.size(), 2U);   // nobody misses an entry because another left
+    EXPECT_EQ(late.log.size(), 1U); // joined during the first entry: called from the next
+}
+
+TEST_F(Receive, RawLinesAndSRecordsGoToTheirLists)
+{
+    classComm secondary;
+    auto fake = std::make_unique<FakeSerialControl>();
+    FakeSerialControl* secondaryPort = fake.get();
+    secondary.InitCommCtrl(std::move(fake), 1, 2, nullptr);
+    RecordingWindow raw;
+    RecordingWindow lines;
+    RecordingWindow records;
+    secondary.RegisterForRawData(&raw, false);
+    secondary.RegisterForRxCrLf(&lines, false);
+    secondary.RegisterForSRecord(&records, false);
+    secondaryPort->Receive("AB\r\nS1061000010203E3\n");
+    EXPECT_EQ(raw.log, std::vector<std::string>{"raw AB\r\nS1061000010203E3\n"});
+    EXPECT_EQ(lines.log, (std::vector<std::string>{"line AB\r\n", "line S1061000010203E3\r\n"}));
+    ASSERT_EQ(records.log.size(), 1U);
+    const int index = std::stoi(records.log[0].substr(5));
+    EXPECT_GE(index, 32);
+    EXPECT_EQ(FindSRecordLine(index)->address, 4096);
+}
+
+TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)
+{
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string text;
+        for (const int v : values)
+            text += static_cast<char>(v);
+        return text;
+    };
+    RecordingWindow plain;
+    RecordingWindow station;
+    link.RegisterForDecodedData(&plain, false);
+    link.RegisterForDecodedDataRS485(&station, false);
+    port->Receive("zz" + bytes({186, 3, 65, 66, 122}));
+    EXPECT_EQ(plain.log, std::vector<std::string>{"decoded 65 1"});
+    EXPECT_GT(link.GetDribbleBytes(), 0U);
+    port->Receive(bytes({186, 7, 65, 255, 255, 0, 5, 66, 115}) +   // from 5 to all
+                  bytes({186, 7, 65, 0, 7, 0, 5, 66, 106}) +       // from 5 to 7
+                  bytes({186, 7, 65, 255, 255, 255, 254, 66, 123})); // our own
+    EXPECT_EQ(station.log, std::vector<std::string>{"rs485 65 1 from 5"});
+}
+
+TEST_F(Receive, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
+{
+    Platform::TestClock clock(100.0);
+    Platform::ScopedClock useClock(clock);
+    RecordingWindow window;
+    link.RegisterForRawData(&window, false);
+    port->Receive("a");
+    EXPECT_EQ(port->Threshold(), 1);
+    clock.Advance(0.05);
+    port->Receive("b");
+    EXPECT_EQ(port->Threshold(), 192);
+    EXPECT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 2);
+    port->FeedInput("tail");
+    Tick();
+    EXPECT_EQ(window.log.size(), 2U);
+    Tick();
+    EXPECT_EQ(window.log.back(), "raw tail");
+    EXPECT_EQ(port->Threshold(), 1);
+    EXPECT_EQ(link.GetRxBytes(), 6U);
+}
+
+TEST_F(Receive, LineChangesBreaksAndErrors)
+{
+    RecordingWindow window;
+    link.RegisterForRawData(&window, false);
+    link.RegisterForDsrChange(&window, false);
+    link.RegisterForCtsChange(&window, false);
+    link.RegisterForRxBreak(&window, false);
+    port->SetDsr(true);
+    Tick(2);
+    port->SetCts(true);
+    port->RaiseEvent(Platform::comEvCTS);
+    Tick();
+    port->SetCd(true); // nobody listens to carrier detect
+    Tick();
+    EXPECT_TRUE(link.GetDCD());
+    port->RaiseEvent(Platform::comEventBreak);
+    port->RaiseEvent(Platform::comEventFrame);
+    port->RaiseEvent(Platform::comEventRxParity);
+    EXPECT_EQ(window.log, (std::vector<std::string>{"dsr 1", "cts 1", "break"}));
+    EXPECT_EQ(link.GetFramingErrors(), 2U);
+}
+
+TEST_F(Receive, EventsOfAClosedPortDoNothing)
+{
+    RecordingWindow window;
+    link.RegisterForCtsChange(&window, false); // opens, but line lists do not keep it open
+    link.DeRegisterForCtsChange(&window);
+    EXPECT_FALSE(link.comPortOpen);
+    port->SetCts(true);
+    port->RaiseEvent(Platform::comEvCTS);
+    Tick();
+    EXPECT_TRUE(window.log.empty());
+}
+
+// ---- Subscriptions ------------------------------------------------------------------------
+
+TEST_F(Receive, ListsKeepOrderAndHoldEachWindowOnce)
+{
+    RecordingWindow a;
+    RecordingWindow b;
+    std::vector<std::string> order;
+    a.onQsp = [&](std::int16_t) { order.push_back("a"); };
+    b.onQsp = [&](std::int16_t) { order.push_back("b"); };
+    EXPECT_TRUE(link.RegisterForQspData(&a, false));
+    EXPECT_TRUE(link.RegisterForQspData(&a, false));
+    EXPECT_TRUE(link.RegisterForQspData(&b, false));
+    port->Receive(Qsp("1"));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(link.DeRegisterForQspData(&a));
+    EXPECT_FALSE(link.DeRegisterForQspData(&a));
+    link.RegisterForQspData(&a, false);
+    order.clear();
+    port->Receive(Qsp("2"));
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(Receive, OnlyDataListsKeepTheLinkOpen)
+{
+    RecordingWindow data;
+    RecordingWindow lines;
+    link.RegisterForQspData(&data, false);
+    link.RegisterForDsrChange(&lines, false);
+    link.DeRegisterForAll(&data);
+    EXPECT_FALSE(link.comPortOpen);
+    port->SetDsr(true);
+    Tick();
+    EXPECT_TRUE(lines.log.empty());
+
+    // Leaving lists one was never in still closes an idle link.
+    link.OpenCommPort(true);
+    link.DeRegisterForAll(&data);
+    EXPECT_FALSE(link.comPortOpen);
+}
+
+TEST_F(Receive, AWindowIsLeftOutWhenItsJoinCannotOpenTheLink)
+{
+    RecordingWindow window;
+    port->FailOperation(FakeSerialControl::Op::Open, "No such device");
+    EXPECT_FALSE(link.RegisterForQspData(&window, false));
+    EXPECT_EQ(boxes.CountBoxesContaining("Could Not Open Com Port 1"), 1U);
+    port->FailOperation(FakeSerialControl::Op::Open, std::nullopt);
+    port->Receive(Qsp("ignored"));
+    EXPECT_TRUE(window.log.empty());
+    EXPECT_TRUE(link.RegisterForQspData(&window, false));
+}
+
+TEST_F(Receive, ClosePortFirstReopensWithNewSettings)
+{
+    RecordingWindow window;
+    link.RegisterForRawData(&window, false);
+    link.baudRate = 19200;
+    EXPECT_TRUE(link.RegisterForRawData(&window, true));
+    EXPECT_EQ(port->OpenCount(), 2);
+    EXPECT_EQ(port->Settings(), "19200,n,8,1");
+}
+
+TEST_F(Receive, ForcedLinkReturnsToItsSettingsInsteadOfClosing)
+{
+    link.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
+    RecordingWindow window;
+    link.RegisterForQspData(&window, false);
+    link.OverrideHandshaking(1, false, 0);
+    link.OverrideSettings(38400, false, 8, 1, "n");
+    link.DeRegisterForAll(&window);
+    EXPECT_TRUE(link.comPortOpen);
+    EXPECT_EQ(link.GetWorkingTxMode(), TxModeQsp);
+    EXPECT_EQ(port->Settings(), "9600,n,8,1");
+    EXPECT_EQ(port->CloseCount(), 0);
+}
+
+TEST_F(Receive, ADestroyedWindowLeavesEveryList)
+{
+    auto window = std::make_unique<RecordingWindow>();
+    RecordingWindow other;
+    link.RegisterForQspData(window.get(), false);
+    link.RegisterForQspData(&other, false);
+    window.reset();
+    port->Receive(Qsp("after"));
+    EXPECT_EQ(other.log.size(), 1U);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The link object's transmit path on the fake serial control: the output window and pending
+// text, failed writes, the carrier and CTS waits with their time-outs, RTS keying and the end
+// of a keyed transmission, RTS/DTR pulses, break and the binary frame senders.
+#include "link_test_util.h"
+
+namespace {
+
+constexpr const char* kCtsTimeout = "CTS Timeout.  Make sure RTS and CTS are connected.";
+constexpr const char* kDcdTimeout =
+    "DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active).";
+
+using Transmit = LinkFixture;
+
+TEST_F(Transmit, EmptyAndClosedSends)
+{
+    EXPECT_EQ(link.SendString("abc", 1), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Com Port 1 Not Open!!");
+    EXPECT_EQ(boxes.LastBox().title, "Com Port Error");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(link.SendString("", 1), 0);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(port->Written(), "");
+}
+
+TEST_F(Transmit, TextBeyondTheWindowWaitsAndLeavesFirst)
+{
+    ASSERT_TRUE(Open());
+    const std::string big(10000, 'a');
+    EXPECT_EQ(link.SendString(big, 1), 8750);
+    EXPECT_EQ(link.PendingTxText().size(), 1250U);
+    port->SetOutBufferCount(8750); // the control's buffer is full
+    EXPECT_EQ(link.SendString("XYZ", 1), 0); // waits behind the parked text
+    EXPECT_EQ(port->Written().size(), 8750U);
+    port->SetOutBufferCount(0);
+    port->RaiseEvent(Platform::comEvSend);
+    EXPECT_EQ(port->Written(), big + "XYZ");
+    EXPECT_EQ(link.GetTxBytes(), 10003U);
+}
+
+TEST_F(Transmit, StalledAndFailedWritesAreNotCounted)
+{
+    ASSERT_TRUE(Open());
+    port->StallWrites(3);
+    EXPECT_EQ(link.SendString("abcdef", 1), 3);
+    EXPECT_EQ(link.PendingTxText(), "def");
+    EXPECT_EQ(link.GetTxBytes(), 3U);
+
+    port->StallWrites(std::nullopt);
+    port->FailOperation(FakeSerialControl::Op::Write, "Output buffer overflow");
+    EXPECT_EQ(link.SendString("gh", 1), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Could Not Send Data For Com Port 1\r\nOutput buffer overflow");
+    EXPECT_EQ(link.GetTxBytes(), 3U);
+    EXPECT_EQ(link.PendingTxText(), "defgh");
+
+    port->FailOperation(FakeSerialControl::Op::Write, std::nullopt);
+    port->RaiseEvent(Platform::comEvSend);
+    EXPECT_EQ(port->Written(), "abcdefgh");
+    EXPECT_EQ(link.GetTxBytes(), 8U);
+}
+
+TEST_F(Transmit, CarrierWaitTimesOutAfterItsTicks)
+{
+    link.ignoreDCD = false;
+    ASSERT_TRUE(Open(1));
+    port->SetCd(true);
+    Tick();
+    EXPECT_EQ(link.SendString("hello", 1), 0);
+    EXPECT_EQ(link.DcdWaitTicks(), 30);
+    Tick(29);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    Tick();
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, kDcdTimeout);
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Exclamation);
+    EXPECT_EQ(link.PendingTxText(), "");
+    port->SetCd(false);
+    Tick(3);
+    EXPECT_EQ(port->Written(), "");
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
+
+TEST_F(Transmit, CarrierDropReleasesTheTextInTheLastMode)
+{
+    link.ignoreDCD = false;
+    ASSERT_TRUE(Open(1));
+    port->SetCd(true);
+    Tick();
+    link.SendString("one", 1);
+    Tick(5);
+    link.SendString("two", 2); // appended; the wait restarts and mode 2 is used at release
+    EXPECT_EQ(link.DcdWaitTicks(), 30);
+    Tick(9);
+    port->SetCd(false);
+    port->RaiseEvent(Platform::comEvCD);
+    EXPECT_EQ(link.DcdWaitTicks(), 0);
+    // Mode 2 keys RTS and waits for CTS before the text goes.
+    EXPECT_TRUE(port->Rts());
+    EXPECT_EQ(port->Written(), "");
+    port->SetCts(true);
+    port->RaiseEvent(Platform::comEvCTS);
+    EXPECT_EQ(port->Written(), "onetwo");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Transmit, ClosingDiscardsParkedText)
+{
+    link.ignoreDCD = false;
+    ASSERT_TRUE(Open(1));
+    port->SetCd(true);
+    Tick();
+    link.SendString("stale", 1);
+    link.CloseCommPort();
+    EXPECT_EQ(link.PendingTxText(), "");
+    EXPECT_EQ(link.DcdWaitTicks(), 0);
+    ASSERT_TRUE(Open(1));
+    port->SetCd(false);
+    Tick(2);
+    link.SendString("fresh", 1);
+    EXPECT_EQ(port->Written(), "fresh");
+}
+
+TEST_F(Transmit, CtsWaitTimeoutResetsThePortAndCallsBack)
+{
+    RecordingWindow window;
+    link.RegisterForCtsTimeout(&window, false);
+    ASSERT_TRUE(Open(2));
+    EXPECT_EQ(link.SendString("keyed", 2), 0);
+    EXPECT_TRUE(port->Rts());
+    EXPECT_EQ(port->Handshaking(), Platform::comRTS);
+    EXPECT_EQ(link.CtsWaitTicks(), 20);
+    Tick(19);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const int opens = port->OpenCount();
+    Tick();
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, kCtsTimeout);
+    EXPECT_FALSE(port->Rts());
+    EXPECT_EQ(link.PendingTxText(), "");
+    EXPECT_EQ(port->OpenCount(), opens + 1);
+    EXPECT_EQ(port->CloseCount(), 1);
+    EXPECT_EQ(window.log, std::vector<std::string>{"ctsTimeout"});
+    EXPECT_EQ(port->Written(), "");
+}
+
+TEST_F(Transmit, CtsBusyWaitTimesOutWithoutCallback)
+{
+    RecordingWindow window;
+    link.RegisterForCtsTimeout(&window, false);
+    ASSERT_TRUE(Open(2));
+    port->SetCts(true);
+    Tick();
+    EXPECT_EQ(link.SendString("busy", 2), 0);
+    EXPECT_FALSE(port->Rts());
+    EXPECT_EQ(link.CtsBusyTicks(), 20);
+    Tick(20);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, kCtsTimeout);
+    EXPECT_EQ(port->CloseCount(), 1);
+    EXPECT_TRUE(window.log.empty());
+}
+
+TEST_F(Transmit, CtsBusyReleasesWhenCtsDrops)
+{
+    ASSERT_TRUE(Open(2));
+    port->SetCts(true);
+    Tick();
+    link.SendString("busy", 2);
+    Tick(3);
+    port->SetCts(false);
+    Tick(); // CTS low: keying starts, and then waits for CTS
+    EXPECT_TRUE(port->Rts());
+    EXPECT_EQ(link.CtsBusyTicks(), 0);
+    EXPECT_EQ(link.CtsWaitTicks(), 20);
+    port->SetCts(true);
+    Tick();
+    EXPECT_EQ(port->Written(), "busy");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Transmit, KeyedTransmissionDrainsHoldsAndDropsRts)
+{
+    RecordingWindow window;
+    link.RegisterForTxComplete(&window, false);
+    link.baudRate = 4800;
+    ASSERT_TRUE(Open(3));
+    port->SetLoopBack(true); // CTS answers RTS at once
+    EXPECT_EQ(link.SendString("data", 3), 4);
+    EXPECT_TRUE(port->Rts());
+    EXPECT_EQ(port->Handshaking(), Platform::comRTS);
+
+    // Queue already empty at the first look: 5 ms and the 0.1 s hold-off at 4800 baud.
+    onWait = [&] { EXPECT_TRUE(port->Rts()) << "RTS dropped before the wait ended"; };
+    port->RaiseEvent(Platform::comEvSend);
+    ASSERT_EQ(waits.size(), 2U);
+    EXPECT_FLOAT_EQ(waits[0].first, 0.005F);
+    EXPECT_FLOAT_EQ(waits[1].first, 0.1F);
+    EXPECT_FALSE(waits[1].second);
+    EXPECT_FALSE(port->Rts());
+    EXPECT_EQ(port->Handshaking(), Platform::comNone);
+    EXPECT_EQ(window.log, std::vector<std::string>{"txComplete"});
+
+    // Characters still queued: polled until empty, no hold-off.
+    onWait = nullptr;
+    waits.clear();
+    link.SendString("more", 3);
+    port->SetDriverQueueCounts({30, 10, 0});
+    port->RaiseEvent(Platform::comEvSend);
+    EXPECT_EQ(waits.size(), 3U);
+    EXPECT_EQ(port->DriverQueuePolls(), 4);
+    EXPECT_FALSE(port->Rts());
+}
+
+TEST_F(Transmit, UnkeyedSendEventCompletesAtOnce)
+{
+    RecordingWindow window;
+    link.RegisterForTxComplete(&window, false);
+    ASSERT_TRUE(Open(1));
+    const auto rtsChanges = port->RtsHistory().size();
+    link.SendString("x", 1);
+    port->RaiseEvent(Platform::comEvSend);
+    EXPECT_EQ(window.log, std::vector<std::string>{"txComplete"});
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(port->RtsHistory().size(), rtsChanges);
+}
+
+TEST_F(Transmit, PulsesRestoreTheLevelReadAtTheStart)
+{
+    ASSERT_TRUE(Open(1));
+    link.ToggleRtsSignal(0.5F);
+    ASSERT_EQ(waits.size(), 1U);
+    EXPECT_FLOAT_EQ(waits[0].first, 0.5F);
+    EXPECT_TRUE(waits[0].second); // window events run during a pulse
+    const auto& history = port->RtsHistory();
+    ASSERT_GE(history.size(), 2U);
+    EXPECT_TRUE(history[history.size() - 2]);
+    EXPECT_FALSE(history.back());
+
+    // Something raises DTR during the pulse: the pulse still ends at the starting level.
+    link.SetDtrSignal(true);
+    onWait = [&] { link.SetDtrSignal(false); };
+    link.ToggleDtrSignal(0.2F);
+    EXPECT_TRUE(port->Dtr());
+    EXPECT_TRUE(link.GetDTR());
+
+    link.SetRtsSignal(true);
+    EXPECT_TRUE(link.GetRTS());
+    link.CloseCommPort();
+    EXPECT_FALSE(link.GetRTS());
+}
+
+TEST_F(Transmit, BreakFailureIsReported)
+{
+    ASSERT_TRUE(Open(1));
+    link.SendBreak(1);
+    EXPECT_TRUE(port->BreakOn());
+    port->FailOperation(FakeSerialControl::Op::Break, "Not supported");
+    link.SendBreak(0);
+    EXPECT_TRUE(port->BreakOn());
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Could Not Send Break For Com Port 1\r\nNot supported");
+}
+
+TEST_F(Transmit, BinaryMessagesGoOutFramed)
+{
+    ASSERT_TRUE(Open(0));
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string text;
+        for (const int v : values)
+            text += static_cast<char>(v);
+        return text;
+    };
+    link.SendOpcodeAndByteMessage(65, 66, 0, -1);
+    EXPECT_EQ(port->TakeWritten(), bytes({186, 3, 65, 66, 122}));
+    link.SendOpcodeAndByteMessage(65, 66, 0, 1);
+    EXPECT_EQ(port->TakeWritten(), bytes({186, 7, 65, 0, 1, 255, 254, 66, 120}));
+    link.SendOpcodeOnlyMessage(65, 0, -1);
+    EXPECT_EQ(port->TakeWritten(), bytes({186, 3, 65, 0, 188}));
+    link.SendCharacter(6, 0);
+    EXPECT_EQ(port->TakeWritten(), bytes({6}));
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// S-record bodies and CR/LF text lines: builder and decoders.
+#include "link/srecord.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using LinkCodec::CrLfLineDecoder;
+using LinkCodec::MessSRecord;
+using LinkCodec::SRecordDecoder;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+struct Record {
+    int letter = 0;
+    int digit = 0;
+    std::int32_t address = 0;
+    Bytes data;
+    bool operator==(const Record&) const = default;
+};
+
+std::vector<Record> DecodeAll(SRecordDecoder& decoder, const std::vector<std::string>& chunks)
+{
+    std::vector<Record> out;
+    for (const std::string& chunk : chunks) {
+        const std::uint16_t result = decoder.Decode(chunk);
+        for (int k = 0; k < DecodedCount(result); ++k) {
+            const SRecordLine* e = FindSRecordLine(decoder.RingBase() + DecodedPosition(result, k));
+            out.push_back(Record{e->typeLetter, e->typeDigit, e->address,
+                                 Bytes(e->data.begin(), e->data.begin() + e->dataCount)});
+        }
+    }
+    return out;
+}
+
+std::vector<Record> DecodeAll(SRecordDecoder& decoder, const std::string& chunk)
+{
+    return DecodeAll(decoder, std::vector<std::string>{chunk});
+}
+
+std::vector<std::string> Lines(CrLfLineDecoder& decoder, const std::vector<std::string>& chunks)
+{
+    std::vector<std::string> out;
+    for (const std::string& chunk : chunks) {
+        const std::uint16_t result = decoder.Decode(chunk);
+        for (int k = 0; k < DecodedCount(result); ++k)
+            out.push_back(decoder.Line(DecodedPosition(result, k)));
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(CrLfLineDecoder& decoder, const std::string& chunk)
+{
+    return Lines(decoder, std::vector<std::string>{chunk});
+}
+
+std::vector<std::string> SplitAtRandom(const std::string& stream, std::mt19937& rng)
+{
+    std::vector<std::string> chunks;
+    for (std::size_t pos = 0; pos < stream.size();) {
+        const std::size_t len = std::uniform_int_distribution<std::size_t>(1, 30)(rng);
+        chunks.push_back(stream.substr(pos, len));
+        pos += len;
+    }
+    return chunks;
+}
+
+} // namespace
+
+TEST(SRecordCodec, BuildsBodies)
+{
+    struct Case { std::uint32_t addr; Bytes data; std::string want; };
+    const Case cases[] = {
+        {4096, {1, 2, 3}, "061000010203E3"},
+        // The last byte sits at 65535: the 16-bit form still holds it.
+        {65534, {170, 187}, "05FFFEAABB98"},
+        {65535, {1, 2}, "0600FFFF0102F8"},
+        {65535, {}, "03FFFFFE"},
+        {65536, {}, "04010000FA"},
+        {0x12345678, {0}, "0534567800F8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MessSRecord(c.addr, c.data), c.want) << c.addr;
+
+    // Data beyond the 255 count is cut: 252 bytes with a 16-bit, 251 with a 24-bit address.
+    const Bytes many(300, 0x11);
+    EXPECT_EQ(MessSRecord(0, many).size(), 2u * (1 + 2 + 252 + 1));
+    EXPECT_EQ(MessSRecord(0, many).substr(0, 2), "FF");
+    EXPECT_EQ(MessSRecord(0x10000, many).size(), 2u * (1 + 3 + 251 + 1));
+}
+
+TEST(SRecordCodec, DecodesTheKnownRecords)
+{
+    SRecordDecoder decoder;
+    EXPECT_EQ(DecodeAll(decoder, "S1061000010203E3\r\n"),
+              (std::vector<Record>{{'S', 1, 4096, {1, 2, 3}}}));
+    EXPECT_EQ(DecodeAll(decoder, "S9030000FC"), (std::vector<Record>{{'S', 9, 0, {}}}));
+    // Type 8 reads one address byte, so the Motorola form's other two become data.
+    EXPECT_EQ(DecodeAll(decoder, "S804000000FB"), (std::vector<Record>{{'S', 8, 0, {0, 0}}}));
+    // Lower-case digits, letters before the record, completion without a line end.
+    EXPECT_EQ(DecodeAll(decoder, "XYZS1061000010203e3"),
+              (std::vector<Record>{{'S', 1, 4096, {1, 2, 3}}}));
+    EXPECT_EQ(DecodeAll(decoder, "S2" + MessSRecord(0xABCDEF, Bytes{9})),
+              (std::vector<Record>{{'S', 2, 0xABCDEF, {9}}}));
+}
+
+TEST(SRecordCodec, DropsBadRecords)
+{
+    const std::string good = "S1061000010203E3";
+    const std::string cases[] = {
+        "S1061000010203E4\r\n",      // wrong checksum
+        "S10610000102\x01" "03E3\r\n", // control character inside
+        "S1060G\r\n",                // not a hex digit
+        // Counts that do not cover the address bytes and the checksum.
+        "S1020000FD0102030405060708090A0B0C0D0E0F" + std::string(600, '1') + "\r\n",
+        "S200" + std::string(600, '3') + "\r\n",
+    };
+    for (const std::string& bad : cases) {
+        SRecordDecoder decoder;
+        EXPECT_EQ(DecodeAll(decoder, bad + good), (std::vector<Record>{{'S', 1, 4096, {1, 2, 3}}}))
+            << bad.substr(0, 20);
+    }
+}
+
+TEST(SRecordCodec, ThirtyTwoRecordsPerChunk)
+{
+    SRecordDecoder decoder(kSecondaryRingBase);
+    std::string stream;
+    for (int i = 0; i < 40; ++i)
+        stream += "S1" + MessSRecord(static_cast<std::uint32_t>(i), Bytes{1}) + "\r\n";
+    EXPECT_EQ(decoder.Decode(stream), 32 * 256 + 0);
+    EXPECT_EQ(FindSRecordLine(kSecondaryRingBase + 31)->address, 31);
+    EXPECT_EQ(FindSRecordLine(64)->typeLetter, 0);
+}
+
+TEST(SRecordCodec, RandomStreamsRoundTripAcrossChunkBoundaries)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Record> sent;
+        std::string stream;
+        const int records = std::uniform_int_distribution<int>(1, 30)(rng);
+        for (int i = 0; i < records; ++i) {
+            const bool wide = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+            const std::uint32_t addr =
+                std::uniform_int_distribution<std::uint32_t>(0, wide ? 0xFFFFFF : 0xFF00)(rng);
+            Bytes data(std::uniform_int_distribution<std::size_t>(0, 250)(rng));
+            for (auto& b : data)
+                b = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng));
+            const std::string body = MessSRecord(addr, data);
+            const bool longForm = body.size() == 2 * (data.size() + 5);
+            stream += (longForm ? "S2" : "S1") + body;
+            stream += std::uniform_int_distribution<int>(0, 1)(rng) ? "\r\n" : "\n";
+            sent.push_back(Record{'S', longForm ? 2 : 1, static_cast<std::int32_t>(addr), data});
+        }
+        SRecordDecoder whole, split;
+        ASSERT_EQ(DecodeAll(whole, stream), sent) << "round " << round;
+        ASSERT_EQ(DecodeAll(split, SplitAtRandom(stream, rng)), sent) << "round " << round;
+    }
+}
+
+TEST(CrLfLines, SplitsAndAbandons)
+{
+    struct Case { std::string input; std::vector<std::string> want; };
+    const Case cases[] = {
+        {"AB\r\nCD\n", {"AB", "CD"}},
+        {"\r\n\r\n", {}},
+        {"AB\tCD\r", {"CD"}},
+        {std::string(8192, 'a') + "\r", {std::string(8192, 'a')}},
+        {std::string(10000, 'b') + "\n", {std::string(1807, 'b')}},
+        {"no end yet", {}},
+    };
+    for (const Case& c : cases) {
+        CrLfLineDecoder decoder;
+        EXPECT_EQ(Lines(decoder, c.input), c.want) << c.input.substr(0, 12);
+    }
+}
+
+TEST(CrLfLines, ThirtyTwoLinesPerChunkAndPositions)
+{
+    CrLfLineDecoder decoder;
+    std::string stream;
+    for (int i = 0; i < 40; ++i)
+        stream += "line" + std::to_string(i) + "\r\n";
+    const std::uint16_t r = decoder.Decode(stream);
+    EXPECT_EQ(r, 32 * 256 + 0);
+    EXPECT_EQ(decoder.Line(31), "line31");
+    EXPECT_EQ(decoder.Line(33), "");
+    EXPECT_EQ(decoder.Decode("next\n"), 1 * 256 + 0);
+    EXPECT_EQ(decoder.Line(0), "next");
+}
+
+TEST(CrLfLines, RandomStreamsSplitAnywhere)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::string> sent;
+        std::string stream;
+        const int lines = std::uniform_int_distribution<int>(1, 30)(rng);
+        for (int i = 0; i < lines; ++i) {
+            std::string line(std::uniform_int_distribution<std::size_t>(1, 80)(rng), ' ');
+            for (char& c : line)
+                c = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(rng));
+            stream += line;
+            stream += std::vector<std::string>{"\r\n", "\n", "\r", "\r\n\r\n"}
+                [std::uniform_int_distribution<std::size_t>(0, 3)(rng)];
+            sent.push_back(std::move(line));
+        }
+        CrLfLineDecoder whole, split;
+        ASSERT_EQ(Lines(whole, stream), sent);
+        ASSERT_EQ(Lines(split, SplitAtRandom(stream, rng)), sent);
+    }
+}
