@@ -1,0 +1,18 @@
+// The gates that also depend on how the Primary link reaches the modem.
+#include "modem/globalx.h"
+
+#include "link/classcomm.h"
+
+namespace GlobalX {
+
+bool SupportsCwid(const ModemIdentity& identity)
+{
+    return SupportsCwid(identity, ComGen::PrimaryComm().tcpUseZovaPort);
+}
+
+bool SupportsXStationReset(const ModemIdentity& identity)
+{
+    return SupportsXStationReset(identity, ComGen::PrimaryComm().GetWorkingTcpUseZovaPort());
+}
+
+} // namespace GlobalX

@@ -1,0 +1,121 @@
+#include "modem/zoruvurtx.h"
+
+#include "foundation/general.h"
+#include "link/classcomm.h"
+
+#include <cstdlib>
+
+static_assert(ZoruvurTx::CommandTxMode == TxModeQsp);
+
+namespace ZoruvurTx {
+
+namespace {
+
+// A number in decimal with at least three digits, the sign in front ("-005").
+std::string ThreeDigits(std::int16_t value)
+{
+    const std::int32_t magnitude = std::abs(std::int32_t{value});
+    std::string digits = std::to_string(magnitude);
+    if (digits.size() < 3)
+        digits.insert(0, 3 - digits.size(), '0');
+    return value < 0 ? "-" + digits : digits;
+}
+
+bool BlockInRange(std::int16_t block) { return block >= 0 && block <= MaxBlockNumber; }
+
+std::int32_t BlockOffset(std::int16_t block)
+{
+    return std::int32_t{block} * static_cast<std::int32_t>(deckBlockSize);
+}
+
+// The common tail of every sender: one line of command text, addressed, on the Primary link.
+void Transmit(std::string_view text, UnitAddress unit, std::int16_t qspFunction)
+{
+    const std::string addressed = AddressCommand(RemoveControlCharacters(text), unit, qspFunction);
+    ComGen::PrimaryComm().SendString(addressed, CommandTxMode);
+}
+
+} // namespace
+
+std::string RemoveControlCharacters(std::string_view text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 32 && code != 127)
+            clean.push_back(c);
+    }
+    return clean;
+}
+
+std::string CommandByteText(std::string_view command, std::int16_t value)
+{
+    return std::string(command) + General::Hex2(value);
+}
+
+std::string CommandPairText(std::string_view command, std::int16_t parmNumber,
+                            std::int16_t parmValue)
+{
+    return std::string(command) + ThreeDigits(parmNumber) + ":" + ThreeDigits(parmValue);
+}
+
+std::optional<std::string> CommandWordText(std::string_view command, std::int16_t block)
+{
+    if (!BlockInRange(block))
+        return std::nullopt;
+    return std::string(command) + General::Hex4(BlockOffset(block));
+}
+
+std::optional<std::string> DeckTableBlockText(std::string_view command, const DeckTable& table,
+                                              std::int16_t block)
+{
+    if (!BlockInRange(block))
+        return std::nullopt;
+    std::int32_t offset = BlockOffset(block);
+    std::string text = std::string(command) + General::Hex4(offset);
+    for (std::size_t i = 0; i < deckBlockSize; ++i, ++offset) {
+        if (offset < static_cast<std::int32_t>(deckTableLength))
+            text += General::Hex2(table[static_cast<std::size_t>(offset)]);
+    }
+    return text;
+}
+
+std::string AddressCommand(std::string_view text, UnitAddress unit, std::int16_t qspFunction)
+{
+    if (unit == NoUnitAddress)
+        return std::string(text) + "\r\n";
+    return ComGen::PrimaryComm().MessQsp(text, unit, qspFunction, CommandQspPort);
+}
+
+void SendCommand(std::string_view command, UnitAddress unit, std::int16_t qspFunction)
+{
+    Transmit(command, unit, qspFunction);
+}
+
+void SendCommandByte(std::string_view command, std::int16_t value, UnitAddress unit,
+                     std::int16_t qspFunction)
+{
+    Transmit(CommandByteText(command, value), unit, qspFunction);
+}
+
+void SendCommandPair(std::string_view command, std::int16_t parmNumber, std::int16_t parmValue,
+                     UnitAddress unit)
+{
+    Transmit(CommandPairText(command, parmNumber, parmValue), unit, QspFuncText);
+}
+
+void SendCommandWord(std::string_view command, std::int16_t block, UnitAddress unit)
+{
+    if (const auto text = CommandWordText(command, block))
+        Transmit(*text, unit, QspFuncText);
+}
+
+void SendDeckTableBlock(std::string_view command, const DeckTable& table, std::int16_t block,
+                        UnitAddress unit)
+{
+    if (const auto text = DeckTableBlockText(command, table, block))
+        Transmit(*text, unit, QspFuncText);
+}
+
+} // namespace ZoruvurTx

@@ -1,0 +1,145 @@
+#include "modem/globalx.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kBanner = "001:LUMENWAVE v2.10.05 Zoruvur-MX BCD \"Lab unit 3\"\r";
+
+TEST(GetReplyLines, CutsFromTheUnitNumberThroughTheRequestedLines)
+{
+    struct Case {
+        std::string text;
+        std::string key;
+        std::string suffix;
+        std::int16_t extra;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"xx:abc", ":", "", 2, "xx:abc"},                       // no digit in front: text start
+        {"A12:abc", ":", "", 2, "12:abc"},                      // starts at the unit number
+        {"noise001:x\r", ":", "", 2, "001:x\r"},                // one line: whole, CR included
+        {"1:a\rb\rc\r", ":", "", 2, "1:a\rb\rc\r"},             // three lines: whole
+        {"1:a\rb\rc\rd\r", ":", "", 2, "1:a\rb\rc"},            // four lines: cut after third
+        {"1:a\rb\r", ":", " ", 2, "1:a\rb\r "},                 // suffix appended
+        {"1:a\rb\rc\r", ":", "", 0, "1:a"},                     // key line only
+        {"no key here", ":", "", 2, ""},                         // key missing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GlobalX::GetReplyLines(c.text, c.key, c.suffix, c.extra), c.expected) << c.text;
+}
+
+TEST(ParseVersionReply, ReadsEveryFieldOfTheBanner)
+{
+    ModemIdentity id;
+    id.boardRev = 7;
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, kBanner), "");
+    EXPECT_EQ(id.shortId, 1);
+    EXPECT_EQ(id.modelWord, "Zoruvur-MX");
+    EXPECT_EQ(id.modelCode, ModelCode::ZoruvurMX);
+    EXPECT_EQ(id.major, 2);
+    EXPECT_EQ(id.minor, 10);
+    EXPECT_EQ(id.revision, 5);
+    EXPECT_TRUE(id.revisionFound);
+    EXPECT_DOUBLE_EQ(id.versionNumber, 210.05);
+    EXPECT_EQ(id.versionText, "");
+    EXPECT_EQ(id.serialNumber, 564u);
+    EXPECT_EQ(id.comment, "Lab unit 3");
+    EXPECT_EQ(id.boardRev, 7); // only the GETRev reply sets it
+}
+
+TEST(ParseVersionReply, VersionWithoutRevisionAndWithText)
+{
+    ModemIdentity id;
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, "001:LUMENWAVE v2.10 Zoruvur-MX BCD \"c\"\r"), "");
+    EXPECT_EQ(id.revision, 0);
+    EXPECT_FALSE(id.revisionFound);
+    EXPECT_DOUBLE_EQ(id.versionNumber, 210.0);
+
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, "002:LUMENWAVE v2.10b Zoruvur-K AP \"\"\r"), "");
+    EXPECT_EQ(id.shortId, 2);
+    EXPECT_EQ(id.versionText, "b");
+    EXPECT_EQ(id.minor, 10);
+    EXPECT_EQ(id.serialNumber, 16u);
+    EXPECT_EQ(id.comment, "");
+}
+
+TEST(ParseVersionReply, LargeMajorVersionDoesNotOverflow)
+{
+    ModemIdentity id;
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, "001:LUMENWAVE v400.99.50 Zoruvur-MX B \"x\"\r"), "");
+    EXPECT_DOUBLE_EQ(id.versionNumber, 40099.5);
+}
+
+TEST(ParseVersionReply, ModelWordClassification)
+{
+    struct Case {
+        const char* model;
+        std::int32_t code;
+    };
+    const Case cases[] = {{"Zoruvur-MX2", 2}, {"Zoruvur-M", 1}, {"Zoruvur-K", 3},
+                          {"Zoruvur-Zova", 4}, {"Zoruvur-Z", 5}};
+    for (const Case& c : cases) {
+        ModemIdentity id;
+        const std::string banner =
+            std::string("001:LUMENWAVE v1.02 ") + c.model + " BCD \"x\"\r";
+        EXPECT_EQ(GlobalX::ParseVersionReply(id, banner), "");
+        EXPECT_EQ(id.modelWord, c.model);
+        EXPECT_EQ(id.modelCode, c.code) << c.model;
+    }
+}
+
+TEST(ParseVersionReply, SerialWordWithOtherLettersIsNoSerialNumber)
+{
+    for (const char* word : {"BCQ", "bcd"}) {
+        ModemIdentity id;
+        const std::string banner = std::string("001:LUMENWAVE v2.10 Zoruvur-MX ") + word + " \"x\"\r";
+        EXPECT_EQ(GlobalX::ParseVersionReply(id, banner), "");
+        EXPECT_EQ(id.serialNumber, 0u);
+        EXPECT_EQ(id.modelWord, "Zoruvur-MX");
+        EXPECT_EQ(id.modelCode, ModelCode::ZoruvurMX);
+    }
+}
+
+TEST(ParseVersionReply, BannerSplitOverTwoFrames)
+{
+    ModemIdentity id;
+    const std::string first = "001:LUMENWAVE v2.1";
+    const std::string kept = GlobalX::ParseVersionReply(id, first);
+    EXPECT_EQ(kept, first);
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, kept + "0.05 Zoruvur-MX BCD \"Lab unit 3\"\r"), "");
+    EXPECT_DOUBLE_EQ(id.versionNumber, 210.05);
+}
+
+TEST(ParseVersionReply, TextThatIsNoBanner)
+{
+    ModemIdentity id;
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, "no colon at all"), "no colon at all");
+    // Noise in front is dropped; a reply without the banner marker is kept as its lines.
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, "zz001:Ok\r"), "001:Ok\r");
+    EXPECT_EQ(id, ModemIdentity{});
+}
+
+TEST(ParseBoardRevReply, ReadsTheRevisionOfTheSameUnitOnly)
+{
+    ModemIdentity id;
+    id.shortId = 1;
+    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:3\r"), "");
+    EXPECT_EQ(id.boardRev, 3);
+
+    id.boardRev = 9;
+    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:\r\n3"), "");
+    EXPECT_EQ(id.boardRev, 3);
+
+    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:x\r"), "");
+    EXPECT_EQ(id.boardRev, -1);
+
+    id.shortId = 2;
+    id.boardRev = 9;
+    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:3\r"), "001:3\r");
+    EXPECT_EQ(id.boardRev, 9);
+}
+
+} // namespace
