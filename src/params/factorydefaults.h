@@ -1,0 +1,31 @@
+// Factory defaults of a parameter image and the fix-ups an image gets right before it is
+// programmed into a modem.
+#pragma once
+
+#include "foundation/general.h"
+#include "params/modemparmimage.h"
+
+namespace DidararIVSpecial {
+
+// Fills the image with the factory defaults. With fullDefaults the identity, the radio
+// section (for the image's own RadioType and RadioRange, which stay as they are), the 16
+// channels and the origin address are set as well; without it they keep their values.
+void DefaultParmImage(ModemParmImage& image, bool fullDefaults);
+
+// Hook before normalization; leaves the image as it is.
+void AdjustParmImage(ModemParmImage& image);
+
+} // namespace DidararIVSpecial
+
+namespace DidararIVParms {
+
+// The fix-ups of an image about to be programmed: deviation and gain settings scaled by
+// bandwidth and model, scrambled flags, turn-on/turn-off and peak-detect time, and the
+// splinter-frequency warp corrections. Applying it twice adds the corrections twice.
+void NormalizeParmImage(ModemParmImage& image);
+
+// The channel-table bytes of an image for the firmware programming's channel-table job.
+// No layout is defined: the buffer comes back as it was passed.
+void GetChannelTableBytes(General::ByteBuffer& bytes, const ModemParmImage& image);
+
+} // namespace DidararIVParms

@@ -1,0 +1,247 @@
+#include "params/inifields.h"
+
+#include "diagnostics/levelconv.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "platform/dialogs.h"
+#include "platform/profile.h"
+#include "radio/radionames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace ParamFiles {
+
+std::optional<bool> ParseBoolean(std::string_view text)
+{
+    std::string lower(text);
+    // Surrounding blanks do not count.
+    const auto first = lower.find_first_not_of(" \t");
+    const auto last = lower.find_last_not_of(" \t");
+    lower = first == std::string::npos ? std::string() : lower.substr(first, last - first + 1);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "true")
+        return true;
+    if (lower == "false")
+        return false;
+    if (const auto number = Convert::ParseNumber(lower))
+        return *number != 0.0;
+    return std::nullopt;
+}
+
+std::string MhzText(std::int32_t freq) { return RadioGeneral::FormatMHz(freq); }
+
+std::string SingleText(float value)
+{
+    return Convert::CStr(Convert::RoundSignificant(static_cast<double>(value), 7));
+}
+
+// ---- IniReader -------------------------------------------------------------------------
+
+std::string IniReader::Text(std::string_view section, std::string_view key,
+                            std::string_view defaultText) const
+{
+    return General::ReadIni(fileName_, section, key, defaultText);
+}
+
+void IniReader::ReadText(std::string_view section, std::string_view key, std::string& field) const
+{
+    field = Text(section, key, std::string_view(field));
+}
+
+std::optional<std::int16_t> IniReader::Int16(std::string_view section, std::string_view key,
+                                             std::int16_t defaultValue) const
+{
+    return Convert::ParseInt16(General::ReadIni(fileName_, section, key, defaultValue));
+}
+
+std::optional<std::int32_t> IniReader::Int32(std::string_view section, std::string_view key,
+                                             std::int32_t defaultValue) const
+{
+    return Convert::ParseInt32(General::ReadIni(fileName_, section, key, defaultValue));
+}
+
+std::optional<double> IniReader::Double(std::string_view section, std::string_view key,
+                                        double defaultValue) const
+{
+    return Convert::ParseNumber(General::ReadIni(fileName_, section, key, defaultValue));
+}
+
+std::optional<bool> IniReader::Boolean(std::string_view section, std::string_view key,
+                                       bool defaultValue) const
+{
+    return ParseBoolean(General::ReadIni(fileName_, section, key, defaultValue));
+}
+
+void IniReader::Read(std::string_view section, std::string_view key, std::int16_t& field) const
+{
+    if (const auto v = Int16(section, key, field))
+        field = *v;
+}
+
+void IniReader::Read(std::string_view section, std::string_view key, std::int32_t& field) const
+{
+    if (const auto v = Int32(section, key, field))
+        field = *v;
+}
+
+void IniReader::Read(std::string_view section, std::string_view key, double& field) const
+{
+    if (const auto v = Double(section, key, field))
+        field = *v;
+}
+
+void IniReader::Read(std::string_view section, std::string_view key, float& field) const
+{
+    if (const auto v = Double(section, key, static_cast<double>(field))) {
+        if (const auto single = Convert::CSng(*v))
+            field = *single;
+    }
+}
+
+void IniReader::Read(std::string_view section, std::string_view key, bool& field) const
+{
+    if (const auto v = Boolean(section, key, field))
+        field = *v;
+}
+
+void IniReader::Mhz(std::string_view section, std::string_view key, std::int32_t& freqHz) const
+{
+    if (const auto mhz = Double(section, key, static_cast<double>(freqHz) / 1000000.0)) {
+        if (const auto hz = Convert::CLng(*mhz * 1000000.0))
+            freqHz = *hz;
+    }
+}
+
+void IniReader::Rssi(std::string_view section, std::string_view key, std::int16_t& rawLevel) const
+{
+    if (const auto level = Int16(section, key, Diagnostics::RawRssiToDbm(rawLevel)))
+        rawLevel = Diagnostics::DbmToRawRssi(*level);
+}
+
+void IniReader::Letters(std::string_view section, std::string_view key, std::uint32_t& value) const
+{
+    value = General::LettersToUnitId(Text(section, key, General::UnitIdToLetters(value)));
+}
+
+void IniReader::HexRow(std::string_view section, std::string_view key,
+                       std::span<std::int16_t> row) const
+{
+    const std::string current =
+        General::JoinHexBytes(row, static_cast<std::int32_t>(row.size()), 0, ",");
+    const std::string text = Text(section, key, current);
+    if (text.empty())
+        return;
+    std::vector<std::int16_t> copy(row.begin(), row.end());
+    General::SplitHexBytes(copy, text, 0, ",");
+    std::copy(copy.begin(), copy.end(), row.begin());
+}
+
+void IniReader::IntegerList(std::string_view section, std::string_view key,
+                            std::span<std::int16_t> entries) const
+{
+    const std::string current =
+        General::JoinIntegers(entries, static_cast<std::int32_t>(entries.size()), 0, ",");
+    const std::string text = Text(section, key, current);
+    if (text.empty())
+        return;
+    General::SplitToIntegers(entries, text, 0, ",");
+}
+
+// ---- IniWriter -------------------------------------------------------------------------
+
+void IniWriter::Put(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (ok_)
+        ok_ = General::WriteIni(fileName_, section, key, value);
+}
+
+void IniWriter::Text(std::string_view section, std::string_view key, std::string_view value)
+{
+    Put(section, key, value);
+}
+
+void IniWriter::Integer(std::string_view section, std::string_view key, std::int64_t value)
+{
+    Put(section, key, Convert::CStr(value));
+}
+
+void IniWriter::Boolean(std::string_view section, std::string_view key, bool value)
+{
+    Put(section, key, value ? "True" : "False");
+}
+
+void IniWriter::Double(std::string_view section, std::string_view key, double value)
+{
+    Put(section, key, Convert::CStr(value));
+}
+
+void IniWriter::Single(std::string_view section, std::string_view key, float value)
+{
+    Put(section, key, SingleText(value));
+}
+
+void IniWriter::Mhz(std::string_view section, std::string_view key, std::int32_t freqHz)
+{
+    Put(section, key, MhzText(freqHz));
+}
+
+void IniWriter::Rssi(std::string_view section, std::string_view key, std::int16_t rawLevel)
+{
+    Integer(section, key, Diagnostics::RawRssiToDbm(rawLevel));
+}
+
+void IniWriter::Letters(std::string_view section, std::string_view key, std::uint32_t value)
+{
+    Put(section, key, General::UnitIdToLetters(value));
+}
+
+void IniWriter::HexRow(std::string_view section, std::string_view key,
+                       std::span<const std::int16_t> row)
+{
+    Put(section, key, General::JoinHexBytes(row, static_cast<std::int32_t>(row.size()), 0, ","));
+}
+
+void IniWriter::IntegerList(std::string_view section, std::string_view key,
+                            std::span<const std::int16_t> entries)
+{
+    Put(section, key,
+        General::JoinIntegers(entries, static_cast<std::int32_t>(entries.size()), 0, ","));
+}
+
+void IniWriter::Remove(std::string_view section, std::string_view key)
+{
+    if (ok_)
+        ok_ = Platform::DeletePrivateProfileKey(std::string(section), std::string(key), fileName_);
+}
+
+void IniWriter::RemoveSection(std::string_view section)
+{
+    for (const std::string& key : Platform::GetPrivateProfileSectionKeys(std::string(section), fileName_))
+        Remove(section, key);
+}
+
+// ---- Files -----------------------------------------------------------------------------
+
+void ReportWriteFailure(const std::string& fileName)
+{
+    Platform::MsgBox("Unable to Write File " + fileName + "!", Platform::MsgButtons::OK,
+                     Platform::MsgIcon::Exclamation, "File Error");
+}
+
+bool FileExists(const std::string& fileName)
+{
+    if (fileName.empty())
+        return false;
+    const std::filesystem::path path(fileName);
+    if (!path.is_absolute())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace ParamFiles

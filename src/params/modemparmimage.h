@@ -1,0 +1,204 @@
+// The modem parameter image: one modem's whole parameter set (identity, LIST counters,
+// station identifier, radio section, 16 channel entries, the three device-parameter blocks
+// and the calibration tables), and its two process-wide instances UserParms and
+// TransferParms.
+//
+// The records are plain values: copying an image copies everything, texts included. A
+// fresh record is all zero (false, empty texts); DidararIVSpecial::DefaultParmImage
+// (params/factorydefaults.h) gives it the factory defaults.
+//
+// This header needs no library: the radio and modem code may include it to work on images
+// without linking the parameter library.
+#pragma once
+
+#include "modem/records.h"
+#include "radio/calibration.h"
+#include "radio/radiotune.h"
+
+#include <cstdint>
+
+// Device 0: radio link and network.
+struct Device0Parms {
+    std::int16_t MaxTxRetries = 0;
+    std::int16_t MinTxRetries = 0;
+    std::int16_t LoopBack = 0;
+    std::int16_t TxTurnOn = 0;          // base turn-on; the modem knows TxTurnOn + ExtendedTxTurnOn
+    std::int16_t ExtendedTxTurnOn = 0;
+    std::int16_t TxTurnOff = 0;
+    std::int16_t TxTurnOnResolution = 0;
+    bool TxInhibit = false;
+    bool TxSenseActiveLow = false;
+    std::int16_t FastPeakDetectTime = 0;
+    std::int16_t NetBaudRate = 0;
+    std::int16_t TurnOnDebounce = 0;
+    bool Scrambler = false;
+    bool Inverter = false;
+    bool SendScrambledFlags = false;
+    std::int16_t AckWaitTimerMin = 0;
+    std::int16_t AckWaitTimerRange = 0;
+    std::int16_t CsmaTimerMin = 0;
+    std::int16_t CsmaTimerRange = 0;
+    std::int16_t ErrorAlertDuration = 0;
+    std::int16_t TxTimeout = 0;
+    std::int16_t BeaconInterval = 0;
+    bool CsmaMode = false;
+    bool CsmaModeForAcks = false;
+    bool CsmaDiscardMode = false;
+    bool MasterMode = false;
+    bool DisablePreCsmaDelay = false;   // kept in the image and the data file, never sent
+    bool FullDuplex = false;
+    bool TxDiagnostics = false;
+    bool SelectiveDataDelivery = false;
+    std::int16_t MaxQueueLength = 0;
+    std::int16_t MinQueueLength = 0;
+    std::int16_t MinFreeQueueLength = 0;
+    std::int16_t OriginAddress = 0;     // short ID 0..1023
+    std::int16_t SwitchMode = 0;
+    std::int16_t BroadcastRxAddress = 0;
+    std::int16_t PacketLength = 0;
+    std::int16_t NumberOfBuffers = 0;
+    std::int16_t TemperatureCheckTimer = 0;
+    std::int16_t SuspendPeriod = 0;
+    std::int16_t SleepCount1 = 0;
+    std::int16_t SleepCount2 = 0;
+    std::int16_t SleepCount3 = 0;
+    std::int16_t WakeupCount = 0;
+    std::int16_t ActivityTimeout = 0;
+    std::int16_t RtsCtsDelay = 0;
+    bool ZoruvurMCompatibility = false;
+    bool RxOnly = false;
+    bool TxOnly = false;
+    bool InvertData = false;
+    std::int16_t DiagnosticsPort = 0;
+    std::int16_t ExternalIo = 0;
+    std::int16_t TxControlledFanValue = 0;
+    std::int16_t SelectedChannelIndex = 0;
+    std::int16_t ChannelSelectVoltageValue = 0;
+    std::int16_t ChannelScanTimeValue = 0;
+
+    bool operator==(const Device0Parms&) const = default;
+};
+
+// Device 1: the first serial data port.
+struct Device1Parms {
+    std::int16_t EscapeCharacter = 0;
+    bool EchoInput = false;
+    bool EchoCommand = false;
+    bool EchoEscapeCharacter = false;
+    bool CrForwardControl = false;
+    std::int16_t DataForwardTimer = 0;
+    bool TxXonXoffFlowControl = false;
+    bool TxBreakCharacter = false;
+    bool EnterCommandModeWithBreakCharacter = false;
+    bool DiscardRxData = false;
+    std::int16_t DteBaudRate = 0;
+    bool RxXonXoffFlowControl = false;
+    bool RxLfInsert = false;
+    bool TxLfInsert = false;
+    bool EchoLf = false;
+    std::int16_t BackSpaceCharacter = 0;
+    std::int16_t LineDeleteCharacter = 0;
+    std::int16_t ParityBits = 0; // 0..3
+    std::int16_t StopBits = 0;   // 0..3
+    std::int16_t DataBits = 0;   // 0..3
+    std::int16_t TxForwardCharacter1 = 0;
+    std::int16_t TxForwardCharacter2 = 0;
+    bool SuspendOutput = false;
+    bool RxCurrentDestinationOnly = false;
+    bool IdentifyPacketSource = false;
+    bool QspMode = false;
+    bool NarRequired = false;
+    std::int16_t BreakDuration = 0;
+    std::int16_t InputFlowControlWait = 0;
+    std::int16_t InputXoffCharacter = 0;
+    std::int16_t InputXonCharacter = 0;
+    std::int16_t OutputXoffCharacter = 0;
+    std::int16_t OutputXonCharacter = 0;
+    std::int16_t DestinationStationAddress = 0;
+    std::int16_t DestinationDeviceNumber = 0;
+    bool DcdSwitched = false;
+    std::int16_t DeferredDataDelivery = 0;
+    std::int16_t DataForwardLength = 0;
+    bool DoxMode = false;
+
+    bool operator==(const Device1Parms&) const = default;
+};
+
+// Device 2: the second data port (no escape character and no DOX mode; Zova and
+// long-header modes of its own).
+struct Device2Parms {
+    bool EchoInput = false;
+    bool EchoCommand = false;
+    bool EchoEscapeCharacter = false;
+    bool CrForwardControl = false;
+    std::int16_t DataForwardTimer = 0;
+    bool TxXonXoffFlowControl = false;
+    bool TxBreakCharacter = false;
+    bool EnterCommandModeWithBreakCharacter = false;
+    bool DiscardRxData = false;
+    std::int16_t DteBaudRate = 0;
+    bool RxXonXoffFlowControl = false;
+    bool RxLfInsert = false;
+    bool TxLfInsert = false;
+    bool EchoLf = false;
+    std::int16_t BackSpaceCharacter = 0;
+    std::int16_t LineDeleteCharacter = 0;
+    std::int16_t ParityBits = 0;
+    std::int16_t StopBits = 0;
+    std::int16_t DataBits = 0;
+    std::int16_t TxForwardCharacter1 = 0;
+    std::int16_t TxForwardCharacter2 = 0;
+    bool SuspendOutput = false;
+    bool RxCurrentDestinationOnly = false;
+    bool IdentifyPacketSource = false;
+    bool QspMode = false;
+    bool NarRequired = false;
+    std::int16_t BreakDuration = 0;
+    std::int16_t InputFlowControlWait = 0;
+    std::int16_t InputXoffCharacter = 0;
+    std::int16_t InputXonCharacter = 0;
+    std::int16_t OutputXoffCharacter = 0;
+    std::int16_t OutputXonCharacter = 0;
+    std::int16_t DestinationStationAddress = 0;
+    std::int16_t DestinationDeviceNumber = 0;
+    bool DcdSwitched = false;
+    std::int16_t DeferredDataDelivery = 0;
+    std::int16_t DataForwardLength = 0;
+    bool ZovaMode = false;
+    bool LongHeaderMode = false;
+
+    bool operator==(const Device2Parms&) const = default;
+};
+
+// One modem's whole parameter set.
+struct ModemParmImage {
+    ModemIdentity Identity;
+    UnitListParameters ListParms;
+    CwidParameters Cwid;
+    RadioTuneParms Tune;
+    ChannelFreqTable Freq{};
+    Device0Parms Dev0;
+    Device1Parms Dev1;
+    Device2Parms Dev2;
+    CalibrationTables Table;
+
+    bool operator==(const ModemParmImage&) const = default;
+};
+
+// The user's set (loaded from and saved to the parameter data file, edited by the
+// parameter editor) and the set exchanged with a modem. Both live for the whole run.
+extern ModemParmImage UserParms;
+extern ModemParmImage TransferParms;
+
+namespace DidararIVParms {
+
+// The base transmitter turn-on: 45 for a quarter channel (ChanBW 2) at net baud rate 3 or
+// below, else 10.
+std::int16_t BaseTxTurnOn(const ModemParmImage& image);
+// The transmitter turn-off (5, 8, 12 or 25) by bandwidth, net and DTE baud rate.
+std::int16_t BaseTxTurnOff(const ModemParmImage& image);
+// Splits the total turn-on held in Dev0.TxTurnOn into the base (TxTurnOn) and the part
+// above it (ExtendedTxTurnOn, never negative).
+void SplitTxTurnOn(ModemParmImage& image);
+
+} // namespace DidararIVParms

@@ -1,0 +1,25 @@
+// The parameter data file ("*.dat"): one whole ModemParmImage as an INI-format file.
+//
+// The reader is lenient: every key is read with the field's current value as its default,
+// so a key the file lacks leaves its field as it was; the older layouts (one channel in
+// "Radio Parameters", "Full Channel", the separate external-I/O flags) are still
+// understood. The writer writes the current layout only and removes the keys of the older
+// layouts, and the table sections when the set holds no valid tables.
+#pragma once
+
+#include "params/modemparmimage.h"
+
+#include <string>
+
+namespace DidararIVSpecial {
+
+// Reads fileName into image. False, with image untouched, when fileName is empty, not
+// absolute or names no existing file; otherwise true.
+bool LoadParmFile(ModemParmImage& image, const std::string& fileName);
+
+// Writes image to fileName, creating the file when needed; keys of other programs stay.
+// When the file cannot be written the operator is told ("File Error") and the result is
+// false: the caller keeps the set's changed mark.
+bool SaveParmFile(const std::string& fileName, const ModemParmImage& image);
+
+} // namespace DidararIVSpecial

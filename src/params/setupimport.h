@@ -1,0 +1,19 @@
+// Import of the older setup file ("*.cvr"): an INI file with sections and keys of its own
+// (deck designations, range codes, packed bit fields, frequencies in MHz, tables as
+// comma-separated rows), read key by key into a parameter image. The import itself checks
+// no compatibility; a file that holds only some keys gives a mixture of imported and
+// earlier values.
+#pragma once
+
+#include "params/modemparmimage.h"
+
+#include <string>
+
+namespace DidararIVSpecial {
+
+// Reads the setup file tmpPath into dstParms. False, with dstParms unchanged, when the path
+// is empty, not absolute or names no existing file; otherwise true. A missing or short
+// table row leaves the tables marked not valid.
+bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath);
+
+} // namespace DidararIVSpecial

@@ -1,0 +1,208 @@
+#include "params/factorydefaults.h"
+
+#include "params/radiostartup.h"
+#include "paramstest.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace DidararIVSpecial;
+using namespace DidararIVParms;
+
+namespace {
+
+class ParamsFactoryDefaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QTemporaryDir dir;
+        InitRadioData(paramstest::PathIn(dir, "radspecs.cfg"));
+    }
+
+    static ModemParmImage Defaults(std::int32_t type, std::int32_t range)
+    {
+        ModemParmImage image;
+        image.Tune.RadioType = type;
+        image.Tune.RadioRange = range;
+        DefaultParmImage(image, true);
+        return image;
+    }
+};
+
+} // namespace
+
+TEST_F(ParamsFactoryDefaults, FullDefaults)
+{
+    const ModemParmImage image = Defaults(0, 5);
+    EXPECT_EQ(image.Identity.modelWord, "Zoruvur-MX");
+    EXPECT_EQ(image.Identity.modelCode, 2);
+    EXPECT_DOUBLE_EQ(image.Identity.versionNumber, 212.0);
+    EXPECT_EQ(image.Identity.comment, "Comment.");
+    EXPECT_EQ(image.Tune.RadioType, 0);
+    EXPECT_EQ(image.Tune.RadioRange, 5);
+    EXPECT_EQ(image.Tune.ChanBW, 1);
+    EXPECT_EQ(image.Tune.BandLowFreq, 450000000);
+    EXPECT_EQ(image.Tune.BandHighFreq, 470000000);
+    EXPECT_EQ(image.Tune.RxMod5, (std::array<std::int16_t, 3>{120, 122, 123}));
+    EXPECT_EQ(image.Tune.PwrCalAdj, 200);
+    EXPECT_EQ(image.Tune.RssiThresh, 20);
+    for (const ChannelFreqEntry& c : image.Freq) {
+        EXPECT_EQ(c.GainSet, 128);
+        EXPECT_EQ(c.GainAdj, 128);
+        EXPECT_EQ(c.DevSet, 96);
+        EXPECT_EQ(c.DevAdj, 96);
+        EXPECT_EQ(c.FrontSet, 94);
+        EXPECT_EQ(c.UserPwrSet, 255);
+    }
+    EXPECT_EQ(image.Freq[3].RxFreq, 453025000);
+    EXPECT_EQ(image.Dev0.OriginAddress, 1);
+    EXPECT_EQ(image.Dev0.NumberOfBuffers, 175);
+    EXPECT_TRUE(image.Dev1.DoxMode);
+    EXPECT_EQ(image.Dev1.DestinationStationAddress, 255);
+    EXPECT_TRUE(image.Dev2.LongHeaderMode);
+    EXPECT_EQ(image.Dev2.DataForwardTimer, 5);
+    EXPECT_FALSE(image.Table.TablesValid);
+}
+
+TEST_F(ParamsFactoryDefaults, PartialDefaultsKeepIdentityRadioChannelsAndAddress)
+{
+    ModemParmImage image = Defaults(1, 6);
+    image.Identity.comment = "mine";
+    image.Tune.ChanBW = 2;
+    image.Freq[4].RxFreq = 1;
+    image.Dev0.OriginAddress = 300;
+    image.Dev0.TxTimeout = 99;
+    image.Cwid.idText = "X";
+    image.Table.TablesValid = true;
+    image.Table.TablesCrc = 1234.0;
+    const ModemParmImage before = image;
+    DefaultParmImage(image, false);
+    EXPECT_EQ(image.Identity, before.Identity);
+    EXPECT_EQ(image.Tune, before.Tune);
+    EXPECT_EQ(image.Freq, before.Freq);
+    EXPECT_EQ(image.Dev0.OriginAddress, 300);
+    EXPECT_EQ(image.Dev0.TxTimeout, 30);
+    EXPECT_EQ(image.Cwid.idText, "");
+    EXPECT_FALSE(image.Table.TablesValid);
+    EXPECT_EQ(image.Table.TablesCrc, 1234.0);
+}
+
+TEST_F(ParamsFactoryDefaults, TypeOutsideTheTablesLeavesTunePointValues)
+{
+    ModemParmImage image;
+    image.Tune.RadioType = -1;
+    image.Tune.RadioRange = 5;
+    image.Tune.BandLowFreq = 7;
+    image.Tune.RxMod8 = {1, 2, 3};
+    DefaultParmImage(image, true);
+    EXPECT_EQ(image.Tune.BandLowFreq, 7);
+    EXPECT_EQ(image.Tune.RxMod8, (std::array<std::int16_t, 3>{1, 2, 3}));
+    EXPECT_EQ(image.Tune.FrontAdj, WorkingRadSpecs.FrontEndDacAdj);
+}
+
+TEST_F(ParamsFactoryDefaults, TurnOnSplit)
+{
+    ModemParmImage image = Defaults(0, 5);
+    image.Tune.ChanBW = 2;
+    image.Dev0.NetBaudRate = 3;
+    image.Dev0.TxTurnOn = 30;
+    SplitTxTurnOn(image);
+    EXPECT_EQ(image.Dev0.TxTurnOn, 45);
+    EXPECT_EQ(image.Dev0.ExtendedTxTurnOn, 0);
+    image.Tune.ChanBW = 1;
+    image.Dev0.TxTurnOn = 30;
+    SplitTxTurnOn(image);
+    EXPECT_EQ(image.Dev0.TxTurnOn, 10);
+    EXPECT_EQ(image.Dev0.ExtendedTxTurnOn, 20);
+}
+
+TEST_F(ParamsFactoryDefaults, TurnOffTable)
+{
+    struct Row {
+        std::int32_t bw;
+        std::int16_t nb, dte, turnOff;
+    };
+    const Row rows[] = {{2, 1, 14, 12}, {2, 1, 3, 12}, {2, 2, 14, 8}, {2, 2, 3, 25},
+                        {0, 7, 14, 8},  {1, 7, 3, 25}, {1, 8, 14, 5}, {0, 8, 2, 25}};
+    ModemParmImage image;
+    for (const Row& r : rows) {
+        image.Tune.ChanBW = r.bw;
+        image.Dev0.NetBaudRate = r.nb;
+        image.Dev1.DteBaudRate = r.dte;
+        EXPECT_EQ(BaseTxTurnOff(image), r.turnOff) << r.bw << " " << r.nb << " " << r.dte;
+    }
+}
+
+TEST_F(ParamsFactoryDefaults, NormalizationScalesDeviationAndGain)
+{
+    struct Case {
+        const char* name;
+        std::int32_t model, bw;
+        std::int16_t nb, devAdj, gainAdj;
+        bool compat;
+        std::int16_t devSet, gainSet, nbAfter;
+    };
+    const Case cases[] = {
+        {"quarter channel at rate 3", 2, 2, 3, 96, 128, false, 64, 192, 3},
+        {"quarter channel at another rate", 2, 2, 5, 96, 128, false, 96, 128, 1},
+        {"gain 3 rounds 4.5 to even", 2, 2, 3, 96, 3, false, 64, 4, 3},
+        {"gain 5 rounds 7.5 to even", 2, 2, 3, 96, 5, false, 64, 8, 3},
+        {"Zoruvur-M at rate 3", 1, 1, 3, 96, 140, false, 128, 100, 3},
+        {"compatibility at rate 7", 2, 1, 7, 6, 200, true, 4, 255, 7},
+        {"compatibility off", 2, 1, 7, 6, 200, false, 6, 200, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemParmImage image = Defaults(0, 5);
+        image.Identity.modelCode = c.model;
+        image.Tune.ChanBW = c.bw;
+        image.Dev0.NetBaudRate = c.nb;
+        image.Dev0.ZoruvurMCompatibility = c.compat;
+        image.Freq[0].DevAdj = c.devAdj;
+        image.Freq[0].GainAdj = c.gainAdj;
+        NormalizeParmImage(image);
+        EXPECT_EQ(image.Freq[0].DevSet, c.devSet);
+        EXPECT_EQ(image.Freq[0].GainSet, c.gainSet);
+        EXPECT_EQ(image.Dev0.NetBaudRate, c.nbAfter);
+        // Unscaled adjusts stay.
+        EXPECT_EQ(image.Freq[0].DevAdj, c.devAdj);
+    }
+
+    ModemParmImage image = Defaults(0, 5);
+    image.Tune.ChanBW = 2;
+    image.Dev0.NetBaudRate = 5;
+    image.Dev0.ZoruvurMCompatibility = true;
+    image.Identity.modelCode = 1;
+    image.Identity.boardRev = 0;
+    NormalizeParmImage(image);
+    EXPECT_EQ(image.Dev0.TxTurnOn, 45);
+    EXPECT_EQ(image.Dev0.TxTurnOff, 12);
+    EXPECT_EQ(image.Identity.modelCode, 2);
+    EXPECT_FALSE(image.Dev0.ZoruvurMCompatibility);
+    EXPECT_EQ(image.Dev0.FastPeakDetectTime, 4);
+    EXPECT_TRUE(image.Dev0.SendScrambledFlags);  // M610 below rate 3
+}
+
+TEST_F(ParamsFactoryDefaults, NormalizationHandlesChannelZeroOnlyWithoutSixteenChannels)
+{
+    ModemParmImage image = Defaults(1, 6);
+    image.Tune.ChanBW = 2;
+    image.Identity = paramstest::NoFeatures();
+    image.Dev0.NetBaudRate = 3;
+    image.Freq[0].RxFreq = 150000000;
+    image.Freq[0].TxFreq = 154456250;  // splinter entry 0 (correction -53) on transmit only
+    image.Freq[0].FreqWarpAdj = -100;
+    image.Freq[1].RxFreq = 154478750;  // splinter entry 3 (correction 63), not handled
+    image.Freq[1].FreqWarpAdj = 120;
+    image.Freq[1].DevSet = 1;
+    NormalizeParmImage(image);
+    EXPECT_EQ(image.Tune.SpecialChanFreqWarp, -53);
+    EXPECT_EQ(image.Freq[0].FreqWarpAdj, -128);
+    EXPECT_EQ(image.Freq[1].FreqWarpAdj, 120);
+    EXPECT_EQ(image.Freq[1].DevSet, 1);
+    EXPECT_FALSE(image.Dev0.SendScrambledFlags);  // M620
+
+    image.Identity = paramstest::AllFeatures();
+    NormalizeParmImage(image);
+    EXPECT_EQ(image.Freq[1].FreqWarpAdj, 127);
+}

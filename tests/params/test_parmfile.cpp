@@ -1,0 +1,373 @@
+#include "params/parmfile.h"
+
+#include "foundation/general.h"
+#include "params/factorydefaults.h"
+#include "params/radiostartup.h"
+#include "paramstest.h"
+#include "scripted_responder.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace DidararIVSpecial;
+using paramstest::CrLf;
+using paramstest::PathIn;
+using paramstest::ReadFile;
+using paramstest::WriteFile;
+
+namespace {
+
+class ParamsParmFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        InitRadioData(PathIn(dir, "no-radspecs.cfg"));
+    }
+
+    // A set with every stored field away from its default, tables included.
+    static ModemParmImage RichImage()
+    {
+        ModemParmImage im;
+        im.Tune.RadioType = 1;
+        im.Tune.RadioRange = 6;
+        DefaultParmImage(im, true);
+        im.Identity.shortId = 77;
+        im.Identity.modelWord = "Zoruvur-K";
+        im.Identity.modelCode = 3;
+        im.Identity.major = 2;
+        im.Identity.minor = 21;
+        im.Identity.revision = 5;
+        im.Identity.revisionFound = true;
+        im.Identity.versionNumber = 221.05;
+        im.Identity.versionText = "beta build";
+        im.Identity.serialNumber = 0xFEDCBA98u;
+        im.Identity.comment = "Pump station, north = 2";
+        im.Identity.boardRev = 3;
+        im.ListParms.shortId = 12;
+        im.ListParms.packetsSent = 100000;
+        im.ListParms.noAcks = -4;
+        im.ListParms.unitStatus = 5;
+        im.ListParms.txFuseError = true;
+        im.ListParms.runningTime = 1234.5;
+        im.ListParms.diagsVer = 7;
+        im.ListParms.subBandMask = 0x7FFF0000;
+        im.ListParms.subBandMaskFound = true;
+        im.Cwid.interval = 30;
+        im.Cwid.idText = "WX1ABC";
+        im.Tune.ChanBW = 2;
+        im.Tune.HiBand = true;
+        im.Tune.Sa7026Synth = true;
+        im.Tune.RssiCalAdj = -3;
+        im.Tune.RssiThresh = 25;
+        im.Tune.SpecialChanFreqWarp = -53;
+        im.Tune.TxMod5 = {1, 2, 3};
+        for (int n = 0; n < ChannelCount; ++n) {
+            ChannelFreqEntry& c = im.Freq[static_cast<std::size_t>(n)];
+            c.RxFreq = 154456250 + n * 12500;
+            c.TxFreq = 159000000 - n * 6250;
+            c.FrontSet = static_cast<std::int16_t>(n + 1);
+            c.FreqWarpAdj = static_cast<std::int16_t>(-n);
+            c.DevAdj = static_cast<std::int16_t>(90 + n);
+            c.GainAdj = static_cast<std::int16_t>(120 + n);
+        }
+        im.Dev0.OriginAddress = 700;
+        im.Dev0.ExternalIo = 11;
+        im.Dev0.DisablePreCsmaDelay = true;
+        im.Dev0.CsmaMode = true;
+        im.Dev1.EscapeCharacter = 43;
+        im.Dev1.DoxMode = false;
+        im.Dev2.ZovaMode = true;
+        im.Dev2.DteBaudRate = 15;
+        CalibrationTables& t = im.Table;
+        t.NumTablesPresent = 3;
+        t.RssiTableID = 8000;
+        t.RssiTempTableID = 8001;
+        t.PwrTableID = 8002;
+        for (std::size_t i = 0; i < 256; ++i) {
+            t.RssiTable[i] = static_cast<std::int16_t>(255 - i);
+            t.RssiTempTable[i] = static_cast<std::int16_t>(i);
+            t.PwrTable[i] = static_cast<std::int16_t>((i * 7) % 256);
+        }
+        t.TablesValid = true;
+        return im;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ParamsParmFile, RoundTripKeepsEveryStoredField)
+{
+    const ModemParmImage source = RichImage();
+    const std::string file = PathIn(dir, "rich.dat");
+    ASSERT_TRUE(SaveParmFile(file, source));
+
+    ModemParmImage loaded;
+    ASSERT_TRUE(LoadParmFile(loaded, file));
+    // Not stored in the file: the band edges and the received table CRC.
+    loaded.Tune.BandLowFreq = source.Tune.BandLowFreq;
+    loaded.Tune.BandHighFreq = source.Tune.BandHighFreq;
+    loaded.Table.TablesCrc = source.Table.TablesCrc;
+    EXPECT_EQ(loaded, source);
+
+    // Saving the same set again leaves the file byte for byte as it was.
+    const std::string first = ReadFile(file);
+    ASSERT_TRUE(SaveParmFile(file, loaded));
+    EXPECT_EQ(ReadFile(file), first);
+}
+
+TEST_F(ParamsParmFile, GoldenFileLoadsAndSavesByteForByte)
+{
+    const std::string golden = ReadFile(PARAMS_TEST_DATA "/golden.dat");
+    ASSERT_FALSE(golden.empty());
+    const std::string copy = PathIn(dir, "golden.dat");
+    WriteFile(copy, golden);
+
+    ModemParmImage image;
+    ASSERT_TRUE(LoadParmFile(image, copy));
+    EXPECT_EQ(image.Identity.modelWord, "Zoruvur-MX");
+    EXPECT_EQ(image.Identity.modelCode, 2);
+    EXPECT_DOUBLE_EQ(image.Identity.versionNumber, 221.05);
+    EXPECT_EQ(image.Identity.serialNumber, 305419896u);
+    EXPECT_EQ(image.Identity.comment, "");
+    EXPECT_EQ(image.Tune.ChanBW, 1);
+    EXPECT_EQ(image.Tune.RssiThresh, 20);
+    EXPECT_EQ(image.Freq[0].RxFreq, 450025000);
+    EXPECT_EQ(image.Freq[15].TxFreq, 465025000);
+    EXPECT_EQ(image.Dev0.OriginAddress, 700);
+    EXPECT_EQ(image.Table.NumTablesPresent, 3);
+    EXPECT_TRUE(image.Table.TablesValid);
+    EXPECT_EQ(image.Table.RssiTable[0xA0], 0xA0);
+    EXPECT_EQ(image.Table.RssiTempTable[RssiTempCell(1, 2)], 0x12);
+
+    const std::string saved = PathIn(dir, "saved.dat");
+    ASSERT_TRUE(SaveParmFile(saved, image));
+    EXPECT_EQ(ReadFile(saved), golden);
+}
+
+TEST_F(ParamsParmFile, OlderSingleChannelLayoutFillsAllChannelsAndIsNotWrittenBack)
+{
+    const std::string file = PathIn(dir, "old.dat");
+    WriteFile(file, CrLf({"[Radio Parameters]", "Full Channel=False", "Rx Frequency=450.012500",
+                          "Deviation Set=96", "Deviation Adjust=0", "[Channel 02]",
+                          "Rx Frequency=460.000000", "[Device 0 Parameters]", "Rx TP=True",
+                          "Fan Control=True"}));
+    ModemParmImage image;
+    image.Tune.ChanBW = 0;
+    ASSERT_TRUE(LoadParmFile(image, file));
+    for (const ChannelFreqEntry& c : image.Freq) {
+        EXPECT_EQ(c.RxFreq, 450012500);
+        EXPECT_EQ(c.DevAdj, 96);
+    }
+    EXPECT_EQ(image.Tune.ChanBW, 1);
+    EXPECT_EQ(image.Dev0.ExternalIo, 11);
+
+    // Saved again, the file holds the current layout only and reads back as saved.
+    image.Freq[3].RxFreq = 451000000;
+    ASSERT_TRUE(SaveParmFile(file, image));
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("Full Channel"), std::string::npos);
+    EXPECT_EQ(text.find("Rx TP"), std::string::npos);
+    ModemParmImage again = image;
+    again.Freq[3].RxFreq = 0;
+    ASSERT_TRUE(LoadParmFile(again, file));
+    EXPECT_EQ(again.Freq[3].RxFreq, 451000000);
+    EXPECT_EQ(again.Freq[0].RxFreq, 450012500);
+}
+
+TEST_F(ParamsParmFile, ReadingRules)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<const char*> lines;
+        void (*prepare)(ModemParmImage&);
+        void (*check)(const ModemParmImage&);
+    };
+    const Case cases[] = {
+        {"bandwidth from Full Channel False", {"[Radio Parameters]", "Full Channel=False"},
+         [](ModemParmImage& m) { m.Tune.ChanBW = 0; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 1); }},
+        {"bandwidth from Full Channel True", {"[Radio Parameters]", "Full Channel=True"},
+         [](ModemParmImage& m) { m.Tune.ChanBW = 2; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 0); }},
+        {"both missing keep 0", {"[Radio Parameters]"}, [](ModemParmImage& m) { m.Tune.ChanBW = 0; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 0); }},
+        {"both missing turn 2 into 1", {"[Radio Parameters]"},
+         [](ModemParmImage& m) { m.Tune.ChanBW = 2; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 1); }},
+        {"bandwidth wins", {"[Radio Parameters]", "Full Channel=True", "Channel Bandwidth=2"},
+         [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 2); }},
+        {"external IO missing, no flags", {"[Device 0 Parameters]"},
+         [](ModemParmImage& m) { m.Dev0.ExternalIo = 9; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, 0); }},
+        {"external IO wins", {"[Device 0 Parameters]", "External IO=5", "Fan Control=True"},
+         [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, 5); }},
+        {"remainders", {"[Radio Parameters]", "Radio Type=4", "Radio Range=12"},
+         [](ModemParmImage&) {},
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Tune.RadioType, 1);
+             EXPECT_EQ(m.Tune.RadioRange, 2);
+         }},
+        {"negative type keeps its sign", {"[Radio Parameters]", "Radio Type=-1"},
+         [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RadioType, -1); }},
+        {"model word exact", {"[Version Parameters]", "Modem Type=Zoruvur-K", "Firmware Major Version=2",
+                              "Firmware Minor Version=12", "Firmware Revision=5"},
+         [](ModemParmImage&) {},
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Identity.modelCode, 3);
+             EXPECT_DOUBLE_EQ(m.Identity.versionNumber, 212.05);
+         }},
+        {"model word lower case", {"[Version Parameters]", "Modem Type=Zoruvur-k"},
+         [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Identity.modelCode, 2); }},
+        {"RSSI threshold without sign", {"[Radio Parameters]", "RSSI Threshold=100"},
+         [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, 30); }},
+        {"RSSI threshold with sign", {"[Radio Parameters]", "RSSI Threshold=-100"},
+         [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, 30); }},
+        {"serial letters", {"[Version Parameters]", "Serial Number=ABCDEFGH"}, [](ModemParmImage&) {},
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Identity.serialNumber, 305419896u); }},
+        {"short row", {"[Power Table]", "Row00=A5,a5,5"},
+         [](ModemParmImage& m) { m.Table.PwrTable.fill(9); },
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Table.PwrTable[0], 165);
+             EXPECT_EQ(m.Table.PwrTable[1], 165);
+             EXPECT_EQ(m.Table.PwrTable[2], 5);
+             EXPECT_EQ(m.Table.PwrTable[3], 9);
+             EXPECT_EQ(m.Table.PwrTable[16], 9);
+         }},
+        {"no tables", {"[Radio Parameters]"},
+         [](ModemParmImage& m) {
+             m.Table.RssiTableID = 1;
+             m.Table.PwrTableID = 2;
+             m.Table.RssiTempTableID = 3;
+         },
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Table.NumTablesPresent, 3);
+             EXPECT_TRUE(m.Table.TablesValid);
+         }},
+        {"a zero table ID", {"[RSSI Table]", "Table ID=0"},
+         [](ModemParmImage& m) {
+             m.Table.RssiTableID = 1;
+             m.Table.PwrTableID = 2;
+             m.Table.RssiTempTableID = 3;
+         },
+         [](const ModemParmImage& m) { EXPECT_FALSE(m.Table.TablesValid); }},
+        {"zero adjusts take the set values", {"[Channel 05]", "Deviation Set=80", "Deviation Adjust=0",
+                                              "Rx-Gain Set=140", "Rx-Gain Adjust=0"},
+         [](ModemParmImage&) {},
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Freq[4].DevAdj, 80);
+             EXPECT_EQ(m.Freq[4].GainAdj, 140);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = PathIn(dir, "case.dat");
+        WriteFile(file, CrLf(c.lines));
+        ModemParmImage image;
+        DefaultParmImage(image, true);
+        c.prepare(image);
+        ASSERT_TRUE(LoadParmFile(image, file));
+        c.check(image);
+    }
+}
+
+TEST_F(ParamsParmFile, NumbersFollowTheLocale)
+{
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    image.Freq[0].RxFreq = 450012500;
+    image.Tune.RssiThresh = 30;
+    const std::string file = PathIn(dir, "locale.dat");
+    {
+        General::ScopedLocaleSeparators comma(",", "-");
+        ASSERT_TRUE(SaveParmFile(file, image));
+    }
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("Rx Frequency=450,012500\r\n"), std::string::npos);
+    EXPECT_NE(text.find("RSSI Threshold=100\r\n"), std::string::npos);
+
+    // Either separator reads under either locale.
+    for (const char* separator : {".", ","}) {
+        General::ScopedLocaleSeparators locale(separator, "-");
+        ModemParmImage loaded;
+        ASSERT_TRUE(LoadParmFile(loaded, file));
+        EXPECT_EQ(loaded.Freq[0].RxFreq, 450012500) << separator;
+    }
+}
+
+TEST_F(ParamsParmFile, TablesAreWrittenOnlyWhenValid)
+{
+    ModemParmImage image = RichImage();
+    const std::string file = PathIn(dir, "tables.dat");
+    ASSERT_TRUE(SaveParmFile(file, image));
+    std::string text = ReadFile(file);
+    EXPECT_NE(text.find("[Tables]\r\nNumber of Tables=3\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Row0A=5F,5E,5D,5C,5B,5A,59,58,57,56,55,54,53,52,51,50\r\n"), std::string::npos);
+
+    // A later save of a set without valid tables removes the old table keys.
+    image.Table.TablesValid = false;
+    ASSERT_TRUE(SaveParmFile(file, image));
+    text = ReadFile(file);
+    EXPECT_EQ(text.find("Number of Tables"), std::string::npos);
+    EXPECT_EQ(text.find("Row0"), std::string::npos);
+    EXPECT_EQ(text.find("Table ID"), std::string::npos);
+    ModemParmImage loaded;
+    ASSERT_TRUE(LoadParmFile(loaded, file));
+    EXPECT_FALSE(loaded.Table.TablesValid);
+}
+
+TEST_F(ParamsParmFile, EmptyCommentIsAnEmptyKeyAndForeignKeysStay)
+{
+    const std::string file = PathIn(dir, "foreign.dat");
+    WriteFile(file, CrLf({"[Version Parameters]", "Comment=old", "Site=Hill 4"}));
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    image.Identity.comment.clear();
+    ASSERT_TRUE(SaveParmFile(file, image));
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("\r\nComment=\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Site=Hill 4\r\n"), std::string::npos);
+    image.Identity.comment = "x";
+    ASSERT_TRUE(LoadParmFile(image, file));
+    EXPECT_EQ(image.Identity.comment, "");
+}
+
+TEST_F(ParamsParmFile, RefusedNamesLeaveTheSetAlone)
+{
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    const ModemParmImage before = image;
+    EXPECT_FALSE(LoadParmFile(image, ""));
+    EXPECT_FALSE(LoadParmFile(image, PathIn(dir, "missing.dat")));
+    EXPECT_FALSE(LoadParmFile(image, "relative.dat"));
+    EXPECT_EQ(image, before);
+}
+
+TEST_F(ParamsParmFile, ASaveThatCannotWriteSaysSoAndFails)
+{
+    ScriptedResponder responder;
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    const std::string file = PathIn(dir, "no-such-folder/x.dat");
+    EXPECT_FALSE(SaveParmFile(file, image));
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.LastBox().title, "File Error");
+    EXPECT_NE(responder.LastBox().text.find(file), std::string::npos);
+}
+
+TEST_F(ParamsParmFile, LineFeedOnlyFilesRead)
+{
+    const std::string file = PathIn(dir, "lf.dat");
+    WriteFile(file, "[Channel 03]\nRx Frequency=451.5\nPower Set=77\n[Device 1 Parameters]\nDOX Mode=false\n");
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    ASSERT_TRUE(LoadParmFile(image, file));
+    EXPECT_EQ(image.Freq[2].RxFreq, 451500000);
+    EXPECT_EQ(image.Freq[2].PwrSet, 77);
+    EXPECT_FALSE(image.Dev1.DoxMode);
+}

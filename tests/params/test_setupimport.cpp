@@ -1,0 +1,177 @@
+#include "params/setupimport.h"
+
+#include "foundation/convert.h"
+#include "params/factorydefaults.h"
+#include "params/radiostartup.h"
+#include "paramstest.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace DidararIVSpecial;
+using paramstest::CrLf;
+using paramstest::PathIn;
+using paramstest::WriteFile;
+
+namespace {
+
+class ParamsSetupImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        InitRadioData(PathIn(dir, "radspecs.cfg"));
+        image.Tune.RadioType = 0;
+        image.Tune.RadioRange = 5;
+        DefaultParmImage(image, true);
+    }
+
+    bool Import(std::initializer_list<const char*> lines)
+    {
+        const std::string file = PathIn(dir, "case.cvr");
+        WriteFile(file, CrLf(lines));
+        return ImportSetupFile(image, file);
+    }
+
+    QTemporaryDir dir;
+    ModemParmImage image;
+};
+
+} // namespace
+
+TEST_F(ParamsSetupImport, FixtureFile)
+{
+    ASSERT_TRUE(ImportSetupFile(image, PARAMS_TEST_DATA "/older.cvr"));
+    const ModemIdentity& id = image.Identity;
+    EXPECT_EQ(id.shortId, 300);
+    EXPECT_EQ(id.modelWord, "Zoruvur-MX 2000");
+    EXPECT_EQ(id.modelCode, 2);
+    EXPECT_EQ(id.minor, 21);
+    EXPECT_EQ(id.revision, 5);
+    EXPECT_TRUE(id.revisionFound);
+    EXPECT_EQ(id.versionText, " beta");
+    EXPECT_DOUBLE_EQ(id.versionNumber, 221.05);
+    EXPECT_EQ(id.serialNumber, 305419896u);
+    EXPECT_EQ(id.comment, "Tank farm");
+
+    const RadioTuneParms& t = image.Tune;
+    EXPECT_EQ(t.RadioType, 2);
+    EXPECT_EQ(t.ChanBW, 2);
+    EXPECT_EQ(t.RadioRange, 5);
+    EXPECT_FALSE(t.HiBand);
+    EXPECT_EQ(t.BandLowFreq, 928000000);
+    EXPECT_EQ(t.RssiCalAdj, -4);
+    EXPECT_EQ(t.PwrAdj, (std::array<std::int16_t, 3>{150, 160, 170}));
+    EXPECT_EQ(t.RxMod5, (std::array<std::int16_t, 3>{107, 109, 111}));  // M690 tune points
+    EXPECT_EQ(t.RssiThresh, 25);
+    for (const ChannelFreqEntry& c : image.Freq) {
+        EXPECT_EQ(c.RxFreq, 944012500);
+        EXPECT_EQ(c.TxFreq, 944500000);
+        EXPECT_EQ(c.FreqWarpAdj, 0);
+        EXPECT_EQ(c.DevAdj, 90);
+        EXPECT_EQ(c.GainAdj, 130);
+    }
+
+    const Device0Parms& d0 = image.Dev0;
+    EXPECT_EQ(d0.NetBaudRate, 5);
+    EXPECT_TRUE(d0.TxInhibit);
+    EXPECT_TRUE(d0.TxSenseActiveLow);
+    EXPECT_TRUE(d0.CsmaMode);
+    EXPECT_FALSE(d0.TxDiagnostics);
+    EXPECT_EQ(d0.OriginAddress, 300);
+    EXPECT_TRUE(d0.RxOnly);
+    EXPECT_TRUE(d0.InvertData);
+    EXPECT_EQ(d0.ExternalIo, 6);
+    EXPECT_EQ(d0.TxTurnOn, 10);  // quarter channel above rate 3: base 10
+    EXPECT_EQ(d0.TxTurnOn + d0.ExtendedTxTurnOn, 30);
+    EXPECT_EQ(d0.ChannelSelectVoltageValue, 25);
+
+    const Device1Parms& d1 = image.Dev1;
+    EXPECT_EQ(d1.EscapeCharacter, 43);
+    EXPECT_TRUE(d1.EchoInput);
+    EXPECT_TRUE(d1.EchoEscapeCharacter);
+    EXPECT_EQ(d1.ParityBits, 3);
+    EXPECT_EQ(d1.StopBits, 1);
+    EXPECT_EQ(d1.DataBits, 1);
+    EXPECT_EQ(d1.TxForwardCharacter1, 13);
+    EXPECT_EQ(d1.TxForwardCharacter2, 13);
+    EXPECT_FALSE(d1.DcdSwitched);
+    EXPECT_TRUE(d1.DoxMode);
+
+    const CalibrationTables& tables = image.Table;
+    EXPECT_EQ(tables.NumTablesPresent, 3);
+    EXPECT_EQ(tables.RssiTable[255], 130 - 255 / 4);
+    EXPECT_EQ(tables.RssiTempTable[RssiTempCell(3, 2)], 50);
+    // The short power row: its missing values are 0, not left over from another row.
+    EXPECT_EQ(tables.PwrTable[3 * 16 + 4], 13);
+    EXPECT_EQ(tables.PwrTable[3 * 16 + 5], 0);
+    EXPECT_EQ(tables.PwrTable[4 * 16], 16);
+    EXPECT_FALSE(tables.TablesValid);
+}
+
+TEST_F(ParamsSetupImport, DeckDesignations)
+{
+    image.Tune.ChanBW = 2;
+    image.Tune.RadioType = 1;
+    ASSERT_TRUE(Import({"[Default Section]"}));
+    EXPECT_EQ(image.Tune.RadioType, 1);
+    EXPECT_EQ(image.Tune.ChanBW, 1);
+
+    ASSERT_TRUE(Import({"[LUMENWAVE SETUP2]", "Deck 0 Radio Type Code=m690-20k"}));
+    EXPECT_EQ(image.Tune.RadioType, 0);
+    EXPECT_EQ(image.Tune.ChanBW, 1);
+
+    image.Tune.RadioType = 5;
+    ASSERT_TRUE(Import({"[Default Section]"}));
+    EXPECT_EQ(image.Tune.RadioType, 0);
+    EXPECT_EQ(image.Tune.ChanBW, 1);
+}
+
+TEST_F(ParamsSetupImport, MissingKeysKeepTheirFields)
+{
+    image.Dev0.MasterMode = true;
+    image.Dev0.TxDiagnostics = true;
+    image.Identity.minor = 12;
+    image.Identity.versionText = "x";
+    ASSERT_TRUE(Import({"[Default Section]", "Dev 0 Scrambler/Inverter=0", "PRODUCT=", "MINOR VERSION=7"}));
+    EXPECT_TRUE(image.Dev0.MasterMode);
+    EXPECT_TRUE(image.Dev0.TxDiagnostics);
+    EXPECT_FALSE(image.Dev0.Scrambler);
+    EXPECT_EQ(image.Identity.modelCode, 2);
+    EXPECT_EQ(image.Identity.minor, 7);
+    EXPECT_EQ(image.Identity.boardRev, 0);
+
+    // Table rows that are missing mark the tables not valid even with non-zero IDs.
+    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "[RSSI COMPENSATION TABLE]", "Table ID=2",
+                        "[POWER TABLE]", "Table ID=3"}));
+    EXPECT_FALSE(image.Table.TablesValid);
+    EXPECT_EQ(image.Table.RssiTableID, 1);
+}
+
+TEST_F(ParamsSetupImport, CompleteTablesAreValid)
+{
+    std::vector<std::string> lines;
+    for (const char* section : {"RSSI TABLE", "RSSI COMPENSATION TABLE", "POWER TABLE"}) {
+        lines.push_back(std::string("[") + section + "]");
+        lines.push_back("Table ID=9");
+        for (int r = 0; r < 16; ++r)
+            lines.push_back("DATA " + Convert::FormatNumber(r, "000") + "=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    const std::string file = PathIn(dir, "tables.cvr");
+    WriteFile(file, text);
+    ASSERT_TRUE(ImportSetupFile(image, file));
+    EXPECT_TRUE(image.Table.TablesValid);
+    EXPECT_EQ(image.Table.PwrTable[255], 16);
+    EXPECT_EQ(image.Table.RssiTempTable[RssiTempCell(0, 15)], 16);
+}
+
+TEST_F(ParamsSetupImport, RefusedPaths)
+{
+    const ModemParmImage before = image;
+    EXPECT_FALSE(ImportSetupFile(image, ""));
+    EXPECT_FALSE(ImportSetupFile(image, PathIn(dir, "none.cvr")));
+    EXPECT_EQ(image, before);
+}
