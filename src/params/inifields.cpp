@@ -221,8 +221,8 @@ void IniWriter::Remove(std::string_view section, std::string_view key)
 
 void IniWriter::RemoveSection(std::string_view section)
 {
-    for (const std::string& key : Platform::GetPrivateProfileSectionKeys(std::string(section), fileName_))
-        Remove(section, key);
+    if (ok_)
+        ok_ = Platform::DeletePrivateProfileSection(std::string(section), fileName_);
 }
 
 // ---- Files -----------------------------------------------------------------------------

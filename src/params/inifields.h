@@ -5,6 +5,8 @@
 // value that does not convert leaves the field as it was.
 #pragma once
 
+#include "platform/profile.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -66,7 +68,8 @@ private:
 // false, so the caller can tell the operator once.
 class IniWriter {
 public:
-    explicit IniWriter(std::string fileName) : fileName_(std::move(fileName)) {}
+    // The file is held in memory while the writer lives and stored once, by Ok().
+    explicit IniWriter(std::string fileName) : fileName_(std::move(fileName)), batch_(fileName_) {}
 
     void Text(std::string_view section, std::string_view key, std::string_view value);
     void Integer(std::string_view section, std::string_view key, std::int64_t value);
@@ -80,16 +83,23 @@ public:
     void IntegerList(std::string_view section, std::string_view key, std::span<const std::int16_t> entries);
     // Removes a key (used to drop keys of older layouts); a failure counts as a failed write.
     void Remove(std::string_view section, std::string_view key);
-    // Removes every key of a section.
+    // Removes a section with all its keys.
     void RemoveSection(std::string_view section);
 
-    bool Ok() const { return ok_; }
+    // Stores the file (the first call) and tells whether every write reached it.
+    bool Ok()
+    {
+        const bool stored = batch_.Commit();
+        ok_ = ok_ && stored;
+        return ok_;
+    }
     const std::string& FileName() const { return fileName_; }
 
 private:
     void Put(std::string_view section, std::string_view key, std::string_view value);
 
     std::string fileName_;
+    Platform::ProfileBatch batch_;
     bool ok_ = true;
 };
 

@@ -347,7 +347,106 @@ std::vector<std::string> SplitSectionText(const std::string& text)
     return lines;
 }
 
+// Files that a ProfileBatch holds in memory: their document, as loaded, changed by the
+// writes of the batch and stored once when the outermost batch ends.
+struct BatchedFile {
+    QString path;
+    std::optional<IniDocument> doc; // nothing when the file could not be read
+    std::string before;
+    int depth = 0;
+    bool failed = false;
+};
+
+std::vector<BatchedFile>& Batches()
+{
+    static std::vector<BatchedFile> batches;
+    return batches;
+}
+
+BatchedFile* FindBatch(const QString& path)
+{
+    for (auto& batch : Batches())
+        if (batch.path == path)
+            return &batch;
+    return nullptr;
+}
+
+// The document of a file as a reader sees it: the batch's copy, else the file's content.
+std::optional<IniDocument> LoadForRead(const QString& path)
+{
+    if (const BatchedFile* batch = FindBatch(path))
+        return batch->doc;
+    const auto bytes = ReadBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return IniDocument::Parse(*bytes);
+}
+
+// Runs a change on the file's document and stores it (at once, or when the batch ends).
+template <typename Change>
+bool Modify(const QString& path, Change&& change)
+{
+    if (BatchedFile* batch = FindBatch(path)) {
+        if (!batch->doc) {
+            batch->failed = true;
+            return false;
+        }
+        return change(*batch->doc);
+    }
+    auto doc = LoadForWrite(path);
+    if (!doc)
+        return false;
+    const std::string before = doc->Serialise();
+    if (!change(*doc))
+        return false;
+    return Store(path, *doc, before);
+}
+
 } // namespace
+
+ProfileBatch::ProfileBatch(const std::string& fileName)
+{
+    const auto resolved = ResolveFileName(fileName);
+    if (!resolved)
+        return;
+    path_ = resolved->toStdString();
+    if (BatchedFile* batch = FindBatch(*resolved)) {
+        ++batch->depth;
+        return;
+    }
+    BatchedFile batch;
+    batch.path = *resolved;
+    batch.doc = LoadForWrite(*resolved);
+    if (batch.doc)
+        batch.before = batch.doc->Serialise();
+    batch.depth = 1;
+    Batches().push_back(std::move(batch));
+}
+
+ProfileBatch::~ProfileBatch()
+{
+    Commit();
+}
+
+bool ProfileBatch::Commit()
+{
+    if (done_ || path_.empty())
+        return !path_.empty() && ok_;
+    done_ = true;
+    auto& batches = Batches();
+    const QString path = QString::fromStdString(path_);
+    for (auto it = batches.begin(); it != batches.end(); ++it) {
+        if (it->path != path)
+            continue;
+        if (--it->depth > 0)
+            return ok_ = !it->failed && it->doc.has_value();
+        BatchedFile batch = std::move(*it);
+        batches.erase(it);
+        ok_ = !batch.failed && batch.doc && Store(path, *batch.doc, batch.before);
+        return ok_;
+    }
+    return ok_ = false;
+}
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, std::size_t bufferSize,
@@ -369,10 +468,10 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty() || keyName.empty())
         return fit(fallback);
-    const auto bytes = ReadBytes(*path);
-    if (!bytes)
+    const auto loaded = LoadForRead(*path);
+    if (!loaded)
         return fit(fallback);
-    const IniDocument doc = IniDocument::Parse(*bytes);
+    const IniDocument& doc = *loaded;
     const auto range = doc.FindSection(sectionName);
     if (!range)
         return fit(fallback);
@@ -391,30 +490,28 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     const auto path = ResolveFileName(fileName);
     if (!path || !WritableSection(sectionName) || !WritableKey(keyName) || HasLineBreak(text))
         return false;
-    auto doc = LoadForWrite(*path);
-    if (!doc)
-        return false;
-    const std::string before = doc->Serialise();
-
-    auto range = doc->FindSection(Trim(sectionName));
-    if (!range)
-        range = doc->AppendSection(sectionName);
-    if (const auto line = doc->FindKey(*range, Trim(keyName))) {
-        const LineInfo& old = doc->Info(*line);
-        const std::string& oldText = doc->Text(*line);
-        if (old.value) {
-            // Keep the line as written up to its value.
-            doc->ReplaceLine(*line, oldText.substr(0, old.valueStart) + text);
+    return Modify(*path, [&](IniDocument& d) {
+        IniDocument* doc = &d;
+        auto range = doc->FindSection(Trim(sectionName));
+        if (!range)
+            range = doc->AppendSection(sectionName);
+        if (const auto line = doc->FindKey(*range, Trim(keyName))) {
+            const LineInfo& old = doc->Info(*line);
+            const std::string& oldText = doc->Text(*line);
+            if (old.value) {
+                // Keep the line as written up to its value.
+                doc->ReplaceLine(*line, oldText.substr(0, old.valueStart) + text);
+            } else {
+                // A key line without '=': keep its indentation and spelling.
+                const auto first = oldText.find_first_not_of(" \t");
+                const std::string indent = oldText.substr(0, first == std::string::npos ? 0 : first);
+                doc->ReplaceLine(*line, indent + old.name + "=" + text);
+            }
         } else {
-            // A key line without '=': keep its indentation and spelling.
-            const auto first = oldText.find_first_not_of(" \t");
-            const std::string indent = oldText.substr(0, first == std::string::npos ? 0 : first);
-            doc->ReplaceLine(*line, indent + old.name + "=" + text);
+            doc->InsertLine(doc->InsertionPoint(*range), keyName + "=" + text);
         }
-    } else {
-        doc->InsertLine(doc->InsertionPoint(*range), keyName + "=" + text);
-    }
-    return Store(*path, *doc, before);
+        return true;
+    });
 }
 
 bool WritePrivateProfileSection(const std::string& section, const std::string& text,
@@ -431,24 +528,22 @@ bool WritePrivateProfileSection(const std::string& section, const std::string& t
         if (first != std::string::npos && line[first] == '[')
             return false;
     }
-    auto doc = LoadForWrite(*path);
-    if (!doc)
-        return false;
-    const std::string before = doc->Serialise();
-
-    auto range = doc->FindSection(Trim(sectionName));
-    if (!range)
-        range = doc->AppendSection(sectionName);
-    // Drop the section's former lines, but keep the blank lines that part it from the next.
-    std::size_t keepFrom = range->end;
-    while (keepFrom > range->header + 1 && doc->Info(keepFrom - 1).kind == LineKind::Blank)
-        --keepFrom;
-    for (std::size_t i = keepFrom; i > range->header + 1; --i)
-        doc->EraseLine(i - 1);
-    std::size_t at = range->header + 1;
-    for (const auto& line : newLines)
-        doc->InsertLine(at++, line);
-    return Store(*path, *doc, before);
+    return Modify(*path, [&](IniDocument& d) {
+        IniDocument* doc = &d;
+        auto range = doc->FindSection(Trim(sectionName));
+        if (!range)
+            range = doc->AppendSection(sectionName);
+        // Drop the section's former lines, but keep the blank lines that part it from the next.
+        std::size_t keepFrom = range->end;
+        while (keepFrom > range->header + 1 && doc->Info(keepFrom - 1).kind == LineKind::Blank)
+            --keepFrom;
+        for (std::size_t i = keepFrom; i > range->header + 1; --i)
+            doc->EraseLine(i - 1);
+        std::size_t at = range->header + 1;
+        for (const auto& line : newLines)
+            doc->InsertLine(at++, line);
+        return true;
+    });
 }
 
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
@@ -459,10 +554,10 @@ std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty())
         return keys;
-    const auto bytes = ReadBytes(*path);
-    if (!bytes)
+    const auto loaded = LoadForRead(*path);
+    if (!loaded)
         return keys;
-    const IniDocument doc = IniDocument::Parse(*bytes);
+    const IniDocument& doc = *loaded;
     const auto range = doc.FindSection(sectionName);
     if (!range)
         return keys;
@@ -486,20 +581,35 @@ bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty() || keyName.empty())
         return false;
-    if (!QFileInfo::exists(*path))
+    if (!FindBatch(*path) && !QFileInfo::exists(*path))
         return true;
-    auto doc = LoadForWrite(*path);
-    if (!doc)
-        return false;
-    const std::string before = doc->Serialise();
-    if (const auto range = doc->FindSection(sectionName)) {
-        for (std::size_t i = range->end; i > range->header + 1; --i) {
-            const LineInfo& info = doc->Info(i - 1);
-            if (info.kind == LineKind::Key && SameName(info.name, keyName))
-                doc->EraseLine(i - 1);
+    return Modify(*path, [&](IniDocument& doc) {
+        if (const auto range = doc.FindSection(sectionName)) {
+            for (std::size_t i = range->end; i > range->header + 1; --i) {
+                const LineInfo& info = doc.Info(i - 1);
+                if (info.kind == LineKind::Key && SameName(info.name, keyName))
+                    doc.EraseLine(i - 1);
+            }
         }
-    }
-    return Store(*path, *doc, before);
+        return true;
+    });
+}
+
+bool DeletePrivateProfileSection(const std::string& section, const std::string& fileName)
+{
+    const std::string sectionName = Trim(CutAtNul(section));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty())
+        return false;
+    if (!FindBatch(*path) && !QFileInfo::exists(*path))
+        return true;
+    return Modify(*path, [&](IniDocument& doc) {
+        while (const auto range = doc.FindSection(sectionName)) {
+            for (std::size_t i = range->end; i > range->header; --i)
+                doc.EraseLine(i - 1);
+        }
+        return true;
+    });
 }
 
 } // namespace Platform

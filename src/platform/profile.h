@@ -45,4 +45,30 @@ std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
                              const std::string& fileName);
 
+// Removes every section of that name with all its lines. True when the file is left without
+// it (also when it had none); false when the file cannot be written.
+bool DeletePrivateProfileSection(const std::string& section, const std::string& fileName);
+
+// Holds one file in memory while alive: the reads and writes of the profile calls on that
+// file work on the copy, and the file is stored once, atomically, when the outermost batch
+// for it ends (Commit, or the destructor). Writes inside a batch report success when they
+// could be made on the copy; Commit tells whether the file was written. A batch that could
+// not read an existing file makes every write fail and leaves the file as it is.
+class ProfileBatch {
+public:
+    explicit ProfileBatch(const std::string& fileName);
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+    // Ends this batch; the outermost one stores the file. Returns whether it was stored
+    // (an inner batch: whether the copy is still good).
+    bool Commit();
+
+private:
+    std::string path_;
+    bool done_ = false;
+    bool ok_ = false;
+};
+
 } // namespace Platform

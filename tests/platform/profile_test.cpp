@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,43 @@ TEST_F(ProfileFile, WriteKeepsTheFilesPermissions)
     struct stat st {};
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfileFile, BatchKeepsChangesInMemoryAndStoresThemOnce)
+{
+    Put(file_, "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+    {
+        Platform::ProfileBatch batch(file_);
+        EXPECT_TRUE(Platform::WritePrivateProfileString("A", "x", "10", file_));
+        EXPECT_TRUE(Platform::WritePrivateProfileString("C", "z", "3", file_));
+        EXPECT_TRUE(Platform::DeletePrivateProfileSection("B", file_));
+        // Readers see the batch; the file is not touched yet.
+        EXPECT_EQ(Read("A", "x"), "10");
+        EXPECT_EQ(Read("B", "y"), "<default>");
+        EXPECT_EQ(Get(file_), "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        {
+            Platform::ProfileBatch inner(file_);
+            EXPECT_TRUE(Platform::WritePrivateProfileString("A", "w", "4", file_));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(Get(file_), "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(Get(file_), "[A]\r\nx=10\r\nw=4\r\n[C]\r\nz=3\r\n");
+}
+
+TEST_F(ProfileFile, BatchOnAFileThatCannotBeReadFailsAndLeavesIt)
+{
+    const std::string folderAsFile = PathOf("folder.ini");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ini"));
+    Platform::ProfileBatch batch(folderAsFile);
+    EXPECT_FALSE(Platform::WritePrivateProfileString("A", "x", "1", folderAsFile));
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folderAsFile)).isDir());
 }
 
 } // namespace
