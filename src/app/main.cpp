@@ -1,5 +1,6 @@
 // The program's entry point.
 #include "app/mdimain.h"
+#include "link/ui/formsocketdialog.h"
 #include "platform/widgetdialogs.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("modemprog");
     QApplication::setApplicationDisplayName("DidararIV Programmer");
     Platform::InstallWidgetDialogs();
+    LinkUi::InstallSocketDialog();
 
     // The command line as one text after the program's name.
     QStringList words = QCoreApplication::arguments();

@@ -14,6 +14,7 @@
 #include "radio/decktables.h"
 #include "radio/radspecs.h"
 #include "platform/serialcontrol.h"
+#include "platform/socketcontrol.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -221,6 +222,12 @@ void MDIMain::InitLinks(const std::string& ini, long qspBaudRate)
     classComm& secondary = ComGen::SecondaryComm();
     primary.InitCommCtrl(Platform::CreateSerialControl(ini), 0, 1, timerPrimaryPolling_);
     secondary.InitCommCtrl(Platform::CreateSerialControl(ini), 1, 2, timerSecondaryPolling_);
+    primary.InitTcpCtrl(Platform::CreateSocketControl());
+    secondary.InitTcpCtrl(Platform::CreateSocketControl());
+    primary.InitUdpCtrl(Platform::CreateSocketControl());
+    secondary.InitUdpCtrl(Platform::CreateSocketControl());
+    primary.InitIcmpCtrl(Platform::CreateSocketControl());
+    secondary.InitIcmpCtrl(Platform::CreateSocketControl());
     primary.RestoreClassParameters(ini, "Primary Port Settings");
     secondary.RestoreClassParameters(ini, "Secondary Port Settings");
     if (qspBaudRate != 0) {

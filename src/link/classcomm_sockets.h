@@ -7,6 +7,7 @@
 #include "platform/socketcontrol.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

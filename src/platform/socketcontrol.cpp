@@ -49,8 +49,6 @@ struct ErrorRow {
     const char* text;
 };
 
-constexpr std::int16_t kUnknownError = 24999;
-
 const std::vector<ErrorRow>& ErrorTable()
 {
     using E = QAbstractSocket::SocketError;
@@ -111,7 +109,7 @@ SocketError ErrorFromQt(QAbstractSocket::SocketError error, const QString& qtTex
     std::string text = qtText.toLatin1().toStdString();
     if (text.empty())
         text = "Unknown socket error";
-    return {kUnknownError, text};
+    return {kUnknownSocketError, text};
 }
 
 SocketError ErrorFromErrno(int systemError)
@@ -121,7 +119,7 @@ SocketError ErrorFromErrno(int systemError)
             return {row.number, row.text};
     }
     const char* text = std::strerror(systemError);
-    return {kUnknownError, text != nullptr ? text : "Unknown socket error"};
+    return {kUnknownSocketError, text != nullptr ? text : "Unknown socket error"};
 }
 
 } // namespace SocketDetail
@@ -497,9 +495,8 @@ private:
     std::int16_t FailNumber(const SocketError& error)
     {
         error_ = error;
-        return error.number != 0 ? error.number : kUnknown;
+        return error.number != 0 ? error.number : SocketDetail::kUnknownSocketError;
     }
-    static constexpr std::int16_t kUnknown = 24999;
 
     template <typename F>
     void Post(F&& call)
@@ -656,7 +653,7 @@ private:
     {
         if (hostName_.empty() && !hostAddress_)
             return true;
-        if (hostName_ == "0.0.0.0" || hostName_ == "*")
+        if (hostName_ == "0.0.0.0")
             return true;
         const auto expected = ResolveHost();
         ClearError();

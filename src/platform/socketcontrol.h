@@ -119,7 +119,9 @@ public:
     virtual bool SetAccept(std::int16_t handle) = 0;
     // Starts a stream connection to the host and remote port; completion is the connect event.
     virtual bool Connect() = 0;
-    // Stream: listens on the local port. Datagram and raw: opens on the local port.
+    // Stream: listens on the local port (every interface). While the host names a
+    // particular host (not "" or "0.0.0.0"), a connection from any other address is closed at
+    // once, without an accept event. Datagram and raw: opens on the local port.
     // 0 on success, else the error number.
     virtual std::int16_t Listen() = 0;
     virtual std::int16_t Open() = 0;

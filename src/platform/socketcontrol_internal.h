@@ -18,6 +18,9 @@ class QString;
 
 namespace Platform::SocketDetail {
 
+// The number of an error the table does not know.
+inline constexpr std::int16_t kUnknownSocketError = 24999;
+
 struct SocketError {
     std::int16_t number = 0;
     std::string text;
