@@ -1,0 +1,294 @@
+#include "sim_bootloader.h"
+
+#include "sim_modem.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kBootRequest = "BOOT-ME!\r";
+constexpr std::string_view kErase = "EnVR";
+constexpr std::uint8_t kEtx = 3;
+constexpr std::uint8_t kDle = 16;
+constexpr std::size_t kMaxPayload = 1024;
+
+} // namespace
+
+SimBootloaderCore::SimBootloaderCore() : SimBootloaderCore(Layout{}) {}
+
+SimBootloaderCore::SimBootloaderCore(Layout layout) : layout_(layout)
+{
+    const std::size_t size = static_cast<std::size_t>(layout_.sectorsPerBank) *
+                             static_cast<std::size_t>(layout_.bytesPerSector) * 4u;
+    flash_.assign(size, 0xFF);
+}
+
+void SimBootloaderCore::PowerOn()
+{
+    mode_ = Mode::BootWindow;
+    window_.clear();
+    pending_.clear();
+    inFrame_ = false;
+    escaped_ = false;
+    payload_.clear();
+}
+
+std::string SimBootloaderCore::Receive(std::string_view bytes)
+{
+    std::string reply;
+    for (const char c : bytes)
+        Take(static_cast<std::uint8_t>(c), reply);
+    return silent_ ? std::string() : reply;
+}
+
+std::uint32_t SimBootloaderCore::CrcRegister(const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i) {
+        reg ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1u) != 0 ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+    }
+    return reg;
+}
+
+std::string SimBootloaderCore::Hex(std::uint32_t value, int digits) const
+{
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), lowerCaseHex_ ? "%0*x" : "%0*X", digits,
+                  static_cast<unsigned>(value));
+    return std::string(text.data());
+}
+
+std::uint32_t SimBootloaderCore::FlashLittleEndian(std::size_t offset, int width) const
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        const std::size_t at = offset + static_cast<std::size_t>(i);
+        value = (value << 8) | (at < flash_.size() ? flash_[at] : 0u);
+    }
+    return value;
+}
+
+std::uint32_t SimBootloaderCore::BankCrc(int bank) const
+{
+    const std::size_t bankBytes = static_cast<std::size_t>(layout_.sectorsPerBank) *
+                                  static_cast<std::size_t>(layout_.bytesPerSector);
+    const std::size_t base = static_cast<std::size_t>(bank) * bankBytes +
+                             static_cast<std::size_t>(layout_.startAddress);
+    const std::size_t length = FlashLittleEndian(base + 4, 2);
+    if (base + 4 + length > static_cast<std::size_t>(bank + 1) * bankBytes)
+        return 0;
+    return CrcRegister(flash_.data() + base + 4, length);
+}
+
+bool SimBootloaderCore::BankCrcValid(int bank) const
+{
+    const std::size_t bankBytes = static_cast<std::size_t>(layout_.sectorsPerBank) *
+                                  static_cast<std::size_t>(layout_.bytesPerSector);
+    const std::size_t base = static_cast<std::size_t>(bank) * bankBytes +
+                             static_cast<std::size_t>(layout_.startAddress);
+    return FlashLittleEndian(base, 4) == BankCrc(bank);
+}
+
+std::string SimBootloaderCore::Banner(bool withPrompt) const
+{
+    return "\r\n" + versionText_ + "\r\n" + (withPrompt ? ">" : "");
+}
+
+std::string SimBootloaderCore::StatisticsLine() const
+{
+    auto swap16 = [](std::uint32_t v) { return ((v & 0xFFu) << 8) | ((v >> 8) & 0xFFu); };
+    auto swap32 = [](std::uint32_t v) {
+        return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
+    };
+    std::string line = Hex(static_cast<std::uint32_t>(layout_.productCode), 2) +
+                       Hex(static_cast<std::uint32_t>(layout_.bootInterfaceVersion), 2) +
+                       Hex(static_cast<std::uint32_t>(layout_.banksOfFlash), 2) +
+                       Hex(static_cast<std::uint32_t>(layout_.sectorsPerBank), 4) +
+                       Hex(static_cast<std::uint32_t>(layout_.bytesPerSector), 4) +
+                       Hex(static_cast<std::uint32_t>(layout_.startAddress), 4) +
+                       Hex(static_cast<std::uint32_t>(layout_.firstBank), 2) + "/";
+    const std::size_t bankBytes = static_cast<std::size_t>(layout_.sectorsPerBank) *
+                                  static_cast<std::size_t>(layout_.bytesPerSector);
+    for (int bank = 0; bank < layout_.banksOfFlash; ++bank) {
+        const std::size_t base = static_cast<std::size_t>(bank) * bankBytes +
+                                 static_cast<std::size_t>(layout_.startAddress);
+        // The boot CRC goes out with its bytes reversed, code length and addresses as they
+        // lie in flash (low byte first).
+        line += Hex(swap32(BankCrc(bank)), 8) + "/";
+        line += Hex(BankCrcValid(bank) ? 1 : 0, 2);
+        line += Hex(FlashLittleEndian(base, 4), 8);
+        line += Hex(swap16(FlashLittleEndian(base + 4, 2)), 4);
+        for (int rev = 0; rev < 4; ++rev)
+            line += Hex(FlashLittleEndian(base + 6 + static_cast<std::size_t>(rev), 1), 2);
+        line += Hex(swap16(FlashLittleEndian(base + 10, 2)), 4);
+        line += Hex(swap16(FlashLittleEndian(base + 12, 2)), 4);
+        line += Hex(FlashLittleEndian(base + 14, 1), 2);
+        line += Hex(static_cast<std::uint32_t>(bank), 2);
+        line += Hex(static_cast<std::uint32_t>(layout_.productCode), 2) + "/";
+    }
+    return line;
+}
+
+std::string SimBootloaderCore::StatisticsReply() const
+{
+    return (promptBeforeStats_ ? "0>" : "") + StatisticsLine() + Banner(true);
+}
+
+void SimBootloaderCore::Answer(std::string& reply, const std::string& text) const
+{
+    reply += text;
+}
+
+void SimBootloaderCore::Take(std::uint8_t byte, std::string& reply)
+{
+    const char c = static_cast<char>(byte);
+    switch (mode_) {
+    case Mode::Application:
+        return;
+    case Mode::BootWindow:
+        window_ += c;
+        if (window_.size() > kBootRequest.size())
+            window_.erase(0, window_.size() - kBootRequest.size());
+        if (window_ == kBootRequest) {
+            ++bootRequests_;
+            mode_ = Mode::Command;
+            window_.clear();
+            Answer(reply, Banner(true));
+        }
+        return;
+    case Mode::Command:
+        break;
+    }
+
+    if (inFrame_) {
+        if (escaped_) {
+            payload_.push_back(byte);
+            escaped_ = false;
+        } else if (byte == kDle) {
+            escaped_ = true;
+        } else if (byte == kEtx) {
+            inFrame_ = false;
+            FrameComplete(reply);
+        } else {
+            payload_.push_back(byte);
+        }
+        if (payload_.size() > kMaxPayload) {
+            inFrame_ = false;
+            ++badFrames_;
+        }
+        return;
+    }
+
+    if (!pending_.empty()) {
+        pending_ += c;
+        const std::string_view target = pending_.front() == 'E' ? kErase : kBootRequest;
+        if (target.substr(0, pending_.size()) != pending_) {
+            pending_.clear();
+            return;
+        }
+        if (pending_.size() < target.size())
+            return;
+        pending_.clear();
+        if (target == kErase) {
+            parametersErased_ = true;
+            Answer(reply, Banner(false));
+        } else {
+            ++bootRequests_;
+            Answer(reply, Banner(true));
+        }
+        return;
+    }
+
+    switch (c) {
+    case 'W':
+        inFrame_ = true;
+        escaped_ = false;
+        payload_.clear();
+        break;
+    case 'I':
+        ++statisticsRequests_;
+        Answer(reply, StatisticsReply());
+        break;
+    case 'R':
+        ++runCommands_;
+        mode_ = Mode::Application;
+        if (restartFrame_)
+            Answer(reply, SimModem::Frame("P", 0, 'r', "", false));
+        break;
+    case 'E':
+    case 'B':
+        pending_.assign(1, c);
+        break;
+    default:
+        break;
+    }
+}
+
+void SimBootloaderCore::FrameComplete(std::string& reply)
+{
+    const std::size_t dataLength = static_cast<std::size_t>(layout_.bytesPerSector);
+    if (payload_.size() != 2 + dataLength + 4) {
+        ++badFrames_;
+        Answer(reply, "1>");
+        return;
+    }
+    const std::uint32_t expected = CrcRegister(payload_.data(), 2 + dataLength);
+    const std::uint32_t got = static_cast<std::uint32_t>(payload_[2 + dataLength]) |
+                              (static_cast<std::uint32_t>(payload_[3 + dataLength]) << 8) |
+                              (static_cast<std::uint32_t>(payload_[4 + dataLength]) << 16) |
+                              (static_cast<std::uint32_t>(payload_[5 + dataLength]) << 24);
+    const int sector = payload_[0] | (payload_[1] << 8);
+    if (got != expected || sector >= layout_.sectorsPerBank * 4) {
+        ++badFrames_;
+        Answer(reply, "1>");
+        return;
+    }
+    std::copy_n(payload_.begin() + 2, dataLength,
+                flash_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(sector) * dataLength));
+    sectorsWritten_.push_back(sector);
+    if (dropAcks_ > 0) {
+        --dropAcks_;
+        return;
+    }
+    Answer(reply, "\r\n0>");
+}
+
+SimBootloader::SimBootloader(PtyPair& pty, SimBootloaderCore::Layout layout)
+    : pty_(pty), core_(layout)
+{
+    notifier_ = std::make_unique<QSocketNotifier>(pty_.MasterFd(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+}
+
+SimBootloader::~SimBootloader() = default;
+
+void SimBootloader::SetListening(bool on)
+{
+    notifier_->setEnabled(on);
+}
+
+void SimBootloader::OnReadable()
+{
+    std::array<char, 1024> buffer{};
+    std::string reply;
+    while (true) {
+        const ssize_t n = ::read(pty_.MasterFd(), buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        reply += core_.Receive(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    if (reply.empty())
+        return;
+    if (chunkSize_ == 0) {
+        pty_.WriteMaster(reply);
+        return;
+    }
+    for (std::size_t start = 0; start < reply.size(); start += chunkSize_)
+        pty_.WriteMaster(reply.substr(start, chunkSize_));
+}
