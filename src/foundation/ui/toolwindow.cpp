@@ -1,0 +1,427 @@
+#include "foundation/ui/toolwindow.h"
+
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/ui/keys.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+// The sub-window that hosts a tool window: its close (the title-bar button, the system
+// menu, QMdiArea::closeAllSubWindows) goes through the window's unload.
+class ToolSubWindow final : public QMdiSubWindow {
+public:
+    explicit ToolSubWindow(ToolWindow* owner) : owner_(owner)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!owner_.isNull() && owner_->SubWindow() == this && !owner_->CloseFromSubWindow()) {
+            event->ignore();
+            return;
+        }
+        QMdiSubWindow::closeEvent(event);
+    }
+
+private:
+    QPointer<ToolWindow> owner_;
+};
+
+namespace {
+
+// Process-wide window bookkeeping: the hosting area, every tool window object, and the
+// window whose Form_Activate ran last.
+struct WindowRegistry {
+    QPointer<QMdiArea> area;
+    QMetaObject::Connection activation;
+    std::vector<ToolWindow*> windows;
+    std::vector<QPointer<ToolWindow>> adopted;
+    QPointer<ToolWindow> lastActivated;
+};
+
+WindowRegistry& Registry()
+{
+    static WindowRegistry registry;
+    return registry;
+}
+
+// Runs a window's event without letting an exception leave the Qt event handler; returns
+// false when the event threw.
+template <typename Fn>
+bool Guarded(const char* what, Fn&& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("%s: %s", what, error.what());
+    } catch (...) {
+        qWarning("%s: unknown error", what);
+    }
+    return false;
+}
+
+} // namespace
+
+ToolWindow::ToolWindow(QWidget* parent) : QWidget(parent)
+{
+    Registry().windows.push_back(this);
+}
+
+ToolWindow::~ToolWindow()
+{
+    auto& windows = Registry().windows;
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (keyPreview_ && qApp != nullptr)
+        qApp->removeEventFilter(this);
+    if (!subWindow_.isNull()) {
+        QMdiSubWindow* sub = subWindow_;
+        subWindow_ = nullptr;
+        sub->deleteLater();
+    }
+}
+
+void ToolWindow::SetMdiArea(QMdiArea* area)
+{
+    WindowRegistry& registry = Registry();
+    if (registry.activation)
+        QObject::disconnect(registry.activation);
+    registry.area = area;
+    registry.lastActivated = nullptr;
+    if (area != nullptr)
+        registry.activation =
+            QObject::connect(area, &QMdiArea::subWindowActivated, area,
+                             [](QMdiSubWindow* window) { OnSubWindowActivated(window); });
+}
+
+QMdiArea* ToolWindow::MdiArea()
+{
+    return Registry().area;
+}
+
+std::vector<ToolWindow*> ToolWindow::AllWindows()
+{
+    return Registry().windows;
+}
+
+void ToolWindow::UnloadAll(UnloadMode mode)
+{
+    // A snapshot: an unload may create or delete windows.
+    std::vector<QPointer<ToolWindow>> windows;
+    for (ToolWindow* window : Registry().windows)
+        windows.emplace_back(window);
+    for (const QPointer<ToolWindow>& window : windows)
+        if (!window.isNull() && window->loaded)
+            window->Unload(mode);
+}
+
+void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
+{
+    if (window == nullptr)
+        return; // the area lost its active window (another application took the focus)
+    auto* tool = qobject_cast<ToolWindow*>(window->widget());
+    WindowRegistry& registry = Registry();
+    if (tool == registry.lastActivated.data())
+        return;
+    QPointer<ToolWindow> previous = registry.lastActivated;
+    registry.lastActivated = tool;
+    if (!previous.isNull() && previous->loaded)
+        Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
+    if (tool != nullptr && tool->loaded)
+        Guarded("Form_Activate", [&] { tool->Form_Activate(); });
+}
+
+std::int16_t ToolWindow::PixelsToTwips(int pixels)
+{
+    const long long twips = static_cast<long long>(pixels) * TwipsPerPixel;
+    return static_cast<std::int16_t>(std::clamp<long long>(twips, INT16_MIN, INT16_MAX));
+}
+
+int ToolWindow::TwipsToPixels(int twips)
+{
+    return Convert::CLng(static_cast<double>(twips) / TwipsPerPixel).value_or(0);
+}
+
+void ToolWindow::ApplyPosition()
+{
+    const QPoint position(TwipsToPixels(savedLeft), TwipsToPixels(savedTop));
+    if (!subWindow_.isNull())
+        subWindow_->move(position);
+    else if (topLevel_)
+        move(position);
+}
+
+void ToolWindow::RememberPosition()
+{
+    if (!subWindow_.isNull()) {
+        if (subWindow_->isMinimized())
+            return;
+        savedLeft = PixelsToTwips(subWindow_->x());
+        savedTop = PixelsToTwips(subWindow_->y());
+    } else if (topLevel_) {
+        if (isMinimized())
+            return;
+        savedLeft = PixelsToTwips(x());
+        savedTop = PixelsToTwips(y());
+    }
+}
+
+void ToolWindow::Show()
+{
+    if (loaded) {
+        SetFocusToWindow();
+        return;
+    }
+    QMdiArea* area = MdiArea();
+    if (area != nullptr) {
+        auto* sub = new ToolSubWindow(this);
+        sub->setObjectName(objectName() + QStringLiteral("SubWindow"));
+        sub->setWidget(this);
+        area->addSubWindow(sub);
+        sub->adjustSize();
+        subWindow_ = sub;
+        topLevel_ = false;
+    } else {
+        setParent(nullptr);
+        topLevel_ = true;
+    }
+    ApplyPosition();
+    loaded = true;
+    wasLoaded = true;
+    if (keyPreview_)
+        qApp->installEventFilter(this);
+
+    Form_Load();
+    if (!loaded)
+        return; // the window unloaded itself while loading
+
+    if (!subWindow_.isNull()) {
+        subWindow_->show();
+        if (QMdiArea* host = MdiArea(); host != nullptr && host->currentSubWindow() != subWindow_)
+            host->setActiveSubWindow(subWindow_);
+        // setActiveSubWindow raises Form_Activate through the area; an area that does not
+        // report the change (the same window current already) has nothing to raise.
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
+    emit WindowLoaded();
+}
+
+void ToolWindow::SetFocusToWindow()
+{
+    if (!loaded)
+        return;
+    if (!subWindow_.isNull()) {
+        subWindow_->raise();
+        if (QMdiArea* area = MdiArea(); area != nullptr)
+            area->setActiveSubWindow(subWindow_);
+    } else {
+        raise();
+        activateWindow();
+    }
+}
+
+bool ToolWindow::IsActiveChild() const
+{
+    QMdiArea* area = MdiArea();
+    return loaded && area != nullptr && !subWindow_.isNull()
+           && area->currentSubWindow() == subWindow_.data();
+}
+
+bool ToolWindow::Form_QueryUnload(UnloadMode /*unloadMode*/)
+{
+    return true;
+}
+
+void ToolWindow::Form_KeyDown(int& /*keyCode*/, int /*shift*/) {}
+
+bool ToolWindow::Unload(UnloadMode mode)
+{
+    if (!loaded || unloading_)
+        return false;
+    // The query may unload the window itself (a close box that ends a test first) and
+    // refuse this unload; the window is unloaded all the same then.
+    if (!Form_QueryUnload(mode) || !loaded)
+        return !loaded;
+    unloading_ = true;
+    if (!Form_Unload()) {
+        unloading_ = false;
+        return false;
+    }
+    FinishUnload();
+    return true;
+}
+
+void ToolWindow::FinishUnload()
+{
+    RememberPosition();
+    loaded = false;
+    for (const QPointer<QTimer>& timer : timers_)
+        if (!timer.isNull())
+            timer->stop();
+    if (keyPreview_ && qApp != nullptr)
+        qApp->removeEventFilter(this);
+    if (Registry().lastActivated.data() == this)
+        Registry().lastActivated = nullptr;
+
+    if (!subWindow_.isNull()) {
+        QPointer<QMdiSubWindow> sub = subWindow_;
+        subWindow_ = nullptr;
+        sub->setWidget(nullptr); // this object leaves the sub-window and lives on, hidden
+        hide();
+        sub->close();            // deletes the sub-window (inside its own close: no-op)
+        if (!sub.isNull())
+            sub->deleteLater();
+    } else if (topLevel_) {
+        hide();
+        topLevel_ = false;
+    }
+    unloading_ = false;
+    emit WindowUnloaded();
+}
+
+void ToolWindow::ReleaseFromArea()
+{
+    if (subWindow_.isNull())
+        return;
+    QPointer<QMdiSubWindow> sub = subWindow_;
+    subWindow_ = nullptr;
+    loaded = false;
+    for (const QPointer<QTimer>& timer : timers_)
+        if (!timer.isNull())
+            timer->stop();
+    sub->setWidget(nullptr);
+    sub->deleteLater();
+}
+
+bool ToolWindow::CloseFromSubWindow()
+{
+    if (unloading_ || !loaded)
+        return true;
+    Guarded("Unload", [&] { Unload(UnloadMode::ControlMenu); });
+    return !loaded;
+}
+
+void ToolWindow::RegisterTimer(QTimer* timer)
+{
+    if (timer == nullptr)
+        return;
+    for (const QPointer<QTimer>& known : timers_)
+        if (known.data() == timer)
+            return;
+    timers_.emplace_back(timer);
+}
+
+std::int16_t ToolWindow::LeftTwips() const
+{
+    if (loaded && !subWindow_.isNull())
+        return PixelsToTwips(subWindow_->x());
+    if (loaded && topLevel_)
+        return PixelsToTwips(x());
+    return savedLeft;
+}
+
+std::int16_t ToolWindow::TopTwips() const
+{
+    if (loaded && !subWindow_.isNull())
+        return PixelsToTwips(subWindow_->y());
+    if (loaded && topLevel_)
+        return PixelsToTwips(y());
+    return savedTop;
+}
+
+void ToolWindow::MoveTwips(int leftTwips, int topTwips)
+{
+    const QPoint position(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
+    if (loaded && !subWindow_.isNull()) {
+        subWindow_->move(position);
+    } else if (loaded && topLevel_) {
+        move(position);
+    } else {
+        savedLeft = static_cast<std::int16_t>(std::clamp(leftTwips, INT16_MIN, INT16_MAX));
+        savedTop = static_cast<std::int16_t>(std::clamp(topTwips, INT16_MIN, INT16_MAX));
+    }
+}
+
+void ToolWindow::RestoreFormParameters(const std::string& fileName,
+                                       const std::string& sectionName)
+{
+    if (auto left = Convert::ParseInt16(General::ReadIni(fileName, sectionName, "Left", savedLeft)))
+        savedLeft = *left;
+    if (auto top = Convert::ParseInt16(General::ReadIni(fileName, sectionName, "Top", savedTop)))
+        savedTop = *top;
+}
+
+void ToolWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName)
+{
+    if (!wasLoaded)
+        return;
+    General::WriteIni(fileName, sectionName, "Left", savedLeft);
+    General::WriteIni(fileName, sectionName, "Top", savedTop);
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event)
+{
+    // A window shown without an MDI area closes through its own frame.
+    if (loaded && topLevel_ && !unloading_ && !CloseFromSubWindow()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !keyPreview_ || !loaded)
+        return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != this && !isAncestorOf(widget)))
+        return false;
+    // Only the first receiver of the key: the window's focus control, or the window itself
+    // when none of its controls has the focus. Propagation to the parents is not a new key.
+    QWidget* focus = focusWidget();
+    if (focus != nullptr ? widget != focus : widget != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    int keyCode = KeyCodes::KeyCodeOf(*key);
+    if (keyCode == 0)
+        return false;
+    const int shift = KeyCodes::ShiftStateOf(key->modifiers());
+    Guarded("Form_KeyDown", [&] { Form_KeyDown(keyCode, shift); });
+    return keyCode == 0;
+}
+
+namespace ToolWindows {
+
+void Adopt(ToolWindow* window)
+{
+    if (window != nullptr)
+        Registry().adopted.emplace_back(window);
+}
+
+void DestroyAll()
+{
+    WindowRegistry& registry = Registry();
+    std::vector<QPointer<ToolWindow>> adopted;
+    adopted.swap(registry.adopted);
+    for (const QPointer<ToolWindow>& window : adopted)
+        delete window.data();
+    // Windows owned elsewhere leave their sub-windows, unloaded, without their events.
+    for (ToolWindow* window : std::vector<ToolWindow*>(registry.windows))
+        window->ReleaseFromArea();
+    registry.lastActivated = nullptr;
+}
+
+} // namespace ToolWindows

@@ -1,0 +1,168 @@
+// The base of every single-instance tool window of the main window.
+//
+// A tool window is one object that lives for the whole run. While it is loaded it sits in a
+// QMdiSubWindow of the main window's QMdiArea; unloading closes that sub-window and the
+// object stays, with its members (remembered position, records read, wasLoaded).
+//
+// Life of a window:
+//   Show()    not loaded: creates the sub-window, moves it to the remembered Left/Top, sets
+//             loaded and wasLoaded, runs Form_Load() (which puts every control back to its
+//             design-time state and does the window's own load work), shows the sub-window
+//             and makes it the active child. Loaded: brings it to the front.
+//   Unload()  runs Form_QueryUnload() and Form_Unload() (either may refuse), remembers the
+//             position unless minimised, clears loaded, stops every registered timer and
+//             closes the sub-window. Closing the sub-window with its title-bar button takes
+//             the same path with UnloadMode::ControlMenu.
+//   Form_Activate() runs whenever the MDI area's current sub-window becomes this window
+//   (QMdiArea::subWindowActivated); Form_Deactivate() when another becomes current.
+//
+// Subclasses build their widgets once, in their constructor (object names = control names),
+// with this widget as parent. Handlers are the original names and tests call them directly.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QMdiArea;
+
+class ToolWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Why a window is unloaded (the values the original passed to QueryUnload).
+    enum class UnloadMode {
+        ControlMenu = 0, // the window's close box or its system menu
+        Code = 1,        // Unload() called by the program
+        MdiForm = 4,     // the main window is closing
+    };
+
+    explicit ToolWindow(QWidget* parent = nullptr);
+    ~ToolWindow() override;
+
+    // The MDI area that hosts every tool window (MDIMain sets it when it builds itself).
+    // Without one, Show() opens the window as a top-level window.
+    static void SetMdiArea(QMdiArea* area);
+    static QMdiArea* MdiArea();
+
+    // Unloads every loaded tool window with the given mode (the main window's shut-down);
+    // a window that refuses stays loaded.
+    static void UnloadAll(UnloadMode mode);
+    // Every tool window object that exists, in creation order.
+    static std::vector<ToolWindow*> AllWindows();
+
+    // The original's .Show: load when not loaded, else bring to the front.
+    void Show();
+    // Unloads the window; returns true when it was loaded and is unloaded now (false when it
+    // was not loaded or refused).
+    bool Unload(UnloadMode mode = UnloadMode::Code);
+    // The original's .SetFocus on a window: brings a loaded window to the front and makes it
+    // the active child; nothing when it is not loaded.
+    void SetFocusToWindow();
+    // True when the MDI area's current sub-window holds this window.
+    bool IsActiveChild() const;
+
+    // The sub-window while loaded (nullptr otherwise).
+    QMdiSubWindow* SubWindow() const { return subWindow_; }
+
+    // Window persistence: reads "Left" and "Top" (twips, 16-bit) into savedLeft/savedTop;
+    // the held values are the defaults and a text that is not a 16-bit number is skipped.
+    virtual void RestoreFormParameters(const std::string& fileName,
+                                       const std::string& sectionName);
+    // Writes "Left" and "Top" only when the window was loaded during this run.
+    virtual void SaveFormParameters(const std::string& fileName, const std::string& sectionName);
+
+    // Leaves the sub-window at once, unloaded, without running the window's events (the MDI
+    // area is going away; ToolWindows::DestroyAll).
+    void ReleaseFromArea();
+
+    // Stops the timer when the window unloads (it is not restarted by Show()).
+    void RegisterTimer(QTimer* timer);
+
+    // Current position inside the MDI area in twips (the remembered one when not loaded).
+    std::int16_t LeftTwips() const;
+    std::int16_t TopTwips() const;
+    // Moves the window (twips); when not loaded, only the remembered position changes.
+    void MoveTwips(int leftTwips, int topTwips);
+
+    // Key preview: with it on, Form_KeyDown sees every key press of the window's controls
+    // before the control does; setting the key code to 0 consumes the key.
+    void SetKeyPreview(bool on) { keyPreview_ = on; }
+    bool KeyPreview() const { return keyPreview_; }
+
+    // Events of the window, no-ops by default.
+    // Puts every control back to its design-time state and does the window's load work.
+    virtual void Form_Load() {}
+    virtual void Form_Activate() {}
+    virtual void Form_Deactivate() {}
+    // Return false to refuse the unload.
+    virtual bool Form_QueryUnload(UnloadMode unloadMode);
+    // The window's unload work (leave subscriptions ...). Return false to refuse.
+    virtual bool Form_Unload() { return true; }
+    // keyCode by reference (0 consumes the key), shift = Shift 1 + Ctrl 2 + Alt 4.
+    virtual void Form_KeyDown(int& keyCode, int shift);
+
+    // True from load to unload; the main window reads it to decide between Show and focus.
+    bool loaded = false;
+    // Set at the first load, never cleared: guards the writing of the position.
+    bool wasLoaded = false;
+    // Remembered position in twips (16-bit, as kept in the settings file).
+    std::int16_t savedLeft = 0;
+    std::int16_t savedTop = 0;
+
+    static constexpr int TwipsPerPixel = 15;
+    // A pixel distance as twips, limited to the 16-bit range.
+    static std::int16_t PixelsToTwips(int pixels);
+    static int TwipsToPixels(int twips);
+
+signals:
+    // After the window has loaded and is shown, and after it has unloaded.
+    void WindowLoaded();
+    void WindowUnloaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class ToolSubWindow;
+    static void OnSubWindowActivated(QMdiSubWindow* window);
+    // The title-bar close of the sub-window; returns false when the window stays.
+    bool CloseFromSubWindow();
+    void RememberPosition();
+    void ApplyPosition();
+    void FinishUnload();
+
+    QPointer<QMdiSubWindow> subWindow_;
+    std::vector<QPointer<QTimer>> timers_;
+    bool unloading_ = false;
+    bool keyPreview_ = false;
+    bool topLevel_ = false; // loaded without an MDI area
+};
+
+namespace ToolWindows {
+// Takes a window created on the heap into the set that DestroyAll deletes.
+void Adopt(ToolWindow* window);
+// Deletes every adopted tool window (the main window's destruction; tests). Other tool
+// windows that are still loaded are taken out of their sub-windows first, so that the MDI
+// area going away does not delete them with it.
+void DestroyAll();
+} // namespace ToolWindows
+
+// The one instance of a tool window class, created on first use without a parent and
+// adopted: it lives until ToolWindows::DestroyAll.
+template <class Window>
+Window& GlobalWindow()
+{
+    static QPointer<Window> instance;
+    if (instance.isNull()) {
+        instance = new Window();
+        ToolWindows::Adopt(instance.data());
+    }
+    return *instance;
+}

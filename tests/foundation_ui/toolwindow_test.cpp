@@ -1,0 +1,254 @@
+#include "foundation/general.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/toolwindow.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small tool window: one text box with a design-time text, a response timer, and a record
+// of the events it saw.
+class SampleWindow final : public ToolWindow {
+public:
+    SampleWindow()
+    {
+        setObjectName("formSample");
+        textName = new QLineEdit(this);
+        textName->setObjectName("textName");
+        timerResponse = new QTimer(this);
+        timerResponse->setInterval(1500);
+        RegisterTimer(timerResponse);
+        resize(200, 100);
+    }
+
+    void Form_Load() override
+    {
+        ++loads;
+        textName->setText("design");
+    }
+    void Form_Activate() override { events.push_back("activate"); }
+    void Form_Deactivate() override { events.push_back("deactivate"); }
+    bool Form_QueryUnload(UnloadMode mode) override
+    {
+        modes.push_back(mode);
+        return !(refuseCloseBox && mode == UnloadMode::ControlMenu);
+    }
+    bool Form_Unload() override
+    {
+        ++unloads;
+        return true;
+    }
+    void Form_KeyDown(int& keyCode, int shift) override
+    {
+        keys.push_back(keyCode);
+        if (keyCode == KeyCodes::KeyF9 && shift == 0)
+            keyCode = 0;
+    }
+
+    QLineEdit* textName = nullptr;
+    QTimer* timerResponse = nullptr;
+    int loads = 0;
+    int unloads = 0;
+    bool refuseCloseBox = false;
+    std::vector<std::string> events;
+    std::vector<UnloadMode> modes;
+    std::vector<int> keys;
+};
+
+class ToolWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        area.resize(800, 600);
+        area.show();
+        ToolWindow::SetMdiArea(&area);
+    }
+    void TearDown() override { ToolWindow::SetMdiArea(nullptr); }
+
+    std::string Ini() const { return dir.filePath("settings.ini").toStdString(); }
+
+    QTemporaryDir dir;
+    QMdiArea area;
+};
+
+TEST_F(ToolWindowTest, ShowUnloadShowAgainPutsControlsBackAndKeepsTheObject)
+{
+    SampleWindow window;
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_TRUE(window.wasLoaded);
+    ASSERT_NE(window.SubWindow(), nullptr);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(window.textName->text(), "design");
+
+    window.textName->setText("typed");
+    window.timerResponse->start();
+    EXPECT_TRUE(window.Unload());
+    EXPECT_FALSE(window.loaded);
+    EXPECT_TRUE(window.wasLoaded);
+    EXPECT_FALSE(window.timerResponse->isActive());
+    EXPECT_EQ(window.SubWindow(), nullptr);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(window.textName->text(), "typed"); // the object and its controls live on
+    EXPECT_FALSE(window.Unload());               // not loaded: nothing to do
+
+    window.Show();
+    EXPECT_TRUE(window.loaded);
+    EXPECT_EQ(window.loads, 2);
+    EXPECT_EQ(window.unloads, 1);
+    EXPECT_EQ(window.textName->text(), "design");
+    EXPECT_EQ(area.subWindowList().size(), 1);
+
+    // Show on a loaded window only brings it to the front.
+    window.Show();
+    EXPECT_EQ(window.loads, 2);
+}
+
+TEST_F(ToolWindowTest, PositionIsRestoredAppliedRememberedAndSavedOnlyWhenLoaded)
+{
+    {
+        QFile file(QString::fromStdString(Ini()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Sample Window]\r\nLeft=1500\r\nTop=750\r\n"
+                   "[Bad Window]\r\nLeft=abc\r\nTop=40000\r\n");
+    }
+    SampleWindow never;
+    never.savedLeft = 30;
+    never.savedTop = 45;
+    never.RestoreFormParameters(Ini(), "Bad Window");
+    EXPECT_EQ(never.savedLeft, 30); // not a number: skipped
+    EXPECT_EQ(never.savedTop, 45);  // beyond 16 bits: skipped
+    never.SaveFormParameters(Ini(), "Never Window");
+    EXPECT_EQ(General::ReadIni(Ini(), "Never Window", "Left", "missing"), "missing");
+
+    SampleWindow window;
+    window.RestoreFormParameters(Ini(), "Sample Window");
+    EXPECT_EQ(window.savedLeft, 1500);
+    EXPECT_EQ(window.savedTop, 750);
+    window.Show();
+    EXPECT_EQ(window.SubWindow()->pos(), QPoint(100, 50));
+    EXPECT_EQ(window.LeftTwips(), 1500);
+
+    window.SubWindow()->move(20, 40);
+    window.Unload();
+    EXPECT_EQ(window.savedLeft, 300);
+    EXPECT_EQ(window.savedTop, 600);
+    window.SaveFormParameters(Ini(), "Sample Window");
+    EXPECT_EQ(General::ReadIni(Ini(), "Sample Window", "Left", ""), "300");
+    EXPECT_EQ(General::ReadIni(Ini(), "Sample Window", "Top", ""), "600");
+
+    // Pixel positions beyond the 16-bit twips range are limited to it.
+    EXPECT_EQ(ToolWindow::PixelsToTwips(3000), 32767);
+    EXPECT_EQ(ToolWindow::PixelsToTwips(-3000), -32768);
+}
+
+TEST_F(ToolWindowTest, ActivateFollowsTheCurrentSubWindow)
+{
+    SampleWindow first;
+    SampleWindow second;
+    first.Show();
+    EXPECT_EQ(first.events, (std::vector<std::string>{"activate"}));
+    EXPECT_TRUE(first.IsActiveChild());
+
+    second.Show();
+    EXPECT_EQ(first.events, (std::vector<std::string>{"activate", "deactivate"}));
+    EXPECT_EQ(second.events, (std::vector<std::string>{"activate"}));
+    EXPECT_TRUE(second.IsActiveChild());
+    EXPECT_FALSE(first.IsActiveChild());
+
+    first.SetFocusToWindow();
+    EXPECT_EQ(first.events.back(), "activate");
+    EXPECT_EQ(second.events.back(), "deactivate");
+    EXPECT_TRUE(first.IsActiveChild());
+
+    // The same window made current again raises nothing.
+    area.setActiveSubWindow(first.SubWindow());
+    EXPECT_EQ(first.events.size(), 3u);
+
+    // Unloading the active window makes the other one current: it is activated.
+    first.Unload();
+    EXPECT_EQ(second.events.back(), "activate");
+    EXPECT_TRUE(second.IsActiveChild());
+}
+
+TEST_F(ToolWindowTest, CloseBoxGoesThroughUnloadAndCanBeRefused)
+{
+    SampleWindow window;
+    window.Show();
+    window.refuseCloseBox = true;
+    window.SubWindow()->close();
+    EXPECT_TRUE(window.loaded);
+    EXPECT_EQ(window.modes.back(), ToolWindow::UnloadMode::ControlMenu);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+
+    // The main window's shut-down is not the close box: the window goes.
+    ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
+    EXPECT_FALSE(window.loaded);
+    EXPECT_EQ(window.modes.back(), ToolWindow::UnloadMode::MdiForm);
+
+    window.refuseCloseBox = false;
+    window.Show();
+    window.timerResponse->start();
+    window.SubWindow()->close();
+    EXPECT_FALSE(window.loaded);
+    EXPECT_FALSE(window.timerResponse->isActive());
+    EXPECT_EQ(window.unloads, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST_F(ToolWindowTest, KeyPreviewSeesKeysBeforeTheControl)
+{
+    SampleWindow window;
+    window.SetKeyPreview(true);
+    window.Show();
+    window.textName->setFocus();
+    window.textName->clear();
+
+    QTest::keyClick(window.textName, Qt::Key_A);
+    QTest::keyClick(window.textName, Qt::Key_F9);
+    QTest::keyClick(window.textName, Qt::Key_F9, Qt::ControlModifier);
+    // Ctrl+F9 arrives as the Ctrl key, then F9 with Ctrl held.
+    EXPECT_EQ(window.keys,
+              (std::vector<int>{'A', KeyCodes::KeyF9, KeyCodes::KeyControl, KeyCodes::KeyF9}));
+    EXPECT_EQ(window.textName->text(), "a");
+
+    window.Unload();
+    QTest::keyClick(window.textName, Qt::Key_B);
+    EXPECT_EQ(window.keys.size(), 4u); // an unloaded window previews nothing
+}
+
+TEST_F(ToolWindowTest, DestroyAllDeletesGlobalWindowsAndReleasesTheOthers)
+{
+    SampleWindow& global = GlobalWindow<SampleWindow>();
+    EXPECT_EQ(&global, &GlobalWindow<SampleWindow>());
+    global.Show();
+    SampleWindow local;
+    local.Show();
+    local.timerResponse->start();
+
+    ToolWindows::DestroyAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(ToolWindow::AllWindows(), std::vector<ToolWindow*>{&local});
+    EXPECT_FALSE(local.loaded);
+    EXPECT_EQ(local.unloads, 0); // released, not unloaded
+    EXPECT_FALSE(local.timerResponse->isActive());
+
+    SampleWindow& again = GlobalWindow<SampleWindow>(); // a new one on next use
+    EXPECT_FALSE(again.loaded);
+    ToolWindows::DestroyAll();
+}
+
+} // namespace
