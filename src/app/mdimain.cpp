@@ -5,7 +5,17 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "foundation/ui/identityframe.h"
+#include "foundation/ui/mainservices.h"
+#include "foundation/ui/toolwindow.h"
+#include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
+#include "link/swapports.h"
+#include "modem/ui/formlistrequest.h"
+#include "modem/ui/formmemread.h"
+#include "modem/ui/formprogcommentid.h"
+#include "modem/ui/formverreqst.h"
+#include "modem/ui/modemwindows.h"
 #include "params/factorydefaults.h"
 #include "params/modemparmimage.h"
 #include "params/parmfile.h"
@@ -20,8 +30,12 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cctype>
@@ -75,15 +89,26 @@ MDIMain* MainWindow()
 MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
     : QMainWindow(parent), iniFileOverride_(std::move(iniFileName))
 {
-    if (g_mainWindow == nullptr)
+    if (g_mainWindow == nullptr) {
         g_mainWindow = this;
+        MainServices::Register({
+            [this](bool tmpFlag) { IncrementTestNumber(tmpFlag); },
+            [this] { DisplayComPorts(); },
+            [this] { DisplayFilenames(); },
+            {},
+        });
+    }
     BuildWindow();
 }
 
 MDIMain::~MDIMain()
 {
-    if (g_mainWindow == this)
+    if (g_mainWindow == this) {
         g_mainWindow = nullptr;
+        MainServices::Register({});
+    }
+    // The tool windows live for the run; they go with the main window.
+    ToolWindows::DestroyAll();
 }
 
 void MDIMain::BuildWindow()
@@ -97,6 +122,16 @@ void MDIMain::BuildWindow()
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
+    ToolWindow::SetMdiArea(mdiArea_);
+
+    // The modem identity, beside the toolbar.
+    auto* identityBar = addToolBar(QStringLiteral("Identity"));
+    identityBar->setObjectName("toolbarIdentity");
+    identityBar->setMovable(false);
+    identityBar->toggleViewAction()->setVisible(false);
+    auto* frameVersion = new IdentityFrame(identityBar);
+    identityBar->addWidget(frameVersion);
+    General::RegisterIdentityLabels(frameVersion->Labels());
 
     QStatusBar* bar = statusBar();
     bar->setObjectName("statusBarInfo");
@@ -111,6 +146,8 @@ void MDIMain::BuildWindow()
     }
     panels_[0]->setMinimumWidth(60);
     panels_[1]->setMinimumWidth(120);
+
+    BuildModemMenus();
 }
 
 QString MDIMain::PanelText(int panel) const
@@ -137,6 +174,8 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     EngineerMode = switches.engineerMode;
     ProductionMode = switches.productionMode;
     DebugMode = switches.debugMode;
+    if (auto* menuEng = menuBar()->findChild<QMenu*>("menuEng"))
+        menuEng->menuAction()->setVisible(EngineerMode);
     for (long rate : switches.qspMessages)
         Platform::MsgBox("QSP Baud Rate = " + std::to_string(rate) + "!", Platform::MsgButtons::OK);
     if (switches.autoStartMode) {
@@ -158,6 +197,7 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
 
     const std::string ini = IniFileName();
     RestoreFormParameters(ini, "Main Window");
+    ModemWindows::RestoreFormParameters(ini);
 
     auto readName = [&](const char* key, const std::string& current) {
         return General::TrimTrailingNul(General::ReadIni(ini, "Filenames", key, current));
@@ -263,10 +303,12 @@ void MDIMain::MDIForm_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
     mdiArea_->closeAllSubWindows();
 
     const std::string ini = IniFileName();
     SaveFormParameters(ini, "Main Window");
+    ModemWindows::SaveFormParameters(ini);
 
     ComGen::PrimaryComm().SaveClassParameters(ini, "Primary Port Settings");
     ComGen::SecondaryComm().SaveClassParameters(ini, "Secondary Port Settings");
@@ -376,6 +418,101 @@ void MDIMain::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         MDIForm_Activate();
+}
+
+// ---- Modem windows and the port swap ---------------------------------------------------
+
+namespace {
+
+// The menu bar's top-level menu of that control name, created at the end when missing.
+QMenu* TopLevelMenu(QMenuBar* bar, const char* objectName, const char* caption)
+{
+    if (auto* menu = bar->findChild<QMenu*>(QString::fromLatin1(objectName)))
+        return menu;
+    QMenu* menu = bar->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(QString::fromLatin1(objectName));
+    return menu;
+}
+
+template <class Handler>
+QAction* AddMenuItem(QMenu* menu, const char* objectName, const char* caption, Handler handler)
+{
+    QAction* item = menu->addAction(QString::fromLatin1(caption));
+    item->setObjectName(QString::fromLatin1(objectName));
+    QObject::connect(item, &QAction::triggered, menu, handler);
+    return item;
+}
+
+// Open or bring forward: a loaded window gets the focus, otherwise it is shown.
+void OpenOrFocus(ToolWindow& window)
+{
+    if (window.loaded)
+        window.SetFocusToWindow();
+    else
+        window.Show();
+}
+
+} // namespace
+
+void MDIMain::BuildModemMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* edit = TopLevelMenu(bar, "menuEdit", "&Edit");
+    AddMenuItem(edit, "menuEditVersion", "Version Re&quest", [this] { menuEditVersion_Click(); });
+    AddMenuItem(edit, "menuEditListInfo", "Lis&t Information",
+                [this] { menuEditListInfo_Click(); });
+    AddMenuItem(edit, "menuEditProgCommentID", "Program Comment / &ID",
+                [this] { menuEditProgCommentID_Click(); });
+    QMenu* utils = TopLevelMenu(bar, "menuUtils", "&Utilities");
+    AddMenuItem(utils, "menuUtilsSwapPorts", "S&wap Comm Ports",
+                [this] { menuUtilsSwapPorts_Click(); });
+    QMenu* eng = TopLevelMenu(bar, "menuEng", "E&ngineer");
+    AddMenuItem(eng, "menuEngReadMem", "&Read Memory", [this] { menuEngReadMem_Click(); });
+    eng->menuAction()->setVisible(EngineerMode);
+}
+
+void MDIMain::OpenVersionRequest(bool autoStart)
+{
+    formVerReqst& window = GlobalWindow<formVerReqst>();
+    if (window.loaded) {
+        window.SetFocusToWindow();
+        return;
+    }
+    window.autoStart = autoStart;
+    window.Show();
+}
+
+void MDIMain::menuEditVersion_Click()
+{
+    OpenVersionRequest(true);
+}
+
+void MDIMain::menuEditListInfo_Click()
+{
+    OpenOrFocus(GlobalWindow<formListRequest>());
+}
+
+void MDIMain::menuEditProgCommentID_Click()
+{
+    OpenOrFocus(GlobalWindow<formProgCommentID>());
+}
+
+void MDIMain::menuEngReadMem_Click()
+{
+    OpenOrFocus(GlobalWindow<formMemRead>());
+}
+
+void MDIMain::menuUtilsSwapPorts_Click()
+{
+    ComGen::SwapCommPorts([this] {
+        DisplayComPorts();
+        // The active window re-checks its link (a modem window sees the new port).
+        QMdiSubWindow* active = mdiArea_->currentSubWindow();
+        if (active == nullptr)
+            return;
+        if (auto* window = dynamic_cast<ComGen::LinkCheckingWindow*>(active->widget()))
+            window->Form_Activate();
+    });
 }
 
 MDIMain* Main(const std::string& commandLine)

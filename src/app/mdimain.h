@@ -46,6 +46,15 @@ public:
     QMdiArea* mdiArea() const { return mdiArea_; }
     QString PanelText(int panel) const;
 
+    // The modem windows and the swap of the two links. OpenVersionRequest brings an open
+    // version window to the front, otherwise opens it (autoStart: it reads by itself).
+    void OpenVersionRequest(bool autoStart);
+    void menuEditVersion_Click();
+    void menuEditListInfo_Click();
+    void menuEditProgCommentID_Click();
+    void menuEngReadMem_Click();
+    void menuUtilsSwapPorts_Click();
+
     bool dataChanged = false;
     bool dataFileOpened = false;
     bool testFileOpened = false;
@@ -61,6 +70,9 @@ protected:
 
 private:
     void BuildWindow();
+    // The menu items of the modem windows and the port swap ("&Edit", "&Utilities",
+    // "E&ngineer", created when not there yet).
+    void BuildModemMenus();
 
     std::optional<std::string> iniFileOverride_;
     // Binds both link objects to their serial controls and polling timers and restores

@@ -81,6 +81,14 @@ std::optional<std::string> DeckTableBlockText(std::string_view command, const De
     return text;
 }
 
+std::string CommandBytesText(std::string_view command, const std::vector<std::uint8_t>& block,
+                             std::int32_t count)
+{
+    const std::int32_t available = static_cast<std::int32_t>(block.size());
+    const std::int32_t n = count < 0 ? 0 : (count > available ? available : count);
+    return std::string(command) + General::BytesToHex(block, n);
+}
+
 std::string AddressCommand(std::string_view text, UnitAddress unit, std::int16_t qspFunction)
 {
     if (unit == NoUnitAddress)
@@ -116,6 +124,12 @@ void SendDeckTableBlock(std::string_view command, const DeckTable& table, std::i
 {
     if (const auto text = DeckTableBlockText(command, table, block))
         Transmit(*text, unit, QspFuncText);
+}
+
+void SendCommandBytes(std::string_view command, const std::vector<std::uint8_t>& block,
+                      std::int32_t count, UnitAddress unit)
+{
+    Transmit(CommandBytesText(command, block, count), unit, QspFuncText);
 }
 
 } // namespace ZoruvurTx

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ZoruvurTx {
 
@@ -40,6 +41,11 @@ std::optional<std::string> CommandWordText(std::string_view command, std::int16_
 std::optional<std::string> DeckTableBlockText(std::string_view command, const DeckTable& table,
                                               std::int16_t block);
 
+// command & the first count values of block (a byte buffer), two hex digits each (count is limited to
+// the block's size).
+std::string CommandBytesText(std::string_view command, const std::vector<std::uint8_t>& block,
+                             std::int32_t count);
+
 // --- Senders ------------------------------------------------------------------------------
 
 // The command text unchanged (it may be empty: an empty frame asks for the banner).
@@ -54,6 +60,11 @@ void SendCommandWord(std::string_view command, std::int16_t block, UnitAddress u
 // Sends one block of the deck table at its offset. A block outside 0..1023 sends nothing.
 void SendDeckTableBlock(std::string_view command, const DeckTable& table, std::int16_t block,
                         UnitAddress unit);
+
+// Sends command & the first count values of block as hex (the carrier of the deck
+// blocks: see modem/zoruvurtxblocks.h for the senders that build them).
+void SendCommandBytes(std::string_view command, const std::vector<std::uint8_t>& block,
+                      std::int32_t count, UnitAddress unit);
 
 // The addressed text as it goes to the Primary link: text & CR LF for NoUnitAddress,
 // otherwise the link's QSP frame for the unit (itself a plain line while the link goes to

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -13,6 +14,17 @@ constexpr char kEot = 4;
 constexpr char kAck = 6;
 constexpr char kDle = 16;
 constexpr char kCr = 13;
+constexpr char kEnq = 5;
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 } // namespace
 
@@ -52,6 +64,7 @@ SimModem::SimModem(PtyPair& pty) : pty_(pty)
     replies_["GETRev"] = "001:3";
     replies_["LIST"] = "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
                        "T1=03 X04 T2=05 PM=06 RM=07 DM=08 BF=0100/0200";
+    replies_["CWID"] = "001:CWID is 30,\"LAB3\",";
     notifier_ = std::make_unique<QSocketNotifier>(pty_.MasterFd(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
 }
@@ -147,18 +160,182 @@ void SimModem::FrameComplete()
     Answer(letters, text);
 }
 
+std::string SimModem::Banner() const
+{
+    char unit[16];
+    std::snprintf(unit, sizeof unit, "%03d", shortId_);
+    return std::string(unit) + ":LUMENWAVE v2.10.05 Zoruvur-MX BCD \"" + comment_ + "\"";
+}
+
+bool SimModem::ParameterReply(const std::string& text, std::string& reply)
+{
+    auto digitsAt = [&text](std::size_t from, std::size_t count) {
+        return text.size() >= from + count &&
+               std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                           text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // "DEV0<n>NOVPARD"
+    if (text.size() == 12 && StartsWith(text, "DEV0") && text.compare(5, 7, "NOVPARD") == 0 &&
+        digitsAt(4, 1)) {
+        const int device = text[4] - '0';
+        const auto list = deviceLists_.find(device);
+        if (list == deviceLists_.end())
+            return false;
+        reply = "001:Device " + std::to_string(device) + "\r";
+        for (std::size_t i = 0; i < list->second.size(); ++i) {
+            char pair[24];
+            std::snprintf(pair, sizeof pair, "%03d:%03d", list->second[i].first, list->second[i].second);
+            reply += pair;
+            reply += (i % 4 == 3 || i + 1 == list->second.size()) ? "\r" : ", ";
+        }
+        return true;
+    }
+    // "DEV0<n>NOVSET nnn:vvv": the short ID (device 0, number 160) is answered below.
+    if (text.size() >= 19 && text.size() <= 22 && StartsWith(text, "DEV0") &&
+        text.compare(5, 7, "NOVSET ") == 0 && digitsAt(4, 1) && digitsAt(12, 3) && text[15] == ':' &&
+        digitsAt(16, text.size() - 16)) {
+        const int device = text[4] - '0';
+        const int number = std::stoi(text.substr(12, 3));
+        const int value = std::stoi(text.substr(16));
+        auto& pairs = deviceLists_[device];
+        const auto at = std::find_if(pairs.begin(), pairs.end(),
+                                     [number](const auto& p) { return p.first == number; });
+        if (at != pairs.end())
+            at->second = value;
+        else if (number != 255)
+            pairs.insert(pairs.empty() || pairs.back().first != 255 ? pairs.end() : pairs.end() - 1,
+                         {number, value});
+        if (device == 0 && number == 160)
+            return false;
+        reply = "001:Ok";
+        return true;
+    }
+    // "DECK00NOVTABLEGET <offset>"
+    if (StartsWith(text, "DECK00NOVTABLEGET ") && text.size() == 22 &&
+        std::all_of(text.begin() + 18, text.end(), IsHexDigit)) {
+        if (deckTable_.empty())
+            return false;
+        const int offset = std::stoi(text.substr(18), nullptr, 16);
+        reply = "001:Radio Deck 0 Table \r" + text.substr(18) + ":";
+        for (int i = offset; i < offset + 32 && i < static_cast<int>(deckTable_.size()); ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", deckTable_[static_cast<std::size_t>(i)] & 0xFF);
+            reply += hex;
+        }
+        reply += "\r";
+        return true;
+    }
+    // "DECK00NOVTABLESET <offset><hex>"
+    if (StartsWith(text, "DECK00NOVTABLESET ") && text.size() >= 22 && (text.size() - 22) % 2 == 0 &&
+        std::all_of(text.begin() + 18, text.end(), IsHexDigit)) {
+        const int offset = std::stoi(text.substr(18, 4), nullptr, 16);
+        for (std::size_t i = 22; i + 1 < text.size(); i += 2) {
+            const std::size_t at = static_cast<std::size_t>(offset) + (i - 22) / 2;
+            if (deckTable_.size() <= at)
+                deckTable_.resize(at + 1, 0);
+            deckTable_[at] = std::stoi(text.substr(i, 2), nullptr, 16);
+        }
+        reply = "001:Ok";
+        return true;
+    }
+    // "CWID <n>,"<text>""
+    if (StartsWith(text, "CWID ") && text.size() >= 9) {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos || !digitsAt(5, comma - 5) || comma + 2 >= text.size() ||
+            text[comma + 1] != '"' || text.back() != '"')
+            return false;
+        const std::string echo = "001:CWID is " + text.substr(5, comma - 5) + "," +
+                                 text.substr(comma + 1) + ",";
+        replies_["CWID"] = echo;
+        reply = echo;
+        return true;
+    }
+    if (StartsWith(text, "DECK00NOVSET ") || text == "NOVSAVE" || text == "DEV01NOVSAVE" ||
+        text == "DEV02NOVSAVE" || text == "DECK00NOVSAVE" || text == "DECK00NOVTABLESAVE" ||
+        text == "FACTORYDEFAULTS") {
+        reply = "001:Ok";
+        return true;
+    }
+    return false;
+}
+
+bool SimModem::BuiltInReply(const std::string& text, std::string& reply, std::string& afterReply,
+                            const std::string& letters)
+{
+    if (ParameterReply(text, reply))
+        return true;
+    if (StartsWith(text, "MEM ") && text.size() == 8 &&
+        std::all_of(text.begin() + 4, text.end(), IsHexDigit)) {
+        const int address = std::stoi(text.substr(4), nullptr, 16);
+        const auto cell = memory_.find(address);
+        const int value = cell != memory_.end() ? cell->second : (address & 0xFF);
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "001:%04X %02X", address, value);
+        reply = buffer;
+        return true;
+    }
+    if (StartsWith(text, "DEV00NOVSET 160:")) {
+        const std::string digits = text.substr(16);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                           [](char c) { return c >= '0' && c <= '9'; }) ||
+            digits.size() > 4)
+            return false;
+        shortId_ = std::stoi(digits);
+        bannerChanged_ = true;
+        reply = "001:Ok";
+        return true;
+    }
+    if (StartsWith(text, "COMMENT:")) {
+        comment_ = text.substr(8);
+        bannerChanged_ = true;
+        reply = "001:Ok";
+        return true;
+    }
+    if (text == "DEV00NOVSAVE" || text == "DEV00SAVE") {
+        reply = "001:Ok";
+        return true;
+    }
+    const bool extendedReset = StartsWith(text, "XSTATIONRESET ") && text.size() == 16 &&
+                               IsHexDigit(text[14]) && IsHexDigit(text[15]);
+    if (text == "STATIONRESET" || extendedReset) {
+        ++resets_;
+        reply.clear();
+        if (resetRestart_)
+            afterReply += Frame(letters, 0, 'r', "", false, badBlockCheck_);
+        if (resetEnq_)
+            afterReply += kEnq;
+        return true;
+    }
+    return false;
+}
+
 void SimModem::Answer(const std::string& letters, const std::string& text)
 {
     std::string out;
     if (!noAck_)
         out += kAck;
+    std::string builtIn;
+    std::string afterReply;
     const auto reply = replies_.find(text);
-    if (reply == replies_.end()) {
-        ++ignored_;
-        pty_.WriteMaster(out);
-        return;
+    const bool useBanner = text.empty() && bannerChanged_ && reply != replies_.end() &&
+                           reply->second == DefaultBanner();
+    if (useBanner) {
+        builtIn = Banner();
+    } else if (reply == replies_.end()) {
+        if (!BuiltInReply(text, builtIn, afterReply, letters)) {
+            ++ignored_;
+            pty_.WriteMaster(out);
+            return;
+        }
+        if (builtIn.empty()) {
+            // A reset: no text reply, only what follows the ACK.
+            ++answered_;
+            pty_.WriteMaster(out + afterReply);
+            return;
+        }
     }
-    const std::string& body = reply->second;
+    const std::string& body = (useBanner || reply == replies_.end()) ? builtIn : reply->second;
     const auto frames = static_cast<std::size_t>(splitFrames_);
     const std::size_t piece = std::max<std::size_t>(1, (body.size() + frames - 1) / frames);
     std::vector<std::string> parts;
@@ -169,6 +346,7 @@ void SimModem::Answer(const std::string& letters, const std::string& text)
     // Only the last frame of a split reply closes the line with its CR.
     for (std::size_t i = 0; i < parts.size(); ++i)
         out += Frame(letters, 0, 's', parts[i], i + 1 == parts.size(), badBlockCheck_);
+    out += afterReply;
     ++answered_;
     pty_.WriteMaster(out);
 }

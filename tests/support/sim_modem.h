@@ -1,7 +1,13 @@
 // A simulated modem on the master side of a pseudo-terminal: it reads the QSP frames the
 // link sends, acknowledges each command with an ACK and answers a few commands as a modem
-// does (the banner on an empty text frame, "GETRev", "LIST"), each reply in a text frame of
-// function "s" from the unit the command addressed.
+// does (the banner on an empty text frame, "GETRev", "LIST", "CWID"), each reply in a text
+// frame of function "s" from the unit the command addressed. It also answers:
+//  - "MEM <4 hex digits>" with the address and the byte held there ("001:00FF 3C");
+//  - the short-ID and comment commands ("DEV00NOVSET 160:<id>", "COMMENT:<text>") and the
+//    saves ("DEV00NOVSAVE", "DEV00SAVE") with ":Ok", keeping the new short ID and comment
+//    for its banner;
+//  - "STATIONRESET" and "XSTATIONRESET <2 hex digits>" with its ACK, then a restart frame
+//    of function "r" with empty text, then a lone ENQ.
 //
 // Fault knobs: silent (reads but never answers), answer only at one line rate (the rate the
 // link set on the device, see PtyPair::SlaveBaudRate), split a reply over several frames, no
@@ -40,6 +46,31 @@ public:
     void SetSplitReplies(int frames) { splitFrames_ = frames < 1 ? 1 : frames; }
     void SetNoAck(bool on) { noAck_ = on; }
     void SetBadBlockCheck(bool on) { badBlockCheck_ = on; }
+    // The byte "MEM" returns for an address (default: the address's low byte).
+    void SetMemory(int address, int value) { memory_[address & 0xFFFF] = value & 0xFF; }
+    // What follows the ACK of a station reset: the restart frame, the ENQ.
+    void SetResetAnswers(bool restartFrame, bool enq)
+    {
+        resetRestart_ = restartFrame;
+        resetEnq_ = enq;
+    }
+
+    // Parameter storage, as a modem keeps it (for the parameter read and write jobs):
+    //  - "DEV0<n>NOVPARD" answers with the device's pairs once a list is set for it (a
+    //    ":Device <n>" line, then "nnn:vvv" pairs, the last one 255:000);
+    //  - "DEV0<n>NOVSET nnn:vvv" changes that pair (or adds it before the end pair), ":Ok";
+    //  - "DECK00NOVTABLEGET <offset>" answers with that block of the deck table once a table
+    //    is set; "DECK00NOVTABLESET <offset><hex>" stores the block, ":Ok";
+    //  - "CWID <n>,"<text>"" keeps the new identifier and echoes it as the "CWID" reply does;
+    //  - "DECK00NOVSET ..." blocks and the saves ("NOVSAVE", "DEV01NOVSAVE", "DEV02NOVSAVE",
+    //    "DECK00NOVSAVE", "DECK00NOVTABLESAVE") and "FACTORYDEFAULTS" answer ":Ok".
+    void SetDeviceList(int device, const std::vector<std::pair<int, int>>& pairs)
+    {
+        deviceLists_[device] = pairs;
+    }
+    const std::vector<std::pair<int, int>>& DeviceList(int device) { return deviceLists_[device]; }
+    void SetDeckTable(const std::vector<int>& values) { deckTable_ = values; }
+    const std::vector<int>& DeckTable() const { return deckTable_; }
 
     // What it saw.
     const std::vector<std::string>& Commands() const { return commands_; } // texts without CR
@@ -49,12 +80,23 @@ public:
     int BadFramesReceived() const { return badFrames_; }
     // The rate the link had set when the last frame arrived.
     int LastFrameBaud() const { return lastBaud_; }
+    // Station resets answered, and the short ID and comment the modem holds now.
+    int ResetsDone() const { return resets_; }
+    int ShortId() const { return shortId_; }
+    const std::string& Comment() const { return comment_; }
 
 private:
     void OnReadable();
     void Take(char c);
     void FrameComplete();
     void Answer(const std::string& letters, const std::string& text);
+    // The reply of a command answered by its contents rather than a fixed text; false when
+    // the command is not one of them. afterReply is sent after the reply frame(s).
+    bool BuiltInReply(const std::string& text, std::string& reply, std::string& afterReply,
+                      const std::string& letters);
+    std::string Banner() const;
+    // The parameter-storage commands above; false when the command is not one of them.
+    bool ParameterReply(const std::string& text, std::string& reply);
 
     PtyPair& pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
@@ -64,6 +106,15 @@ private:
     int splitFrames_ = 1;
     bool noAck_ = false;
     bool badBlockCheck_ = false;
+    std::map<int, int> memory_;
+    bool resetRestart_ = true;
+    bool resetEnq_ = true;
+    int resets_ = 0;
+    int shortId_ = 1;
+    std::string comment_ = "Lab unit 3";
+    bool bannerChanged_ = false;
+    std::map<int, std::vector<std::pair<int, int>>> deviceLists_;
+    std::vector<int> deckTable_;
 
     // Frame reader.
     enum class State { Hunt, Body, DleInText, BlockCheck };

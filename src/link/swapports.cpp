@@ -1,0 +1,84 @@
+#include "link/swapports.h"
+
+namespace ComGen {
+
+SwappedSettings ReadSwappedSettings(const classComm& link)
+{
+    SwappedSettings s;
+    s.portNumber = link.portNumber;
+    s.baudRate = link.baudRate;
+    s.dataBits = link.dataBits;
+    s.parityStr = link.parityStr;
+    s.stopBits = link.stopBits;
+    s.dtrEnabled = link.dtrEnabled;
+    s.txModeValue = link.txModeValue;
+    s.tcpRemoteHost = link.tcpRemoteHost;
+    s.tcpRemotePort = link.tcpRemotePort;
+    s.tcpUseIpPort = link.tcpUseIpPort;
+    s.tcpUseZovaPort = link.tcpUseZovaPort;
+    s.udpRemoteHost = link.udpRemoteHost;
+    s.udpRemotePort = link.udpRemotePort;
+    s.udpUseIpPort = link.udpUseIpPort;
+    return s;
+}
+
+void ApplySwappedSettings(classComm& link, const SwappedSettings& s)
+{
+    link.portNumber = s.portNumber;
+    link.baudRate = s.baudRate;
+    link.dataBits = s.dataBits;
+    link.parityStr = s.parityStr;
+    link.stopBits = s.stopBits;
+    link.dtrEnabled = s.dtrEnabled;
+    link.txModeValue = s.txModeValue;
+    link.tcpRemoteHost = s.tcpRemoteHost;
+    link.tcpRemotePort = s.tcpRemotePort;
+    // The link is closed here, so the restores only bring the working TCP routing, host and
+    // ports in line with the new settings.
+    link.tcpUseIpPort = s.tcpUseIpPort;
+    link.RestoreTcpUseIpPort();
+    link.tcpUseZovaPort = s.tcpUseZovaPort;
+    link.RestoreTcpUseZovaPort();
+    link.udpRemoteHost = s.udpRemoteHost;
+    link.udpRemotePort = s.udpRemotePort;
+    link.udpUseIpPort = s.udpUseIpPort;
+    link.OverrideUdpUseIpPort(link.udpRemoteHost, link.udpRemotePort, SwapUdpLocalPort,
+                              link.udpUseIpPort, 0);
+}
+
+bool LinkInUse(classComm& link)
+{
+    if (link.AnyCommFormRegistered() || link.comPortOpen)
+        return true;
+    return (link.tcpUseIpPort || link.tcpUseZovaPort) && link.GetTcpWasConnected();
+}
+
+void SwapLinkSettings(classComm& primary, classComm& secondary)
+{
+    if (&primary == &secondary)
+        return;
+    const bool primaryInUse = LinkInUse(primary);
+    const SwappedSettings fromSecondary = ReadSwappedSettings(secondary);
+    const bool secondaryInUse = LinkInUse(secondary);
+    const SwappedSettings fromPrimary = ReadSwappedSettings(primary);
+
+    primary.CloseCommPort();
+    secondary.CloseCommPort();
+
+    ApplySwappedSettings(primary, fromSecondary);
+    ApplySwappedSettings(secondary, fromPrimary);
+
+    if (primaryInUse)
+        primary.OpenCommPort(true);
+    if (secondaryInUse)
+        secondary.OpenCommPort(true);
+}
+
+void SwapCommPorts(const std::function<void()>& afterSwap)
+{
+    SwapLinkSettings(PrimaryComm(), SecondaryComm());
+    if (afterSwap)
+        afterSwap();
+}
+
+} // namespace ComGen

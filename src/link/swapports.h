@@ -1,0 +1,63 @@
+// The swap of the two link objects' settings: everything that talked through the Primary
+// link goes through the port, host or socket the Secondary link had, and the other way
+// round. The objects stay where they are, so every window keeps its subscriptions.
+#pragma once
+
+#include "link/classcomm.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ComGen {
+
+// The settings a swap exchanges, in the order they are applied. Everything else (DCD and
+// CTS time-outs, sync and escape characters, IP response interval, QSP rate, local ports,
+// ICMP settings, forced-open state, subscriptions, statistics) stays with its object.
+struct SwappedSettings {
+    std::int16_t portNumber = 1;
+    std::int32_t baudRate = 9600;
+    std::int16_t dataBits = 8;
+    std::string parityStr = "n";
+    std::int16_t stopBits = 1;
+    bool dtrEnabled = false;
+    std::int32_t txModeValue = 1;
+    std::string tcpRemoteHost;
+    std::int32_t tcpRemotePort = 23;
+    bool tcpUseIpPort = false;
+    bool tcpUseZovaPort = false;
+    std::string udpRemoteHost;
+    std::int32_t udpRemotePort = 23;
+    bool udpUseIpPort = false;
+};
+
+// The local UDP port the swap opens with, whatever the object's own udpLocalPort.
+inline constexpr std::int32_t SwapUdpLocalPort = 23;
+
+SwappedSettings ReadSwappedSettings(const classComm& link);
+// Writes the settings into a closed link and brings its working TCP and UDP routing in line
+// (the UDP step opens the link and its socket when either routing is on).
+void ApplySwappedSettings(classComm& link, const SwappedSettings& settings);
+
+// A link counts as in use when a window keeps it open (or it is forced open), its port is
+// open, or it routes over TCP and its socket has been connected.
+bool LinkInUse(classComm& link);
+
+// Exchanges the settings of the two objects: closes both, gives each the other's settings
+// and reopens each one that was in use before. A link that fails to reopen reports it
+// itself; the swap goes on.
+void SwapLinkSettings(classComm& primary, classComm& secondary);
+
+// The operator's swap of PrimaryComm and SecondaryComm. Afterwards afterSwap runs (the main
+// window refreshes its port panel and lets the active window re-check its link).
+void SwapCommPorts(const std::function<void()>& afterSwap = {});
+
+// A window whose activation re-checks the link it works on (the modem and port windows):
+// after a swap the main window runs Form_Activate again on the active child when it is one.
+class LinkCheckingWindow {
+public:
+    virtual ~LinkCheckingWindow() = default;
+    virtual void Form_Activate() = 0;
+};
+
+} // namespace ComGen

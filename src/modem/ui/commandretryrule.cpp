@@ -1,0 +1,150 @@
+#include "modem/ui/commandretryrule.h"
+
+#include "foundation/ui/mainservices.h"
+#include "link/socketdialog.h"
+#include "modem/zoruvurtx.h"
+#include "platform/dialogs.h"
+
+CommandRetryRule::CommandRetryRule(QTimer& timerResponse) : timer_(timerResponse) {}
+
+classComm& CommandRetryRule::Link()
+{
+    return ComGen::PrimaryComm();
+}
+
+void CommandRetryRule::Load(CommSubscriber& window, bool takeSavedQspBaudRate)
+{
+    Link().RegisterForQspData(&window, false);
+    if (takeSavedQspBaudRate)
+        savedQspBaudRate = Link().qspBaudRate;
+}
+
+void CommandRetryRule::Unload(CommSubscriber& window)
+{
+    StopTimer();
+    Link().DeRegisterForAll(&window);
+}
+
+int CommandRetryRule::ResponseInterval(const classComm& link, int designInterval)
+{
+    const bool overTcp = link.GetWorkingTcpUseIpPort() || link.GetWorkingTcpUseZovaPort();
+    if (overTcp && link.ipResponseInterval > designInterval)
+        return link.ipResponseInterval;
+    return designInterval;
+}
+
+void CommandRetryRule::Activate(int designInterval)
+{
+    timer_.setInterval(ResponseInterval(Link(), designInterval));
+    Link().OverrideQspSettings();
+}
+
+void CommandRetryRule::RestoreQspBaudRate()
+{
+    if (cmdStep != 0)
+        Link().SetQspBaudRate(savedQspBaudRate);
+}
+
+void CommandRetryRule::StopTimer()
+{
+    timer_.stop();
+}
+
+void CommandRetryRule::StartTimer()
+{
+    timer_.start();
+}
+
+bool CommandRetryRule::TimerRunning() const
+{
+    return timer_.isActive();
+}
+
+bool CommandRetryRule::TimeoutGateOpen(bool isActiveChild, bool checkSocketDialog)
+{
+    if (!isActiveChild)
+        return false;
+    return !(checkSocketDialog && SocketDialog::Loaded());
+}
+
+void CommandRetryRule::Send(std::string_view command, UnitAddress unit, std::int32_t step)
+{
+    StopTimer();
+    // The step is set before the command leaves, so that a reply delivered while the link
+    // shows a message (events run behind a modal box) already finds it.
+    cmdStep = step;
+    retryCount = 0;
+    replyText.clear();
+    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    StartTimer();
+}
+
+void CommandRetryRule::Resend(std::string_view command, UnitAddress unit)
+{
+    retryCount = static_cast<std::int16_t>(retryCount + 1);
+    replyText.clear();
+    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    StartTimer();
+    IncrementTestNumber(true);
+}
+
+bool CommandRetryRule::StepBaudSearch(std::string_view command, UnitAddress unit)
+{
+    if (Link().FindNextQspBaud() == 0)
+        return false;
+    retryCount = 0;
+    replyText.clear();
+    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    StartTimer();
+    return true;
+}
+
+std::string CommandRetryRule::BannerCommand()
+{
+    return Link().GetWorkingTcpUseZovaPort() ? "CVR_BANNER" : "";
+}
+
+UnitAddress CommandRetryRule::BannerUnit()
+{
+    return Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
+}
+
+bool CommandRetryRule::IsTextReply(const QspRxEntry& entry)
+{
+    return entry.func == QspFuncText || entry.func == QspFuncTextAlt;
+}
+
+bool CommandRetryRule::IsOkReply(const QspRxEntry& entry)
+{
+    return IsTextReply(entry) && entry.data.find(ReplyOk) != std::string::npos;
+}
+
+bool CommandRetryRule::Gather(const QspRxEntry& entry,
+                              const std::function<std::string(const std::string&)>& parser)
+{
+    StopTimer();
+    replyText = parser(replyText + entry.data);
+    if (replyText.empty())
+        return true;
+    StartTimer();
+    return false;
+}
+
+bool CommandRetryRule::ModemPresent()
+{
+    if (Link().GetDSR())
+        return true;
+    Platform::MsgBox(NoModemMessage, Platform::MsgButtons::OK);
+    cmdStep = 0;
+    return false;
+}
+
+void CommandRetryRule::ShowNotResponding(const std::string& text)
+{
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, ErrorTitle);
+}
+
+void CommandRetryRule::IncrementTestNumber(bool tmpFlag)
+{
+    MainServices::IncrementTestNumber(tmpFlag);
+}

@@ -1,0 +1,116 @@
+// The command convention every modem window follows: one command outstanding at a time,
+// the step of the window's job it belongs to, a response timer, the same command sent again
+// on a time-out (at most four sends in all), the setup-port baud hunt for a window's first
+// command, the check that a modem is attached, and the message that ends a job whose unit
+// does not answer.
+//
+// A window owns one CommandRetryRule next to its timer control `timerResponse` (whose
+// timeout calls the window's timerResponse_Timer) and drives it from its own handlers:
+// buttons and keys, RxQspData and its timers. The rule keeps no step numbering of its own;
+// each window numbers its steps from 1 and 0 means idle. Every command goes to the Primary
+// link with QSP function "s".
+#pragma once
+
+#include "link/classcomm.h"
+#include "link/rings.h"
+#include "modem/records.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CommandRetryRule {
+public:
+    // Sends of one command beyond the first.
+    static constexpr std::int16_t MaxResends = 3;
+    // The design interval of the response timer, in ms.
+    static constexpr int StandardInterval = 1500;
+
+    static constexpr const char* NoModemMessage =
+        "Make sure Modem is Connected to Serial Cable and Power is Applied!";
+    static constexpr const char* ErrorTitle = "Error";
+
+    // timerResponse is the window's response timer; it must outlive the rule.
+    explicit CommandRetryRule(QTimer& timerResponse);
+    CommandRetryRule(const CommandRetryRule&) = delete;
+    CommandRetryRule& operator=(const CommandRetryRule&) = delete;
+
+    // ---- State --------------------------------------------------------------------------
+    std::int32_t cmdStep = 0;        // 0: idle, no command outstanding
+    std::int16_t retryCount = 0;     // resends made of the current command
+    std::string replyText;           // reply text gathered for the current command
+    UnitAddress dstID = 0;           // unit the window addresses (-1: plain line, Zova port)
+    std::int32_t savedQspBaudRate = 9600; // the link's QSP rate when the window loaded
+
+    // The link every modem command goes through.
+    static classComm& Link();
+
+    // ---- Load, activation, unload -------------------------------------------------------
+    // Joins the Primary link's QSP list (opening the link when it is closed); with
+    // takeSavedQspBaudRate the link's QSP rate is remembered for the Close button.
+    void Load(CommSubscriber& window, bool takeSavedQspBaudRate);
+    // Stops the timer and leaves every list of the Primary link.
+    void Unload(CommSubscriber& window);
+    // The response interval: 1500 ms, or the link's ipResponseInterval while the link goes
+    // over TCP (IP or Zova port) and that is above designInterval.
+    static int ResponseInterval(const classComm& link, int designInterval = StandardInterval);
+    // Activation: sets the timer's interval and switches the link to its QSP settings.
+    void Activate(int designInterval = StandardInterval);
+    // The Close button: a job under way gives the link back the QSP rate it had at load.
+    void RestoreQspBaudRate();
+
+    // ---- Timer --------------------------------------------------------------------------
+    void StopTimer();
+    // Starting always runs the full interval anew.
+    void StartTimer();
+    bool TimerRunning() const;
+    // Whether a time-out may be handled now: the window is the main window's active child
+    // and, where the window asks for it, the socket connection dialog is not open.
+    static bool TimeoutGateOpen(bool isActiveChild, bool checkSocketDialog);
+
+    // ---- Sending ------------------------------------------------------------------------
+    // First send of a command: cmdStep := step, retryCount := 0, replyText := "", then the
+    // command goes out and the timer starts.
+    void Send(std::string_view command, UnitAddress unit, std::int32_t step);
+    // Whether the current command may be sent once more.
+    bool CanResend() const { return retryCount < MaxResends; }
+    // One resend: retryCount + 1, replyText := "", the same command again, the timer
+    // started, and the resend counted on the main window's test-number panel.
+    void Resend(std::string_view command, UnitAddress unit);
+    // After the last resend of a window's first command: the link tries its next setup-port
+    // rate. True when it found one; the command has then gone out again (retryCount 0, not
+    // counted on the panel). False when the search came back to its first rate or the link
+    // does not run QSP on a serial port.
+    bool StepBaudSearch(std::string_view command, UnitAddress unit);
+
+    // The banner request of an identity read: "CVR_BANNER" as a plain line over the Zova
+    // port, else an empty text frame for unit 0.
+    static std::string BannerCommand();
+    static UnitAddress BannerUnit();
+
+    // ---- Replies ------------------------------------------------------------------------
+    // Text replies: functions "s" (115) and "t" (116).
+    static bool IsTextReply(const QspRxEntry& entry);
+    // A text reply holding ":Ok" (exact letter case, anywhere in the frame's data).
+    static bool IsOkReply(const QspRxEntry& entry);
+    // Gathers an accepted text frame: stops the timer, hands replyText & the frame's data to
+    // the parser and keeps what it returns. Returns true when the reply is complete (the
+    // parser returned ""); otherwise the timer runs a full interval again.
+    bool Gather(const QspRxEntry& entry,
+                const std::function<std::string(const std::string&)>& parser);
+
+    // ---- Operator messages and the main window -----------------------------------------
+    // Whether a modem is attached (DSR; always true on a socket link). Otherwise shows
+    // NoModemMessage and sets cmdStep to 0; the window then unloads.
+    bool ModemPresent();
+    // "Unit not responding..." with the critical-stop icon and the title "Error".
+    static void ShowNotResponding(const std::string& text);
+    // The main window's test-number panel: cleared (false) or counted up (true).
+    static void IncrementTestNumber(bool tmpFlag);
+
+private:
+    QTimer& timer_;
+};

@@ -1,0 +1,473 @@
+#include "modem/ui/formprogcommentid.h"
+
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/ui/keys.h"
+#include "modem/globalx.h"
+#include "modem/zoruvurtx.h"
+#include "platform/dialogs.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* PleaseWait = "\r\n...Please Wait...";
+constexpr std::int16_t ShortIdParameter = 160;
+
+std::string LineEditText(const QLineEdit& edit)
+{
+    const QByteArray bytes = edit.text().toLatin1();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+formProgCommentID::formProgCommentID()
+{
+    setObjectName("formProgCommentID");
+    setWindowTitle("Program Comment / ID");
+    SetKeyPreview(true);
+
+    labelProgress = new QLabel(this);
+    labelProgress->setObjectName("labelProgress");
+    labelProgress->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    labelProgress->setMinimumHeight(40);
+
+    const char* captions[3] = {"Serial No:", "Commen&t:", "Short I&D:"};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(captions[i]), this);
+        label->setObjectName("labelGeneral");
+        label->setProperty("index", i);
+        labelGeneral[static_cast<std::size_t>(i)] = label;
+    }
+    textSerNum = new QLineEdit(this);
+    textSerNum->setObjectName("textSerNum");
+    textSerNum->setReadOnly(true);
+    textComment = new QLineEdit(this);
+    textComment->setObjectName("textComment");
+    textShortID = new TextNum(this);
+    textShortID->setObjectName("textShortID");
+    textShortID->setNumtype(TextNum::TypeWhole);
+    textShortID->setNummin(0);
+    textShortID->setNummax(254);
+    textShortID->setMaxlength(3);
+    labelGeneral[1]->setBuddy(textComment);
+    labelGeneral[2]->setBuddy(textShortID);
+
+    buttonProgShortId = ModemWindowKit::MakeButton(*this, "buttonProgShortId", "Program Short &ID");
+    buttonProgCommentStr =
+        ModemWindowKit::MakeButton(*this, "buttonProgCommentStr", "Program Co&mment");
+    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(labelGeneral[0], 0, 0);
+    fields->addWidget(textSerNum, 0, 1);
+    fields->addWidget(labelGeneral[1], 1, 0);
+    fields->addWidget(textComment, 1, 1);
+    fields->addWidget(labelGeneral[2], 2, 0);
+    fields->addWidget(textShortID, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buttonProgShortId);
+    buttons->addWidget(buttonProgCommentStr);
+    buttons->addWidget(buttonClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelProgress);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(buttonProgShortId, &QPushButton::clicked, this, [this] { buttonProgShortId_Click(); });
+    connect(buttonProgCommentStr, &QPushButton::clicked, this,
+            [this] { buttonProgCommentStr_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+    connect(textShortID, &TextNum::BeginDrag, textShortID, [this] { textShortID->Drag(); });
+    connect(textShortID, &TextNum::DragDrop, this,
+            [this](QWidget* source, QPoint) { textShortID_DragDrop(source); });
+    textSerNum->installEventFilter(this);
+    textComment->installEventFilter(this);
+
+    ModemWindowKit::SetCaption(*labelProgress, DesignCaption());
+    textSerNum->setText("4294967295 - OOOOOOOO");
+}
+
+formProgCommentID::~formProgCommentID() = default;
+
+std::string formProgCommentID::DesignCaption()
+{
+    return "Change Short ID and/or Comment\r\nPress Program Button When Ready";
+}
+
+void formProgCommentID::SetProgress(const std::string& text)
+{
+    ModemWindowKit::SetCaption(*labelProgress, text);
+}
+
+bool formProgCommentID::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == textSerNum || watched == textComment)) {
+        // Select the whole text once the focus change (and any click) has been handled.
+        auto* edit = static_cast<QLineEdit*>(watched);
+        QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+    }
+    return ToolWindow::eventFilter(watched, event);
+}
+
+// ---- Load, activation, unload ----------------------------------------------------------
+
+void formProgCommentID::Form_Load()
+{
+    SetProgress(DesignCaption());
+    textSerNum->setText("4294967295 - OOOOOOOO");
+    textComment->clear();
+    textShortID->SetText("");
+    idleCaption = DesignCaption();
+    parmsAreCurrent = false;
+    shortIdPending = false;
+    commentPending = false;
+    classComm& link = CommandRetryRule::Link();
+    link.RegisterForQspData(this, false);
+    link.RegisterForDsrChange(this, false);
+    rule.StopTimer();
+    rule.cmdStep = StepReading;
+}
+
+void formProgCommentID::Form_Activate()
+{
+    if (!loaded)
+        return;
+    rule.Activate();
+    classComm& link = CommandRetryRule::Link();
+    if (link.portNumber != lastPortNumber) {
+        lastPortNumber = link.portNumber;
+        parmsAreCurrent = false;
+    }
+    if (link.GetDSR()) {
+        if (!parmsAreCurrent)
+            ReadCurrentParms();
+        else if (rule.cmdStep == StepParmsShown)
+            ReturnToIdle();
+        return;
+    }
+    Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+    rule.cmdStep = StepIdle;
+    Unload();
+}
+
+bool formProgCommentID::Form_Unload()
+{
+    CommandRetryRule::Link().DeRegisterForAll(this);
+    return true;
+}
+
+void formProgCommentID::buttonClose_Click()
+{
+    Unload();
+}
+
+// ---- Reading and showing the parameters ------------------------------------------------
+
+void formProgCommentID::ReadCurrentParms()
+{
+    rule.cmdStep = StepReading;
+    parmsAreCurrent = true;
+    if (startParmsRead)
+        startParmsRead(*this);
+    else
+        UpdateParms(false, false);
+}
+
+void formProgCommentID::UpdateParms(bool parmsWereFound, bool /*typeMismatch*/)
+{
+    if (!loaded)
+        return;
+    if (parmsWereFound &&
+        (rule.cmdStep == StepReading || rule.cmdStep == StepModemBack)) {
+        windowParms = TransferParms;
+        DisplayParms();
+        rule.cmdStep = StepParmsShown;
+        if (IsActiveChild())
+            Form_Activate();
+        return;
+    }
+    ReturnToIdle();
+}
+
+void formProgCommentID::UpdateChanges()
+{
+    if (!loaded)
+        return;
+    windowParms = UserParms;
+    DisplayParms();
+}
+
+void formProgCommentID::DisplayParms()
+{
+    const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(windowParms.Identity);
+    textShortID->setNummax(limits.maximum);
+    textShortID->setMaxlength(limits.maxLength);
+    textShortID->SetValue(windowParms.Dev0.OriginAddress);
+    const std::uint32_t serial = windowParms.Identity.serialNumber;
+    textSerNum->setText(QString::fromLatin1(
+        (std::to_string(serial) + " - " + General::UnitIdToLetters(serial)).c_str()));
+    const std::string& comment = windowParms.Identity.comment;
+    textComment->setText(
+        QString::fromLatin1(comment.data(), static_cast<qsizetype>(comment.size())));
+}
+
+void formProgCommentID::ReturnToIdle()
+{
+    SetProgress(idleCaption);
+    rule.cmdStep = StepIdle;
+    if (shortIdPending) {
+        shortIdPending = false;
+        ProgramShortId();
+    }
+    if (commentPending) {
+        commentPending = false;
+        ProgramComment();
+    }
+}
+
+// ---- Programming -----------------------------------------------------------------------
+
+bool formProgCommentID::ReadEntries()
+{
+    const auto id = Convert::CInt(textShortID->Value());
+    const std::int16_t maximum = GlobalX::ShortIdLimits(windowParms.Identity).maximum;
+    const bool valid = id.has_value() && GlobalX::ValidateShortId(*id, maximum, true);
+    if (valid) {
+        windowParms.Identity.shortId = *id;
+        windowParms.Dev0.OriginAddress = *id;
+    }
+    windowParms.Identity.comment = LineEditText(*textComment);
+    return valid;
+}
+
+void formProgCommentID::buttonProgShortId_Click()
+{
+    if (ReadEntries())
+        ProgramShortId();
+}
+
+void formProgCommentID::buttonProgCommentStr_Click()
+{
+    if (ReadEntries())
+        ProgramComment();
+}
+
+void formProgCommentID::ProgramShortId()
+{
+    const std::int32_t step = rule.cmdStep;
+    if (step == StepIdle) {
+        if (!IsActiveChild())
+            return;
+        rule.StopTimer();
+        rule.cmdStep = StepShortIdSent;
+        rule.retryCount = 0;
+        ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter,
+                                   windowParms.Dev0.OriginAddress, 0);
+        rule.StartTimer();
+        SetProgress(std::string("Programming Short ID") + PleaseWait);
+        shortIdPending = false;
+        return;
+    }
+    if (step == StepReading || step == StepParmsShown)
+        return;
+    shortIdPending = true;
+}
+
+void formProgCommentID::ProgramComment()
+{
+    const std::int32_t step = rule.cmdStep;
+    if (step == StepIdle) {
+        if (!IsActiveChild())
+            return;
+        rule.StopTimer();
+        rule.cmdStep = StepCommentSent;
+        rule.retryCount = 0;
+        ZoruvurTx::SendCommand("COMMENT:" + windowParms.Identity.comment, 0, QspFuncText);
+        rule.StartTimer();
+        SetProgress(std::string("Programming Comment") + PleaseWait);
+        commentPending = false;
+        return;
+    }
+    if (step == StepReading || step == StepParmsShown)
+        return;
+    commentPending = true;
+}
+
+void formProgCommentID::ResetStation()
+{
+    SetProgress(std::string("Resetting Modem") + PleaseWait);
+    reset.Start(windowParms.Identity, 0);
+}
+
+// ---- Replies ---------------------------------------------------------------------------
+
+void formProgCommentID::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr)
+        return;
+    const QspRxEntry entry = *found;
+
+    // The modem announces a restart: its parameters are read again.
+    if (rule.cmdStep != StepWaitingRestart && entry.func == QspFuncRestart) {
+        if (IsActiveChild())
+            ReadCurrentParms();
+        else
+            parmsAreCurrent = false;
+        return;
+    }
+
+    auto next = [this](const char* command, std::int32_t step, const char* progress) {
+        rule.StopTimer();
+        ZoruvurTx::SendCommand(command, 0, QspFuncText);
+        rule.cmdStep = step;
+        rule.retryCount = 0;
+        rule.StartTimer();
+        SetProgress(std::string(progress) + PleaseWait);
+    };
+
+    switch (rule.cmdStep) {
+    case StepShortIdSent:
+        if (CommandRetryRule::IsOkReply(entry))
+            next("DEV00NOVSAVE", StepShortIdSave, "Saving Short ID");
+        break;
+    case StepCommentSent:
+        if (CommandRetryRule::IsOkReply(entry))
+            next("DEV00SAVE", StepCommentSave, "Saving Comment");
+        break;
+    case StepShortIdSave:
+    case StepCommentSave:
+        if (CommandRetryRule::IsOkReply(entry)) {
+            rule.StopTimer();
+            ResetStation();
+        }
+        break;
+    case StepResetSent:
+    case StepWaitingRestart:
+    case StepWaitingEnq:
+        if (reset.OnReply(entry) == StationResetSequence::Outcome::Done)
+            ReturnToIdle();
+        break;
+    default:
+        break;
+    }
+}
+
+void formProgCommentID::RxDsrChange(bool& dsrFlag)
+{
+    rule.retryCount = 0;
+    if (dsrFlag) {
+        rule.cmdStep = StepModemBack;
+        rule.StartTimer();
+    } else {
+        rule.cmdStep = StepModemAbsent;
+        rule.StopTimer();
+    }
+}
+
+void formProgCommentID::RxSRecordData(std::int16_t rxSRecordIndex)
+{
+    (void)FindSRecordLine(rxSRecordIndex);
+}
+
+// ---- Time-outs -------------------------------------------------------------------------
+
+void formProgCommentID::timerResponse_Timer()
+{
+    if (!IsActiveChild())
+        return;
+    rule.StopTimer();
+
+    auto fail = [this](const char* message) {
+        CommandRetryRule::ShowNotResponding(message);
+        ReturnToIdle();
+    };
+    auto resendProgram = [this](void (formProgCommentID::*program)()) {
+        const std::int16_t resends = rule.retryCount;
+        rule.cmdStep = StepIdle;
+        (this->*program)();
+        rule.retryCount = static_cast<std::int16_t>(resends + 1);
+        CommandRetryRule::IncrementTestNumber(true);
+    };
+
+    switch (rule.cmdStep) {
+    case StepShortIdSent:
+        if (rule.CanResend())
+            resendProgram(&formProgCommentID::ProgramShortId);
+        else
+            fail("Unit not responding to Program ID!");
+        break;
+    case StepShortIdSave:
+        if (rule.CanResend())
+            rule.Resend("DEV00NOVSAVE", 0);
+        else
+            fail("Unit not responding to Save ID!");
+        break;
+    case StepCommentSent:
+        if (rule.CanResend())
+            resendProgram(&formProgCommentID::ProgramComment);
+        else
+            fail("Unit not responding to Program Comment!");
+        break;
+    case StepCommentSave:
+        if (rule.CanResend())
+            rule.Resend("DEV00SAVE", 0);
+        else
+            fail("Unit not responding to Save Comment!");
+        break;
+    case StepModemBack:
+        if (rule.retryCount < ModemBackWait) {
+            rule.retryCount = static_cast<std::int16_t>(rule.retryCount + 1);
+            rule.StartTimer();
+        } else {
+            ReadCurrentParms();
+        }
+        break;
+    case StepResetSent:
+    case StepWaitingRestart:
+    case StepWaitingEnq:
+        switch (reset.OnTimeout()) {
+        case StationResetSequence::Outcome::Done:
+            ReturnToIdle();
+            break;
+        case StationResetSequence::Outcome::NoAck:
+            fail("Unit not responding to Zoruvur Reset!");
+            break;
+        case StationResetSequence::Outcome::NoRestart:
+        case StationResetSequence::Outcome::NoEnq:
+            fail("Unit not responding to Program Complete!");
+            break;
+        case StationResetSequence::Outcome::Waiting:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Keys and fields -------------------------------------------------------------------
+
+void formProgCommentID::Form_KeyDown(int& keyCode, int shift)
+{
+    if (keyCode == KeyCodes::KeyF9 && shift == 0) {
+        ReadCurrentParms();
+        keyCode = 0;
+    }
+}
+
+void formProgCommentID::textShortID_DragDrop(QWidget* source)
+{
+    DragCopy::DropText(textShortID, source);
+}

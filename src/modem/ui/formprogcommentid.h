@@ -1,0 +1,125 @@
+// The "Program Comment / ID" window: shows the serial number, short ID and comment of the
+// modem on the cable and programs a new short ID or comment into it: the value, then the
+// save into the modem's non-volatile memory, then a station reset so that it takes effect.
+// One global instance, a modeless child of the main window (Edit menu).
+//
+// The modem's current parameters come from the read-current-parameters service of the
+// parameter transfer windows, installed in startParmsRead; the service calls UpdateParms
+// when it has filled TransferParms. Without a service a read ends at once as one that found
+// nothing.
+#pragma once
+
+#include "foundation/ui/textnum.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "modem/ui/commandretryrule.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/ui/stationreset.h"
+#include "params/modemparmimage.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class formProgCommentID final : public ToolWindow,
+                                public CommSubscriber,
+                                public ComGen::LinkCheckingWindow {
+    Q_OBJECT
+
+public:
+    // Steps.
+    static constexpr std::int32_t StepIdle = 0;
+    static constexpr std::int32_t StepReading = 1;      // parameters being read
+    static constexpr std::int32_t StepParmsShown = 2;   // parameters received and shown
+    static constexpr std::int32_t StepShortIdSent = 3;  // short ID sent, waiting for ":Ok"
+    static constexpr std::int32_t StepShortIdSave = 4;  // "DEV00NOVSAVE" sent
+    static constexpr std::int32_t StepCommentSent = 5;  // comment sent, waiting for ":Ok"
+    static constexpr std::int32_t StepCommentSave = 6;  // "DEV00SAVE" sent
+    static constexpr std::int32_t StepModemAbsent = 7;  // DSR dropped
+    static constexpr std::int32_t StepModemBack = 8;    // DSR raised, waiting before re-read
+    static constexpr std::int32_t StepResetSent = 9;
+    static constexpr std::int32_t StepWaitingRestart = 10;
+    static constexpr std::int32_t StepWaitingEnq = 11;
+
+    // Response periods after DSR returns before the parameters are read again, minus one.
+    static constexpr std::int16_t ModemBackWait = 5;
+
+    static constexpr const char* SectionName = "Comment ID Window";
+
+    formProgCommentID();
+    ~formProgCommentID() override;
+
+    // Controls.
+    QLabel* labelProgress = nullptr;
+    std::array<QLabel*, 3> labelGeneral{}; // "Serial No:", "Commen&t:", "Short I&D:"
+    QLineEdit* textSerNum = nullptr;
+    QLineEdit* textComment = nullptr;
+    TextNum* textShortID = nullptr;
+    QPushButton* buttonProgShortId = nullptr;
+    QPushButton* buttonProgCommentStr = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QTimer* timerResponse =
+        ModemWindowKit::MakeTimer(*this, "timerResponse", CommandRetryRule::StandardInterval);
+
+    // State.
+    CommandRetryRule rule{*timerResponse};
+    StationResetSequence reset{rule, {StepResetSent, StepWaitingRestart, StepWaitingEnq}};
+    bool parmsAreCurrent = false;
+    bool shortIdPending = false;
+    bool commentPending = false;
+    std::string idleCaption;
+    // The Primary link's port number at the last activation (kept for the whole run).
+    std::int16_t lastPortNumber = 0;
+    // The window's own copy of the modem's parameter set.
+    ModemParmImage windowParms;
+
+    // The read-current-parameters service: abandons a read under way, then reads the
+    // parameter set (without the channel table) of the modem on the cable and calls
+    // UpdateParms on this window when done. Empty: no service in this program.
+    std::function<void(formProgCommentID&)> startParmsRead;
+
+    // Window events.
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_Unload() override;
+    void Form_KeyDown(int& keyCode, int shift) override;
+
+    // Controls' events.
+    void buttonProgShortId_Click();
+    void buttonProgCommentStr_Click();
+    void buttonClose_Click();
+    void timerResponse_Timer();
+    void textShortID_DragDrop(QWidget* source);
+
+    // Link callbacks.
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void RxSRecordData(std::int16_t rxSRecordIndex) override;
+
+    // The read-current-parameters service's call back.
+    void UpdateParms(bool parmsWereFound, bool typeMismatch);
+    // The user's parameter set changed (a data file was opened): show it.
+    void UpdateChanges();
+
+    static std::string DesignCaption();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ReadCurrentParms();
+    void ReturnToIdle();
+    void DisplayParms();
+    bool ReadEntries();
+    void ProgramShortId();
+    void ProgramComment();
+    void ResetStation();
+    void SetProgress(const std::string& text);
+};

@@ -1,0 +1,209 @@
+#include "modem/ui/formverreqst.h"
+
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "modem/globalx.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* GetRevCommand = "GETRev";
+
+} // namespace
+
+formVerReqst::formVerReqst()
+{
+    setObjectName("formVerReqst");
+    setWindowTitle("Version Request");
+
+    labelRead = new QLabel(this);
+    labelRead->setObjectName("labelRead");
+    labelRead->setMinimumSize(360, 110);
+    buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
+    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+    buttonOK->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(buttonOK);
+    buttons->addWidget(buttonClose);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelRead);
+    layout->addLayout(buttons);
+
+    connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+
+    ModemWindowKit::SetCaption(*labelRead, InstructionsText());
+    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+formVerReqst::~formVerReqst() = default;
+
+std::string formVerReqst::InstructionsText()
+{
+    return "Connect Serial Cable to Setup Port.\r\nMake Sure Power is Connected.\r\n"
+           "Hit OK when Ready.";
+}
+
+void formVerReqst::Form_Load()
+{
+    ModemWindowKit::SetCaption(*labelRead, InstructionsText());
+    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    timerResponse->stop();
+    timerResponse->setInterval(CommandRetryRule::StandardInterval);
+    timerAutoStart->stop();
+
+    rule.cmdStep = StepIdle;
+    rule.Load(*this, true);
+    CommandRetryRule::IncrementTestNumber(false);
+    if (autoStart) {
+        timerAutoStart->stop();
+        timerAutoStart->start();
+    }
+}
+
+void formVerReqst::Form_Activate()
+{
+    if (!loaded)
+        return;
+    rule.Activate();
+}
+
+bool formVerReqst::Form_Unload()
+{
+    autoStart = false;
+    timerAutoStart->stop();
+    rule.Unload(*this);
+    return true;
+}
+
+void formVerReqst::timerAutoStart_Timer()
+{
+    if (!CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+        return;
+    timerAutoStart->stop();
+    if (rule.cmdStep == StepIdle)
+        buttonOK_Click();
+}
+
+void formVerReqst::SendBannerRequest()
+{
+    rule.Send(CommandRetryRule::BannerCommand(), rule.dstID, StepBanner);
+}
+
+void formVerReqst::buttonOK_Click()
+{
+    if (!loaded)
+        return;
+    rule.dstID = CommandRetryRule::BannerUnit();
+    if (!rule.ModemPresent()) {
+        Unload();
+        return;
+    }
+    ModemWindowKit::SetCaption(*labelRead, "\r\n\r\nReading Modem's Version");
+    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    SendBannerRequest();
+}
+
+void formVerReqst::buttonClose_Click()
+{
+    rule.RestoreQspBaudRate();
+    Unload();
+}
+
+void formVerReqst::RxQspData(std::int16_t rxQspIndex)
+{
+    if (rule.cmdStep != StepBanner && rule.cmdStep != StepBoardRev)
+        return;
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr || !CommandRetryRule::IsTextReply(*found))
+        return;
+    const QspRxEntry entry = *found;
+
+    if (rule.cmdStep == StepBanner) {
+        const bool complete = rule.Gather(entry, [this](const std::string& text) {
+            return GlobalX::ParseVersionReply(identity, text);
+        });
+        if (!complete)
+            return;
+        if (GlobalX::SupportsGetRev(identity)) {
+            rule.Send(GetRevCommand, 0, StepBoardRev);
+        } else {
+            identity.boardRev = 0;
+            ShowVersion();
+            rule.cmdStep = StepIdle;
+        }
+        return;
+    }
+
+    const bool complete = rule.Gather(entry, [this](const std::string& text) {
+        return GlobalX::ParseBoardRevReply(identity, text);
+    });
+    if (complete) {
+        ShowVersion();
+        rule.cmdStep = StepIdle;
+    }
+}
+
+void formVerReqst::RxSRecordData(std::int16_t rxSRecordIndex)
+{
+    // Read and ignored: this window takes no S-records.
+    (void)FindSRecordLine(rxSRecordIndex);
+}
+
+void formVerReqst::timerResponse_Timer()
+{
+    if (!CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+        return;
+    rule.StopTimer();
+    switch (rule.cmdStep) {
+    case StepBanner:
+        if (rule.CanResend()) {
+            rule.Resend(CommandRetryRule::BannerCommand(), rule.dstID);
+        } else if (!rule.StepBaudSearch(CommandRetryRule::BannerCommand(), rule.dstID)) {
+            CommandRetryRule::ShowNotResponding("Unit not responding with Version!");
+            Unload();
+        }
+        break;
+    case StepBoardRev:
+        if (rule.CanResend()) {
+            rule.Resend(GetRevCommand, 0);
+        } else {
+            CommandRetryRule::ShowNotResponding("Unit not responding with Board Revision!");
+            Unload();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::string formVerReqst::VersionText(const ModemIdentity& id)
+{
+    std::string text = id.modelWord + "  :  Version " + std::to_string(id.major) + "." +
+                       Convert::FormatNumber(id.minor, "00");
+    if (id.revisionFound)
+        text += "." + Convert::FormatNumber(id.revision, "00");
+    text += id.versionText;
+    text += "\r\nSerial Number = " + General::UnitIdToLetters(id.serialNumber) + " - " +
+            std::to_string(id.serialNumber);
+    text += "\r\nShort ID = " + std::to_string(id.shortId);
+    text += "\r\nComment = \"" + id.comment + "\"";
+    text += "\r\nBoard Rev = " + std::to_string(id.boardRev);
+    return text;
+}
+
+void formVerReqst::ShowVersion()
+{
+    labelRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ModemWindowKit::SetCaption(*labelRead, VersionText(identity));
+}
