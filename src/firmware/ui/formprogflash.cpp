@@ -1,0 +1,558 @@
+// The programming window: its controls, load and unload, activation, buttons, timers and the
+// dispatch of the link's callbacks to the job's steps.
+#include "firmware/ui/formprogflash.h"
+
+#include "app/appstate.h"
+#include "firmware/ui/progflashservices.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/panel3d.h"
+#include "link/classcomm.h"
+#include "link/rings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Program text (lines ending CR LF) as a label shows it.
+QString WidgetText(const std::string& text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        lines += text[i];
+    }
+    return QString::fromLatin1(lines.data(), static_cast<qsizetype>(lines.size()));
+}
+
+std::string ProgramTextOf(const QLabel& label)
+{
+    const QByteArray bytes = label.text().toLatin1();
+    std::string text;
+    for (const char c : bytes) {
+        if (c == '\n')
+            text += '\r';
+        text += c;
+    }
+    return text;
+}
+
+QPushButton* MakeButton(QWidget& parent, const char* objectName, const char* caption)
+{
+    auto* button = new QPushButton(QString::fromLatin1(caption), &parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    return button;
+}
+
+// Runs an event handler; an error inside it is logged and goes no further.
+template <typename Handler>
+void Guarded(const char* what, Handler&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        qWarning("formProgFlash.%s: %s", what, error.what());
+    } catch (...) {
+        qWarning("formProgFlash.%s: unknown error", what);
+    }
+}
+
+QTimer* MakeTimer(ToolWindow& window, const char* objectName, int intervalMs)
+{
+    auto* timer = new QTimer(&window);
+    timer->setObjectName(QString::fromLatin1(objectName));
+    timer->setInterval(intervalMs);
+    window.RegisterTimer(timer);
+    return timer;
+}
+
+} // namespace
+
+formProgFlash::formProgFlash()
+{
+    setObjectName("formProgFlash");
+    setWindowTitle("Program Flash");
+
+    labelProgram = new QLabel(this);
+    labelProgram->setObjectName("labelProgram");
+    labelProgram->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    labelProgram->setWordWrap(true);
+    labelProgram->setMinimumSize(420, 70);
+    labelBootInfo = new QLabel(this);
+    labelBootInfo->setObjectName("labelBootInfo");
+    labelBootInfo->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    labelBootInfo->setWordWrap(true);
+    labelBootInfo->setMinimumSize(420, 40);
+    panelPercent = new Panel3D(this);
+    panelPercent->setObjectName("panelPercent");
+    panelPercent->SetFloodShowPct(true);
+    panelPercent->setMinimumHeight(24);
+    buttonOK = MakeButton(*this, "buttonOK", "&OK");
+    buttonCancel = MakeButton(*this, "buttonCancel", "&Cancel");
+    buttonOK->setDefault(true);
+    timerAutoStart = MakeTimer(*this, "timerAutoStart", 100);
+    timerResponse = MakeTimer(*this, "timerResponse", BootloaderCommandSet::ResponseMs);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(buttonOK);
+    buttons->addWidget(buttonCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelProgram);
+    layout->addWidget(labelBootInfo);
+    layout->addWidget(panelPercent);
+    layout->addLayout(buttons);
+
+    connect(buttonOK, &QPushButton::clicked, this,
+            [this] { Guarded("buttonOK_Click", [this] { buttonOK_Click(); }); });
+    connect(buttonCancel, &QPushButton::clicked, this,
+            [this] { Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
+    connect(timerAutoStart, &QTimer::timeout, this,
+            [this] { Guarded("timerAutoStart_Timer", [this] { timerAutoStart_Timer(); }); });
+    connect(timerResponse, &QTimer::timeout, this,
+            [this] { Guarded("timerResponse_Timer", [this] { timerResponse_Timer(); }); });
+
+    SetProgramCaption(ProgramCaptionAtLoad);
+    SetBootInfoCaption(BootInfoCaptionAtLoad);
+}
+
+formProgFlash::~formProgFlash()
+{
+    SetBusyPointer(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Captions, progress and small helpers
+// ---------------------------------------------------------------------------------------
+
+std::string formProgFlash::ProgramText() const
+{
+    return ProgramTextOf(*labelProgram);
+}
+
+std::string formProgFlash::BootInfoText() const
+{
+    return ProgramTextOf(*labelBootInfo);
+}
+
+int formProgFlash::PercentShown() const
+{
+    return panelPercent->FloodPercent();
+}
+
+void formProgFlash::SetProgramCaption(const std::string& text)
+{
+    labelProgram->setText(WidgetText(text));
+}
+
+void formProgFlash::SetBootInfoCaption(const std::string& text)
+{
+    labelBootInfo->setText(WidgetText(text));
+}
+
+void formProgFlash::SetPercent(int percent)
+{
+    panelPercent->SetFloodPercent(std::clamp(percent, 0, 100));
+}
+
+void formProgFlash::StartResponseTimer()
+{
+    timerResponse->start();
+}
+
+void formProgFlash::SetBusyPointer(bool busy)
+{
+    if (busy == busyPointer_ || QApplication::instance() == nullptr)
+        return;
+    busyPointer_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void formProgFlash::Send(std::string_view text)
+{
+    ComGen::PrimaryComm().SendString(text, BootloaderCommandSet::TxMode);
+}
+
+void formProgFlash::CountResend()
+{
+    ProgFlashServices::IncrementTestNumber(true);
+}
+
+void formProgFlash::ApplyBootloaderSettings()
+{
+    classComm& link = ComGen::PrimaryComm();
+    link.OverrideHandshaking(BootloaderCommandSet::TxMode, false, 0);
+    link.OverrideSettings(BootloaderCommandSet::BaudRate, false, BootloaderCommandSet::DataBits,
+                          BootloaderCommandSet::StopBits, std::string(BootloaderCommandSet::Parity));
+}
+
+void formProgFlash::StopRun()
+{
+    vars_.jobState = FlashJobState::Idle;
+}
+
+// ---------------------------------------------------------------------------------------
+// Persistence
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::SaveFormParameters(const std::string& fileName, const std::string& sectionName)
+{
+    // Written in every run, also when the window was never opened.
+    General::WriteIni(fileName, sectionName, "Left", savedLeft);
+    General::WriteIni(fileName, sectionName, "Top", savedTop);
+}
+
+// ---------------------------------------------------------------------------------------
+// Load, activation, unload
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::Form_Load()
+{
+    vars_ = ProgFlashJobVars{};
+    rx_ = ProgFlash::BootloaderReplyDecoder{};
+    prepareResult_ = ProgFlash::PrepareResult::Ok;
+
+    // Controls back to their design-time state.
+    timerAutoStart->stop();
+    timerAutoStart->setInterval(100);
+    timerResponse->stop();
+    timerResponse->setInterval(BootloaderCommandSet::ResponseMs);
+    SetProgramCaption(ProgramCaptionAtLoad);
+    SetBootInfoCaption(BootInfoCaptionAtLoad);
+    SetPercent(0);
+
+    vars_.flashStage = FlashStage::None;
+    vars_.doFactoryDefaults = false;
+    vars_.restoreParms = false;
+    vars_.failureCount = 0;
+    vars_.verifyAttempts = 0;
+    vars_.responseInterval = timerResponse->interval();
+    vars_.savedProgramCaption = ProgramText();
+    vars_.savedBootInfoCaption = BootInfoText();
+    buttonOK->setEnabled(true);
+    if (readBootCodeVerOnly)
+        vars_.helpContextId = HelpBootVersion;
+    else if (upgradeBootCode)
+        vars_.helpContextId = HelpBootUpgrade;
+    vars_.savedParms = UserParms;
+    vars_.jobState = FlashJobState::Idle;
+    if (autoStart) {
+        timerAutoStart->stop();
+        timerAutoStart->start();
+    }
+}
+
+void formProgFlash::Form_Activate()
+{
+    if (!loaded)
+        return;
+    if (vars_.jobState == FlashJobState::AwaitRestart)
+        ComGen::PrimaryComm().OverrideQspSettings();
+    else
+        ApplyBootloaderSettings();
+
+    switch (vars_.jobState) {
+    case FlashJobState::ParmsRead:
+        if (vars_.flashStage == FlashStage::StageReadParms && FirstFlashingStage() != FlashStage::None)
+            StartFactoryDefaults();
+        break;
+    case FlashJobState::WritingSectors:
+        SendSectorFrame(vars_.currentSector);
+        vars_.retryCount = 0;
+        break;
+    case FlashJobState::RunPending:
+        SendRun();
+        break;
+    case FlashJobState::DefaultsDone:
+        AfterFactoryDefaults();
+        break;
+    case FlashJobState::RestoreDone:
+        StartVerifyRead();
+        break;
+    case FlashJobState::VerifyDone:
+        if (vars_.parmsVerified)
+            FinishRun();
+        else
+            StartParmRestore();
+        break;
+    case FlashJobState::AwaitEraseReply:
+        SendErase();
+        vars_.retryCount = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool formProgFlash::Form_Unload()
+{
+    autoStart = false;
+    timerAutoStart->stop();
+    timerResponse->stop();
+    classComm& link = ComGen::PrimaryComm();
+    link.DeRegisterForAll(this);
+    vars_.images = FlashImages{};
+    vars_.statistics = BootloaderStatistics{};
+    vars_.sectorTable = ProgFlash::SectorTable{};
+    rx_ = ProgFlash::BootloaderReplyDecoder{};
+    SetBusyPointer(false);
+    if (!buttonOK->isEnabled()) {
+        link.RestoreTcpUseZovaPort();
+        link.RestoreTcpUseIpPort();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Buttons and timers
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::buttonOK_Click()
+{
+    if (!loaded || vars_.jobState != FlashJobState::Idle)
+        return;
+    buttonOK->setEnabled(false);
+
+    // The bootloader is reached on the link's serial port only.
+    classComm& link = ComGen::PrimaryComm();
+    link.CloseCommPort();
+    link.OverrideTcpUseZovaPort(link.GetTcpHostName(), link.GetTcpRemotePort(), 23, false, -1);
+    link.OverrideTcpUseIpPort(link.GetTcpHostName(), link.GetTcpRemotePort(), 23, false, -1);
+    link.OpenCommPort(true);
+
+    vars_.stagesStarted = 0;
+    vars_.verifyAttempts = 0;
+    vars_.missedVerifyReads = 0;
+    vars_.flashingDone = false;
+
+    if (progEraseParms) {
+        vars_.fileModel = 0;
+        ApplyBootloaderSettings();
+        StartStage(FlashStage::StageEraseParms);
+    } else if (readBootCodeVerOnly) {
+        vars_.fileModel = 0;
+        ApplyBootloaderSettings();
+        StartStage(FlashStage::StageBootVersion);
+    } else if (!progChanTable || progBootCode || progAppCode) {
+        vars_.fileModel = ProgFlash::ReadFileModel(AppState::CodeFileName);
+        vars_.flashStage = FlashStage::StageReadParms;
+        ReadCurrentParms(ReadModeParmsAndTable);
+        vars_.jobState = FlashJobState::ReadingParms;
+        vars_.tableOnly = false;
+    } else {
+        vars_.fileModel = 3;
+        vars_.flashStage = FlashStage::StageReadParms;
+        ReadCurrentParms(ReadModeParms);
+        vars_.jobState = FlashJobState::ReadingParms;
+        vars_.tableOnly = true;
+    }
+    ProgFlashServices::IncrementTestNumber(false);
+}
+
+void formProgFlash::buttonCancel_Click()
+{
+    const auto state = static_cast<std::int32_t>(vars_.jobState);
+    const bool honoured = state <= static_cast<std::int32_t>(FlashJobState::Formatting) ||
+                          vars_.jobState == FlashJobState::ErasePending ||
+                          vars_.jobState == FlashJobState::AwaitEraseReply;
+    if (!honoured)
+        return;
+    StopRun();
+    Unload();
+}
+
+void formProgFlash::timerAutoStart_Timer()
+{
+    if (!IsActiveChild())
+        return;
+    timerAutoStart->stop();
+    if (vars_.jobState == FlashJobState::Idle)
+        buttonOK_Click();
+}
+
+void formProgFlash::timerResponse_Timer()
+{
+    if (!loaded || !IsActiveChild())
+        return;
+    timerResponse->stop();
+    auto& v = vars_;
+    switch (v.jobState) {
+    case FlashJobState::BootRequest:
+        rx_.Expect(ProgFlash::BootloaderReply::Banner);
+        Send(BootloaderCommandSet::BootRequest);
+        v.retryCount = 0;
+        StartResponseTimer();
+        v.jobState = FlashJobState::AwaitBanner;
+        break;
+    case FlashJobState::AwaitBanner:
+        if (v.retryCount < BootloaderCommandSet::MaxResends) {
+            ++v.retryCount;
+            rx_.Expect(ProgFlash::BootloaderReply::Banner);
+            Send(BootloaderCommandSet::BootRequest);
+            StartResponseTimer();
+            CountResend();
+        } else {
+            HandleFailure("Modem not responding with Boot Information!", false);
+        }
+        break;
+    case FlashJobState::StatsRequest:
+        SendStatisticsRequest();
+        v.jobState = FlashJobState::AwaitStartStats;
+        break;
+    case FlashJobState::AwaitStartStats:
+    case FlashJobState::AwaitEndStats:
+        if (v.retryCount < BootloaderCommandSet::MaxResends) {
+            ++v.retryCount;
+            rx_.Expect(ProgFlash::BootloaderReply::Statistics);
+            Send(BootloaderCommandSet::Statistics);
+            StartResponseTimer();
+            CountResend();
+        } else {
+            HandleFailure("Modem not responding with Statistics!",
+                          v.jobState == FlashJobState::AwaitEndStats);
+        }
+        break;
+    case FlashJobState::Formatting:
+        PrepareSectors(v.flashStage);
+        StartSectorWrite(v.flashStage);
+        break;
+    case FlashJobState::WritingSectors:
+        if (v.retryCount < BootloaderCommandSet::MaxResends) {
+            ++v.retryCount;
+            SendSectorFrame(v.currentSector);
+            CountResend();
+        } else {
+            HandleFailure("Modem not responding to Program!", true);
+        }
+        break;
+    case FlashJobState::RunSent:
+        if (v.flashStage == FlashStage::StageBootCode || v.flashStage == FlashStage::StageBootUpgrade) {
+            if (v.retryCount < RestartTickLimit) {
+                ++v.retryCount;
+                StartResponseTimer();
+            } else {
+                StartStage(FlashStage::StageFirmware);
+            }
+        } else {
+            classComm& link = ComGen::PrimaryComm();
+            link.RegisterForQspData(this, false);
+            link.DeRegisterForRawData(this);
+            link.OverrideQspSettings();
+            v.retryCount = 0;
+            StartResponseTimer();
+            if (EngineerMode && DebugMode)
+                ProgFlashServices::ClearPrimaryTerminals();
+            v.jobState = FlashJobState::AwaitRestart;
+        }
+        break;
+    case FlashJobState::AwaitRestart:
+        if (v.retryCount < RestartTickLimit) {
+            ++v.retryCount;
+            StartResponseTimer();
+        } else {
+            RestartMissed();
+        }
+        break;
+    case FlashJobState::ErasePending:
+        SendErase();
+        break;
+    case FlashJobState::AwaitEraseReply:
+        if (v.retryCount < BootloaderCommandSet::MaxResends) {
+            // The resends are counted across SendErase, which starts its own count at 0.
+            const std::int16_t resends = static_cast<std::int16_t>(v.retryCount + 1);
+            SendErase();
+            v.retryCount = resends;
+            CountResend();
+        } else {
+            HandleFailure("Modem not responding to Erase Parameters!", false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Link callbacks
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::RxRawData(std::string& rxStr)
+{
+    if (!loaded)
+        return;
+    switch (vars_.jobState) {
+    case FlashJobState::AwaitBanner:
+        if (rx_.Feed(rxStr))
+            BannerReceived();
+        else
+            StartResponseTimer();
+        break;
+    case FlashJobState::AwaitStartStats:
+        if (rx_.Feed(rxStr))
+            StartStatisticsReceived();
+        else
+            StartResponseTimer();
+        break;
+    case FlashJobState::WritingSectors:
+        if (ProgFlash::ChunkAcknowledgesSector(rxStr))
+            SectorAcknowledged();
+        break;
+    case FlashJobState::AwaitEndStats:
+        if (rx_.Feed(rxStr))
+            EndStatisticsReceived();
+        else
+            StartResponseTimer();
+        break;
+    case FlashJobState::AwaitEraseReply:
+        if (rx_.Feed(rxStr)) {
+            FinishRun();
+        } else {
+            StartResponseTimer();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void formProgFlash::RxDsrChange(bool& dsrFlag)
+{
+    if (!loaded)
+        return;
+    if (vars_.jobState == FlashJobState::WaitPowerOff && !dsrFlag) {
+        SetProgramCaption("Please Power ON the Modem....");
+        vars_.jobState = FlashJobState::WaitPowerOn;
+    } else if (vars_.jobState == FlashJobState::WaitPowerOn && dsrFlag) {
+        timerResponse->stop();
+        ComGen::PrimaryComm().DeRegisterForDsrChange(this);
+        SetProgramCaption("Gathering Bootloader Info.\r\n...Please Wait...");
+        vars_.retryCount = 0;
+        StartResponseTimer();
+        vars_.jobState = FlashJobState::BootRequest;
+    }
+}
+
+void formProgFlash::RxQspData(std::int16_t rxQspIndex)
+{
+    if (!loaded || vars_.jobState != FlashJobState::AwaitRestart)
+        return;
+    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    if (entry == nullptr || entry->func != QspFuncRestart)
+        return;
+    timerResponse->stop();
+    AfterRestart();
+}

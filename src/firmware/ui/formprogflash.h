@@ -1,0 +1,198 @@
+// "Program Flash": the window that runs one programming job against the modem on the Primary
+// link's serial port, through the modem's serial bootloader: boot code and firmware, firmware
+// alone (optionally followed by the channel table), the channel table alone, an erase of the
+// parameter area, or a read of the bootloader's version.
+//
+// Around every flashing job the modem's parameters are kept: they are read first, a
+// factory-defaults job runs before the first bootloader stage, and afterwards the parameters
+// are programmed back and read again to verify them (the parameter services of
+// progflashservices.h do the reading and programming).
+//
+// The job is a state machine (FlashJobState) driven by the OK and Cancel buttons, the link's
+// raw-data, DSR and QSP callbacks, the parameter services' call-backs, the window's
+// activation and its response timer, whose ticks act only while the window is the main
+// window's active child. One global instance: ProgFlashWindow() (progflashcommands.h).
+#pragma once
+
+#include "firmware/bootloader.h"
+#include "firmware/bootversion.h"
+#include "firmware/flashtypes.h"
+#include "firmware/images.h"
+#include "firmware/sectors.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "paramui/parmservices.h"
+#include "params/modemparmimage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Panel3D;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// The window's private variables. A load starts from a fresh record: every value zero,
+// False or empty (so nothing carries over from an earlier job in an earlier load).
+struct ProgFlashJobVars {
+    FlashJobState jobState = FlashJobState::Idle;
+    FlashStage flashStage = FlashStage::None;
+    std::string savedProgramCaption;
+    std::string savedBootInfoCaption;
+    std::int32_t responseInterval = 0;  // timerResponse's interval at load (ms)
+    std::int16_t retryCount = 0;         // resends or ticks counted in the current state
+    std::int16_t failureCount = 0;       // failures reported since load
+    std::int16_t stagesStarted = 0;      // stages started in the current job
+    std::int32_t modemModel = 0;         // ModelCode of the parameters kept
+    std::int32_t fileModel = 0;          // ModelCode the job needs
+    bool tableOnly = false;              // channel-table-only job
+    bool doFactoryDefaults = false;
+    bool restoreParms = false;
+    bool restoreAfterDefaults = false;   // the factory-defaults job under way leads to the restore
+    bool parmsVerified = false;
+    std::int16_t verifyAttempts = 0;     // verify reads that found differences
+    std::int16_t missedVerifyReads = 0;  // verify reads in a row that found no parameters
+    bool flashingDone = false;           // the channel-table stage has run: no flashing follows
+    ModemParmImage savedParms;           // the set to program back after flashing
+    BootloaderStatistics statistics;
+    BootloaderVersion modemBootVersion;  // the attached bootloader's version (from its banner)
+    FlashImages images;                  // the images and the boot file's version
+    ProgFlash::SectorTable sectorTable;
+    std::int32_t currentSector = 0;      // sector whose write is outstanding (-1 none)
+    std::int32_t lastSector = 0;         // last sector of the stage's range
+    std::int32_t sectorsWritten = 0;
+    std::int32_t sectorsToWrite = 0;
+    std::int32_t helpContextId = 0;
+};
+
+class formProgFlash final : public ToolWindow,
+                            public CommSubscriber,
+                            public ComGen::LinkCheckingWindow,
+                            public ParmsSubscriber,
+                            public ProgCompleteSubscriber {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "Program Code Window";
+    static constexpr const char* ProgramCaptionAtLoad =
+        "Make sure Serial Cable is Connected to SETUP Port of Modem and Power is Available...";
+    static constexpr const char* BootInfoCaptionAtLoad =
+        "Disconnect Any Cable From the Modem's COM Port and Disconnect the Antenna!!!";
+    // The parameter reader's modes and the parameter job dialog's jobs used here.
+    static constexpr std::int32_t ReadModeParms = 1;
+    static constexpr std::int32_t ReadModeParmsAndTable = 2;
+    static constexpr std::int32_t JobFactoryDefaults = 2;
+    static constexpr std::int32_t JobRestoreParms = 8;
+    // Help topics of the boot-version and boot-upgrade jobs (the others have none).
+    static constexpr std::int32_t HelpBootVersion = 401;
+    static constexpr std::int32_t HelpBootUpgrade = 402;
+    // Ticks waited after the run command (14 ticks: 21 s at 1500 ms).
+    static constexpr std::int16_t RestartTickLimit = 13;
+    // Verify reads in a row that may find no parameters before the job gives up.
+    static constexpr std::int16_t MaxMissedVerifyReads = 5;
+
+    formProgFlash();
+    ~formProgFlash() override;
+
+    // Controls.
+    QLabel* labelProgram = nullptr;
+    QLabel* labelBootInfo = nullptr;
+    Panel3D* panelPercent = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QPushButton* buttonCancel = nullptr;
+    QTimer* timerAutoStart = nullptr;
+    QTimer* timerResponse = nullptr;
+
+    // Public variables: the opener sets them before it shows the window.
+    bool autoStart = false;
+    bool progBootCode = false;
+    bool progAppCode = false;
+    bool progChanTable = false;
+    bool progEraseParms = false;
+    bool checkExtTurnOn = false;
+    bool upgradeBootCode = false;
+    bool readBootCodeVerOnly = false;
+
+    // The job's variables, for reading.
+    const ProgFlashJobVars& Vars() const { return vars_; }
+    FlashJobState jobState() const { return vars_.jobState; }
+    FlashStage flashStage() const { return vars_.flashStage; }
+    // The captions as the operator sees them (program text: lines end CR LF).
+    std::string ProgramText() const;
+    std::string BootInfoText() const;
+    int PercentShown() const;
+
+    // Persistence of "Left" and "Top"; the save writes them in every run.
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    // Window events.
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_Unload() override;
+
+    // Controls' events.
+    void buttonOK_Click();
+    void buttonCancel_Click();
+    void timerAutoStart_Timer();
+    void timerResponse_Timer();
+
+    // Link callbacks (the others keep their empty defaults).
+    void RxRawData(std::string& rxStr) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // Call-backs of the parameter reader and of the parameter job dialog.
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    void ProgrammingComplete(bool& programCompleted) override;
+    bool SubscriberLoaded() const override { return loaded; }
+    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+
+private:
+    // Job steps.
+    void StopRun();
+    void ReadCurrentParms(std::int32_t parmMode);
+    FlashStage FirstFlashingStage() const;
+    bool LoadImages(FlashStage stage);
+    bool LoadImageFile(FlashImageKind kind, const std::string& displayName);
+    void StartStage(FlashStage stage);
+    void PrepareSectors(FlashStage stage);
+    void StartSectorWrite(FlashStage stage);
+    void SendSectorFrame(std::int32_t sector);
+    void SectorAcknowledged();
+    void SendErase();
+    void SendRun();
+    void StartFactoryDefaults();
+    void StartParmRestore();
+    void StartVerifyRead();
+    void FinishRun();
+    void HandleFailure(const std::string& message, bool parmsMayBeLost);
+    void RestartMissed();
+    void AfterRestart();
+    void AfterFactoryDefaults();
+
+    // Reply handling.
+    void BannerReceived();
+    void StartStatisticsReceived();
+    void EndStatisticsReceived();
+    void FirstReadDone(bool parmsWereFound, bool typeMismatch);
+    void VerifyReadDone(bool parmsWereFound);
+
+    // Sending and small helpers.
+    void Send(std::string_view text);
+    void SendStatisticsRequest();
+    void CountResend();
+    void ApplyBootloaderSettings();
+    void SetProgramCaption(const std::string& text);
+    void SetBootInfoCaption(const std::string& text);
+    void SetPercent(int percent);
+    void StartResponseTimer();
+    void LogStatistics(bool start);
+    void SetBusyPointer(bool busy);
+
+    ProgFlashJobVars vars_;
+    ProgFlash::BootloaderReplyDecoder rx_;  // the bootloader text received and not yet complete
+    ProgFlash::PrepareResult prepareResult_ = ProgFlash::PrepareResult::Ok;
+    bool busyPointer_ = false;
+};

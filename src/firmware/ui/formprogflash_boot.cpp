@@ -1,0 +1,481 @@
+// The programming window's bootloader stages: the power cycle, the banner and statistics,
+// the images and their sectors, the sector-writing loop, the erase and run commands, and the
+// chaining of stages after the modem's restart.
+#include "firmware/ui/formprogflash.h"
+
+#include "app/appstate.h"
+#include "firmware/debugfiles.h"
+#include "firmware/ui/progflashservices.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "link/classcomm.h"
+#include "params/factorydefaults.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+bool IsBootloaderStage(FlashStage stage)
+{
+    switch (stage) {
+    case FlashStage::StageBootCode:
+    case FlashStage::StageBootUpgrade:
+    case FlashStage::StageFirmware:
+    case FlashStage::StageChanTable:
+    case FlashStage::StageEraseParms:
+    case FlashStage::StageBootVersion:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBootCodeStage(FlashStage stage)
+{
+    return stage == FlashStage::StageBootCode || stage == FlashStage::StageBootUpgrade;
+}
+
+std::string SecondsText(double startSeconds)
+{
+    double elapsed = Platform::SecondsSinceMidnight() - startSeconds;
+    if (elapsed < 0)
+        elapsed += 86400.0;
+    return Convert::FormatNumber(elapsed, "0.00");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Stages
+// ---------------------------------------------------------------------------------------
+
+FlashStage formProgFlash::FirstFlashingStage() const
+{
+    if (vars_.tableOnly)
+        return FlashStage::StageChanTable;
+    if (progBootCode)
+        return FlashStage::StageBootCode;
+    if (upgradeBootCode)
+        return FlashStage::StageBootUpgrade;
+    if (progAppCode)
+        return FlashStage::StageFirmware;
+    return FlashStage::None;
+}
+
+void formProgFlash::StartStage(FlashStage stage)
+{
+    if (!IsBootloaderStage(stage))
+        return;
+    auto& v = vars_;
+    v.flashStage = stage;
+    classComm& link = ComGen::PrimaryComm();
+    link.RegisterForRawData(this, false);
+    link.RegisterForDsrChange(this, false);
+    link.DeRegisterForQspData(this);
+    timerResponse->stop();
+    SetPercent(0);
+
+    if (v.stagesStarted == 0 && stage != FlashStage::StageBootVersion) {
+        if (!ProductionMode && v.fileModel != v.modemModel) {
+            Platform::MsgBox("Modem Types are incompatible!\r\n"
+                             "Make sure that the File is for the Connected Modem!",
+                             Platform::MsgButtons::OK);
+            StopRun();
+            Unload();
+            return;
+        }
+        if (v.fileModel == 4 && v.modemModel == 4) {
+            const auto answer = Platform::MsgBox(
+                "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
+                Platform::MsgButtons::OKCancel);
+            // Cancel leaves the job where it was; the next start of the stage asks again.
+            if (answer == Platform::MsgResult::Cancel)
+                return;
+        }
+    }
+    ++v.stagesStarted;
+
+    // No time-out for the power cycle: the job waits for DSR while the window is open.
+    if (link.GetDSR()) {
+        SetProgramCaption("Please Power OFF the Modem....");
+        v.jobState = FlashJobState::WaitPowerOff;
+    } else {
+        SetProgramCaption("Please Power ON the Modem....");
+        v.jobState = FlashJobState::WaitPowerOn;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Images
+// ---------------------------------------------------------------------------------------
+
+bool formProgFlash::LoadImages(FlashStage stage)
+{
+    const auto kind = ImageKindOfStage(stage);
+    if (!kind)
+        return false;
+    timerResponse->stop();
+    const std::string bootName = ProgFlash::ImageDisplayName(FlashImageKind::BootCode, AppState::BootFileName);
+    const std::string codeName = ProgFlash::ImageDisplayName(FlashImageKind::Firmware, AppState::CodeFileName);
+    const std::string tableName = ProgFlash::ImageDisplayName(FlashImageKind::ChanTable, {});
+    // The channel-table stage that follows the firmware programs the table loaded here.
+    const bool withTable = progChanTable && vars_.restoreParms;
+    switch (*kind) {
+    case FlashImageKind::BootCode:
+    case FlashImageKind::BootUpgrade:
+        return LoadImageFile(FlashImageKind::BootCode, bootName) &&
+               LoadImageFile(FlashImageKind::Firmware, codeName) &&
+               (!withTable || LoadImageFile(FlashImageKind::ChanTable, tableName));
+    case FlashImageKind::Firmware:
+        return LoadImageFile(FlashImageKind::Firmware, codeName) &&
+               (!withTable || LoadImageFile(FlashImageKind::ChanTable, tableName));
+    case FlashImageKind::ChanTable:
+        return LoadImageFile(FlashImageKind::ChanTable, tableName);
+    }
+    return false;
+}
+
+bool formProgFlash::LoadImageFile(FlashImageKind kind, const std::string& displayName)
+{
+    const double started = Platform::SecondsSinceMidnight();
+    SetProgramCaption("Reading: " + displayName + "\r\n...Please Wait...");
+    SetBusyPointer(true);
+
+    ProgFlash::ImageLoadResult result;
+    result.kind = kind;
+    if (kind == FlashImageKind::ChanTable) {
+        General::ByteBuffer tableBytes;
+        DidararIVParms::GetChannelTableBytes(tableBytes, vars_.savedParms);
+        result.status = ProgFlash::LoadTableImage(vars_.images, tableBytes);
+    } else {
+        result.path = IsBootKind(kind) ? AppState::BootFileName : AppState::CodeFileName;
+        result.status = ProgFlash::LoadImageFile(vars_.images, kind, result.path);
+    }
+
+    if (!result.Ok()) {
+        SetBusyPointer(false);
+        const std::string message = ProgFlash::ImageLoadMessage(result);
+        if (!message.empty())
+            Platform::MsgBox(message, Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+        StopRun();
+        Unload();
+        return false;
+    }
+
+    if (DebugMode) {
+        const char* label = kind == FlashImageKind::ChanTable ? "Table Info Time = "
+                            : IsBootKind(kind)                 ? "Boot File Time = "
+                                                               : "App File Time = ";
+        SetBootInfoCaption(label + SecondsText(started));
+        ProgFlash::WriteDebugFile(
+            ProgFlash::ImageDumpFileName(kind, AppState::BootFileName, AppState::CodeFileName),
+            ProgFlash::ImageDumpText(vars_.images.Of(kind)), false);
+    }
+    SetBusyPointer(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bootloader replies
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::BannerReceived()
+{
+    auto& v = vars_;
+    timerResponse->stop();
+    v.modemBootVersion = rx_.Version();
+    const std::string versionText = ProgFlash::BootloaderVersionText(v.modemBootVersion);
+    SetBootInfoCaption(versionText);
+    if (v.flashStage == FlashStage::StageBootVersion) {
+        SetProgramCaption(versionText + "\r\n...Resetting Modem...");
+        timerResponse->setInterval(v.responseInterval);
+        SendRun();
+        return;
+    }
+    SetProgramCaption(versionText + "\r\n...Gathering Statistics...");
+    v.retryCount = 0;
+    StartResponseTimer();
+    v.jobState = FlashJobState::StatsRequest;
+}
+
+void formProgFlash::SendStatisticsRequest()
+{
+    auto& v = vars_;
+    rx_.Expect(ProgFlash::BootloaderReply::Statistics);
+    Send(BootloaderCommandSet::Statistics);
+    v.retryCount = 0;
+    timerResponse->setInterval(BootloaderCommandSet::StatisticsResponseMs);
+    StartResponseTimer();
+    SetProgramCaption("Waiting for Statistics.\r\n...Please Wait...");
+}
+
+void formProgFlash::StartStatisticsReceived()
+{
+    auto& v = vars_;
+    v.statistics = rx_.Statistics();
+    LogStatistics(true);
+    FlashJobState next = FlashJobState::Formatting;
+    if (v.flashStage == FlashStage::StageEraseParms) {
+        SetProgramCaption("Erasing Parameters.\r\n...Please Wait...");
+        next = FlashJobState::ErasePending;
+    } else {
+        // A boot-code upgrade programs the boot code only when the attached bootloader is
+        // older than the boot file.
+        if (upgradeBootCode && v.stagesStarted == 1 && v.flashStage == FlashStage::StageBootUpgrade) {
+            v.flashStage = v.modemBootVersion.versionNumber < v.images.fileBootVersion.versionNumber
+                               ? FlashStage::StageBootCode
+                               : FlashStage::StageFirmware;
+        }
+        SetProgramCaption("Formatting the Flash Data to be Programmed.\r\n...Please Wait...");
+        SetBusyPointer(true);
+    }
+    v.retryCount = 0;
+    timerResponse->setInterval(v.responseInterval);
+    StartResponseTimer();
+    v.jobState = next;
+}
+
+void formProgFlash::EndStatisticsReceived()
+{
+    vars_.statistics = rx_.Statistics();
+    LogStatistics(false);
+    timerResponse->setInterval(vars_.responseInterval);
+    SendRun();
+}
+
+void formProgFlash::LogStatistics(bool start)
+{
+    if (!DebugMode)
+        return;
+    if (const auto file = ProgFlash::StatisticsLogFileName(vars_.flashStage, AppState::BootFileName,
+                                                           AppState::CodeFileName))
+        ProgFlash::WriteDebugFile(*file, ProgFlash::StatisticsLogText(vars_.statistics, start), true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sectors
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::PrepareSectors(FlashStage stage)
+{
+    auto& v = vars_;
+    timerResponse->stop();
+    const double started = Platform::SecondsSinceMidnight();
+    prepareResult_ = ProgFlash::PrepareSectors(v.sectorTable, stage, v.statistics, v.images, DebugMode,
+                                               progChanTable && v.restoreParms);
+    if (DebugMode) {
+        const auto kind = ImageKindOfStage(stage);
+        const char* label = !kind                                  ? "Format Flash Time = "
+                            : *kind == FlashImageKind::ChanTable ? "Format Table Flash Time = "
+                            : IsBootKind(*kind)                  ? "Format Boot Flash Time = "
+                                                                 : "Format App Flash Time = ";
+        SetBootInfoCaption(label + SecondsText(started));
+        ProgFlash::WriteDebugFile(ProgFlash::SectorDumpFileName(),
+                                  ProgFlash::SectorDumpText(v.sectorTable), false);
+    }
+    SetBusyPointer(false);
+}
+
+void formProgFlash::StartSectorWrite(FlashStage stage)
+{
+    auto& v = vars_;
+    const auto kind = ImageKindOfStage(stage);
+    if (!kind)
+        return;
+    std::string fileName;
+    if (*kind == FlashImageKind::ChanTable) {
+        SetProgramCaption("Sending Table Information");
+    } else {
+        fileName = General::GetFileNamePart(IsBootKind(*kind) ? AppState::BootFileName
+                                                              : AppState::CodeFileName);
+        SetProgramCaption("Sending: " + fileName);
+    }
+    const SectorRange& range = v.sectorTable.Range(*kind);
+    v.lastSector = range.lastSector;
+    v.sectorsToWrite = range.sectorCount;
+    v.sectorsWritten = 0;
+    v.currentSector = prepareResult_ == ProgFlash::PrepareResult::Ok
+                          ? v.sectorTable.NextUsedSector(range.firstSector, range.lastSector)
+                          : -1;
+
+    if (v.currentSector < 0) {
+        const std::string subject = *kind == FlashImageKind::ChanTable ? "Table Information" : fileName;
+        std::string detail;
+        switch (prepareResult_) {
+        case ProgFlash::PrepareResult::UnusableGeometry:
+            detail = "The Modem's Bootloader reported a Flash Layout that can NOT be Programmed!" +
+                     std::string("\r\n(Sectors/Bank = ") + std::to_string(v.statistics.SectorsPerBank) +
+                     ", Bytes/Sector = " + std::to_string(v.statistics.BytesPerSector) + ")";
+            break;
+        case ProgFlash::PrepareResult::ImageNotFormatted:
+            detail = subject + " does NOT fit the Modem's Flash!";
+            break;
+        default:
+            detail = *kind == FlashImageKind::ChanTable ? "Table Information is InValid!"
+                                                        : fileName + " is not a Valid File!";
+            break;
+        }
+        Platform::MsgBox("No Data to Send!  \r\n" + detail, Platform::MsgButtons::OK);
+        StopRun();
+        Unload();
+        return;
+    }
+
+    SendSectorFrame(v.currentSector);
+    v.jobState = FlashJobState::WritingSectors;
+    StartResponseTimer();
+    v.retryCount = 0;
+}
+
+void formProgFlash::SendSectorFrame(std::int32_t sector)
+{
+    if (const auto frame = vars_.sectorTable.SectorFrame(sector))
+        Send(*frame);
+    StartResponseTimer();
+}
+
+void formProgFlash::SectorAcknowledged()
+{
+    auto& v = vars_;
+    timerResponse->stop();
+    ++v.sectorsWritten;
+    SetPercent(ProgFlash::ProgressPercent(v.sectorsWritten, v.sectorsToWrite));
+    v.currentSector = v.currentSector >= 0 && v.currentSector < v.lastSector
+                          ? v.sectorTable.NextUsedSector(v.currentSector + 1, v.lastSector)
+                          : -1;
+    if (v.currentSector >= 0) {
+        // Stop-and-wait: the next frame goes out from here; while another window is active
+        // it waits for this window's next activation.
+        if (IsActiveChild()) {
+            SendSectorFrame(v.currentSector);
+            v.retryCount = 0;
+        }
+        return;
+    }
+    SendStatisticsRequest();
+    v.jobState = FlashJobState::AwaitEndStats;
+}
+
+// ---------------------------------------------------------------------------------------
+// Erase and run
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::SendErase()
+{
+    auto& v = vars_;
+    if (!IsActiveChild()) {
+        v.jobState = FlashJobState::ErasePending;
+        StartResponseTimer();
+        return;
+    }
+    timerResponse->stop();
+    rx_.Expect(ProgFlash::BootloaderReply::BannerNoPrompt);
+    Send(BootloaderCommandSet::EraseParameters);
+    v.jobState = FlashJobState::AwaitEraseReply;
+    v.retryCount = 0;
+    StartResponseTimer();
+}
+
+void formProgFlash::SendRun()
+{
+    auto& v = vars_;
+    if (!IsActiveChild()) {
+        v.jobState = FlashJobState::RunPending;
+        return;
+    }
+    if (EngineerMode && DebugMode)
+        ProgFlashServices::ClearPrimaryTerminals();
+    timerResponse->stop();
+    rx_.Expect(ProgFlash::BootloaderReply::None);
+    Send(BootloaderCommandSet::Run);
+    v.jobState = FlashJobState::RunSent;
+    SetProgramCaption("Resetting Modem.\r\n...Please Wait...");
+    if (IsBootCodeStage(v.flashStage)) {
+        // New boot code sends no restart frame: the firmware stage follows after 14 ticks.
+        v.retryCount = 0;
+        StartResponseTimer();
+        return;
+    }
+    General::Delay(0.1F, false);
+    classComm& link = ComGen::PrimaryComm();
+    link.RegisterForQspData(this, false);
+    link.DeRegisterForRawData(this);
+    link.OverrideQspSettings();
+    v.jobState = FlashJobState::AwaitRestart;
+    v.retryCount = 0;
+    StartResponseTimer();
+}
+
+void formProgFlash::AfterRestart()
+{
+    auto& v = vars_;
+    switch (v.flashStage) {
+    case FlashStage::StageBootCode:
+    case FlashStage::StageBootUpgrade:
+        StartStage(FlashStage::StageFirmware);
+        break;
+    case FlashStage::StageFirmware:
+        if (progChanTable && v.restoreParms) {
+            StartStage(FlashStage::StageChanTable);
+        } else if (v.restoreParms) {
+            v.restoreAfterDefaults = true;
+            StartFactoryDefaults();
+        } else {
+            FinishRun();
+        }
+        break;
+    case FlashStage::StageChanTable:
+        // The table is the last flashing stage: a factory-defaults job after it leads to the
+        // restore (or ends the job), never to another round of flashing.
+        v.flashingDone = true;
+        if (v.doFactoryDefaults) {
+            v.restoreAfterDefaults = v.restoreParms;
+            StartFactoryDefaults();
+        } else if (v.restoreParms) {
+            StartParmRestore();
+        } else {
+            FinishRun();
+        }
+        break;
+    case FlashStage::StageBootVersion:
+        v.jobState = FlashJobState::Idle;
+        v.flashStage = FlashStage::None;
+        buttonOK->setEnabled(true);
+        SetProgramCaption(ProgFlash::BootloaderVersionText(v.modemBootVersion));
+        break;
+    default:
+        break;
+    }
+}
+
+void formProgFlash::RestartMissed()
+{
+    auto& v = vars_;
+    if (IsBootCodeStage(v.flashStage)) {
+        StartStage(FlashStage::StageFirmware);
+        return;
+    }
+    if (v.flashStage == FlashStage::StageFirmware && progChanTable && v.restoreParms) {
+        StartStage(FlashStage::StageChanTable);
+        return;
+    }
+    Platform::MsgBox("Modem did NOT Respond with Restart.\r\n"
+                     "Make sure Serial Cable is Connected to Correct Port.",
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
+    if (v.flashStage != FlashStage::StageFirmware && v.flashStage != FlashStage::StageChanTable)
+        return; // a boot-version job waits here until the window is closed
+    if (v.flashStage == FlashStage::StageChanTable) {
+        v.flashingDone = true;
+        v.restoreAfterDefaults = v.doFactoryDefaults && v.restoreParms;
+    }
+    if (v.doFactoryDefaults)
+        StartFactoryDefaults();
+    else if (v.restoreParms)
+        StartParmRestore();
+    else
+        FinishRun();
+}

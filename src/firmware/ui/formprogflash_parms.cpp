@@ -1,0 +1,306 @@
+// The programming window's safeguard of the modem's parameters: the read before flashing and
+// its questions, the factory-defaults and restore jobs, the verification read, the completion
+// message and the failure dialogue with its retry and its offer to save the parameters.
+#include "firmware/ui/formprogflash.h"
+
+#include "app/appstate.h"
+#include "firmware/ui/progflashservices.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "link/classcomm.h"
+#include "modem/globalx.h"
+#include "params/comparereports.h"
+#include "platform/dialogs.h"
+#include "radio/calibration.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr const char* ParameterErrorTitle = "Parameter Error";
+constexpr std::int16_t RecommendedExtendedTurnOn = 5;
+constexpr std::int16_t MaxVerifyAttempts = 4;
+constexpr std::int16_t RecommendRetryBelow = 4;
+
+} // namespace
+
+void formProgFlash::ReadCurrentParms(std::int32_t parmMode)
+{
+    if (auto* services = ProgFlashServices::RegisteredParameterServices())
+        services->ReadCurrentParms(*this, parmMode);
+}
+
+void formProgFlash::StartFactoryDefaults()
+{
+    vars_.flashStage = FlashStage::StageFactoryDefaults;
+    if (auto* services = ProgFlashServices::RegisteredParameterServices())
+        services->RunParmJob(*this, JobFactoryDefaults, UserParms.Dev0.OriginAddress);
+    vars_.jobState = FlashJobState::DefaultsJob;
+}
+
+void formProgFlash::AfterFactoryDefaults()
+{
+    auto& v = vars_;
+    if (v.restoreAfterDefaults) {
+        v.restoreAfterDefaults = false;
+        StartParmRestore();
+        return;
+    }
+    if (v.flashingDone) {
+        FinishRun();
+        return;
+    }
+    const FlashStage stage = FirstFlashingStage();
+    if (stage == FlashStage::None)
+        return;
+    if (LoadImages(stage))
+        StartStage(stage);
+}
+
+void formProgFlash::StartParmRestore()
+{
+    auto& v = vars_;
+    v.flashStage = FlashStage::StageRestoreParms;
+    UserParms = v.savedParms;
+    if (checkExtTurnOn && !GlobalX::IsChannelBandwidthCode2(UserParms.Tune.ChanBW) &&
+        UserParms.Dev0.ExtendedTxTurnOn < RecommendedExtendedTurnOn) {
+        const auto answer = Platform::MsgBox(
+            "It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\n"
+            "Do you want this to be done automatically?",
+            Platform::MsgButtons::YesNo, Platform::MsgIcon::None, "Extended Preamble");
+        if (answer == Platform::MsgResult::Yes) {
+            UserParms.Dev0.ExtendedTxTurnOn = RecommendedExtendedTurnOn;
+            v.savedParms.Dev0.ExtendedTxTurnOn = RecommendedExtendedTurnOn;
+        }
+    }
+    if (auto* services = ProgFlashServices::RegisteredParameterServices())
+        services->RunParmJob(*this, JobRestoreParms, UserParms.Dev0.OriginAddress);
+    v.jobState = FlashJobState::RestoreJob;
+    SetProgramCaption("Programming Parameters.\r\n...Please Wait...");
+}
+
+void formProgFlash::StartVerifyRead()
+{
+    auto& v = vars_;
+    v.flashStage = FlashStage::StageVerifyParms;
+    v.parmsVerified = false;
+    ReadCurrentParms(ReadModeParmsAndTable);
+    v.jobState = FlashJobState::VerifyRead;
+    SetProgramCaption("Verifying Parameters.\r\n...Please Wait...");
+}
+
+// ---------------------------------------------------------------------------------------
+// Call-backs of the parameter services
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
+{
+    if (!loaded)
+        return;
+    if (vars_.jobState == FlashJobState::ReadingParms && vars_.flashStage == FlashStage::StageReadParms)
+        FirstReadDone(parmsWereFound, typeMismatch);
+    else if (vars_.jobState == FlashJobState::VerifyRead &&
+             vars_.flashStage == FlashStage::StageVerifyParms)
+        VerifyReadDone(parmsWereFound);
+}
+
+void formProgFlash::FirstReadDone(bool parmsWereFound, bool typeMismatch)
+{
+    auto& v = vars_;
+    if (parmsWereFound) {
+        v.doFactoryDefaults = !v.tableOnly;
+        v.restoreParms = true;
+        UserParms = TransferParms;
+        v.savedParms = TransferParms;
+        v.modemModel = v.savedParms.Identity.modelCode;
+        // The name marks that the data in the program is now the modem's; nothing is written.
+        AppState::DataFileName = General::GetPathPart(AppState::DataFileName) + "/prgflash.dat";
+        ProgFlashServices::DisplayFilenames();
+    } else {
+        v.doFactoryDefaults = false;
+        v.restoreParms = false;
+        const std::string firstLine = typeMismatch ? "There is a Modem Type Mismatch."
+                                                   : "The Current Parameters could NOT be read.";
+        if (!v.tableOnly || (EngineerMode && DebugMode)) {
+            const auto goOn = Platform::MsgBox(
+                firstLine + "\r\nTherefore, restoring the Parameters may NOT work.\r\n"
+                            "Do you want to continue Flash Programming?",
+                Platform::MsgButtons::YesNo, Platform::MsgIcon::None, ParameterErrorTitle);
+            if (goOn != Platform::MsgResult::Yes) {
+                StopRun();
+                Unload();
+                return;
+            }
+            if (ProductionMode) {
+                v.doFactoryDefaults =
+                    Platform::MsgBox("Do you want to Perform a Factory Defaults Command?",
+                                     Platform::MsgButtons::YesNo, Platform::MsgIcon::None,
+                                     ParameterErrorTitle) == Platform::MsgResult::Yes;
+            } else {
+                v.doFactoryDefaults = true;
+            }
+            const auto program = Platform::MsgBox(
+                "Do you want to Program the Current Programmable Parameters into the Attached Modem?",
+                Platform::MsgButtons::YesNo, Platform::MsgIcon::None, ParameterErrorTitle);
+            if (program == Platform::MsgResult::Yes) {
+                v.restoreParms = true;
+                TransferParms = UserParms;
+                v.savedParms = UserParms;
+                v.modemModel = v.savedParms.Identity.modelCode;
+            }
+        } else {
+            Platform::MsgBox(firstLine + "\r\nTherefore, building the Channel Table can NOT be performed.",
+                             Platform::MsgButtons::OKCancel, Platform::MsgIcon::None, ParameterErrorTitle);
+            StopRun();
+            Unload();
+            return;
+        }
+    }
+    v.jobState = FlashJobState::ParmsRead;
+    if (IsActiveChild())
+        Form_Activate();
+}
+
+void formProgFlash::VerifyReadDone(bool parmsWereFound)
+{
+    auto& v = vars_;
+    if (parmsWereFound) {
+        v.missedVerifyReads = 0;
+        std::string report;
+        std::int32_t differences = 0;
+        differences += DidararIVParms::CompareDev0Parms(v.savedParms, TransferParms, report);
+        differences += DidararIVParms::CompareDev1Parms(v.savedParms, TransferParms, report);
+        differences += DidararIVParms::CompareDev2Parms(v.savedParms, TransferParms, report);
+        if (DidararIVParms::CompareRadioParms(v.savedParms, TransferParms, report))
+            ++differences;
+        if (Tables::CompareTables(v.savedParms.Table, TransferParms.Table, report))
+            ++differences;
+        if (differences < 1) {
+            v.parmsVerified = true;
+        } else {
+            v.parmsVerified = false;
+            ++v.verifyAttempts;
+            if (v.verifyAttempts > MaxVerifyAttempts) {
+                Platform::MsgBox("Parameters Failed to Verify:\r\n" + report,
+                                 Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
+                                 ParameterErrorTitle);
+                StopRun();
+                Unload();
+                return;
+            }
+        }
+    } else {
+        // Not counted as a difference; but a modem that never answers the read-back does
+        // not keep the job programming it for ever.
+        v.parmsVerified = false;
+        ++v.missedVerifyReads;
+        if (v.missedVerifyReads >= MaxMissedVerifyReads) {
+            Platform::MsgBox("Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.",
+                             Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
+                             ParameterErrorTitle);
+            StopRun();
+            Unload();
+            return;
+        }
+    }
+    v.jobState = FlashJobState::VerifyDone;
+    if (IsActiveChild())
+        Form_Activate();
+}
+
+void formProgFlash::ProgrammingComplete(bool& programCompleted)
+{
+    if (!loaded)
+        return;
+    auto& v = vars_;
+    if (v.jobState == FlashJobState::DefaultsJob && v.flashStage == FlashStage::StageFactoryDefaults) {
+        if (programCompleted) {
+            v.jobState = FlashJobState::DefaultsDone;
+            if (IsActiveChild())
+                Form_Activate();
+        } else {
+            HandleFailure("Modem not responding to Factory Defaults Command!", true);
+        }
+    } else if (v.jobState == FlashJobState::RestoreJob && v.flashStage == FlashStage::StageRestoreParms) {
+        if (programCompleted) {
+            v.jobState = FlashJobState::RestoreDone;
+            if (IsActiveChild())
+                Form_Activate();
+        } else {
+            HandleFailure("Modem not responding to Programming of Parameters!", true);
+        }
+    } else {
+        StopRun();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// End of a job
+// ---------------------------------------------------------------------------------------
+
+void formProgFlash::FinishRun()
+{
+    timerResponse->stop();
+    if (!autoStart) {
+        Platform::MsgBox(progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
+    }
+    StopRun();
+    Unload();
+}
+
+void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLost)
+{
+    auto& v = vars_;
+    timerResponse->stop();
+    ++v.failureCount;
+    timerResponse->setInterval(v.responseInterval);
+    Platform::MsgBox(message, Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
+    if (progEraseParms) {
+        StopRun();
+        Unload();
+        return;
+    }
+
+    std::string question = "Do you want to try to Program the Flash Again?";
+    if (v.failureCount < RecommendRetryBelow)
+        question += " (Recommended)?";
+    if (Platform::MsgBox(question, Platform::MsgButtons::OKCancel) == Platform::MsgResult::OK) {
+        classComm& link = ComGen::PrimaryComm();
+        link.DeRegisterForAll(this);
+        ApplyBootloaderSettings();
+        SetProgramCaption(v.savedProgramCaption);
+        SetBootInfoCaption(v.savedBootInfoCaption);
+        v.stagesStarted = 0;
+        v.verifyAttempts = 0;
+        v.missedVerifyReads = 0;
+        v.flashingDone = false;
+        FlashStage first = FlashStage::None;
+        if (readBootCodeVerOnly)
+            first = FlashStage::StageBootVersion;
+        else
+            first = FirstFlashingStage();
+        // The images stay as they were loaded; a failure before they were ever loaded (the
+        // first factory-defaults job) loads them now, or there would be nothing to write.
+        if (const auto kind = ImageKindOfStage(first)) {
+            const bool loadedAlready =
+                v.images.Of(*kind).loaded && (!IsBootKind(*kind) || v.images.firmwareImage.loaded);
+            if (!loadedAlready && !LoadImages(first))
+                return;
+        }
+        StartStage(first);
+        return;
+    }
+
+    if (parmsMayBeLost) {
+        const auto save = Platform::MsgBox(
+            "The Programmable Parameters may be lost in the Modem.\r\n"
+            "Do you want to save the Parameters for a later attempt?",
+            Platform::MsgButtons::YesNo);
+        if (save == Platform::MsgResult::Yes)
+            ProgFlashServices::SaveFileAs();
+    }
+    StopRun();
+    Unload();
+}

@@ -1,0 +1,69 @@
+#include "firmware/ui/progflashcommands.h"
+
+#include "firmware/ui/formprogflash.h"
+
+namespace ProgFlashCommands {
+
+namespace {
+
+struct CommandFlags {
+    bool progBootCode = false;
+    bool progAppCode = false;
+    bool progEraseParms = false;
+    bool checkExtTurnOn = false;
+    bool upgradeBootCode = false;
+    bool readBootCodeVerOnly = false;
+};
+
+CommandFlags FlagsOf(ProgFlashCommand command)
+{
+    switch (command) {
+    case ProgFlashCommand::ProgramBootCodeAndFirmware:
+        return {true, false, false, true, false, false};
+    case ProgFlashCommand::ProgramFirmware:
+        return {false, true, false, true, false, false};
+    case ProgFlashCommand::UpgradeBootCode:
+        return {false, true, false, true, true, false};
+    case ProgFlashCommand::ReadBootCodeVersion:
+        return {false, false, false, false, false, true};
+    case ProgFlashCommand::EraseParameters:
+        return {false, false, true, false, false, false};
+    }
+    return {};
+}
+
+} // namespace
+
+formProgFlash& ProgFlashWindow()
+{
+    return GlobalWindow<formProgFlash>();
+}
+
+void Run(ProgFlashCommand command)
+{
+    formProgFlash& window = ProgFlashWindow();
+    if (window.loaded)
+        window.Unload();
+    const CommandFlags flags = FlagsOf(command);
+    window.autoStart = false;
+    window.progBootCode = flags.progBootCode;
+    window.progAppCode = flags.progAppCode;
+    window.progChanTable = false;
+    window.progEraseParms = flags.progEraseParms;
+    window.checkExtTurnOn = flags.checkExtTurnOn;
+    window.upgradeBootCode = flags.upgradeBootCode;
+    window.readBootCodeVerOnly = flags.readBootCodeVerOnly;
+    window.Show();
+}
+
+void RestoreFormParameters(const std::string& fileName)
+{
+    ProgFlashWindow().RestoreFormParameters(fileName, formProgFlash::SectionName);
+}
+
+void SaveFormParameters(const std::string& fileName)
+{
+    ProgFlashWindow().SaveFormParameters(fileName, formProgFlash::SectionName);
+}
+
+} // namespace ProgFlashCommands

@@ -1,0 +1,276 @@
+// The programming window's bootloader job against the simulated bootloader on a
+// pseudo-terminal: whole firmware and boot-code jobs, a lost acknowledgement, time-outs,
+// the setup-port prompt, a file refused, the erase and boot-version jobs.
+#include "test_fwjob_fixture.h"
+
+#include <QPushButton>
+
+namespace {
+
+using Platform::MsgResult;
+
+TEST_F(ProgFlashTest, FirmwareJobProgramsTheFlashAndRestoresTheParameters)
+{
+    ProgramFirmwareToRestore();
+    EXPECT_EQ(boot.Core().SectorsWritten().size(), std::size_t{kSectorsPerImage});
+    EXPECT_EQ(boot.Core().BadFrames(), 0);
+    EXPECT_TRUE(BankHolds(1, firmware));
+    EXPECT_EQ(Window().PercentShown(), 100);
+
+    // Requests in order: read with the deck table, factory defaults, factory defaults again
+    // (the restore follows them), then the restore of the kept set for its short ID.
+    ASSERT_EQ(parms.requests.size(), 4u);
+    EXPECT_TRUE(parms.requests[0].read);
+    EXPECT_EQ(parms.requests[0].mode, formProgFlash::ReadModeParmsAndTable);
+    EXPECT_EQ(parms.requests[1].mode, formProgFlash::JobFactoryDefaults);
+    EXPECT_EQ(parms.requests[2].mode, formProgFlash::JobFactoryDefaults);
+    EXPECT_EQ(parms.requests[3].mode, formProgFlash::JobRestoreParms);
+    EXPECT_EQ(parms.requests[3].zovaShortID, 17);
+    // The modem's set is now the user's; the data file is marked, not written.
+    EXPECT_EQ(UserParms, TransferParms);
+    EXPECT_EQ(AppState::DataFileName, dir.filePath("prgflash.dat").toStdString());
+    EXPECT_FALSE(QFile::exists(dir.filePath("prgflash.dat")));
+
+    AnswerJob(true);
+    ASSERT_EQ(State(), FlashJobState::VerifyRead);
+    EXPECT_TRUE(LastRequest().read);
+    AnswerRead(true);
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    EXPECT_EQ(boxes.LastBox().title, "Complete");
+    EXPECT_EQ(mainWindow.resends, 0);
+}
+
+TEST_F(ProgFlashTest, LostAcknowledgementIsRecoveredByResendingTheSector)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    PowerCycle();
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+
+    boot.Core().SetDropAcks(1);
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(Until([&] { return boot.Core().SectorsWritten().size() == 1; }));
+    EXPECT_EQ(State(), FlashJobState::WritingSectors);
+    EXPECT_EQ(Window().Vars().sectorsWritten, 0);
+
+    Window().timerResponse_Timer(); // the time-out
+    EXPECT_EQ(Window().Vars().retryCount, 1);
+    EXPECT_EQ(mainWindow.resends, 1);
+    ASSERT_TRUE(UntilState(FlashJobState::DefaultsJob));
+
+    const auto& written = boot.Core().SectorsWritten();
+    ASSERT_EQ(written.size(), std::size_t{kSectorsPerImage + 1});
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_TRUE(BankHolds(1, firmware));
+}
+
+TEST_F(ProgFlashTest, BootUpgradeWithOlderBootloaderProgramsBootCodeThenFirmware)
+{
+    // The attached bootloader (2.10.05) is older than the file's (3.00).
+    fwtest::ByteBuffer bootCode = fwtest::BootBytes(32768, 0x7800, "Bootloader v3.00 Mar 1 2004");
+    fwtest::PutHeader(bootCode, 0, kCodeLength, 1);
+    AppState::BootFileName = WriteFile("zoruvurboot.bin", bootCode);
+
+    ProgFlashCommands::Run(ProgFlashCommand::UpgradeBootCode);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    RunBootloaderStage();
+    EXPECT_EQ(Window().flashStage(), FlashStage::StageBootCode);
+    ASSERT_EQ(State(), FlashJobState::RunSent);
+    EXPECT_TRUE(BankHolds(3, bootCode));
+
+    // No restart frame is awaited after new boot code: the 14th tick starts the firmware.
+    for (int tick = 0; tick < formProgFlash::RestartTickLimit; ++tick)
+        Window().timerResponse_Timer();
+    EXPECT_EQ(State(), FlashJobState::RunSent);
+    Window().timerResponse_Timer();
+    EXPECT_EQ(Window().flashStage(), FlashStage::StageFirmware);
+    EXPECT_EQ(Window().ProgramText(), "Please Power ON the Modem....");
+
+    RunBootloaderStage();
+    EXPECT_EQ(State(), FlashJobState::DefaultsJob);
+    EXPECT_TRUE(BankHolds(1, firmware));
+    EXPECT_EQ(boot.Core().BadFrames(), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ProgFlashTest, ChannelTableAfterFirmwareLeadsToTheRestoreNotAnotherRound)
+{
+    // A caller that asks for the channel table after the firmware.
+    formProgFlash& window = Window();
+    window.progAppCode = true;
+    window.progChanTable = true;
+    window.checkExtTurnOn = true;
+    window.Show();
+    window.buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    RunBootloaderStage(); // firmware; the restart starts the table stage
+    ASSERT_EQ(window.flashStage(), FlashStage::StageChanTable);
+    RunBootloaderStage(); // the table (erased: the parameter set carries no table bytes)
+    EXPECT_EQ(boot.Core().SectorsWritten().size(), std::size_t{kSectorsPerImage + 232});
+
+    // Factory defaults follow the table, and then the restore, not the firmware again.
+    ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+    AnswerJob(true);
+    EXPECT_EQ(State(), FlashJobState::RestoreJob);
+    EXPECT_EQ(LastRequest().mode, formProgFlash::JobRestoreParms);
+}
+
+TEST_F(ProgFlashTest, SetupPortPromptCancelledWaitsAndAsksAgain)
+{
+    firmware = fwtest::FirmwareBytes(32768, 1, kCodeLength, "Zoruvur-A");
+    AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
+    TransferParms.Identity.modelCode = 4;
+
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    boxes.Answer(MsgResult::Cancel);
+    AnswerJob(true);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text,
+              "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...");
+    EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::OKCancel);
+    EXPECT_EQ(State(), FlashJobState::DefaultsDone);
+    EXPECT_FALSE(Window().timerResponse->isActive());
+
+    boxes.Answer(MsgResult::OK);
+    Window().Form_Activate();
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(State(), FlashJobState::WaitPowerOn);
+    EXPECT_EQ(Window().ProgramText(), "Please Power ON the Modem....");
+    RunBootloaderStage();
+    EXPECT_TRUE(BankHolds(1, firmware));
+}
+
+TEST_F(ProgFlashTest, IncompatibleModelStopsBeforeTheBootloader)
+{
+    TransferParms.Identity.modelCode = 3;
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text,
+              "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
+}
+
+TEST_F(ProgFlashTest, InvalidFirmwareFileIsRefusedWithItsMessage)
+{
+    AppState::CodeFileName = WriteFile("toolong.bin", fwtest::FirmwareBytes(65537, 1, kCodeLength));
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text,
+              "The File, " + AppState::CodeFileName + "\r\nis NOT a Valid Zoruvur Firmware File!");
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(boot.Core().BootRequests(), 0);
+}
+
+TEST_F(ProgFlashTest, SilentBootloaderFailsAfterThreeResendsAndOffersRetry)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    PowerCycle();
+    boot.Core().SetSilent(true);
+    Window().timerResponse_Timer(); // "BOOT-ME!"
+    for (int resend = 1; resend <= 3; ++resend) {
+        Window().timerResponse_Timer();
+        EXPECT_EQ(Window().Vars().retryCount, resend);
+    }
+    EXPECT_EQ(mainWindow.resends, 3);
+
+    // The retry question is answered OK: the stage starts again from its power prompt.
+    boxes.Answer(MsgResult::OK);
+    boxes.Answer(MsgResult::OK);
+    Window().timerResponse_Timer();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Modem not responding with Boot Information!");
+    EXPECT_EQ(boxes.Boxes()[0].title, "Error");
+    EXPECT_EQ(boxes.Boxes()[1].text, "Do you want to try to Program the Flash Again? (Recommended)?");
+    EXPECT_EQ(State(), FlashJobState::WaitPowerOn);
+    EXPECT_EQ(Window().flashStage(), FlashStage::StageFirmware);
+
+    // The next failure is cancelled: the bootloader never answered, so no offer to save.
+    PowerCycle();
+    boxes.Answer(MsgResult::OK);
+    boxes.Answer(MsgResult::Cancel);
+    for (int tick = 0; tick < 5; ++tick)
+        Window().timerResponse_Timer();
+    EXPECT_FALSE(Window().loaded);
+    EXPECT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_EQ(mainWindow.saveFileAs, 0);
+}
+
+TEST_F(ProgFlashTest, EraseJobErasesAndGivesUpAfterThreeResends)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::EraseParameters);
+    Window().buttonOK_Click();
+    EXPECT_TRUE(parms.requests.empty());
+    PowerCycle();
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::ErasePending));
+    Window().timerResponse_Timer(); // "EnVR"
+    ASSERT_TRUE(Until([&] { return !Window().loaded; }));
+    EXPECT_TRUE(boot.Core().ParametersErased());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Erasing Parameters Complete.");
+
+    // A bootloader that never answers the erase: three resends, then the failure ends the job.
+    boxes.Clear();
+    ProgFlashCommands::Run(ProgFlashCommand::EraseParameters);
+    Window().buttonOK_Click();
+    PowerCycle();
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::ErasePending));
+    boot.Core().SetSilent(true);
+    Window().timerResponse_Timer();
+    for (int resend = 1; resend <= 3; ++resend) {
+        Window().timerResponse_Timer();
+        EXPECT_EQ(Window().Vars().retryCount, resend);
+        EXPECT_EQ(State(), FlashJobState::AwaitEraseReply);
+    }
+    Window().timerResponse_Timer();
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Modem not responding to Erase Parameters!");
+}
+
+TEST_F(ProgFlashTest, BootVersionJobShowsTheVersionAndCanRunAgain)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::ReadBootCodeVersion);
+    Window().buttonOK_Click();
+    PowerCycle();
+    Window().timerResponse_Timer();
+    ASSERT_TRUE(UntilState(FlashJobState::Idle));
+    EXPECT_EQ(Window().ProgramText(), "Bootloader V2.10.05 Jun 12 2003");
+    EXPECT_EQ(Window().BootInfoText(), "Bootloader V2.10.05 Jun 12 2003");
+    EXPECT_TRUE(Window().buttonOK->isEnabled());
+    EXPECT_EQ(boot.Core().StatisticsRequests(), 0);
+    EXPECT_EQ(boot.Core().RunCommands(), 1);
+
+    Window().buttonOK_Click();
+    EXPECT_EQ(Window().flashStage(), FlashStage::StageBootVersion);
+    PowerCycle();
+}
+
+} // namespace

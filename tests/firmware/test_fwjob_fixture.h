@@ -1,0 +1,204 @@
+// What the programming-window tests share: an MDI area hosting the window, the Primary link
+// on a pseudo-terminal with the simulated bootloader at the far end, scripted message boxes,
+// and stand-ins for the main window and the parameter services that record every request
+// and let the test answer it.
+#pragma once
+
+#include "app/appstate.h"
+#include "firmware/ui/formprogflash.h"
+#include "firmware/ui/progflashcommands.h"
+#include "firmware/ui/progflashservices.h"
+#include "foundation/modes.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/classcomm.h"
+#include "params/modemparmimage.h"
+#include "platform/serialcontrol.h"
+
+#include "fwtest.h"
+#include "pty_pair.h"
+#include "scripted_responder.h"
+#include "sim_bootloader.h"
+
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class RecordingMainWindow final : public ProgFlashServices::MainWindowLink {
+public:
+    void IncrementTestNumber(bool tmpFlag) override { tmpFlag ? ++resends : ++clears; }
+    void DisplayFilenames() override { ++filenameShows; }
+    void SaveFileAs() override { ++saveFileAs; }
+
+    int resends = 0;
+    int clears = 0;
+    int filenameShows = 0;
+    int saveFileAs = 0;
+};
+
+// Records the parameter requests; the test answers the last one through the window's
+// call-backs, as the parameter windows do when they unload.
+class RecordingParmServices final : public ProgFlashServices::ParameterLink {
+public:
+    struct Request {
+        bool read = false;       // a parameter read (else a parameter job)
+        std::int32_t mode = 0;
+        std::int32_t zovaShortID = 0;
+    };
+
+    void ReadCurrentParms(formProgFlash&, std::int32_t parmMode) override
+    {
+        requests.push_back({true, parmMode, 0});
+    }
+    void RunParmJob(formProgFlash&, std::int32_t parmMode, std::int32_t zovaShortID) override
+    {
+        requests.push_back({false, parmMode, zovaShortID});
+    }
+
+    std::vector<Request> requests;
+};
+
+class ProgFlashTest : public ::testing::Test {
+protected:
+    // The code area runs from byte 3072 to 3072 + 4 + 2000: sectors 24..39 of its bank.
+    static constexpr std::uint16_t kCodeLength = 2000;
+    static constexpr int kSectorsPerImage = 16;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Ok());
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath("progflash.ini").toStdString();
+        ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+        EngineerMode = false;
+        ProductionMode = false;
+        DebugMode = false;
+        ToolWindow::SetMdiArea(&area);
+        area.resize(800, 600);
+        area.show();
+
+        // The link's polling tick, shortened: received chunks that come close together wait
+        // for it, and a whole image is hundreds of replies.
+        polling.setInterval(5);
+        polling.start();
+        ComGen::PrimaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &polling);
+
+        ProgFlashServices::RegisterMainWindow(&mainWindow);
+        ProgFlashServices::RegisterParameterServices(&parms);
+
+        firmware = fwtest::FirmwareBytes(32768, 1, kCodeLength, "Zoruvur-MX");
+        AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
+        AppState::BootFileName = dir.filePath("zoruvurboot.bin").toStdString();
+        AppState::DataFileName = dir.filePath("field.dat").toStdString();
+        UserParms = ModemParmImage{};
+        TransferParms = ModemParmImage{};
+        TransferParms.Identity.modelCode = 2;
+        TransferParms.Dev0.OriginAddress = 17;
+        TransferParms.Dev0.ExtendedTxTurnOn = 5; // no Extended Preamble question
+    }
+
+    void TearDown() override
+    {
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        ToolWindows::DestroyAll();
+        ComGen::ReleaseCommObjects();
+        ToolWindow::SetMdiArea(nullptr);
+        ProgFlashServices::RegisterMainWindow(nullptr);
+        ProgFlashServices::RegisterParameterServices(nullptr);
+    }
+
+    std::string WriteFile(const char* name, const fwtest::ByteBuffer& bytes)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(fwtest::WriteFile(path, bytes));
+        return path.toStdString();
+    }
+
+    formProgFlash& Window() { return ProgFlashCommands::ProgFlashWindow(); }
+    FlashJobState State() { return Window().jobState(); }
+
+    // Runs events until done() holds (bytes in flight over the pseudo-terminal).
+    static bool Until(const std::function<bool()>& done) { return PumpEventsUntil(done, 10000); }
+    bool UntilState(FlashJobState state)
+    {
+        return Until([&] { return State() == state; });
+    }
+
+    const RecordingParmServices::Request& LastRequest() const { return parms.requests.back(); }
+
+    // The parameter services answer the request under way.
+    void AnswerRead(bool found, bool mismatch = false) { Window().UpdateParms(found, mismatch); }
+    void AnswerJob(bool completed) { Window().ProgrammingComplete(completed); }
+
+    // The operator switches the modem off (when asked) and on again.
+    void PowerCycle()
+    {
+        bool off = false;
+        if (State() == FlashJobState::WaitPowerOff)
+            Window().RxDsrChange(off);
+        ASSERT_EQ(State(), FlashJobState::WaitPowerOn);
+        boot.Core().PowerOn();
+        bool on = true;
+        Window().RxDsrChange(on);
+        ASSERT_EQ(State(), FlashJobState::BootRequest);
+    }
+
+    // From a power prompt through banner, statistics and every sector to the run command.
+    void RunBootloaderStage()
+    {
+        PowerCycle();
+        Window().timerResponse_Timer(); // boot request
+        ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
+        Window().timerResponse_Timer(); // statistics
+        ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+        Window().timerResponse_Timer(); // first sector
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
+        // Then the restart frame (not after boot code, which the job does not listen to).
+        ASSERT_TRUE(Until([&] {
+            return State() != FlashJobState::WritingSectors && State() != FlashJobState::AwaitEndStats &&
+                   State() != FlashJobState::AwaitRestart;
+        })) << "state " << static_cast<int>(State());
+    }
+
+    // A firmware job from OK to the restore: read, factory defaults, the firmware stage and
+    // the second factory-defaults job.
+    void ProgramFirmwareToRestore()
+    {
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        ASSERT_EQ(State(), FlashJobState::ReadingParms);
+        AnswerRead(true);
+        ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+        AnswerJob(true);
+        RunBootloaderStage();
+        ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+        AnswerJob(true);
+        ASSERT_EQ(State(), FlashJobState::RestoreJob);
+    }
+
+    // True when bank `bank` of the simulator's flash holds the image's code area and the
+    // bank CRC the bootloader checks is valid.
+    bool BankHolds(int bank, const fwtest::ByteBuffer& image)
+    {
+        const auto& flash = boot.Core().Flash();
+        const std::size_t base = static_cast<std::size_t>(bank) * 32768 + 3072;
+        if (!boot.Core().BankCrcValid(bank))
+            return false;
+        return std::equal(image.begin() + 3072 + 4, image.begin() + 3072 + 4 + kCodeLength,
+                          flash.begin() + static_cast<std::ptrdiff_t>(base + 4));
+    }
+
+    ScriptedResponder boxes; // first: outlives everything that may show a box
+    QTemporaryDir dir;
+    std::string ini;
+    PtyPair pty;
+    SimBootloader boot{pty};
+    QMdiArea area;
+    QTimer polling;
+    RecordingMainWindow mainWindow;
+    RecordingParmServices parms;
+    fwtest::ByteBuffer firmware;
+};

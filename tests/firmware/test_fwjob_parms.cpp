@@ -1,0 +1,165 @@
+// The programming window's safeguard of the modem's parameters: the questions after a failed
+// first read, the verification read-back, the Extended Preamble recommendation and the offer
+// to save the parameters after a failure.
+#include "test_fwjob_fixture.h"
+
+#include "paramui/ui/formparmsgetcurrent.h"
+
+namespace {
+
+using Platform::MsgResult;
+
+struct FailedReadCase {
+    bool typeMismatch;
+    std::vector<MsgResult> answers; // continue?, then program the current parameters?
+    bool goesOn;
+    bool restoreParms;
+};
+
+TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
+{
+    const std::vector<FailedReadCase> cases = {
+        {false, {MsgResult::No}, false, false},
+        {true, {MsgResult::Yes, MsgResult::No}, true, false},
+        {false, {MsgResult::Yes, MsgResult::Yes}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mismatch " << c.typeMismatch << ", answers " << c.answers.size());
+        boxes.Clear();
+        parms.requests.clear();
+        UserParms = ModemParmImage{};
+        UserParms.Identity.modelCode = 2;
+        UserParms.Dev0.OriginAddress = 33;
+        TransferParms = ModemParmImage{};
+        for (const MsgResult answer : c.answers)
+            boxes.Answer(answer);
+
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(false, c.typeMismatch);
+
+        ASSERT_EQ(boxes.Boxes().size(), c.answers.size());
+        const std::string firstLine = c.typeMismatch ? "There is a Modem Type Mismatch."
+                                                     : "The Current Parameters could NOT be read.";
+        EXPECT_EQ(boxes.Boxes()[0].text, firstLine +
+                                             "\r\nTherefore, restoring the Parameters may NOT work.\r\n"
+                                             "Do you want to continue Flash Programming?");
+        EXPECT_EQ(boxes.Boxes()[0].title, "Parameter Error");
+        EXPECT_EQ(Window().loaded, c.goesOn);
+        if (!c.goesOn) {
+            EXPECT_EQ(parms.requests.size(), 1u); // the read only
+            continue;
+        }
+        // Factory defaults follow in both cases; the restore only with the user's set.
+        EXPECT_EQ(State(), FlashJobState::DefaultsJob);
+        EXPECT_TRUE(Window().Vars().doFactoryDefaults);
+        EXPECT_EQ(Window().Vars().restoreParms, c.restoreParms);
+        EXPECT_EQ(Window().Vars().modemModel, c.restoreParms ? 2 : 0);
+        EXPECT_EQ(LastRequest().zovaShortID, 33);
+        if (c.restoreParms) {
+            EXPECT_EQ(TransferParms, UserParms);
+        }
+        EXPECT_EQ(mainWindow.filenameShows, 0);
+        Window().Unload();
+    }
+}
+
+TEST_F(ProgFlashTest, ReadBackDifferingFiveTimesEndsWithTheReport)
+{
+    ProgramFirmwareToRestore();
+    int restores = 1;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        AnswerJob(true);
+        ASSERT_EQ(State(), FlashJobState::VerifyRead);
+        ModemParmImage readBack = Window().Vars().savedParms;
+        readBack.Dev0.TxTimeout = static_cast<std::int16_t>(readBack.Dev0.TxTimeout + 1);
+        TransferParms = readBack;
+        AnswerRead(true);
+        if (attempt < 5) {
+            ASSERT_EQ(State(), FlashJobState::RestoreJob);
+            ++restores;
+        }
+    }
+    EXPECT_EQ(restores, 5);
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text.rfind("Parameters Failed to Verify:\r\nDEV0:031 = ", 0), 0u)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.LastBox().title, "Parameter Error");
+}
+
+TEST_F(ProgFlashTest, ReadBackThatNeverFindsParametersIsBounded)
+{
+    ProgramFirmwareToRestore();
+    for (int read = 1; read <= formProgFlash::MaxMissedVerifyReads; ++read) {
+        AnswerJob(true);
+        ASSERT_EQ(State(), FlashJobState::VerifyRead);
+        AnswerRead(false);
+    }
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text,
+              "Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.");
+}
+
+TEST_F(ProgFlashTest, ShortExtendedPreambleIsOfferedBeforeTheRestore)
+{
+    TransferParms.Dev0.ExtendedTxTurnOn = 4;
+    boxes.Answer(MsgResult::Yes);
+    ProgramFirmwareToRestore();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, "Extended Preamble");
+    EXPECT_EQ(boxes.LastBox().text,
+              "It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\n"
+              "Do you want this to be done automatically?");
+    EXPECT_EQ(UserParms.Dev0.ExtendedTxTurnOn, 5);
+    EXPECT_EQ(Window().Vars().savedParms.Dev0.ExtendedTxTurnOn, 5);
+}
+
+TEST_F(ProgFlashTest, FailedRestoreOffersToSaveTheParameters)
+{
+    ProgramFirmwareToRestore();
+    boxes.Answer(MsgResult::OK);     // the error
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::Yes);    // save them
+    AnswerJob(false);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Modem not responding to Programming of Parameters!");
+    EXPECT_EQ(boxes.Boxes()[2].text,
+              "The Programmable Parameters may be lost in the Modem.\r\n"
+              "Do you want to save the Parameters for a later attempt?");
+    EXPECT_EQ(mainWindow.saveFileAs, 1);
+    EXPECT_FALSE(Window().loaded);
+}
+
+TEST_F(ProgFlashTest, RetryAfterFailedFirstFactoryDefaultsLoadsTheImages)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    boxes.Answer(MsgResult::OK); // the error
+    boxes.Answer(MsgResult::OK); // try again
+    AnswerJob(false);
+    ASSERT_EQ(State(), FlashJobState::WaitPowerOn);
+    RunBootloaderStage();
+    EXPECT_TRUE(BankHolds(1, firmware));
+}
+
+TEST_F(ProgFlashTest, ParameterWindowsServeTheReadAndAnswerWhenCancelled)
+{
+    ProgFlashServices::RegisterParameterServices(nullptr); // the program's parameter windows
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    formParmsGetCurrent& reader = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Until([&] { return reader.loaded; }));
+    EXPECT_EQ(reader.parmMode, formProgFlash::ReadModeParmsAndTable);
+    EXPECT_EQ(reader.dstID, 0);
+
+    boxes.Answer(MsgResult::No);
+    reader.buttonCancel_Click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text.rfind("The Current Parameters could NOT be read.", 0), 0u);
+    EXPECT_FALSE(Window().loaded);
+}
+
+} // namespace
