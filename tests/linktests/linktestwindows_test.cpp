@@ -1,0 +1,389 @@
+// The link and port test windows under the offscreen platform, in an MDI area, with both
+// links on fake serial controls: load and settings, the controls the engines drive, the link
+// test's remote list and report, and the port test's lines.
+#include "linktests/ui/formlinktst.h"
+#include "linktests/ui/formpackettst.h"
+#include "linktests/ui/formpingtest.h"
+#include "linktests/ui/formporttest.h"
+#include "linktests/ui/formtstarray.h"
+#include "linktests/ui/linktestwindows.h"
+#include "linktests/ui/testwindowkit.h"
+
+#include "linktests_util.h"
+
+#include "diagnostics/stationfilter.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class TestWindows : public LinksOnFakes {
+protected:
+    void SetUp() override
+    {
+        LinksOnFakes::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        area.resize(900, 700);
+        area.show();
+        ToolWindow::SetMdiArea(&area);
+        TransferParms = ModemParmImage{};
+        TransferParms.Identity.shortId = 5;
+        LinkTestWindows::Services services;
+        services.readCurrentParms = [this](std::int16_t mode, UnitAddress unit, auto done) {
+            parmReads.emplace_back(mode, unit);
+            done(parmsFound, false);
+        };
+        services.incrementTestNumber = [this](bool count) { increments.push_back(count); };
+        LinkTestWindows::SetServices(services);
+        Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
+    }
+
+    void TearDown() override
+    {
+        ToolWindows::DestroyAll();
+        ToolWindow::SetMdiArea(nullptr);
+        LinkTestWindows::SetServices({});
+        Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
+        EngineerMode = false;
+        LinksOnFakes::TearDown();
+    }
+
+    std::string Ini() const { return dir.filePath("prog.ini").toStdString(); }
+
+    void WriteIni(const char* text) const
+    {
+        QFile file(QString::fromStdString(Ini()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    QTemporaryDir dir;
+    QMdiArea area;
+    bool parmsFound = true;
+    std::vector<std::pair<std::int16_t, UnitAddress>> parmReads;
+    std::vector<bool> increments;
+};
+
+// ---- Offline link test -------------------------------------------------------------------
+
+class LinkTestWindow : public TestWindows {
+protected:
+    void SetUp() override
+    {
+        TestWindows::SetUp();
+        primary->SetLoopBack(false);
+        primary->SetDsr(true);
+    }
+    formLinkTst window;
+};
+
+TEST_F(LinkTestWindow, OpensWithItsDefaultsAndHoldsTheDelayToTheBar)
+{
+    WriteIni("[Link Test Window]\r\nBlock Delay=55\r\n");
+    window.RestoreFormParameters(Ini(), formLinkTst::SectionName);
+    EXPECT_EQ(window.linkTestFile, General::ExecutableFolder() + "/LinkTst.txt");
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_EQ(window.savedLeft, 0);
+    EXPECT_EQ(window.scrollBlockDelay->value(), 40);
+    EXPECT_EQ(window.labelBlockDelay->text(), "10.00 S");
+    EXPECT_EQ(window.engine.blockDelayMs, 10000);
+    EXPECT_EQ(window.textNumOfBlocks->text(), "0");
+    // The first activation read the local parameters and the test-mode step left it idle.
+    EXPECT_EQ(parmReads, (std::vector<std::pair<std::int16_t, UnitAddress>>{{1, 0}}));
+    EXPECT_EQ(window.engine.testState, LinkTestState::Idle);
+    EXPECT_EQ(window.textLocalId->text(), "5");
+    EXPECT_TRUE(window.buttonStart->isEnabled());
+    EXPECT_FALSE(window.buttonPause->isEnabled());
+
+    window.Unload();
+    window.SaveFormParameters(Ini(), formLinkTst::SectionName);
+    EXPECT_EQ(General::ReadIni(Ini(), "Link Test Window", "Block Delay", "?"), "40");
+    EXPECT_EQ(General::ReadIni(Ini(), "Link Test Window", "Blocks", "?"), "0");
+}
+
+TEST_F(LinkTestWindow, RemoteListHoldsValidStationsOnceWithoutTheLocalUnit)
+{
+    auto& filter = Diagnostics::StationFilter;
+    const std::int16_t ids[] = {12, 5, 0, 255, 1024, 12, 30};
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        filter.Entries[i].StationId = ids[i];
+    filter.Count = static_cast<std::int16_t>(std::size(ids));
+    window.Show();
+    ASSERT_EQ(window.comboRemoteIDs->count(), 2);
+    EXPECT_EQ(window.comboRemoteIDs->itemText(0), "12");
+    EXPECT_EQ(window.comboRemoteIDs->itemText(1), "30");
+    EXPECT_EQ(window.comboRemoteIDs->currentText(), "12");
+    EXPECT_EQ(window.RemoteIdField(), std::optional<UnitAddress>(12));
+    window.comboRemoteIDs->setEditText("abc");
+    EXPECT_EQ(window.RemoteIdField(), std::nullopt);
+}
+
+TEST_F(LinkTestWindow, ReportRowsLineUpUnderTheHeaderAndAppend)
+{
+    EXPECT_EQ(std::string(formLinkTst::ReportHeader).size(), 111u);
+    Diagnostics::StationFilter.Entries[0].StationId = 12;
+    Diagnostics::StationFilter.Count = 1;
+    window.Show();
+    window.labelBlocksTxed->setText("100");
+    window.labelResponsesRxed->setText("98");
+    window.labelBlocksRxed->setText("97");
+    window.labelLinkQualityToRemote->setText("93.333 %");
+    window.labelLinkQualityFromRemote->setText("97.000 %");
+    window.labelOverallLinkQuality->setText("90.533 %");
+    const std::string row = window.ReportRow("13:45:10  05/17/2024");
+    EXPECT_EQ(row, "      5        12          100          98           97     93.333       97.000"
+                   "    90.533  13:45:10  05/17/2024");
+    EXPECT_EQ(row.size(), 111u);
+
+    const std::string path = dir.filePath("LinkTst.txt").toStdString();
+    boxes.AnswerFile(path);
+    boxes.AnswerFile(path);
+    boxes.Answer(Platform::MsgResult::No);
+    window.buttonSave_Click();
+    window.buttonSave_Click();
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.size(), 3u * 113u);
+    EXPECT_EQ(text.rfind(formLinkTst::ReportHeader), 0u);
+    EXPECT_EQ(window.linkTestFile, path);
+}
+
+TEST_F(LinkTestWindow, CloseBoxEndsTheTestButClosingTheMainWindowDoesNot)
+{
+    parmsFound = false; // no test-mode step: Close resets the local unit
+    window.Show();
+    ASSERT_EQ(window.engine.testState, LinkTestState::Idle);
+    primary->TakeWritten();
+    EXPECT_FALSE(window.Unload(ToolWindow::UnloadMode::ControlMenu));
+    EXPECT_TRUE(window.loaded);
+    EXPECT_EQ(window.engine.testState, LinkTestState::ResetAwaitAck);
+    EXPECT_NE(primary->TakeWritten().find("STATIONRESET"), std::string::npos);
+    EXPECT_TRUE(window.Unload(ToolWindow::UnloadMode::MdiForm));
+    EXPECT_FALSE(window.loaded);
+    EXPECT_TRUE(primary->TakeWritten().empty());
+}
+
+TEST_F(LinkTestWindow, WithoutDsrTheWindowSaysSoAndCloses)
+{
+    primary->SetDsr(false);
+    window.Show();
+    EXPECT_FALSE(window.loaded);
+    EXPECT_EQ(boxes.CountBoxesContaining("Make sure Modem is Connected"), 1u);
+}
+
+// ---- Packet test ---------------------------------------------------------------------------
+
+TEST_F(TestWindows, PacketWindowShowsTheNormalModeAndKeepsItsSettings)
+{
+    WriteIni("[Packet Test Window]\r\nData Bytes=9\r\nMode=7\r\nPacket Delay=2\r\n");
+    formPacketTst window;
+    window.SaveFormParameters(Ini(), formPacketTst::SectionName);
+    EXPECT_EQ(General::ReadIni(Ini(), "Packet Test Window", "Packets", "none"), "none");
+    window.RestoreFormParameters(Ini(), formPacketTst::SectionName);
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_EQ(window.comboNumDataBytes->count(), 7);
+    EXPECT_EQ(window.comboNumDataBytes->currentText(), "256");
+    EXPECT_TRUE(window.optionHostRemote2Ports->isChecked());
+    EXPECT_EQ(window.labelPacketDelay->text(), "0.50 S");
+    EXPECT_FALSE(window.checkAsciiMode->isVisible());
+    EXPECT_FALSE(window.frameTestType->isVisible());
+    EXPECT_FALSE(window.labelCtsFailures->isVisible());
+    EXPECT_FALSE(window.buttonResume->isEnabled());
+
+    // The operator's choices reach the engine.
+    window.comboNumDataBytes->setCurrentIndex(2);
+    EXPECT_EQ(window.engine.bytesPerPacket, 16);
+    window.optionHost->setChecked(true);
+    window.buttonStart->click();
+    EXPECT_FALSE(window.buttonStart->isEnabled());
+    EXPECT_TRUE(window.buttonPause->isEnabled());
+    EXPECT_FALSE(window.comboNumDataBytes->isEnabled());
+    EXPECT_EQ(window.labelHostPacketsTxed->text(), "1");
+    window.buttonPause->click();
+    EXPECT_TRUE(window.buttonResume->isEnabled());
+    window.Unload();
+    window.SaveFormParameters(Ini(), formPacketTst::SectionName);
+    EXPECT_EQ(General::ReadIni(Ini(), "Packet Test Window", "Data Bytes", "?"), "2");
+    EXPECT_EQ(General::ReadIni(Ini(), "Packet Test Window", "Mode", "?"), "3");
+    EXPECT_EQ(General::ReadIni(Ini(), "Packet Test Window", "Time Factor", "none"), "none");
+}
+
+// ---- Ping test ------------------------------------------------------------------------------
+
+TEST_F(TestWindows, PingWindowSizesFollowTheDataTypeAndOddSettingsAreHeldToRange)
+{
+    WriteIni("[Ping Test Window]\r\nData Type=2\r\nNumber of Packets=1024\r\nBlock Delay=99\r\n");
+    formPingTest window;
+    window.RestoreFormParameters(Ini(), formPingTest::SectionName);
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_EQ(window.textRemoteAddr->text(), PingTestEngine::DefaultRemoteAddress);
+    EXPECT_EQ(window.labelNumPackets->text(), "315");
+    EXPECT_EQ(window.labelBlockSize->text(), "16380");
+    EXPECT_EQ(window.scrollBlockDelay->value(), 80);
+    EXPECT_EQ(window.labelBlockDelay->text(), "10.000 S");
+    window.comboArrayType->setCurrentIndex(0);
+    EXPECT_EQ(window.labelNumPackets->text(), "1024");
+    EXPECT_EQ(window.labelBlockSize->text(), "16384");
+    EXPECT_EQ(window.labelPacketSize->text(), "16");
+    window.textRemoteAddr->setText("10.0.0.7");
+    window.Unload();
+    window.SaveFormParameters(Ini(), formPingTest::SectionName);
+    EXPECT_EQ(General::ReadIni(Ini(), "Ping Test Window", "Remote Address", "?"), "10.0.0.7");
+    EXPECT_EQ(General::ReadIni(Ini(), "Ping Test Window", "Data Type", "?"), "0");
+
+    WriteIni("[Ping Test Window]\r\nData Type=7\r\n");
+    formPingTest other;
+    other.RestoreFormParameters(Ini(), formPingTest::SectionName);
+    other.Show();
+    EXPECT_EQ(other.comboArrayType->currentIndex(), 3);
+    EXPECT_EQ(other.labelPacketSize->text(), "48");
+}
+
+// ---- Array test -----------------------------------------------------------------------------
+
+TEST_F(TestWindows, ArrayWindowHoldsItsSettingsToTheBarsAndOpensOnTheStoredLink)
+{
+    WriteIni("[Test Array Window]\r\nPacket Delay=200\r\nSecondary Port=True\r\nData Type=2\r\n");
+    formTstArray window;
+    window.RestoreFormParameters(Ini(), formTstArray::SectionName);
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_EQ(window.scrollNumPackets->value(), 1);
+    EXPECT_EQ(window.scrollPacketDelay->value(), 120);
+    EXPECT_EQ(window.labelPacketDelay->text(), "30.00 S");
+    EXPECT_TRUE(window.optionSecondaryCom->isChecked());
+    EXPECT_FALSE(window.checkTestDribbleBit->isVisible());
+    window.scrollPacketDelay->setValue(0);
+    window.buttonStart->click();
+    EXPECT_FALSE(window.buttonStart->isEnabled());
+    EXPECT_EQ(secondary->TakeWritten().size(), 16u);
+    EXPECT_TRUE(primary->TakeWritten().empty());
+    window.optionPrimaryCom->setEnabled(true);
+    window.buttonStop->click();
+    window.optionPrimaryCom->setChecked(true);
+    window.buttonStart->click();
+    EXPECT_EQ(primary->TakeWritten().size(), 16u);
+}
+
+// ---- Port test --------------------------------------------------------------------------------
+
+TEST(PortTestModes, ConfiguredModesChooseTheirEntries)
+{
+    EXPECT_EQ(formPortTest::ModeEntryFor(0), 0);
+    EXPECT_EQ(formPortTest::ModeEntryFor(3), 1);
+    EXPECT_EQ(formPortTest::ModeEntryFor(5), 2);
+    EXPECT_EQ(formPortTest::ModeEntryFor(6), 3);
+    EXPECT_EQ(formPortTest::ModeEntryFor(8), 3);
+    EXPECT_EQ(formPortTest::ModeEntryFor(9), 0);
+    EXPECT_EQ(formPortTest::PaletteColor(7), QColor(192, 192, 192));
+}
+
+TEST_F(TestWindows, PortTestAppliesItsBoxesAndModes)
+{
+    ComGen::PrimaryComm().txModeValue = 1;
+    ComGen::PrimaryComm().dtrEnabled = true;
+    ComGen::PrimaryComm().OpenCommPort(false);
+    ASSERT_TRUE(primary->Dtr());
+    formPortTest window;
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_EQ(window.comboPrimaryTxMode->currentText(), "No HS");
+    EXPECT_FALSE(window.checkPrimaryDTR->isChecked());
+    EXPECT_FALSE(primary->Dtr());
+    EXPECT_FALSE(primary->Rts());
+    window.checkPrimaryDTR->setChecked(true);
+    EXPECT_TRUE(primary->Dtr());
+    window.Unload();
+
+    ComGen::PrimaryComm().txModeValue = 5; // flow control turns RTS on
+    ComGen::PrimaryComm().CloseCommPort();
+    ComGen::PrimaryComm().OpenCommPort(false);
+    window.Show();
+    EXPECT_EQ(window.comboPrimaryTxMode->currentText(), "Flow Control HS");
+    EXPECT_TRUE(window.checkPrimaryRTS->isChecked());
+    EXPECT_TRUE(primary->Rts());
+}
+
+TEST_F(TestWindows, ContinuousTogglingDrivesTheLineAndTheBarUntilCleared)
+{
+    formPortTest window;
+    window.Show();
+    window.checkContinuousToggling->setChecked(true);
+    window.buttonTogglePrimaryRTS->click();
+    EXPECT_TRUE(window.checkPrimaryRTS->isChecked());
+    EXPECT_TRUE(window.timerTogglePrimaryRTS->isActive());
+    EXPECT_EQ(window.timerTogglePrimaryRTS->interval(), 250);
+    const bool before = window.primaryRtsLevel;
+    window.ToggleTimer_Timer(formPortTest::Line::PrimaryRts);
+    EXPECT_EQ(primary->Rts(), !before);
+    EXPECT_EQ(window.panelTest->FloodPercent(), 0);
+    window.ToggleTimer_Timer(formPortTest::Line::PrimaryRts);
+    EXPECT_EQ(window.panelTest->FloodPercent(), 1);
+    window.buttonTogglePrimaryDTR->click();
+    EXPECT_TRUE(window.timerTogglePrimaryDTR->isActive());
+
+    window.checkContinuousToggling->setChecked(false);
+    EXPECT_FALSE(window.timerTogglePrimaryRTS->isActive());
+    EXPECT_FALSE(window.timerTogglePrimaryDTR->isActive());
+    EXPECT_FALSE(window.checkPrimaryRTS->isChecked());
+    EXPECT_FALSE(window.checkPrimaryDTR->isChecked());
+    EXPECT_FALSE(primary->Rts());
+    EXPECT_FALSE(primary->Dtr());
+}
+
+TEST_F(TestWindows, TestButtonDrawsUntilTheWindowCloses)
+{
+    formPortTest window;
+    window.Show();
+    window.buttonTest->click();
+    EXPECT_TRUE(window.timerDraw.isActive());
+    window.buttonTest->click(); // only the colour changes
+    EXPECT_EQ(window.colorIndex, 2);
+    for (int i = 0; i < 20; ++i)
+        window.DrawDot();
+    EXPECT_FALSE(window.Drawing().isNull());
+    window.Unload();
+    EXPECT_FALSE(window.timerDraw.isActive());
+    window.Show();
+    EXPECT_FALSE(window.drawingStarted);
+}
+
+// ---- Entry points -----------------------------------------------------------------------------
+
+TEST_F(TestWindows, MenuCommandsOpenOneWindowEachAndSettingsGoToTheirSections)
+{
+    LinkTestWindows::ShowPingTest();
+    LinkTestWindows::ShowPingTest();
+    EXPECT_TRUE(LinkTestWindows::PingTest().loaded);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    LinkTestWindows::PingTest().Unload();
+    LinkTestWindows::SaveWindowSettings(Ini());
+    EXPECT_NE(General::ReadIni(Ini(), "Ping Test Window", "Remote Address", "none"), "none");
+    EXPECT_EQ(General::ReadIni(Ini(), "Link Test Window", "Left", "none"), "none");
+}
+
+} // namespace
