@@ -65,6 +65,15 @@ SimModem::SimModem(PtyPair& pty) : pty_(pty)
     replies_["LIST"] = "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
                        "T1=03 X04 T2=05 PM=06 RM=07 DM=08 BF=0100/0200";
     replies_["CWID"] = "001:CWID is 30,\"LAB3\",";
+    replies_["GETFWPOWER"] = "001:Forward Power: 05.0 Watts";
+    replies_["GETRVPOWER"] = "001:Reverse Power: 00.2 Watts";
+    replies_["GETRawFWPOWER"] = "001:Raw_Forward Power: 80";
+    replies_["GETRSSI"] = "001:RSSI: -090 Dbm";
+    replies_["GETRawRSSI"] = "001:Raw_RSSI: 64";
+    replies_["GETPEAK"] = "001:Peak: 01.5 Volts";
+    replies_["GETRawTEMP"] = "001:Raw_Temperature: 55";
+    replies_["DIAG"] = "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
+                       "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015";
     notifier_ = std::make_unique<QSocketNotifier>(pty_.MasterFd(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
 }
@@ -260,10 +269,25 @@ bool SimModem::ParameterReply(const std::string& text, std::string& reply)
     return false;
 }
 
+bool SimModem::TuningReply(const std::string& text, std::string& reply)
+{
+    static const char* const words[] = {"ONTP",      "TXOFF", "ADJUSTFLAT",  "MODSET",
+                                        "GAINRXSET", "CSSET", "ADJUSTFRONT", "ADJTXFREQ"};
+    const bool word = std::any_of(std::begin(words), std::end(words),
+                                  [&text](const char* w) { return text == w; });
+    const bool device = text.size() >= 9 && StartsWith(text, "DEV0") && text.compare(5, 4, "SET ") == 0;
+    if (word || device || StartsWith(text, "TXON ") || StartsWith(text, "TJDECK00SET ") ||
+        StartsWith(text, "DECK00SET ")) {
+        reply = "001:Ok";
+        return true;
+    }
+    return false;
+}
+
 bool SimModem::BuiltInReply(const std::string& text, std::string& reply, std::string& afterReply,
                             const std::string& letters)
 {
-    if (ParameterReply(text, reply))
+    if (ParameterReply(text, reply) || TuningReply(text, reply))
         return true;
     if (StartsWith(text, "MEM ") && text.size() == 8 &&
         std::all_of(text.begin() + 4, text.end(), IsHexDigit)) {

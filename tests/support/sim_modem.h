@@ -72,6 +72,12 @@ public:
     void SetDeckTable(const std::vector<int>& values) { deckTable_ = values; }
     const std::vector<int>& DeckTable() const { return deckTable_; }
 
+    // Deck tuning and test mode (tuning and user test windows): "DEV0<n>SET nnn:vvv", "ONTP",
+    // "TXON <mode>", "TXOFF", the "TJDECK00SET" and "DECK00SET" blocks and the adjust words
+    // ("ADJUSTFLAT", "MODSET", "GAINRXSET", "CSSET", "ADJUSTFRONT", "ADJTXFREQ") answer ":Ok";
+    // the readings "GETFWPOWER", "GETRVPOWER", "GETRawFWPOWER", "GETRSSI", "GETRawRSSI",
+    // "GETPEAK", "GETRawTEMP" and "DIAG" answer fixed values (SetReply changes them).
+
     // What it saw.
     const std::vector<std::string>& Commands() const { return commands_; } // texts without CR
     int FramesAnswered() const { return answered_; }
@@ -97,6 +103,8 @@ private:
     std::string Banner() const;
     // The parameter-storage commands above; false when the command is not one of them.
     bool ParameterReply(const std::string& text, std::string& reply);
+    // The deck tuning commands above; false when the command is not one of them.
+    static bool TuningReply(const std::string& text, std::string& reply);
 
     PtyPair& pty_;
     std::unique_ptr<QSocketNotifier> notifier_;

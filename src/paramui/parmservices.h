@@ -1,0 +1,132 @@
+// What the parameter windows need of the rest of the program, reached through small seams:
+// the main window's status bar (registered by the main window), the windows of other
+// subsystems that show copies of the parameter sets, and the call-back interfaces through
+// which the parameter services report to the windows that asked them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The main window's part in a parameter job: its status bar panels.
+class MainWindowServices {
+public:
+    virtual ~MainWindowServices() = default;
+    // Test-number panel: true counts a resent command, false empties it.
+    virtual void IncrementTestNumber(bool tmpFlag) = 0;
+    // File-name panel: shows the current data (and test) file names.
+    virtual void DisplayFilenames() = 0;
+};
+
+namespace ParmServices {
+
+// The main window registers itself when it has built its status bar (nullptr: none). Without
+// one the calls below do nothing.
+void RegisterMainWindow(MainWindowServices* services);
+MainWindowServices* RegisteredMainWindow();
+void IncrementTestNumber(bool tmpFlag);
+void DisplayFilenames();
+
+// Windows of other subsystems that keep their own copy of a parameter record and refresh or
+// hand it back when the parameter windows ask. An empty function means the window does not
+// exist in this program; each one does nothing while its window is not loaded.
+struct PeerWindowHooks {
+    // The comment/short-ID window takes UserParms again.
+    std::function<void()> commentIdUpdateChanges;
+    // The production-frequency editor takes TestRadSpecs again / hands its edits back.
+    std::function<void()> prodFreqsUpdateChanges;
+    std::function<void()> prodFreqsSaveChanges;
+};
+void SetPeerWindowHooks(PeerWindowHooks hooks);
+const PeerWindowHooks& PeerHooks();
+void CommentIdUpdateChanges();
+void ProdFreqsUpdateChanges();
+void ProdFreqsSaveChanges();
+
+} // namespace ParmServices
+
+// A window that asks a parameter service for the modem's parameters. The service calls
+// UpdateParms once, when it unloads, on every registered window that is still loaded; all
+// subscribers of one read get the same two variables, so a change one makes is seen by the
+// next. parmsWereFound: TransferParms holds the set just read; typeMismatch: the modem's
+// model was refused.
+class ParmsSubscriber {
+public:
+    ParmsSubscriber() = default;
+    ParmsSubscriber(const ParmsSubscriber&) = delete;
+    ParmsSubscriber& operator=(const ParmsSubscriber&) = delete;
+    virtual ~ParmsSubscriber();
+
+    virtual void UpdateParms(bool& parmsWereFound, bool& typeMismatch) = 0;
+    // The window's public loaded flag (a window that is not loaded is not called back).
+    virtual bool SubscriberLoaded() const { return true; }
+    // Gives the window the focus (the last subscriber gets it after the call-backs).
+    virtual void SubscriberTakeFocus() {}
+};
+
+// A window that asks the parameter job dialog to tell it how its job ended.
+// programCompleted: the write and the reset were acknowledged, nothing differed, or the
+// operator declined the reset.
+class ProgCompleteSubscriber {
+public:
+    ProgCompleteSubscriber() = default;
+    ProgCompleteSubscriber(const ProgCompleteSubscriber&) = delete;
+    ProgCompleteSubscriber& operator=(const ProgCompleteSubscriber&) = delete;
+    virtual ~ProgCompleteSubscriber();
+
+    virtual void ProgrammingComplete(bool& programCompleted) = 0;
+    virtual bool SubscriberLoaded() const { return true; }
+    virtual void SubscriberTakeFocus() {}
+};
+
+// An ordered list of subscribed windows (each at most once, by object identity). A window
+// that is destroyed leaves every list by itself.
+template <class Subscriber>
+class ParmSubscriberList {
+public:
+    ParmSubscriberList() { Lists().push_back(this); }
+    ~ParmSubscriberList() { std::erase(Lists(), this); }
+    ParmSubscriberList(const ParmSubscriberList&) = delete;
+    ParmSubscriberList& operator=(const ParmSubscriberList&) = delete;
+
+    // Appends the window unless it is there; true when the list is not empty afterwards.
+    bool Register(Subscriber* window)
+    {
+        if (window != nullptr && std::find(windows_.begin(), windows_.end(), window) == windows_.end())
+            windows_.push_back(window);
+        return !windows_.empty();
+    }
+    // Removes the window; true when it was there.
+    bool DeRegister(Subscriber* window)
+    {
+        const auto it = std::find(windows_.begin(), windows_.end(), window);
+        if (it == windows_.end())
+            return false;
+        windows_.erase(it);
+        return true;
+    }
+    std::int16_t Count() const { return static_cast<std::int16_t>(windows_.size()); }
+    std::vector<Subscriber*> Snapshot() const { return windows_; }
+    Subscriber* Last() const { return windows_.empty() ? nullptr : windows_.back(); }
+    bool Contains(const Subscriber* window) const
+    {
+        return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+    }
+    void Clear() { windows_.clear(); }
+
+    // Removes a window from every list of its kind.
+    static void Forget(Subscriber* window)
+    {
+        for (ParmSubscriberList* list : Lists())
+            list->DeRegister(window);
+    }
+
+private:
+    static std::vector<ParmSubscriberList*>& Lists()
+    {
+        static std::vector<ParmSubscriberList*> lists;
+        return lists;
+    }
+    std::vector<Subscriber*> windows_;
+};

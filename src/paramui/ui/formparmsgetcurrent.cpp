@@ -1,0 +1,216 @@
+#include "paramui/ui/formparmsgetcurrent.h"
+
+#include "foundation/ui/panel3d.h"
+#include "paramui/ui/guarded.h"
+#include "foundation/ui/windowservices.h"
+#include "link/classcomm.h"
+#include "link/socketdialog.h"
+#include "platform/dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+formParmsGetCurrent::formParmsGetCurrent()
+{
+    setObjectName("formParmsGetCurrent");
+    setWindowTitle("Read Current Parameters");
+
+    labelGetSettings = new QLabel("Reading Current Parameters...", this);
+    labelGetSettings->setObjectName("labelGetSettings");
+    labelGetSettings->setAlignment(Qt::AlignCenter);
+    panelPercent = new Panel3D(this);
+    panelPercent->setObjectName("panelPercent");
+    panelPercent->setMinimumSize(260, 22);
+    buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(buttonCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelGetSettings);
+    layout->addWidget(panelPercent);
+    layout->addLayout(buttons);
+
+    connect(buttonCancel, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
+    connect(timerAutoStart, &QTimer::timeout, this,
+            [this] { ParmUi::Guarded("timerAutoStart_Timer", [this] { timerAutoStart_Timer(); }); });
+    connect(timerResponse, &QTimer::timeout, this,
+            [this] { ParmUi::Guarded("timerResponse_Timer", [this] { timerResponse_Timer(); }); });
+}
+
+formParmsGetCurrent::~formParmsGetCurrent() = default;
+
+bool formParmsGetCurrent::RegisterForParms(ParmsSubscriber* Frm)
+{
+    return parmsSubscribers.Register(Frm);
+}
+
+bool formParmsGetCurrent::DeRegisterForParms(ParmsSubscriber* Frm)
+{
+    return parmsSubscribers.DeRegister(Frm);
+}
+
+void formParmsGetCurrent::RestoreFormParameters(const std::string&, const std::string&) {}
+void formParmsGetCurrent::SaveFormParameters(const std::string&, const std::string&) {}
+
+void formParmsGetCurrent::Form_Load()
+{
+    General::CenterForm(this);
+    parmsWereFound = false;
+    typeMismatch = false;
+    read.Reset();
+    rule.cmdStep = 0;
+    rule.replyText.clear();
+    panelPercent->SetFloodPercent(0);
+    timerResponse->stop();
+    timerResponse->setInterval(CommandRetryRule::StandardInterval);
+    rule.Load(*this, true);
+    timerAutoStart->stop();
+    timerAutoStart->start();
+}
+
+void formParmsGetCurrent::Form_Activate()
+{
+    if (loaded)
+        rule.Activate();
+}
+
+bool formParmsGetCurrent::TimersMayAct() const
+{
+    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true);
+}
+
+bool formParmsGetCurrent::ReadHostIsActiveChild() const
+{
+    return IsActiveChild();
+}
+
+void formParmsGetCurrent::timerAutoStart_Timer()
+{
+    if (!loaded || !TimersMayAct())
+        return;
+    timerAutoStart->stop();
+    dstID = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
+    rule.dstID = dstID;
+    if (!rule.ModemPresent()) {
+        Unload();
+        return;
+    }
+    if (rule.cmdStep == 0)
+        StartRead();
+}
+
+void formParmsGetCurrent::InvalidMode()
+{
+    rule.StopTimer();
+    rule.cmdStep = 0;
+    Platform::MsgBox("Invalid Mode!!!", Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                     CommandRetryRule::ErrorTitle);
+    Unload();
+}
+
+void formParmsGetCurrent::StartRead()
+{
+    if (parmMode != ModeParms && parmMode != ModeParmsAndTable) {
+        InvalidMode();
+        return;
+    }
+    rule.dstID = dstID;
+    read.Start(parmMode == ModeParmsAndTable, TransferParms);
+}
+
+void formParmsGetCurrent::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    if (entry == nullptr || !read.Active())
+        return;
+    const QspRxEntry copy = *entry;
+    read.OnReply(copy);
+}
+
+void formParmsGetCurrent::RxSRecordData(std::int16_t rxSRecordIndex)
+{
+    (void)FindSRecordLine(rxSRecordIndex); // read and ignored
+}
+
+void formParmsGetCurrent::timerResponse_Timer()
+{
+    if (!loaded || !TimersMayAct())
+        return;
+    rule.StopTimer();
+    read.OnTimeout();
+}
+
+void formParmsGetCurrent::ReadProgress(int percent)
+{
+    panelPercent->SetFloodPercent(percent);
+}
+
+void formParmsGetCurrent::ReadModelRefused()
+{
+    typeMismatch = true;
+    Unload();
+}
+
+void formParmsGetCurrent::ReadNotAnswered()
+{
+    Unload();
+}
+
+void formParmsGetCurrent::ReadComplete()
+{
+    if (parmMode == ModeParms || parmMode == ModeParmsAndTable) {
+        TransferParms = read.parms;
+        parmsWereFound = true;
+        rule.cmdStep = 0;
+        Unload();
+        return;
+    }
+    InvalidMode();
+}
+
+void formParmsGetCurrent::buttonCancel_Click()
+{
+    rule.RestoreQspBaudRate();
+    timerResponse->stop();
+    timerAutoStart->stop();
+    Unload();
+}
+
+bool formParmsGetCurrent::Form_Unload()
+{
+    loaded = false;
+    parmMode = 0;
+    timerResponse->stop();
+    timerAutoStart->stop();
+    rule.Unload(*this);
+
+    ParmsSubscriber* last = nullptr;
+    if (parmsSubscribers.Count() > 0) {
+        for (ParmsSubscriber* window : parmsSubscribers.Snapshot()) {
+            if (!parmsSubscribers.Contains(window))
+                continue; // left the list during an earlier call-back
+            try {
+                if (window->SubscriberLoaded())
+                    window->UpdateParms(parmsWereFound, typeMismatch);
+            } catch (const std::exception& error) {
+                qWarning("UpdateParms: %s", error.what());
+            } catch (...) {
+                qWarning("UpdateParms: unknown error");
+            }
+        }
+        last = parmsSubscribers.Last();
+    }
+    parmsSubscribers.Clear();
+    read.Release();
+    if (last != nullptr && last->SubscriberLoaded())
+        last->SubscriberTakeFocus();
+    return true;
+}

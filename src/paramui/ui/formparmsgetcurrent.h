@@ -1,0 +1,101 @@
+// "Read Current Parameters": the service through which a window obtains the connected
+// modem's whole parameter set. The client registers itself (RegisterForParms), sets
+// parmMode (1: the parameter set, 2: with the deck table) and shows the window; the window
+// reads the modem over the Primary link by itself and, when it unloads, calls every
+// registered window that is still loaded back with UpdateParms. On success TransferParms
+// holds the set just read.
+//
+// One global instance: GlobalWindow<formParmsGetCurrent>().
+#pragma once
+
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "modem/records.h"
+#include "modem/ui/commandretryrule.h"
+#include "modem/ui/modemwindowkit.h"
+#include "paramui/parmservices.h"
+#include "paramui/ui/parmreadsteps.h"
+
+#include <cstdint>
+
+class Panel3D;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class formParmsGetCurrent final : public ToolWindow,
+                                  public CommSubscriber,
+                                  public ComGen::LinkCheckingWindow,
+                                  private ParmReadSteps::Host {
+    Q_OBJECT
+
+public:
+    // parmMode values.
+    static constexpr std::int32_t ModeParms = 1;
+    static constexpr std::int32_t ModeParmsAndTable = 2;
+    // The window's step numbers: 0 idle, 1..9 the read (banner .. table blocks).
+    static constexpr std::int32_t FirstReadStep = 1;
+
+    formParmsGetCurrent();
+    ~formParmsGetCurrent() override;
+
+    // Controls.
+    QLabel* labelGetSettings = nullptr;
+    Panel3D* panelPercent = nullptr;
+    QPushButton* buttonCancel = nullptr;
+    QTimer* timerAutoStart = ModemWindowKit::MakeTimer(*this, "timerAutoStart", 100);
+    QTimer* timerResponse =
+        ModemWindowKit::MakeTimer(*this, "timerResponse", CommandRetryRule::StandardInterval);
+
+    // Public variables: set by the caller before it shows the window.
+    std::int32_t parmMode = 0;
+    UnitAddress dstID = 0;
+
+    // The read: cmdStep is the window's state.
+    CommandRetryRule rule{*timerResponse};
+    ParmReadSteps read{rule, *this, FirstReadStep};
+
+    bool parmsWereFound = false;
+    bool typeMismatch = false;
+    std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
+    std::int32_t state() const { return rule.cmdStep; }
+
+    // Subscribers of the read's result.
+    bool RegisterForParms(ParmsSubscriber* Frm);
+    bool DeRegisterForParms(ParmsSubscriber* Frm);
+    std::int16_t SubscriberCount() const { return parmsSubscribers.Count(); }
+
+    // The window keeps no settings of its own: both do nothing.
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    // Window events.
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_Unload() override;
+
+    // Controls' events.
+    void buttonCancel_Click();
+    void timerAutoStart_Timer();
+    void timerResponse_Timer();
+
+    // Link callbacks.
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void RxSRecordData(std::int16_t rxSRecordIndex) override;
+
+    void StartRead();
+
+private:
+    // ParmReadSteps::Host
+    void ReadProgress(int percent) override;
+    void ReadModelRefused() override;
+    void ReadNotAnswered() override;
+    void ReadComplete() override;
+    bool ReadHostIsActiveChild() const override;
+
+    bool TimersMayAct() const;
+    void InvalidMode();
+
+    ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
+};

@@ -1,0 +1,1079 @@
+#include "paramui/ui/formparmsrdwr.h"
+
+#include "app/appstate.h"
+#include "foundation/convert.h"
+#include "foundation/modes.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
+#include "link/classcomm.h"
+#include "modem/globalx.h"
+#include "modem/zoruvurtx.h"
+#include "modem/zoruvurtxblocks.h"
+#include "paramui/editorcodes.h"
+#include "paramui/ui/guarded.h"
+#include "paramui/ui/formradioparms.h"
+#include "params/comparereports.h"
+#include "params/deckblocks.h"
+#include "params/devicelists.h"
+#include "params/factorydefaults.h"
+#include "params/merges.h"
+#include "platform/dialogs.h"
+#include "radio/calibration.h"
+#include "radio/imageradio.h"
+#include "radio/radspecs.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <functional>
+
+namespace {
+
+constexpr const char* CompleteTitle = "Complete";
+constexpr const char* CommentCommand = "COMMENT:";
+constexpr const char* CommentSaveCommand = "DEV00SAVE";
+constexpr const char* DeckSaveCommand = "DECK00NOVSAVE";
+constexpr const char* TableSaveCommand = "DECK00NOVTABLESAVE";
+constexpr const char* ParmSaveCommand = "NOVSAVE";
+constexpr const char* FactoryDefaultsCommand = "FACTORYDEFAULTS";
+constexpr const char* TuneBlockCommand = "DECK00NOVSET 00:";
+constexpr const char* FreqBlockCommand = "DECK00NOVSET ";
+constexpr const char* TableSetCommand = "DECK00NOVTABLESET ";
+constexpr std::size_t CwidTextSent = 9;
+constexpr std::int16_t LastTableBlock = deckBlockCount - 1;
+
+// A text the operator types into a field whose text goes into a command: no control
+// characters, and only characters the program can carry as one byte each.
+class CommandTextValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& /*pos*/) const override
+    {
+        for (const QChar c : input) {
+            const char16_t code = c.unicode();
+            if (code < 32 || code == 127 || code > 255)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The file name fileName in the folder of path.
+std::string InFolderOf(const std::string& path, const std::string& fileName)
+{
+    std::string folder = General::GetPathPart(path);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder + fileName;
+}
+
+const char* WriteNotAnswered(std::int32_t state)
+{
+    switch (state) {
+    case formParmsRdWr::StateComment: return "Unit not responding to Program Comment!";
+    case formParmsRdWr::StateCommentSave: return "Unit not responding to Save Comment!";
+    case formParmsRdWr::StateCwid: return "Unit not responding to Save CWID Information!";
+    case formParmsRdWr::StateDev0: return "Unit not responding to Program Dev0!";
+    case formParmsRdWr::StateDev1: return "Unit not responding to Program Dev1!";
+    case formParmsRdWr::StateDev2: return "Unit not responding to Program Dev2!";
+    case formParmsRdWr::StateTune: return "Unit not responding to Program Tune!";
+    case formParmsRdWr::StateFreq: return "Unit not responding to Program Frequency!";
+    case formParmsRdWr::StateDeckSave: return "Unit not responding to Deck Save!";
+    case formParmsRdWr::StateTable: return "Unit not responding to Program Table!";
+    case formParmsRdWr::StateTableSave: return "Unit not responding to Table Save!";
+    default: return "Unit not responding to Parameter Save!";
+    }
+}
+
+bool IsWriteState(std::int32_t state)
+{
+    return state >= formParmsRdWr::StateComment && state <= formParmsRdWr::StateNovSave;
+}
+
+} // namespace
+
+formParmsRdWr::formParmsRdWr()
+{
+    setObjectName("formParmsRdWr");
+    setWindowTitle(ParmJobDesignCaption);
+
+    panelPercent = new Panel3D(this);
+    panelPercent->setObjectName("panelPercent");
+    panelPercent->setMinimumSize(300, 22);
+    labelRdWr = new QLabel(this);
+    labelRdWr->setObjectName("labelRdWr");
+    labelRdWr->setAlignment(Qt::AlignCenter);
+    labelRdWr->setMinimumHeight(48);
+
+    frameUnitType = new QGroupBox("Unit T&ype:", this);
+    frameUnitType->setObjectName("frameUnitType");
+    optionMaster = new QRadioButton("Master", frameUnitType);
+    optionMaster->setObjectName("optionMaster");
+    optionRemote = new QRadioButton("Remote", frameUnitType);
+    optionRemote->setObjectName("optionRemote");
+    auto* unitLayout = new QHBoxLayout(frameUnitType);
+    unitLayout->addWidget(optionMaster);
+    unitLayout->addWidget(optionRemote);
+
+    labelShortID = new QLabel("Short I&D:", this);
+    labelShortID->setObjectName("labelShortID");
+    textShortID = new TextNum(this);
+    textShortID->setObjectName("textShortID");
+    textShortID->setNumtype(TextNum::TypeWhole);
+    labelShortID->setBuddy(textShortID);
+    labelComment = new QLabel("Commen&t:", this);
+    labelComment->setObjectName("labelComment");
+    textComment = new QLineEdit(this);
+    textComment->setObjectName("textComment");
+    textComment->setValidator(new CommandTextValidator(textComment));
+    textComment->installEventFilter(this);
+    labelComment->setBuddy(textComment);
+
+    buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
+    buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
+
+    auto* idRow = new QHBoxLayout;
+    idRow->addWidget(labelShortID);
+    idRow->addWidget(textShortID);
+    idRow->addWidget(labelComment);
+    idRow->addWidget(textComment, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(buttonOK);
+    buttons->addWidget(buttonCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panelPercent);
+    layout->addWidget(labelRdWr);
+    layout->addWidget(frameUnitType);
+    layout->addLayout(idRow);
+    layout->addLayout(buttons);
+
+    connect(buttonOK, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonOK_Click", [this] { buttonOK_Click(); }); });
+    connect(buttonCancel, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
+    connect(timerAutoStart, &QTimer::timeout, this,
+            [this] { ParmUi::Guarded("timerAutoStart_Timer", [this] { timerAutoStart_Timer(); }); });
+    connect(timerResponse, &QTimer::timeout, this,
+            [this] { ParmUi::Guarded("timerResponse_Timer", [this] { timerResponse_Timer(); }); });
+    connect(textShortID, &TextNum::BeginDrag, this, [this] { textShortID->Drag(); });
+    connect(textShortID, &TextNum::DragDrop, this, [this](QWidget* source, QPoint) {
+        ParmUi::Guarded("textShortID_DragDrop", [this, source] { textShortID_DragDrop(source); });
+    });
+
+    ModemWindowKit::SetCaption(*labelRdWr, IdleCaption);
+}
+
+formParmsRdWr::~formParmsRdWr() = default;
+
+bool formParmsRdWr::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textComment && event->type() == QEvent::FocusIn)
+        textComment_GotFocus();
+    return ToolWindow::eventFilter(watched, event);
+}
+
+// ---- Subscribers --------------------------------------------------------------------------
+
+bool formParmsRdWr::RegisterForParms(ParmsSubscriber* Frm)
+{
+    return parmsSubscribers.Register(Frm);
+}
+
+bool formParmsRdWr::DeRegisterForParms(ParmsSubscriber* Frm)
+{
+    return parmsSubscribers.DeRegister(Frm);
+}
+
+bool formParmsRdWr::RegisterForProgComplete(ProgCompleteSubscriber* Frm)
+{
+    return progCompleteSubscribers.Register(Frm);
+}
+
+bool formParmsRdWr::DeRegisterForProgComplete(ProgCompleteSubscriber* Frm)
+{
+    return progCompleteSubscribers.DeRegister(Frm);
+}
+
+void formParmsRdWr::RestoreFormParameters(const std::string&, const std::string&) {}
+void formParmsRdWr::SaveFormParameters(const std::string&, const std::string&) {}
+
+std::string formParmsRdWr::Caption() const
+{
+    return windowTitle().toLatin1().toStdString();
+}
+
+// ---- Load, activation, unload ---------------------------------------------------------------
+
+void formParmsRdWr::Form_Load()
+{
+    General::CenterForm(this);
+    parmsWereFound = false;
+    typeMismatch = false;
+    programCompleted = false;
+    read.Reset();
+    rule.cmdStep = StateIdle;
+    timerResponse->stop();
+    timerResponse->setInterval(CommandRetryRule::StandardInterval);
+    timerAutoStart->stop();
+
+    // Design state of the controls.
+    setWindowTitle(ParmJobDesignCaption);
+    ModemWindowKit::SetCaption(*labelRdWr, IdleCaption);
+    idleCaption = IdleCaption;
+    SetProgress(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{labelShortID, textShortID, labelComment,
+                                                      textComment, frameUnitType}) {
+        w->setVisible(false);
+        w->setEnabled(false);
+    }
+    textShortID->setNummax(1023);
+    textShortID->setMaxlength(4);
+
+    if (parmMode == ParmJob::None) {
+        InvalidMode();
+        return;
+    }
+    if (parmMode == ParmJob::ProgramSeries) {
+        setWindowTitle("Program Parameters");
+        for (QWidget* w : std::initializer_list<QWidget*>{labelShortID, textShortID, labelComment,
+                                                          textComment, frameUnitType}) {
+            w->setVisible(true);
+            w->setEnabled(true);
+        }
+        textShortID->SetValue(UserParms.Dev0.OriginAddress);
+        textComment->setText(QString::fromLatin1(UserParms.Identity.comment.c_str(),
+                                                 static_cast<int>(UserParms.Identity.comment.size())));
+        if (UserParms.Dev0.MasterMode)
+            optionMaster->setChecked(true);
+        else
+            optionRemote->setChecked(true);
+    } else if (const auto info = JobInfo(parmMode)) {
+        setWindowTitle(info->caption);
+    }
+    adjustSize();
+    if (SubWindow() != nullptr)
+        SubWindow()->adjustSize();
+
+    rule.replyText.clear();
+    rule.Load(*this, true);
+    if (autoStart) {
+        timerAutoStart->stop();
+        timerAutoStart->start();
+    }
+}
+
+void formParmsRdWr::Form_Activate()
+{
+    if (loaded)
+        rule.Activate();
+}
+
+bool formParmsRdWr::Form_Unload()
+{
+    loaded = false;
+    autoStart = false;
+    parmMode = ParmJob::None;
+    timerAutoStart->stop();
+    rule.Unload(*this);
+
+    std::function<void()> focus;
+    std::function<bool()> focusLoaded;
+    for (ProgCompleteSubscriber* window : progCompleteSubscribers.Snapshot()) {
+        if (!progCompleteSubscribers.Contains(window))
+            continue;
+        ParmUi::Guarded("ProgrammingComplete", [&] {
+            if (window->SubscriberLoaded())
+                window->ProgrammingComplete(programCompleted);
+        });
+    }
+    if (ProgCompleteSubscriber* last = progCompleteSubscribers.Last()) {
+        focus = [this, last] {
+            if (progCompleteSubscribers.Contains(last) && last->SubscriberLoaded())
+                last->SubscriberTakeFocus();
+        };
+    }
+    for (ParmsSubscriber* window : parmsSubscribers.Snapshot()) {
+        if (!parmsSubscribers.Contains(window))
+            continue;
+        ParmUi::Guarded("UpdateParms", [&] {
+            if (window->SubscriberLoaded())
+                window->UpdateParms(parmsWereFound, typeMismatch);
+        });
+    }
+    if (!focus) {
+        if (ParmsSubscriber* last = parmsSubscribers.Last()) {
+            focus = [this, last] {
+                if (parmsSubscribers.Contains(last) && last->SubscriberLoaded())
+                    last->SubscriberTakeFocus();
+            };
+        }
+    }
+    if (parmsWereFound)
+        General::ShowModemIdentity(jobParms.Identity, jobParms.Table, read.tableNeeded);
+    if (focus)
+        ParmUi::Guarded("focus", focus);
+    progCompleteSubscribers.Clear();
+    parmsSubscribers.Clear();
+    read.Release();
+    return true;
+}
+
+// ---- Starting a job ---------------------------------------------------------------------------
+
+bool formParmsRdWr::TimersMayAct() const
+{
+    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true);
+}
+
+bool formParmsRdWr::ReadHostIsActiveChild() const
+{
+    return IsActiveChild();
+}
+
+void formParmsRdWr::timerAutoStart_Timer()
+{
+    if (!loaded || !TimersMayAct())
+        return;
+    timerAutoStart->stop();
+    if (rule.cmdStep == StateIdle)
+        buttonOK_Click();
+}
+
+void formParmsRdWr::InvalidMode()
+{
+    rule.StopTimer();
+    rule.cmdStep = StateIdle;
+    Platform::MsgBox("Invalid Mode!!!", Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                     CommandRetryRule::ErrorTitle);
+    Unload();
+}
+
+void formParmsRdWr::SetActivity(const std::string& text)
+{
+    ModemWindowKit::SetCaption(*labelRdWr, text);
+}
+
+void formParmsRdWr::SetProgress(int percent)
+{
+    panelPercent->SetFloodPercent(percent);
+}
+
+void formParmsRdWr::buttonOK_Click()
+{
+    if (!loaded)
+        return;
+    dstID = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
+    rule.dstID = dstID;
+    if (!CommandRetryRule::Link().GetDSR()) {
+        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        return;
+    }
+    if (parmMode == ParmJob::None) {
+        InvalidMode();
+        return;
+    }
+    if (parmMode == ParmJob::Reset) {
+        AskForReset(false);
+        return;
+    }
+    if (parmMode == ParmJob::FactoryDefaults) {
+        SendFactoryDefaults();
+        return;
+    }
+    const auto info = JobInfo(parmMode);
+    if (!info)
+        return;
+    SetActivity(std::string("Reading\r\n") + info->workingCaption);
+    if (parmMode == ParmJob::CopyProduction)
+        ParmServices::ProdFreqsSaveChanges();
+    if (info->validatesFirst)
+        ValidateBeforeProgram();
+    else
+        StartRead();
+}
+
+void formParmsRdWr::ValidateBeforeProgram()
+{
+    bool good = true;
+    if (check4ParmChanges) {
+        formRadioParms& editor = GlobalWindow<formRadioParms>();
+        if (editor.loaded) {
+            good = editor.SaveChanges();
+        } else {
+            const std::int16_t index = DidararIVSynthesizer::ValidateChannelFreqs(UserParms, true);
+            if (index != NoFrequencyInError) {
+                good = false;
+                editor.Show();
+                editor.SelectFrequencyInError(index);
+            }
+        }
+    }
+    if (good)
+        StartRead();
+}
+
+void formParmsRdWr::StartRead()
+{
+    const auto info = JobInfo(parmMode);
+    if (!info || !JobReadsUnit(parmMode)) {
+        InvalidMode();
+        return;
+    }
+    rule.dstID = dstID;
+    read.Start(info->readsTable, TransferParms);
+}
+
+// ---- The read ----------------------------------------------------------------------------------
+
+void formParmsRdWr::ReadProgress(int percent)
+{
+    SetProgress(percent);
+}
+
+void formParmsRdWr::ReadModelRefused()
+{
+    typeMismatch = true;
+    rule.cmdStep = StateIdle;
+    Unload();
+}
+
+void formParmsRdWr::ReadNotAnswered()
+{
+    CloseJob();
+}
+
+void formParmsRdWr::ReadComplete()
+{
+    EndOfRead();
+}
+
+void formParmsRdWr::EndOfRead()
+{
+    if (parmMode >= ParmJob::Read && parmMode <= ParmJob::ReadProduction)
+        FinishRead();
+    else if (JobWrites(parmMode))
+        ProgramUnit();
+    else
+        InvalidMode();
+}
+
+void formParmsRdWr::FinishRead()
+{
+    bool known = true;
+    switch (parmMode) {
+    case ParmJob::Read:
+    case ParmJob::ReadAll:
+        TransferParms = jobParms;
+        UserParms = jobParms;
+        GlobalWindow<formRadioParms>().UpdateChanges();
+        AppState::DataFileName = InFolderOf(AppState::DataFileName, "upload.dat");
+        break;
+    case ParmJob::ReadProduction:
+        DidararIVSpecial::CopyRadioToTransceiver(TestRadSpecs, jobParms);
+        ParmServices::ProdFreqsUpdateChanges();
+        AppState::TestFileName = InFolderOf(AppState::TestFileName, "upload.tst");
+        break;
+    default:
+        known = false;
+        Platform::MsgBox("Invalid Mode!!!", Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                         CommandRetryRule::ErrorTitle);
+        break;
+    }
+    rule.cmdStep = StateIdle;
+    if (known) {
+        ParmServices::DisplayFilenames();
+        if (!autoStart && !autoReset)
+            Platform::MsgBox("Reading Parameters Complete.", Platform::MsgButtons::OK,
+                             Platform::MsgIcon::Information, CompleteTitle);
+        parmsWereFound = true;
+    }
+    Unload();
+}
+
+// ---- Planning the write --------------------------------------------------------------------------
+
+bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
+{
+    auto stop = [this] {
+        rule.cmdStep = StateIdle;
+        Unload();
+        return false;
+    };
+    auto alert = [](const std::string& text) {
+        return DidararIVSpecial::ConfirmMerge(text, DidararIVSpecial::MergePrompt::A);
+    };
+    auto job6Merge = [this] {
+        return jobParms.Identity.modelCode == ModelCode::ZoruvurZova
+                   ? DidararIVSpecial::MergeParmsFromFile4(jobParms, UserParms, false)
+                   : DidararIVSpecial::MergeParmsFromFile(jobParms, UserParms);
+    };
+    auto encodeTable = [this](const ModemParmImage& source) {
+        General::ByteBuffer bytes(ParmReadSteps::TableBufferValues, 0);
+        DidararIVParms::EncodeRssiTempTable(bytes, source);
+        std::copy_n(bytes.begin(), writeTable.size(), writeTable.begin());
+    };
+    const std::string dataFile = Upper(General::GetFileNamePart(AppState::DataFileName));
+    const std::string testFile = Upper(General::GetFileNamePart(AppState::TestFileName));
+
+    read.tableNeeded = false;
+    switch (parmMode) {
+    case ParmJob::Copy:
+        SetActivity("Copying " + dataFile + " to\r\nParameters...");
+        if (!alert(job6Merge()))
+            return stop();
+        if (!DidararIVSpecial::ConfirmUnitTypeChange(jobParms, unitParms))
+            return stop();
+        break;
+    case ParmJob::CopyAll:
+    case ParmJob::CopyAllRestore: {
+        SetActivity("Copying " + dataFile + " to\r\nAll Parameters...");
+        const bool alerts = parmMode == ParmJob::CopyAll;
+        const std::string first = DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms);
+        if (alerts && !alert(first))
+            return stop();
+        const std::string second = job6Merge();
+        if (alerts && !alert(second))
+            return stop();
+        read.tableNeeded = true;
+        encodeTable(UserParms);
+        break;
+    }
+    case ParmJob::CopyProduction:
+        SetActivity("Copying " + testFile + " to\r\nProduction Parameters...");
+        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms)))
+            return stop();
+        read.tableNeeded = true;
+        writeTable = read.deckTable;
+        break;
+    case ParmJob::Program:
+    case ParmJob::ProgramSeries:
+        SetActivity("Programming Current Parameters...");
+        if (parmMode == ParmJob::ProgramSeries)
+            jobParms.Dev0.MasterMode = optionMaster->isChecked();
+        if (!alert(DidararIVSpecial::MergeParmsFromFile2(jobParms, UserParms,
+                                                         AppState::FreqWarpEnabled)))
+            return stop();
+        break;
+    case ParmJob::CopyZova:
+        SetActivity("Copying to Zova Parameters...");
+        if (!alert(DidararIVSpecial::MergeParmsFromFile4(jobParms, UserParms, false)))
+            return stop();
+        break;
+    case ParmJob::ProgramZova:
+        SetActivity("Programming Zova Parameters...");
+        jobParms.Dev0.MasterMode = false;
+        if (!alert(DidararIVSpecial::MergeParmsFromFile4(jobParms, UserParms, true)))
+            return stop();
+        break;
+    case ParmJob::WriteTuneSettings:
+        SetActivity("Copying\r\nProduction Parameters...");
+        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms, TransferParms)))
+            return stop();
+        break;
+    case ParmJob::WriteTuneTables:
+        SetActivity("Writing\r\nProduction Parameters...");
+        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms, TransferParms)))
+            return stop();
+        read.tableNeeded = true;
+        encodeTable(jobParms);
+        break;
+    case ParmJob::WriteDefaults:
+        SetActivity("Writing\r\nDefault Parameters...");
+        if (!alert(job6Merge()))
+            return stop();
+        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms, TransferParms)))
+            return stop();
+        break;
+    default:
+        InvalidMode();
+        return false;
+    }
+    return true;
+}
+
+bool formParmsRdWr::TakeShortId()
+{
+    std::int32_t id = zovaShortID;
+    if (parmMode == ParmJob::ProgramSeries)
+        id = Convert::CLng(textShortID->Value()).value_or(INT32_MAX);
+    const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(jobParms.Identity);
+    const auto id16 = static_cast<std::int16_t>(std::clamp<std::int32_t>(id, INT16_MIN, INT16_MAX));
+    if (!GlobalX::ValidateShortId(id16, limits.maximum, true))
+        return false;
+    jobParms.Identity.shortId = id16;
+    jobParms.Dev0.OriginAddress = id16;
+    if (parmMode == ParmJob::ProgramSeries)
+        jobParms.Identity.comment = textComment->text().toLatin1().toStdString();
+    return true;
+}
+
+void formParmsRdWr::ProgramUnit()
+{
+    SetProgress(0);
+    rule.StopTimer();
+    if (!GlobalX::IsParmsVersionOld(jobParms.Identity, jobParms.ListParms) ||
+        !GlobalX::IsRadioVersionOld(jobParms.Identity, jobParms.ListParms)) {
+        rule.cmdStep = StateIdle;
+        Platform::MsgBox("This Version of Programmer is NOT Compatible with the Version of Modem "
+                         "that is attached!",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                         CommandRetryRule::ErrorTitle);
+        Unload();
+        return;
+    }
+    const ModemParmImage unitParms = jobParms;
+    if (!MergeForJob(unitParms))
+        return;
+    DidararIVSpecial::AdjustParmImage(jobParms);
+    DidararIVParms::NormalizeParmImage(jobParms);
+    if (parmMode >= ParmJob::ProgramSeries && parmMode <= ParmJob::ProgramZova && !TakeShortId())
+        return; // the dialog stays open and idle; nothing was sent
+
+    dev0Last = DidararIVParms::EncodeChangedDev0Parms(dev0List, jobParms, unitParms);
+    dev1Last = DidararIVParms::EncodeChangedDev1Parms(dev1List, jobParms, unitParms);
+    dev2Last = DidararIVParms::EncodeChangedDev2Parms(dev2List, jobParms, unitParms);
+    if (parmMode <= ParmJob::ProgramZova) {
+        std::string differences;
+        radioChanged = DidararIVParms::CompareRadioParms(jobParms, unitParms, differences);
+    } else {
+        radioChanged = true;
+    }
+    cwidChanged = GlobalX::SupportsCwid(jobParms.Identity) &&
+                  (jobParms.Cwid.idText != unitParms.Cwid.idText ||
+                   jobParms.Cwid.interval != unitParms.Cwid.interval);
+    commentChanged = jobParms.Identity.comment != unitParms.Identity.comment;
+
+    stepsPlanned = commentChanged ? 1 : 0;
+    if (cwidChanged)
+        ++stepsPlanned;
+    for (const std::int16_t last : {dev0Last, dev1Last, dev2Last})
+        if (last != 0)
+            stepsPlanned += last + 1;
+    lastFreqBlock = 0;
+    if (radioChanged) {
+        stepsPlanned += 2;
+        if (read.sixteenChannels) {
+            stepsPlanned += 15;
+            lastFreqBlock = 15;
+        }
+    }
+    if (read.tableNeeded && Tables::ValidateTables(jobParms.Table))
+        stepsPlanned += deckBlockCount;
+    stepsDone = 0;
+    itemIndex = 0;
+
+    if (commentChanged) {
+        SendWrite(StateComment);
+        return;
+    }
+    if (cwidChanged || dev0Last != 0 || dev1Last != 0 || dev2Last != 0 || radioChanged ||
+        read.tableNeeded) {
+        NextSection(StateCwid);
+        return;
+    }
+    AskForReset(true);
+}
+
+// ---- The write steps --------------------------------------------------------------------------------
+
+void formParmsRdWr::TransmitWrite(std::int32_t writeState)
+{
+    const UnitAddress unit = rule.dstID;
+    auto sendPair = [&](const char* command, const ParmList& list) {
+        if (itemIndex >= 0 && static_cast<std::size_t>(itemIndex) < list.size()) {
+            const ParmPair& pair = list[static_cast<std::size_t>(itemIndex)];
+            ZoruvurTx::SendCommandPair(command, pair.parmNumber, pair.parmValue, unit);
+        }
+    };
+    switch (writeState) {
+    case StateComment:
+        ZoruvurTx::SendCommand(CommentCommand + jobParms.Identity.comment, unit, QspFuncText);
+        break;
+    case StateCommentSave:
+        ZoruvurTx::SendCommand(CommentSaveCommand, unit, QspFuncText);
+        break;
+    case StateCwid: {
+        // The echo has to show what went out: the first nine characters as the command
+        // carries them.
+        cwidSent.interval = jobParms.Cwid.interval;
+        cwidSent.idText = ZoruvurTx::RemoveControlCharacters(
+            jobParms.Cwid.idText.substr(0, std::min(CwidTextSent, jobParms.Cwid.idText.size())));
+        ZoruvurTx::SendCommand("CWID " + std::to_string(cwidSent.interval) + ",\"" +
+                                   cwidSent.idText + "\"",
+                               unit, QspFuncText);
+        break;
+    }
+    case StateDev0: sendPair("DEV00NOVSET ", dev0List); break;
+    case StateDev1: sendPair("DEV01NOVSET ", dev1List); break;
+    case StateDev2: sendPair("DEV02NOVSET ", dev2List); break;
+    case StateTune: ZoruvurTx::SendSynthesizerBlock(TuneBlockCommand, jobParms, unit); break;
+    case StateFreq:
+        ZoruvurTx::SendSynthesizerBlockAt(FreqBlockCommand, jobParms, itemIndex, unit, false);
+        break;
+    case StateDeckSave: ZoruvurTx::SendCommand(DeckSaveCommand, unit, QspFuncText); break;
+    case StateTable:
+        ZoruvurTx::SendDeckTableBlock(TableSetCommand, writeTable, itemIndex, unit);
+        break;
+    case StateTableSave: ZoruvurTx::SendCommand(TableSaveCommand, unit, QspFuncText); break;
+    case StateNovSave: ZoruvurTx::SendCommand(ParmSaveCommand, unit, QspFuncText); break;
+    case StateFactoryDefaults:
+        ZoruvurTx::SendCommand(FactoryDefaultsCommand, unit, QspFuncText);
+        break;
+    default: break;
+    }
+}
+
+void formParmsRdWr::SendWrite(std::int32_t writeState)
+{
+    rule.StopTimer();
+    rule.cmdStep = writeState;
+    rule.retryCount = 0;
+    rule.replyText.clear();
+    TransmitWrite(writeState);
+    rule.StartTimer();
+}
+
+void formParmsRdWr::CountStep()
+{
+    ++stepsDone;
+    SetProgress(ProgressPercent(stepsDone, stepsPlanned));
+}
+
+void formParmsRdWr::NextSection(std::int32_t from)
+{
+    itemIndex = 0;
+    if (from <= StateCwid && cwidChanged)
+        SendWrite(StateCwid);
+    else if (from <= StateDev0 && dev0Last != 0)
+        SendWrite(StateDev0);
+    else if (from <= StateDev1 && dev1Last != 0)
+        SendWrite(StateDev1);
+    else if (from <= StateDev2 && dev2Last != 0)
+        SendWrite(StateDev2);
+    else if (from <= StateTune && radioChanged)
+        SendWrite(StateTune);
+    else if (from <= StateTable && read.tableNeeded)
+        SendWrite(StateTable);
+    else
+        SendWrite(StateNovSave);
+}
+
+void formParmsRdWr::WriteStepDone()
+{
+    switch (rule.cmdStep) {
+    case StateComment:
+        CountStep();
+        SendWrite(StateCommentSave);
+        break;
+    case StateCommentSave:
+        NextSection(StateCwid);
+        break;
+    case StateDev0:
+    case StateDev1:
+    case StateDev2: {
+        const std::int32_t current = rule.cmdStep;
+        const std::int16_t last =
+            current == StateDev0 ? dev0Last : (current == StateDev1 ? dev1Last : dev2Last);
+        CountStep();
+        ++itemIndex;
+        if (itemIndex > last)
+            NextSection(current + 2);
+        else
+            SendWrite(current);
+        break;
+    }
+    case StateTune:
+        CountStep();
+        itemIndex = 0;
+        SendWrite(StateFreq);
+        break;
+    case StateFreq:
+        CountStep();
+        ++itemIndex;
+        if (itemIndex > lastFreqBlock)
+            SendWrite(StateDeckSave);
+        else
+            SendWrite(StateFreq);
+        break;
+    case StateDeckSave:
+        itemIndex = 0;
+        SendWrite(read.tableNeeded ? StateTable : StateNovSave);
+        break;
+    case StateTable:
+        CountStep();
+        ++itemIndex;
+        if (itemIndex > LastTableBlock) {
+            itemIndex = 0;
+            SendWrite(StateTableSave);
+        } else {
+            SendWrite(StateTable);
+        }
+        break;
+    case StateTableSave:
+        itemIndex = 0;
+        SendWrite(StateNovSave);
+        break;
+    case StateNovSave:
+    case StateFactoryDefaults:
+        AskForReset(false);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Factory defaults and the reset ---------------------------------------------------------------
+
+void formParmsRdWr::SendFactoryDefaults()
+{
+    SetProgress(50);
+    SetActivity("Sending Factory Defaults Command\r\n...Please Wait...");
+    SendWrite(StateFactoryDefaults);
+}
+
+void formParmsRdWr::AskForReset(bool skip)
+{
+    SetProgress(100);
+    rule.StopTimer();
+    if (skip) {
+        programCompleted = true;
+        CloseJob();
+        return;
+    }
+    if (autoReset) {
+        ResetUnit();
+        return;
+    }
+    // No step is waiting while the operator decides.
+    rule.cmdStep = StateIdle;
+    const auto answer = Platform::MsgBox(
+        "Programming of Parameters is Complete.\r\nFor the Parameters to take Effect, an Zoruvur "
+        "Reset must be Applied.\r\nDo you want to Apply an Zoruvur Reset now?",
+        Platform::MsgButtons::OKCancel, Platform::MsgIcon::None, "Zoruvur Reset");
+    if (!loaded)
+        return;
+    if (answer == Platform::MsgResult::OK) {
+        ResetUnit();
+    } else {
+        programCompleted = true;
+        CloseJob();
+    }
+}
+
+void formParmsRdWr::ResetUnit()
+{
+    SetActivity("Resetting Modem\r\n...Please Wait...");
+    reset.Start(jobParms.Identity, rule.dstID, parmMode != ParmJob::Reset);
+    if (JobSwitchesQspRate(parmMode)) {
+        const std::int32_t rate = jobParms.Dev2.DteBaudRate == 15 ? 19200 : 9600;
+        classComm& link = CommandRetryRule::Link();
+        if (rate != link.qspBaudRate) {
+            link.qspBaudRate = rate;
+            link.OverrideQspSettings();
+        }
+    }
+}
+
+void formParmsRdWr::EndOfReset()
+{
+    rule.StopTimer();
+    rule.cmdStep = StateIdle;
+    if (parmMode != ParmJob::Reset) {
+        if (!autoStart && !autoReset)
+            Platform::MsgBox("Programming Parameters Complete.", Platform::MsgButtons::OK,
+                             Platform::MsgIcon::Information, CompleteTitle);
+        if (promptProgChans)
+            Platform::MsgBox("Remember to save the Channel Table in order for changes to take effect.",
+                             Platform::MsgButtons::OK, Platform::MsgIcon::Information, CompleteTitle);
+        programCompleted = true;
+    }
+    CloseJob();
+}
+
+void formParmsRdWr::ResetTimeout()
+{
+    if (CommandRetryRule::Link().GetWorkingTcpUseZovaPort()) {
+        CloseJob();
+        return;
+    }
+    if (rule.CanResend()) {
+        const auto count = static_cast<std::int16_t>(rule.retryCount + 1);
+        ResetUnit();
+        rule.retryCount = count;
+        ParmServices::IncrementTestNumber(true);
+        return;
+    }
+    if (CommandRetryRule::Link().FindNextQspBaud() != 0) {
+        ResetUnit();
+        return;
+    }
+    rule.cmdStep = StateIdle;
+    CommandRetryRule::ShowNotResponding("Unit not responding to Zoruvur Reset!");
+    CloseJob();
+}
+
+// ---- End of a job ----------------------------------------------------------------------------------
+
+void formParmsRdWr::CloseJob()
+{
+    rule.StopTimer();
+    rule.cmdStep = StateIdle;
+    if (parmMode != ParmJob::ProgramSeries) {
+        Unload();
+        return;
+    }
+    ModemWindowKit::SetCaption(*labelRdWr, idleCaption);
+    programCompleted = false;
+    parmsWereFound = false;
+    SetProgress(0);
+    const std::int32_t current = Convert::CLng(textShortID->Value()).value_or(0);
+    const std::int32_t mask = GlobalX::SupportsWideShortId(jobParms.Identity) ? 1023 : 255;
+    textShortID->SetValue((current + 1) & mask);
+}
+
+void formParmsRdWr::buttonCancel_Click()
+{
+    rule.RestoreQspBaudRate();
+    timerResponse->stop();
+    timerAutoStart->stop();
+    Unload();
+}
+
+// ---- Replies and time-outs ---------------------------------------------------------------------
+
+void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr || !loaded)
+        return;
+    const QspRxEntry entry = *found;
+    const std::int32_t current = rule.cmdStep;
+    if (read.Active()) {
+        read.OnReply(entry);
+        return;
+    }
+    if (reset.Active()) {
+        if (reset.OnReply(entry) == StationResetSequence::Outcome::Done)
+            EndOfReset();
+        return;
+    }
+    if (!IsWriteState(current) && current != StateFactoryDefaults)
+        return;
+    if (!CommandRetryRule::IsTextReply(entry))
+        return;
+    if (current == StateCwid) {
+        rule.StopTimer();
+        CwidParameters echo;
+        rule.replyText = GlobalX::ParseCwidReply(echo, rule.replyText + entry.data);
+        if (rule.replyText.empty() && echo.interval == cwidSent.interval &&
+            echo.idText == cwidSent.idText) {
+            NextSection(StateDev0);
+            return;
+        }
+        rule.StartTimer();
+        return;
+    }
+    rule.replyText += entry.data;
+    if (rule.replyText.find(ReplyOk) == std::string::npos)
+        return; // the time-out keeps running
+    rule.StopTimer();
+    WriteStepDone();
+}
+
+void formParmsRdWr::RxSRecordData(std::int16_t rxSRecordIndex)
+{
+    (void)FindSRecordLine(rxSRecordIndex); // read and ignored
+}
+
+void formParmsRdWr::timerResponse_Timer()
+{
+    if (!loaded || !TimersMayAct())
+        return;
+    rule.StopTimer();
+    const std::int32_t current = rule.cmdStep;
+    if (read.Active()) {
+        read.OnTimeout();
+        return;
+    }
+    if (IsWriteState(current)) {
+        if (rule.CanResend()) {
+            rule.retryCount = static_cast<std::int16_t>(rule.retryCount + 1);
+            TransmitWrite(current);
+            rule.StartTimer();
+            ParmServices::IncrementTestNumber(true);
+            return;
+        }
+        rule.cmdStep = StateIdle;
+        CommandRetryRule::ShowNotResponding(WriteNotAnswered(current));
+        CloseJob();
+        return;
+    }
+    switch (current) {
+    case StateFactoryDefaults:
+        if (rule.CanResend()) {
+            const auto count = static_cast<std::int16_t>(rule.retryCount + 1);
+            SendFactoryDefaults();
+            rule.retryCount = count;
+            ParmServices::IncrementTestNumber(true);
+        } else if (CommandRetryRule::Link().FindNextQspBaud() != 0) {
+            SendFactoryDefaults();
+        } else {
+            rule.cmdStep = StateIdle;
+            CommandRetryRule::ShowNotResponding("Unit not responding to Factory Defaults Command!");
+            CloseJob();
+        }
+        break;
+    case StateResetSent:
+        ResetTimeout();
+        break;
+    case StateWaitRestart:
+    case StateWaitEnq: {
+        const auto outcome = reset.OnTimeout();
+        if (outcome == StationResetSequence::Outcome::NoRestart ||
+            outcome == StationResetSequence::Outcome::NoEnq) {
+            rule.cmdStep = StateIdle;
+            CommandRetryRule::ShowNotResponding(parmMode == ParmJob::Reset
+                                                    ? "Unit not responding to Zoruvur Reset!"
+                                                    : "Unit not responding to Program Complete!");
+            CloseJob();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- The job-11 fields ------------------------------------------------------------------------------
+
+void formParmsRdWr::textComment_GotFocus()
+{
+    textComment->selectAll();
+}
+
+void formParmsRdWr::textShortID_DragDrop(QWidget* source)
+{
+    DragCopy::DropText(textShortID, source);
+}

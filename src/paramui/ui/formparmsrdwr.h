@@ -1,0 +1,202 @@
+// The parameter job dialog: runs one job (ParmJobMode, set in parmMode before the window is
+// shown) against the modem on the cable or behind the Primary link's socket: a station
+// reset, the factory-defaults command, a read of the modem's whole parameter set into the
+// program, or a copy or program job that reads the modem first and then writes only what
+// differs, saves it in the modem and resets it.
+//
+// States: 0 idle; 3..11 the read (ParmReadSteps); 12..26 the write; 27 factory defaults;
+// 28..30 the station reset. One global instance: GlobalWindow<formParmsRdWr>().
+#pragma once
+
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "modem/records.h"
+#include "modem/ui/commandretryrule.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/ui/stationreset.h"
+#include "paramui/parmjobs.h"
+#include "paramui/parmservices.h"
+#include "paramui/ui/parmreadsteps.h"
+#include "params/modemparmimage.h"
+
+#include <cstdint>
+#include <string>
+
+class Panel3D;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TextNum;
+
+class formParmsRdWr final : public ToolWindow,
+                            public CommSubscriber,
+                            public ComGen::LinkCheckingWindow,
+                            private ParmReadSteps::Host {
+    Q_OBJECT
+
+public:
+    // Steps of the write, factory-defaults and reset phases.
+    enum State : std::int32_t {
+        StateIdle = 0,
+        StateFirstRead = 3,     // 3..11: the read
+        StateComment = 12,
+        StateCommentSave = 13,
+        StateCwid = 14,
+        StateDev0 = 15,
+        StateDev1 = 17,
+        StateDev2 = 19,
+        StateTune = 21,
+        StateFreq = 22,
+        StateDeckSave = 23,
+        StateTable = 24,
+        StateTableSave = 25,
+        StateNovSave = 26,
+        StateFactoryDefaults = 27,
+        StateResetSent = 28,
+        StateWaitRestart = 29,
+        StateWaitEnq = 30,
+    };
+
+    static constexpr const char* SectionName = "Parms Read/Write Window";
+    static constexpr const char* IdleCaption = "Connect Serial Cable to Setup Port and Supply Power";
+
+    formParmsRdWr();
+    ~formParmsRdWr() override;
+
+    // Controls.
+    Panel3D* panelPercent = nullptr;
+    QLabel* labelRdWr = nullptr;
+    QGroupBox* frameUnitType = nullptr;
+    QRadioButton* optionMaster = nullptr;
+    QRadioButton* optionRemote = nullptr;
+    QLabel* labelShortID = nullptr;
+    TextNum* textShortID = nullptr;
+    QLabel* labelComment = nullptr;
+    QLineEdit* textComment = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QPushButton* buttonCancel = nullptr;
+    QTimer* timerAutoStart = ModemWindowKit::MakeTimer(*this, "timerAutoStart", 100);
+    QTimer* timerResponse =
+        ModemWindowKit::MakeTimer(*this, "timerResponse", CommandRetryRule::StandardInterval);
+
+    // Public variables, set by the opening window before it shows the dialog.
+    bool autoStart = false;
+    bool autoReset = false;
+    bool promptProgChans = false;
+    bool check4ParmChanges = false;
+    ParmJobMode parmMode = ParmJob::None;
+    UnitAddress dstID = 0;
+    std::int32_t zovaShortID = 0;
+
+    // The command convention (cmdStep is the job's state) and the read.
+    CommandRetryRule rule{*timerResponse};
+    ParmReadSteps read{rule, *this, StateFirstRead};
+    StationResetSequence reset{rule,
+                               {StateResetSent, StateWaitRestart, StateWaitEnq},
+                               StationResetSequence::ZovaOkSource::GatheredText};
+
+    // The job's record (read.parms holds it while the read runs, jobParms afterwards).
+    ModemParmImage& jobParms = read.parms;
+    bool parmsWereFound = false;
+    bool typeMismatch = false;
+    bool programCompleted = false;
+
+    // What the write sends.
+    bool cwidChanged = false;
+    bool radioChanged = false;
+    bool commentChanged = false;
+    ParmList& dev0List = read.dev0List;
+    ParmList& dev1List = read.dev1List;
+    ParmList& dev2List = read.dev2List;
+    std::int16_t dev0Last = 0;
+    std::int16_t dev1Last = 0;
+    std::int16_t dev2Last = 0;
+    std::int16_t lastFreqBlock = 0;
+    // The deck table a table job writes (read.tableNeeded says whether it does).
+    DeckTable writeTable{};
+    std::int16_t itemIndex = 0;
+    std::int32_t stepsPlanned = 0;
+    std::int32_t stepsDone = 0;
+    // The CWID as it went out (interval, text as sent): the echo must carry it.
+    CwidParameters cwidSent;
+
+    std::int32_t state() const { return rule.cmdStep; }
+    std::string idleCaption;
+
+    // Subscribers.
+    bool RegisterForParms(ParmsSubscriber* Frm);
+    bool DeRegisterForParms(ParmsSubscriber* Frm);
+    bool RegisterForProgComplete(ProgCompleteSubscriber* Frm);
+    bool DeRegisterForProgComplete(ProgCompleteSubscriber* Frm);
+
+    // The dialog keeps no settings: both do nothing.
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    // The caption the window shows now.
+    std::string Caption() const;
+
+    // Window events.
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_Unload() override;
+
+    // Controls' events.
+    void buttonOK_Click();
+    void buttonCancel_Click();
+    void timerAutoStart_Timer();
+    void timerResponse_Timer();
+    void textComment_GotFocus();
+    void textShortID_DragDrop(QWidget* source);
+
+    // Link callbacks.
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void RxSRecordData(std::int16_t rxSRecordIndex) override;
+
+    // Steps of a job (private in spirit; tests drive them through the handlers).
+    void ValidateBeforeProgram();
+    void StartRead();
+    void EndOfRead();
+    void FinishRead();
+    void ProgramUnit();
+    void SendFactoryDefaults();
+    void AskForReset(bool skip);
+    void ResetUnit();
+    void CloseJob();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ParmReadSteps::Host
+    void ReadProgress(int percent) override;
+    void ReadModelRefused() override;
+    void ReadNotAnswered() override;
+    void ReadComplete() override;
+    bool ReadHostIsActiveChild() const override;
+
+    bool TimersMayAct() const;
+    void SetProgress(int percent);
+    void CountStep();
+    void InvalidMode();
+    void SetActivity(const std::string& text);
+    // The merges of the job into jobParms; false when the job ends here.
+    bool MergeForJob(const ModemParmImage& unitParms);
+    // Takes the short ID of jobs 11..13 into jobParms; false when it is refused.
+    bool TakeShortId();
+    // Sends the command of a write state (first send or resend).
+    void TransmitWrite(std::int32_t writeState);
+    void SendWrite(std::int32_t writeState);
+    // "Next section from X on".
+    void NextSection(std::int32_t from);
+    void WriteStepDone();
+    void EndOfReset();
+    void ResetTimeout();
+
+    ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
+    ParmSubscriberList<ProgCompleteSubscriber> progCompleteSubscribers;
+};

@@ -1,0 +1,1678 @@
+#include "paramui/ui/formradioparms.h"
+
+#include "app/appstate.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
+#include "modem/globalx.h"
+#include "paramui/parmservices.h"
+#include "paramui/ui/guarded.h"
+#include "platform/dialogs.h"
+#include "radio/channelvalidation.h"
+#include "radio/imageradio.h"
+#include "radio/listcontrol.h"
+#include "radio/radionames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+using namespace RadioParmsCodes;
+
+namespace {
+
+constexpr int PageModem = 0;
+constexpr int PageComAnalog = 1;
+constexpr int PageRadio = 2;
+constexpr int PageFrequencies = 3;
+
+QString Text(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string Bytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+// ---- Lists as the program expects them: filling a list selects nothing and raises nothing;
+// selecting raises the list's handler (when the selection changes).
+
+void ClearList(QComboBox* combo)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+}
+
+void AddItem(QComboBox* combo, const QString& text, int data)
+{
+    const int selected = combo->currentIndex();
+    const QSignalBlocker blocker(combo);
+    combo->addItem(text, data);
+    combo->setCurrentIndex(selected);
+}
+
+void SelectIndex(QComboBox* combo, int index)
+{
+    if (index < -1 || index >= combo->count())
+        return; // refused, as the control refuses an index outside its list
+    combo->setCurrentIndex(index);
+}
+
+std::optional<int> SelectedData(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    if (index < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int value = combo->itemData(index).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+constexpr int FallbackLast = -2;
+
+// Selects the first entry whose item data is value, else the fallback entry (an index, or
+// FallbackLast for the last entry).
+void SelectByData(QComboBox* combo, int value, int fallback)
+{
+    int index = combo->findData(value);
+    if (index < 0)
+        index = fallback == FallbackLast ? combo->count() - 1 : fallback;
+    SelectIndex(combo, index);
+}
+
+// The list interface of the radio routines on a drop-down list.
+class ComboList final : public ListControl {
+public:
+    explicit ComboList(QComboBox* combo) : combo_(combo) {}
+    int Count() const override { return combo_->count(); }
+    void Clear() override { ClearList(combo_); }
+    void InsertItem(int position, const std::string& text, std::int32_t value) override
+    {
+        const int selected = combo_->currentIndex();
+        const QSignalBlocker blocker(combo_);
+        combo_->insertItem(std::clamp(position, 0, combo_->count()), Text(text), value);
+        combo_->setCurrentIndex(selected < 0 ? -1 : combo_->currentIndex());
+    }
+    std::int32_t ItemValue(int index) const override
+    {
+        if (index < 0 || index >= combo_->count())
+            return 0;
+        return combo_->itemData(index).toInt();
+    }
+    int SelectedIndex() const override { return combo_->currentIndex(); }
+    void SetSelectedIndex(int index) override
+    {
+        if (index >= 0 && index < combo_->count())
+            combo_->setCurrentIndex(index);
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+void Check(QRadioButton* option)
+{
+    if (!option->isChecked())
+        option->setChecked(true);
+}
+
+void UncheckGroup(std::initializer_list<QRadioButton*> options)
+{
+    for (QRadioButton* option : options) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
+// A text typed into a field whose text goes into a command: no control characters, one
+// byte per character.
+class CommandTextValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& /*pos*/) const override
+    {
+        for (const QChar c : input) {
+            const char16_t code = c.unicode();
+            if (code < 32 || code == 127 || code > 255)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+template <class Widget>
+Widget* Make(QWidget* parent, const char* name)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* title)
+{
+    auto* frame = Make<QGroupBox>(parent, name);
+    frame->setTitle(QString::fromLatin1(title));
+    return frame;
+}
+
+QRadioButton* MakeOption(QWidget* parent, const char* name, const char* caption)
+{
+    auto* option = Make<QRadioButton>(parent, name);
+    option->setText(QString::fromLatin1(caption));
+    return option;
+}
+
+QScrollBar* MakeScroll(QWidget* parent, const char* name)
+{
+    auto* bar = Make<QScrollBar>(parent, name);
+    bar->setOrientation(Qt::Horizontal);
+    bar->setMinimumWidth(140);
+    return bar;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
+{
+    auto* label = Make<QLabel>(parent, name);
+    label->setText(QString::fromLatin1(text));
+    return label;
+}
+
+// A scale with its value label on one row.
+QWidget* ScaleRow(QWidget* parent, QScrollBar* bar, QLabel* label)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    bar->setParent(row);
+    label->setParent(row);
+    label->setMinimumWidth(60);
+    layout->addWidget(bar, 1);
+    layout->addWidget(label);
+    return row;
+}
+
+void AddRow(QFormLayout* form, const char* caption, QWidget* field, QWidget* buddy = nullptr)
+{
+    auto* label = new QLabel(QString::fromLatin1(caption));
+    label->setBuddy(buddy != nullptr ? buddy : field);
+    form->addRow(label, field);
+}
+
+struct ScaleDesign {
+    int minimum;
+    int maximum;
+    int largeChange;
+    int value;
+};
+
+void Design(QScrollBar* bar, const ScaleDesign& d)
+{
+    const QSignalBlocker blocker(bar);
+    bar->setRange(d.minimum, d.maximum);
+    bar->setSingleStep(1);
+    bar->setPageStep(d.largeChange);
+    bar->setValue(d.value);
+}
+
+void FillList(QComboBox* combo, std::initializer_list<std::pair<const char*, int>> entries)
+{
+    ClearList(combo);
+    for (const auto& [text, data] : entries)
+        AddItem(combo, QString::fromLatin1(text), data);
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(-1);
+}
+
+} // namespace
+
+// =============================================================================================
+// Construction
+// =============================================================================================
+
+formRadioParms::formRadioParms()
+{
+    setObjectName("formRadioParms");
+    setWindowTitle("Setup Modem/Radio Parameters");
+    SetKeyPreview(true);
+
+    tabModemRadioParms = Make<QTabWidget>(this, "tabModemRadioParms");
+    auto* pageModem = new QWidget;
+    auto* pageComAnalog = new QWidget;
+    auto* pageRadio = new QWidget;
+    auto* pageFrequencies = new QWidget;
+    BuildPageModem(pageModem);
+    BuildPageComAnalog(pageComAnalog);
+    BuildPageRadio(pageRadio);
+    BuildPageFrequencies(pageFrequencies);
+    tabModemRadioParms->addTab(pageModem, "&Modem");
+    tabModemRadioParms->addTab(pageComAnalog, "Com/Analo&g");
+    tabModemRadioParms->addTab(pageRadio, "Rad&io");
+    tabModemRadioParms->addTab(pageFrequencies, "Fre&quencies");
+
+    buttonOK = Make<QPushButton>(this, "buttonOK");
+    buttonOK->setText("&OK");
+    buttonCancel = Make<QPushButton>(this, "buttonCancel");
+    buttonCancel->setText("&Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(buttonOK);
+    buttons->addWidget(buttonCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabModemRadioParms);
+    layout->addLayout(buttons);
+
+    ApplyDesignState();
+    ConnectHandlers();
+}
+
+formRadioParms::~formRadioParms() = default;
+
+void formRadioParms::BuildPageModem(QWidget* page)
+{
+    frameModemParms = MakeFrame(page, "frameModemParms", "Modem Parameters:");
+    auto* form = new QFormLayout(frameModemParms);
+
+    comboModemType = Make<QComboBox>(frameModemParms, "comboModemType");
+    AddRow(form, "Modem Type:", comboModemType);
+    textSerNum = Make<QLineEdit>(frameModemParms, "textSerNum");
+    textSerNum->setReadOnly(true);
+    textSerNum->installEventFilter(this);
+    AddRow(form, "Serial No:", textSerNum);
+    textModemBoardRev = Make<TextNum>(frameModemParms, "textModemBoardRev");
+    AddRow(form, "Board Rev:", textModemBoardRev);
+    textShortID = Make<TextNum>(frameModemParms, "textShortID");
+    AddRow(form, "Short I&D:", textShortID);
+    textComment = Make<QLineEdit>(frameModemParms, "textComment");
+    textComment->setValidator(new CommandTextValidator(textComment));
+    textComment->installEventFilter(this);
+    AddRow(form, "Commen&t:", textComment);
+    comboZoruvurMCompatibility = Make<QComboBox>(frameModemParms, "comboZoruvurMCompatibility");
+    AddRow(form, "Compatibi&lity:", comboZoruvurMCompatibility);
+    comboDataDelivery = Make<QComboBox>(frameModemParms, "comboDataDelivery");
+    AddRow(form, "Data De&livery:", comboDataDelivery);
+    checkTxOnlineDiag = Make<QCheckBox>(frameModemParms, "checkTxOnlineDiag");
+    checkTxOnlineDiag->setText("T&x Online Diags");
+    form->addRow(checkTxOnlineDiag);
+
+    frameUnitType = MakeFrame(frameModemParms, "frameUnitType", "Unit T&ype:");
+    optionMaster = MakeOption(frameUnitType, "optionMaster", "Master");
+    optionRemote = MakeOption(frameUnitType, "optionRemote", "Remote");
+    auto* unitLayout = new QHBoxLayout(frameUnitType);
+    unitLayout->addWidget(optionMaster);
+    unitLayout->addWidget(optionRemote);
+    form->addRow(frameUnitType);
+
+    scrollCwidInterval = MakeScroll(frameModemParms, "scrollCwidInterval");
+    labelCwidInterval = MakeLabel(frameModemParms, "labelCwidInterval", "1");
+    AddRow(form, "CWID Interval (minutes) (&0 = Disabled):",
+           ScaleRow(frameModemParms, scrollCwidInterval, labelCwidInterval), scrollCwidInterval);
+    textCwid = Make<TextNum>(frameModemParms, "textCwid");
+    AddRow(form, "Station I&D (CWID):", textCwid);
+    scrollExtTxTurnOn = MakeScroll(frameModemParms, "scrollExtTxTurnOn");
+    labelExtPreamble = MakeLabel(frameModemParms, "labelExtPreamble", "0");
+    AddRow(form, "Extended Pream&ble (mS):",
+           ScaleRow(frameModemParms, scrollExtTxTurnOn, labelExtPreamble), scrollExtTxTurnOn);
+    comboSleepMode = Make<QComboBox>(frameModemParms, "comboSleepMode");
+    AddRow(form, "&Sleep Mode:", comboSleepMode);
+    scrollSuspendPeriod = MakeScroll(frameModemParms, "scrollSuspendPeriod");
+    labelSuspendPeriod = MakeLabel(frameModemParms, "labelSuspendPeriod", "0");
+    AddRow(form, "Suspend Pe&riod (mS) (0 = Disabled):",
+           ScaleRow(frameModemParms, scrollSuspendPeriod, labelSuspendPeriod), scrollSuspendPeriod);
+    scrollActivityTimeout = MakeScroll(frameModemParms, "scrollActivityTimeout");
+    labelActivityTimeout = MakeLabel(frameModemParms, "labelActivityTimeout", "1");
+    AddRow(form, "Acti&vity Timeout (Sec):",
+           ScaleRow(frameModemParms, scrollActivityTimeout, labelActivityTimeout),
+           scrollActivityTimeout);
+    comboNetBaudRate = Make<QComboBox>(frameModemParms, "comboNetBaudRate");
+    AddRow(form, "Networ&k Speed:", comboNetBaudRate);
+    checkInvertData = Make<QCheckBox>(frameModemParms, "checkInvertData");
+    checkInvertData->setText("Encode Data");
+    form->addRow(checkInvertData);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(frameModemParms);
+}
+
+void formRadioParms::BuildPageComAnalog(QWidget* page)
+{
+    frameAnalog1 = MakeFrame(page, "frameAnalog1", "External I/O &1 (Green):");
+    optionExt1ChanSelect = MakeOption(frameAnalog1, "optionExt1ChanSelect", "Channel Select 1");
+    optionExt1Output = MakeOption(frameAnalog1, "optionExt1Output", "Digital Output");
+    optionExt1FanCtrl = MakeOption(frameAnalog1, "optionExt1FanCtrl", "Tx Controlled Fan *");
+    optionExt1Input = MakeOption(frameAnalog1, "optionExt1Input", "Analog Input");
+    scrollTxFanCtrlValue = MakeScroll(frameAnalog1, "scrollTxFanCtrlValue");
+    labelTxFanCtrlValue = MakeLabel(frameAnalog1, "labelTxFanCtrlValue", "0");
+    auto* analog1 = new QVBoxLayout(frameAnalog1);
+    for (QWidget* w : std::initializer_list<QWidget*>{optionExt1ChanSelect, optionExt1Output,
+                                                      optionExt1FanCtrl, optionExt1Input})
+        analog1->addWidget(w);
+    analog1->addWidget(new QLabel("Tx Controlled Fan Timeout (Sec):", frameAnalog1));
+    analog1->addWidget(ScaleRow(frameAnalog1, scrollTxFanCtrlValue, labelTxFanCtrlValue));
+
+    frameAnalog2 = MakeFrame(page, "frameAnalog2", "External I/O &2 (White):");
+    optionExt2ChanSelect = MakeOption(frameAnalog2, "optionExt2ChanSelect", "Channel Select 2");
+    optionExt2Output = MakeOption(frameAnalog2, "optionExt2Output", "Digital Output");
+    optionExt2AntCtrl = MakeOption(frameAnalog2, "optionExt2AntCtrl", "Ant. SW Control *");
+    optionExt2RxTpOutput = MakeOption(frameAnalog2, "optionExt2RxTpOutput", "Rx TP Output");
+    optionExt2Input = MakeOption(frameAnalog2, "optionExt2Input", "Analog Input");
+    auto* analog2 = new QVBoxLayout(frameAnalog2);
+    for (QWidget* w : std::initializer_list<QWidget*>{optionExt2ChanSelect, optionExt2Output,
+                                                      optionExt2AntCtrl, optionExt2RxTpOutput,
+                                                      optionExt2Input})
+        analog2->addWidget(w);
+
+    frameCommunicationParms = MakeFrame(page, "frameCommunicationParms", "Communication Parameters:");
+    auto* form = new QFormLayout(frameCommunicationParms);
+    frameTxControl = MakeFrame(frameCommunicationParms, "frameTxControl", "T&x Control:");
+    optionDOX = MakeOption(frameTxControl, "optionDOX", "DOX");
+    optionRTS = MakeOption(frameTxControl, "optionRTS", "RTS");
+    auto* tx = new QHBoxLayout(frameTxControl);
+    tx->addWidget(optionDOX);
+    tx->addWidget(optionRTS);
+    form->addRow(frameTxControl);
+    frameDcdControl = MakeFrame(frameCommunicationParms, "frameDcdControl", "DCD Contro&l:");
+    optionDcdSwitched = MakeOption(frameDcdControl, "optionDcdSwitched", "Switched");
+    optionDcdActive = MakeOption(frameDcdControl, "optionDcdActive", "Active");
+    auto* dcd = new QHBoxLayout(frameDcdControl);
+    dcd->addWidget(optionDcdSwitched);
+    dcd->addWidget(optionDcdActive);
+    form->addRow(frameDcdControl);
+    comboDteBaudRate = Make<QComboBox>(frameCommunicationParms, "comboDteBaudRate");
+    AddRow(form, "DTE Baud &Rate:", comboDteBaudRate);
+    comboDataFormat = Make<QComboBox>(frameCommunicationParms, "comboDataFormat");
+    AddRow(form, "D&TE Data Format:", comboDataFormat);
+    comboDataFwdTimerFast = Make<QComboBox>(frameCommunicationParms, "comboDataFwdTimerFast");
+    AddRow(form, "&Data Fwd Timer:", comboDataFwdTimerFast);
+    comboTxBreak = Make<QComboBox>(frameCommunicationParms, "comboTxBreak");
+    AddRow(form, "&Break:", comboTxBreak);
+    scrollDeferredDelivery = MakeScroll(frameCommunicationParms, "scrollDeferredDelivery");
+    labelDeferredDelivery = MakeLabel(frameCommunicationParms, "labelDeferredDelivery", "0");
+    AddRow(form, "Deferred Rx-Data Deli&very (mS):",
+           ScaleRow(frameCommunicationParms, scrollDeferredDelivery, labelDeferredDelivery),
+           scrollDeferredDelivery);
+
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(frameAnalog1, 0, 0);
+    layout->addWidget(frameAnalog2, 1, 0);
+    layout->addWidget(frameCommunicationParms, 0, 1, 2, 1);
+    layout->addWidget(new QLabel("* Note:", page), 2, 0);
+    layout->addWidget(
+        new QLabel("Control Selection depends on H/W Configuration.\nDO NOT Change in Field !", page),
+        2, 1);
+}
+
+void formRadioParms::BuildPageRadio(QWidget* page)
+{
+    frameRadioParameters = MakeFrame(page, "frameRadioParameters", "Radio Parameters:");
+    auto* form = new QFormLayout(frameRadioParameters);
+    comboRadioType = Make<QComboBox>(frameRadioParameters, "comboRadioType");
+    AddRow(form, "Ra&dio:", comboRadioType);
+    comboRadioRange = Make<QComboBox>(frameRadioParameters, "comboRadioRange");
+    AddRow(form, "R&ange:", comboRadioRange);
+    comboChanBandwidth = Make<QComboBox>(frameRadioParameters, "comboChanBandwidth");
+    AddRow(form, "Channel &BW:", comboChanBandwidth);
+
+    frameSa702xSynth = MakeFrame(frameRadioParameters, "frameSa702xSynth", "Synthesi&zer");
+    optionSa7025Synth = MakeOption(frameSa702xSynth, "optionSa7025Synth", "SA7025");
+    optionSa7026Synth = MakeOption(frameSa702xSynth, "optionSa7026Synth", "SA7026/SA8026");
+    auto* synth = new QHBoxLayout(frameSa702xSynth);
+    synth->addWidget(optionSa7025Synth);
+    synth->addWidget(optionSa7026Synth);
+    form->addRow(frameSa702xSynth);
+
+    frameCsmaMode = MakeFrame(frameRadioParameters, "frameCsmaMode", "Disable T&x w/Carrier Present:");
+    optionCsmaDisabled = MakeOption(frameCsmaMode, "optionCsmaDisabled", "Disabled");
+    optionCsmaDiscard = MakeOption(frameCsmaMode, "optionCsmaDiscard", "Enabled - Discard Data");
+    optionCsmaBuffer = MakeOption(frameCsmaMode, "optionCsmaBuffer", "Enabled - Buffer Data");
+    auto* csma = new QVBoxLayout(frameCsmaMode);
+    csma->addWidget(optionCsmaDisabled);
+    csma->addWidget(optionCsmaDiscard);
+    csma->addWidget(optionCsmaBuffer);
+    form->addRow(frameCsmaMode);
+
+    frameXcvrType = MakeFrame(frameRadioParameters, "frameXcvrType", "Transceiver T&ype:");
+    optionTxOnly = MakeOption(frameXcvrType, "optionTxOnly", "Tx-Only");
+    optionRxOnly = MakeOption(frameXcvrType, "optionRxOnly", "Rx-Only");
+    optionTransceiver = MakeOption(frameXcvrType, "optionTransceiver", "Transceiver");
+    auto* xcvr = new QHBoxLayout(frameXcvrType);
+    xcvr->addWidget(optionTxOnly);
+    xcvr->addWidget(optionRxOnly);
+    xcvr->addWidget(optionTransceiver);
+    form->addRow(frameXcvrType);
+
+    frameRxHighLow = MakeFrame(frameRadioParameters, "frameRxHighLow", "Tune Range");
+    optionLoRxBand = MakeOption(frameRxHighLow, "optionLoRxBand", "Low Rx");
+    optionHiRxBand = MakeOption(frameRxHighLow, "optionHiRxBand", "High Rx");
+    auto* band = new QHBoxLayout(frameRxHighLow);
+    band->addWidget(optionLoRxBand);
+    band->addWidget(optionHiRxBand);
+    form->addRow(frameRxHighLow);
+
+    scrollTxTimeout = MakeScroll(frameRadioParameters, "scrollTxTimeout");
+    labelTxTimeout = MakeLabel(frameRadioParameters, "labelTxTimeout", "0");
+    AddRow(form, "&Tx Timeout (Sec) (0 = Disabled):",
+           ScaleRow(frameRadioParameters, scrollTxTimeout, labelTxTimeout), scrollTxTimeout);
+    scrollRssiThreshold = MakeScroll(frameRadioParameters, "scrollRssiThreshold");
+    labelRssiThreshold = MakeLabel(frameRadioParameters, "labelRssiThreshold", "-130 dBm");
+    AddRow(form, "Carrier &Sense:",
+           ScaleRow(frameRadioParameters, scrollRssiThreshold, labelRssiThreshold),
+           scrollRssiThreshold);
+    comboSelectedChan = Make<QComboBox>(frameRadioParameters, "comboSelectedChan");
+    AddRow(form, "Se&lected Channel:", comboSelectedChan);
+    scrollChanScanTime = MakeScroll(frameRadioParameters, "scrollChanScanTime");
+    labelChanScanTime = MakeLabel(frameRadioParameters, "labelChanScanTime", "0");
+    AddRow(form, "Chan Scan Time (Sec) (&0 = Disabled):",
+           ScaleRow(frameRadioParameters, scrollChanScanTime, labelChanScanTime), scrollChanScanTime);
+    scrollChanSelectVoltage = MakeScroll(frameRadioParameters, "scrollChanSelectVoltage");
+    labelChanSelectVoltage = MakeLabel(frameRadioParameters, "labelChanSelectVoltage", "0.0");
+    AddRow(form, "Chan Select &Voltage (V):",
+           ScaleRow(frameRadioParameters, scrollChanSelectVoltage, labelChanSelectVoltage),
+           scrollChanSelectVoltage);
+
+    frameFreqWarp = MakeFrame(frameRadioParameters, "frameFreqWarp", "Frequency Warp");
+    checkEnableFreqWarp = Make<QCheckBox>(frameFreqWarp, "checkEnableFreqWarp");
+    checkEnableFreqWarp->setText("Enable Adjust");
+    checkEnableFreqWarp->setToolTip("Click to adjust the DidararIV's operating frequency");
+    textFreqWarp = Make<TextNum>(frameFreqWarp, "textFreqWarp");
+    textFreqWarp->setToolTip("Adjusts the DidararIV's operating frequency");
+    auto* warp = new QHBoxLayout(frameFreqWarp);
+    warp->addWidget(checkEnableFreqWarp);
+    warp->addWidget(textFreqWarp);
+    form->addRow(frameFreqWarp);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(frameRadioParameters);
+}
+
+void formRadioParms::BuildPageFrequencies(QWidget* page)
+{
+    frameRadioFreqs = MakeFrame(page, "frameRadioFreqs", "Radio Frequencies:");
+    frameMultiChan = MakeFrame(frameRadioFreqs, "frameMultiChan", "Multi Channel:");
+    pictureFreq = Make<QWidget>(frameMultiChan, "pictureFreq");
+    auto* grid = new QGridLayout(pictureFreq);
+    grid->addWidget(new QLabel("Chan:", pictureFreq), 0, 0);
+    grid->addWidget(new QLabel("Rx Frequency:", pictureFreq), 0, 1);
+    grid->addWidget(new QLabel("Tx Frequency:", pictureFreq), 0, 2);
+    grid->addWidget(new QLabel("Tx Power:", pictureFreq), 0, 3);
+    for (int r = 0; r < FreqRows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        const QString suffix = QString::number(r);
+        labelFreqChanNum[k] = new QLabel(pictureFreq);
+        labelFreqChanNum[k]->setObjectName("labelFreqChanNum" + suffix);
+        textRxFreq[k] = new TextNum(pictureFreq);
+        textRxFreq[k]->setObjectName("textRxFreq" + suffix);
+        textTxFreq[k] = new TextNum(pictureFreq);
+        textTxFreq[k]->setObjectName("textTxFreq" + suffix);
+        textPwrSetting[k] = new TextNum(pictureFreq);
+        textPwrSetting[k]->setObjectName("textPwrSetting" + suffix);
+        labelFreqChanNum[k]->setBuddy(textRxFreq[k]);
+        const int gridRow = 1 + r * 2;
+        grid->addWidget(labelFreqChanNum[k], gridRow, 0);
+        grid->addWidget(textRxFreq[k], gridRow, 1);
+        grid->addWidget(textTxFreq[k], gridRow, 2);
+        grid->addWidget(textPwrSetting[k], gridRow, 3);
+        if (r < FreqRows - 1) {
+            auto* line = new QFrame(pictureFreq);
+            line->setObjectName("lineFreq" + suffix);
+            line->setFrameShape(QFrame::HLine);
+            lineFreq[k] = line;
+            grid->addWidget(line, gridRow + 1, 0, 1, 4);
+        }
+    }
+    scrollFreqChannels = Make<QScrollBar>(frameMultiChan, "scrollFreqChannels");
+    scrollFreqChannels->setOrientation(Qt::Vertical);
+    auto* multi = new QHBoxLayout(frameMultiChan);
+    multi->addWidget(pictureFreq, 1);
+    multi->addWidget(scrollFreqChannels);
+
+    buttonDefaultFreqs = Make<QPushButton>(frameRadioFreqs, "buttonDefaultFreqs");
+    buttonDefaultFreqs->setText("Default Fre&q");
+    auto* inner = new QVBoxLayout(frameRadioFreqs);
+    inner->addWidget(frameMultiChan);
+    auto* notes = new QHBoxLayout;
+    notes->addWidget(new QLabel("Note:\nFrequencies are in MHz.", frameRadioFreqs));
+    notes->addWidget(new QLabel("Note:\nTx Power (0 - 255) is a ratio of Full Power.  Where 255 is "
+                                "Full Power and 128 is less than Half Power.",
+                                frameRadioFreqs),
+                     1);
+    notes->addWidget(buttonDefaultFreqs);
+    inner->addLayout(notes);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(frameRadioFreqs);
+}
+
+// Every control back to how the window is designed, without raising any handler.
+void formRadioParms::ApplyDesignState()
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->parent() == tabModemRadioParms ||
+            w->objectName().startsWith("qt_") || w->window() != window())
+            continue;
+        controls.push_back(w);
+    }
+    std::vector<bool> blocked;
+    blocked.reserve(controls.size());
+    for (QWidget* w : controls)
+        blocked.push_back(w->blockSignals(true));
+    for (QWidget* w : controls) {
+        w->setEnabled(true);
+        w->setHidden(false);
+    }
+
+    FillList(comboModemType, {{"None", 0}, {"Zoruvur-M", 1}, {"Zoruvur-MX", 2}, {"Zoruvur-K", 3},
+                              {"Zoruvur-Zova", 4}, {"Unknown", 5}});
+    textSerNum->setText("4294967295 - OOOOOOOO");
+    textModemBoardRev->setLocked(true);
+    textModemBoardRev->setText("0");
+    textShortID->setNummin(1);
+    textShortID->setNummax(254);
+    textShortID->setMaxlength(3);
+    textShortID->SetSteps(1, 10);
+    textShortID->setText("1");
+    textComment->setText("");
+    FillList(comboZoruvurMCompatibility, {{"Zoruvur-MX", 0}, {"Zoruvur-M", 1}});
+    FillList(comboDataDelivery, {{"All", 0}, {"Selective", 1}});
+    checkTxOnlineDiag->setChecked(false);
+    UncheckGroup({optionMaster, optionRemote});
+    textCwid->setNumtype(TextNum::TypeCharacters);
+    textCwid->setNumformat("A");
+    textCwid->setNummin(48);
+    textCwid->setNummax(90);
+    textCwid->setMaxlength(9);
+    textCwid->setText("");
+    FillList(comboSleepMode, {{"Disabled", 0}, {"Enabled", 1}});
+    FillList(comboNetBaudRate, {{"4800 Full Chan", 3}, {"9600 Full Chan", 7}, {"19200 Full Chan", 8}});
+    checkInvertData->setChecked(false);
+
+    UncheckGroup({optionExt1ChanSelect, optionExt1Output, optionExt1FanCtrl, optionExt1Input});
+    UncheckGroup({optionExt2ChanSelect, optionExt2Output, optionExt2AntCtrl, optionExt2RxTpOutput,
+                  optionExt2Input});
+    optionExt1FanCtrl->setText("Tx Controlled Fan *");
+    UncheckGroup({optionDOX, optionRTS});
+    UncheckGroup({optionDcdSwitched, optionDcdActive});
+    FillList(comboDteBaudRate, {{"1200", 3}, {"2400", 12}, {"4800", 13}, {"9600", 14}, {"19200", 15}});
+    ClearList(comboDataFormat);
+    for (int i = 0; i < DataFormatCount; ++i)
+        AddItem(comboDataFormat, QString::fromLatin1(DataFormatNames[static_cast<std::size_t>(i)]), i);
+    FillList(comboDataFwdTimerFast, {{"Normal", 0}, {"Fast", 1}});
+    FillList(comboTxBreak, {{"Ignore Break", 0}, {"Transmit Break", 1}});
+
+    FillList(comboRadioType, {{"M610", 0}, {"M620", 1}, {"M690", 2}});
+    ClearList(comboRadioRange);
+    for (int i = 0; i <= 9; ++i)
+        AddItem(comboRadioRange, QString::number(i), i);
+    FillList(comboChanBandwidth, {{"Full (25.00 kHz)", 0}, {"Half (12.50 kHz)", 1}, {"Quarter (6.25 kHz)", 2}});
+    UncheckGroup({optionSa7025Synth, optionSa7026Synth});
+    UncheckGroup({optionCsmaDisabled, optionCsmaDiscard, optionCsmaBuffer});
+    UncheckGroup({optionTxOnly, optionRxOnly, optionTransceiver});
+    UncheckGroup({optionLoRxBand, optionHiRxBand});
+    ClearList(comboSelectedChan);
+    for (int i = 1; i <= 16; ++i)
+        AddItem(comboSelectedChan, QString::number(i), i - 1);
+    checkEnableFreqWarp->setChecked(false);
+    textFreqWarp->setNumtype(TextNum::TypeSignedWhole);
+    textFreqWarp->setNummin(-128);
+    textFreqWarp->setNummax(127);
+    textFreqWarp->setMaxlength(4);
+    textFreqWarp->SetSteps(1, 10);
+    textFreqWarp->setText("0");
+    textFreqWarp->setEnabled(false);
+
+    for (int r = 0; r < FreqRows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        for (TextNum* field : {textRxFreq[k], textTxFreq[k]}) {
+            field->setNumtype(TextNum::TypeFrequency);
+            field->setNumformat("0.000000");
+            field->setNummin(100);
+            field->setNummax(999);
+            field->setMaxlength(10);
+            field->SetSteps(0.1, 0.1, 1.0, 10.0);
+            field->setText("100.000000");
+        }
+        textPwrSetting[k]->setNumtype(TextNum::TypeWhole);
+        textPwrSetting[k]->setNummax(255);
+        textPwrSetting[k]->setMaxlength(3);
+        textPwrSetting[k]->SetSteps(1, 10);
+        textPwrSetting[k]->setText("0");
+        labelFreqChanNum[k]->setText(Text(FreqChanCaption(r + 1)));
+    }
+    frameMultiChan->setTitle("Multi Channel:");
+
+    Design(scrollCwidInterval, {0, 255, 5, 1});
+    Design(scrollActivityTimeout, {1, 255, 5, 1});
+    Design(scrollSuspendPeriod, {0, 240, 4, 0});
+    Design(scrollExtTxTurnOn, {0, 20, 4, 0});
+    Design(scrollDeferredDelivery, {0, 200, 5, 0});
+    Design(scrollTxFanCtrlValue, {5, 255, 5, 5});
+    Design(scrollTxTimeout, {0, 120, 5, 0});
+    Design(scrollRssiThreshold, {0, 90, 10, 0});
+    Design(scrollChanSelectVoltage, {0, 100, 5, 0});
+    Design(scrollChanScanTime, {2, 250, 6, 2});
+    Design(scrollFreqChannels, {0, FreqScrollMax, 3, 0});
+
+    // Every value label shows its rule's text for its scale's value from the start.
+    SetLabel(labelCwidInterval, ScaleLabelText(Scale::CwidInterval, scrollCwidInterval->value()));
+    SetLabel(labelExtPreamble, ScaleLabelText(Scale::ExtTxTurnOn, scrollExtTxTurnOn->value()));
+    SetLabel(labelSuspendPeriod, ScaleLabelText(Scale::SuspendPeriod, scrollSuspendPeriod->value()));
+    SetLabel(labelActivityTimeout,
+             ScaleLabelText(Scale::ActivityTimeout, scrollActivityTimeout->value()));
+    SetLabel(labelDeferredDelivery,
+             ScaleLabelText(Scale::DeferredDelivery, scrollDeferredDelivery->value()));
+    SetLabel(labelTxFanCtrlValue,
+             ScaleLabelText(Scale::TxFanCtrlValue, scrollTxFanCtrlValue->value(), false));
+    SetLabel(labelTxTimeout, ScaleLabelText(Scale::TxTimeout, scrollTxTimeout->value()));
+    SetLabel(labelRssiThreshold, ScaleLabelText(Scale::RssiThreshold, scrollRssiThreshold->value()));
+    SetLabel(labelChanScanTime, ScaleLabelText(Scale::ChanScanTime, scrollChanScanTime->value()));
+    SetLabel(labelChanSelectVoltage,
+             ScaleLabelText(Scale::ChanSelectVoltage, scrollChanSelectVoltage->value()));
+
+    tabModemRadioParms->setCurrentIndex(PageModem);
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        controls[i]->blockSignals(blocked[i]);
+}
+
+void formRadioParms::ConnectHandlers()
+{
+    connect(buttonOK, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonOK_Click", [this] { buttonOK_Click(); }); });
+    connect(buttonCancel, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
+    connect(buttonDefaultFreqs, &QPushButton::clicked, this, [this] {
+        ParmUi::Guarded("buttonDefaultFreqs_Click", [this] { buttonDefaultFreqs_Click(); });
+    });
+    connect(tabModemRadioParms, &QTabWidget::currentChanged, this, [this](int) {
+        ParmUi::Guarded("tabModemRadioParms_Click", [this] { tabModemRadioParms_Click(-1); });
+    });
+    connect(checkEnableFreqWarp, &QCheckBox::toggled, this, [this](bool) {
+        ParmUi::Guarded("checkEnableFreqWarp_Click", [this] { checkEnableFreqWarp_Click(); });
+    });
+
+    auto onSelect = [this](QComboBox* combo, void (formRadioParms::*handler)()) {
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, handler](int) {
+            ParmUi::Guarded("list click", [this, handler] { (this->*handler)(); });
+        });
+    };
+    onSelect(comboModemType, &formRadioParms::comboModemType_Click);
+    onSelect(comboZoruvurMCompatibility, &formRadioParms::comboZoruvurMCompatibility_Click);
+    onSelect(comboChanBandwidth, &formRadioParms::comboChanBandwidth_Click);
+    onSelect(comboNetBaudRate, &formRadioParms::comboNetBaudRate_Click);
+    onSelect(comboRadioType, &formRadioParms::comboRadioType_Click);
+    onSelect(comboRadioRange, &formRadioParms::comboRadioRange_Click);
+    onSelect(comboSleepMode, &formRadioParms::comboSleepMode_Click);
+
+    auto onChosen = [this](QRadioButton* option, auto handler) {
+        connect(option, &QRadioButton::toggled, this, [handler](bool on) {
+            if (on)
+                ParmUi::Guarded("option click", handler);
+        });
+    };
+    onChosen(optionMaster, [this] { optionMaster_Click(); });
+    onChosen(optionRemote, [this] { optionRemote_Click(); });
+    onChosen(optionDOX, [this] { optionDOX_Click(); });
+    onChosen(optionRTS, [this] { optionRTS_Click(); });
+    onChosen(optionExt1ChanSelect, [this] { optionExt1_Click(ExtLine1::ChanSelect); });
+    onChosen(optionExt1Output, [this] { optionExt1_Click(ExtLine1::Output); });
+    onChosen(optionExt1FanCtrl, [this] { optionExt1_Click(ExtLine1::FanCtrl); });
+    onChosen(optionExt1Input, [this] { optionExt1_Click(ExtLine1::Input); });
+    for (QRadioButton* option : {optionExt2ChanSelect, optionExt2Output, optionExt2AntCtrl,
+                                 optionExt2RxTpOutput, optionExt2Input})
+        onChosen(option, [this] { optionExt2_Click(); });
+
+    auto onScale = [this](QScrollBar* bar, void (formRadioParms::*handler)()) {
+        auto call = [this, handler](int) {
+            ParmUi::Guarded("scale change", [this, handler] { (this->*handler)(); });
+        };
+        connect(bar, &QScrollBar::valueChanged, this, call);
+        connect(bar, &QScrollBar::sliderMoved, this, call);
+    };
+    onScale(scrollCwidInterval, &formRadioParms::scrollCwidInterval_Change);
+    onScale(scrollExtTxTurnOn, &formRadioParms::scrollExtTxTurnOn_Change);
+    onScale(scrollSuspendPeriod, &formRadioParms::scrollSuspendPeriod_Change);
+    onScale(scrollActivityTimeout, &formRadioParms::scrollActivityTimeout_Change);
+    onScale(scrollDeferredDelivery, &formRadioParms::scrollDeferredDelivery_Change);
+    onScale(scrollTxFanCtrlValue, &formRadioParms::scrollTxFanCtrlValue_Change);
+    onScale(scrollTxTimeout, &formRadioParms::scrollTxTimeout_Change);
+    onScale(scrollRssiThreshold, &formRadioParms::scrollRssiThreshold_Change);
+    onScale(scrollChanScanTime, &formRadioParms::scrollChanScanTime_Change);
+    onScale(scrollChanSelectVoltage, &formRadioParms::scrollChanSelectVoltage_Change);
+    connect(scrollFreqChannels, &QScrollBar::valueChanged, this, [this](int) {
+        ParmUi::Guarded("scrollFreqChannels_Change", [this] { scrollFreqChannels_Change(true); });
+    });
+
+    textCwid->KeyPressHandler = [this](int& keyAscii) { textCwid_KeyPress(keyAscii); };
+
+    auto dragSource = [this](TextNum* field) {
+        connect(field, &TextNum::DblClick, this,
+                [this, field] { ParmUi::Guarded("DblClick", [this, field] { Field_DblClick(field); }); });
+    };
+    auto dropTarget = [this](TextNum* field) {
+        connect(field, &TextNum::DragDrop, this,
+                [this, field](QWidget* source, QPoint) {
+                    ParmUi::Guarded("DragDrop", [this, field, source] { Field_DragDrop(field, source); });
+                });
+    };
+    for (TextNum* field : {textCwid, textModemBoardRev, textShortID})
+        dragSource(field);
+    for (TextNum* field : {textCwid, textShortID})
+        dropTarget(field);
+    for (int r = 0; r < FreqRows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        for (TextNum* field : {textRxFreq[k], textTxFreq[k], textPwrSetting[k]}) {
+            dragSource(field);
+            dropTarget(field);
+            connect(field, &TextNum::GotFocus, this, [this, field] { FreqField_GotFocus(field); });
+        }
+    }
+}
+
+void formRadioParms::SetLabel(QLabel* label, const std::string& text)
+{
+    const QString caption = Text(text);
+    if (label->text() != caption)
+        label->setText(caption);
+}
+
+// =============================================================================================
+// Helpers
+// =============================================================================================
+
+bool formRadioParms::SetScrollValue(QScrollBar* bar, int value)
+{
+    if (value < bar->minimum() || value > bar->maximum())
+        return false;
+    bar->setValue(value);
+    return true;
+}
+
+void formRadioParms::SetScrollClamped(QScrollBar* bar, int value)
+{
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+bool formRadioParms::SixteenChannels() const
+{
+    return GlobalX::SupportsSixteenChannels(editParms.Identity);
+}
+
+bool formRadioParms::ChannelSelectChosen() const
+{
+    return optionExt1ChanSelect->isChecked() || optionExt2ChanSelect->isChecked();
+}
+
+bool formRadioParms::FanLabelShown() const
+{
+    return optionExt1FanCtrl->isChecked() && GlobalX::SupportsFanControl(editParms.Identity);
+}
+
+// =============================================================================================
+// Load and unload
+// =============================================================================================
+
+void formRadioParms::Form_Load()
+{
+    ApplyDesignState();
+    handlersActive = false;
+    {
+        const QSignalBlocker blocker(scrollFreqChannels);
+        scrollFreqChannels->setValue(0);
+    }
+    firstChanShown = static_cast<std::int16_t>(scrollFreqChannels->value());
+    firstChanInRows = firstChanShown;
+    for (QWidget* w : std::initializer_list<QWidget*>{comboRadioType, comboRadioRange, comboChanBandwidth,
+                                                      frameRxHighLow, optionLoRxBand, optionHiRxBand,
+                                                      frameSa702xSynth, optionSa7025Synth,
+                                                      optionSa7026Synth})
+        w->setEnabled(ProductionMode);
+    comboModemType->setEnabled(EngineerMode);
+    freqPictureHeight = static_cast<std::int16_t>(std::min(pictureFreq->height(), 32767));
+    tabModemRadioParms->setCurrentIndex(PageModem);
+    firstFreqField = textRxFreq[0];
+    {
+        ComboList bands(comboRadioType);
+        DidararIVSpecial::BandName(bands);
+    }
+    UpdateChanges();
+    ComboList ranges(comboRadioRange);
+    RadioGeneral::FillRangeCombo(ranges, SelectedData(comboRadioType).value_or(0));
+}
+
+bool formRadioParms::Form_Unload()
+{
+    return true;
+}
+
+// =============================================================================================
+// Update, save, validation
+// =============================================================================================
+
+void formRadioParms::UpdateChanges()
+{
+    ParmServices::CommentIdUpdateChanges();
+    if (!loaded)
+        return;
+    editParms = UserParms;
+    checkEnableFreqWarp->setChecked(false);
+    FillList(comboNetBaudRate, {{"4800 Full Chan", 3}, {"9600 Full Chan", 7}, {"19200 Full Chan", 8}});
+    handlersActive = false;
+    ShowParms(true);
+    handlersActive = true;
+    FillNetSpeedList(false);
+    EnablePageFrames();
+}
+
+bool formRadioParms::SaveChanges()
+{
+    if (!loaded)
+        return false;
+    GatherParms();
+    const std::int16_t freqIndex = DidararIVSynthesizer::ValidateChannelFreqs(editParms, true);
+    if (freqIndex == NoFrequencyInError) {
+        UserParms = editParms;
+        General::ShowModemIdentity(editParms.Identity, editParms.Table, false);
+        return true;
+    }
+    SelectFrequencyInError(freqIndex);
+    return false;
+}
+
+void formRadioParms::SelectFrequencyInError(std::int16_t freqIndex)
+{
+    if (freqIndex < 0 || freqIndex > 31)
+        return;
+    tabModemRadioParms->setCurrentIndex(PageFrequencies);
+    const bool receive = freqIndex >= 16;
+    const int channel = receive ? freqIndex - 16 : freqIndex;
+    const int maximum = scrollFreqChannels->maximum();
+    int row = 0;
+    if (channel <= maximum) {
+        SetScrollValue(scrollFreqChannels, channel);
+    } else {
+        SetScrollValue(scrollFreqChannels, maximum);
+        row = channel - maximum;
+    }
+    if (row < 0 || row >= FreqRows)
+        return;
+    TextNum* target = receive ? textRxFreq[static_cast<std::size_t>(row)]
+                              : textTxFreq[static_cast<std::size_t>(row)];
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void formRadioParms::FillNetSpeedList(bool pickDefault)
+{
+    if (!handlersActive)
+        return;
+    handlersActive = false;
+    const int bandwidth = SelectedData(comboChanBandwidth).value_or(0);
+    if (bandwidth == 2) {
+        SelectIndex(comboZoruvurMCompatibility, 0);
+        comboZoruvurMCompatibility->setEnabled(false);
+    } else {
+        comboZoruvurMCompatibility->setEnabled(true);
+    }
+    const int previous = std::max(0, comboNetBaudRate->currentIndex());
+    const bool restricted = SelectedData(comboModemType) == std::optional<int>(1) ||
+                            comboZoruvurMCompatibility->currentIndex() != 0;
+    ClearList(comboNetBaudRate);
+    for (const NetSpeedEntry& entry : NetSpeedEntries(restricted, bandwidth))
+        AddItem(comboNetBaudRate, Text(entry.text), entry.code);
+    const int count = comboNetBaudRate->count();
+    const int byDefault = NetSpeedDefaultIndex(bandwidth, count);
+    SelectIndex(comboNetBaudRate, pickDefault ? byDefault : (previous < count ? previous : byDefault));
+    const bool encode = bandwidth == 2 && comboNetBaudRate->currentIndex() == 0;
+    checkInvertData->setEnabled(encode);
+    checkInvertData->setVisible(encode);
+    handlersActive = true;
+}
+
+void formRadioParms::EnablePageFrames()
+{
+    const int page = tabModemRadioParms->currentIndex();
+    if (page < PageModem || page > PageFrequencies)
+        return;
+    frameModemParms->setEnabled(page == PageModem);
+    frameCommunicationParms->setEnabled(page == PageComAnalog);
+    frameAnalog1->setEnabled(page == PageComAnalog);
+    frameAnalog2->setEnabled(page == PageComAnalog);
+    frameRadioParameters->setEnabled(page == PageRadio);
+    frameRadioFreqs->setEnabled(page == PageFrequencies);
+}
+
+void formRadioParms::RefreshSelectedChannel()
+{
+    frameRadioParameters->setEnabled(true);
+    if (comboSelectedChan->isEnabledTo(frameRadioParameters) && handlersActive)
+        editParms.Dev0.SelectedChannelIndex =
+            static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+    if (SixteenChannels() && !ChannelSelectChosen()) {
+        comboSelectedChan->setEnabled(true);
+        SelectIndex(comboSelectedChan,
+                    std::clamp<int>(editParms.Dev0.SelectedChannelIndex, 0, comboSelectedChan->count() - 1));
+    } else {
+        SelectIndex(comboSelectedChan, 0);
+        comboSelectedChan->setEnabled(false);
+    }
+    EnablePageFrames();
+}
+
+void formRadioParms::RefreshChanScanTime()
+{
+    frameRadioParameters->setEnabled(true);
+    if (scrollChanScanTime->isEnabledTo(frameRadioParameters) && handlersActive)
+        editParms.Dev0.ChannelScanTimeValue =
+            static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
+    const bool available = SixteenChannels() && optionRemote->isChecked() &&
+                           comboSleepMode->currentIndex() == 0 && scrollSuspendPeriod->value() == 0 &&
+                           !ChannelSelectChosen();
+    if (available) {
+        scrollChanScanTime->setEnabled(true);
+        SetScrollClamped(scrollChanScanTime, editParms.Dev0.ChannelScanTimeValue);
+    } else {
+        SetScrollValue(scrollChanScanTime, scrollChanScanTime->minimum());
+        scrollChanScanTime->setEnabled(false);
+    }
+    EnablePageFrames();
+}
+
+void formRadioParms::RefreshChanSelectVoltage()
+{
+    frameRadioParameters->setEnabled(true);
+    if (scrollChanSelectVoltage->isEnabledTo(frameRadioParameters) && handlersActive)
+        editParms.Dev0.ChannelSelectVoltageValue = LabelTenths(Bytes(labelChanSelectVoltage->text()));
+    if (SixteenChannels() && ChannelSelectChosen()) {
+        scrollChanSelectVoltage->setEnabled(true);
+        SetScrollClamped(scrollChanSelectVoltage, editParms.Dev0.ChannelSelectVoltageValue);
+    } else {
+        SetScrollValue(scrollChanSelectVoltage, scrollChanSelectVoltage->minimum());
+        scrollChanSelectVoltage->setEnabled(false);
+    }
+    EnablePageFrames();
+}
+
+// =============================================================================================
+// The record into the controls and back
+// =============================================================================================
+
+void formRadioParms::ShowParms(bool refreshDependents)
+{
+    const ModemIdentity& id = editParms.Identity;
+    const Device0Parms& d0 = editParms.Dev0;
+    const Device1Parms& d1 = editParms.Dev1;
+    const RadioTuneParms& tune = editParms.Tune;
+
+    SelectByData(comboModemType, id.modelCode, FallbackLast);
+    textModemBoardRev->SetValue(id.boardRev);
+    const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(id);
+    textShortID->setNummax(limits.maximum);
+    textShortID->setMaxlength(limits.maxLength);
+    textShortID->SetValue(d0.OriginAddress);
+    textSerNum->setText(Text(std::to_string(id.serialNumber) + " - " +
+                             General::UnitIdToLetters(id.serialNumber)));
+    textComment->setText(Text(id.comment));
+    SelectIndex(comboZoruvurMCompatibility,
+                (d0.ZoruvurMCompatibility || SelectedData(comboModemType) == std::optional<int>(1)) ? 1 : 0);
+    SelectIndex(comboDataDelivery, d0.SelectiveDataDelivery ? 1 : 0);
+    checkTxOnlineDiag->setChecked(d0.TxDiagnostics);
+    Check(d0.MasterMode ? optionMaster : optionRemote);
+
+    if (GlobalX::SupportsCwid(id)) {
+        scrollCwidInterval->setEnabled(true);
+        SetScrollClamped(scrollCwidInterval, editParms.Cwid.interval);
+        textCwid->SetText(editParms.Cwid.idText);
+        textCwid->setEnabled(scrollCwidInterval->value() >= 1);
+    } else {
+        scrollCwidInterval->setEnabled(false);
+        SetScrollValue(scrollCwidInterval, 0);
+        textCwid->setEnabled(false);
+        textCwid->SetText("");
+    }
+    SetScrollClamped(scrollExtTxTurnOn, d0.ExtendedTxTurnOn / 5);
+    if (d0.ActivityTimeout != 0) {
+        SelectIndex(comboSleepMode, 0);
+        SetScrollClamped(scrollSuspendPeriod, d0.SuspendPeriod);
+        SetScrollClamped(scrollActivityTimeout, d0.ActivityTimeout);
+    } else {
+        SelectIndex(comboSleepMode, 1);
+    }
+    Check(d1.DoxMode ? optionDOX : optionRTS);
+    Check(d1.DcdSwitched ? optionDcdSwitched : optionDcdActive);
+    SelectByData(comboDteBaudRate, d1.DteBaudRate, FallbackLast);
+    SelectIndex(comboDataFormat, DataFormatIndex({d1.ParityBits, d1.StopBits, d1.DataBits}));
+    SelectIndex(comboDataFwdTimerFast, d1.DataForwardTimer > 9 ? 0 : 1);
+    SelectIndex(comboTxBreak, d1.TxBreakCharacter ? 1 : 0);
+    if (GlobalX::SupportsFeature204(id)) {
+        scrollDeferredDelivery->setEnabled(true);
+        SetScrollClamped(scrollDeferredDelivery, d1.DeferredDataDelivery);
+    } else {
+        scrollDeferredDelivery->setEnabled(false);
+        SetScrollValue(scrollDeferredDelivery, 0);
+    }
+    SetScrollClamped(scrollTxFanCtrlValue, d0.TxControlledFanValue);
+    optionExt1FanCtrl->setText(GlobalX::SupportsFanControl(id) ? "Tx Controlled Fan *"
+                                                               : "Temp Controlled Fan *");
+
+    const ExtIoView io = ShowExternalIo(d0.ExternalIo, id.modelCode, GlobalX::SupportsFeatureE(id),
+                                        GlobalX::SupportsSixteenChannels(id));
+    optionExt1Output->setEnabled(io.outputsEnabled);
+    optionExt2Output->setEnabled(io.outputsEnabled);
+    optionExt1FanCtrl->setEnabled(io.fanAntEnabled);
+    optionExt2AntCtrl->setEnabled(io.fanAntEnabled);
+    optionExt1ChanSelect->setEnabled(io.chanSelectEnabled);
+    optionExt2ChanSelect->setEnabled(io.chanSelectEnabled);
+    switch (io.line1) {
+    case ExtLine1::ChanSelect: Check(optionExt1ChanSelect); break;
+    case ExtLine1::Output: Check(optionExt1Output); break;
+    case ExtLine1::FanCtrl: Check(optionExt1FanCtrl); break;
+    case ExtLine1::Input: Check(optionExt1Input); break;
+    }
+    switch (io.line2) {
+    case ExtLine2::ChanSelect: Check(optionExt2ChanSelect); break;
+    case ExtLine2::Output: Check(optionExt2Output); break;
+    case ExtLine2::AntCtrl: Check(optionExt2AntCtrl); break;
+    case ExtLine2::RxTpOutput: Check(optionExt2RxTpOutput); break;
+    case ExtLine2::Input: Check(optionExt2Input); break;
+    }
+    optionExt1Output->setVisible(true);
+    optionExt2Output->setVisible(true);
+
+    SelectByData(comboRadioType, tune.RadioType, FallbackLast);
+    SelectByData(comboRadioRange, tune.RadioRange, FallbackLast);
+    SelectByData(comboChanBandwidth, tune.ChanBW, 0);
+    Check(tune.Sa7026Synth ? optionSa7026Synth : optionSa7025Synth);
+
+    const bool wasActive = handlersActive;
+    handlersActive = true;
+    FillNetSpeedList(false);
+    handlersActive = wasActive;
+    SelectByData(comboNetBaudRate, d0.NetBaudRate,
+                 SelectedData(comboChanBandwidth) == std::optional<int>(2) ? 0 : FallbackLast);
+
+    const bool csma = GlobalX::SupportsCsmaMode(id);
+    frameCsmaMode->setEnabled(csma);
+    for (QRadioButton* option : {optionCsmaDisabled, optionCsmaDiscard, optionCsmaBuffer})
+        option->setEnabled(csma);
+    if (!csma || !d0.CsmaMode)
+        Check(optionCsmaDisabled);
+    else
+        Check(d0.CsmaDiscardMode ? optionCsmaDiscard : optionCsmaBuffer);
+
+    if (id.modelCode == ModelCode::ZoruvurM)
+        Check(optionTransceiver);
+    else if (d0.TxOnly)
+        Check(optionTxOnly);
+    else if (d0.RxOnly)
+        Check(optionRxOnly);
+    else
+        Check(optionTransceiver);
+    checkInvertData->setChecked(d0.InvertData);
+    Check(tune.HiBand ? optionHiRxBand : optionLoRxBand);
+    SetScrollClamped(scrollRssiThreshold, tune.RssiThresh);
+    SetScrollClamped(scrollTxTimeout, d0.TxTimeout);
+
+    if (refreshDependents) {
+        RefreshSelectedChannel();
+        RefreshChanScanTime();
+        RefreshChanSelectVoltage();
+    }
+    textFreqWarp->SetText(std::to_string(editParms.Freq[0].FreqWarpAdj));
+
+    multiChannel = GlobalX::SupportsSixteenChannels(id);
+    for (int r = 1; r < FreqRows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        for (QWidget* w : std::initializer_list<QWidget*>{labelFreqChanNum[k], textRxFreq[k],
+                                                          textTxFreq[k], textPwrSetting[k]}) {
+            w->setEnabled(multiChannel);
+            w->setVisible(multiChannel);
+        }
+    }
+    for (QFrame* line : lineFreq) {
+        line->setEnabled(multiChannel);
+        line->setVisible(multiChannel);
+    }
+    scrollFreqChannels->setEnabled(multiChannel);
+    scrollFreqChannels->setVisible(multiChannel);
+    {
+        // The rows are refilled below from the new first channel; a change of the scale's
+        // value made by its new maximum must not write the rows shown so far into the record.
+        const QSignalBlocker blocker(scrollFreqChannels);
+        if (multiChannel) {
+            frameMultiChan->setTitle("Multi Channel:");
+            scrollFreqChannels->setMaximum(FreqScrollMax);
+            scrollFreqChannels->setPageStep(3);
+            if (freqPictureHeight > 0)
+                pictureFreq->setMaximumHeight(QWIDGETSIZE_MAX);
+        } else {
+            frameMultiChan->setTitle("Single Channel:");
+            scrollFreqChannels->setMaximum(0);
+        }
+    }
+    if (scrollFreqChannels->value() != firstChanShown) {
+        firstChanShown = static_cast<std::int16_t>(scrollFreqChannels->value());
+        firstChanInRows = firstChanShown;
+    }
+    const int rows = multiChannel ? FreqRows : 1;
+    for (int r = 0; r < rows; ++r) {
+        const int c = firstChanShown + r;
+        if (c < 0 || c >= ChannelCount)
+            continue;
+        const ChannelFreqEntry& entry = editParms.Freq[static_cast<std::size_t>(c)];
+        const auto k = static_cast<std::size_t>(r);
+        textRxFreq[k]->SetValue(entry.RxFreq);
+        textTxFreq[k]->SetValue(entry.TxFreq);
+        textPwrSetting[k]->SetValue(entry.UserPwrSet);
+        labelFreqChanNum[k]->setText(Text(FreqChanCaption(c + 1)));
+    }
+}
+
+void formRadioParms::GatherParms()
+{
+    ModemIdentity& id = editParms.Identity;
+    Device0Parms& d0 = editParms.Dev0;
+    Device1Parms& d1 = editParms.Dev1;
+    RadioTuneParms& tune = editParms.Tune;
+
+    // Short ID: checked, with its message; an invalid one is stored as 1.
+    {
+        const auto typed = Convert::CInt(textShortID->Value());
+        const std::int16_t value = typed.value_or(INT16_MAX);
+        const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(id);
+        const std::int16_t stored = GlobalX::ValidateShortId(value, limits.maximum, true) ? value : 1;
+        id.shortId = stored;
+        d0.OriginAddress = stored;
+    }
+    id.comment = Bytes(textComment->text());
+    d0.ZoruvurMCompatibility = comboZoruvurMCompatibility->currentIndex() != 0;
+    d0.SelectiveDataDelivery = comboDataDelivery->currentIndex() != 0;
+    if (const auto speed = SelectedData(comboNetBaudRate))
+        d0.NetBaudRate = static_cast<std::int16_t>(*speed);
+    d0.TxDiagnostics = checkTxOnlineDiag->isChecked();
+    d0.MasterMode = optionMaster->isChecked();
+
+    if (scrollCwidInterval->value() >= 1 && GlobalX::SupportsCwid(id))
+        editParms.Cwid.interval = static_cast<std::int16_t>(LabelNumber(Bytes(labelCwidInterval->text())));
+    else
+        editParms.Cwid.interval = 0;
+    editParms.Cwid.idText = textCwid->Text();
+
+    d0.ExtendedTxTurnOn = static_cast<std::int16_t>(scrollExtTxTurnOn->value() * 5);
+    d0.SuspendPeriod = static_cast<std::int16_t>(LabelNumber(Bytes(labelSuspendPeriod->text())) / 50);
+    d0.ActivityTimeout = static_cast<std::int16_t>(LabelNumber(Bytes(labelActivityTimeout->text())));
+
+    d1.DcdSwitched = optionDcdSwitched->isChecked();
+    d1.DoxMode = optionDOX->isChecked();
+    if (const auto rate = SelectedData(comboDteBaudRate))
+        d1.DteBaudRate = static_cast<std::int16_t>(*rate);
+    if (comboDataFormat->currentIndex() >= 0) {
+        const DataFormatCodes codes = DataFormatOf(comboDataFormat->currentIndex());
+        d1.ParityBits = codes.parityBits;
+        d1.StopBits = codes.stopBits;
+        d1.DataBits = codes.dataBits;
+    }
+    if (comboDataFwdTimerFast->currentIndex() == 0)
+        d1.DataForwardTimer = 15;
+    else if (comboDataFwdTimerFast->currentIndex() == 1)
+        d1.DataForwardTimer = 5;
+    d1.TxBreakCharacter = comboTxBreak->currentIndex() != 0;
+    d1.DeferredDataDelivery = GlobalX::SupportsFeature204(id)
+                                  ? static_cast<std::int16_t>(scrollDeferredDelivery->value())
+                                  : std::int16_t{0};
+
+    {
+        ExtLine1 line1 = ExtLine1::Input;
+        if (optionExt1ChanSelect->isChecked())
+            line1 = ExtLine1::ChanSelect;
+        else if (optionExt1Output->isChecked())
+            line1 = ExtLine1::Output;
+        else if (optionExt1FanCtrl->isChecked())
+            line1 = ExtLine1::FanCtrl;
+        ExtLine2 line2 = ExtLine2::Input;
+        if (optionExt2ChanSelect->isChecked())
+            line2 = ExtLine2::ChanSelect;
+        else if (optionExt2Output->isChecked())
+            line2 = ExtLine2::Output;
+        else if (optionExt2AntCtrl->isChecked())
+            line2 = ExtLine2::AntCtrl;
+        else if (optionExt2RxTpOutput->isChecked())
+            line2 = ExtLine2::RxTpOutput;
+        d0.ExternalIo = GatherExternalIo(line1, line2);
+    }
+    d0.TxControlledFanValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelTxFanCtrlValue->text())));
+
+    if (const auto type = SelectedData(comboRadioType))
+        tune.RadioType = *type;
+    if (const auto range = SelectedData(comboRadioRange))
+        tune.RadioRange = *range;
+    if (const auto bandwidth = SelectedData(comboChanBandwidth))
+        tune.ChanBW = *bandwidth;
+
+    if (GlobalX::SupportsCsmaMode(id)) {
+        d0.CsmaMode = optionCsmaDiscard->isChecked() || optionCsmaBuffer->isChecked();
+        d0.CsmaDiscardMode = optionCsmaDiscard->isChecked();
+    } else {
+        d0.CsmaMode = false;
+        d0.CsmaDiscardMode = false;
+    }
+    d0.TxOnly = optionTxOnly->isChecked();
+    d0.RxOnly = !d0.TxOnly && optionRxOnly->isChecked();
+    d0.InvertData = checkInvertData->isChecked();
+    tune.HiBand = optionHiRxBand->isChecked();
+    tune.RssiThresh = static_cast<std::int16_t>(scrollRssiThreshold->value());
+    d0.TxTimeout = static_cast<std::int16_t>(scrollTxTimeout->value());
+    tune.Sa7026Synth = optionSa7026Synth->isChecked();
+
+    d0.SelectedChannelIndex = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+    d0.ChannelScanTimeValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
+    d0.ChannelSelectVoltageValue = LabelTenths(Bytes(labelChanSelectVoltage->text()));
+
+    const int rows = multiChannel ? FreqRows : 1;
+    for (int r = 0; r < rows; ++r) {
+        const int c = firstChanInRows + r;
+        if (c < 0 || c >= ChannelCount)
+            continue;
+        ChannelFreqEntry& entry = editParms.Freq[static_cast<std::size_t>(c)];
+        const auto k = static_cast<std::size_t>(r);
+        if (const auto rx = Convert::CLng(textRxFreq[k]->Value()))
+            entry.RxFreq = *rx;
+        if (const auto tx = Convert::CLng(textTxFreq[k]->Value()))
+            entry.TxFreq = *tx;
+        if (const auto power = Convert::CInt(textPwrSetting[k]->Value()))
+            entry.UserPwrSet = *power;
+    }
+
+    if (checkEnableFreqWarp->isChecked()) {
+        AppState::FreqWarpEnabled = true;
+        if (const auto warp = Convert::CInt(Convert::Fix(Convert::Val(textFreqWarp->Text())))) {
+            const int channels = multiChannel ? ChannelCount : 1;
+            for (int c = 0; c < channels; ++c)
+                editParms.Freq[static_cast<std::size_t>(c)].FreqWarpAdj = *warp;
+        }
+    } else {
+        AppState::FreqWarpEnabled = false;
+    }
+}
+
+// =============================================================================================
+// Buttons, keys, page and the warp box
+// =============================================================================================
+
+void formRadioParms::buttonOK_Click()
+{
+    buttonOK->setFocus(Qt::OtherFocusReason);
+    if (SaveChanges())
+        Unload();
+}
+
+void formRadioParms::buttonCancel_Click()
+{
+    Unload();
+}
+
+void formRadioParms::buttonDefaultFreqs_Click()
+{
+    GatherParms();
+    DidararIVSA7025::DefaultChannelFreqs(editParms);
+    DidararIVSynthesizer::ValidateChannelFreqs(editParms, false);
+    ShowParms(false);
+}
+
+void formRadioParms::tabModemRadioParms_Click(int /*previousTab*/)
+{
+    EnablePageFrames();
+}
+
+void formRadioParms::Form_KeyDown(int& keyCode, int shift)
+{
+    if (shift != 0 || tabModemRadioParms->currentIndex() != PageFrequencies)
+        return;
+    if (keyCode != KeyCodes::KeyPageUp && keyCode != KeyCodes::KeyPageDown)
+        return;
+    const int step = keyCode == KeyCodes::KeyPageUp ? -1 : 1;
+    SetScrollValue(scrollFreqChannels, scrollFreqChannels->value() + step);
+    keyCode = 0;
+    if (!firstFreqField.isNull()) {
+        firstFreqField->setFocus(Qt::OtherFocusReason);
+        firstFreqField->selectAll();
+    }
+}
+
+void formRadioParms::checkEnableFreqWarp_Click()
+{
+    if (!checkEnableFreqWarp->isChecked()) {
+        textFreqWarp->setEnabled(false);
+        return;
+    }
+    const auto answer = Platform::MsgBox(
+        "This adjustment will alter the operating frequency of the DidararIV.  Changes to this "
+        "value should be verified with a calibrated frequency monitor.\r\nClick OK to continue to "
+        "adjust or click Cancel if you do not wish to adjust the Frequency Warp.",
+        Platform::MsgButtons::OKCancel, Platform::MsgIcon::Exclamation,
+        "Enable Frequency Warp Adjustment", 2);
+    if (answer == Platform::MsgResult::OK) {
+        textFreqWarp->setEnabled(true);
+    } else {
+        textFreqWarp->setEnabled(false);
+        checkEnableFreqWarp->setChecked(false);
+    }
+}
+
+// =============================================================================================
+// Lists and options
+// =============================================================================================
+
+void formRadioParms::comboModemType_Click()
+{
+    if (SelectedData(comboModemType) == std::optional<int>(1)) {
+        comboZoruvurMCompatibility->setEnabled(false);
+        if (optionExt1FanCtrl->isChecked())
+            Check(optionExt1Input);
+        optionExt1FanCtrl->setEnabled(false);
+        if (optionExt2AntCtrl->isChecked())
+            Check(optionExt2Input);
+        optionExt2AntCtrl->setEnabled(false);
+        if (optionTxOnly->isChecked() || optionRxOnly->isChecked())
+            Check(optionTransceiver);
+        for (QWidget* w : std::initializer_list<QWidget*>{optionTxOnly, optionRxOnly,
+                                                          optionTransceiver, frameXcvrType})
+            w->setEnabled(false);
+    } else {
+        for (QWidget* w : std::initializer_list<QWidget*>{comboZoruvurMCompatibility, optionExt1FanCtrl,
+                                                          optionExt2AntCtrl, optionTxOnly, optionRxOnly,
+                                                          optionTransceiver, frameXcvrType})
+            w->setEnabled(true);
+    }
+    FillNetSpeedList(false);
+}
+
+void formRadioParms::comboZoruvurMCompatibility_Click()
+{
+    FillNetSpeedList(false);
+}
+
+void formRadioParms::comboChanBandwidth_Click()
+{
+    FillNetSpeedList(true);
+}
+
+void formRadioParms::comboNetBaudRate_Click()
+{
+    const bool encode = SelectedData(comboChanBandwidth) == std::optional<int>(2) &&
+                        comboNetBaudRate->currentIndex() == 0;
+    checkInvertData->setEnabled(encode);
+    checkInvertData->setVisible(encode);
+}
+
+void formRadioParms::TuneRangeRule()
+{
+    const bool on = SelectedData(comboRadioType) == std::optional<int>(0) &&
+                    SelectedData(comboRadioRange) == std::optional<int>(0) && ProductionMode;
+    frameRxHighLow->setEnabled(on);
+    optionLoRxBand->setEnabled(on);
+    optionHiRxBand->setEnabled(on);
+}
+
+void formRadioParms::comboRadioType_Click()
+{
+    if (comboRadioRange->currentIndex() < 0)
+        return;
+    ComboList ranges(comboRadioRange);
+    RadioGeneral::FillRangeCombo(ranges, SelectedData(comboRadioType).value_or(0));
+    TuneRangeRule();
+}
+
+void formRadioParms::comboRadioRange_Click()
+{
+    if (comboRadioType->currentIndex() < 0)
+        return;
+    TuneRangeRule();
+}
+
+void formRadioParms::comboSleepMode_Click()
+{
+    if (comboSleepMode->currentIndex() == 0) {
+        scrollSuspendPeriod->setEnabled(true);
+        SetScrollValue(scrollSuspendPeriod, 0);
+        scrollActivityTimeout->setEnabled(true);
+        SetScrollValue(scrollActivityTimeout, 5);
+        SetLabel(labelActivityTimeout, std::to_string(scrollActivityTimeout->value()));
+    } else {
+        scrollSuspendPeriod->setEnabled(false);
+        SetScrollValue(scrollSuspendPeriod, 2);
+        SetLabel(labelSuspendPeriod, "100");
+        scrollActivityTimeout->setEnabled(false);
+        SetScrollValue(scrollActivityTimeout, 0); // below the scale: refused
+        SetLabel(labelActivityTimeout, "0");
+    }
+    RefreshChanScanTime();
+}
+
+void formRadioParms::optionMaster_Click()
+{
+    SelectIndex(comboSleepMode, 0);
+    comboSleepMode->setEnabled(false);
+    RefreshChanScanTime();
+}
+
+void formRadioParms::optionRemote_Click()
+{
+    comboSleepMode->setEnabled(true);
+    RefreshChanScanTime();
+}
+
+void formRadioParms::optionDOX_Click()
+{
+    optionDcdSwitched->setEnabled(true);
+    optionDcdActive->setEnabled(true);
+}
+
+void formRadioParms::optionRTS_Click()
+{
+    optionDcdSwitched->setEnabled(false);
+    optionDcdActive->setEnabled(false);
+    Check(optionDcdSwitched);
+}
+
+void formRadioParms::optionExt1_Click(ExtLine1 choice)
+{
+    if (choice == ExtLine1::FanCtrl && GlobalX::SupportsFanControl(editParms.Identity)) {
+        scrollTxFanCtrlValue->setEnabled(true);
+        SetLabel(labelTxFanCtrlValue, std::to_string(scrollTxFanCtrlValue->value()));
+    } else {
+        scrollTxFanCtrlValue->setEnabled(false);
+        SetLabel(labelTxFanCtrlValue, "0");
+    }
+    RefreshSelectedChannel();
+    RefreshChanScanTime();
+    RefreshChanSelectVoltage();
+}
+
+void formRadioParms::optionExt2_Click()
+{
+    RefreshSelectedChannel();
+    RefreshChanScanTime();
+    RefreshChanSelectVoltage();
+}
+
+// =============================================================================================
+// Scales
+// =============================================================================================
+
+void formRadioParms::scrollCwidInterval_Change()
+{
+    const int v = scrollCwidInterval->value();
+    SetLabel(labelCwidInterval, ScaleLabelText(Scale::CwidInterval, v));
+    textCwid->setEnabled(v >= 1);
+}
+
+void formRadioParms::scrollExtTxTurnOn_Change()
+{
+    SetLabel(labelExtPreamble, ScaleLabelText(Scale::ExtTxTurnOn, scrollExtTxTurnOn->value()));
+}
+
+void formRadioParms::scrollSuspendPeriod_Change()
+{
+    SetLabel(labelSuspendPeriod, ScaleLabelText(Scale::SuspendPeriod, scrollSuspendPeriod->value()));
+    RefreshChanScanTime();
+}
+
+void formRadioParms::scrollActivityTimeout_Change()
+{
+    SetLabel(labelActivityTimeout,
+             ScaleLabelText(Scale::ActivityTimeout, scrollActivityTimeout->value()));
+}
+
+void formRadioParms::scrollDeferredDelivery_Change()
+{
+    SetLabel(labelDeferredDelivery,
+             ScaleLabelText(Scale::DeferredDelivery, scrollDeferredDelivery->value()));
+}
+
+void formRadioParms::scrollTxFanCtrlValue_Change()
+{
+    SetLabel(labelTxFanCtrlValue,
+             ScaleLabelText(Scale::TxFanCtrlValue, scrollTxFanCtrlValue->value(), FanLabelShown()));
+}
+
+void formRadioParms::scrollTxTimeout_Change()
+{
+    SetLabel(labelTxTimeout, ScaleLabelText(Scale::TxTimeout, scrollTxTimeout->value()));
+}
+
+void formRadioParms::scrollRssiThreshold_Change()
+{
+    SetLabel(labelRssiThreshold, ScaleLabelText(Scale::RssiThreshold, scrollRssiThreshold->value()));
+}
+
+void formRadioParms::scrollChanScanTime_Change()
+{
+    SetLabel(labelChanScanTime, ScaleLabelText(Scale::ChanScanTime, scrollChanScanTime->value()));
+}
+
+void formRadioParms::scrollChanSelectVoltage_Change()
+{
+    SetLabel(labelChanSelectVoltage,
+             ScaleLabelText(Scale::ChanSelectVoltage, scrollChanSelectVoltage->value()));
+}
+
+void formRadioParms::scrollFreqChannels_Change(bool focusAfter)
+{
+    firstChanShown = static_cast<std::int16_t>(scrollFreqChannels->value());
+    GatherParms();
+    ShowParms(false);
+    EnablePageFrames();
+    firstChanInRows = firstChanShown;
+    if (focusAfter && !firstFreqField.isNull())
+        firstFreqField->setFocus(Qt::OtherFocusReason);
+}
+
+// =============================================================================================
+// Entry fields
+// =============================================================================================
+
+void formRadioParms::textCwid_KeyPress(int& keyAscii)
+{
+    if (keyAscii >= 58 && keyAscii <= 64)
+        keyAscii = 0;
+}
+
+void formRadioParms::Field_DblClick(QWidget* field)
+{
+    DragCopy::BeginControlDrag(field);
+}
+
+void formRadioParms::Field_DragDrop(QWidget* target, QWidget* source)
+{
+    const bool isTarget = target == textComment || target == textCwid || target == textShortID ||
+                          std::find(textRxFreq.begin(), textRxFreq.end(), target) != textRxFreq.end() ||
+                          std::find(textTxFreq.begin(), textTxFreq.end(), target) != textTxFreq.end() ||
+                          std::find(textPwrSetting.begin(), textPwrSetting.end(), target) !=
+                              textPwrSetting.end();
+    if (isTarget)
+        DragCopy::DropText(target, source);
+}
+
+void formRadioParms::textComment_GotFocus()
+{
+    textComment->selectAll();
+}
+
+void formRadioParms::textSerNum_GotFocus()
+{
+    textSerNum->selectAll();
+}
+
+void formRadioParms::FreqField_GotFocus(TextNum* field)
+{
+    firstFreqField = field;
+}
+
+bool formRadioParms::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textComment || watched == textSerNum) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (edit == textComment)
+                textComment_GotFocus();
+            else
+                textSerNum_GotFocus();
+            break;
+        case QEvent::MouseButtonDblClick:
+            Field_DblClick(edit);
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData() != nullptr && drag->mimeData()->hasFormat(DragCopy::MimeType)) {
+                if (edit == textComment)
+                    drag->acceptProposedAction();
+                else
+                    drag->ignore();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData() != nullptr && drop->mimeData()->hasFormat(DragCopy::MimeType)) {
+                Field_DragDrop(edit, qobject_cast<QWidget*>(drop->source()));
+                drop->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return ToolWindow::eventFilter(watched, event);
+}

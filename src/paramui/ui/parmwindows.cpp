@@ -1,0 +1,67 @@
+#include "paramui/ui/parmwindows.h"
+
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
+#include "params/modemparmimage.h"
+#include "platform/dialogs.h"
+
+namespace ParmWindows {
+
+bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    if (dialog.loaded) {
+        if (dialog.parmMode == parmMode) {
+            dialog.SetFocusToWindow();
+            return true;
+        }
+        Platform::MsgBox("Must close " + dialog.Caption() + " before performing this operation.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+        dialog.SetFocusToWindow();
+        return false;
+    }
+    dialog.autoStart = autoStart;
+    dialog.autoReset = autoReset;
+    dialog.promptProgChans = false;
+    dialog.check4ParmChanges = true;
+    dialog.parmMode = parmMode;
+    dialog.dstID = 0;
+    dialog.zovaShortID = UserParms.Dev0.OriginAddress;
+    dialog.Show();
+    return true;
+}
+
+bool OpenRadioParms()
+{
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    const bool wasLoaded = editor.loaded;
+    editor.Show();
+    return wasLoaded;
+}
+
+void ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client)
+{
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (service.loaded)
+        service.Unload();
+    service.parmMode = parmMode;
+    service.dstID = 0;
+    if (client != nullptr)
+        service.RegisterForParms(client);
+    service.Show();
+}
+
+void GetCurrentSettings()
+{
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (service.loaded) {
+        service.SetFocusToWindow();
+        return;
+    }
+    service.parmMode = formParmsGetCurrent::ModeParmsAndTable;
+    service.dstID = 0;
+    service.Show();
+}
+
+} // namespace ParmWindows

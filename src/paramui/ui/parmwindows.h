@@ -1,0 +1,34 @@
+// Entry points of the parameter windows for the main window's menus and toolbar and for the
+// windows of other subsystems.
+#pragma once
+
+#include "modem/records.h"
+#include "paramui/parmjobs.h"
+
+class ParmsSubscriber;
+
+namespace ParmWindows {
+
+// Opens the parameter job dialog in a job, as the main window does: an open dialog in the
+// same job only comes to the front; an open dialog in another job is refused with "Must close
+// <caption> before performing this operation." and comes to the front. Otherwise the dialog
+// is set for the job (promptProgChans off, check4ParmChanges on, the modem on the cable, the
+// Zova short ID from UserParms) and shown. Returns whether the requested job was opened.
+// (Copying UserParms into TransferParms first is the caller's part.)
+bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset);
+
+// Opens the parameter editor or brings it to the front; returns whether it was loaded
+// before (the main window marks its data as changed when it was not).
+bool OpenRadioParms();
+
+// Asks the read-current-parameters service for the modem's parameters: an open service is
+// unloaded first (its read is abandoned), then it is set to parmMode (1, or 2 with the deck
+// table) for the modem on the cable, client (may be null) is registered and the window is
+// shown. client->UpdateParms follows when the service unloads.
+void ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client);
+
+// The Engineer menu's "Get Current Settings": brings an open service to the front, or starts
+// a read with the deck table for nobody.
+void GetCurrentSettings();
+
+} // namespace ParmWindows

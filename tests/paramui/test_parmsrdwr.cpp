@@ -1,0 +1,280 @@
+// The parameter job dialog against the simulated modem on a pseudo-terminal: the read jobs,
+// a copy job that writes only what differs and resets the modem, and the refusals.
+#include "parmui_fixture.h"
+
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+using Job = ParmWindowTest;
+
+const std::vector<std::string> ReadCommands{"",         "GETRev",       "LIST",
+                                            "CWID",     "DECK00NOVPARD", "DEV00NOVPARD",
+                                            "DEV01NOVPARD", "DEV02NOVPARD"};
+
+// The pairs written to one device ("DEV0<n>NOVSET nnn:vvv"), in order.
+std::vector<std::pair<int, int>> PairsSent(const std::vector<std::string>& commands, int device)
+{
+    const std::string prefix = "DEV0" + std::to_string(device) + "NOVSET ";
+    std::vector<std::pair<int, int>> pairs;
+    for (const std::string& c : commands)
+        if (c.rfind(prefix, 0) == 0)
+            pairs.emplace_back(std::stoi(c.substr(12, 3)), std::stoi(c.substr(16)));
+    return pairs;
+}
+
+// The pairs whose value differs between two states of a device list.
+std::set<std::pair<int, int>> Changed(const std::vector<std::pair<int, int>>& before,
+                                      const std::vector<std::pair<int, int>>& after)
+{
+    std::map<int, int> old(before.begin(), before.end());
+    std::set<std::pair<int, int>> changed;
+    for (const auto& [number, value] : after)
+        if (old.find(number) == old.end() || old[number] != value)
+            changed.emplace(number, value);
+    return changed;
+}
+
+// Runs a job from the Edit menu's way of opening it to its end.
+void RunJob(ParmWindowTest& test, ParmJobMode job, const std::function<void(formParmsRdWr&)>& before = {})
+{
+    TransferParms = UserParms;
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(job, false, true));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    if (before)
+        before(dialog);
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !dialog.loaded; }, 15000));
+    (void)test;
+}
+
+TEST_F(Job, EditReadParametersFillsUserParmsFromTheModem)
+{
+    RunJob(*this, ParmJob::Read);
+
+    EXPECT_EQ(sim.Commands(), ReadCommands);
+    EXPECT_EQ(UserParms.Identity.comment, "Lab unit 3");
+    EXPECT_EQ(UserParms.Identity.boardRev, 3);
+    EXPECT_EQ(UserParms.Dev0.TxTimeout, 33);
+    EXPECT_EQ(UserParms.Dev1.DteBaudRate, 13);
+    EXPECT_EQ(UserParms.Cwid, (CwidParameters{30, "LAB3"}));
+    EXPECT_EQ(UserParms.Freq[0].RxFreq, unit.Freq[0].RxFreq);
+    EXPECT_EQ(TransferParms, UserParms);
+    EXPECT_EQ(AppState::DataFileName, dir.filePath("upload.dat").toStdString());
+    EXPECT_EQ(mainWindow.filenamesShown, 1);
+    // The menu's jobs reset without asking and end without a completion message.
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Job, SecondJobIsRefusedWhileTheDialogIsOpen)
+{
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::Copy, false, true));
+    EXPECT_EQ(GlobalWindow<formParmsRdWr>().Caption(), "Copy Parameters");
+    EXPECT_FALSE(ParmWindows::OpenParmsRdWr(ParmJob::Read, false, true));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Must close Copy Parameters before performing this operation.");
+    EXPECT_EQ(GlobalWindow<formParmsRdWr>().parmMode, ParmJob::Copy);
+}
+
+TEST_F(Job, JobZeroIsRefusedAtLoadWithoutTouchingTheLink)
+{
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::None, false, true));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Invalid Mode!!!");
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    EXPECT_FALSE(ComGen::PrimaryComm().GetCommPortOpen());
+}
+
+TEST_F(Job, CopySendsOnlyWhatDiffersThenSavesResetsAndReadsBack)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    UserParms = unit;
+    UserParms.Dev0.TxTimeout = 60;
+    UserParms.Dev1.DataForwardTimer = 15;
+    UserParms.Identity.comment = "Pump station";
+    // Longer than the nine characters the command carries.
+    UserParms.Cwid = {45, "ABCDEFGHIJK"};
+    const auto before0 = sim.DeviceList(0);
+    const auto before1 = sim.DeviceList(1);
+    const auto before2 = sim.DeviceList(2);
+    RecordingProgSubscriber programmer;
+
+    RunJob(*this, ParmJob::Copy,
+           [&](formParmsRdWr& dialog) { dialog.RegisterForProgComplete(&programmer); });
+
+    const std::vector<std::string>& sent = sim.Commands();
+    ASSERT_GT(sent.size(), ReadCommands.size());
+    const std::vector<std::string> written(sent.begin() + static_cast<std::ptrdiff_t>(ReadCommands.size()),
+                                           sent.end());
+    ASSERT_GE(written.size(), 4u);
+    EXPECT_EQ(written[0], "COMMENT:Pump station");
+    EXPECT_EQ(written[1], "DEV00SAVE");
+    EXPECT_EQ(written[2], "CWID 45,\"ABCDEFGHI\"");
+    EXPECT_EQ(written[written.size() - 2], "NOVSAVE");
+    EXPECT_EQ(written.back(), "XSTATIONRESET 00");
+    for (int device = 0; device <= 2; ++device) {
+        const auto pairs = PairsSent(written, device);
+        const auto& before = device == 0 ? before0 : (device == 1 ? before1 : before2);
+        const std::set<std::pair<int, int>> changed = Changed(before, sim.DeviceList(device));
+        std::set<std::pair<int, int>> sentChanged(pairs.begin(), pairs.end());
+        sentChanged.erase({255, 0});
+        EXPECT_EQ(sentChanged, changed) << "device " << device;
+        if (!pairs.empty()) {
+            EXPECT_EQ(pairs.back(), std::make_pair(255, 0)) << "device " << device;
+        }
+    }
+    EXPECT_FALSE(PairsSent(written, 0).empty());
+    EXPECT_FALSE(PairsSent(written, 1).empty());
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    EXPECT_EQ(programmer.calls, std::vector<bool>{true});
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(ComGen::PrimaryComm().qspBaudRate, 9600);
+
+    // What the modem holds now reads back as the user's set.
+    const ModemParmImage intended = UserParms;
+    UserParms = DefaultImage();
+    RunJob(*this, ParmJob::Read);
+    EXPECT_EQ(UserParms.Dev0.TxTimeout, 60);
+    EXPECT_EQ(UserParms.Dev1.DataForwardTimer, 15);
+    EXPECT_EQ(UserParms.Identity.comment, "Pump station");
+    EXPECT_EQ(UserParms.Cwid, (CwidParameters{45, "ABCDEFGHI"}));
+    EXPECT_EQ(UserParms.Dev0, intended.Dev0);
+}
+
+TEST_F(Job, ChangedChannelOnASixteenChannelUnitWritesTheWholeDeck)
+{
+    sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX BCD \"Lab unit 3\"");
+    sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    unit.Identity.minor = 21;
+    unit.Identity.revision = 0;
+    unit.Identity.revisionFound = false;
+    unit.Identity.versionNumber = 221;
+    LoadSim(unit);
+    sim.SetReply("DECK00NOVPARD", DeckReply(unit, 16));
+    sim.SetSplitReplies(4); // a frame carries at most 1025 characters
+    UserParms = unit;
+    UserParms.Freq[3].RxFreq = unit.Freq[5].RxFreq;
+    UserParms.Freq[3].TxFreq = unit.Freq[5].TxFreq;
+
+    RunJob(*this, ParmJob::Copy);
+
+    std::vector<std::string> deck;
+    for (const std::string& c : sim.Commands())
+        if (c.rfind("DECK00NOVSET ", 0) == 0 || c == "DECK00NOVSAVE")
+            deck.push_back(c);
+    ASSERT_EQ(deck.size(), 18u);
+    EXPECT_EQ(deck[0].substr(0, 16), "DECK00NOVSET 00:");
+    for (int k = 1; k <= 16; ++k) {
+        const std::string& block = deck[static_cast<std::size_t>(k)];
+        EXPECT_EQ(block.substr(0, 16), "DECK00NOVSET " + General::Hex2(k) + ":") << k;
+        EXPECT_EQ(block.size(), 16u + 80u) << k;
+    }
+    EXPECT_EQ(deck.back(), "DECK00NOVSAVE");
+    EXPECT_EQ(sim.Commands().back(), "XSTATIONRESET 00");
+    EXPECT_EQ(sim.Commands()[sim.Commands().size() - 2], "NOVSAVE");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Job, CopyOfTheUnitsOwnSetSendsNothingAndCompletes)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    UserParms = unit;
+    RecordingProgSubscriber programmer;
+    RunJob(*this, ParmJob::Copy,
+           [&](formParmsRdWr& dialog) { dialog.RegisterForProgComplete(&programmer); });
+
+    EXPECT_EQ(sim.Commands(), ReadCommands);
+    EXPECT_EQ(sim.ResetsDone(), 0);
+    EXPECT_EQ(programmer.calls, std::vector<bool>{true});
+    EXPECT_EQ(GlobalWindow<formParmsRdWr>().panelPercent->FloodPercent(), 100);
+}
+
+TEST_F(Job, NewerParameterFormatIsNotWritten)
+{
+    UserParms = unit; // the simulated modem's LIST reports PM=06, newer than this program writes
+    RecordingProgSubscriber programmer;
+    RunJob(*this, ParmJob::Copy,
+           [&](formParmsRdWr& dialog) { dialog.RegisterForProgComplete(&programmer); });
+
+    EXPECT_EQ(sim.Commands(), ReadCommands);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "This Version of Programmer is NOT Compatible with the Version "
+                                    "of Modem that is attached!");
+    EXPECT_EQ(programmer.calls, std::vector<bool>{false});
+}
+
+TEST_F(Job, ProgramSeriesRefusesAnInvalidShortIdAndStaysOpen)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    UserParms = unit;
+    TransferParms = UserParms;
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::ProgramSeries, false, true));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    EXPECT_EQ(dialog.Caption(), "Program Parameters");
+    EXPECT_FALSE(dialog.textShortID->isHidden());
+    dialog.textShortID->SetValue(255);
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return !boxes.Boxes().empty(); }));
+
+    EXPECT_EQ(boxes.LastBox().text, "An ID of 255 is an Invalid Short ID!");
+    EXPECT_EQ(sim.Commands(), ReadCommands);
+    EXPECT_TRUE(dialog.loaded);
+    EXPECT_FALSE(dialog.timerResponse->isActive());
+    EXPECT_NE(dialog.state(), formParmsRdWr::StateIdle);
+}
+
+TEST_F(Job, ResetWithoutRestartFrameFailsAfterElevenPeriods)
+{
+    sim.SetResetAnswers(false, false);
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::Reset, false, true));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateWaitRestart; }));
+    EXPECT_EQ(sim.Commands(), std::vector<std::string>{"STATIONRESET"});
+
+    for (int tick = 0; tick < 10; ++tick)
+        dialog.timerResponse_Timer();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    dialog.timerResponse_Timer();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit not responding to Zoruvur Reset!");
+    EXPECT_FALSE(dialog.loaded);
+}
+
+TEST_F(Job, SeriesProgrammingOffersTheNextShortIdAfterAnUnansweredStep)
+{
+    UserParms = unit;
+    UserParms.Dev0.OriginAddress = 254;
+    TransferParms = UserParms;
+    sim.SetReply("LIST", "001:nothing the list parser takes");
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::ProgramSeries, false, true));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 3; }));
+    ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateFirstRead + 2; }));
+    for (int tick = 0; tick < 4; ++tick)
+        dialog.timerResponse_Timer();
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit not responding with List Info!");
+    EXPECT_TRUE(dialog.loaded);
+    EXPECT_EQ(dialog.state(), formParmsRdWr::StateIdle);
+    EXPECT_EQ(dialog.labelRdWr->text(), formParmsRdWr::IdleCaption);
+    // A unit without wide short IDs wraps after 255.
+    EXPECT_EQ(dialog.textShortID->text(), "255");
+}
+
+} // namespace

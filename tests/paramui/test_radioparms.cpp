@@ -1,0 +1,348 @@
+// The parameter editor under the offscreen platform: its field bindings both ways, the
+// interlocks between its controls, the value labels and the validation of the channel
+// frequencies.
+#include "parmui_fixture.h"
+
+#include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
+#include "paramui/ui/formradioparms.h"
+#include "paramui/ui/parmwindows.h"
+#include "radio/imageradio.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include <functional>
+
+namespace {
+
+class Editor : public ParmWindowTest {
+protected:
+    // A sixteen-channel Zoruvur-MX (2.21) set whose every edited value has a control.
+    static ModemParmImage SixteenChannelImage()
+    {
+        ModemParmImage image = DefaultImage();
+        ModemIdentity& id = image.Identity;
+        id.modelWord = "Zoruvur-MX";
+        id.modelCode = 2;
+        id.major = 2;
+        id.minor = 21;
+        id.versionNumber = 221;
+        id.comment = "North tank";
+        id.shortId = 517;
+        Device0Parms& d0 = image.Dev0;
+        d0.OriginAddress = 517;
+        d0.ZoruvurMCompatibility = false;
+        d0.SelectiveDataDelivery = true;
+        d0.TxDiagnostics = true;
+        d0.MasterMode = false;
+        d0.ExtendedTxTurnOn = 15;
+        d0.ActivityTimeout = 30;
+        d0.SuspendPeriod = 10;
+        d0.NetBaudRate = 3;
+        d0.CsmaMode = true;
+        d0.CsmaDiscardMode = false;
+        d0.TxOnly = false;
+        d0.RxOnly = true;
+        d0.InvertData = false;
+        d0.ExternalIo = 0x41;          // channel select on line 1, receive test point on 2
+        d0.TxControlledFanValue = 0;   // shown as "0" while line 1 is not the fan
+        d0.SelectedChannelIndex = 0;   // not offered while a channel select is chosen
+        d0.ChannelScanTimeValue = 0;
+        d0.ChannelSelectVoltageValue = 35;
+        d0.TxTimeout = 45;
+        Device1Parms& d1 = image.Dev1;
+        d1.DoxMode = true;
+        d1.DcdSwitched = false;
+        d1.DteBaudRate = 14;
+        d1.ParityBits = 3;
+        d1.StopBits = 1;
+        d1.DataBits = 3;
+        d1.DataForwardTimer = 15;
+        d1.TxBreakCharacter = true;
+        d1.DeferredDataDelivery = 50;
+        image.Cwid = {12, "ABC9"};
+        image.Tune.RssiThresh = 40;
+        for (int c = 0; c < ChannelCount; ++c)
+            image.Freq[static_cast<std::size_t>(c)].UserPwrSet = static_cast<std::int16_t>(200 + c);
+        return image;
+    }
+
+    formRadioParms& Open(const ModemParmImage& image)
+    {
+        UserParms = image;
+        formRadioParms& editor = GlobalWindow<formRadioParms>();
+        if (editor.loaded)
+            editor.UpdateChanges();
+        else
+            ParmWindows::OpenRadioParms();
+        return editor;
+    }
+};
+
+TEST_F(Editor, ShowAndGatherGiveBackTheSameSet)
+{
+    const ModemParmImage image = SixteenChannelImage();
+    formRadioParms& editor = Open(image);
+    ASSERT_TRUE(editor.loaded);
+    EXPECT_TRUE(editor.multiChannel);
+    EXPECT_EQ(editor.textComment->text(), "North tank");
+    EXPECT_EQ(editor.labelChanSelectVoltage->text(), "3.5");
+    EXPECT_EQ(editor.labelExtPreamble->text(), "15");
+    EXPECT_EQ(editor.labelActivityTimeout->text(), "30");
+    EXPECT_EQ(editor.labelRssiThreshold->text(), "-90 dBm");
+    EXPECT_FALSE(editor.comboSelectedChan->isEnabledTo(editor.frameRadioParameters));
+
+    // Scrolling the rows away and back keeps every channel.
+    editor.scrollFreqChannels->setValue(5);
+    EXPECT_EQ(editor.labelFreqChanNum[0]->text(), "&6:");
+    EXPECT_EQ(editor.labelFreqChanNum[3]->text(), "&9:");
+    editor.scrollFreqChannels->setValue(12);
+    EXPECT_EQ(editor.labelFreqChanNum[0]->text(), "1&3:");
+    EXPECT_EQ(editor.textPwrSetting[3]->text(), "215");
+    editor.scrollFreqChannels->setValue(0);
+
+    ASSERT_TRUE(editor.SaveChanges());
+    EXPECT_EQ(UserParms, image);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Editor, ValuesWithoutAControlComeBackAsShown)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ModemParmImage&)> set;
+        std::function<void(const formRadioParms&)> check;
+    };
+    const std::vector<Case> cases{
+        {"DTE rate without an entry", [](auto& p) { p.Dev1.DteBaudRate = 4; },
+         [](const auto& e) { EXPECT_EQ(e.editParms.Dev1.DteBaudRate, 15); }},
+        {"bandwidth without an entry", [](auto& p) { p.Tune.ChanBW = 3; },
+         [](const auto& e) { EXPECT_EQ(e.editParms.Tune.ChanBW, 0); }},
+        {"forward timer 10 is normal", [](auto& p) { p.Dev1.DataForwardTimer = 10; },
+         [](const auto& e) { EXPECT_EQ(e.editParms.Dev1.DataForwardTimer, 15); }},
+        {"forward timer 9 is fast", [](auto& p) { p.Dev1.DataForwardTimer = 9; },
+         [](const auto& e) { EXPECT_EQ(e.editParms.Dev1.DataForwardTimer, 5); }},
+        {"preamble not a multiple of 5", [](auto& p) { p.Dev0.ExtendedTxTurnOn = 23; },
+         [](const auto& e) { EXPECT_EQ(e.editParms.Dev0.ExtendedTxTurnOn, 20); }},
+        {"preamble beyond the scale", [](auto& p) { p.Dev0.ExtendedTxTurnOn = 200; },
+         [](const auto& e) {
+             EXPECT_EQ(e.labelExtPreamble->text(), "100");
+             EXPECT_EQ(e.editParms.Dev0.ExtendedTxTurnOn, 100);
+         }},
+        {"one fan bit", [](auto& p) { p.Dev0.ExternalIo = 0x02; },
+         [](const auto& e) {
+             EXPECT_TRUE(e.optionExt1FanCtrl->isChecked());
+             EXPECT_EQ(e.editParms.Dev0.ExternalIo, 0x0A);
+         }},
+        {"channel select without sixteen channels", [](auto& p) { p.Dev0.ExternalIo = 0x41; },
+         [](const auto& e) {
+             EXPECT_TRUE(e.optionExt1Input->isChecked());
+             EXPECT_TRUE(e.optionExt2RxTpOutput->isChecked());
+             EXPECT_EQ(e.editParms.Dev0.ExternalIo, 0x01);
+         }},
+        {"transmit-only and receive-only", [](auto& p) { p.Dev0.TxOnly = p.Dev0.RxOnly = true; },
+         [](const auto& e) {
+             EXPECT_TRUE(e.editParms.Dev0.TxOnly);
+             EXPECT_FALSE(e.editParms.Dev0.RxOnly);
+         }},
+        {"speed without an entry for half channel",
+         [](auto& p) { p.Tune.ChanBW = 1; p.Dev0.NetBaudRate = 8; },
+         [](const auto& e) {
+             EXPECT_EQ(e.comboNetBaudRate->currentText(), "9600 Half Chan");
+             EXPECT_EQ(e.editParms.Dev0.NetBaudRate, 7);
+         }},
+        {"unknown model", [](auto& p) { p.Identity.modelCode = 7; },
+         [](const auto& e) { EXPECT_EQ(e.comboModemType->currentText(), "Unknown"); }},
+        {"no CWID before 2.04",
+         [](auto& p) { p.Identity.minor = 3; p.Identity.versionNumber = 203; p.Cwid = {20, "X1"}; },
+         [](const auto& e) {
+             EXPECT_FALSE(e.scrollCwidInterval->isEnabledTo(e.frameModemParms));
+             EXPECT_EQ(e.editParms.Cwid, (CwidParameters{0, ""}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemParmImage image = unit; // Zoruvur-MX 2.10: wide short IDs, one channel
+        c.set(image);
+        formRadioParms& editor = Open(image);
+        editor.GatherParms();
+        c.check(editor);
+    }
+}
+
+TEST_F(Editor, QuarterChannelOffersItsSpeedsAndTheEncodeBox)
+{
+    formRadioParms& editor = Open(unit);
+    editor.comboChanBandwidth->setCurrentIndex(2);
+    EXPECT_EQ(editor.comboZoruvurMCompatibility->currentIndex(), 0);
+    EXPECT_FALSE(editor.comboZoruvurMCompatibility->isEnabled());
+    ASSERT_EQ(editor.comboNetBaudRate->count(), 2);
+    EXPECT_EQ(editor.comboNetBaudRate->itemText(0), "2400 Quarter Chan");
+    EXPECT_EQ(editor.comboNetBaudRate->currentIndex(), 0);
+    EXPECT_FALSE(editor.checkInvertData->isHidden());
+    editor.comboNetBaudRate->setCurrentIndex(1);
+    EXPECT_TRUE(editor.checkInvertData->isHidden());
+
+    // Full channel lands on the fastest speed; the Zoruvur-M compatibility then leaves two.
+    editor.comboChanBandwidth->setCurrentIndex(0);
+    EXPECT_EQ(editor.comboNetBaudRate->currentText(), "19200 Full Chan");
+    editor.comboZoruvurMCompatibility->setCurrentIndex(1);
+    EXPECT_EQ(editor.comboNetBaudRate->count(), 2);
+    EXPECT_EQ(editor.comboNetBaudRate->currentText(), "9600 Full Chan");
+}
+
+TEST_F(Editor, ValueLabelsFollowTheirScales)
+{
+    formRadioParms& editor = Open(SixteenChannelImage());
+    struct Row {
+        QScrollBar* bar;
+        int value;
+        QLabel* label;
+        const char* text;
+    };
+    const std::vector<Row> rows{
+        {editor.scrollSuspendPeriod, 240, editor.labelSuspendPeriod, "12000"},
+        {editor.scrollExtTxTurnOn, 20, editor.labelExtPreamble, "100"},
+        {editor.scrollRssiThreshold, 0, editor.labelRssiThreshold, "-130 dBm"},
+        {editor.scrollRssiThreshold, 90, editor.labelRssiThreshold, "-40 dBm"},
+        {editor.scrollChanSelectVoltage, 100, editor.labelChanSelectVoltage, "10.0"},
+        {editor.scrollCwidInterval, 0, editor.labelCwidInterval, "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_TRUE(formRadioParms::SetScrollValue(row.bar, row.value));
+        EXPECT_EQ(row.label->text(), row.text);
+    }
+    EXPECT_FALSE(editor.textCwid->isEnabledTo(editor.frameModemParms));
+
+    // The scan time is offered to a remote on a sixteen-channel modem without sleep or a
+    // channel select.
+    editor.optionExt1Input->setChecked(true);
+    editor.comboSleepMode->setCurrentIndex(0);
+    ASSERT_TRUE(formRadioParms::SetScrollValue(editor.scrollSuspendPeriod, 0));
+    ASSERT_TRUE(editor.scrollChanScanTime->isEnabledTo(editor.frameRadioParameters));
+    for (const auto& [value, text] : std::vector<std::pair<int, const char*>>{{2, "0"}, {3, "60"}, {250, "5000"}}) {
+        ASSERT_TRUE(formRadioParms::SetScrollValue(editor.scrollChanScanTime, value));
+        EXPECT_EQ(editor.labelChanScanTime->text(), text);
+    }
+    editor.GatherParms();
+    EXPECT_EQ(editor.editParms.Dev0.ChannelScanTimeValue, 250);
+}
+
+TEST_F(Editor, MasterLocksSleepAndChannelScanUntilRemote)
+{
+    ModemParmImage image = SixteenChannelImage();
+    image.Dev0.ExternalIo = 0;
+    image.Dev0.SuspendPeriod = 0;
+    image.Dev0.ChannelScanTimeValue = 9;
+    formRadioParms& editor = Open(image);
+    ASSERT_TRUE(editor.scrollChanScanTime->isEnabledTo(editor.frameRadioParameters));
+    EXPECT_EQ(editor.scrollChanScanTime->value(), 9);
+
+    editor.comboSleepMode->setCurrentIndex(1);
+    EXPECT_EQ(editor.labelSuspendPeriod->text(), "100");
+    EXPECT_EQ(editor.labelActivityTimeout->text(), "0");
+    editor.optionMaster->setChecked(true);
+    EXPECT_EQ(editor.comboSleepMode->currentIndex(), 0);
+    EXPECT_FALSE(editor.comboSleepMode->isEnabledTo(editor.frameModemParms));
+    EXPECT_EQ(editor.labelActivityTimeout->text(), "5");
+    EXPECT_FALSE(editor.scrollChanScanTime->isEnabledTo(editor.frameRadioParameters));
+    editor.optionRemote->setChecked(true);
+    EXPECT_TRUE(editor.comboSleepMode->isEnabledTo(editor.frameModemParms));
+    EXPECT_EQ(editor.scrollChanScanTime->value(), 9);
+}
+
+TEST_F(Editor, FailingFrequencyKeepsUserParmsAndSelectsTheField)
+{
+    ModemParmImage image = SixteenChannelImage();
+    image.Freq[5].RxFreq = 100000000; // far outside the deck's band
+    for (int i = 0; i < 8; ++i)
+        boxes.Answer(Platform::MsgResult::No);
+    formRadioParms& editor = Open(image);
+    UserParms = unit;
+
+    EXPECT_FALSE(editor.SaveChanges());
+    EXPECT_EQ(UserParms, unit);
+    EXPECT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(editor.tabModemRadioParms->currentIndex(), 3);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 5);
+    EXPECT_EQ(editor.focusWidget(), editor.textRxFreq[0]);
+
+    editor.SelectFrequencyInError(14);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 12);
+    EXPECT_EQ(editor.focusWidget(), editor.textTxFreq[2]);
+}
+
+TEST_F(Editor, InvalidShortIdIsReportedAndStoredAsOne)
+{
+    formRadioParms& editor = Open(unit);
+    editor.textShortID->setText("255");
+    editor.GatherParms();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "An ID of 255 is an Invalid Short ID!");
+    EXPECT_EQ(editor.editParms.Identity.shortId, 1);
+    EXPECT_EQ(editor.editParms.Dev0.OriginAddress, 1);
+}
+
+TEST_F(Editor, EntryFieldsRefuseWhatCannotGoIntoACommand)
+{
+    formRadioParms& editor = Open(unit);
+    for (const auto& [key, kept] : std::vector<std::pair<int, bool>>{{';', false}, {'@', false}, {'A', true}, {'7', true}}) {
+        int code = key;
+        editor.textCwid_KeyPress(code);
+        EXPECT_EQ(code != 0, kept) << static_cast<char>(key);
+    }
+    editor.textComment->setText("");
+    editor.textComment->setFocus();
+    editor.textComment->insert("Tank\t2\r");
+    EXPECT_EQ(editor.textComment->text(), "");
+    editor.textComment->insert("Tank 2");
+    EXPECT_EQ(editor.textComment->text(), "Tank 2");
+}
+
+TEST_F(Editor, FrequencyWarpNeedsTheOperatorsConsent)
+{
+    formRadioParms& editor = Open(unit);
+    boxes.Answer(Platform::MsgResult::Cancel);
+    editor.checkEnableFreqWarp->setChecked(true);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, "Enable Frequency Warp Adjustment");
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_FALSE(editor.checkEnableFreqWarp->isChecked());
+    EXPECT_FALSE(editor.textFreqWarp->isEnabledTo(editor.frameRadioParameters));
+
+    boxes.Answer(Platform::MsgResult::OK);
+    editor.checkEnableFreqWarp->setChecked(true);
+    EXPECT_TRUE(editor.textFreqWarp->isEnabledTo(editor.frameRadioParameters));
+    editor.textFreqWarp->setText("-12");
+    editor.GatherParms();
+    EXPECT_TRUE(AppState::FreqWarpEnabled);
+    EXPECT_EQ(editor.editParms.Freq[0].FreqWarpAdj, -12);
+}
+
+TEST_F(Editor, PageKeysScrollTheRowsOnlyOnTheFrequencyPage)
+{
+    formRadioParms& editor = Open(SixteenChannelImage());
+    int key = KeyCodes::KeyPageDown;
+    editor.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, KeyCodes::KeyPageDown); // another page: the key passes on
+    editor.tabModemRadioParms->setCurrentIndex(3);
+    editor.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 1);
+    key = KeyCodes::KeyPageUp;
+    editor.Form_KeyDown(key, 0);
+    key = KeyCodes::KeyPageUp;
+    editor.Form_KeyDown(key, 0); // refused below 0, still swallowed
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 0);
+}
+
+} // namespace
