@@ -1,6 +1,8 @@
 // Process-wide values the main window sets while it loads and the tool windows read.
 #pragma once
 
+#include "app/versioninfo.h"
+
 #include <string>
 
 namespace AppState {
@@ -23,8 +25,8 @@ inline double EngTxFreq = 450000000.0;
 inline bool FreqWarpEnabled = false;
 
 // The program's own name and title.
-inline constexpr const char* ProgramTitle = "DidararIV Programmer";
-inline constexpr const char* ProgramPartNumber = "DIV-PRG-100";
+inline constexpr const char* ProgramTitle = VersionInfo::FileDescription;
+inline constexpr const char* ProgramPartNumber = VersionInfo::PartNumber;
 
 // The folder the program was started from (the executable's folder).
 std::string ProgramFolder();

@@ -2,20 +2,22 @@
 
 #include "app/appstate.h"
 #include "app/commandline.h"
+#include "app/formabout.h"
+#include "app/formsplash.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "foundation/ui/identityframe.h"
+#include "firmware/ui/progflashcommands.h"
+#include "firmware/ui/progflashservices.h"
 #include "foundation/ui/mainservices.h"
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
-#include "link/swapports.h"
-#include "modem/ui/formlistrequest.h"
-#include "modem/ui/formmemread.h"
-#include "modem/ui/formprogcommentid.h"
-#include "modem/ui/formverreqst.h"
 #include "modem/ui/modemwindows.h"
+#include "paramui/parmservices.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
 #include "params/factorydefaults.h"
 #include "params/modemparmimage.h"
 #include "params/parmfile.h"
@@ -24,6 +26,7 @@
 #include "radio/decktables.h"
 #include "radio/radspecs.h"
 #include "platform/serialcontrol.h"
+#include "terminal/ui/terminalwindows.h"
 #include "platform/socketcontrol.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -86,6 +89,20 @@ MDIMain* MainWindow()
     return g_mainWindow;
 }
 
+// What the windows of other parts of the program call back on the main window: its status
+// bar and its Save Data File As command.
+class MDIMain::ServiceLinks final : public MainWindowServices,
+                                    public ProgFlashServices::MainWindowLink {
+public:
+    explicit ServiceLinks(MDIMain& window) : window_(window) {}
+    void IncrementTestNumber(bool tmpFlag) override { window_.IncrementTestNumber(tmpFlag); }
+    void DisplayFilenames() override { window_.DisplayFilenames(); }
+    void SaveFileAs() override { window_.SaveFileAs(); }
+
+private:
+    MDIMain& window_;
+};
+
 MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
     : QMainWindow(parent), iniFileOverride_(std::move(iniFileName))
 {
@@ -95,9 +112,16 @@ MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
             [this](bool tmpFlag) { IncrementTestNumber(tmpFlag); },
             [this] { DisplayComPorts(); },
             [this] { DisplayFilenames(); },
-            {},
+            [this] { SaveFileAs(); },
         });
+        serviceLinks_ = std::make_unique<ServiceLinks>(*this);
+        ParmServices::RegisterMainWindow(serviceLinks_.get());
+        ProgFlashServices::RegisterMainWindow(serviceLinks_.get());
+        TerminalWindows::SetDisplayComPorts([this] { DisplayComPorts(); });
     }
+    showSplash = [] { formSplash::Instance().ShowModal(); };
+    peerWindows.radioParmsUpdateChanges = [] { GlobalWindow<formRadioParms>().UpdateChanges(); };
+    peerWindows.radioParmsSaveChanges = [] { return GlobalWindow<formRadioParms>().SaveChanges(); };
     BuildWindow();
 }
 
@@ -106,9 +130,14 @@ MDIMain::~MDIMain()
     if (g_mainWindow == this) {
         g_mainWindow = nullptr;
         MainServices::Register({});
+        ParmServices::RegisterMainWindow(nullptr);
+        ProgFlashServices::RegisterMainWindow(nullptr);
+        TerminalWindows::SetDisplayComPorts({});
     }
     // The tool windows live for the run; they go with the main window.
     ToolWindows::DestroyAll();
+    formSplash::DestroyInstance();
+    formAbout::DestroyInstance();
 }
 
 void MDIMain::BuildWindow()
@@ -123,6 +152,8 @@ void MDIMain::BuildWindow()
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     ToolWindow::SetMdiArea(mdiArea_);
+
+    BuildToolbar();
 
     // The modem identity, beside the toolbar.
     auto* identityBar = addToolBar(QStringLiteral("Identity"));
@@ -147,7 +178,7 @@ void MDIMain::BuildWindow()
     panels_[0]->setMinimumWidth(60);
     panels_[1]->setMinimumWidth(120);
 
-    BuildModemMenus();
+    BuildMenus();
 }
 
 QString MDIMain::PanelText(int panel) const
@@ -174,8 +205,6 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     EngineerMode = switches.engineerMode;
     ProductionMode = switches.productionMode;
     DebugMode = switches.debugMode;
-    if (auto* menuEng = menuBar()->findChild<QMenu*>("menuEng"))
-        menuEng->menuAction()->setVisible(EngineerMode);
     for (long rate : switches.qspMessages)
         Platform::MsgBox("QSP Baud Rate = " + std::to_string(rate) + "!", Platform::MsgButtons::OK);
     if (switches.autoStartMode) {
@@ -184,6 +213,7 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
         AppState::AutoStartMode = true;
     }
     AppState::FreqWarpEnabled = false;
+    ApplyMenuModes();
 
     const char modeChar = EngineerMode ? '#' : (ProductionMode ? '1' : '0');
     AppState::PartNumberText = std::string(AppState::ProgramPartNumber) + modeChar;
@@ -195,9 +225,12 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     AppState::EngRxFreq = 450000000.0;
     AppState::EngTxFreq = 450000000.0;
 
+    // The eight terminal objects with their kinds; their restore reads keys by kind.
+    TerminalWindows::CreateTerminals();
+
     const std::string ini = IniFileName();
     RestoreFormParameters(ini, "Main Window");
-    ModemWindows::RestoreFormParameters(ini);
+    RestoreWindowSections(ini);
 
     auto readName = [&](const char* key, const std::string& current) {
         return General::TrimTrailingNul(General::ReadIni(ini, "Filenames", key, current));
@@ -217,6 +250,27 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     InfoM610::FillRssiTable(InfoM610::DefaultRssiTable);
     InfoM620::FillRssiTable(InfoM620::DefaultRssiTable);
     InfoM690::FillRssiTable(InfoM690::DefaultRssiTable);
+    formLoaded_ = true;
+}
+
+void MDIMain::RestoreWindowSections(const std::string& ini)
+{
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    editor.RestoreFormParameters(ini, formRadioParms::SectionName);
+    ModemWindows::RestoreFormParameters(ini);
+    TerminalWindows::RestoreAll(ini);
+    ProgFlashCommands::RestoreFormParameters(ini);
+    formParmsRdWr& jobs = GlobalWindow<formParmsRdWr>();
+    jobs.RestoreFormParameters(ini, formParmsRdWr::SectionName);
+}
+
+void MDIMain::SaveWindowSections(const std::string& ini)
+{
+    GlobalWindow<formRadioParms>().SaveFormParameters(ini, formRadioParms::SectionName);
+    ModemWindows::SaveFormParameters(ini);
+    TerminalWindows::SaveAll(ini);
+    ProgFlashCommands::SaveFormParameters(ini);
+    GlobalWindow<formParmsRdWr>().SaveFormParameters(ini, formParmsRdWr::SectionName);
 }
 
 void MDIMain::LoadRadioData()
@@ -283,6 +337,8 @@ void MDIMain::MDIForm_Activate()
     if (activatedOnce || AppState::AutoStartMode)
         return;
     activatedOnce = true;
+    if (showSplash)
+        showSplash();
     Platform::DoEvents();
     // The Primary link stays open from now on, in the mode of the command senders.
     ComGen::PrimaryComm().ForceCommPortOpen(8, 9600, 8, 1, "n");
@@ -295,7 +351,15 @@ bool MDIMain::MDIForm_QueryUnload()
     const Platform::MsgResult answer =
         Platform::MsgBox("Save Data before closing?", Platform::MsgButtons::YesNoCancel,
                          Platform::MsgIcon::Question, "Save Data");
-    return answer != Platform::MsgResult::Cancel;
+    if (answer == Platform::MsgResult::Cancel)
+        return false;
+    if (answer == Platform::MsgResult::Yes) {
+        menuFileSaveAs_Click();
+        // A Save As that was cancelled or could not write keeps the program running, so
+        // the changes are not lost.
+        return !dataChanged;
+    }
+    return true;
 }
 
 void MDIMain::MDIForm_Unload()
@@ -308,7 +372,7 @@ void MDIMain::MDIForm_Unload()
 
     const std::string ini = IniFileName();
     SaveFormParameters(ini, "Main Window");
-    ModemWindows::SaveFormParameters(ini);
+    SaveWindowSections(ini);
 
     ComGen::PrimaryComm().SaveClassParameters(ini, "Primary Port Settings");
     ComGen::SecondaryComm().SaveClassParameters(ini, "Secondary Port Settings");
@@ -345,9 +409,14 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
         move(left, top);
         resize(width, height);
     }
-    toolBarEnable_ = General::ReadIni(fileName, sectionName, "Tool Bar Enable", toolBarEnable_);
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+    if (QAction* toolBarItem = MenuItem("menuUtilsToolBar")) {
+        const std::string enable = General::ReadIni(fileName, sectionName, "Tool Bar Enable",
+                                                    toolBarItem->isChecked());
+        toolBarItem->setChecked(IsTrueText(enable));
+        ApplyToolBarEnable();
+    }
 }
 
 void MDIMain::SaveFormParameters(const std::string& fileName, const std::string& sectionName)
@@ -361,7 +430,8 @@ void MDIMain::SaveFormParameters(const std::string& fileName, const std::string&
     General::WriteIni(fileName, sectionName, "Top", twips(normal.y()));
     General::WriteIni(fileName, sectionName, "Width", twips(normal.width()));
     General::WriteIni(fileName, sectionName, "Height", twips(normal.height()));
-    General::WriteIni(fileName, sectionName, "Tool Bar Enable", toolBarEnable_);
+    if (QAction* toolBarItem = MenuItem("menuUtilsToolBar"))
+        General::WriteIni(fileName, sectionName, "Tool Bar Enable", toolBarItem->isChecked());
 }
 
 void MDIMain::IncrementTestNumber(bool tmpFlag)
@@ -416,103 +486,12 @@ void MDIMain::closeEvent(QCloseEvent* event)
 void MDIMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        MDIForm_Activate();
-}
-
-// ---- Modem windows and the port swap ---------------------------------------------------
-
-namespace {
-
-// The menu bar's top-level menu of that control name, created at the end when missing.
-QMenu* TopLevelMenu(QMenuBar* bar, const char* objectName, const char* caption)
-{
-    if (auto* menu = bar->findChild<QMenu*>(QString::fromLatin1(objectName)))
-        return menu;
-    QMenu* menu = bar->addMenu(QString::fromLatin1(caption));
-    menu->setObjectName(QString::fromLatin1(objectName));
-    return menu;
-}
-
-template <class Handler>
-QAction* AddMenuItem(QMenu* menu, const char* objectName, const char* caption, Handler handler)
-{
-    QAction* item = menu->addAction(QString::fromLatin1(caption));
-    item->setObjectName(QString::fromLatin1(objectName));
-    QObject::connect(item, &QAction::triggered, menu, handler);
-    return item;
-}
-
-// Open or bring forward: a loaded window gets the focus, otherwise it is shown.
-void OpenOrFocus(ToolWindow& window)
-{
-    if (window.loaded)
-        window.SetFocusToWindow();
-    else
-        window.Show();
-}
-
-} // namespace
-
-void MDIMain::BuildModemMenus()
-{
-    QMenuBar* bar = menuBar();
-    QMenu* edit = TopLevelMenu(bar, "menuEdit", "&Edit");
-    AddMenuItem(edit, "menuEditVersion", "Version Re&quest", [this] { menuEditVersion_Click(); });
-    AddMenuItem(edit, "menuEditListInfo", "Lis&t Information",
-                [this] { menuEditListInfo_Click(); });
-    AddMenuItem(edit, "menuEditProgCommentID", "Program Comment / &ID",
-                [this] { menuEditProgCommentID_Click(); });
-    QMenu* utils = TopLevelMenu(bar, "menuUtils", "&Utilities");
-    AddMenuItem(utils, "menuUtilsSwapPorts", "S&wap Comm Ports",
-                [this] { menuUtilsSwapPorts_Click(); });
-    QMenu* eng = TopLevelMenu(bar, "menuEng", "E&ngineer");
-    AddMenuItem(eng, "menuEngReadMem", "&Read Memory", [this] { menuEngReadMem_Click(); });
-    eng->menuAction()->setVisible(EngineerMode);
-}
-
-void MDIMain::OpenVersionRequest(bool autoStart)
-{
-    formVerReqst& window = GlobalWindow<formVerReqst>();
-    if (window.loaded) {
-        window.SetFocusToWindow();
-        return;
+    // Activation before the load (a window shown without it) is no start-up.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && formLoaded_
+        && !activatedOnce) {
+        // Out of the event's own dispatch: the first activation runs a modal window.
+        QMetaObject::invokeMethod(this, [this] { MDIForm_Activate(); }, Qt::QueuedConnection);
     }
-    window.autoStart = autoStart;
-    window.Show();
-}
-
-void MDIMain::menuEditVersion_Click()
-{
-    OpenVersionRequest(true);
-}
-
-void MDIMain::menuEditListInfo_Click()
-{
-    OpenOrFocus(GlobalWindow<formListRequest>());
-}
-
-void MDIMain::menuEditProgCommentID_Click()
-{
-    OpenOrFocus(GlobalWindow<formProgCommentID>());
-}
-
-void MDIMain::menuEngReadMem_Click()
-{
-    OpenOrFocus(GlobalWindow<formMemRead>());
-}
-
-void MDIMain::menuUtilsSwapPorts_Click()
-{
-    ComGen::SwapCommPorts([this] {
-        DisplayComPorts();
-        // The active window re-checks its link (a modem window sees the new port).
-        QMdiSubWindow* active = mdiArea_->currentSubWindow();
-        if (active == nullptr)
-            return;
-        if (auto* window = dynamic_cast<ComGen::LinkCheckingWindow*>(active->widget()))
-            window->Form_Activate();
-    });
 }
 
 MDIMain* Main(const std::string& commandLine)

@@ -1,16 +1,27 @@
-// The main window: a multiple-document frame that hosts every tool window, its status bar,
-// and the start-up and shut-down of the program's user interface.
+// The main window: a multiple-document frame that hosts every tool window, its menus,
+// toolbar and status bar, the data, test and firmware file commands, and the start-up and
+// shut-down of the program's user interface.
 #pragma once
 
+#include "foundation/ui/toolwindow.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QAction;
 class QLabel;
 class QMdiArea;
+class QMenu;
 class QCloseEvent;
+class QToolBar;
 
 class MDIMain : public QMainWindow {
     Q_OBJECT
@@ -22,12 +33,13 @@ public:
                      QWidget* parent = nullptr);
     ~MDIMain() override;
 
-    // Start-up: modes, command line, default file names, settings. Runs once, before the
-    // window is shown. commandLine is the text after the program's name.
+    // Start-up: modes, command line, menus by mode, default file names, settings. Runs once,
+    // before the window is shown. commandLine is the text after the program's name.
     void MDIForm_Load(const std::string& commandLine);
-    // Acts on the first activation only.
+    // Acts on the first activation only: the splash screen, then the Primary link is forced
+    // open.
     void MDIForm_Activate();
-    // Returns true when the close may go on.
+    // The close prompt. Returns true when the close may go on.
     bool MDIForm_QueryUnload();
     // Shut-down: saves the window's section and the file names.
     void MDIForm_Unload();
@@ -35,6 +47,8 @@ public:
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName);
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName);
 
+    // File > Save Data File As, for other windows.
+    void SaveFileAs();
     // Status bar panel 1: True counts the resent-command number up (wrapping at 10000),
     // False empties it.
     void IncrementTestNumber(bool tmpFlag);
@@ -45,15 +59,90 @@ public:
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     QString PanelText(int panel) const;
+    QToolBar* toolbarTest() const { return toolbarTest_; }
+    // A menu item or menu by its control name (nullptr when the program has none).
+    QAction* MenuItem(const QString& objectName) const;
 
-    // The modem windows and the swap of the two links. OpenVersionRequest brings an open
-    // version window to the front, otherwise opens it (autoStart: it reads by itself).
+    // Open or bring forward: a loaded window gets the focus, otherwise it is shown.
+    static void OpenOrFocus(ToolWindow& window);
+    // The same for a single-instance tool window class (usable directly as a menu handler).
+    template <class Window>
+    static void OpenTool(MDIMain&)
+    {
+        OpenOrFocus(GlobalWindow<Window>());
+    }
+
+    // Brings an open version window to the front, otherwise opens it (autoStart: it reads by
+    // itself).
     void OpenVersionRequest(bool autoStart);
+
+    // ---- Menu and toolbar handlers -----------------------------------------------------
+    // File
+    void menuFileOpen_Click();
+    void menuFileSave_Click();
+    void menuFileSaveAs_Click();
+    void menuFileOpenZoruvur_Click();
+    void menuFileExit_Click();
+    // Edit
+    void menuEditSetup_Click();
     void menuEditVersion_Click();
     void menuEditListInfo_Click();
+    void menuEditZoruvurReset_Click();
     void menuEditProgCommentID_Click();
-    void menuEngReadMem_Click();
+    void menuEditProgram_Click();
+    void menuEditReadParms_Click();
+    void menuEditCopyParms_Click();
+    void menuEditReadAll_Click();
+    void menuEditCopyAll_Click();
+    void menuEditCopyZovaParms_Click();
+    void menuEditCut_Click();
+    void menuEditCopy_Click();
+    void menuEditPaste_Click();
+    // Utilities
+    void menuUtilsToolBar_Click();
+    void menuUtilsPort_Click();
     void menuUtilsSwapPorts_Click();
+    void menuUtilsPortStats_Click();
+    void menuUtilsDbmConv_Click();
+    // Program Code
+    void menuProgramFirmware_Click();
+    void menuProgramBootCode_Click();
+    void menuProgramReadBootCodeVer_Click();
+    void menuProgramUpgradeBootcode_Click();
+    void menuProgramSelectFirmware_Click();
+    void menuProgramSelectBoot_Click();
+    // Production Test
+    void menuTestReadParms_Click();
+    void menuTestWriteParms_Click();
+    void menuTestOpen_Click();
+    void menuTestSave_Click();
+    void menuTestSaveAs_Click();
+    // Engineer
+    void menuEngReadMem_Click();
+    void menuEngGetCurrent_Click();
+    void menuEngEraseParameters_Click();
+    // Window: 0 cascade, 1 tile horizontally, 2 tile vertically, 3 arrange icons.
+    void menuWindowArrange_Click(int index);
+    // Help
+    void menuHelpContents_Click();
+    void menuHelpAbout_Click();
+    // The toolbar's buttons, told apart by their keys.
+    void toolbarTest_ButtonClick(const std::string& key);
+
+    // Windows of other parts of the program that show or edit the records the file commands
+    // replace. An empty function: that window is not part of the program.
+    struct PeerWindows {
+        // The parameter editor reloads UserParms / hands its edits back into UserParms.
+        std::function<void()> radioParmsUpdateChanges;
+        std::function<bool()> radioParmsSaveChanges;
+        // The production-parameter editor reloads TestRadSpecs / hands its edits back.
+        std::function<void()> prodFreqsUpdateChanges;
+        std::function<void()> prodFreqsSaveChanges;
+    };
+    PeerWindows peerWindows;
+
+    // Shows the splash screen modally at the first activation (tests replace it).
+    std::function<void()> showSplash;
 
     bool dataChanged = false;
     bool dataFileOpened = false;
@@ -69,10 +158,32 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class ServiceLinks;
+
     void BuildWindow();
-    // The menu items of the modem windows and the port swap ("&Edit", "&Utilities",
-    // "E&ngineer", created when not there yet).
-    void BuildModemMenus();
+    // Opens the parameter job dialog in a job, or brings it forward (refusing a job other
+    // than the one it runs).
+    void OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset);
+    // A menu's parameter job: UserParms copied into TransferParms first when copyUserParms.
+    void ParameterJob(std::int32_t parmMode, bool copyUserParms, bool autoStart);
+    // Every tool window's settings section, in the order of the settings file.
+    void RestoreWindowSections(const std::string& ini);
+    void SaveWindowSections(const std::string& ini);
+    // The menu bar from the menu tables, and the toolbar.
+    void BuildMenus();
+    void BuildToolbar();
+    // Shows and enables the mode-dependent menus and items (start-up).
+    void ApplyMenuModes();
+    // Shows and enables the toolbar when "Tool Bar Enable" is checked, else hides and
+    // disables it.
+    void ApplyToolBarEnable();
+    // The Window menu's list of open child windows, rebuilt each time it opens.
+    void RefreshWindowList();
+    // The file dialog of one command; std::nullopt when cancelled.
+    struct FileCommand;
+    std::optional<std::string> ChooseFile(const FileCommand& command,
+                                          const std::string& currentName,
+                                          const std::string& proposedName);
 
     std::optional<std::string> iniFileOverride_;
     // Binds both link objects to their serial controls and polling timers and restores
@@ -82,12 +193,15 @@ private:
     void LoadRadioData();
 
     QMdiArea* mdiArea_ = nullptr;
+    QToolBar* toolbarTest_ = nullptr;
+    QMenu* menuWindow_ = nullptr;
+    std::vector<QPointer<QAction>> windowListItems_;
     QTimer* timerPrimaryPolling_ = nullptr;
     QTimer* timerSecondaryPolling_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+    std::unique_ptr<ServiceLinks> serviceLinks_;
+    bool formLoaded_ = false;
     bool unloaded_ = false;
-    // "Tool Bar Enable" is kept as it was read until the toolbar exists.
-    std::string toolBarEnable_ = "True";
 };
 
 // The one main window of the run (null before Main creates it).

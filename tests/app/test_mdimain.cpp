@@ -169,6 +169,7 @@ TEST_F(MainWindowTest, LinksKeepTheirPortSettingsAndPrimaryOpensOnFirstActivatio
         EXPECT_FALSE(ComGen::SecondaryComm().GetCommPortOpen());
         EXPECT_EQ(w.PanelText(2), QString("Com1 / Com3"));
 
+        w.showSplash = nullptr; // the splash screen has its own tests
         w.MDIForm_Activate();
         EXPECT_TRUE(ComGen::PrimaryComm().GetCommPortOpen());
         EXPECT_EQ(ComGen::PrimaryComm().GetWorkingBaudRate(), 9600);

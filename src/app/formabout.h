@@ -1,0 +1,60 @@
+// The about box: the program's identity from its version information. Ctrl+Alt with the key
+// code 0xF1 opens the radio specifications editor, which no menu reaches.
+#pragma once
+
+#include "app/versionlabels.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class formAbout final : public QDialog {
+    Q_OBJECT
+
+public:
+    // The hidden key: its code and the shift state (Ctrl 2 + Alt 4) it needs.
+    static constexpr int RadSpecsKeyCode = 0xF1;
+    static constexpr int RadSpecsShift = 6;
+
+    explicit formAbout(QWidget* parent = nullptr);
+    ~formAbout() override;
+
+    // The one about box of the run (created on first use) and its release.
+    static formAbout& Instance();
+    static void DestroyInstance();
+
+    // Loads the window and shows it modally; returns when it has unloaded.
+    void ShowModal();
+
+    // The window keeps no settings.
+    void RestoreFormParameters(const std::string&, const std::string&) {}
+    void SaveFormParameters(const std::string&, const std::string&) {}
+
+    void Form_Load();
+    void Form_Unload();
+    // keyCode as KeyCodes gives it (by reference: 0 consumes the key); shift = Shift 1 +
+    // Ctrl 2 + Alt 4. Sees every key before the focused control does.
+    void Form_KeyDown(int& keyCode, int shift);
+    void buttonOK_Click();
+
+    // Opens the radio specifications editor modally; tests replace it.
+    std::function<void()> showRadSpecs;
+
+    bool loaded = false;
+
+    QFrame* Frame1 = nullptr;
+    QLabel* Image1 = nullptr;
+    VersionLabels labels;
+    QPushButton* buttonOK = nullptr;
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,192 @@
+// The main window's items that start parameter jobs, open the parameter editor, the port
+// windows and the firmware programming run.
+#include "app/appstate.h"
+#include "app/mdimain.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "link/classcomm.h"
+#include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
+#include "params/modemparmimage.h"
+#include "pty_pair.h"
+#include "scripted_responder.h"
+#include "terminal/ui/formcomstats.h"
+#include "terminal/ui/terminalwindows.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HookupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(pty.Ok());
+        ini = dir.filePath("modemprog.ini").toStdString();
+        ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+        EngineerMode = false;
+        ProductionMode = false;
+        window = std::make_unique<MDIMain>(ini);
+        window->MDIForm_Load("");
+    }
+    void TearDown() override
+    {
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        window.reset();
+        ComGen::ReleaseCommObjects();
+    }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    QTemporaryDir dir;
+    std::string ini;
+    PtyPair pty;
+    ScriptedResponder responder;
+    std::unique_ptr<MDIMain> window;
+};
+
+TEST_F(HookupTest, ParameterJobsCopyTheUserSetEvenWhenTheDialogRefuses)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    UserParms.Identity.comment = "user set";
+    TransferParms.Identity.comment = "transfer set";
+
+    // The reset job leaves TransferParms alone.
+    window->MenuItem("menuEditZoruvurReset")->trigger();
+    ASSERT_TRUE(dialog.loaded);
+    EXPECT_EQ(dialog.parmMode, ParmJob::Reset);
+    EXPECT_FALSE(dialog.autoStart);
+    EXPECT_TRUE(dialog.autoReset);
+    EXPECT_EQ(TransferParms.Identity.comment, "transfer set");
+    EXPECT_FALSE(window->dataChanged);
+
+    // Another job while it runs: refused, yet the copy and the changed mark happen.
+    window->menuEditReadParms_Click();
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.LastBox().text.rfind("Must close ", 0), 0u);
+    EXPECT_EQ(dialog.parmMode, ParmJob::Reset);
+    EXPECT_EQ(TransferParms.Identity.comment, "user set");
+    EXPECT_TRUE(window->dataChanged);
+    dialog.Unload();
+
+    // The job numbers of the remaining items.
+    struct Case {
+        void (MDIMain::*item)();
+        ParmJobMode job;
+    };
+    const Case cases[] = {
+        {&MDIMain::menuEditProgram_Click, 11},  {&MDIMain::menuEditCopyParms_Click, 6},
+        {&MDIMain::menuEditReadAll_Click, 4},   {&MDIMain::menuEditCopyAll_Click, 7},
+        {&MDIMain::menuEditCopyZovaParms_Click, 12}, {&MDIMain::menuTestReadParms_Click, 5},
+        {&MDIMain::menuTestWriteParms_Click, 9},
+    };
+    for (const Case& c : cases) {
+        (window.get()->*c.item)();
+        EXPECT_TRUE(dialog.loaded);
+        EXPECT_EQ(dialog.parmMode, c.job);
+        dialog.Unload();
+    }
+    EXPECT_EQ(responder.Boxes().size(), 1u);
+}
+
+TEST_F(HookupTest, ProductionReadForgetsTheTestFile)
+{
+    window->testFileOpened = true;
+    window->menuTestReadParms_Click();
+    EXPECT_FALSE(window->testFileOpened);
+}
+
+TEST_F(HookupTest, ToolbarButtonsOpenTheEditorAndStartJobs)
+{
+    QToolBar* bar = window->toolbarTest();
+    QStringList keys, tips;
+    for (QAction* button : bar->actions()) {
+        keys << button->objectName();
+        tips << button->toolTip();
+    }
+    EXPECT_EQ(keys, (QStringList{"Parms", "Read", "Program"}));
+    EXPECT_EQ(tips, (QStringList{"Setup Modem/Radio Parameters", "Read Programmable Parameters",
+                                 "Program Parameters"}));
+
+    // "Parms": opening the editor anew marks the data changed; bringing it forward does not.
+    bar->findChild<QAction*>("Parms")->trigger();
+    EXPECT_TRUE(GlobalWindow<formRadioParms>().loaded);
+    EXPECT_TRUE(window->dataChanged);
+    window->dataChanged = false;
+    window->menuEditSetup_Click();
+    EXPECT_FALSE(window->dataChanged);
+
+    window->toolbarTest_ButtonClick("Read");
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    EXPECT_EQ(dialog.parmMode, ParmJob::Read);
+    EXPECT_TRUE(dialog.autoStart); // the read starts without the OK button
+    EXPECT_TRUE(window->dataChanged);
+    dialog.Unload();
+    window->toolbarTest_ButtonClick("Program");
+    EXPECT_EQ(dialog.parmMode, 11);
+    EXPECT_FALSE(dialog.autoStart);
+}
+
+TEST_F(HookupTest, PortItemsOpenOneWindowEach)
+{
+    window->MenuItem("menuUtilsPortStats")->trigger();
+    window->MenuItem("menuUtilsPortStats")->trigger();
+    EXPECT_TRUE(TerminalWindows::ComStats().loaded);
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 1);
+    QAction* udp = window->MenuItem("menuUtilsHexUdp");
+    ASSERT_NE(udp, nullptr);
+    EXPECT_EQ(udp->text(), "&UDP Socket");
+    EXPECT_TRUE(udp->isVisible());
+}
+
+TEST_F(HookupTest, FirmwareCommandsAskForMissingFilesFirst)
+{
+    AppState::CodeFileName = Path("missing.bin");
+    AppState::BootFileName = Path("missing-boot.bin");
+
+    // Program Boot Code / Firmware: the warning, then only the boot-code selection.
+    responder.Answer(Platform::MsgResult::OK);
+    responder.AnswerFile(std::nullopt);
+    window->menuProgramBootCode_Click();
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.Boxes()[0].title, "Program Boot Code / Firmware");
+    EXPECT_EQ(responder.Boxes()[0].text,
+              "Programming Boot Code requires ReProgramming the Firmware!\r\n"
+              "Make sure both Files are Selected.\r\nDo you want to Continue?");
+    EXPECT_EQ(responder.Boxes()[0].buttons, Platform::MsgButtons::OKCancel);
+    ASSERT_EQ(responder.Files().size(), 1u);
+    EXPECT_EQ(responder.Files()[0].request.title, "Select Modem Boot File");
+
+    // Upgrade Boot Code with no boot-code file: a message, no dialog.
+    responder.Clear();
+    responder.Answer(Platform::MsgResult::OK);
+    window->menuProgramUpgradeBootcode_Click();
+    ASSERT_EQ(responder.Boxes().size(), 2u);
+    EXPECT_EQ(responder.Boxes()[0].title, "Upgrade Boot Code");
+    EXPECT_EQ(responder.Boxes()[0].defaultButton, 2);
+    EXPECT_EQ(responder.Boxes()[0].icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(responder.Boxes()[1].text,
+              "The Zoruvur Boot Code File, " + AppState::BootFileName + "\r\ncan NOT be found!");
+    EXPECT_TRUE(responder.Files().empty());
+
+    // Cancel at the warning ends the command.
+    responder.Clear();
+    responder.Answer(Platform::MsgResult::Cancel);
+    window->menuProgramUpgradeBootcode_Click();
+    EXPECT_EQ(responder.Boxes().size(), 1u);
+
+    // Program Firmware without the firmware file: its selection only.
+    responder.Clear();
+    responder.AnswerFile(std::nullopt);
+    window->menuProgramFirmware_Click();
+    EXPECT_TRUE(responder.Boxes().empty());
+    ASSERT_EQ(responder.Files().size(), 1u);
+    EXPECT_EQ(responder.Files()[0].request.title, "Select Firmware File");
+}
+
+} // namespace
