@@ -1,4 +1,5 @@
 #include "app/mdimain.h"
+#include "app/toolhookups.h"
 
 #include "app/appstate.h"
 #include "app/commandline.h"
@@ -118,6 +119,7 @@ MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
         ParmServices::RegisterMainWindow(serviceLinks_.get());
         ProgFlashServices::RegisterMainWindow(serviceLinks_.get());
         TerminalWindows::SetDisplayComPorts([this] { DisplayComPorts(); });
+        ToolHookups::Install();
     }
     showSplash = [] { formSplash::Instance().ShowModal(); };
     peerWindows.radioParmsUpdateChanges = [] { GlobalWindow<formRadioParms>().UpdateChanges(); };
@@ -133,6 +135,7 @@ MDIMain::~MDIMain()
         ParmServices::RegisterMainWindow(nullptr);
         ProgFlashServices::RegisterMainWindow(nullptr);
         TerminalWindows::SetDisplayComPorts({});
+        ToolHookups::Remove();
     }
     // The tool windows live for the run; they go with the main window.
     ToolWindows::DestroyAll();
@@ -260,6 +263,7 @@ void MDIMain::RestoreWindowSections(const std::string& ini)
     ModemWindows::RestoreFormParameters(ini);
     TerminalWindows::RestoreAll(ini);
     ProgFlashCommands::RestoreFormParameters(ini);
+    ToolHookups::RestoreWindowSettings(ini);
     formParmsRdWr& jobs = GlobalWindow<formParmsRdWr>();
     jobs.RestoreFormParameters(ini, formParmsRdWr::SectionName);
 }
@@ -270,6 +274,7 @@ void MDIMain::SaveWindowSections(const std::string& ini)
     ModemWindows::SaveFormParameters(ini);
     TerminalWindows::SaveAll(ini);
     ProgFlashCommands::SaveFormParameters(ini);
+    ToolHookups::SaveWindowSettings(ini);
     GlobalWindow<formParmsRdWr>().SaveFormParameters(ini, formParmsRdWr::SectionName);
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/ui/contextids.h"
 #include "foundation/ui/windowservices.h"
 #include "link/swapports.h"
+#include "linktests/ui/linktestwindows.h"
 #include "modem/ui/formlistrequest.h"
 #include "modem/ui/formmemread.h"
 #include "modem/ui/formprogcommentid.h"
@@ -67,6 +68,12 @@ MenuItemDef Separator(const char* objectName)
     return {objectName, "-", {}};
 }
 
+// A command that needs nothing of the main window.
+Handler Call(void (*command)())
+{
+    return [command](MDIMain&) { command(); };
+}
+
 // Opens or brings forward the terminal window of a kind.
 Handler Terminal(TerminalKind kind)
 {
@@ -113,13 +120,15 @@ std::vector<MenuDef> MenuTables()
             {"menuUtilsSwapPorts", "S&wap Comm Ports", &MDIMain::menuUtilsSwapPorts_Click},
             {"menuUtilsPortStats", "Port S&tatistics", &MDIMain::menuUtilsPortStats_Click},
             Separator("menuUtilsBar1"),
-            // menuUtilsLinkTst "Offline &Link Test" (formLinkTst), menuUtilsOffLineDiags
+            {"menuUtilsLinkTst", "Offline &Link Test", Call(LinkTestWindows::ShowLinkTest)},
+            // menuUtilsOffLineDiags
             // "Offline &Diagnostics" (formOffLine), menuUtilsOnLineDiags "Online D&iagnostics"
             // (formOnLine), menuUtilsDiagFilter "Dia&gnostic IDs and Alarms" (formDiagFilt)
             Separator("menuUtilsBar2"),
-            // menuUtilsUserTest "&User Test" (formUserTest), menuUtilsPacketTest "Pac&ket Test"
-            // (formPacketTst), menuUtilsArrayTest "Arra&y Test" (formTstArray),
-            // menuUtilsPingTest "Pin&g Test" (formPingTest)
+            // menuUtilsUserTest "&User Test" (formUserTest)
+            {"menuUtilsPacketTest", "Pac&ket Test", Call(LinkTestWindows::ShowPacketTest)},
+            {"menuUtilsArrayTest", "Arra&y Test", Call(LinkTestWindows::ShowArrayTest)},
+            {"menuUtilsPingTest", "Pin&g Test", Call(LinkTestWindows::ShowPingTest)},
             Separator("menuUtilsBar3"),
             {"menuUtilsText", "&ASCII Terminal", {}, nullptr, {
                 {"menuUtilsTextPrimary", "&Primary", Terminal(TerminalKind::PrimaryAscii)},
@@ -156,7 +165,7 @@ std::vector<MenuDef> MenuTables()
             {"menuTestReadParms", "Re&ad Production Parameters", &MDIMain::menuTestReadParms_Click},
             {"menuTestWriteParms", "Wr&ite Production Parameters", &MDIMain::menuTestWriteParms_Click},
             Separator("menuTestBar2"),
-            // menuTestPacketTest "&Packet Test" (formPacketTst)
+            {"menuTestPacketTest", "&Packet Test", Call(LinkTestWindows::ShowPacketTest)},
             Separator("menuTestBar3"),
             {"menuTestOpen", "&Open Test File", &MDIMain::menuTestOpen_Click},
             {"menuTestSave", "&Save Test File", &MDIMain::menuTestSave_Click},
@@ -174,10 +183,11 @@ std::vector<MenuDef> MenuTables()
             {"menuEngGetCurrent", "&Get Current Settings", &MDIMain::menuEngGetCurrent_Click},
             {"menuEngEraseParameters", "&Erase Parameters", &MDIMain::menuEngEraseParameters_Click},
             Separator("menuEngBar2"),
-            // menuEngPacketTest "&Packet Test" (formPacketTst), menuEngArrayTest "&Array Test"
-            // (formTstArray), menuEngDiagTest "&Diag Test" (formDiagTst)
+            {"menuEngPacketTest", "&Packet Test", Call(LinkTestWindows::ShowPacketTest)},
+            {"menuEngArrayTest", "&Array Test", Call(LinkTestWindows::ShowArrayTest)},
+            // menuEngDiagTest "&Diag Test" (formDiagTst)
             Separator("menuEngBar3"),
-            // menuEngPortTest "Port &Test" (formPortTest)
+            {"menuEngPortTest", "Port &Test", Call(LinkTestWindows::ShowPortTest)},
             Separator("menuEngBar4"),
             // menuEngMicroScada "Micro &SCADA Test" (formMicroScada)
         }},

@@ -5,6 +5,10 @@
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "link/classcomm.h"
+#include "linktests/ui/formlinktst.h"
+#include "linktests/ui/formpingtest.h"
+#include "linktests/ui/formporttest.h"
+#include "linktests/ui/linktestwindows.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
@@ -187,6 +191,22 @@ TEST_F(HookupTest, FirmwareCommandsAskForMissingFilesFirst)
     EXPECT_TRUE(responder.Boxes().empty());
     ASSERT_EQ(responder.Files().size(), 1u);
     EXPECT_EQ(responder.Files()[0].request.title, "Select Firmware File");
+}
+
+TEST_F(HookupTest, TestWindowsOpenFromTheirMenusAndKeepTheirSections)
+{
+    window->MenuItem("menuUtilsPingTest")->trigger();
+    EXPECT_TRUE(LinkTestWindows::PingTest().loaded);
+    window->MenuItem("menuUtilsLinkTst")->trigger();
+    EXPECT_TRUE(LinkTestWindows::LinkTest().loaded);
+    // The Engineer menu's items exist but show only in an engineering run.
+    ASSERT_NE(window->MenuItem("menuEngPortTest"), nullptr);
+
+    window->MDIForm_Unload();
+    EXPECT_NE(General::ReadIni(ini, "Ping Test Window", "Left", "none"), "none");
+    EXPECT_NE(General::ReadIni(ini, "Link Test Window", "Left", "none"), "none");
+    // A window never opened leaves no section.
+    EXPECT_EQ(General::ReadIni(ini, "Eng Test Window", "Left", "none"), "none");
 }
 
 } // namespace
