@@ -14,6 +14,7 @@
 #include "app/formabout.h"
 #include "app/formdbmconv.h"
 #include "app/mdimain.h"
+#include "diagnostics/ui/diagwindows.h"
 #include "foundation/modes.h"
 #include "foundation/ui/contextids.h"
 #include "foundation/ui/windowservices.h"
@@ -121,9 +122,9 @@ std::vector<MenuDef> MenuTables()
             {"menuUtilsPortStats", "Port S&tatistics", &MDIMain::menuUtilsPortStats_Click},
             Separator("menuUtilsBar1"),
             {"menuUtilsLinkTst", "Offline &Link Test", Call(LinkTestWindows::ShowLinkTest)},
-            // menuUtilsOffLineDiags
-            // "Offline &Diagnostics" (formOffLine), menuUtilsOnLineDiags "Online D&iagnostics"
-            // (formOnLine), menuUtilsDiagFilter "Dia&gnostic IDs and Alarms" (formDiagFilt)
+            {"menuUtilsOffLineDiags", "Offline &Diagnostics", Call(DiagWindows::ShowOfflineDiagnostics)},
+            {"menuUtilsOnLineDiags", "Online D&iagnostics", Call(DiagWindows::ShowOnlineDiagnostics)},
+            {"menuUtilsDiagFilter", "Dia&gnostic IDs and Alarms", Call(DiagWindows::ShowDiagFilter)},
             Separator("menuUtilsBar2"),
             // menuUtilsUserTest "&User Test" (formUserTest)
             {"menuUtilsPacketTest", "Pac&ket Test", Call(LinkTestWindows::ShowPacketTest)},
@@ -185,7 +186,7 @@ std::vector<MenuDef> MenuTables()
             Separator("menuEngBar2"),
             {"menuEngPacketTest", "&Packet Test", Call(LinkTestWindows::ShowPacketTest)},
             {"menuEngArrayTest", "&Array Test", Call(LinkTestWindows::ShowArrayTest)},
-            // menuEngDiagTest "&Diag Test" (formDiagTst)
+            {"menuEngDiagTest", "&Diag Test", Call(DiagWindows::ShowDiagTest)},
             Separator("menuEngBar3"),
             {"menuEngPortTest", "Port &Test", Call(LinkTestWindows::ShowPortTest)},
             Separator("menuEngBar4"),

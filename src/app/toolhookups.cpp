@@ -1,5 +1,6 @@
 #include "app/toolhookups.h"
 
+#include "diagnostics/ui/diagwindows.h"
 #include "foundation/ui/mainservices.h"
 #include "linktests/ui/linktestwindows.h"
 #include "linktests/ui/testwindowkit.h"
@@ -86,11 +87,14 @@ void Remove()
 void RestoreWindowSettings(const std::string& iniFileName)
 {
     LinkTestWindows::RestoreWindowSettings(iniFileName);
+    // Also loads the alarm and filter file the filter window names.
+    DiagWindows::RestoreFormParameters(iniFileName);
 }
 
 void SaveWindowSettings(const std::string& iniFileName)
 {
     LinkTestWindows::SaveWindowSettings(iniFileName);
+    DiagWindows::SaveFormParameters(iniFileName);
 }
 
 } // namespace ToolHookups

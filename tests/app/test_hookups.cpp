@@ -199,12 +199,16 @@ TEST_F(HookupTest, TestWindowsOpenFromTheirMenusAndKeepTheirSections)
     EXPECT_TRUE(LinkTestWindows::PingTest().loaded);
     window->MenuItem("menuUtilsLinkTst")->trigger();
     EXPECT_TRUE(LinkTestWindows::LinkTest().loaded);
+    window->MenuItem("menuUtilsDiagFilter")->trigger();
+    EXPECT_NE(window->mdiArea()->currentSubWindow(), nullptr);
     // The Engineer menu's items exist but show only in an engineering run.
     ASSERT_NE(window->MenuItem("menuEngPortTest"), nullptr);
+    ASSERT_NE(window->MenuItem("menuEngDiagTest"), nullptr);
 
     window->MDIForm_Unload();
     EXPECT_NE(General::ReadIni(ini, "Ping Test Window", "Left", "none"), "none");
     EXPECT_NE(General::ReadIni(ini, "Link Test Window", "Left", "none"), "none");
+    EXPECT_NE(General::ReadIni(ini, "Diagnostics Filter Window", "Left", "none"), "none");
     // A window never opened leaves no section.
     EXPECT_EQ(General::ReadIni(ini, "Eng Test Window", "Left", "none"), "none");
 }

@@ -1,0 +1,653 @@
+// The offline diagnostics window: its controls, settings, load, activation, deactivation,
+// closing, keys, the handlers of its controls, the log and the level meter's controls.
+#include "diagnostics/ui/formoffline.h"
+
+#include "diagnostics/levelconv.h"
+#include "diagnostics/ui/diaglogfile.h"
+#include "diagnostics/ui/diagwidgets.h"
+#include "diagnostics/ui/zovaroute.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "link/classcomm.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+
+using DiagWidgets::MakeCheck;
+using DiagWidgets::MakeFrame;
+using DiagWidgets::MakeLabel;
+using DiagWidgets::MakeOption;
+using DiagWidgets::ToQt;
+
+namespace {
+
+// The transmit test modes of F5, with the mode number "TXON " sends.
+struct TransmitModeItem {
+    const char* text;
+    int mode;
+};
+constexpr std::array<TransmitModeItem, 4> TransmitModes = {{
+    {"Tone", 1}, {"Mod Balance", 3}, {"Random Data", 4}, {"No Modulation", 5}}};
+
+std::string RightAligned(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+} // namespace
+
+formOffLine::formOffLine()
+{
+    setObjectName("formOffLine");
+    setWindowTitle(QString::fromLatin1(Caption));
+    SetKeyPreview(true);
+
+    // Unit choice.
+    frameRadioModemSource = MakeFrame(*this, "frameRadioModemSource", "Modem Select");
+    optionLocal = MakeOption(*frameRadioModemSource, "optionLocal", "&Local ID:");
+    textLocalId = DiagWidgets::MakeTextNum(*frameRadioModemSource, "textLocalId", TextNum::TypeWhole,
+                                           1, 254, 3, 1, 10, "1", false);
+    textLocalId->setLocked(true);
+    optionRemote = MakeOption(*frameRadioModemSource, "optionRemote", "&Remote ID:");
+    comboRemoteIDs = new QComboBox(frameRadioModemSource);
+    comboRemoteIDs->setObjectName("comboRemoteIDs");
+    frameRemoteSelection = MakeFrame(*frameRadioModemSource, "frameRemoteSelection", "Diagnostic Select:");
+    optionRemoteSelected = MakeOption(*frameRemoteSelection, "optionRemoteSelected", "Selected Remote ID");
+    optionRemoteList = MakeOption(*frameRemoteSelection, "optionRemoteList", "All Remotes in List");
+    {
+        auto* inner = new QVBoxLayout(frameRemoteSelection);
+        inner->addWidget(optionRemoteSelected);
+        inner->addWidget(optionRemoteList);
+        auto* grid = new QGridLayout(frameRadioModemSource);
+        grid->addWidget(optionLocal, 0, 0);
+        grid->addWidget(textLocalId, 0, 1);
+        grid->addWidget(optionRemote, 1, 0);
+        grid->addWidget(comboRemoteIDs, 1, 1);
+        grid->addWidget(frameRemoteSelection, 2, 0, 1, 2);
+    }
+
+    // Status labels.
+    frameDiags = MakeFrame(*this, "frameDiags", "Diagnostics:");
+    {
+        auto* grid = new QGridLayout(frameDiags);
+        int row = 0;
+        auto addRow = [&](const char* caption, const char* name) {
+            grid->addWidget(new QLabel(QString::fromLatin1(caption), frameDiags), row, 0);
+            QLabel* value = MakeLabel(*frameDiags, name, "");
+            grid->addWidget(value, row, 1);
+            ++row;
+            return value;
+        };
+        labelUnitId = addRow("Unit ID:", "labelUnitId");
+        labelRssiLevel = addRow("RSSI Level:", "labelRssiLevel");
+        labelBatteryVoltage = addRow("Battery Voltage:", "labelBatteryVoltage");
+        labelTemperature = addRow("Temperature:", "labelTemperature");
+        labelFwdPwr = addRow("Forward Power:", "labelFwdPwr");
+        labelRevPwr = addRow("Reverse Power:", "labelRevPwr");
+        labelPreambleGood = addRow("Preamble Good:", "labelPreambleGood");
+        labelPreambleTotal = addRow("Preamble Total:", "labelPreambleTotal");
+        labelXcvrStatus = addRow("XCVR Status:", "labelXcvrStatus");
+        labelExt1 = addRow("External I/O 1:", "labelExt1");
+        labelExt2 = addRow("External I/O 2:", "labelExt2");
+        labelTxTimeout = addRow("Tx Timeout:", "labelTxTimeout");
+        checkExt1OutputOn = MakeCheck(*frameDiags, "checkExt1OutputOn", "External I/O 1 ON (Grounded):");
+        checkExt2OutputOn = MakeCheck(*frameDiags, "checkExt2OutputOn", "External I/O 2 ON (Grounded):");
+        grid->addWidget(checkExt1OutputOn, row++, 0, 1, 2);
+        grid->addWidget(checkExt2OutputOn, row++, 0, 1, 2);
+    }
+
+    // Meter, transmit controls and options.
+    checkDbmPwr = MakeCheck(*this, "checkDbmPwr", "Power in d&Bm");
+    checkPeakAndRevPwr = MakeCheck(*this, "checkPeakAndRevPwr", "&Vpp");
+    checkDiagEn = MakeCheck(*this, "checkDiagEn", "Diag");
+    labelTxMode = MakeLabel(*this, "labelTxMode", "Tx Mo&de:");
+    comboTransmitMode = new QComboBox(this);
+    comboTransmitMode->setObjectName("comboTransmitMode");
+    for (const TransmitModeItem& item : TransmitModes)
+        comboTransmitMode->addItem(QString::fromLatin1(item.text), item.mode);
+    labelTxMode->setBuddy(comboTransmitMode);
+    labelHelpF5 = MakeLabel(*this, "labelHelpF5", "F5: Tx on Tx Freq");
+    labelHelpF6 = MakeLabel(*this, "labelHelpF6", "F6: Rx on Rx Freq");
+    labelTitleLevel = MakeLabel(*this, "labelTitleLevel", "RSSI");
+    labelCurrentLevel = MakeLabel(*this, "labelCurrentLevel", "---- dBm");
+    panelCurrentLevel = new Panel3D(this);
+    panelCurrentLevel->setObjectName("panelCurrentLevel");
+    panelCurrentLevel->SetFloodShowPct(false);
+    panelCurrentLevel->setMinimumSize(180, 20);
+    panelProgress = new Panel3D(this);
+    panelProgress->setObjectName("panelProgress");
+    panelProgress->setMinimumSize(180, 20);
+
+    buttonDiagsRead = ModemWindowKit::MakeButton(*this, "buttonDiagsRead", "Get &Diags");
+    buttonDiagsStop = ModemWindowKit::MakeButton(*this, "buttonDiagsStop", "St&op");
+    buttonSave = ModemWindowKit::MakeButton(*this, "buttonSave", "Sa&ve");
+    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+
+    auto* meter = new QGridLayout;
+    meter->addWidget(labelTitleLevel, 0, 0);
+    meter->addWidget(labelCurrentLevel, 0, 1);
+    meter->addWidget(panelCurrentLevel, 1, 0, 1, 2);
+    meter->addWidget(checkPeakAndRevPwr, 2, 0);
+    meter->addWidget(checkDbmPwr, 2, 1);
+    meter->addWidget(labelTxMode, 3, 0);
+    meter->addWidget(comboTransmitMode, 3, 1);
+    meter->addWidget(labelHelpF5, 4, 0);
+    meter->addWidget(labelHelpF6, 4, 1);
+    meter->addWidget(checkDiagEn, 5, 0);
+    meter->addWidget(new QLabel("Progress:", this), 6, 0);
+    meter->addWidget(panelProgress, 7, 0, 1, 2);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(frameRadioModemSource);
+    left->addLayout(meter);
+    left->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addWidget(frameDiags);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buttonDiagsRead);
+    buttons->addWidget(buttonDiagsStop);
+    buttons->addWidget(buttonSave);
+    buttons->addWidget(buttonClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addLayout(buttons);
+
+    // Events: code that changes a control raises its handler as the operator would.
+    connect(buttonDiagsRead, &QPushButton::clicked, this, [this] { buttonDiagsRead_Click(); });
+    connect(buttonDiagsStop, &QPushButton::clicked, this, [this] { buttonDiagsStop_Click(); });
+    connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    connect(checkDbmPwr, &QCheckBox::toggled, this, [this] { checkDbmPwr_Click(); });
+    connect(checkPeakAndRevPwr, &QCheckBox::toggled, this, [this] { checkPeakAndRevPwr_Click(); });
+    connect(checkExt1OutputOn, &QCheckBox::toggled, this, [this] { checkExt1OutputOn_Click(); });
+    connect(checkExt2OutputOn, &QCheckBox::toggled, this, [this] { checkExt2OutputOn_Click(); });
+    connect(comboRemoteIDs, &QComboBox::currentIndexChanged, this, [this] { comboRemoteIDs_Click(); });
+    connect(optionLocal, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optionLocal_Click();
+    });
+    connect(optionRemote, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optionRemote_Click();
+    });
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+    connect(timerDiagnostics, &QTimer::timeout, this, [this] { timerDiagnostics_Timer(); });
+    connect(timerTxDisplay, &QTimer::timeout, this, [this] { timerTxDisplay_Timer(); });
+
+    logFileName = General::ExecutableFolder() + "/" + DefaultLogName;
+    ApplyDesignState();
+}
+
+formOffLine::~formOffLine() = default;
+
+classComm& formOffLine::Link()
+{
+    return CommandRetryRule::Link();
+}
+
+bool formOffLine::OverZova() const
+{
+    return Link().GetWorkingTcpUseZovaPort();
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::RestoreFormParameters(const std::string& fileName, const std::string& sectionName)
+{
+    ToolWindow::RestoreFormParameters(fileName, sectionName);
+    logFileName = General::ReadIni(fileName, sectionName, "Offline Diagnostics File",
+                                   std::string_view(logFileName));
+}
+
+void formOffLine::SaveFormParameters(const std::string& fileName, const std::string& sectionName)
+{
+    if (!wasLoaded)
+        return;
+    ToolWindow::SaveFormParameters(fileName, sectionName);
+    General::WriteIni(fileName, sectionName, "Offline Diagnostics File", std::string_view(logFileName));
+}
+
+// ---------------------------------------------------------------------------------------
+// Load, activation, deactivation, closing
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::ApplyDesignState()
+{
+    const QSignalBlocker blockLocal(optionLocal);
+    const QSignalBlocker blockRemote(optionRemote);
+    const QSignalBlocker blockCombo(comboRemoteIDs);
+    const QSignalBlocker blockDbm(checkDbmPwr);
+    const QSignalBlocker blockPeak(checkPeakAndRevPwr);
+    const QSignalBlocker blockExt1(checkExt1OutputOn);
+    const QSignalBlocker blockExt2(checkExt2OutputOn);
+    setWindowTitle(QString::fromLatin1(Caption));
+    DiagWidgets::SetOption(*optionLocal, false);
+    DiagWidgets::SetOption(*optionRemote, false);
+    optionRemoteSelected->setChecked(true);
+    comboRemoteIDs->clear();
+    textLocalId->setNummax(254);
+    textLocalId->setMaxlength(3);
+    textLocalId->setText("1");
+    checkDbmPwr->setChecked(false);
+    checkPeakAndRevPwr->setChecked(false);
+    checkPeakAndRevPwr->setText("&Vpp");
+    checkDiagEn->setChecked(true);
+    checkExt1OutputOn->setChecked(false);
+    checkExt2OutputOn->setChecked(false);
+    comboTransmitMode->setCurrentIndex(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{labelHelpF5, labelHelpF6, labelTxMode,
+                                                     comboTransmitMode, checkPeakAndRevPwr}) {
+        w->setVisible(true);
+        w->setEnabled(true);
+    }
+    panelProgress->SetFloodPercent(0);
+    timerResponse->stop();
+    timerResponse->setInterval(DesignResponseInterval);
+    timerTxDisplay->stop();
+    unsetCursor();
+}
+
+void formOffLine::Form_Load()
+{
+    ApplyDesignState();
+    controlEventsEnabled = false;
+    parmsRequested = false;
+    baseCaption = DiagWidgets::FromQt(windowTitle());
+
+    transmitting = false;
+    Diagnostics::UpdateLevelMeter(*this, transmitting);
+
+    pendingEndTest = pendingExt1 = pendingExt2 = pendingGetDiags = false;
+    pendingScan = pendingTxOn = pendingTxOff = false;
+    stopRequested = false;
+    activity = ActivityIdle;
+
+    classComm& link = Link();
+    link.RegisterForQspData(this, false);
+    if (!link.GetCommPortOpen()) {
+        Unload();
+        return;
+    }
+    link.RegisterForDsrChange(this, false);
+    if (!link.GetCommPortOpen()) {
+        Unload();
+        return;
+    }
+    rule.cmdStep = StepReadParms;
+    activity = ActivityIdle;
+
+    comboTransmitMode->setCurrentIndex(0);
+    CommandRetryRule::IncrementTestNumber(false);
+
+    checkExt1OutputOn->setVisible(true);
+    checkExt1OutputOn->setEnabled(true);
+    checkExt2OutputOn->setVisible(true);
+    checkExt2OutputOn->setEnabled(true);
+    checkDiagEn->setVisible(EngineerMode);
+    checkDiagEn->setEnabled(EngineerMode);
+
+    DiagWidgets::SetOption(*optionLocal, true);
+    timerDiagnostics->setInterval(DiagnosticsInterval);
+    timerDiagnostics->start();
+}
+
+void formOffLine::Form_Activate()
+{
+    if (!loaded)
+        return;
+    // While the local parameters are being read the read-current-parameters window keeps the
+    // focus: it reads only while it is the active window, and its result is this window's.
+    if (step() == StepReadParms) {
+        if (formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>(); service.loaded) {
+            service.SetFocusToWindow();
+            return;
+        }
+    }
+    classComm& link = Link();
+    link.OverrideQspSettings();
+    if (link.portNumber != lastPortNumber) {
+        lastPortNumber = link.portNumber;
+        parmsRequested = false;
+    }
+    const bool zova = OverZova();
+    if (zova && parmsRequested)
+        ConnectToUnit(0);
+    timerResponse->setInterval(CommandRetryRule::ResponseInterval(link, DesignResponseInterval));
+    timerDiagnostics->setInterval(DiagnosticsInterval);
+    localAddress = zova ? NoUnitAddress : 0;
+
+    if (!link.GetDSR()) {
+        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        rule.cmdStep = StepIdle;
+        Unload();
+        return;
+    }
+    if (parmsRequested)
+        ApplyTestParms();
+    else
+        ReadParameters();
+    if (!loaded)
+        return;
+
+    selectionShowEnabled = false;
+    BuildRemoteList();
+    SetProgress(0);
+    selectionShowEnabled = true;
+
+    const bool transmitControls = !OverZova();
+    labelHelpF5->setVisible(transmitControls);
+    labelHelpF6->setVisible(transmitControls);
+    labelTxMode->setVisible(transmitControls);
+    comboTransmitMode->setVisible(transmitControls);
+    comboTransmitMode->setEnabled(transmitControls);
+    checkPeakAndRevPwr->setVisible(transmitControls);
+    checkPeakAndRevPwr->setEnabled(transmitControls);
+}
+
+void formOffLine::Form_Deactivate()
+{
+    if (step() != StepReadParms)
+        Link().RestoreTcpUseZovaPort();
+    if (activity != ActivityIdle) {
+        activity = ActivityIdle;
+        rule.cmdStep = StepIdle;
+        SetBusy(false);
+    }
+}
+
+bool formOffLine::Form_QueryUnload(UnloadMode unloadMode)
+{
+    if (unloadMode != UnloadMode::ControlMenu)
+        return true;
+    // The close box ends the test: the reset sequence (or EndTest itself) closes the window.
+    EndTest();
+    return false;
+}
+
+bool formOffLine::Form_Unload()
+{
+    rule.StopTimer();
+    timerDiagnostics->stop();
+    timerTxDisplay->stop();
+    classComm& link = Link();
+    link.RestoreTcpUseZovaPort();
+    link.DeRegisterForAll(this);
+    unitStatus.clear();
+    parmList.clear();
+    unsetCursor();
+    return true;
+}
+
+void formOffLine::Form_KeyDown(int& keyCode, int shift)
+{
+    if (shift != 0 || (keyCode != KeyCodes::KeyF5 && keyCode != KeyCodes::KeyF6))
+        return;
+    const int key = keyCode;
+    keyCode = 0;
+    if (OverZova())
+        return;
+    if (key == KeyCodes::KeyF5)
+        TxOn();
+    else
+        TxOff();
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls' events
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::buttonDiagsRead_Click()
+{
+    GetDiags(true);
+}
+
+void formOffLine::buttonDiagsStop_Click()
+{
+    if (activity == ActivityPoll || activity == ActivityScan)
+        stopRequested = true;
+    else if (activity == ActivityIdle)
+        stopRequested = false;
+}
+
+void formOffLine::buttonClose_Click()
+{
+    EndTest();
+}
+
+void formOffLine::checkDbmPwr_Click()
+{
+    ShowSelectedStatus();
+}
+
+void formOffLine::checkPeakAndRevPwr_Click()
+{
+    Diagnostics::UpdateLevelMeter(*this, transmitting);
+}
+
+void formOffLine::checkExt1OutputOn_Click()
+{
+    if (!controlEventsEnabled)
+        return;
+    const RemoteStatus* slot = Slot(currentUnit);
+    if (slot != nullptr && (slot->IoFlags & 0x10) != 0)
+        SetExtOutput1();
+    else
+        EndStep();
+}
+
+void formOffLine::checkExt2OutputOn_Click()
+{
+    if (!controlEventsEnabled)
+        return;
+    const RemoteStatus* slot = Slot(currentUnit);
+    if (slot != nullptr && (slot->IoFlags & 0x20) != 0)
+        SetExtOutput2();
+    else
+        EndStep();
+}
+
+void formOffLine::comboRemoteIDs_Click()
+{
+    ShowSelectedStatus();
+    if (OverZova() && optionRemote->isChecked())
+        ShowTargetCaption();
+}
+
+void formOffLine::optionLocal_Click()
+{
+    comboRemoteIDs->setEnabled(false);
+    frameRemoteSelection->setEnabled(false);
+    optionRemoteSelected->setEnabled(false);
+    optionRemoteList->setEnabled(false);
+    ShowSelectedStatus();
+    if (OverZova())
+        ShowTargetCaption();
+}
+
+void formOffLine::optionRemote_Click()
+{
+    comboRemoteIDs->setEnabled(true);
+    frameRemoteSelection->setEnabled(true);
+    optionRemoteSelected->setEnabled(true);
+    optionRemoteList->setEnabled(true);
+    ShowSelectedStatus();
+    if (OverZova())
+        ShowTargetCaption();
+}
+
+void formOffLine::ShowTargetCaption()
+{
+    const std::int32_t unit = optionLocal->isChecked() ? 0 : SelectedRemoteId();
+    targetIp = UnitIpAddress(unit);
+    targetIpText = General::FormatIpAddress(targetIp, 4, false);
+    setWindowTitle(ToQt(baseCaption + " - " + targetIpText));
+}
+
+void formOffLine::buttonSave_Click()
+{
+    WriteLog();
+}
+
+// ---------------------------------------------------------------------------------------
+// Log
+// ---------------------------------------------------------------------------------------
+
+std::string formOffLine::LogRow(const RemoteStatus& s)
+{
+    return RightAligned(Convert::CStr(s.UnitId), 5) + RightAligned(Convert::CStr(s.Rssi), 6) +
+           RightAligned(Convert::FormatNumber(s.SupplyVolts / 10.0, "0.0"), 7) +
+           RightAligned(Convert::CStr(s.Temperature), 7) +
+           RightAligned(Convert::FormatNumber(s.FwdPower / 10.0, "0.0"), 6) +
+           RightAligned(Convert::FormatNumber(s.RevPower / 10.0, "0.0"), 6) +
+           RightAligned(Convert::CStr(s.Good), 7) + RightAligned(Convert::CStr(s.Total), 7);
+}
+
+void formOffLine::WriteLog()
+{
+    const std::optional<std::string> chosen = DiagLog::ChooseLogFile(SaveTitle, logFileName);
+    if (!chosen) {
+        SetProgress(0);
+        return;
+    }
+    logFileName = *chosen;
+    const auto mode = DiagLog::AskOpenMode(logFileName, SaveTitle,
+                                           "Do you want to over-write the file?\r\n"
+                                           "Click Yes to Over-Write File.\r\n"
+                                           "Click No to Append Data to End of File.\r\n"
+                                           "Click Cancel to Save Nothing.");
+    if (!mode)
+        return;
+    DiagLog::LogWriter log(logFileName, *mode);
+    SetBusy(true);
+    log.WriteLine(Diagnostics::FormatTimeStamp(Diagnostics::CurrentDateTime()));
+    log.WriteLine(LogHeader);
+    const int remotes = comboRemoteIDs->count();
+    for (int i = 0; i <= remotes; ++i) {
+        const RemoteStatus* slot = Slot(i);
+        if (slot == nullptr || slot->UnitId == 0)
+            continue;
+        log.WriteLine(LogRow(*slot));
+        if (remotes > 0)
+            SetProgress(static_cast<int>(i * 100 / remotes));
+    }
+    log.WriteLine("");
+    log.WriteLine("");
+    log.Close();
+    SetBusy(false);
+    SetProgress(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Small helpers
+// ---------------------------------------------------------------------------------------
+
+RemoteStatus* formOffLine::Slot(int index)
+{
+    if (index < 0 || index >= static_cast<int>(unitStatus.size()))
+        return nullptr;
+    return &unitStatus[static_cast<std::size_t>(index)];
+}
+
+std::int16_t formOffLine::LocalIdValue() const
+{
+    return Convert::CInt(textLocalId->Value()).value_or(0);
+}
+
+int formOffLine::RemoteIndex() const
+{
+    return comboRemoteIDs->currentIndex();
+}
+
+std::int16_t formOffLine::SelectedRemoteId() const
+{
+    return DiagWidgets::ItemData(*comboRemoteIDs, comboRemoteIDs->currentIndex());
+}
+
+void formOffLine::SetRemoteIndex(int index)
+{
+    if (index >= -1 && index < comboRemoteIDs->count())
+        comboRemoteIDs->setCurrentIndex(index);
+}
+
+void formOffLine::SetProgress(int percent)
+{
+    panelProgress->SetFloodPercent(percent);
+}
+
+void formOffLine::SetBusy(bool busy)
+{
+    DiagWidgets::SetBusyPointer(*this, busy);
+}
+
+// ---------------------------------------------------------------------------------------
+// The level meter's controls
+// ---------------------------------------------------------------------------------------
+
+namespace {
+int CheckValue(const QCheckBox& box)
+{
+    switch (box.checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+int formOffLine::PeakAndRevPwrValue() const
+{
+    return CheckValue(*checkPeakAndRevPwr);
+}
+
+int formOffLine::DbmPwrValue() const
+{
+    return CheckValue(*checkDbmPwr);
+}
+
+void formOffLine::SetXcvrStatusCaption(const std::string& caption)
+{
+    labelXcvrStatus->setText(ToQt(caption));
+}
+
+void formOffLine::SetPeakAndRevPwrCaption(const std::string& caption)
+{
+    checkPeakAndRevPwr->setText(ToQt(caption));
+}
+
+void formOffLine::SetTitleLevelCaption(const std::string& caption)
+{
+    labelTitleLevel->setText(ToQt(caption));
+}
+
+void formOffLine::SetCurrentLevelCaption(const std::string& caption)
+{
+    labelCurrentLevel->setText(ToQt(caption));
+}
+
+void formOffLine::SetFloodPercent(std::int16_t percent)
+{
+    panelCurrentLevel->SetFloodPercent(percent);
+}

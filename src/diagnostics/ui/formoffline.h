@@ -1,0 +1,278 @@
+// "Offline Diagnostics": polls the modem on the cable (the local unit) or remote stations for
+// their "DIAG" status, shows the local unit's live level meter, keys its transmitter with F5
+// and F6, switches a unit's two external outputs and writes the collected statuses to a
+// text log. One global instance (GlobalWindow<formOffLine>()), a modeless child of the main
+// window; every command goes through the Primary link.
+//
+// Behind the window is a step machine with one outstanding command (its step), a response
+// timer with resends, a queue of requests that arrive while a command is outstanding, the
+// addressing of a unit over QSP frames or over a TCP connection to its Zova port, the read
+// of the local modem's parameters through the read-current-parameters service, and the
+// station reset that ends the test (formoffline_steps.cpp). The remote list and the status
+// display are in formoffline_display.cpp.
+#pragma once
+
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/levelmeter.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "modem/records.h"
+#include "modem/ui/commandretryrule.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/ui/stationreset.h"
+#include "paramui/parmservices.h"
+#include "params/modemparmimage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Panel3D;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TextNum;
+
+class formOffLine final : public ToolWindow,
+                          public CommSubscriber,
+                          public ComGen::LinkCheckingWindow,
+                          public ParmsSubscriber,
+                          public Diagnostics::LevelMeterControls {
+    Q_OBJECT
+
+public:
+    // Steps (OfflineStep); 3 is not used.
+    static constexpr std::int32_t StepIdle = 0;
+    static constexpr std::int32_t StepReadParms = 1;
+    static constexpr std::int32_t StepParmsRead = 2;
+    static constexpr std::int32_t StepBanner = 4;
+    static constexpr std::int32_t StepDev0List = 5;
+    static constexpr std::int32_t StepTxOffAck = 6;
+    static constexpr std::int32_t StepTxOffOk = 7;
+    static constexpr std::int32_t StepTxOnAck = 8;
+    static constexpr std::int32_t StepTxOnOk = 9;
+    static constexpr std::int32_t StepTxOnPower = 10;
+    static constexpr std::int32_t StepPowerMeter = 11;
+    static constexpr std::int32_t StepRssiMeter = 12;
+    static constexpr std::int32_t StepPeakMeter = 13;
+    static constexpr std::int32_t StepDiagAck = 14;
+    static constexpr std::int32_t StepDiagReply = 15;
+    static constexpr std::int32_t StepExt1Ack = 16;
+    static constexpr std::int32_t StepExt1Reply = 17;
+    static constexpr std::int32_t StepExt2Ack = 18;
+    static constexpr std::int32_t StepExt2Reply = 19;
+    static constexpr std::int32_t StepModemGone = 20;
+    static constexpr std::int32_t StepModemRestart = 21;
+    static constexpr std::int32_t StepResetAck = 22;
+    static constexpr std::int32_t StepResetRestart = 23;
+    static constexpr std::int32_t StepResetEnd = 24;
+
+    // What a poll is doing (OfflineActivity).
+    static constexpr std::int16_t ActivityIdle = 0;
+    static constexpr std::int16_t ActivityPoll = 1;
+    static constexpr std::int16_t ActivityScan = 2;
+    static constexpr std::int16_t ActivityUnitParms = 3;
+
+    static constexpr int DesignResponseInterval = 2000; // ms
+    static constexpr int DiagnosticsInterval = 1250;    // ms, the meter poll
+    static constexpr const char* SectionName = "Offline Diagnostics Window";
+    static constexpr const char* Caption = "Offline Diagnostics";
+    static constexpr const char* DefaultLogName = "OffDiags.txt";
+    static constexpr const char* SaveTitle = "Save Offline Diagnostics File As";
+    static constexpr const char* LogHeader =
+        "   ID  RSSI  BattV  TempC  FwdW  RevW   Good  Total";
+
+    formOffLine();
+    ~formOffLine() override;
+
+    // ---- Controls ---------------------------------------------------------------------
+    QGroupBox* frameRadioModemSource = nullptr;
+    QRadioButton* optionLocal = nullptr;
+    TextNum* textLocalId = nullptr;
+    QRadioButton* optionRemote = nullptr;
+    QComboBox* comboRemoteIDs = nullptr;
+    QGroupBox* frameRemoteSelection = nullptr;
+    QRadioButton* optionRemoteSelected = nullptr;
+    QRadioButton* optionRemoteList = nullptr;
+    QPushButton* buttonDiagsRead = nullptr;
+    QPushButton* buttonDiagsStop = nullptr;
+    QPushButton* buttonSave = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QGroupBox* frameDiags = nullptr;
+    QLabel* labelUnitId = nullptr;
+    QLabel* labelRssiLevel = nullptr;
+    QLabel* labelBatteryVoltage = nullptr;
+    QLabel* labelTemperature = nullptr;
+    QLabel* labelFwdPwr = nullptr;
+    QLabel* labelRevPwr = nullptr;
+    QLabel* labelPreambleGood = nullptr;
+    QLabel* labelPreambleTotal = nullptr;
+    QLabel* labelXcvrStatus = nullptr;
+    QLabel* labelExt1 = nullptr;
+    QLabel* labelExt2 = nullptr;
+    QLabel* labelTxTimeout = nullptr;
+    QCheckBox* checkExt1OutputOn = nullptr;
+    QCheckBox* checkExt2OutputOn = nullptr;
+    QCheckBox* checkDbmPwr = nullptr;
+    QCheckBox* checkPeakAndRevPwr = nullptr;
+    QCheckBox* checkDiagEn = nullptr;
+    QLabel* labelTxMode = nullptr;
+    QComboBox* comboTransmitMode = nullptr;
+    QLabel* labelHelpF5 = nullptr;
+    QLabel* labelHelpF6 = nullptr;
+    QLabel* labelTitleLevel = nullptr;
+    QLabel* labelCurrentLevel = nullptr;
+    Panel3D* panelCurrentLevel = nullptr;
+    Panel3D* panelProgress = nullptr;
+    QTimer* timerResponse = ModemWindowKit::MakeTimer(*this, "timerResponse", DesignResponseInterval);
+    QTimer* timerDiagnostics = ModemWindowKit::MakeTimer(*this, "timerDiagnostics", DiagnosticsInterval);
+    QTimer* timerTxDisplay = ModemWindowKit::MakeTimer(*this, "timerTxDisplay", 30000);
+
+    // ---- Step machine -----------------------------------------------------------------
+    // rule.cmdStep is the step, rule.retryCount the time-outs or resends of the step,
+    // rule.replyText the reply gathered in it.
+    CommandRetryRule rule{*timerResponse};
+    StationResetSequence resetSequence{rule, {StepResetAck, StepResetRestart, StepResetEnd}};
+    std::int32_t step() const { return rule.cmdStep; }
+
+    std::int16_t remoteWaitLimit = 3;
+    std::int16_t activity = ActivityIdle;
+    bool scanAll = false;
+    bool stopRequested = false;
+    bool pendingEndTest = false;
+    bool pendingExt1 = false;
+    bool pendingExt2 = false;
+    bool pendingGetDiags = false;
+    bool pendingScan = false;
+    bool pendingTxOn = false;
+    bool pendingTxOff = false;
+    bool transmitting = false;
+    bool parmsRequested = false;
+    bool selectionShowEnabled = false;
+    bool controlEventsEnabled = false;
+    std::int16_t savedListIndex = -1;
+    std::int16_t unitsToPoll = 1;
+    std::int32_t unitsPolled = 0;
+    std::vector<RemoteStatus> unitStatus;
+    std::int16_t currentUnit = 0;
+    std::int32_t targetUnitId = 0;
+    UnitAddress localAddress = 0;
+    std::uint32_t targetIp = 0;
+    std::string targetIpText;
+    ModemIdentity unitIdentity;
+    ModemParmImage unitParms;
+    ParmList parmList;
+    // Upper bound of the test-parameter list last applied; -1 while none is on record, so that
+    // closing a window that applied none does not reset the modem.
+    std::int16_t testParmLast = -1;
+    std::int16_t txDisplayExtraTicks = 0;
+    std::int16_t lastListLocalId = 0;
+    std::int16_t lastPortNumber = 0;
+    std::string logFileName;
+    std::string baseCaption = Caption;
+
+    // ---- Settings -----------------------------------------------------------------------
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    // ---- Window events ------------------------------------------------------------------
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Deactivate() override;
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
+    bool Form_Unload() override;
+    void Form_KeyDown(int& keyCode, int shift) override;
+
+    // ---- Controls' events ---------------------------------------------------------------
+    void buttonDiagsRead_Click();
+    void buttonDiagsStop_Click();
+    void buttonClose_Click();
+    void buttonSave_Click();
+    void checkDbmPwr_Click();
+    void checkPeakAndRevPwr_Click();
+    void checkExt1OutputOn_Click();
+    void checkExt2OutputOn_Click();
+    void comboRemoteIDs_Click();
+    void optionLocal_Click();
+    void optionRemote_Click();
+    void timerResponse_Timer();
+    void timerDiagnostics_Timer();
+    void timerTxDisplay_Timer();
+
+    // ---- Link and parameter-service callbacks -------------------------------------------
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    bool SubscriberLoaded() const override { return loaded; }
+    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+
+    // ---- Step machine operations (formoffline_steps.cpp) --------------------------------
+    void ReadParameters();
+    void ApplyTestParms();
+    void GetDiags(bool blankFirst);
+    void ScanNextUnit(bool restart);
+    void RequestBanner();
+    void RequestDev0List();
+    void EndTest();
+    void EndStep();
+    std::uint32_t UnitIpAddress(std::int32_t unitId) const;
+    bool ConnectToUnit(std::int32_t unitId);
+    void TxOn();
+    void TxOff();
+    void SetExtOutput1();
+    void SetExtOutput2();
+
+    // ---- Unit list and status display (formoffline_display.cpp) -------------------------
+    void BuildRemoteList();
+    void ShowStatus(std::int16_t slot);
+    void BlankStatus();
+    void ShowSelectedStatus();
+
+    // ---- Log --------------------------------------------------------------------------
+    // One row of the log for a unit's status (51 characters for values that fit).
+    static std::string LogRow(const RemoteStatus& status);
+
+    // ---- Level meter (the six controls Diagnostics::UpdateLevelMeter drives) -----------
+    int PeakAndRevPwrValue() const override;
+    int DbmPwrValue() const override;
+    void SetXcvrStatusCaption(const std::string& caption) override;
+    void SetPeakAndRevPwrCaption(const std::string& caption) override;
+    void SetTitleLevelCaption(const std::string& caption) override;
+    void SetCurrentLevelCaption(const std::string& caption) override;
+    void SetFloodPercent(std::int16_t percent) override;
+
+private:
+    static classComm& Link();
+    bool OverZova() const;
+    // The status slot, nullptr outside unitStatus.
+    RemoteStatus* Slot(int index);
+    // The local ID field as a 16-bit number.
+    std::int16_t LocalIdValue() const;
+    // The remote list's selection and the short ID its entry carries.
+    int RemoteIndex() const;
+    std::int16_t SelectedRemoteId() const;
+    void SetRemoteIndex(int index);
+    void SetProgress(int percent);
+    void ShowScanProgress();
+    // Sends a command to a unit with the QSP text function.
+    static void Send(const std::string& command, UnitAddress unit);
+    void StartCommand(const std::string& command, UnitAddress unit, std::int32_t newStep);
+    // The resend rule: op is called again with the step idle and retryCount becomes its
+    // old value + 1; counted resends count up the main window's test number.
+    template <typename Op>
+    void Resend(Op op, bool counted);
+    void StepTimeout();
+    void TakeEntry(const QspRxEntry& entry);
+    void TakeMeterReply(const QspRxEntry& entry);
+    void EndWithResetMessage();
+    void ShowTargetCaption();
+    void SetBusy(bool busy);
+    void ApplyDesignState();
+    void WriteLog();
+};

@@ -1,0 +1,978 @@
+// The offline diagnostics step machine: the local parameters, the status poll and the scan,
+// the banner and device-0 reads of units not read yet, the transmitter and output commands,
+// the meter poll, the request queue, the replies and time-outs of every step, and the
+// station reset that ends the test.
+#include "diagnostics/ui/formoffline.h"
+
+#include "diagnostics/diagdecoders.h"
+#include "diagnostics/levelconv.h"
+#include "diagnostics/replyparsers.h"
+#include "diagnostics/ui/diagwidgets.h"
+#include "diagnostics/ui/zovaroute.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "link/classcomm.h"
+#include "link/socketdialog.h"
+#include "modem/globalx.h"
+#include "modem/zoruvurtx.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/parmwindows.h"
+#include "params/devicelists.h"
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* DiagCommand = "DIAG";
+constexpr const char* InvalidCommandReply = "Invalid command";
+constexpr const char* NotAnOutputReply = "Not an output";
+constexpr const char* SpaceOkReply = " Ok";
+constexpr std::int16_t Ext1Output = 0x10;
+constexpr std::int16_t Ext2Output = 0x20;
+// The device-0 list is complete with its end pair and at least this upper index.
+constexpr std::int16_t Dev0MinUpper = 36;
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool IsAck(const QspRxEntry& entry)
+{
+    return entry.func == QspAck;
+}
+
+bool EngineeringRepeat()
+{
+    return EngineerMode && DebugMode;
+}
+
+} // namespace
+
+void formOffLine::Send(const std::string& command, UnitAddress unit)
+{
+    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+}
+
+void formOffLine::StartCommand(const std::string& command, UnitAddress unit, std::int32_t newStep)
+{
+    // The step is set before the command leaves, so that a reply delivered behind a message
+    // box already finds it; retryCount 0, reply text cleared, response timer on.
+    rule.Send(command, unit, newStep);
+}
+
+template <typename Op>
+void formOffLine::Resend(Op op, bool counted)
+{
+    const std::int16_t old = rule.retryCount;
+    rule.cmdStep = StepIdle;
+    op();
+    rule.retryCount = static_cast<std::int16_t>(old + 1);
+    if (counted)
+        CommandRetryRule::IncrementTestNumber(true);
+}
+
+void formOffLine::ShowScanProgress()
+{
+    if (unitsToPoll <= 0)
+        return;
+    const double percent =
+        Convert::RoundHalfEven((unitsPolled + 1) * 100.0 / static_cast<double>(unitsToPoll));
+    SetProgress(static_cast<int>(std::min(percent, 100.0)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Addressing
+// ---------------------------------------------------------------------------------------
+
+std::uint32_t formOffLine::UnitIpAddress(std::int32_t unitId) const
+{
+    return ZovaRoute::UnitIpAddress(unitId);
+}
+
+bool formOffLine::ConnectToUnit(std::int32_t unitId)
+{
+    classComm& link = Link();
+    link.OverrideQspSettings();
+    targetIp = UnitIpAddress(unitId);
+    targetIpText = General::FormatIpAddress(targetIp, 4, false);
+    link.OverrideTcpUseZovaPort(targetIpText, ZovaRoute::RemotePort, ZovaRoute::LocalPort, true,
+                                ZovaRoute::Overriding);
+    if (link.GetCommPortOpen())
+        link.ConnectTcp(targetIpText, ZovaRoute::RemotePort, ZovaRoute::LocalPort, true, true);
+    else
+        Platform::MsgBox("Could NOT Connect to IP Address: " + targetIpText + "!",
+                         Platform::MsgButtons::OK);
+    return link.GetCommPortOpen();
+}
+
+// ---------------------------------------------------------------------------------------
+// Local parameters
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::ReadParameters()
+{
+    if (OverZova() && !ConnectToUnit(0))
+        return;
+    // A read still running for this window ends first (its call-back ends that step); the
+    // new step is in place before the service window takes the focus from this one.
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (service.loaded)
+        service.Unload();
+    rule.StopTimer();
+    rule.cmdStep = StepReadParms;
+    parmsRequested = true;
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this);
+}
+
+void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
+{
+    if (!loaded)
+        return;
+    if (!parmsWereFound || (step() != StepReadParms && step() != StepModemRestart)) {
+        EndStep();
+        return;
+    }
+    unitParms = TransferParms;
+    controlEventsEnabled = false;
+    const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(unitParms.Identity);
+    textLocalId->setNummax(limits.maximum);
+    textLocalId->setMaxlength(limits.maxLength);
+    textLocalId->SetValue(unitParms.Identity.shortId);
+    remoteWaitLimit = static_cast<std::int16_t>(
+        std::clamp(static_cast<int>(unitParms.Dev0.MaxTxRetries) + 1, 3, 6));
+    controlEventsEnabled = true;
+    rule.cmdStep = StepParmsRead;
+    if (IsActiveChild())
+        Form_Activate();
+}
+
+void formOffLine::ApplyTestParms()
+{
+    rule.StopTimer();
+    testParmLast = DidararIVParms::TestModeParms(parmList, unitParms, true);
+    EndStep();
+}
+
+// ---------------------------------------------------------------------------------------
+// Status poll and scan
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::GetDiags(bool blankFirst)
+{
+    if (step() != StepIdle) {
+        pendingGetDiags = true;
+        return;
+    }
+    if (blankFirst)
+        BlankStatus();
+    savedListIndex = static_cast<std::int16_t>(RemoteIndex());
+    unitsPolled = 0;
+    rule.StopTimer();
+
+    if (optionLocal->isChecked() || optionRemoteList->isChecked()) {
+        const bool scan = !optionLocal->isChecked();
+        currentUnit = 0;
+        targetUnitId = 0;
+        if (RemoteStatus* slot = Slot(0))
+            slot->UnitId = LocalIdValue();
+        scanAll = scan;
+        unitsToPoll = scan ? static_cast<std::int16_t>(comboRemoteIDs->count() + 1) : 1;
+        if (scan)
+            ShowScanProgress();
+        else
+            SetProgress(0);
+    } else {
+        // A selected remote; with nothing selected there is nobody to poll.
+        const int selected = RemoteIndex();
+        if (selected < 0)
+            return;
+        currentUnit = static_cast<std::int16_t>(selected + 1);
+        targetUnitId = SelectedRemoteId();
+        if (RemoteStatus* slot = Slot(currentUnit))
+            slot->UnitId = targetUnitId;
+        scanAll = false;
+        unitsToPoll = 1;
+        SetProgress(0);
+    }
+
+    if (OverZova() && !ConnectToUnit(targetUnitId))
+        return;
+    const RemoteStatus* slot = Slot(currentUnit);
+    if (slot == nullptr)
+        return;
+    if (!slot->ParmsRead) {
+        RequestBanner();
+        activity = ActivityUnitParms;
+        pendingGetDiags = true;
+        SetBusy(true);
+        return;
+    }
+    if (OverZova())
+        StartCommand(DiagCommand, localAddress, StepDiagReply);
+    else
+        StartCommand(DiagCommand, targetUnitId, StepDiagAck);
+    activity = ActivityPoll;
+    if (!EngineeringRepeat())
+        pendingGetDiags = false;
+    SetBusy(true);
+}
+
+void formOffLine::ScanNextUnit(bool restart)
+{
+    if (stopRequested) {
+        EndStep();
+        return;
+    }
+    auto endScan = [this] {
+        SetRemoteIndex(savedListIndex);
+        activity = ActivityIdle;
+        SetProgress(0);
+        EndStep();
+    };
+    if (!restart) {
+        unitsPolled = currentUnit + 1;
+        ShowScanProgress();
+        if (currentUnit < comboRemoteIDs->count()) {
+            selectionShowEnabled = false;
+            SetRemoteIndex(currentUnit);
+            selectionShowEnabled = true;
+            currentUnit = static_cast<std::int16_t>(currentUnit + 1);
+            BlankStatus();
+        } else {
+            endScan();
+            return;
+        }
+    }
+    rule.StopTimer();
+    RemoteStatus* slot = Slot(currentUnit);
+    if (currentUnit != 0) {
+        targetUnitId = SelectedRemoteId();
+    } else {
+        targetUnitId = 0;
+    }
+    if (slot != nullptr)
+        slot->UnitId = currentUnit != 0 ? targetUnitId : LocalIdValue();
+
+    if (OverZova() && !ConnectToUnit(targetUnitId)) {
+        endScan();
+        return;
+    }
+    if (slot == nullptr) {
+        endScan();
+        return;
+    }
+    if (!slot->ParmsRead) {
+        RequestBanner();
+        activity = ActivityUnitParms;
+        pendingScan = true;
+        SetBusy(true);
+        return;
+    }
+    if (OverZova())
+        StartCommand(DiagCommand, localAddress, StepDiagReply);
+    else
+        StartCommand(DiagCommand, targetUnitId, StepDiagAck);
+    activity = ActivityScan;
+    pendingScan = false;
+    SetBusy(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unit parameters
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::RequestBanner()
+{
+    if (OverZova())
+        StartCommand("CVR_BANNER", localAddress, StepBanner);
+    else
+        StartCommand("", targetUnitId, StepBanner);
+}
+
+void formOffLine::RequestDev0List()
+{
+    parmList.clear();
+    StartCommand("DEV00NOVPARD", OverZova() ? localAddress : targetUnitId, StepDev0List);
+}
+
+// ---------------------------------------------------------------------------------------
+// Transmitter and outputs
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::TxOn()
+{
+    const bool local = optionLocal->isChecked();
+    if (local && !transmitting) {
+        transmitting = true;
+        Diagnostics::UpdateLevelMeter(*this, true);
+    }
+    if (step() != StepIdle) {
+        pendingTxOn = true;
+        return;
+    }
+    rule.StopTimer();
+
+    int period = 0;
+    bool featureG = false;
+    if (local) {
+        targetUnitId = 0;
+        if (const RemoteStatus* slot = Slot(0)) {
+            period = slot->TxTimeout;
+            featureG = slot->FeatureG;
+        }
+    } else {
+        const int selected = RemoteIndex();
+        const RemoteStatus* slot = selected >= 0 ? Slot(selected + 1) : nullptr;
+        if (slot == nullptr) {
+            pendingTxOn = false;
+            return;
+        }
+        targetUnitId = SelectedRemoteId();
+        const std::string id = Convert::CStr(targetUnitId);
+        if (!slot->ParmsRead) {
+            Platform::MsgBox("You need to Get Diagnostics from Remote Modem " + id +
+                             " first,\r\nto determine if the Tx Timeout is Disabled.");
+            pendingTxOn = false;
+            return;
+        }
+        period = slot->TxTimeout;
+        featureG = slot->FeatureG;
+        if (period == 0 && !featureG) {
+            Platform::MsgBox("Remote Modem " + id + " has Tx Timeout Disabled!\r\n"
+                             "The Remote Modem will not unkey the Transmitter!");
+            pendingTxOn = false;
+            return;
+        }
+        labelXcvrStatus->setText("Tx'ing");
+    }
+
+    // The keyed period: one tick, or two ticks of half the period from 61 s on.
+    if (period < 61) {
+        txDisplayExtraTicks = 0;
+    } else {
+        period = static_cast<int>(Convert::RoundHalfEven(period / 2.0));
+        txDisplayExtraTicks = 1;
+    }
+    timerTxDisplay->stop();
+    if (period == 0 && featureG)
+        period = 30;
+    if (period > 0) {
+        timerTxDisplay->setInterval(period * 1000);
+        timerTxDisplay->start();
+    }
+
+    if (OverZova() && !ConnectToUnit(targetUnitId))
+        return;
+    const std::string command =
+        "TXON " + Convert::CStr(static_cast<std::int32_t>(
+                      DiagWidgets::ItemData(*comboTransmitMode, comboTransmitMode->currentIndex())));
+    if (OverZova())
+        StartCommand(command, localAddress, StepTxOnOk);
+    else
+        StartCommand(command, targetUnitId, StepTxOnAck);
+    pendingTxOn = false;
+}
+
+void formOffLine::TxOff()
+{
+    const bool local = optionLocal->isChecked();
+    if (local && transmitting) {
+        transmitting = false;
+        Diagnostics::UpdateLevelMeter(*this, false);
+    }
+    if (step() != StepIdle) {
+        pendingTxOff = true;
+        return;
+    }
+    rule.StopTimer();
+    targetUnitId = local ? 0 : SelectedRemoteId();
+    if (OverZova() && !ConnectToUnit(targetUnitId))
+        return;
+    if (OverZova())
+        StartCommand("TXOFF", localAddress, StepTxOffOk);
+    else
+        StartCommand("TXOFF", targetUnitId, StepTxOffAck);
+    pendingTxOff = false;
+}
+
+void formOffLine::SetExtOutput1()
+{
+    if (step() != StepIdle) {
+        pendingExt1 = true;
+        return;
+    }
+    rule.StopTimer();
+    if (optionLocal->isChecked()) {
+        currentUnit = 0;
+        targetUnitId = 0;
+        if (RemoteStatus* slot = Slot(0))
+            slot->UnitId = LocalIdValue();
+    } else {
+        currentUnit = static_cast<std::int16_t>(RemoteIndex() + 1);
+        targetUnitId = SelectedRemoteId();
+        if (RemoteStatus* slot = Slot(currentUnit))
+            slot->UnitId = targetUnitId;
+    }
+    const std::string command = checkExt1OutputOn->isChecked() ? "EXT1S" : "EXT1C";
+    if (OverZova() && !ConnectToUnit(targetUnitId))
+        return;
+    const RemoteStatus* slot = Slot(currentUnit);
+    if (slot == nullptr)
+        return;
+    if (!slot->ParmsRead) {
+        RequestBanner();
+        pendingExt1 = true;
+        SetBusy(true);
+        return;
+    }
+    if (OverZova())
+        StartCommand(command, localAddress, StepExt1Reply);
+    else
+        StartCommand(command, targetUnitId, StepExt1Ack);
+    pendingExt1 = false;
+    SetBusy(true);
+}
+
+void formOffLine::SetExtOutput2()
+{
+    if (step() != StepIdle) {
+        pendingExt2 = true;
+        return;
+    }
+    rule.StopTimer();
+    if (optionLocal->isChecked()) {
+        currentUnit = 0;
+        targetUnitId = 0;
+        if (RemoteStatus* slot = Slot(0))
+            slot->UnitId = LocalIdValue();
+    } else {
+        currentUnit = static_cast<std::int16_t>(RemoteIndex() + 1);
+        targetUnitId = SelectedRemoteId();
+        if (RemoteStatus* slot = Slot(currentUnit))
+            slot->UnitId = targetUnitId;
+    }
+    const std::string command = checkExt2OutputOn->isChecked() ? "EXT2S" : "EXT2C";
+    if (OverZova() && !ConnectToUnit(targetUnitId))
+        return;
+    const RemoteStatus* slot = Slot(currentUnit);
+    if (slot == nullptr)
+        return;
+    if (!slot->ParmsRead) {
+        RequestBanner();
+        pendingExt2 = true;
+        SetBusy(true);
+        return;
+    }
+    if (OverZova())
+        StartCommand(command, localAddress, StepExt2Reply);
+    else
+        StartCommand(command, targetUnitId, StepExt2Ack);
+    pendingExt2 = false;
+    SetBusy(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Meter poll and display timer
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::timerDiagnostics_Timer()
+{
+    if (!loaded || !IsActiveChild() || SocketDialog::Loaded() || OverZova() || step() != StepIdle ||
+        !checkDiagEn->isChecked())
+        return;
+    rule.StopTimer();
+    const bool peakOrReverse = checkPeakAndRevPwr->isChecked();
+    std::string command;
+    if (transmitting) {
+        command = peakOrReverse ? "GETRVPOWER" : "GETFWPOWER";
+        rule.cmdStep = StepPowerMeter;
+    } else {
+        command = peakOrReverse ? "GETPEAK" : "GETRSSI";
+        rule.cmdStep = peakOrReverse ? StepPeakMeter : StepRssiMeter;
+    }
+    rule.replyText.clear();
+    Send(command, localAddress);
+    rule.StartTimer();
+}
+
+void formOffLine::TakeMeterReply(const QspRxEntry& entry)
+{
+    rule.StopTimer();
+    rule.replyText += entry.data;
+    switch (step()) {
+    case StepPowerMeter: {
+        const float watts = Diagnostics::ParsePowerReply(rule.replyText);
+        if (watts == -1.0f) {
+            rule.StartTimer();
+            return;
+        }
+        panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingle(watts));
+        if (checkDbmPwr->isChecked()) {
+            const std::int16_t tenths = Convert::CInt(static_cast<double>(watts) * 10.0).value_or(0);
+            SetCurrentLevelCaption(
+                Convert::FormatNumber(Diagnostics::WattsToDbm(tenths), "0.0 dBm"));
+        } else {
+            SetCurrentLevelCaption(Convert::FormatNumber(watts, "0.0 W"));
+        }
+        break;
+    }
+    case StepRssiMeter: {
+        const std::int16_t dbm = Diagnostics::ParseRssiReply(rule.replyText);
+        if (dbm == 0) {
+            rule.StartTimer();
+            return;
+        }
+        SetCurrentLevelCaption(Convert::FormatNumber(dbm, "0 dBm"));
+        panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfInteger(dbm));
+        break;
+    }
+    case StepPeakMeter: {
+        const float volts = Diagnostics::ParsePeakReply(rule.replyText);
+        if (volts == -1.0f) {
+            rule.StartTimer();
+            return;
+        }
+        SetCurrentLevelCaption(Convert::FormatNumber(volts, "0.0 V"));
+        panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingleB(volts));
+        break;
+    }
+    default:
+        return;
+    }
+    EndStep();
+}
+
+void formOffLine::timerTxDisplay_Timer()
+{
+    if (txDisplayExtraTicks > 0) {
+        --txDisplayExtraTicks;
+        return;
+    }
+    timerTxDisplay->stop();
+    transmitting = false;
+    labelXcvrStatus->setText("Rx'ing");
+    Diagnostics::UpdateLevelMeter(*this, false);
+    EndStep();
+}
+
+// ---------------------------------------------------------------------------------------
+// Request queue and end of test
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::EndStep()
+{
+    rule.cmdStep = StepIdle;
+    bool scanGoesOn = false;
+    if (stopRequested) {
+        stopRequested = false;
+        SetRemoteIndex(savedListIndex);
+        activity = ActivityIdle;
+        SetProgress(0);
+    } else if (activity == ActivityPoll || activity == ActivityScan) {
+        if (scanAll) {
+            scanGoesOn = true;
+            ScanNextUnit(false);
+        } else {
+            activity = ActivityIdle;
+        }
+    }
+    if (activity == ActivityIdle)
+        SetBusy(false);
+
+    // Queued requests, one per step, in this order; an operation finding a command under way
+    // queues itself again. Nothing more is started once the window has closed.
+    if (pendingEndTest && loaded) {
+        pendingEndTest = false;
+        EndTest();
+    }
+    if (pendingExt1 && loaded) {
+        pendingExt1 = false;
+        SetExtOutput1();
+    }
+    if (pendingExt2 && loaded) {
+        pendingExt2 = false;
+        SetExtOutput2();
+    }
+    if (pendingGetDiags && loaded) {
+        if (!EngineeringRepeat())
+            pendingGetDiags = false;
+        GetDiags(true);
+    }
+    if (pendingScan && !scanGoesOn && loaded) {
+        pendingScan = false;
+        ScanNextUnit(true);
+    }
+    if (pendingTxOn && loaded) {
+        pendingTxOn = false;
+        TxOn();
+    }
+    if (pendingTxOff && loaded) {
+        pendingTxOff = false;
+        TxOff();
+    }
+}
+
+void formOffLine::EndTest()
+{
+    if (testParmLast < 0) {
+        rule.cmdStep = StepIdle;
+        Unload();
+        return;
+    }
+    if (step() != StepIdle) {
+        if (step() == StepReadParms || step() == StepParmsRead || step() == StepModemGone ||
+            step() == StepModemRestart) {
+            rule.cmdStep = StepIdle;
+            Unload();
+        } else {
+            pendingEndTest = true;
+        }
+        return;
+    }
+    rule.StopTimer();
+    resetSequence.Start(unitParms.Identity, localAddress);
+    transmitting = false;
+    Diagnostics::UpdateLevelMeter(*this, false);
+    pendingEndTest = false;
+}
+
+void formOffLine::EndWithResetMessage()
+{
+    Platform::MsgBox("Unit Not Responding to End Test!", Platform::MsgButtons::OK,
+                     Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+    rule.cmdStep = StepIdle;
+    Unload();
+}
+
+// ---------------------------------------------------------------------------------------
+// Link callbacks
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::RxSRecordData(std::int16_t rxSRecordIndex)
+{
+    (void)FindSRecordLine(rxSRecordIndex); // read and ignored
+}
+
+void formOffLine::RxDsrChange(bool& dsrFlag)
+{
+    rule.retryCount = 0;
+    if (dsrFlag) {
+        rule.cmdStep = StepModemRestart;
+        rule.StartTimer();
+    } else {
+        rule.cmdStep = StepModemGone;
+        rule.StopTimer();
+    }
+}
+
+void formOffLine::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr || !loaded)
+        return;
+    const QspRxEntry entry = *found; // the ring entry may be overwritten while this runs
+    TakeEntry(entry);
+}
+
+void formOffLine::TakeEntry(const QspRxEntry& entry)
+{
+    if (entry.func == QspFuncRestart && step() != StepResetRestart) {
+        if (IsActiveChild())
+            ReadParameters();
+        else
+            parmsRequested = false;
+        return;
+    }
+    if (resetSequence.Active()) {
+        if (resetSequence.OnReply(entry) == StationResetSequence::Outcome::Done) {
+            rule.cmdStep = StepIdle;
+            Unload();
+        }
+        return;
+    }
+
+    const bool text = CommandRetryRule::IsTextReply(entry);
+    RemoteStatus* slot = Slot(currentUnit);
+    switch (step()) {
+    case StepBanner:
+        if (text && rule.Gather(entry, [this](const std::string& gathered) {
+                return GlobalX::ParseVersionReply(unitIdentity, gathered);
+            })) {
+            if (slot != nullptr)
+                slot->FeatureG = GlobalX::SupportsFeatureG(unitIdentity);
+            RequestDev0List();
+        }
+        break;
+    case StepDev0List:
+        if (text && rule.Gather(entry, [this](const std::string& gathered) {
+                return GlobalX::ParseDeviceList(parmList, gathered, 0, Dev0MinUpper);
+            })) {
+            DidararIVParms::DecodeDev0Parms(unitParms, parmList);
+            if (slot != nullptr) {
+                slot->ParmsRead = true;
+                slot->IoFlags = unitParms.Dev0.ExternalIo;
+                slot->TxTimeout = unitParms.Dev0.TxTimeout;
+            }
+            EndStep();
+        }
+        break;
+    case StepTxOffAck:
+    case StepTxOnAck:
+        if (IsAck(entry)) {
+            rule.StopTimer();
+            if (optionLocal->isChecked()) {
+                rule.cmdStep = step() == StepTxOffAck ? StepTxOffOk : StepTxOnOk;
+                rule.StartTimer();
+            } else {
+                EndStep();
+            }
+        }
+        break;
+    case StepTxOffOk:
+        if (text && Contains(entry.data, ReplyOk)) {
+            rule.StopTimer();
+            EndStep();
+        }
+        break;
+    case StepTxOnOk:
+        if (text && Contains(entry.data, ReplyOk)) {
+            rule.StopTimer();
+            rule.cmdStep = StepTxOnPower;
+            Send("GETRawFWPOWER", localAddress);
+            rule.StartTimer();
+        }
+        break;
+    case StepTxOnPower:
+        if (text) {
+            rule.StopTimer();
+            EndStep();
+        }
+        break;
+    case StepPowerMeter:
+    case StepRssiMeter:
+    case StepPeakMeter:
+        if (text)
+            TakeMeterReply(entry);
+        break;
+    case StepDiagAck:
+        if (IsAck(entry)) {
+            rule.StopTimer();
+            rule.cmdStep = StepDiagReply;
+            rule.StartTimer();
+        }
+        break;
+    case StepDiagReply:
+        if (!text)
+            break;
+        rule.StopTimer();
+        rule.replyText += entry.data;
+        if (slot != nullptr && Diagnostics::ParseRemoteStatusLine(*slot, rule.replyText)) {
+            ShowStatus(currentUnit);
+            EndStep();
+        } else if (Contains(rule.replyText, InvalidCommandReply)) {
+            const std::int16_t retries = rule.retryCount;
+            if (OverZova())
+                StartCommand(DiagCommand, localAddress, StepDiagReply);
+            else
+                StartCommand(DiagCommand, targetUnitId, StepDiagAck);
+            rule.retryCount = retries;
+        } else {
+            rule.StartTimer();
+        }
+        break;
+    case StepExt1Ack:
+    case StepExt2Ack:
+        if (IsAck(entry)) {
+            rule.StopTimer();
+            rule.cmdStep = step() == StepExt1Ack ? StepExt1Reply : StepExt2Reply;
+            rule.StartTimer();
+        }
+        break;
+    case StepExt1Reply:
+    case StepExt2Reply: {
+        if (!text)
+            break;
+        const bool notOutput = Contains(entry.data, NotAnOutputReply);
+        if (!notOutput && !Contains(entry.data, ReplyOk) && !Contains(entry.data, SpaceOkReply))
+            break; // any other text is ignored
+        rule.StopTimer();
+        const bool first = step() == StepExt1Reply;
+        if (notOutput && slot != nullptr)
+            slot->IoFlags = static_cast<std::int16_t>(slot->IoFlags & ~(first ? Ext1Output : Ext2Output));
+        rule.cmdStep = StepIdle;
+        if (first && slot != nullptr && (slot->IoFlags & Ext2Output) != 0)
+            SetExtOutput2();
+        else
+            GetDiags(false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Response time-outs
+// ---------------------------------------------------------------------------------------
+
+void formOffLine::timerResponse_Timer()
+{
+    if (!loaded || !CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+        return;
+    rule.StopTimer();
+    StepTimeout();
+}
+
+void formOffLine::StepTimeout()
+{
+    const bool remote = currentUnit != 0;
+    switch (step()) {
+    case StepBanner:
+    case StepDev0List:
+        if (rule.CanResend()) {
+            if (step() == StepBanner)
+                Resend([this] { RequestBanner(); }, true);
+            else
+                Resend([this] { RequestDev0List(); }, true);
+            return;
+        }
+        CommandRetryRule::ShowNotResponding("Unit not responding with Device 0!");
+        if (remote) {
+            // The request that wanted this unit's parameters is dropped, so the message does not
+            // come back step after step; a scan goes on with the next unit.
+            SetBusy(false);
+            pendingGetDiags = false;
+            pendingExt1 = false;
+            pendingExt2 = false;
+            if (pendingScan) {
+                pendingScan = false;
+                activity = ActivityScan;
+            } else if (activity == ActivityUnitParms) {
+                activity = ActivityIdle;
+            }
+            EndStep();
+        } else {
+            rule.cmdStep = StepIdle;
+            Unload();
+        }
+        return;
+    case StepTxOffAck:
+    case StepTxOffOk:
+        if (rule.CanResend())
+            Resend([this] { TxOff(); }, true);
+        else
+            EndStep();
+        return;
+    case StepTxOnAck:
+    case StepTxOnOk:
+    case StepTxOnPower:
+        if (rule.CanResend())
+            Resend([this] { TxOn(); }, true);
+        else
+            EndStep();
+        return;
+    case StepPowerMeter:
+    case StepRssiMeter:
+    case StepPeakMeter:
+        EndStep();
+        return;
+    case StepDiagAck:
+        if (rule.CanResend() && !stopRequested) {
+            Resend(
+                [this] {
+                    if (activity == ActivityPoll)
+                        GetDiags(false);
+                    else if (activity == ActivityScan)
+                        ScanNextUnit(true);
+                },
+                true);
+        } else {
+            EndStep();
+        }
+        return;
+    case StepDiagReply:
+        if (remote) {
+            if (rule.retryCount < remoteWaitLimit && !stopRequested) {
+                ++rule.retryCount;
+                rule.StartTimer();
+            } else if (scanAll) {
+                ScanNextUnit(false);
+            } else {
+                EndStep();
+            }
+        } else if (rule.CanResend() && !stopRequested) {
+            Resend([this] { GetDiags(false); }, false);
+        } else {
+            EndStep();
+        }
+        return;
+    case StepExt1Ack:
+    case StepExt2Ack:
+        if (rule.CanResend()) {
+            if (step() == StepExt1Ack)
+                Resend([this] { SetExtOutput1(); }, true);
+            else
+                Resend([this] { SetExtOutput2(); }, true);
+        } else {
+            EndStep();
+        }
+        return;
+    case StepExt1Reply:
+    case StepExt2Reply:
+        if (remote) {
+            if (rule.retryCount < remoteWaitLimit) {
+                ++rule.retryCount;
+                rule.StartTimer();
+            } else {
+                EndStep();
+            }
+        } else if (rule.CanResend()) {
+            if (step() == StepExt1Reply)
+                Resend([this] { SetExtOutput1(); }, false);
+            else
+                Resend([this] { SetExtOutput2(); }, false);
+        } else {
+            EndStep();
+        }
+        return;
+    case StepModemRestart:
+        if (rule.retryCount < 5) {
+            ++rule.retryCount;
+            rule.StartTimer();
+        } else if (IsActiveChild()) {
+            ReadParameters();
+        } else {
+            parmsRequested = false;
+        }
+        return;
+    case StepResetAck:
+    case StepResetRestart:
+    case StepResetEnd:
+        switch (resetSequence.OnTimeout()) {
+        case StationResetSequence::Outcome::Waiting:
+            return;
+        case StationResetSequence::Outcome::Done:
+            // Over the Zova port one period without "250 OK" ends the test all the same.
+            EndStep();
+            rule.cmdStep = StepIdle;
+            Unload();
+            return;
+        default:
+            EndWithResetMessage();
+            return;
+        }
+    default:
+        return; // idle, parameter read, modem gone: nothing
+    }
+}

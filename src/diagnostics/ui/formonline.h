@@ -1,0 +1,165 @@
+// "Online Diagnostics": collects the reports that units send on their own and shows them live.
+// Reports reach it on the Primary link as QSP frames of function "g" (the 8-byte binary
+// report), as CR/LF text lines (the comma-separated report) or, for a unit reached over its
+// Zova port, as UDP datagrams from port 47802 once the operator has sent "start". Accepted
+// reports go into a ring of the last 4096, shown in a grid one row per unit or one row per
+// report, optionally restricted to chosen unit IDs, and can be saved to a text log
+// (formonline_grid.cpp). One global instance: GlobalWindow<formOnLine>().
+#pragma once
+
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/reportstore.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "modem/ui/modemwindowkit.h"
+#include "paramui/parmservices.h"
+
+#include <cstdint>
+#include <string>
+
+class Panel3D;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTimer;
+class TextNum;
+
+class formOnLine final : public ToolWindow,
+                         public CommSubscriber,
+                         public ComGen::LinkCheckingWindow,
+                         public ParmsSubscriber {
+    Q_OBJECT
+
+public:
+    // The window's step state (OnlineMonitorState).
+    enum class MonitorState : std::int32_t {
+        Monitoring = 0,
+        ReadingParms = 1,
+        ParmsRead = 2,
+        DsrLost = 3,
+        AwaitingRestart = 4,
+        AwaitingLockState = 5,
+        AwaitingStopAck = 6,
+    };
+    // How reports reach the window, decided from the Primary link's working routing.
+    enum class LinkMode { Zova, IpPort, Serial };
+
+    static constexpr const char* SectionName = "Online Diagnostics Window";
+    static constexpr const char* Caption = "Online Diagnostics";
+    static constexpr const char* DefaultLogName = "OnDiags.txt";
+    static constexpr const char* SaveTitle = "Save Online Diagnostics File As";
+    static constexpr std::int32_t FeedPort = 47802;
+    static constexpr int DesignResponseInterval = 1500; // ms
+    static constexpr int DesignGridRows = 17;
+    // Twips added to the grid and the window for the engineering column.
+    static constexpr int EngineerColumnTwips = 1170;
+
+    formOnLine();
+    ~formOnLine() override;
+
+    // ---- Controls ---------------------------------------------------------------------
+    QTableWidget* gridRxData = nullptr;
+    QRadioButton* optionDisplaySlot = nullptr;
+    QRadioButton* optionDisplayScroll = nullptr;
+    QRadioButton* optionIdSelected = nullptr;
+    QRadioButton* optionIdList = nullptr;
+    QRadioButton* optionIdOff = nullptr;
+    QComboBox* comboFilterIDs = nullptr;
+    Panel3D* panelProgress = nullptr;
+    QLabel* labelTestCount = nullptr;
+    QPushButton* buttonClear = nullptr;
+    QPushButton* buttonSave = nullptr;
+    QCheckBox* checkPause = nullptr;
+    QCheckBox* checkQspMode = nullptr;
+    QPushButton* buttonStartOnlineZova = nullptr;
+    QPushButton* buttonStopOnlineZova = nullptr;
+    QPushButton* buttonClose = nullptr;
+    TextNum* textLocalId = nullptr;
+    QTimer* timerResponse =
+        ModemWindowKit::MakeTimer(*this, "timerResponse", DesignResponseInterval);
+
+    // ---- State ------------------------------------------------------------------------
+    MonitorState monitorState = MonitorState::ReadingParms;
+    std::int16_t retryCount = 0;
+    bool parmsKnown = false;
+    std::uint32_t unitIpAddress = 0;
+    std::string unitIpText;
+    std::int16_t lastPortNumber = 0;
+    std::string lastTcpHost;
+    std::string lastHostAddress;
+    bool idListSaved = false;
+    bool idSelectedSaved = false;
+    bool slottedSaved = false;
+
+    // ---- Report store and grid (formonline_grid.cpp) ----------------------------------
+    Diagnostics::OnlineReportStore store;
+    std::int16_t nextRow = 0;
+    std::int16_t initialRows = DesignGridRows;
+    double displayCount = 0.0;
+    std::string logFileName;
+
+    // ---- Settings ---------------------------------------------------------------------
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    // ---- Window events ----------------------------------------------------------------
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_Unload() override;
+
+    // ---- Controls' events -------------------------------------------------------------
+    void timerResponse_Timer();
+    void buttonStartOnlineZova_Click();
+    void buttonStopOnlineZova_Click();
+    void checkQspMode_Click();
+    void buttonClose_Click();
+    void buttonClear_Click();
+    void buttonSave_Click();
+    void optionDisplayScroll_Click();
+    void optionDisplaySlot_Click();
+    void optionIdOff_Click();
+    void optionIdSelected_Click();
+    void optionIdList_Click();
+    void comboFilterIDs_Click();
+
+    // ---- Link and parameter-service callbacks -----------------------------------------
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void RxCrLfData(std::string rxStr) override;
+    void RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, std::int16_t tmpPeerPort) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    bool SubscriberLoaded() const override { return loaded; }
+    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+
+    // ---- Store, grid and filter -------------------------------------------------------
+    void StoreRecord(const OnlineDiagRecord& record);
+    void DisplayRecord(const OnlineDiagRecord& record);
+    std::int16_t FindSlotRow(std::int32_t unitId) const;
+    bool PassesIdFilter(std::int32_t unitId) const;
+    void SetupGrid();
+    void ClearGrid();
+    void RedisplayAll();
+    void FillFilterCombo();
+
+    LinkMode CurrentLinkMode() const;
+    // The grid's cell text (empty outside the grid).
+    std::string CellText(int row, int column) const;
+
+private:
+    void RequestParameters();
+    std::uint32_t UnitIpAddress(std::int32_t unitId) const;
+    bool ConnectZovaPort(std::int32_t unitId);
+    void SendLockState();
+    void ApplyStopRouting();
+    void CountFailedReport();
+    Diagnostics::IdFilterMode FilterMode() const;
+    void SetCell(int row, int column, const std::string& text);
+    void AppendGridRow();
+    void ApplyDesignState();
+    void WriteLog();
+};

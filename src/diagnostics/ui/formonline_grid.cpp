@@ -1,0 +1,280 @@
+// The online diagnostics window's report store, grid, ID filter and log.
+#include "diagnostics/ui/formonline.h"
+
+#include "diagnostics/stationfilter.h"
+#include "diagnostics/ui/diaglogfile.h"
+#include "diagnostics/ui/diagwidgets.h"
+#include "foundation/convert.h"
+#include "foundation/modes.h"
+#include "foundation/ui/panel3d.h"
+#include "modem/ui/shortidcombo.h"
+#include "platform/dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Column widths in twips, column 14 (the engineering display count) last.
+constexpr std::array<int, Diagnostics::kGridColumnsEngineer> ColumnTwips = {
+    525, 540, 160, 450, 160, 570, 160, 430, 160, 610, 570, 160, 675, 1980, 1150};
+constexpr std::int16_t MaxScrolledRows = 4096;
+constexpr double DisplayCountWrap = 4000000000.0;
+
+} // namespace
+
+Diagnostics::IdFilterMode formOnLine::FilterMode() const
+{
+    if (optionIdOff->isChecked())
+        return Diagnostics::IdFilterMode::Off;
+    if (optionIdList->isChecked())
+        return Diagnostics::IdFilterMode::IdList;
+    return Diagnostics::IdFilterMode::SelectedId;
+}
+
+bool formOnLine::PassesIdFilter(std::int32_t unitId) const
+{
+    return Diagnostics::PassesIdFilter(FilterMode(), Diagnostics::StationFilter,
+                                       DiagWidgets::ComboText(*comboFilterIDs), unitId);
+}
+
+void formOnLine::StoreRecord(const OnlineDiagRecord& record)
+{
+    store.StoreRecord(record);
+    if (FilterMode() == Diagnostics::IdFilterMode::Off || PassesIdFilter(record.UnitId))
+        DisplayRecord(record);
+}
+
+std::string formOnLine::CellText(int row, int column) const
+{
+    const QTableWidgetItem* item = gridRxData->item(row, column);
+    return item == nullptr ? std::string() : DiagWidgets::FromQt(item->text());
+}
+
+void formOnLine::SetCell(int row, int column, const std::string& text)
+{
+    if (row < 0 || row >= gridRxData->rowCount() || column < 0 || column >= gridRxData->columnCount())
+        return;
+    QTableWidgetItem* item = gridRxData->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        gridRxData->setItem(row, column, item);
+    }
+    item->setText(DiagWidgets::ToQt(text));
+}
+
+void formOnLine::AppendGridRow()
+{
+    gridRxData->insertRow(gridRxData->rowCount());
+}
+
+std::int16_t formOnLine::FindSlotRow(std::int32_t unitId) const
+{
+    for (int row = 0; row < nextRow; ++row) {
+        if (Convert::Val(CellText(row, 0)) == unitId)
+            return static_cast<std::int16_t>(row);
+    }
+    return nextRow;
+}
+
+void formOnLine::DisplayRecord(const OnlineDiagRecord& record)
+{
+    const bool scroll = !optionDisplaySlot->isChecked();
+    int row = 0;
+    if (scroll) {
+        if (nextRow >= initialRows)
+            AppendGridRow();
+        row = nextRow;
+    } else {
+        row = FindSlotRow(record.UnitId);
+        if (row >= initialRows && row >= nextRow)
+            AppendGridRow();
+    }
+
+    const auto cells = Diagnostics::FormatReportCells(record);
+    for (int column = 0; column < Diagnostics::kGridColumns; ++column)
+        SetCell(row, column, cells[static_cast<std::size_t>(column)]);
+    if (EngineerMode)
+        SetCell(row, Diagnostics::kGridColumns, Convert::FormatNumber(displayCount, "0"));
+    displayCount += 1.0;
+    if (displayCount >= DisplayCountWrap)
+        displayCount = 0.0;
+
+    if (scroll) {
+        if (nextRow >= MaxScrolledRows)
+            gridRxData->removeRow(0);
+        else
+            ++nextRow;
+        const int top = nextRow < initialRows ? 0 : nextRow - initialRows + 1;
+        gridRxData->verticalScrollBar()->setValue(top);
+    } else if (row >= nextRow) {
+        ++nextRow;
+    }
+}
+
+void formOnLine::SetupGrid()
+{
+    const int columns = EngineerMode ? Diagnostics::kGridColumnsEngineer : Diagnostics::kGridColumns;
+    gridRxData->setColumnCount(columns);
+    int width = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int pixels = TwipsToPixels(ColumnTwips[static_cast<std::size_t>(column)]);
+        gridRxData->setColumnWidth(column, pixels);
+        width += pixels;
+    }
+    gridRxData->setMinimumWidth(width + 24);
+    gridRxData->setCurrentCell(0, 0);
+}
+
+void formOnLine::ClearGrid()
+{
+    gridRxData->clearContents();
+    gridRxData->setRowCount(initialRows);
+    gridRxData->setCurrentCell(0, 0);
+    nextRow = 0;
+    displayCount = 0.0;
+}
+
+void formOnLine::RedisplayAll()
+{
+    DiagWidgets::SetBusyPointer(*this, true);
+    ClearGrid();
+    const int count = store.ringCount;
+    for (int i = 0; i < count && loaded; ++i) {
+        const OnlineDiagRecord* record = store.Oldest(i);
+        if (record == nullptr)
+            break;
+        if (FilterMode() == Diagnostics::IdFilterMode::Off || PassesIdFilter(record->UnitId))
+            DisplayRecord(*record);
+        if (count > 1)
+            panelProgress->SetFloodPercent(i * 100 / (count - 1));
+    }
+    panelProgress->SetFloodPercent(0);
+    DiagWidgets::SetBusyPointer(*this, false);
+    gridRxData->verticalScrollBar()->setValue(0);
+}
+
+void formOnLine::FillFilterCombo()
+{
+    const std::string textBefore = DiagWidgets::ComboText(*comboFilterIDs);
+    int remembered = comboFilterIDs->currentIndex();
+    {
+        // The list is rebuilt quietly; the filter follows the box once it is complete.
+        const QSignalBlocker quiet(comboFilterIDs);
+        comboFilterIDs->clear();
+        const int count = std::clamp<int>(Diagnostics::StationFilter.Count, 0,
+                                          static_cast<int>(kStationFilterEntries));
+        for (int i = 0; i < count; ++i)
+            GlobalX::ValidateShortIdCombo(
+                *comboFilterIDs, Diagnostics::StationFilter.Entries[static_cast<std::size_t>(i)].StationId,
+                false);
+        if (remembered < 0)
+            remembered = 0;
+        if (remembered >= comboFilterIDs->count())
+            remembered = comboFilterIDs->count() - 1;
+        comboFilterIDs->setCurrentIndex(remembered);
+        if (remembered < 0)
+            comboFilterIDs->setEditText("");
+    }
+    if (DiagWidgets::ComboText(*comboFilterIDs) != textBefore)
+        comboFilterIDs_Click();
+}
+
+// ---------------------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------------------
+
+void formOnLine::buttonClear_Click()
+{
+    ClearGrid();
+    store.Clear();
+    labelTestCount->setText("0");
+}
+
+void formOnLine::optionDisplayScroll_Click()
+{
+    RedisplayAll();
+}
+
+void formOnLine::optionDisplaySlot_Click()
+{
+    RedisplayAll();
+}
+
+void formOnLine::optionIdOff_Click()
+{
+    RedisplayAll();
+}
+
+void formOnLine::optionIdSelected_Click()
+{
+    RedisplayAll();
+}
+
+void formOnLine::optionIdList_Click()
+{
+    RedisplayAll();
+}
+
+void formOnLine::comboFilterIDs_Click()
+{
+    if (optionIdSelected->isChecked())
+        RedisplayAll();
+}
+
+void formOnLine::buttonSave_Click()
+{
+    WriteLog();
+}
+
+void formOnLine::WriteLog()
+{
+    const int savedRow = gridRxData->currentRow();
+    const int savedColumn = gridRxData->currentColumn();
+    const auto finish = [&] {
+        gridRxData->setCurrentCell(savedRow, savedColumn);
+        panelProgress->SetFloodPercent(0);
+    };
+    const std::optional<std::string> chosen = DiagLog::ChooseLogFile(SaveTitle, logFileName);
+    if (!chosen) {
+        finish();
+        return;
+    }
+    logFileName = *chosen;
+    if (nextRow == 0) {
+        Platform::MsgBox("There is no Online Diagnostics to save yet!", Platform::MsgButtons::OK);
+        finish();
+        return;
+    }
+    const auto mode = DiagLog::AskOpenMode(logFileName, SaveTitle,
+                                           "Click Yes to Over-Write.\r\n"
+                                           "Click No to Append data to end of file.\r\n"
+                                           "Click Cancel to do nothing.");
+    if (!mode)
+        return;
+    DiagLog::LogWriter log(logFileName, *mode);
+    DiagWidgets::SetBusyPointer(*this, true);
+    log.WriteLine(Diagnostics::kOnlineLogHeader);
+    for (int row = 0; row < nextRow; ++row) {
+        std::array<std::string, Diagnostics::kGridColumns> cells;
+        for (int column = 0; column < Diagnostics::kGridColumns; ++column)
+            cells[static_cast<std::size_t>(column)] = CellText(row, column);
+        log.WriteLine(Diagnostics::FormatLogLine(cells));
+        if (nextRow > 1)
+            panelProgress->SetFloodPercent(row * 100 / (nextRow - 1));
+        if (!loaded)
+            break;
+    }
+    log.WriteLine("");
+    log.Close();
+    DiagWidgets::SetBusyPointer(*this, false);
+    finish();
+}

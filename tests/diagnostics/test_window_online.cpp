@@ -1,0 +1,385 @@
+// The online diagnostics window: reports arriving over the serial link (text lines and QSP
+// frames) and over the UDP feed, the station filter on the grid, the window's states, and
+// the log.
+#include "test_window_fixture.h"
+
+#include "diagnostics/ui/diagwindows.h"
+#include "diagnostics/ui/formonline.h"
+#include "foundation/ui/textnum.h"
+#include "platform/socketcontrol.h"
+
+#include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace {
+
+using State = formOnLine::MonitorState;
+
+// The 8-byte binary report: unit, temperature 25, 13.8 V, remote RSSI -80, RSSI -85,
+// 2.5 W, 10 good of 10.
+std::string BinaryReport(int unit)
+{
+    return std::string{static_cast<char>(unit / 256), static_cast<char>(unit % 256), 25,
+                       static_cast<char>(138), 80, 85, 25, static_cast<char>(0xAA)};
+}
+
+std::string TextReport(const char* unit)
+{
+    return std::string(unit) + ",+025,13.8,-080,-085,02.5,0,010,010\r";
+}
+
+// A stand-in for the link's datagram control: what goes out is recorded, and the test hands
+// it datagrams with their sender as the network would.
+class FeedSocket final : public Platform::SocketControl {
+public:
+    struct Sent {
+        std::string host;
+        std::int16_t remotePort = 0;
+        std::int16_t localPort = 0;
+        std::string data;
+        bool operator==(const Sent&) const = default;
+    };
+    std::vector<Sent> sent;
+
+    void Deliver(std::string data, std::string peer, std::int16_t port)
+    {
+        inbox_.push_back({std::move(data), std::move(peer), port});
+        if (events_.onRead)
+            events_.onRead();
+    }
+
+    void SetEvents(Events events) override { events_ = std::move(events); }
+    bool SetAddressFamily(int) override { return true; }
+    int AddressFamily() const override { return Platform::sckAddressFamilyInternet; }
+    bool SetProtocol(int) override { return true; }
+    int Protocol() const override { return Platform::sckProtocolDefault; }
+    bool SetSocketType(int) override { return true; }
+    int SocketType() const override { return Platform::sckTypeDatagram; }
+    bool SetBlocking(bool) override { return true; }
+    bool Blocking() const override { return false; }
+    bool SetHostName(const std::string& name) override
+    {
+        host_ = name;
+        return true;
+    }
+    std::optional<std::string> HostName() override { return host_; }
+    bool SetHostAddress(const std::string& address) override { return SetHostName(address); }
+    std::optional<std::string> HostAddress() override { return host_; }
+    bool SetRemotePort(std::int16_t port) override
+    {
+        remote_ = port;
+        return true;
+    }
+    std::optional<std::int16_t> RemotePort() override { return remote_; }
+    bool SetLocalPort(std::int16_t port) override
+    {
+        local_ = port;
+        return true;
+    }
+    std::optional<std::int16_t> LocalPort() override { return local_; }
+    bool IsConnected() const override { return false; }
+    std::optional<std::string> LocalName() override { return "localhost"; }
+    std::optional<std::string> LocalAddress() override { return "127.0.0.1"; }
+    std::optional<std::string> PeerName() override { return last_.peer; }
+    std::optional<std::string> PeerAddress() override { return last_.peer; }
+    std::optional<std::int16_t> PeerPort() override { return last_.port; }
+    bool SetAccept(std::int16_t) override { return false; }
+    bool Connect() override { return false; }
+    std::int16_t Listen() override { return Open(); }
+    std::int16_t Open() override
+    {
+        open_ = true;
+        return 0;
+    }
+    std::optional<std::string> Read(int maxLength) override
+    {
+        if (inbox_.empty())
+            return std::nullopt;
+        last_ = inbox_.front();
+        inbox_.pop_front();
+        return last_.data.substr(0, static_cast<std::size_t>(std::max(maxLength, 0)));
+    }
+    std::optional<std::size_t> Write(std::string_view data) override
+    {
+        if (!open_)
+            return std::nullopt;
+        sent.push_back({host_, remote_, local_, std::string(data)});
+        return data.size();
+    }
+    bool Shutdown() override { return true; }
+    bool Close() override
+    {
+        open_ = false;
+        return true;
+    }
+    bool Disconnect() override { return true; }
+    std::int16_t LastError() const override { return 0; }
+    std::string LastErrorText() const override { return {}; }
+    void ClearError() override {}
+
+private:
+    struct Datagram {
+        std::string data;
+        std::string peer;
+        std::int16_t port = 0;
+    };
+    Events events_;
+    std::deque<Datagram> inbox_;
+    Datagram last_;
+    std::string host_;
+    std::int16_t remote_ = 0;
+    std::int16_t local_ = 0;
+    bool open_ = false;
+};
+
+class OnlineWindow : public DiagWindowTest {
+protected:
+    // Opens the window on the serial link and lets it read the local modem's parameters; it
+    // then monitors.
+    formOnLine& OpenMonitoring()
+    {
+        DiagWindows::ShowOnlineDiagnostics();
+        formOnLine& window = GlobalWindow<formOnLine>();
+        EXPECT_TRUE(window.loaded);
+        EXPECT_EQ(window.monitorState, State::ReadingParms);
+        FinishParameterRead(LocalModem(3));
+        if (!window.IsActiveChild())
+            window.SetFocusToWindow();
+        EXPECT_EQ(window.monitorState, State::Monitoring);
+        EXPECT_EQ(window.textLocalId->Text(), "3");
+        return window;
+    }
+
+    static std::vector<std::string> Column0(const formOnLine& window)
+    {
+        std::vector<std::string> ids;
+        for (int row = 0; row < window.nextRow; ++row)
+            ids.push_back(window.CellText(row, 0));
+        return ids;
+    }
+};
+
+TEST_F(OnlineWindow, SerialReportsLandInTheGridFilteredByStation)
+{
+    SetStations({{5, -1}, {7, -1}});
+    formOnLine& window = OpenMonitoring();
+    EXPECT_FALSE(window.checkQspMode->isVisible());
+    // The filter box lists the station filter's IDs, the first one selected.
+    ASSERT_EQ(window.comboFilterIDs->count(), 2);
+    EXPECT_EQ(window.comboFilterIDs->currentText(), "5");
+
+    ASSERT_TRUE(pty.WriteMaster(TextReport("0005") + TextReport("0009")));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 2; }));
+    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("G", 0, 'g', BinaryReport(7), true)));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 3; }));
+    // Everything shows while the filter is off, newest at the bottom.
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"5", "9", "7"}));
+    const std::vector<std::string> row{window.CellText(2, 0), window.CellText(2, 1),
+                                       window.CellText(2, 3), window.CellText(2, 5),
+                                       window.CellText(2, 7), window.CellText(2, 9),
+                                       window.CellText(2, 10), window.CellText(2, 12)};
+    EXPECT_EQ(row, (std::vector<std::string>{"7", "+25", "13.8", "-85", "2.5", "Good", "-80", "100 %"}));
+
+    // "ID List": stations of the filter (and the box's ID) only.
+    window.optionIdList->setChecked(true);
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"5", "7"}));
+    // "Selected ID": the box's ID only; another choice in the box redisplays.
+    window.optionIdSelected->setChecked(true);
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"5"}));
+    window.comboFilterIDs->setCurrentIndex(1);
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"7"}));
+    // A report filtered out is stored all the same.
+    ASSERT_TRUE(pty.WriteMaster(TextReport("0009")));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 4; }));
+    EXPECT_EQ(window.nextRow, 1);
+
+    // Slotted: one row per unit, in the order the units first reported.
+    window.optionIdOff->setChecked(true);
+    window.optionDisplaySlot->setChecked(true);
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"5", "9", "7"}));
+    // Pause ignores reports.
+    window.checkPause->setChecked(true);
+    const std::string paused = TextReport("0011");
+    const std::uint32_t received = ComGen::PrimaryComm().GetRxBytes();
+    ASSERT_TRUE(pty.WriteMaster(paused));
+    ASSERT_TRUE(Until([&] { return ComGen::PrimaryComm().GetRxBytes() >= received + paused.size(); }));
+    EXPECT_EQ(window.store.ringCount, 4);
+
+    window.buttonClear_Click();
+    EXPECT_EQ(window.store.ringCount, 0);
+    EXPECT_EQ(window.nextRow, 0);
+    EXPECT_EQ(window.gridRxData->rowCount(), formOnLine::DesignGridRows);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(OnlineWindow, ARestartFrameReadsTheParametersAgainAndReportsWaitForTheEnd)
+{
+    formOnLine& window = OpenMonitoring();
+    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("P", 0, 'r', "", false)));
+    ASSERT_TRUE(Until([&] { return window.monitorState == State::ReadingParms; }));
+    EXPECT_TRUE(GlobalWindow<formParmsGetCurrent>().loaded);
+
+    // While the parameters are read, reports are dropped without a count.
+    const std::string reports = SimModem::Frame("G", 0, 'g', BinaryReport(7), true) + TextReport("0005");
+    const std::uint32_t received = ComGen::PrimaryComm().GetRxBytes();
+    ASSERT_TRUE(pty.WriteMaster(reports));
+    ASSERT_TRUE(Until([&] { return ComGen::PrimaryComm().GetRxBytes() >= received + reports.size(); }));
+    EXPECT_EQ(window.store.ringCount, 0);
+
+    FinishParameterRead(LocalModem(4));
+    if (!window.IsActiveChild())
+        window.SetFocusToWindow();
+    EXPECT_EQ(window.monitorState, State::Monitoring);
+    EXPECT_EQ(window.textLocalId->Text(), "4");
+    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("G", 0, 'g', BinaryReport(7), true)));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 1; }));
+}
+
+TEST_F(OnlineWindow, UdpFeedStartsReportsFromItsPortAndStopsOnTheAcknowledgement)
+{
+    // The feed uses port 47802 at both ends, so it cannot run between two sockets of one host;
+    // the link's datagram control is a stand-in that records what goes out and delivers
+    // datagrams as the network would.
+    auto owned = std::make_unique<FeedSocket>();
+    FeedSocket& socket = *owned;
+    classComm& link = ComGen::PrimaryComm();
+    link.InitUdpCtrl(std::move(owned));
+    link.udpLocalPort = formOnLine::FeedPort;
+    SetStations({{5, 0x7F000002}}); // the default entry gives the unit on the cable its address
+
+    formOnLine& window = OpenMonitoring();
+    window.buttonStartOnlineZova_Click();
+    ASSERT_TRUE(link.GetUdpOpened());
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(socket.sent[0], (FeedSocket::Sent{"127.0.0.2", -17734, -17734, "start"}));
+    EXPECT_EQ(window.monitorState, State::Monitoring);
+
+    // Reports count only from the feed's port (delivered as the signed 16-bit -17734).
+    socket.Deliver(BinaryReport(5), "127.0.0.2", 40000 - 65536);
+    socket.Deliver(BinaryReport(5), "127.0.0.2", -17734);
+    socket.Deliver("garbage", "127.0.0.2", -17734);
+    EXPECT_EQ(window.store.ringCount, 1);
+    EXPECT_EQ(window.CellText(0, 0), "5");
+
+    window.buttonStopOnlineZova_Click();
+    EXPECT_EQ(window.monitorState, State::AwaitingStopAck);
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(socket.sent[1].data, "stop");
+    // A report now is not stored; the acknowledgement must end in a NUL, in any letter case.
+    socket.Deliver(BinaryReport(5), "127.0.0.2", -17734);
+    socket.Deliver("ok stop", "127.0.0.2", -17734);
+    EXPECT_EQ(window.monitorState, State::AwaitingStopAck);
+    window.timerResponse_Timer();
+    ASSERT_EQ(socket.sent.size(), 3u);
+    EXPECT_EQ(socket.sent[2].data, "stop");
+    socket.Deliver(std::string("OK STOP\0", 8), "127.0.0.2", -17734);
+    EXPECT_EQ(window.monitorState, State::Monitoring);
+    EXPECT_EQ(window.store.ringCount, 1);
+}
+
+TEST_F(OnlineWindow, QspModeWaitsForTheLockStateReplyWithResends)
+{
+    EngineerMode = true;
+    formOnLine& window = OpenMonitoring();
+    EXPECT_TRUE(window.checkQspMode->isVisible());
+    sim.SetSilent(true);
+    window.checkQspMode->setChecked(true);
+    EXPECT_EQ(window.monitorState, State::AwaitingLockState);
+    ASSERT_TRUE(Until([&] { return !sim.Commands().empty() && sim.Commands().back() == "LOCKSTATE"; }));
+    window.timerResponse_Timer();
+    EXPECT_EQ(window.retryCount, 1);
+    EXPECT_EQ(resendsCounted, 1);
+    ASSERT_TRUE(Until([&] { return sim.Commands().size() >= 2; }));
+
+    // Reports wait for the reply; any text reply ends the wait.
+    sim.SetSilent(false);
+    sim.SetReply("LOCKSTATE", "001:Locked");
+    window.timerResponse_Timer();
+    ASSERT_TRUE(Until([&] { return window.monitorState == State::Monitoring; }));
+    EngineerMode = false;
+}
+
+TEST_F(OnlineWindow, StopResendsUntilThreeResendsThenMonitorsAgain)
+{
+    formOnLine& window = OpenMonitoring();
+    window.monitorState = State::AwaitingStopAck;
+    window.retryCount = 0;
+    for (int tick = 1; tick <= 3; ++tick) {
+        window.timerResponse_Timer();
+        EXPECT_EQ(window.retryCount, tick);
+        EXPECT_EQ(window.monitorState, State::AwaitingStopAck);
+    }
+    EXPECT_EQ(resendsCounted, 3);
+    window.timerResponse_Timer();
+    EXPECT_EQ(window.monitorState, State::Monitoring);
+}
+
+TEST_F(OnlineWindow, SaveWritesTheGridAndAppendsOnNo)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::string log = Path("online.txt");
+
+    // Nothing to save yet: a message, and no file.
+    boxes.AnswerFile(log);
+    window.buttonSave_Click();
+    EXPECT_EQ(boxes.LastBox().text, "There is no Online Diagnostics to save yet!");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(log)));
+
+    ASSERT_TRUE(pty.WriteMaster(TextReport("0005") + TextReport("0012")));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 2; }));
+    boxes.AnswerFile(log);
+    window.buttonSave_Click();
+    auto lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], Diagnostics::kOnlineLogHeader);
+    EXPECT_EQ(lines[0].size(), 83u);
+    EXPECT_EQ(lines[1].size(), 83u);
+    EXPECT_EQ(lines[1].substr(0, 41), "   5   +25 -  13.8 -   -85 -  2.5 -  Good");
+    EXPECT_EQ(lines[2].substr(0, 4), "  12");
+    EXPECT_EQ(lines[3], "");
+
+    boxes.AnswerFile(log);
+    boxes.Answer(Platform::MsgResult::No);
+    window.buttonSave_Click();
+    EXPECT_EQ(boxes.LastBox().text, log + " already exists!\r\nClick Yes to Over-Write.\r\n"
+                                          "Click No to Append data to end of file.\r\n"
+                                          "Click Cancel to do nothing.");
+    EXPECT_EQ(boxes.LastBox().title, "Save Online Diagnostics File As");
+    lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[4], Diagnostics::kOnlineLogHeader);
+
+    boxes.AnswerFile(log);
+    boxes.Answer(Platform::MsgResult::Yes);
+    window.buttonSave_Click();
+    EXPECT_EQ(Lines(ReadFile(log)).size(), 4u);
+}
+
+TEST_F(OnlineWindow, ViewSettingsAreKeptAcrossOpeningsAndInTheSettingsFile)
+{
+    formOnLine& window = OpenMonitoring();
+    window.optionDisplaySlot->setChecked(true);
+    window.optionIdList->setChecked(true);
+    window.Unload();
+    window.SaveFormParameters(ini, formOnLine::SectionName);
+    EXPECT_EQ(General::ReadIni(ini, formOnLine::SectionName, "Slotted Display", ""), "True");
+    EXPECT_EQ(General::ReadIni(ini, formOnLine::SectionName, "ID List", ""), "True");
+    EXPECT_EQ(General::ReadIni(ini, formOnLine::SectionName, "ID Selected", ""), "False");
+
+    window.slottedSaved = false;
+    window.idListSaved = false;
+    window.RestoreFormParameters(ini, formOnLine::SectionName);
+    OpenMonitoring();
+    EXPECT_TRUE(window.optionDisplaySlot->isChecked());
+    EXPECT_TRUE(window.optionIdList->isChecked());
+}
+
+} // namespace
