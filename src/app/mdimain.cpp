@@ -18,6 +18,7 @@
 #include "modem/ui/modemwindows.h"
 #include "paramui/parmservices.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
 #include "paramui/ui/formradioparms.h"
 #include "params/factorydefaults.h"
 #include "params/modemparmimage.h"
@@ -104,6 +105,19 @@ private:
     MDIMain& window_;
 };
 
+// The main window on the read service's list in an auto-start run.
+class MDIMain::AutoStartClient final : public ParmsSubscriber {
+public:
+    explicit AutoStartClient(MDIMain& window) : window_(window) {}
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override
+    {
+        window_.UpdateParms(parmsWereFound, typeMismatch);
+    }
+
+private:
+    MDIMain& window_;
+};
+
 MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
     : QMainWindow(parent), iniFileOverride_(std::move(iniFileName))
 {
@@ -148,6 +162,11 @@ void MDIMain::BuildWindow()
     setObjectName("MDIMain");
     setWindowTitle(QString::fromLatin1(AppState::ProgramTitle));
     resize(800, 600);
+
+    timerUnload_ = new QTimer(this);
+    timerUnload_->setObjectName("timerUnload");
+    timerUnload_->setInterval(250);
+    connect(timerUnload_, &QTimer::timeout, this, [this] { timerUnload_Timer(); });
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName("mdiArea");
@@ -254,6 +273,33 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     InfoM620::FillRssiTable(InfoM620::DefaultRssiTable);
     InfoM690::FillRssiTable(InfoM690::DefaultRssiTable);
     formLoaded_ = true;
+
+    if (AppState::AutoStartMode) {
+        // The run reads the modem on the cable with its deck table, then ends by itself.
+        Platform::DoEvents();
+        if (!autoStartClient_)
+            autoStartClient_ = std::make_unique<AutoStartClient>(*this);
+        ParmWindows::ReadCurrentParameters(2, autoStartClient_.get());
+    }
+}
+
+void MDIMain::UpdateParms(bool parmsWereFound, bool /*typeMismatch*/)
+{
+    // Nothing once shut-down has begun (the read window unloads with the others then).
+    if (!AppState::AutoStartMode || unloaded_)
+        return;
+    if (parmsWereFound) {
+        UserParms = TransferParms;
+        DidararIVSpecial::SaveParmFile(autoStartPath, UserParms);
+    }
+    timerUnload_->start();
+}
+
+void MDIMain::timerUnload_Timer()
+{
+    timerUnload_->stop();
+    if (AppState::AutoStartMode)
+        close();
 }
 
 void MDIMain::RestoreWindowSections(const std::string& ini)

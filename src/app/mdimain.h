@@ -144,6 +144,13 @@ public:
     // Shows the splash screen modally at the first activation (tests replace it).
     std::function<void()> showSplash;
 
+    // The read-current-parameters service's call-back: in an auto-start run a set that was
+    // found becomes the user's and is written to autoStartPath; the run then ends 250 ms on.
+    void UpdateParms(bool parmsWereFound, bool typeMismatch);
+    // Ends an auto-start run (the tick of timerUnload, 250 ms, off as designed).
+    void timerUnload_Timer();
+    QTimer* timerUnload() const { return timerUnload_; }
+
     bool dataChanged = false;
     bool dataFileOpened = false;
     bool testFileOpened = false;
@@ -159,6 +166,7 @@ protected:
 
 private:
     class ServiceLinks;
+    class AutoStartClient;
 
     void BuildWindow();
     // Opens the parameter job dialog in a job, or brings it forward (refusing a job other
@@ -200,6 +208,8 @@ private:
     QTimer* timerSecondaryPolling_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     std::unique_ptr<ServiceLinks> serviceLinks_;
+    std::unique_ptr<AutoStartClient> autoStartClient_;
+    QTimer* timerUnload_ = nullptr;
     bool formLoaded_ = false;
     bool unloaded_ = false;
 };

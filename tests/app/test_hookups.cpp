@@ -10,15 +10,18 @@
 #include "linktests/ui/formporttest.h"
 #include "linktests/ui/linktestwindows.h"
 #include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
 #include "params/modemparmimage.h"
+#include "params/parmfile.h"
 #include "pty_pair.h"
 #include "scripted_responder.h"
 #include "terminal/ui/formcomstats.h"
 #include "terminal/ui/terminalwindows.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -211,6 +214,61 @@ TEST_F(HookupTest, TestWindowsOpenFromTheirMenusAndKeepTheirSections)
     EXPECT_NE(General::ReadIni(ini, "Diagnostics Filter Window", "Left", "none"), "none");
     // A window never opened leaves no section.
     EXPECT_EQ(General::ReadIni(ini, "Eng Test Window", "Left", "none"), "none");
+}
+
+} // namespace
+
+namespace {
+
+class AutoStartTest : public HookupTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(pty.Ok());
+        ini = dir.filePath("modemprog.ini").toStdString();
+        ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+        EngineerMode = true;
+        ProductionMode = false;
+        window = std::make_unique<MDIMain>(ini);
+        window->MDIForm_Load("/ats=" + Path("unit7.dat"));
+    }
+    void TearDown() override
+    {
+        HookupTest::TearDown();
+        AppState::AutoStartMode = false;
+        EngineerMode = false;
+    }
+};
+
+TEST_F(AutoStartTest, ReadsTheModemWritesTheFileAndEnds)
+{
+    EXPECT_TRUE(AppState::AutoStartMode);
+    EXPECT_EQ(window->autoStartPath, Path("unit7.dat"));
+    // The read service runs from the end of the load; the first activation does nothing.
+    EXPECT_TRUE(GlobalWindow<formParmsGetCurrent>().loaded);
+    window->MDIForm_Activate();
+    EXPECT_FALSE(window->activatedOnce);
+
+    TransferParms = UserParms;
+    TransferParms.Identity.comment = "read from unit 7";
+    window->UpdateParms(true, false);
+    ModemParmImage written;
+    ASSERT_TRUE(DidararIVSpecial::LoadParmFile(written, Path("unit7.dat")));
+    EXPECT_EQ(written.Identity.comment, "read from unit 7");
+    EXPECT_EQ(UserParms.Identity.comment, "read from unit 7");
+    EXPECT_TRUE(window->timerUnload()->isActive());
+
+    window->timerUnload_Timer();
+    EXPECT_FALSE(window->timerUnload()->isActive());
+    EXPECT_FALSE(General::ReadIni(ini, "Main Window", "Left", "none") == "none");
+}
+
+TEST_F(AutoStartTest, AFailedReadWritesNoFileButStillEnds)
+{
+    window->UpdateParms(false, false);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("unit7.dat"))));
+    EXPECT_TRUE(window->timerUnload()->isActive());
 }
 
 } // namespace
