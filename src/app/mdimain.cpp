@@ -8,6 +8,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "foundation/ui/contextids.h"
 #include "foundation/ui/identityframe.h"
 #include "firmware/ui/progflashcommands.h"
 #include "firmware/ui/progflashservices.h"
@@ -17,6 +18,7 @@
 #include "link/classcomm.h"
 #include "modem/ui/modemwindows.h"
 #include "paramui/parmservices.h"
+#include "prodtest/ui/prodtestwindows.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "paramui/ui/formradioparms.h"
@@ -138,6 +140,8 @@ MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
     showSplash = [] { formSplash::Instance().ShowModal(); };
     peerWindows.radioParmsUpdateChanges = [] { GlobalWindow<formRadioParms>().UpdateChanges(); };
     peerWindows.radioParmsSaveChanges = [] { return GlobalWindow<formRadioParms>().SaveChanges(); };
+    peerWindows.prodFreqsUpdateChanges = ProdTestWindows::ProdFreqsUpdateChanges;
+    peerWindows.prodFreqsSaveChanges = ProdTestWindows::ProdFreqsSaveChanges;
     BuildWindow();
 }
 
@@ -218,6 +222,8 @@ std::string MDIMain::IniFileName() const
 void MDIMain::MDIForm_Load(const std::string& commandLine)
 {
     AppState::AutoStartMode = false;
+    // The help calls only keep the owner; a value that names this window serves.
+    ContextIDs::InitHelp(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(this) & 0x7FFFFFFF));
 
     // Modes: the build's engineering setting, then the command line.
     DebugMode = false;
@@ -421,6 +427,7 @@ void MDIMain::MDIForm_Unload()
     ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
     mdiArea_->closeAllSubWindows();
 
+    ContextIDs::CloseHelp();
     const std::string ini = IniFileName();
     SaveFormParameters(ini, "Main Window");
     SaveWindowSections(ini);

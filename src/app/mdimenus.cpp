@@ -14,6 +14,7 @@
 #include "app/formabout.h"
 #include "app/formdbmconv.h"
 #include "app/mdimain.h"
+#include "calibration/ui/calibrationwindows.h"
 #include "diagnostics/ui/diagwindows.h"
 #include "foundation/modes.h"
 #include "foundation/ui/contextids.h"
@@ -26,8 +27,10 @@
 #include "modem/ui/formverreqst.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/parmwindows.h"
+#include "prodtest/ui/prodtestwindows.h"
 #include "params/modemparmimage.h"
 #include "terminal/ui/terminalwindows.h"
+#include "tuning/ui/tuningwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +129,7 @@ std::vector<MenuDef> MenuTables()
             {"menuUtilsOnLineDiags", "Online D&iagnostics", Call(DiagWindows::ShowOnlineDiagnostics)},
             {"menuUtilsDiagFilter", "Dia&gnostic IDs and Alarms", Call(DiagWindows::ShowDiagFilter)},
             Separator("menuUtilsBar2"),
-            // menuUtilsUserTest "&User Test" (formUserTest)
+            {"menuUtilsUserTest", "&User Test", Call(TuningWindows::OpenUserTest)},
             {"menuUtilsPacketTest", "Pac&ket Test", Call(LinkTestWindows::ShowPacketTest)},
             {"menuUtilsArrayTest", "Arra&y Test", Call(LinkTestWindows::ShowArrayTest)},
             {"menuUtilsPingTest", "Pin&g Test", Call(LinkTestWindows::ShowPingTest)},
@@ -158,10 +161,10 @@ std::vector<MenuDef> MenuTables()
             {"menuProgramUpgradeBootcode", "Upgrade Boot &Code", &MDIMain::menuProgramUpgradeBootcode_Click},
         }},
         {"menuTest", "&Production Test", 850, {
-            // menuTestSelect "Production &Test" (formProdTest), menuTestEdit "&Edit Production
-            // Parameters" (formProdFreqs)
+            {"menuTestSelect", "Production &Test", Call(ProdTestWindows::OpenProdTest)},
+            {"menuTestEdit", "&Edit Production Parameters", Call(ProdTestWindows::OpenProdFreqs)},
             Separator("menuTestBar0"),
-            // menuTestTune "Tune &Radio" (formTune)
+            {"menuTestTune", "Tune &Radio", Call(TuningWindows::OpenTuneRadio)},
             Separator("menuTestBar1"),
             {"menuTestReadParms", "Re&ad Production Parameters", &MDIMain::menuTestReadParms_Click},
             {"menuTestWriteParms", "Wr&ite Production Parameters", &MDIMain::menuTestWriteParms_Click},
@@ -172,11 +175,12 @@ std::vector<MenuDef> MenuTables()
             {"menuTestSave", "&Save Test File", &MDIMain::menuTestSave_Click},
             {"menuTestSaveAs", "Save Test File &As", &MDIMain::menuTestSaveAs_Click},
             Separator("menuTestBar4"),
-            // menuTestLEDs "Test &LEDs" (formTestLEDs), menuTestProgSN "Pro&gram SN" (formProgSN)
+            {"menuTestLEDs", "Test &LEDs", Call(CalibrationWindows::OpenTestLeds)},
+            {"menuTestProgSN", "Pro&gram SN", Call(CalibrationWindows::OpenProgramSerialNumber)},
         }},
         {"menuEng", "E&ngineer", 860, {
-            // menuEngTest "&Engineer Test" (formEngTest), menuEngTempComp "RSSI Temp &Comp"
-            // (formTempComp)
+            {"menuEngTest", "&Engineer Test", Call(ProdTestWindows::OpenEngTest)},
+            {"menuEngTempComp", "RSSI Temp &Comp", Call(CalibrationWindows::OpenTempComp)},
             Separator("menuEngBar0"),
             {"menuEngUtils", "Engineer &Utils", {}},
             Separator("menuEngBar1"),
@@ -190,7 +194,7 @@ std::vector<MenuDef> MenuTables()
             Separator("menuEngBar3"),
             {"menuEngPortTest", "Port &Test", Call(LinkTestWindows::ShowPortTest)},
             Separator("menuEngBar4"),
-            // menuEngMicroScada "Micro &SCADA Test" (formMicroScada)
+            {"menuEngMicroScada", "Micro &SCADA Test", Call(CalibrationWindows::OpenMicroScada)},
         }},
         // The Window menu is built by BuildMenus (its arrangement items and window list).
         {"menuHelp", "&Help", 880, {

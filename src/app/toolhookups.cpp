@@ -1,14 +1,18 @@
 #include "app/toolhookups.h"
 
+#include "calibration/ui/calibrationwindows.h"
 #include "diagnostics/ui/diagwindows.h"
 #include "foundation/ui/mainservices.h"
 #include "linktests/ui/linktestwindows.h"
 #include "linktests/ui/testwindowkit.h"
+#include "modem/ui/formprogcommentid.h"
+#include "prodtest/ui/prodtestwindows.h"
 #include "paramui/parmservices.h"
 #include "paramui/ui/parmwindows.h"
 #include "terminal/terminalkinds.h"
 #include "terminal/ui/formhextext.h"
 #include "terminal/ui/terminalwindows.h"
+#include "tuning/ui/tuningwindows.h"
 
 #include <functional>
 #include <memory>
@@ -68,6 +72,21 @@ void TerminalRxSpecial(int terminalKind, const std::string& text)
 
 void Install()
 {
+    // The comment/short-ID window reads the modem's set (without the channel table) through
+    // the read service, and takes the user's set again when the parameter windows change it.
+    formProgCommentID& commentId = GlobalWindow<formProgCommentID>();
+    commentId.startParmsRead = [](formProgCommentID& window) {
+        ReadCurrentParms(1, [&window](bool parmsWereFound, bool typeMismatch) {
+            window.UpdateParms(parmsWereFound, typeMismatch);
+        });
+    };
+    ParmServices::SetPeerWindowHooks({
+        [] { GlobalWindow<formProgCommentID>().UpdateChanges(); },
+        ProdTestWindows::ProdFreqsUpdateChanges,
+        ProdTestWindows::ProdFreqsSaveChanges,
+    });
+    TuningWindows::SetPeerHooks({ProdTestWindows::OpenDacVals, LinkTestWindows::ShowPacketTest});
+
     LinkTestWindows::SetServices({
         [](bool count) { MainServices::IncrementTestNumber(count); },
         // The tests read the modem on the cable (unit 0) only.
@@ -80,6 +99,9 @@ void Install()
 
 void Remove()
 {
+    GlobalWindow<formProgCommentID>().startParmsRead = {};
+    ParmServices::SetPeerWindowHooks({});
+    TuningWindows::SetPeerHooks({});
     LinkTestWindows::SetServices({});
     ParmRead().reset();
 }
@@ -89,12 +111,19 @@ void RestoreWindowSettings(const std::string& iniFileName)
     LinkTestWindows::RestoreWindowSettings(iniFileName);
     // Also loads the alarm and filter file the filter window names.
     DiagWindows::RestoreFormParameters(iniFileName);
+    TuningWindows::RestoreFormParameters(iniFileName);
+    CalibrationWindows::RestoreFormParameters(iniFileName);
+    // Also reads "Rx Freq" and "Tx Freq" of the engineering console.
+    ProdTestWindows::RestoreFormParameters(iniFileName);
 }
 
 void SaveWindowSettings(const std::string& iniFileName)
 {
     LinkTestWindows::SaveWindowSettings(iniFileName);
     DiagWindows::SaveFormParameters(iniFileName);
+    TuningWindows::SaveFormParameters(iniFileName);
+    CalibrationWindows::SaveFormParameters(iniFileName);
+    ProdTestWindows::SaveFormParameters(iniFileName);
 }
 
 } // namespace ToolHookups

@@ -1,9 +1,12 @@
 #include "sim_modem.h"
 
+#include "params/deckblocks.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -157,11 +160,12 @@ void SimModem::FrameComplete()
     if (!text.empty() && text.back() == kCr)
         text.pop_back();
     lastBaud_ = pty_.SlaveBaudRate();
-    if (function != 's') {
+    if (function != 's' && !(function == 't' && answerAltFunction_)) {
         ++ignored_;
         return;
     }
     commands_.push_back(text);
+    functions_.push_back(function);
     if (silent_ || (onlyAtBaud_ != 0 && lastBaud_ != onlyAtBaud_)) {
         ++ignored_;
         return;
@@ -284,10 +288,64 @@ bool SimModem::TuningReply(const std::string& text, std::string& reply)
     return false;
 }
 
+bool SimModem::CalibrationReply(const std::string& text, std::string& reply)
+{
+    if (StartsWith(text, "LED ") && text.size() == 6 && IsHexDigit(text[4]) && IsHexDigit(text[5])) {
+        ledCode_ = std::stoi(text.substr(4), nullptr, 16);
+        reply = "001:Ok";
+        return true;
+    }
+    if (StartsWith(text, "INITZORUVUR ") && text.size() == 38 &&
+        std::all_of(text.begin() + 12, text.end(), IsHexDigit)) {
+        std::array<unsigned, 13> block{};
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<unsigned>(std::stoi(text.substr(12 + 2 * i, 2), nullptr, 16));
+        // Reflected CRC-32 over bytes 0..8, bit by bit, from the deck table block's start
+        // value; complemented at the end unless that value is all ones.
+        const std::uint32_t start = DidararIVParms::TableBlockCrcStart;
+        std::uint32_t crc = start;
+        for (std::size_t i = 0; i < 9; ++i) {
+            crc ^= block[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        if (start != 0xFFFFFFFFu)
+            crc = ~crc;
+        const bool good = block[9] == (crc & 0xFF) && block[10] == ((crc >> 8) & 0xFF) &&
+                          block[11] == ((crc >> 16) & 0xFF) && block[12] == (crc >> 24);
+        if (!good) {
+            ++initCrcErrors_;
+            reply = "001:CRC Error";
+            return true;
+        }
+        initSerial_ = static_cast<long long>(block[0]) | (static_cast<long long>(block[1]) << 8) |
+                      (static_cast<long long>(block[2]) << 16) | (static_cast<long long>(block[3]) << 24);
+        initShortId_ = static_cast<int>(block[4] + 256 * block[5]);
+        reply = "001:Ok";
+        return true;
+    }
+    if (text.size() == 5 && StartsWith(text, "EXT") && (text[3] == '1' || text[3] == '2') &&
+        (text[4] == 'S' || text[4] == 'C')) {
+        const int line = text[3] - '0';
+        if (inputLine_[line - 1]) {
+            reply = "001:Not an output";
+            return true;
+        }
+        std::string& diag = replies_["DIAG"];
+        const std::string key = std::string("EXT") + text[3] + "=";
+        const std::size_t at = diag.find(key);
+        if (at != std::string::npos && at + key.size() + 4 <= diag.size())
+            diag.replace(at + key.size(), 4, text[4] == 'S' ? "00.2" : "12.0");
+        reply = "001:Ok";
+        return true;
+    }
+    return false;
+}
+
 bool SimModem::BuiltInReply(const std::string& text, std::string& reply, std::string& afterReply,
                             const std::string& letters)
 {
-    if (ParameterReply(text, reply) || TuningReply(text, reply))
+    if (ParameterReply(text, reply) || TuningReply(text, reply) || CalibrationReply(text, reply))
         return true;
     if (StartsWith(text, "MEM ") && text.size() == 8 &&
         std::all_of(text.begin() + 4, text.end(), IsHexDigit)) {
@@ -360,7 +418,8 @@ void SimModem::Answer(const std::string& letters, const std::string& text)
         }
     }
     const std::string& body = (useBanner || reply == replies_.end()) ? builtIn : reply->second;
-    const auto frames = static_cast<std::size_t>(splitFrames_);
+    const auto split = splitByCommand_.find(text);
+    const auto frames = static_cast<std::size_t>(split != splitByCommand_.end() ? split->second : splitFrames_);
     const std::size_t piece = std::max<std::size_t>(1, (body.size() + frames - 1) / frames);
     std::vector<std::string> parts;
     for (std::size_t start = 0; start < body.size(); start += piece)

@@ -44,6 +44,8 @@ public:
     void SetSilent(bool on) { silent_ = on; }
     void SetAnswerOnlyAtBaud(int baud) { onlyAtBaud_ = baud; } // 0: any rate
     void SetSplitReplies(int frames) { splitFrames_ = frames < 1 ? 1 : frames; }
+    // Splits only the reply to one command (a reply longer than one frame holds).
+    void SetSplitReply(const std::string& command, int frames) { splitByCommand_[command] = frames < 1 ? 1 : frames; }
     void SetNoAck(bool on) { noAck_ = on; }
     void SetBadBlockCheck(bool on) { badBlockCheck_ = on; }
     // The byte "MEM" returns for an address (default: the address's low byte).
@@ -78,6 +80,23 @@ public:
     // the readings "GETFWPOWER", "GETRVPOWER", "GETRawFWPOWER", "GETRSSI", "GETRawRSSI",
     // "GETPEAK", "GETRawTEMP" and "DIAG" answer fixed values (SetReply changes them).
 
+    // Calibration and production programming (LED, serial number and external I/O tests):
+    //  - "LED <2 hex digits>" answers ":Ok" and keeps the code (LedCode(), -1 before one);
+    //  - "INITZORUVUR <26 hex digits>" checks the block's CRC-32 (the deck table block's start
+    //    value, register least significant byte first): a good block answers ":Ok" and keeps
+    //    the serial number and short ID, a bad one answers "CRC Error";
+    //  - "EXT1S", "EXT1C", "EXT2S", "EXT2C" answer ":Ok" and ground (0.2 V) or open (12.0 V)
+    //    the line in the "DIAG" reply; a line set as an input answers "Not an output".
+    // With SetAnswerAltFunction frames of function "t" (remote units) are answered as "s".
+    void SetAnswerAltFunction(bool on) { answerAltFunction_ = on; }
+    void SetInputLine(int line, bool input) { inputLine_[line == 2 ? 1 : 0] = input; }
+    int LedCode() const { return ledCode_; }
+    long long InitSerialNumber() const { return initSerial_; } // -1 before a good command
+    int InitShortId() const { return initShortId_; }
+    int InitCrcErrors() const { return initCrcErrors_; }
+    // The QSP function letter of each command in Commands().
+    const std::vector<char>& CommandFunctions() const { return functions_; }
+
     // What it saw.
     const std::vector<std::string>& Commands() const { return commands_; } // texts without CR
     int FramesAnswered() const { return answered_; }
@@ -105,6 +124,8 @@ private:
     bool ParameterReply(const std::string& text, std::string& reply);
     // The deck tuning commands above; false when the command is not one of them.
     static bool TuningReply(const std::string& text, std::string& reply);
+    // The calibration commands above; false when the command is not one of them.
+    bool CalibrationReply(const std::string& text, std::string& reply);
 
     PtyPair& pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
@@ -112,6 +133,7 @@ private:
     bool silent_ = false;
     int onlyAtBaud_ = 0;
     int splitFrames_ = 1;
+    std::map<std::string, int> splitByCommand_;
     bool noAck_ = false;
     bool badBlockCheck_ = false;
     std::map<int, int> memory_;
@@ -123,6 +145,13 @@ private:
     bool bannerChanged_ = false;
     std::map<int, std::vector<std::pair<int, int>>> deviceLists_;
     std::vector<int> deckTable_;
+    bool answerAltFunction_ = false;
+    bool inputLine_[2] = {false, false};
+    int ledCode_ = -1;
+    long long initSerial_ = -1;
+    int initShortId_ = -1;
+    int initCrcErrors_ = 0;
+    std::vector<char> functions_;
 
     // Frame reader.
     enum class State { Hunt, Body, DleInText, BlockCheck };

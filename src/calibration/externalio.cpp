@@ -1,0 +1,44 @@
+#include "calibration/externalio.h"
+
+#include <algorithm>
+
+namespace Calibration {
+
+std::vector<std::int16_t> RemoteIdCandidates(const StationFilterTable& filter, std::int16_t localId)
+{
+    std::vector<std::int16_t> ids;
+    const std::size_t count =
+        std::min<std::size_t>(filter.Count < 0 ? 0 : static_cast<std::size_t>(filter.Count),
+                              filter.Entries.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int16_t id = filter.Entries[i].StationId;
+        if (id != localId)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+bool RemoteListDiffers(const std::vector<std::int16_t>& candidates,
+                       const std::vector<std::int16_t>& listItems)
+{
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (k >= listItems.size() || listItems[k] != candidates[k])
+            return true;
+    }
+    return false;
+}
+
+OutputReply ClassifyOutputReply(const std::string& text)
+{
+    OutputReply reply;
+    reply.ok = text.find(":Ok") != std::string::npos || text.find(" Ok") != std::string::npos;
+    reply.notAnOutput = text.find("Not an output") != std::string::npos;
+    return reply;
+}
+
+std::string OutputCommand(int line, bool on)
+{
+    return std::string("EXT") + (line == 2 ? "2" : "1") + (on ? "S" : "C");
+}
+
+} // namespace Calibration

@@ -1,0 +1,100 @@
+#include "calibration/ui/calibrationwindows.h"
+
+#include "calibration/ui/formmicroscada.h"
+#include "calibration/ui/formprogpwr.h"
+#include "calibration/ui/formprogrssi.h"
+#include "calibration/ui/formprogsn.h"
+#include "calibration/ui/formrxgain.h"
+#include "calibration/ui/formtempcomp.h"
+#include "calibration/ui/formtestleds.h"
+
+namespace CalibrationWindows {
+
+namespace {
+
+template <class Window>
+void ShowOrFocus()
+{
+    Window& window = GlobalWindow<Window>();
+    if (window.loaded)
+        window.SetFocusToWindow();
+    else
+        window.Show();
+}
+
+template <class Window>
+Window& Reopened()
+{
+    Window& window = GlobalWindow<Window>();
+    if (window.loaded)
+        window.Unload();
+    return window;
+}
+
+template <class Window>
+void Restore(const std::string& fileName)
+{
+    GlobalWindow<Window>().RestoreFormParameters(fileName, Window::SectionName);
+}
+
+template <class Window>
+void Save(const std::string& fileName)
+{
+    GlobalWindow<Window>().SaveFormParameters(fileName, Window::SectionName);
+}
+
+} // namespace
+
+void OpenProgramSerialNumber() { ShowOrFocus<formProgSN>(); }
+void OpenTempComp() { ShowOrFocus<formTempComp>(); }
+void OpenTestLeds() { ShowOrFocus<formTestLEDs>(); }
+void OpenMicroScada() { ShowOrFocus<formMicroScada>(); }
+
+void OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
+{
+    formProgPwr& window = Reopened<formProgPwr>();
+    window.rxFreqOffset = rxFreqOffset;
+    window.txFreqOffset = txFreqOffset;
+    window.Show();
+}
+
+void OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
+{
+    formProgRssi& window = Reopened<formProgRssi>();
+    window.rxFreqOffset = rxFreqOffset;
+    window.txFreqOffset = txFreqOffset;
+    window.Show();
+}
+
+void OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset, float autoRxGainVpp)
+{
+    formRxGain& window = Reopened<formRxGain>();
+    window.rxFreqOffset = rxFreqOffset;
+    window.txFreqOffset = txFreqOffset;
+    window.autoRxGainVpp = autoRxGainVpp;
+    window.Show();
+}
+
+void RestoreFormParameters(const std::string& fileName)
+{
+    Restore<formProgPwr>(fileName);
+    Restore<formProgRssi>(fileName);
+    Restore<formRxGain>(fileName);
+    Restore<formTempComp>(fileName);
+    Restore<formProgSN>(fileName);
+    Restore<formTestLEDs>(fileName);
+    Restore<formMicroScada>(fileName);
+}
+
+void SaveFormParameters(const std::string& fileName)
+{
+    Save<formProgPwr>(fileName);
+    Save<formProgRssi>(fileName);
+    Save<formRxGain>(fileName);
+    Save<formTempComp>(fileName);
+    Save<formProgSN>(fileName);
+    Save<formTestLEDs>(fileName);
+    Save<formMicroScada>(fileName);
+}
+
+} // namespace CalibrationWindows

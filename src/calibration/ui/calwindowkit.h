@@ -1,0 +1,51 @@
+// Small pieces the calibration windows share: labels built and set from program text, the
+// operator's Yes/No questions, the hand-over of a parameter set to the parameter job dialog,
+// and the short-ID limits of a numeric field.
+#pragma once
+
+#include "paramui/parmjobs.h"
+#include "params/modemparmimage.h"
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+class TextNum;
+
+namespace CalWindowKit {
+
+// A label named after its control (nullptr: a static caption), with its design caption.
+QLabel* MakeLabel(QWidget* parent, const char* objectName, const char* caption);
+// A label's caption from program text (bytes shown as Latin-1).
+void SetLabel(QLabel* label, const std::string& text);
+// The label's caption as program text.
+std::string LabelText(const QLabel* label);
+
+// The window's default button (Enter) and cancel button (Esc); either may be nullptr.
+void BindDefaultAndCancel(QWidget& window, QPushButton* defaultButton, QPushButton* cancelButton);
+
+// A Yes/No question without an icon under the application's title; true for Yes.
+bool AskYesNo(const std::string& question);
+
+// The timer switched on unless it is running already (switching a running timer on does
+// not restart its interval).
+void EnsureRunning(QTimer& timer);
+
+// Hands TransferParms to the parameter job dialog: an open dialog is unloaded first, then it
+// starts the job by itself. With allSettings the dialog also resets the unit without asking,
+// neither prompts for channels nor checks for unsaved changes, addresses the modem on the
+// cable and takes the Zova short ID from UserParms; without it those settings keep the
+// values they last had.
+void StartParmJob(ParmJobMode job, bool allSettings = true);
+
+// The short-ID limits of a modem: 1023 and four characters with wide short IDs, else 254 and
+// three characters.
+void SetupShortIdEntry(TextNum& field, const ModemParmImage& image);
+
+// The message when a table job is asked for before the modem's parameters were read.
+inline constexpr const char* ParmsNotReadMessage =
+    "The Modem's Parameters have not been read!";
+
+} // namespace CalWindowKit

@@ -1,0 +1,108 @@
+// "Calibrate Power Table": calibrates the modem's transmitter power detector. The modem is
+// keyed on the Mid tune point of its range; for each of five target powers the operator
+// brings the output to the target with Page Up / Page Down (the channel's power setting) and
+// the window averages four raw forward-power readings. The five pairs become the modem's
+// power table, programmed through the parameter job dialog, and go back into the production
+// test record.
+//
+// A command window on the frame of tuning/ui/commandwindowframe.h; opened only by the
+// production test console (F8), which sets the two frequency offsets first.
+#pragma once
+
+#include "calibration/calreadings.h"
+#include "radio/radiotune.h"
+#include "radio/radspecs.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+enum ProgPwrStep : std::int32_t {
+    PwrStepIdle = 0,
+    PwrStepReadParms = 1,
+    PwrStepParmsRead = 2,
+    PwrStepDeckTxOff = 3,   // "TXOFF" before the channel is loaded
+    PwrStepDeckBlock0 = 4,  // "TJDECK00SET 00:"
+    PwrStepDeckBlock1 = 5,  // "TJDECK00SET 01:"
+    PwrStepTxOff = 6,       // "TXOFF"
+    PwrStepTxOn = 7,        // "TXON 5"
+    PwrStepReading = 8,     // "GETRawFWPOWER"
+    PwrStepFinalTxOff = 9,  // "TXOFF" after the fifth point
+};
+
+class formProgPwr final : public CommandWindowFrame {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "Power Tune Window";
+    static constexpr std::int16_t PowerPoints = 5;
+    static constexpr std::int16_t PowerCalAdjAfterSave = 200;
+
+    formProgPwr();
+    ~formProgPwr() override;
+
+    // Set by the opener before Show (Hz).
+    std::int32_t rxFreqOffset = 0;
+    std::int32_t txFreqOffset = 0;
+
+    // Controls.
+    QLabel* labelProg = nullptr;
+    QLabel* labelFreq = nullptr;
+    QLabel* labelLevel = nullptr;
+    QLabel* labelPwrAdj = nullptr;
+    QLabel* labelPwrAdjHex = nullptr;
+    QLabel* labelPwrA2D = nullptr;
+    QLabel* labelPwrA2DHex = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QPushButton* buttonClear = nullptr;
+    QPushButton* buttonCancel = nullptr;
+
+    // Members.
+    ChannelRadioParms calChannel;
+    PowerCalPoints powerCalPoints;
+    bool txOn = false;
+    std::int16_t tunePoint = 1;
+    std::int16_t calPoint = 0;
+    Calibration::ReadingSeries readings;
+    std::string replyText;
+    bool pendingTuneDeck = false;
+    bool pendingTxOn = false;
+    bool pendingTxOff = false;
+    bool pendingRawPower = false;
+    // The modem's parameters were taken in this opening (Save and Clear program them).
+    bool parmsTaken = false;
+
+    // Events.
+    void Form_KeyDown(int& keyCode, int shift) override;
+    void buttonOK_Click();
+    void buttonClear_Click();
+    void buttonCancel_Click();
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void timerDiagnostics_Timer() override;
+
+    // Requests.
+    void SendTuneDeck();
+    void SendTxOn();
+    void SendTxOff();
+    void RequestRawPower();
+
+private:
+    void ClearPendingFlags() override;
+    void OwnLoad() override;
+    void ActivateNextStep() override;
+    void TakeParms() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+
+    void Advance(std::int32_t state, const std::function<void()>& send);
+    void SendDeckBlock(std::int32_t state);
+    void TakeReading(std::int16_t value);
+    void SendFinalTxOff();
+    void EnableOK();
+    void SaveTable();
+    void ShowPowerSetting();
+};

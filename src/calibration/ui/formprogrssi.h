@@ -1,0 +1,96 @@
+// "Calibrate RSSI Table": calibrates the modem's received-signal-strength detector. The deck
+// receives on the Mid tune point of its range while a signal generator feeds it six known
+// levels in turn; for each level the window averages four raw RSSI readings (each preceded
+// by a raw temperature reading, only shown). The six pairs become the modem's RSSI table; on
+// request the production record's temperature-compensation grid goes into the modem's
+// tables too, and the result is programmed through the parameter job dialog.
+//
+// A command window on the frame of tuning/ui/commandwindowframe.h; opened only by the
+// production test console (F7), which sets the two frequency offsets first.
+#pragma once
+
+#include "calibration/calreadings.h"
+#include "radio/radiotune.h"
+#include "radio/radspecs.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+enum ProgRssiStep : std::int32_t {
+    RssiStepIdle = 0,
+    RssiStepReadParms = 1,
+    RssiStepParmsRead = 2,
+    RssiStepDeckBlock0 = 3,   // "TJDECK00SET 00:"
+    RssiStepDeckBlock1 = 4,   // "TJDECK00SET 01:"
+    RssiStepTemperature = 5,  // "GETRawTEMP"
+    RssiStepRssi = 6,         // "GETRawRSSI"
+};
+
+class formProgRssi final : public CommandWindowFrame {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "RSSI Tune Window";
+    static constexpr std::int16_t RssiPoints = 6;
+
+    formProgRssi();
+    ~formProgRssi() override;
+
+    // Set by the opener before Show (Hz).
+    std::int32_t rxFreqOffset = 0;
+    std::int32_t txFreqOffset = 0;
+
+    // Controls.
+    QLabel* labelProg = nullptr;
+    QLabel* labelFreq = nullptr;
+    QLabel* labelLevel = nullptr;
+    QLabel* labelTemp = nullptr;
+    QLabel* labelTempA2DHex = nullptr;
+    QLabel* labelRssiA2D = nullptr;
+    QLabel* labelRssiA2DHex = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QPushButton* buttonClear = nullptr;
+    QPushButton* buttonCancel = nullptr;
+
+    // Members.
+    ChannelRadioParms calChannel;
+    RssiCalPoints rssiCalPoints;
+    std::int16_t tunePoint = 1;
+    std::int16_t calPoint = 0;
+    Calibration::ReadingSeries readings;
+    std::string replyText;
+    bool pendingTuneDeck = false;
+    bool pendingRawTemperature = false;
+    // The modem's parameters were taken in this opening (Save and Clear program them).
+    bool parmsTaken = false;
+
+    // Events.
+    void buttonOK_Click();
+    void buttonClear_Click();
+    void buttonCancel_Click();
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // Requests.
+    void SendTuneDeck();
+    void RequestRawTemperature();
+
+private:
+    void ClearPendingFlags() override;
+    void OwnLoad() override;
+    void ActivateNextStep() override;
+    void TakeParms() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+    void DiagnosticsTick() override;
+
+    void SendDeckBlock(std::int32_t state);
+    void TakeTemperature(std::int16_t value);
+    void TakeRssi(std::int16_t value);
+    void ShowLevel();
+    void EnableOK();
+    void SaveTables();
+};

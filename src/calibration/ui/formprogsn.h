@@ -1,0 +1,80 @@
+// "Program Serial Number": writes a modem's serial number and short ID in production. It
+// reads the modem's serial number and short ID, lets the operator change them (the serial
+// number in decimal or in its letter form), builds "INITZORUVUR " with its CRC-protected
+// block, sends it to the modem on the cable and, on acceptance, resets the station and waits
+// for the restart. A check box drives the Primary link's DTR output for a line test.
+//
+// A command window on the frame of tuning/ui/commandwindowframe.h, opened from the
+// Production Test menu ("Pro&gram SN").
+#pragma once
+
+#include "tuning/ui/commandwindowframe.h"
+
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TextNum;
+
+enum ProgSnStep : std::int32_t {
+    SnStepIdle = 0,
+    SnStepReadParms = 1,
+    SnStepParmsRead = 2,
+    SnStepInit = 3,          // ":Ok" to "INITZORUVUR "
+    SnStepDsrLow = 4,        // the modem is gone
+    SnStepDsrHigh = 5,       // the modem is back; ticks before the parameters are read again
+    SnStepResetAck = 6,      // the reset's ACK (or "250 OK" on the Zova port)
+    SnStepResetRestart = 7,  // the restart frame
+    SnStepResetEnq = 8,      // the ENQ that ends the restart
+};
+
+class formProgSN final : public CommandWindowFrame {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "Program Serial Number";
+
+    formProgSN();
+    ~formProgSN() override;
+
+    // Controls.
+    TextNum* textDecimalID = nullptr;
+    TextNum* textQspAlphaID = nullptr;
+    TextNum* textShortID = nullptr;
+    QLineEdit* textInitStr = nullptr;
+    QPushButton* buttonInitZoruvur = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QCheckBox* checkTest = nullptr;
+    QLabel* labelProgram = nullptr;
+    QLabel* labelHelp = nullptr;
+
+    // Members.
+    std::string initCommand;
+    std::int16_t resetWaitLimit = 0;
+
+    // Events.
+    void Form_KeyDown(int& keyCode, int shift) override;
+    void buttonInitZoruvur_Click();
+    void buttonClose_Click();
+    void checkTest_Click();
+    void textDecimalID_Change();
+    void textQspAlphaID_Change();
+    void textShortID_Change();
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // Builds initCommand from the fields; false when the short ID was refused.
+    bool BuildInitCommand();
+
+private:
+    void OwnLoad() override;
+    void ActivateNextStep() override;
+    void TakeParms() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+
+    void SendReset();
+    void GiveUp(const char* message);
+};

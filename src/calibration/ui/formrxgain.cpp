@@ -1,0 +1,362 @@
+#include "calibration/ui/formrxgain.h"
+
+#include "calibration/calreadings.h"
+#include "calibration/rxgaincalc.h"
+#include "calibration/ui/calwindowkit.h"
+#include "diagnostics/levelconv.h"
+#include "diagnostics/replyparsers.h"
+#include "foundation/convert.h"
+#include "foundation/modes.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/zoruvurtx.h"
+#include "modem/zoruvurtxblocks.h"
+#include "paramui/parmjobs.h"
+#include "platform/dialogs.h"
+#include "radio/imageradio.h"
+#include "radio/radionames.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using CalWindowKit::MakeLabel;
+using CalWindowKit::SetLabel;
+
+namespace {
+
+FrameOptions RxGainOptions()
+{
+    FrameOptions options;
+    options.parmMode = 1;
+    options.hasDiagnosticsTimer = true;
+    options.timersCheckSocketDialog = true;
+    options.refusesZoruvurM = false;
+    return options;
+}
+
+TextNum* MakeField(QWidget* parent, const char* name, int type, const char* format, double maximum,
+                   int length, double step, double pageStep)
+{
+    auto* field = new TextNum(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setNumtype(type);
+    field->setNumformat(format);
+    field->setNummax(maximum);
+    field->setMaxlength(length);
+    field->SetSteps(step, pageStep);
+    QObject::connect(field, &TextNum::BeginDrag, field, [field] { field->Drag(); });
+    QObject::connect(field, &TextNum::DragDrop, field,
+                     [field](QWidget* source, QPoint) { DragCopy::DropText(field, source); });
+    return field;
+}
+
+} // namespace
+
+formRxGain::formRxGain() : CommandWindowFrame("formRxGain", RxGainOptions())
+{
+    setWindowTitle("Auto Rx Gain Adjust");
+
+    textAutoRxGainVpp =
+        MakeField(this, "textAutoRxGainVpp", TextNum::TypeDecimal, "0.0", 5.0, 3, 0.1, 1.0);
+    textDeltaVpp = MakeField(this, "textDeltaVpp", TextNum::TypeDecimal, "0.00", 5.0, 4, 0.01, 0.1);
+    textAdjustFactor =
+        MakeField(this, "textAdjustFactor", TextNum::TypeDecimal, "0.000", 999.999, 7, 0.001, 0.1);
+    textGainAdj = MakeField(this, "textGainAdj", TextNum::TypeWhole, "", 255, 3, 1, 10);
+    const char* captions[4] = {"&Rx Level Vpp Goal:", "Delta to Complete (V):", "Adjust Factor (V):",
+                               "Rx Gain Adj:"};
+    TextNum* fields[4] = {textAutoRxGainVpp, textDeltaVpp, textAdjustFactor, textGainAdj};
+    auto* inputs = new QGridLayout;
+    for (int i = 0; i < 4; ++i) {
+        labelRxGain[static_cast<std::size_t>(i)] = MakeLabel(this, "labelRxGain", captions[i]);
+        labelRxGain[static_cast<std::size_t>(i)]->setBuddy(fields[i]);
+        inputs->addWidget(labelRxGain[static_cast<std::size_t>(i)], i, 0);
+        inputs->addWidget(fields[i], i, 1);
+    }
+
+    labelProg = MakeLabel(this, "labelProg", "Getting Modem Settings...");
+    labelFreq = MakeLabel(this, "labelFreq", "Please Wait");
+    labelTitleLevel = MakeLabel(this, "labelTitleLevel", "Rx Level");
+    labelCurrentLevel = MakeLabel(this, "labelCurrentLevel", "0.0 Vpp");
+    panelCurrentLevel = new Panel3D(this);
+    panelCurrentLevel->setObjectName("panelCurrentLevel");
+    panelCurrentLevel->setMinimumSize(200, 20);
+    labelLevel = MakeLabel(this, "labelLevel", "......................");
+    buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
+    buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
+
+    auto* meter = new QVBoxLayout;
+    meter->addWidget(labelTitleLevel);
+    meter->addWidget(labelCurrentLevel);
+    meter->addWidget(panelCurrentLevel);
+    auto* top = new QHBoxLayout;
+    top->addLayout(inputs);
+    top->addLayout(meter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buttonOK);
+    buttons->addWidget(buttonCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelProg);
+    layout->addWidget(labelFreq);
+    layout->addWidget(labelLevel);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+
+    connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
+    connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+}
+
+formRxGain::~formRxGain() = default;
+
+// ---- Frame hooks ---------------------------------------------------------------------------
+
+void formRxGain::ClearPendingFlags()
+{
+    pendingTuneDeck = false;
+    pendingPeak = false;
+}
+
+void formRxGain::EnableFields(bool on)
+{
+    for (TextNum* field : {textAutoRxGainVpp, textDeltaVpp, textAdjustFactor, textGainAdj})
+        field->setEnabled(on);
+}
+
+void formRxGain::OwnLoad()
+{
+    SetLabel(labelProg, "Getting Modem Settings...");
+    SetLabel(labelFreq, "Please Wait");
+    SetLabel(labelCurrentLevel, "0.0 Vpp");
+    panelCurrentLevel->SetFloodPercent(0);
+    buttonOK->setEnabled(true);
+    tunePoint = 1;
+    readingCount = 4;
+    clampCount = 0;
+    textAutoRxGainVpp->SetValue(autoRxGainVpp);
+    textDeltaVpp->SetValue(0.05);
+    textAdjustFactor->SetValue(64);
+    EnableFields(EngineerMode);
+    parmsTaken = false;
+}
+
+void formRxGain::ActivateNextStep()
+{
+    if (stepState == GainStepParmsRead)
+        stepState = GainStepIdle;
+    SendTuneDeck();
+}
+
+void formRxGain::TakeParms()
+{
+    DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
+    Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
+    textGainAdj->SetValue(calChannel.GainAdj);
+    SetLabel(labelProg, "Set Signal Generator to");
+    SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
+    parmsTaken = true;
+}
+
+void formRxGain::RunPendingRequests()
+{
+    if (pendingTuneDeck) {
+        pendingTuneDeck = false;
+        SendTuneDeck();
+    }
+    if (pendingPeak) {
+        pendingPeak = false;
+        RequestPeak();
+    }
+}
+
+void formRxGain::DiagnosticsTick()
+{
+    RequestPeak();
+}
+
+std::int16_t formRxGain::GainFieldValue() const
+{
+    return Convert::CInt(textGainAdj->Value()).value_or(calChannel.GainAdj);
+}
+
+// ---- Requests ------------------------------------------------------------------------------
+
+void formRxGain::SendDeckBlock(std::int32_t state)
+{
+    if (state == GainStepDeckBlock0)
+        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", calChannel, 0);
+    else
+        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", calChannel, 0, true);
+}
+
+void formRxGain::SendTuneDeck()
+{
+    if (stepState == GainStepIdle) {
+        if (!IsActiveChild())
+            return;
+        Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
+        calChannel.GainAdj = GainFieldValue();
+        calChannel.TxSelect = false;
+        DidararIVSynthesizer::SetChannelFromTable(calChannel, calChannel.RxFreq, calChannel.TxFreq,
+                                                  tunePoint);
+        SendAndAwait(GainStepDeckBlock0, [this] { SendDeckBlock(GainStepDeckBlock0); });
+        pendingTuneDeck = false;
+        return;
+    }
+    if (stepState == GainStepReadParms || stepState == GainStepParmsRead)
+        return;
+    pendingTuneDeck = true;
+}
+
+void formRxGain::RequestPeak()
+{
+    if (stepState != GainStepIdle) {
+        pendingPeak = true;
+    } else if (IsActiveChild()) {
+        rule.StopTimer();
+        SendText("GETPEAK");
+        stepState = GainStepPeak;
+        retryCount = 0;
+        replyText.clear();
+        pendingPeak = false;
+    }
+    CalWindowKit::EnsureRunning(*timerResponse);
+}
+
+// ---- Replies -------------------------------------------------------------------------------
+
+void formRxGain::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    if (entry == nullptr || !IsTextReply(*entry))
+        return;
+    switch (stepState) {
+    case GainStepDeckBlock0:
+        if (!IsOkReply(*entry))
+            return;
+        rule.StopTimer();
+        SendDeckBlock(GainStepDeckBlock1);
+        stepState = GainStepDeckBlock1;
+        rule.StartTimer();
+        break;
+    case GainStepDeckBlock1:
+        if (!IsOkReply(*entry))
+            return;
+        rule.StopTimer();
+        SetIdle();
+        break;
+    case GainStepPeak: {
+        rule.StopTimer();
+        replyText += entry->data;
+        const float volts = Diagnostics::ParsePeakReply(replyText);
+        if (volts == -1.0f) {
+            rule.StartTimer();
+            return;
+        }
+        TakePeak(volts);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void formRxGain::TakePeak(float volts)
+{
+    SetLabel(labelCurrentLevel, Convert::FormatNumber(volts, "0.0 V"));
+    panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingleB(volts));
+    SetIdle();
+    if (readingCount < 0 || readingCount >= 4)
+        return;
+    readings[static_cast<std::size_t>(readingCount)] = volts;
+    ++readingCount;
+    if (readingCount == 4)
+        EvaluateSeries();
+}
+
+void formRxGain::EvaluateSeries()
+{
+    const Calibration::RxGainResult result =
+        Calibration::EvaluateRxGain(readings, textAutoRxGainVpp->Value(), textDeltaVpp->Value(),
+                                    textAdjustFactor->Value(), GainFieldValue());
+    if (result.complete) {
+        Complete();
+        return;
+    }
+    if (result.clamped)
+        ++clampCount;
+    textGainAdj->SetValue(result.gain);
+    if (clampCount >= ClampLimit) {
+        Platform::MsgBox(NoSolutionMessage);
+        stepState = GainStepIdle;
+        Unload();
+        return;
+    }
+    SendTuneDeck();
+    readingCount = 0;
+}
+
+void formRxGain::Complete()
+{
+    EnableFields(EngineerMode);
+    buttonOK->setEnabled(true);
+    buttonOK->setFocus();
+    if (Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
+        Platform::MsgResult::OK) {
+        if (parmsTaken) {
+            calChannel.GainAdj = GainFieldValue();
+            DidararIVSynthesizer::PutChannelRadioParms(modemParms, calChannel);
+            TransferParms = modemParms;
+            CalWindowKit::StartParmJob(ParmJob::WriteTuneSettings);
+        } else {
+            Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
+        }
+    }
+    stepState = GainStepIdle;
+    Unload();
+}
+
+// ---- Time-outs -----------------------------------------------------------------------------
+
+void formRxGain::ResponseTimeout()
+{
+    const std::int32_t state = stepState;
+    switch (state) {
+    case GainStepDeckBlock0:
+    case GainStepDeckBlock1:
+        ResendOrGiveUp([this, state] { SendDeckBlock(state); }, [this] { SetIdle(); });
+        break;
+    case GainStepPeak:
+        ResendOrGiveUp(
+            [this] {
+                stepState = GainStepIdle;
+                RequestPeak();
+            },
+            [this] {
+                buttonOK->setEnabled(true);
+                buttonOK->setFocus();
+                SetIdle();
+            },
+            false);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Buttons -------------------------------------------------------------------------------
+
+void formRxGain::buttonOK_Click()
+{
+    readingCount = 0;
+    clampCount = 0;
+    buttonOK->setEnabled(false);
+    EnableFields(false);
+}
+
+void formRxGain::buttonCancel_Click()
+{
+    Unload();
+}

@@ -1,0 +1,99 @@
+// "RSSI Temp Comp": measures how the deck's raw RSSI reading drifts with temperature. The deck
+// sits in a temperature chamber and receives a signal generator; for each of six chamber
+// temperatures and six generator levels the window shows what to set, polls the raw
+// temperature and raw RSSI on every diagnostics tick, and on OK averages the next four RSSI
+// readings into the point. At the end it builds the compensation data and the 16 x 16 table
+// into the production test record and can program the table through the parameter job
+// dialog; Clear programs an empty table.
+//
+// A command window on the frame of tuning/ui/commandwindowframe.h, opened from the Engineer
+// menu ("RSSI Temp &Comp").
+#pragma once
+
+#include "calibration/calreadings.h"
+#include "radio/radiotune.h"
+#include "radio/radspecs.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+enum TempCompStep : std::int32_t {
+    TempStepIdle = 0,
+    TempStepReadParms = 1,
+    TempStepParmsRead = 2,
+    TempStepDeckBlock0 = 3,   // "TJDECK00SET 00:"
+    TempStepDeckBlock1 = 4,   // "TJDECK00SET 01:"
+    TempStepTemperature = 5,  // "GETRawTEMP"
+    TempStepRssi = 6,         // "GETRawRSSI"
+};
+
+class formTempComp final : public CommandWindowFrame {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "RSSI Temp Comp Window";
+
+    formTempComp();
+    ~formTempComp() override;
+
+    // The point being taken (public, set only by the window).
+    std::int16_t tstPair = 1;  // tune point of the test channel
+    std::int16_t tstLevel = 0; // generator level index 0..5
+    std::int16_t tstTemp = 0;  // chamber temperature index 0..5 (6 after the last)
+
+    // Controls.
+    QLabel* labelProg = nullptr;
+    QLabel* labelFreq = nullptr;
+    QLabel* labelLevel = nullptr;
+    std::array<QLabel*, 3> labelDiagnostics{};
+    QLabel* labelRssiA2D = nullptr;
+    QLabel* labelTemp = nullptr;
+    QLabel* labelSavedA2D = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QPushButton* buttonCancel = nullptr;
+    QPushButton* buttonClear = nullptr;
+    QPushButton* buttonSkip = nullptr;
+    QPushButton* buttonSkipToEnd = nullptr;
+
+    // Members.
+    RssiTempComp rssiTempComp;
+    ChannelRadioParms calChannel;
+    Calibration::ReadingSeries readings;
+    std::string replyText;
+    bool pendingTuneDeck = false;
+    bool pendingRawTemperature = false;
+    // The modem's parameters were taken in this opening (programming sends them).
+    bool parmsTaken = false;
+
+    // Events.
+    void buttonOK_Click();
+    void buttonCancel_Click();
+    void buttonClear_Click();
+    void buttonSkip_Click();
+    void buttonSkipToEnd_Click();
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // Requests.
+    void SendTuneDeck();
+    void RequestRawTemperature();
+    void FinishCompensation();
+
+private:
+    void ClearPendingFlags() override;
+    void OwnLoad() override;
+    void ActivateNextStep() override;
+    void TakeParms() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+    void DiagnosticsTick() override;
+
+    void ShowDirections();
+    void SendDeckBlock(std::int32_t state);
+    void TakeRssi(std::int16_t value);
+    void EnableOK();
+};

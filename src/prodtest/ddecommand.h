@@ -1,0 +1,51 @@
+// The command lines a DDE partner sends a test console: one text holding one or more
+// commands separated by blanks. Keywords are case-sensitive and may stand anywhere in the
+// line (also inside another command's value); only the first occurrence of each counts.
+//
+//   App=<name> Topic=<name> Item=<name>   the partner's item the console links back to
+//   Freq=<MHz>      engineering console: both test frequencies, tune DACs recomputed
+//   Pair=<code>     production console: the frequency pair (0 LOW, 1 MID, 2 HIGH)
+//   Adjust<k>=<v>   adjustment k takes v; the value is the whole rest of the line
+//   TXON <mode>     key the transmitter in mode (one character)
+//   TXOFF           back to receive
+//   GETFWPOWER, GETRSSI, DIAG   a reading (only the first of them present is taken)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace TestConsole {
+
+enum class ConsoleKind { Engineering, Production };
+
+struct DdeCommandLine {
+    // The names given by "App=", "Topic=", "Item=" (a name may be empty).
+    std::optional<std::string> app;
+    std::optional<std::string> topic;
+    std::optional<std::string> item;
+    // "Freq=": the frequency in Hz; 0 when the value is no number or does not fit 32 bits.
+    bool freq = false;
+    std::int32_t freqHz = 0;
+    // "Pair=": the pair code; the current pair when the value is no 16-bit number.
+    bool pair = false;
+    std::int16_t pairCode = 0;
+    // "Adjust": found with a "=" after it. Numbers that do not convert count as 0.
+    bool adjust = false;
+    std::int16_t adjustKind = 0;
+    std::int16_t adjustValue = 0;
+    // "TXON ": the mode (0 when the character after it is no digit, or there is none).
+    bool txOn = false;
+    std::int16_t txMode = 0;
+    bool txOff = false;
+    bool getPower = false;
+    bool getRssi = false;
+    bool getStatus = false;
+};
+
+// Reads one command line as the console kind understands it; currentPair is the pair code
+// of the pair selected when the line arrives (the production console's default pair).
+DdeCommandLine ParseDdeCommandLine(std::string_view text, ConsoleKind kind, std::int16_t currentPair);
+
+} // namespace TestConsole

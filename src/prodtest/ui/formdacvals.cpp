@@ -1,0 +1,232 @@
+#include "prodtest/ui/formdacvals.h"
+
+#include "foundation/convert.h"
+#include "foundation/modes.h"
+#include "foundation/ui/textnum.h"
+#include "modem/ui/modemwindowkit.h"
+#include "paramui/ui/guarded.h"
+#include "prodtest/dacdefaults.h"
+#include "prodtest/ui/consolewidgets.h"
+#include "prodtest/ui/formprodtest.h"
+#include "radio/radspecs.h"
+#include "tuning/ui/tuningwindows.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using ConsoleWidgets::MakeLabel;
+
+namespace {
+
+TextNum* MakeField(QWidget& parent, const char* name, bool isSigned)
+{
+    return isSigned ? ConsoleWidgets::MakeNumber(parent, name, TextNum::TypeSignedWhole, -128, 127, 4, 1, 10)
+                    : ConsoleWidgets::MakeNumber(parent, name, TextNum::TypeWhole, 0, 255, 3, 1, 10);
+}
+
+void ShowValue(TextNum* field, std::int16_t value)
+{
+    field->SetValue(value);
+}
+
+void Gather(const TextNum* field, std::int16_t& member)
+{
+    // A field that holds no number leaves its member as it was.
+    if (const auto value = Convert::ParseInt16(field->Text()))
+        member = *value;
+}
+
+} // namespace
+
+formDacVals::formDacVals()
+{
+    setObjectName("formDacVals");
+    setWindowTitle("Edit DAC Values");
+
+    struct Row {
+        const char* caption;
+        const char* name;
+        std::array<TextNum*, 3>* fields;
+    };
+    const Row rows[] = {
+        {"&Power:", "textPwrAdj", &textPwrAdj},     {"&Modulation:", "textModAdj", &textModAdj},
+        {"Front-En&d:", "textFrontAdj", &textFrontAdj}, {"Rx FC &8:", "textRxFC8", &textRxFC8},
+        {"Rx FC &5:", "textRxFC5", &textRxFC5},     {"Tx FC &8:", "textTxFC8", &textTxFC8},
+        {"Tx FC &5:", "textTxFC5", &textTxFC5},
+    };
+    auto* grid = new QGridLayout;
+    grid->addWidget(MakeLabel(*this, nullptr, "Low"), 0, 1);
+    grid->addWidget(MakeLabel(*this, nullptr, "Mid"), 0, 2);
+    grid->addWidget(MakeLabel(*this, nullptr, "High"), 0, 3);
+    int gridRow = 1;
+    for (const Row& row : rows) {
+        if (gridRow == 4)
+            grid->setRowMinimumHeight(gridRow++, 10); // the gap before the FC rows
+        QLabel* label = MakeLabel(*this, nullptr, row.caption);
+        grid->addWidget(label, gridRow, 0);
+        for (std::size_t i = 0; i < 3; ++i) {
+            (*row.fields)[i] = MakeField(*this, row.name, false);
+            grid->addWidget((*row.fields)[i], gridRow, static_cast<int>(i) + 1);
+        }
+        label->setBuddy((*row.fields)[0]);
+        ++gridRow;
+    }
+
+    struct Single {
+        const char* caption;
+        const char* name;
+        TextNum** field;
+        bool isSigned;
+    };
+    const Single singles[] = {
+        {"&Rx Gain Adj:", "textGainAdj", &textGainAdj, false},
+        {"&Tx Deviation Adj:", "textDevAdj", &textDevAdj, false},
+        {"RSSI C&al Adj:", "textRssiCalAdj", &textRssiCalAdj, true},
+        {"Power Cal Ad&j:", "textPwrCalAdj", &textPwrCalAdj, false},
+        {"Fre&q Warp Adj:", "textFreqWarpAdj", &textFreqWarpAdj, true},
+    };
+    auto* column = new QGridLayout;
+    int singleRow = 0;
+    for (const Single& single : singles) {
+        *single.field = MakeField(*this, single.name, single.isSigned);
+        QLabel* label = MakeLabel(*this, nullptr, single.caption);
+        label->setBuddy(*single.field);
+        column->addWidget(label, singleRow, 0);
+        column->addWidget(*single.field, singleRow, 1);
+        ++singleRow;
+    }
+
+    buttonDefault = ModemWindowKit::MakeButton(*this, "buttonDefault", "Defau&lt");
+    buttonDefault->setToolTip("Use Default Values from the Test File");
+    buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
+    buttonOK->setToolTip("Close the Window and Save the Data");
+    buttonOK->setDefault(true);
+    buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
+    buttonCancel->setToolTip("Close the Window and Do NOT Save the Data");
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+
+    auto* fields = new QHBoxLayout;
+    fields->addLayout(grid);
+    fields->addSpacing(20);
+    fields->addLayout(column);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buttonDefault);
+    buttons->addStretch();
+    buttons->addWidget(buttonOK);
+    buttons->addWidget(buttonCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeLabel(*this, nullptr, "Enter Default DAC Values from ATS Slip and Default Tuning Values"));
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+
+    connect(buttonOK, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonOK_Click", [this] { buttonOK_Click(); }); });
+    connect(buttonCancel, &QPushButton::clicked, this,
+            [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
+    connect(escape, &QShortcut::activated, this,
+            [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
+    connect(buttonDefault, &QPushButton::clicked, this, [this] {
+        if (buttonDefault->isEnabled())
+            ParmUi::Guarded("buttonDefault_Click", [this] { buttonDefault_Click(); });
+    });
+}
+
+formDacVals::~formDacVals() = default;
+
+void formDacVals::Form_Load()
+{
+    // The Default button exists only in production mode (also for its access key).
+    buttonDefault->setEnabled(ProductionMode);
+    buttonDefault->setVisible(ProductionMode);
+    dacValuesSnapshot = DacValues;
+    dacValuesEdit = DacValues;
+    ShowDacValues();
+}
+
+void formDacVals::Form_Activate()
+{
+    if (!loaded || dacValuesSnapshot == DacValues)
+        return; // no other window changed the record: the typed values stay
+    dacValuesSnapshot = DacValues;
+    dacValuesEdit = DacValues;
+    ShowDacValues();
+}
+
+void formDacVals::ShowDacValues()
+{
+    const DacValuesRecord& v = dacValuesEdit;
+    for (std::size_t i = 0; i < 3; ++i) {
+        ShowValue(textPwrAdj[i], v.Pwr[i]);
+        ShowValue(textModAdj[i], v.Mod[i]);
+        ShowValue(textFrontAdj[i], v.Front[i]);
+        ShowValue(textRxFC8[i], v.RxFC8[i]);
+        ShowValue(textRxFC5[i], v.RxFC5[i]);
+        ShowValue(textTxFC8[i], v.TxFC8[i]);
+        ShowValue(textTxFC5[i], v.TxFC5[i]);
+    }
+    ShowValue(textGainAdj, v.GainAdj);
+    ShowValue(textDevAdj, v.DevAdj);
+    ShowValue(textRssiCalAdj, v.RssiCalAdj);
+    ShowValue(textPwrCalAdj, v.PwrCalAdj);
+    ShowValue(textFreqWarpAdj, v.FreqWarpAdj);
+}
+
+void formDacVals::GatherDacValues()
+{
+    DacValuesRecord& v = dacValuesEdit;
+    for (std::size_t i = 0; i < 3; ++i) {
+        Gather(textPwrAdj[i], v.Pwr[i]);
+        Gather(textModAdj[i], v.Mod[i]);
+        Gather(textFrontAdj[i], v.Front[i]);
+        Gather(textRxFC8[i], v.RxFC8[i]);
+        Gather(textRxFC5[i], v.RxFC5[i]);
+        Gather(textTxFC8[i], v.TxFC8[i]);
+        Gather(textTxFC5[i], v.TxFC5[i]);
+    }
+    Gather(textGainAdj, v.GainAdj);
+    Gather(textDevAdj, v.DevAdj);
+    Gather(textRssiCalAdj, v.RssiCalAdj);
+    Gather(textPwrCalAdj, v.PwrCalAdj);
+    Gather(textFreqWarpAdj, v.FreqWarpAdj);
+}
+
+void formDacVals::UpdateChanges()
+{
+    if (loaded)
+        ShowDacValues();
+}
+
+void formDacVals::SaveChanges()
+{
+    if (loaded)
+        GatherDacValues();
+}
+
+void formDacVals::buttonOK_Click()
+{
+    SaveChanges();
+    DacValues = dacValuesEdit;
+    ParmUi::Guarded("UpdateDacValues", [] {
+        formProdTest& console = GlobalWindow<formProdTest>();
+        if (console.loaded)
+            console.UpdateDacValues();
+    });
+    ParmUi::Guarded("UpdateDacValues", [] { TuningWindows::TuneUpdateDacValues(); });
+    Unload();
+}
+
+void formDacVals::buttonCancel_Click()
+{
+    Unload();
+}
+
+void formDacVals::buttonDefault_Click()
+{
+    dacValuesEdit = TestConsole::DacValuesFromDefaults(TestRadSpecs);
+    ShowDacValues();
+}

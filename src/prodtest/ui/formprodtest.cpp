@@ -1,0 +1,597 @@
+#include "prodtest/ui/formprodtest.h"
+
+#include "calibration/ui/calibrationwindows.h"
+#include "foundation/convert.h"
+#include "foundation/modes.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "params/modemparmimage.h"
+#include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/guarded.h"
+#include "platform/dialogs.h"
+#include "prodtest/offsets.h"
+#include "prodtest/ui/consolewidgets.h"
+#include "prodtest/ui/formdacvals.h"
+#include "radio/fcsettings.h"
+#include "radio/imageradio.h"
+#include "radio/radionames.h"
+#include "radio/radspecs.h"
+#include "tuning/dacvalues.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace TestConsole;
+using ConsoleWidgets::MakeLabel;
+using ConsoleWidgets::SelectedItemData;
+
+namespace {
+
+constexpr const char* kHelpTexts[] = {
+    "Pg Up/Dn:",           "Adj Up/Dn x 1",         "F2: Edit DAC Values",      "F3: xxxx",
+    "F4: Auto Rx Gain Adjust", "F5: Tx On Tx Frequency", "F6: Goto Rx Frequency", "F7: Calibrate RSSI Table",
+    "F8: Calibrate Power Table", "F9: Get Eeprom Settings", "F10: Save Tune Settings", "Adj Up/Dn x 10",
+    "Ctrl Pg Up/Dn:",
+};
+
+constexpr int kPairBlank = 255;
+
+std::optional<std::int32_t> AddHz(std::int32_t freq, std::int32_t offset)
+{
+    return Convert::ToInt32(static_cast<std::int64_t>(freq) + offset);
+}
+
+void FillDesignLists(QComboBox& types, QComboBox& ranges)
+{
+    const QSignalBlocker blockTypes(&types);
+    const QSignalBlocker blockRanges(&ranges);
+    types.clear();
+    types.addItem("M610", 0);
+    types.addItem("M620", 1);
+    types.addItem("M690", 2);
+    types.setCurrentIndex(-1);
+    ranges.clear();
+    for (int range = 0; range <= 9; ++range)
+        ranges.addItem(QString::number(range), range);
+    ranges.setCurrentIndex(-1);
+}
+
+} // namespace
+
+formProdTest::formProdTest() : TestConsoleWindow("formProdTest", ConsoleKind::Production)
+{
+    setWindowTitle("Production Test");
+    FillDesignLists(*comboRadioType, *comboRadioRange);
+
+    comboFreqPair = new QComboBox(this);
+    comboFreqPair->setObjectName("comboFreqPair");
+    comboFreqPair->addItem("  ", kPairBlank);
+    comboFreqPair->addItem("LOW", 0);
+    comboFreqPair->addItem("MID", 1);
+    comboFreqPair->addItem("HIGH", 2);
+    comboFreqPair->addItem("  ", kPairBlank);
+    comboFreqPair->setCurrentIndex(-1);
+    comboRxOffset = new QComboBox(this);
+    comboRxOffset->setObjectName("comboRxOffset");
+    comboTxOffset = new QComboBox(this);
+    comboTxOffset->setObjectName("comboTxOffset");
+    for (const FrequencyOffset& offset : FrequencyOffsets()) {
+        comboRxOffset->addItem(ConsoleWidgets::ToQt(offset.text), offset.hz);
+        comboTxOffset->addItem(ConsoleWidgets::ToQt(offset.text), offset.hz);
+    }
+    comboRxOffset->setCurrentIndex(-1);
+    comboTxOffset->setCurrentIndex(-1);
+
+    // The frequencies are shown, not typed: locked, and they take no drops.
+    for (TextNum* field : {textRxFreq, textTxFreq}) {
+        field->setLocked(true);
+        disconnect(field, &TextNum::DragDrop, nullptr, nullptr);
+    }
+    for (const char* text : kHelpTexts)
+        labelHelp.push_back(MakeLabel(*this, "labelHelp", text));
+    Layout();
+
+    const auto onIndex = [this](QComboBox* combo, const char* name, void (formProdTest::*handler)()) {
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, name, handler](int) { ParmUi::Guarded(name, [this, handler] { (this->*handler)(); }); });
+    };
+    onIndex(comboFreqPair, "comboFreqPair_Click", &formProdTest::comboFreqPair_Click);
+    onIndex(comboRxOffset, "comboRxOffset_Click", &formProdTest::comboRxOffset_Click);
+    onIndex(comboTxOffset, "comboTxOffset_Click", &formProdTest::comboTxOffset_Click);
+    onIndex(comboRadioType, "comboRadioType_Click", &formProdTest::comboRadioType_Click);
+    onIndex(comboRadioRange, "comboRadioRange_Click", &formProdTest::comboRadioRange_Click);
+}
+
+formProdTest::~formProdTest() = default;
+
+void formProdTest::Layout()
+{
+    auto* synth = new QVBoxLayout(frameSa702xSynth);
+    synth->addWidget(optionSa7025Synth);
+    synth->addWidget(optionSa7026Synth);
+
+    const auto caption = [this](const char* text, QWidget* buddy) {
+        QLabel* label = MakeLabel(*this, nullptr, text);
+        label->setBuddy(buddy);
+        return label;
+    };
+    auto* settings = new QGridLayout;
+    int row = 0;
+    const auto addRow = [&](const char* text, QWidget* field) {
+        settings->addWidget(caption(text, field), row, 0);
+        settings->addWidget(field, row, 1);
+        ++row;
+    };
+    addRow("Ra&dio:", comboRadioType);
+    addRow("R&ange:", comboRadioRange);
+    addRow("Fre&q Pair:", comboFreqPair);
+    addRow("&Rx Offset:", comboRxOffset);
+    addRow("&Tx Offset:", comboTxOffset);
+    addRow("Rx Freq:", textRxFreq);
+    addRow("Tx Freq:", textTxFreq);
+    addRow("T&x Mode:", comboTransmitMode);
+    addRow("Carr&ier:", scrollRssiThreshold);
+    settings->addWidget(labelRssiThreshold, row++, 1);
+    settings->addWidget(frameSa702xSynth, row++, 0, 1, 2);
+    settings->addWidget(caption("D&irect Adjust:", textDirectDac), row, 0);
+    auto* direct = new QHBoxLayout;
+    direct->addWidget(textDirectDac);
+    direct->addWidget(buttonDirectDac);
+    settings->addLayout(direct, row, 1);
+
+    auto* adjust = new QGridLayout(frameAdjustments);
+    const std::array<QLabel*, 8> values = {labelPwrAdj,   labelPwrCalAdj,  labelModAdj,      labelDevAdj,
+                                           labelGainAdj, labelRssiCalAdj, labelFrontEndAdj, labelFreqWarpAdj};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        adjust->addWidget(optionAdjSelect[i], static_cast<int>(i), 0);
+        adjust->addWidget(values[i], static_cast<int>(i), 1);
+    }
+    adjust->addWidget(optionCnFcAdjSelect, 8, 0);
+    adjust->addWidget(labelCnFcAdj, 8, 1);
+
+    auto* diags = new QGridLayout(frameDiags);
+    const std::pair<const char*, QLabel*> rows[] = {
+        {"Unit ID:", labelUnitId},           {"RSSI Level:", labelRssiLevel},
+        {"Battery Voltage:", labelBatteryVoltage}, {"Temperature:", labelTemperature},
+        {"Forward Power:", labelFwdPwr},     {"Reverse Power:", labelRevPwr},
+        {"External I/O 1:", labelAnalog1},   {"External I/O 2:", labelAnalog2},
+        {"Preamble Good:", labelPreambleGood}, {"Preamble Total:", labelPreambleTotal},
+        {"XCVR Status:", labelXcvrStatus},
+    };
+    int diagRow = 0;
+    for (const auto& [text, value] : rows) {
+        diags->addWidget(MakeLabel(*frameDiags, "labelDiagnostics", text), diagRow, 0);
+        diags->addWidget(value, diagRow, 1);
+        ++diagRow;
+    }
+
+    auto* level = new QVBoxLayout;
+    level->addWidget(labelTitleLevel);
+    level->addWidget(labelCurrentLevel);
+    level->addWidget(panelCurrentLevel);
+    level->addWidget(checkPeakAndRevPwr);
+    level->addWidget(checkDbmPwr);
+    level->addWidget(checkDiagEn);
+    auto* help = new QGridLayout;
+    for (std::size_t i = 0; i < labelHelp.size(); ++i)
+        help->addWidget(labelHelp[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
+    level->addLayout(help);
+    level->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(settings);
+    top->addWidget(frameAdjustments);
+    top->addLayout(level);
+    top->addWidget(frameDiags);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(buttonClose);
+    auto* dde = new QHBoxLayout;
+    dde->addWidget(labelDdeDst);
+    dde->addWidget(labelDdeSrc);
+    dde->addWidget(labelTest);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    layout->addLayout(dde);
+}
+
+// ---- Load and parameters -----------------------------------------------------------------------
+
+void formProdTest::ClearPendingFlags()
+{
+    TestConsoleWindow::ClearPendingFlags();
+    settingsReady = false;
+}
+
+void formProdTest::OwnLoad()
+{
+    ResetSharedControls();
+    FillDesignLists(*comboRadioType, *comboRadioRange);
+    for (QComboBox* combo : {comboFreqPair, comboRxOffset, comboTxOffset}) {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(-1);
+    }
+    LoadShared();
+    settingsReady = false;
+
+    comboFreqPair->setCurrentIndex(2); // "MID"
+    freqPair = static_cast<std::int16_t>(SelectedItemData(*comboFreqPair).value_or(1));
+    if (TestRadSpecs.RxOffset >= 0 && TestRadSpecs.RxOffset < comboRxOffset->count())
+        comboRxOffset->setCurrentIndex(TestRadSpecs.RxOffset);
+    if (TestRadSpecs.TxOffset >= 0 && TestRadSpecs.TxOffset < comboTxOffset->count())
+        comboTxOffset->setCurrentIndex(TestRadSpecs.TxOffset);
+    ConsoleWidgets::SelectOption(TestRadSpecs.Sa7026Synthesizer ? *optionSa7026Synth : *optionSa7025Synth);
+    comboTransmitMode->setCurrentIndex(0);
+    settingsReady = true;
+
+    ConsoleWidgets::ComboListControl types(*comboRadioType);
+    DidararIVSpecial::BandName(types);
+    ConsoleWidgets::ComboListControl ranges(*comboRadioRange);
+    if (const auto type = SelectedItemData(*comboRadioType))
+        RadioGeneral::FillRangeCombo(ranges, *type);
+
+    // Outside engineering mode the window ends below its Close button: no DDE labels.
+    for (QLabel* label : {labelDdeDst, labelDdeSrc, labelTest})
+        label->setVisible(EngineerMode);
+}
+
+void formProdTest::TakeParms()
+{
+    settingsReady = false;
+    DidararIVSynthesizer::GetChannelRadioParms(radioParms, modemParms, 0);
+    ChannelRadioParms& r = radioParms;
+    if (const auto point = SelectedItemData(*comboFreqPair)) {
+        if (const RadSpecsPoint* e = TunePoint(TestRadSpecs, r.RadioType, r.RadioRange, *point)) {
+            if (const auto tx = AddHz(e->TxFreq, txFreqOffset))
+                r.TxFreq = *tx;
+            if (const auto rx = AddHz(e->RxFreq, rxFreqOffset))
+                r.RxFreq = *rx;
+        }
+    }
+    r.RssiThresh = TestRadSpecs.RssiThreshold;
+    scrollRssiThreshold->setValue(Convert::Clamp<int>(r.RssiThresh, scrollRssiThreshold->minimum(),
+                                                      scrollRssiThreshold->maximum()));
+    ConsoleWidgets::SelectByItemData(*comboRadioType, r.RadioType);
+    ConsoleWidgets::SelectByItemData(*comboRadioRange, r.RadioRange);
+    settingsReady = true;
+}
+
+void formProdTest::UpdateDacValues()
+{
+    DacValueCopy::ToChannel(radioParms, DacValues);
+}
+
+// ---- Step routines -----------------------------------------------------------------------------
+
+std::optional<std::int16_t> formProdTest::SelectedPoint() const
+{
+    const auto data = SelectedItemData(*comboFreqPair);
+    if (!data || *data < 0 || *data >= TunePointCount)
+        return std::nullopt;
+    return static_cast<std::int16_t>(*data);
+}
+
+void formProdTest::FillChannelFromTestRecord()
+{
+    ChannelRadioParms& r = radioParms;
+    const auto type = SelectedItemData(*comboRadioType);
+    const auto range = SelectedItemData(*comboRadioRange);
+    const auto point = SelectedPoint();
+    if (type)
+        r.RadioType = *type;
+    if (range)
+        r.RadioRange = *range;
+    r.RssiThresh = static_cast<std::int16_t>(scrollRssiThreshold->value());
+    const RadSpecsPoint* e = type && range && point ? TunePoint(TestRadSpecs, *type, *range, *point) : nullptr;
+    const auto p = static_cast<std::size_t>(point.value_or(0));
+    if (e != nullptr) {
+        if (const auto rx = AddHz(e->RxFreq, rxFreqOffset))
+            r.RxFreq = *rx;
+    }
+    if (point)
+        r.FrontSet = r.FrontAdj[p];
+    r.GainSet = r.GainAdj;
+    if (e != nullptr) {
+        if (const auto tx = AddHz(e->TxFreq, txFreqOffset))
+            r.TxFreq = *tx;
+    }
+    if (point)
+        r.ModSet = r.ModAdj[p];
+    r.UserPwrSet = 255;
+    if (point)
+        r.PwrSet = r.PwrAdj[p];
+    r.PwrMeter = 0;
+    r.DevSet = r.DevAdj;
+    r.Sa7026Synth = optionSa7026Synth->isChecked();
+    r.TxSelect = transmitting;
+    textTxFreq->SetValue(r.TxFreq);
+    textRxFreq->SetValue(r.RxFreq);
+    // Every FC setting comes from the selected tune point; nothing is interpolated here.
+    DidararIVSynthesizer::UpdateFcAdjust(r, &CnFcCaption(), true, true, true, point.value_or(-1));
+}
+
+void formProdTest::ApplyTestFrequencies(bool /*recomputeDacs*/)
+{
+    if (!settingsReady)
+        return;
+    if (!MaySendNow(pendingApplyFreqs))
+        return;
+    FillChannelFromTestRecord();
+    SendAndAwait(StateApplyTxOff, [] { SendText("TXOFF"); });
+    ShowRadioSettings();
+    pendingApplyFreqs = false;
+}
+
+void formProdTest::FillDeckSettings()
+{
+    FillChannelFromTestRecord();
+}
+
+void formProdTest::UpdateFcForKeying()
+{
+    DidararIVSynthesizer::UpdateFcAdjust(radioParms, &CnFcCaption(), true, true, true,
+                                         SelectedPoint().value_or(-1));
+}
+
+// ---- Adjustments -------------------------------------------------------------------------------
+
+std::int16_t* formProdTest::PointMember(AdjustKind kind, std::int16_t point)
+{
+    ChannelRadioParms& r = radioParms;
+    const bool valid = point >= 0 && point < TunePointCount;
+    const auto p = static_cast<std::size_t>(valid ? point : 0);
+    switch (kind) {
+    case adjPower:
+        return valid ? &r.PwrAdj[p] : nullptr;
+    case adjPowerCal:
+        return &r.PwrCalAdj;
+    case adjModFlatness:
+        return valid ? &r.ModAdj[p] : nullptr;
+    case adjTxDeviation:
+        return &r.DevAdj;
+    case adjRxGain:
+        return &r.GainAdj;
+    case adjRssiCal:
+        return &r.RssiCalAdj;
+    case adjFrontEnd:
+        return valid ? &r.FrontAdj[p] : nullptr;
+    case adjFreqWarp:
+        return &r.FreqWarpAdj;
+    case adjCnFc:
+        if (!valid)
+            return nullptr;
+        if (transmitting)
+            return r.TxModulus == 8 ? &r.TxMod8[p] : &r.TxMod5[p];
+        return r.RxModulus == 8 ? &r.RxMod8[p] : &r.RxMod5[p];
+    }
+    return nullptr;
+}
+
+std::int16_t* formProdTest::AdjustSource(AdjustKind kind, AdjustInput input)
+{
+    // The CN/FC keys start from the setting in use and store into the tune point's array.
+    if (kind == adjCnFc)
+        return transmitting ? &radioParms.TxFcSet : &radioParms.RxFcSet;
+    return AdjustTarget(kind, input);
+}
+
+std::int16_t* formProdTest::AdjustTarget(AdjustKind kind, AdjustInput /*input*/)
+{
+    return PointMember(kind, SelectedPoint().value_or(-1));
+}
+
+std::int16_t* formProdTest::DdeAdjustTarget(AdjustKind kind, std::int16_t pairCode)
+{
+    if (kind == adjCnFc)
+        return transmitting ? &radioParms.TxFcSet : &radioParms.RxFcSet;
+    return PointMember(kind, pairCode);
+}
+
+// ---- Controls ----------------------------------------------------------------------------------
+
+void formProdTest::comboFreqPair_Click()
+{
+    const int index = comboFreqPair->currentIndex();
+    if (index < 0)
+        return;
+    // The blank entries pass on: from the top one to "HIGH", from the bottom one to "LOW".
+    if (index == 0) {
+        comboFreqPair->setCurrentIndex(3);
+        return;
+    }
+    if (index == comboFreqPair->count() - 1) {
+        comboFreqPair->setCurrentIndex(index - 3);
+        return;
+    }
+    if (freqPair >= 0 && freqPair < TunePointCount) {
+        // The settings in use go back into the tune point that is left.
+        const auto left = static_cast<std::size_t>(freqPair);
+        radioParms.FrontAdj[left] = radioParms.FrontSet;
+        radioParms.ModAdj[left] = radioParms.ModSet;
+        radioParms.PwrAdj[left] = radioParms.PwrSet;
+    }
+    freqPair = static_cast<std::int16_t>(SelectedItemData(*comboFreqPair).value_or(freqPair));
+    ApplyTestFrequencies();
+}
+
+void formProdTest::comboRxOffset_Click()
+{
+    if (const auto hz = SelectedItemData(*comboRxOffset))
+        rxFreqOffset = *hz;
+    if (!transmitting)
+        ApplyTestFrequencies();
+}
+
+void formProdTest::comboTxOffset_Click()
+{
+    if (const auto hz = SelectedItemData(*comboTxOffset))
+        txFreqOffset = *hz;
+    if (transmitting)
+        ApplyTestFrequencies();
+}
+
+void formProdTest::comboRadioType_Click()
+{
+    if (comboRadioRange->currentIndex() < 0)
+        return;
+    const auto type = SelectedItemData(*comboRadioType);
+    if (!type)
+        return;
+    ConsoleWidgets::ComboListControl ranges(*comboRadioRange);
+    RadioGeneral::FillRangeCombo(ranges, *type);
+    radioParms.RadioType = *type;
+    ApplyTestFrequencies();
+}
+
+void formProdTest::comboRadioRange_Click()
+{
+    if (const auto range = SelectedItemData(*comboRadioRange))
+        radioParms.RadioRange = *range;
+    ApplyTestFrequencies();
+}
+
+void formProdTest::scrollRssiThreshold_Change()
+{
+    TestConsoleWindow::scrollRssiThreshold_Change();
+    ApplyTestFrequencies();
+}
+
+// ---- Keys --------------------------------------------------------------------------------------
+
+void formProdTest::Form_KeyDown(int& keyCode, int shift)
+{
+    const int state = shift & 7;
+    if (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) {
+        if (state != 0 && state != KeyCodes::CtrlMask)
+            return;
+        const bool up = keyCode == KeyCodes::KeyPageUp;
+        const bool ctrl = state == KeyCodes::CtrlMask;
+        keyCode = 0;
+        AdjustByStep(up ? (ctrl ? 10 : 1) : (ctrl ? 246 : 255));
+        return;
+    }
+    if (state != 0)
+        return;
+    switch (keyCode) {
+    case KeyCodes::KeyF1 + 1: // F2
+        keyCode = 0;
+        EditDacValues();
+        return;
+    case KeyCodes::KeyF1 + 3: // F4
+    case KeyCodes::KeyF7:
+    case KeyCodes::KeyF1 + 7: { // F8
+        const int key = keyCode;
+        keyCode = 0;
+        OpenCalibration(key);
+        return;
+    }
+    case KeyCodes::KeyF5:
+        keyCode = 0;
+        SendTxOn();
+        return;
+    case KeyCodes::KeyF6:
+        keyCode = 0;
+        SendTxOff();
+        return;
+    case KeyCodes::KeyF9:
+        keyCode = 0;
+        ReadModemParms();
+        return;
+    case KeyCodes::KeyF10:
+        keyCode = 0;
+        SaveTuneSettings();
+        return;
+    default:
+        return; // F3 and every other key: not this console's
+    }
+}
+
+void formProdTest::EditDacValues()
+{
+    DacValues = DacValueCopy::FromChannel(radioParms);
+    formDacVals& editor = GlobalWindow<formDacVals>();
+    if (editor.loaded)
+        editor.SetFocusToWindow(); // it takes the new values at its activation
+    else
+        editor.Show();
+}
+
+void formProdTest::OpenCalibration(int keyCode)
+{
+    // An open calibration window starts over with this console's offsets.
+    if (keyCode == KeyCodes::KeyF1 + 3)
+        CalibrationWindows::OpenRxGainAdjust(rxFreqOffset, txFreqOffset, TestRadSpecs.RxGainVpp);
+    else if (keyCode == KeyCodes::KeyF7)
+        CalibrationWindows::OpenRssiCalibration(rxFreqOffset, txFreqOffset);
+    else
+        CalibrationWindows::OpenPowerCalibration(rxFreqOffset, txFreqOffset);
+}
+
+void formProdTest::SaveTuneSettings()
+{
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    if (job.loaded) {
+        Platform::MsgBox("Must close " + job.Caption() + " before performing this operation.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+        return;
+    }
+    ChannelRadioParms& r = radioParms;
+    if (const auto point = SelectedPoint()) {
+        const auto p = static_cast<std::size_t>(*point);
+        r.FrontAdj[p] = r.FrontSet;
+        r.ModAdj[p] = r.ModSet;
+        r.PwrAdj[p] = r.PwrSet;
+        if (r.Sa7026Synth) {
+            if (r.TxSelect)
+                (r.TxModulus == 8 ? r.TxMod8 : r.TxMod5)[p] = r.TxFcSet;
+            else
+                (r.RxModulus == 8 ? r.RxMod8 : r.RxMod5)[p] = r.RxFcSet;
+        }
+    }
+    DidararIVSynthesizer::PutChannelRadioParms(modemParms, radioParms);
+    TransferParms = modemParms;
+    job.autoStart = true;
+    job.autoReset = true;
+    job.promptProgChans = false;
+    job.check4ParmChanges = false;
+    job.parmMode = ParmJob::WriteTuneSettings;
+    job.dstID = 0;
+    job.zovaShortID = UserParms.Dev0.OriginAddress;
+    job.Show();
+}
+
+// ---- DDE ---------------------------------------------------------------------------------------
+
+void formProdTest::DdePair(std::int16_t pairCode)
+{
+    ConsoleWidgets::SelectExactItemData(*comboFreqPair, pairCode); // its click applies the pair
+}
+
+std::int16_t formProdTest::CurrentPairCode() const
+{
+    return static_cast<std::int16_t>(SelectedItemData(*comboFreqPair).value_or(0));
+}
+
+void formProdTest::AnswerPowerReading(float /*watts*/, const std::string& frameText)
+{
+    if (DdeLinked())
+        SetDdeSource("ddePower=" + frameText);
+}
+
+void formProdTest::AnswerRssiReading(std::int16_t /*dbm*/, const std::string& frameText)
+{
+    if (DdeLinked())
+        SetDdeSource("ddeRSSI=" + frameText);
+}

@@ -1,0 +1,81 @@
+// "Production Test": the production test console, twin of the engineering console. It tests
+// and tunes the radio deck of the modem on the Primary link at the three tune points of its
+// range (LOW, MID, HIGH), at the test frequencies of the production test record TestRadSpecs
+// shifted by selectable offsets. Adjustments go into the tune-point arrays of the selected
+// pair. Its function keys open the DAC values editor (F2), the receive-gain adjustment and
+// the RSSI and power calibration windows (F4, F7, F8), read the modem's settings again (F9)
+// and save the tuned values into the modem (F10).
+//
+// It publishes no DDE topic. One global instance (GlobalWindow<formProdTest>()), shown
+// modeless by the Production Test menu's "Production &Test".
+#pragma once
+
+#include "prodtest/ui/testconsole.h"
+
+class QComboBox;
+
+class formProdTest final : public TestConsoleWindow {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "Production Test Window";
+
+    formProdTest();
+    ~formProdTest() override;
+
+    // Controls of this console only.
+    QComboBox* comboFreqPair = nullptr;
+    QComboBox* comboRxOffset = nullptr;
+    QComboBox* comboTxOffset = nullptr;
+
+    std::int32_t rxFreqOffset = 0;
+    std::int32_t txFreqOffset = 0;
+    bool settingsReady = false;
+    std::int16_t freqPair = 1;
+
+    // ---- Window and control events -------------------------------------------------------
+    void Form_KeyDown(int& keyCode, int shift) override;
+    void comboFreqPair_Click();
+    void comboRxOffset_Click();
+    void comboTxOffset_Click();
+    void comboRadioType_Click();
+    void comboRadioRange_Click();
+    void scrollRssiThreshold_Change() override;
+
+    // ---- Step routines and intake --------------------------------------------------------
+    void ApplyTestFrequencies(bool recomputeDacs) override;
+    void ApplyTestFrequencies() { ApplyTestFrequencies(false); }
+    // The DAC values editor's OK: the shared DacValues into radioParms; nothing is sent.
+    void UpdateDacValues();
+
+
+protected:
+    void ClearPendingFlags() override;
+    void OwnLoad() override;
+    void TakeParms() override;
+
+    bool SettingsReady() const override { return settingsReady; }
+    void FillDeckSettings() override;
+    void UpdateFcForKeying() override;
+    std::int16_t ShownDeviation() const override { return radioParms.DevAdj; }
+    std::int16_t ShownGain() const override { return radioParms.GainAdj; }
+    std::int16_t* AdjustSource(TestConsole::AdjustKind kind, AdjustInput input) override;
+    std::int16_t* AdjustTarget(TestConsole::AdjustKind kind, AdjustInput input) override;
+    std::int16_t* DdeAdjustTarget(TestConsole::AdjustKind kind, std::int16_t pairCode) override;
+    void DdePair(std::int16_t pairCode) override;
+    std::int16_t CurrentPairCode() const override;
+    void AnswerPowerReading(float watts, const std::string& frameText) override;
+    void AnswerRssiReading(std::int16_t dbm, const std::string& frameText) override;
+
+private:
+    // The channel under test from the lists, the threshold, the test record and the
+    // adjust values of the selected tune point (apply steps 1 to 9).
+    void FillChannelFromTestRecord();
+    // The tune point of the selected pair, std::nullopt for a blank entry.
+    std::optional<std::int16_t> SelectedPoint() const;
+    std::int16_t* PointMember(TestConsole::AdjustKind kind, std::int16_t point);
+    void EditDacValues();
+    void OpenCalibration(int keyCode);
+    void SaveTuneSettings();
+    void Layout();
+};

@@ -1,0 +1,27 @@
+// Entry points of the production test windows for the main window (menus, settings sections,
+// the test file commands) and for the windows of other subsystems that open them.
+#pragma once
+
+#include <string>
+
+namespace ProdTestWindows {
+
+// "&Engineer Test" (Engineer menu), "Production &Test" and "&Edit Production Parameters"
+// (Production Test menu): show the window, or give it the focus when it is loaded.
+void OpenEngTest();
+void OpenProdTest();
+void OpenProdFreqs();
+// The DAC values editor, as the tuning wizard opens it.
+void OpenDacVals();
+
+// The production parameters editor takes TestRadSpecs again / writes its values back into it
+// (each does nothing while the editor is not loaded).
+void ProdFreqsUpdateChanges();
+void ProdFreqsSaveChanges();
+
+// Positions (and the engineering console's frequencies) in the sections "Engineer Window",
+// "Production Test Window", "Default DAC Window" and "Production Freq Window".
+void RestoreFormParameters(const std::string& fileName);
+void SaveFormParameters(const std::string& fileName);
+
+} // namespace ProdTestWindows

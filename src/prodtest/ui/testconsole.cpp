@@ -1,0 +1,789 @@
+#include "prodtest/ui/testconsole.h"
+
+#include "diagnostics/levelconv.h"
+#include "foundation/convert.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "link/rings.h"
+#include "modem/globalx.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/zoruvurtx.h"
+#include "modem/zoruvurtxblocks.h"
+#include "params/devicelists.h"
+#include "paramui/ui/guarded.h"
+#include "prodtest/ui/consolewidgets.h"
+#include "radio/synthesizer.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+using namespace TestConsole;
+using ConsoleWidgets::MakeLabel;
+using ConsoleWidgets::SetLabel;
+using ConsoleWidgets::ToQt;
+
+namespace {
+
+FrameOptions ConsoleOptions()
+{
+    FrameOptions options;
+    options.parmMode = 1;
+    options.followsDsr = true;
+    options.dsrLowState = StateModemAbsent;
+    options.dsrHighState = StateModemBack;
+    options.hasDiagnosticsTimer = true;
+    options.timersCheckSocketDialog = false;
+    options.refusesZoruvurM = false;
+    return options;
+}
+
+constexpr const char* kAdjustCaptions[8] = {
+    "Power Adj:",      "Power Cal Adj:", "Mod Flatness Adj:", "Tx Deviation Adj:",
+    "Rx Gain Adj:",    "RSSI Cal Adj:",  "Front-End Adj:",    "Freq Warp Adj:",
+};
+
+constexpr const char* kCnFcDesignCaption = "Rx CN Ad&j:";
+
+// Runs a control's handler so that nothing it throws leaves the event loop.
+template <typename Fn>
+void Handle(const char* what, Fn&& fn)
+{
+    ParmUi::Guarded(what, std::forward<Fn>(fn));
+}
+
+} // namespace
+
+// The window's level meter controls as the diagnostics module sets them.
+class TestConsoleWindow::LevelMeterAdapter final : public Diagnostics::LevelMeterControls {
+public:
+    explicit LevelMeterAdapter(TestConsoleWindow& window) : w_(window) {}
+    int PeakAndRevPwrValue() const override { return w_.checkPeakAndRevPwr->isChecked() ? 1 : 0; }
+    int DbmPwrValue() const override { return w_.checkDbmPwr->isChecked() ? 1 : 0; }
+    void SetXcvrStatusCaption(const std::string& caption) override { SetLabel(w_.labelXcvrStatus, caption); }
+    void SetPeakAndRevPwrCaption(const std::string& caption) override
+    {
+        w_.checkPeakAndRevPwr->setText(ToQt(caption));
+    }
+    void SetTitleLevelCaption(const std::string& caption) override { SetLabel(w_.labelTitleLevel, caption); }
+    void SetCurrentLevelCaption(const std::string& caption) override
+    {
+        SetLabel(w_.labelCurrentLevel, caption);
+    }
+    void SetFloodPercent(std::int16_t percent) override { w_.panelCurrentLevel->SetFloodPercent(percent); }
+
+private:
+    TestConsoleWindow& w_;
+};
+
+TestConsoleWindow::TestConsoleWindow(const char* objectName, ConsoleKind kind)
+    : CommandWindowFrame(objectName, ConsoleOptions()), kind_(kind)
+{
+    SetKeyPreview(true);
+
+    frameSa702xSynth = new QGroupBox("Synthesi&zer", this);
+    frameSa702xSynth->setObjectName("frameSa702xSynth");
+    optionSa7025Synth = new QRadioButton("SA7025", frameSa702xSynth);
+    optionSa7025Synth->setObjectName("optionSa7025Synth");
+    optionSa7026Synth = new QRadioButton("SA7026/SA8026", frameSa702xSynth);
+    optionSa7026Synth->setObjectName("optionSa7026Synth");
+
+    comboRadioType = new QComboBox(this);
+    comboRadioType->setObjectName("comboRadioType");
+    comboRadioRange = new QComboBox(this);
+    comboRadioRange->setObjectName("comboRadioRange");
+    textRxFreq = ConsoleWidgets::MakeFrequency(*this, "textRxFreq");
+    textTxFreq = ConsoleWidgets::MakeFrequency(*this, "textTxFreq");
+    comboTransmitMode = new QComboBox(this);
+    comboTransmitMode->setObjectName("comboTransmitMode");
+    comboTransmitMode->addItem("Tone", 1);
+    comboTransmitMode->addItem("Mod Balance", 3);
+    comboTransmitMode->addItem("Random Data", 4);
+    comboTransmitMode->addItem("No Modulation", 5);
+
+    scrollRssiThreshold = new QScrollBar(Qt::Horizontal, this);
+    scrollRssiThreshold->setObjectName("scrollRssiThreshold");
+    scrollRssiThreshold->setRange(0, 90);
+    scrollRssiThreshold->setSingleStep(1);
+    scrollRssiThreshold->setPageStep(10);
+    scrollRssiThreshold->setMinimumWidth(120);
+    labelRssiThreshold = MakeLabel(*this, "labelRssiThreshold", "-130 dBm");
+
+    frameAdjustments = new QGroupBox("Ad&justments:", this);
+    frameAdjustments->setObjectName("frameAdjustments");
+    auto* adjustGroup = new QButtonGroup(frameAdjustments);
+    for (std::size_t i = 0; i < optionAdjSelect.size(); ++i) {
+        optionAdjSelect[i] = new QRadioButton(QString::fromLatin1(kAdjustCaptions[i]), frameAdjustments);
+        optionAdjSelect[i]->setObjectName("optionAdjSelect");
+        optionAdjSelect[i]->setProperty("index", static_cast<int>(i));
+        adjustGroup->addButton(optionAdjSelect[i]);
+    }
+    optionCnFcAdjSelect = new QRadioButton(kCnFcDesignCaption, frameAdjustments);
+    optionCnFcAdjSelect->setObjectName("optionCnFcAdjSelect");
+    adjustGroup->addButton(optionCnFcAdjSelect);
+    labelPwrAdj = MakeLabel(*frameAdjustments, "labelPwrAdj", "0");
+    labelPwrCalAdj = MakeLabel(*frameAdjustments, "labelPwrCalAdj", "0");
+    labelModAdj = MakeLabel(*frameAdjustments, "labelModAdj", "0");
+    labelDevAdj = MakeLabel(*frameAdjustments, "labelDevAdj", "0");
+    labelGainAdj = MakeLabel(*frameAdjustments, "labelGainAdj", "0");
+    labelRssiCalAdj = MakeLabel(*frameAdjustments, "labelRssiCalAdj", "0");
+    labelFrontEndAdj = MakeLabel(*frameAdjustments, "labelFrontEndAdj", "0");
+    labelFreqWarpAdj = MakeLabel(*frameAdjustments, "labelFreqWarpAdj", "0");
+    labelCnFcAdj = MakeLabel(*frameAdjustments, "labelCnFcAdj", "0");
+
+    textDirectDac = ConsoleWidgets::MakeNumber(*this, "textDirectDac", TextNum::TypeSignedWhole, -128, 255,
+                                               4, 1, 10);
+    buttonDirectDac = ModemWindowKit::MakeButton(*this, "buttonDirectDac", "&Send");
+
+    checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
+    checkPeakAndRevPwr->setObjectName("checkPeakAndRevPwr");
+    checkDbmPwr = new QCheckBox("Power in d&Bm:", this);
+    checkDbmPwr->setObjectName("checkDbmPwr");
+    checkDiagEn = new QCheckBox("Dia&g En:", this);
+    checkDiagEn->setObjectName("checkDiagEn");
+
+    labelDdeDst = MakeLabel(*this, "labelDdeDst", "Destination");
+    labelDdeSrc = MakeLabel(*this, "labelDdeSrc", "Source");
+    labelTest = MakeLabel(*this, "labelTest", "");
+
+    frameDiags = new QGroupBox("Diagnostics:", this);
+    frameDiags->setObjectName("frameDiags");
+    labelUnitId = MakeLabel(*frameDiags, "labelUnitId", "0");
+    labelRssiLevel = MakeLabel(*frameDiags, "labelRssiLevel", "-130 dBm");
+    labelBatteryVoltage = MakeLabel(*frameDiags, "labelBatteryVoltage", "0.0 V");
+    labelTemperature = MakeLabel(*frameDiags, "labelTemperature", "0 C");
+    labelFwdPwr = MakeLabel(*frameDiags, "labelFwdPwr", "0.0 W");
+    labelRevPwr = MakeLabel(*frameDiags, "labelRevPwr", "0.0 W");
+    labelAnalog1 = MakeLabel(*frameDiags, "labelAnalog1", "0.0 V");
+    labelAnalog2 = MakeLabel(*frameDiags, "labelAnalog2", "0.0 V");
+    labelPreambleGood = MakeLabel(*frameDiags, "labelPreambleGood", "0");
+    labelPreambleTotal = MakeLabel(*frameDiags, "labelPreambleTotal", "0");
+    labelXcvrStatus = MakeLabel(*frameDiags, "labelXcvrStatus", "Rx'ing");
+
+    panelCurrentLevel = new Panel3D(this);
+    panelCurrentLevel->setObjectName("panelCurrentLevel");
+    panelCurrentLevel->setMinimumSize(160, 20);
+    labelTitleLevel = MakeLabel(*this, "labelTitleLevel", "RSSI");
+    labelCurrentLevel = MakeLabel(*this, "labelCurrentLevel", "---- dBm");
+    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+
+    meter_ = std::make_unique<LevelMeterAdapter>(*this);
+    cnFcCaption_ = std::make_unique<ConsoleWidgets::ButtonCaption>(*optionCnFcAdjSelect);
+    ResetSharedControls();
+
+    connect(optionSa7025Synth, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Handle("optionSa7025Synth_Click", [this] { optionSa7025Synth_Click(); });
+    });
+    connect(optionSa7026Synth, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Handle("optionSa7026Synth_Click", [this] { optionSa7026Synth_Click(); });
+    });
+    connect(comboTransmitMode, &QComboBox::currentIndexChanged, this,
+            [this](int) { Handle("comboTransmitMode_Click", [this] { comboTransmitMode_Click(); }); });
+    connect(scrollRssiThreshold, &QScrollBar::valueChanged, this,
+            [this](int) { Handle("scrollRssiThreshold_Change", [this] { scrollRssiThreshold_Change(); }); });
+    connect(buttonDirectDac, &QPushButton::clicked, this,
+            [this] { Handle("buttonDirectDac_Click", [this] { buttonDirectDac_Click(); }); });
+    connect(buttonClose, &QPushButton::clicked, this,
+            [this] { Handle("buttonClose_Click", [this] { buttonClose_Click(); }); });
+    connect(checkPeakAndRevPwr, &QCheckBox::toggled, this,
+            [this](bool) { Handle("checkPeakAndRevPwr_Click", [this] { checkPeakAndRevPwr_Click(); }); });
+    textDirectDac->KeyPressHandler = [this](int& keyAscii) {
+        if (keyAscii != 13)
+            return;
+        keyAscii = 0;
+        Handle("buttonDirectDac_Click", [this] { buttonDirectDac_Click(); });
+    };
+}
+
+TestConsoleWindow::~TestConsoleWindow() = default;
+
+Diagnostics::LevelMeterControls& TestConsoleWindow::Meter()
+{
+    return *meter_;
+}
+
+CaptionControl& TestConsoleWindow::CnFcCaption()
+{
+    return *cnFcCaption_;
+}
+
+// ---- Load and unload ---------------------------------------------------------------------------
+
+void TestConsoleWindow::ResetSharedControls()
+{
+    const auto quiet = [](QObject* control, auto&& set) {
+        const QSignalBlocker block(control);
+        set();
+    };
+    quiet(optionSa7025Synth, [this] { optionSa7025Synth->setChecked(true); });
+    quiet(optionSa7026Synth, [this] { optionSa7026Synth->setChecked(false); });
+    quiet(optionAdjSelect[0], [this] { optionAdjSelect[0]->setChecked(true); });
+    optionCnFcAdjSelect->setText(kCnFcDesignCaption);
+    optionCnFcAdjSelect->setEnabled(false);
+    quiet(comboTransmitMode, [this] { comboTransmitMode->setCurrentIndex(-1); });
+    quiet(scrollRssiThreshold, [this] { scrollRssiThreshold->setValue(0); });
+    labelRssiThreshold->setText("-130 dBm");
+    for (QLabel* label : {labelPwrAdj, labelPwrCalAdj, labelModAdj, labelDevAdj, labelGainAdj,
+                          labelRssiCalAdj, labelFrontEndAdj, labelFreqWarpAdj, labelCnFcAdj})
+        label->setText("0");
+    quiet(textDirectDac, [this] { textDirectDac->SetText("0"); });
+    quiet(checkPeakAndRevPwr, [this] { checkPeakAndRevPwr->setChecked(false); });
+    checkPeakAndRevPwr->setText("&Vpp");
+    quiet(checkDbmPwr, [this] { checkDbmPwr->setChecked(false); });
+    quiet(checkDiagEn, [this] { checkDiagEn->setChecked(true); });
+    labelDdeDst->setText("Destination");
+    labelDdeSrc->setText("Source");
+    labelTest->clear();
+    labelUnitId->setText("0");
+    labelRssiLevel->setText("-130 dBm");
+    labelBatteryVoltage->setText("0.0 V");
+    labelTemperature->setText("0 C");
+    labelFwdPwr->setText("0.0 W");
+    labelRevPwr->setText("0.0 W");
+    labelAnalog1->setText("0.0 V");
+    labelAnalog2->setText("0.0 V");
+    labelPreambleGood->setText("0");
+    labelPreambleTotal->setText("0");
+    labelXcvrStatus->setText("Rx'ing");
+    labelTitleLevel->setText("RSSI");
+    labelCurrentLevel->setText("---- dBm");
+    panelCurrentLevel->SetFloodPercent(0);
+}
+
+void TestConsoleWindow::ClearPendingFlags()
+{
+    pendingApplyFreqs = false;
+    pendingDeckSettings = false;
+    pendingTxOn = false;
+    pendingTxOff = false;
+    pendingEndTest = false;
+}
+
+void TestConsoleWindow::LoadShared()
+{
+    transmitting = false;
+    UpdateLevelMeter();
+    comboTransmitMode->setCurrentIndex(0);
+    ddeApp.clear();
+    ddeTopic.clear();
+    ddeItem.clear();
+    if (const std::string topic = DdeTopicName(); !topic.empty())
+        ddeSource.Open(topic); // a topic another running copy serves stays with it
+}
+
+bool TestConsoleWindow::Form_QueryUnload(UnloadMode unloadMode)
+{
+    if (unloadMode != UnloadMode::ControlMenu)
+        return true;
+    // The close box ends the test; the console unloads itself when the reset is over.
+    Handle("EndTest", [this] { EndTest(); });
+    return false;
+}
+
+bool TestConsoleWindow::Form_Unload()
+{
+    CommandWindowFrame::Form_Unload();
+    testModeParms.clear();
+    CloseDdeDstLink();
+    ddeSource.Close();
+    return true;
+}
+
+void TestConsoleWindow::UpdateLevelMeter()
+{
+    Diagnostics::UpdateLevelMeter(*meter_, transmitting);
+}
+
+// ---- Deferral and replay -----------------------------------------------------------------------
+
+bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
+{
+    if (testState == StateIdle)
+        return IsActiveChild();
+    if (testState == StateReadingParms || testState == StateParmsRead)
+        return false;
+    pendingFlag = true;
+    return false;
+}
+
+void TestConsoleWindow::RunPendingRequests()
+{
+    if (pendingEndTest) {
+        pendingEndTest = false;
+        EndTest();
+    }
+    if (pendingApplyFreqs) {
+        pendingApplyFreqs = false;
+        ApplyTestFrequencies(false);
+    }
+    RunPendingApplyFreqsDacs();
+    if (pendingDeckSettings) {
+        pendingDeckSettings = false;
+        SendDeckSettings(deckCommandText, deckBlockFirst);
+    }
+    if (pendingTxOn) {
+        pendingTxOn = false;
+        SendTxOn();
+    }
+    if (pendingTxOff) {
+        pendingTxOff = false;
+        SendTxOff();
+    }
+}
+
+// ---- Step routines -----------------------------------------------------------------------------
+
+void TestConsoleWindow::ActivateNextStep()
+{
+    // Every activation after the parameters were read enters test mode from its first step.
+    SendTestModeParms();
+}
+
+void TestConsoleWindow::SendTestModePair()
+{
+    if (parmIndex < 0 || static_cast<std::size_t>(parmIndex) >= testModeParms.size())
+        return;
+    const ParmPair& pair = testModeParms[static_cast<std::size_t>(parmIndex)];
+    ZoruvurTx::SendCommandPair("DEV00SET ", pair.parmNumber, pair.parmValue, 0);
+}
+
+void TestConsoleWindow::SendTestModeParms()
+{
+    rule.StopTimer();
+    parmLast = DidararIVParms::TestModeParms(testModeParms, modemParms, false);
+    parmIndex = 0;
+    if (parmLast < 0) {
+        testState = StateIdle;
+        ApplyTestFrequencies(false);
+        return;
+    }
+    SendAndAwait(StateTestModeParms, [this] { SendTestModePair(); });
+}
+
+void TestConsoleWindow::SendDeckSettings(std::string adjustCommand, bool firstBlock)
+{
+    if (SettingsReady() && MaySendNow(pendingDeckSettings)) {
+        FillDeckSettings();
+        if (firstBlock) {
+            SendAndAwait(StateDeck00, [this] {
+                ZoruvurTx::SendParameterBlock("DECK00SET 00:", radioParms, 0);
+            });
+        } else {
+            SendAndAwait(StateDeck01, [this] {
+                ZoruvurTx::SendParameterBlockAt("DECK00SET 01:", radioParms, 0, true);
+            });
+        }
+        ShowRadioSettings();
+        pendingDeckSettings = false;
+    }
+    deckCommandText = std::move(adjustCommand);
+    deckBlockFirst = firstBlock;
+}
+
+std::int16_t TestConsoleWindow::SelectedTransmitMode() const
+{
+    return static_cast<std::int16_t>(ConsoleWidgets::SelectedItemData(*comboTransmitMode).value_or(0));
+}
+
+void TestConsoleWindow::SendTxOn()
+{
+    if (!transmitting) {
+        transmitting = true;
+        UpdateLevelMeter();
+        ShowRadioSettings();
+        radioParms.TxSelect = transmitting;
+        UpdateFcForKeying();
+    }
+    if (testState != StateIdle) {
+        pendingTxOn = true;
+        return;
+    }
+    const std::string command = "TXON " + std::to_string(SelectedTransmitMode());
+    SendAndAwait(StateTxOn, [&command] { SendText(command); });
+    pendingTxOn = false;
+}
+
+void TestConsoleWindow::SendTxOff()
+{
+    if (transmitting) {
+        transmitting = false;
+        UpdateLevelMeter();
+        ShowRadioSettings();
+        radioParms.TxSelect = transmitting;
+        UpdateFcForKeying();
+    }
+    if (testState != StateIdle) {
+        pendingTxOff = true;
+        return;
+    }
+    SendAndAwait(StateTxOff, [] { SendText("TXOFF"); });
+    pendingTxOff = false;
+}
+
+void TestConsoleWindow::EndTest()
+{
+    switch (testState) {
+    case StateIdle:
+        break;
+    case StateReadingParms:
+    case StateParmsRead:
+    case StateModemAbsent:
+    case StateModemBack:
+        // Test mode was never entered, or the modem is absent: nothing to reset.
+        testState = StateIdle;
+        Unload();
+        return;
+    default:
+        pendingEndTest = true;
+        return;
+    }
+    const std::string command = StationResetCommand();
+    resetWaitLimit = command == "STATIONRESET" ? ResetWaitTicks : ResetWaitTicksX;
+    SendAndAwait(StateResetSent, [&command] { SendText(command); });
+    transmitting = false;
+    UpdateLevelMeter();
+    pendingEndTest = false;
+}
+
+void TestConsoleWindow::ShowRadioSettings()
+{
+    const ChannelRadioParms& r = radioParms;
+    SetLabel(labelPwrAdj, std::to_string(r.PwrSet));
+    SetLabel(labelPwrCalAdj, std::to_string(r.PwrCalAdj));
+    SetLabel(labelModAdj, std::to_string(r.ModSet));
+    SetLabel(labelDevAdj, std::to_string(ShownDeviation()));
+    SetLabel(labelGainAdj, std::to_string(ShownGain()));
+    SetLabel(labelRssiCalAdj, std::to_string(r.RssiCalAdj));
+    SetLabel(labelFrontEndAdj, std::to_string(r.FrontSet));
+    SetLabel(labelFreqWarpAdj, std::to_string(r.FreqWarpAdj));
+    std::int16_t cnFc = 0;
+    if (optionSa7026Synth->isChecked()) {
+        cnFc = transmitting ? r.TxFcSet : r.RxFcSet;
+    } else {
+        cnFc = DidararIVSA7026::InterpolateCn(transmitting ? r.TxFreq : r.RxFreq, r.RadioType, r.RadioRange,
+                                              transmitting);
+    }
+    SetLabel(labelCnFcAdj, std::to_string(cnFc));
+}
+
+std::optional<std::int32_t> TestConsoleWindow::FieldHz(const TextNum& field) const
+{
+    return Convert::CLng(field.Value());
+}
+
+// ---- Adjustments -------------------------------------------------------------------------------
+
+AdjustKind TestConsoleWindow::SelectedAdjustKind() const
+{
+    for (std::size_t i = 0; i < optionAdjSelect.size(); ++i) {
+        if (optionAdjSelect[i]->isChecked())
+            return static_cast<AdjustKind>(i);
+    }
+    return adjCnFc;
+}
+
+void TestConsoleWindow::RunFollowUp(AdjustKind kind)
+{
+    const AdjustFollowUp followUp = FollowUpOf(kind);
+    if (followUp.deckBlock)
+        SendDeckSettings(followUp.command, followUp.firstBlock);
+    else
+        ApplyTestFrequencies(false);
+}
+
+void TestConsoleWindow::AdjustByStep(std::int32_t step)
+{
+    const AdjustKind kind = SelectedAdjustKind();
+    std::int16_t* source = AdjustSource(kind, AdjustInput::Keys);
+    std::int16_t* target = AdjustTarget(kind, AdjustInput::Keys);
+    if (source != nullptr && target != nullptr) {
+        if (const auto value = StepAdjust(*source, step, IsSignedAdjust(kind)))
+            *target = *value;
+    }
+    RunFollowUp(kind);
+    ShowRadioSettings();
+}
+
+void TestConsoleWindow::buttonDirectDac_Click()
+{
+    const AdjustKind kind = SelectedAdjustKind();
+    std::int16_t value = Convert::CInt(textDirectDac->Value()).value_or(0);
+    value = ClampAdjust(value, IsSignedAdjust(kind));
+    if (std::int16_t* target = AdjustTarget(kind, AdjustInput::Direct))
+        *target = value;
+    RunFollowUp(kind);
+    textDirectDac->SetValue(value);
+}
+
+// ---- Control events ----------------------------------------------------------------------------
+
+void TestConsoleWindow::buttonClose_Click()
+{
+    EndTest();
+}
+
+void TestConsoleWindow::checkPeakAndRevPwr_Click()
+{
+    UpdateLevelMeter();
+}
+
+void TestConsoleWindow::comboTransmitMode_Click()
+{
+    if (transmitting)
+        ApplyTestFrequencies(false);
+}
+
+void TestConsoleWindow::optionSa7025Synth_Click()
+{
+    if (optionCnFcAdjSelect->isChecked())
+        ConsoleWidgets::SelectOption(*optionAdjSelect[0]);
+    optionCnFcAdjSelect->setEnabled(false);
+    ApplyTestFrequencies(false);
+}
+
+void TestConsoleWindow::optionSa7026Synth_Click()
+{
+    optionCnFcAdjSelect->setEnabled(true);
+    ApplyTestFrequencies(false);
+}
+
+void TestConsoleWindow::scrollRssiThreshold_Change()
+{
+    SetLabel(labelRssiThreshold,
+             Diagnostics::FormatRssiDbm(static_cast<std::int16_t>(scrollRssiThreshold->value())));
+}
+
+// ---- Replies -----------------------------------------------------------------------------------
+
+void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr || !loaded)
+        return;
+    const QspRxEntry entry = *found; // the ring entry may be overwritten behind a message box
+
+    if (testState != StateResetRestart && entry.func == QspFuncRestart) {
+        // The modem restarted: its parameters are read again.
+        if (IsActiveChild())
+            ReadModemParms();
+        else
+            parmsRead = false;
+        return;
+    }
+
+    const bool text = IsTextReply(entry);
+    const bool ok = IsOkReply(entry);
+    switch (testState) {
+    case StateTestModeParms:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        ++parmIndex;
+        if (parmIndex <= parmLast) {
+            SendTestModePair();
+        } else {
+            SendText("ONTP");
+            testState = StateOntp;
+        }
+        retryCount = 0;
+        rule.StartTimer();
+        break;
+    case StateOntp:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        testState = StateIdle;
+        ApplyTestFrequencies(false);
+        break;
+    case StateApplyTxOff:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0);
+        testState = StateTjDeck00; // the resends used by "TXOFF" carry over
+        rule.StartTimer();
+        break;
+    case StateTjDeck00:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", radioParms, 0, true);
+        testState = StateTjDeck01;
+        rule.StartTimer();
+        break;
+    case StateTjDeck01:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        if (transmitting) {
+            testState = StateIdle;
+            SendTxOn();
+        } else {
+            RunPendingCommand();
+        }
+        break;
+    case StateDeck00:
+    case StateDeck01:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        SendText(deckCommandText);
+        testState = StateAdjustCommand;
+        retryCount = 0;
+        rule.StartTimer();
+        break;
+    case StateAdjustCommand:
+    case StateTxOff:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        RunPendingCommand();
+        break;
+    case StateTxOn:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        SendText("GETRawFWPOWER");
+        testState = StateRawFwPower;
+        rule.StartTimer();
+        break;
+    case StateRawFwPower:
+        if (!text)
+            break;
+        rule.StopTimer();
+        RunPendingCommand(); // the value is not used
+        break;
+    case StateReadPower:
+    case StateReadRssi:
+    case StateReadPeak:
+    case StateReadStatus:
+        if (text)
+            TakeReading(entry);
+        break;
+    case StateResetSent:
+        if (LinkOnZovaPort()) {
+            if (text && entry.data.find(ReplyZovaOk) != std::string::npos) {
+                rule.StopTimer();
+                testState = StateIdle;
+                Unload();
+            }
+        } else if (entry.func == QspAck) {
+            rule.StopTimer();
+            testState = StateResetRestart;
+            retryCount = 0;
+            rule.StartTimer();
+        }
+        break;
+    case StateResetRestart:
+        if (entry.func == QspFuncRestart) {
+            rule.StopTimer();
+            testState = StateResetEnq;
+            retryCount = 0;
+            rule.StartTimer();
+        }
+        break;
+    case StateResetEnq:
+        if (entry.func == QspEnq) {
+            rule.StopTimer();
+            testState = StateIdle;
+            Unload();
+        }
+        break;
+    default:
+        break; // idle, the parameter states and the DSR waits take nothing here
+    }
+}
+
+// ---- Time-outs ---------------------------------------------------------------------------------
+
+void TestConsoleWindow::EndTestGiveUp()
+{
+    CommandRetryRule::ShowNotResponding(NotRespondingEndTest);
+    testState = StateIdle;
+    Unload();
+}
+
+void TestConsoleWindow::ResponseTimeout()
+{
+    const auto giveUpWith = [this](const char* message) {
+        return [this, message] {
+            CommandRetryRule::ShowNotResponding(message);
+            RunPendingCommand();
+        };
+    };
+    const auto quietGiveUp = [this] { RunPendingCommand(); };
+    const auto again = [this](auto routine) {
+        return [this, routine] {
+            testState = StateIdle; // so that the routine sends instead of deferring
+            routine();
+        };
+    };
+
+    switch (testState) {
+    case StateTestModeParms:
+        ResendOrGiveUp([this] { SendTestModePair(); }, giveUpWith(NotRespondingTestParms));
+        break;
+    case StateOntp:
+        ResendOrGiveUp([] { SendText("ONTP"); }, giveUpWith(NotRespondingOntp));
+        break;
+    case StateApplyTxOff:
+        ResendOrGiveUp([] { SendText("TXOFF"); }, quietGiveUp);
+        break;
+    case StateTjDeck00:
+        ResendOrGiveUp([this] { ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0); },
+                       quietGiveUp);
+        break;
+    case StateTjDeck01:
+        ResendOrGiveUp(
+            [this] { ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", radioParms, 0, true); },
+            quietGiveUp);
+        break;
+    case StateDeck00:
+        ResendOrGiveUp(again([this] { SendDeckSettings(deckCommandText, true); }), quietGiveUp);
+        break;
+    case StateDeck01:
+        ResendOrGiveUp(again([this] { SendDeckSettings(deckCommandText, false); }), quietGiveUp);
+        break;
+    case StateAdjustCommand:
+        ResendOrGiveUp([this] { SendText(deckCommandText); }, quietGiveUp);
+        break;
+    case StateTxOff:
+        ResendOrGiveUp(again([this] { SendTxOff(); }), quietGiveUp);
+        break;
+    case StateTxOn:
+    case StateRawFwPower:
+        // "GETRawFWPOWER" is never sent again: the keying command is.
+        ResendOrGiveUp(again([this] { SendTxOn(); }), quietGiveUp);
+        break;
+    case StateReadPower:
+    case StateReadRssi:
+    case StateReadPeak:
+    case StateReadStatus:
+        RunPendingCommand(); // a reading is not resent and its loss not reported
+        break;
+    case StateResetSent:
+        if (LinkOnZovaPort()) {
+            RunPendingCommand();
+            Unload();
+        } else {
+            ResendOrGiveUp([this] { SendText(StationResetCommand()); }, [this] { EndTestGiveUp(); });
+        }
+        break;
+    case StateResetRestart:
+        WaitTicks(resetWaitLimit, [this] { EndTestGiveUp(); });
+        break;
+    case StateResetEnq:
+        WaitTicks(EnqWaitTicks, [this] { EndTestGiveUp(); });
+        break;
+    default:
+        break; // idle, the parameter states and the DSR-low wait: nothing
+    }
+}

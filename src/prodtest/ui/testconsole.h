@@ -1,0 +1,288 @@
+// What the engineering and production test consoles share: the console's state record, the
+// step sequencer (testState, reply dispatch, time-outs and resends, deferred requests and
+// their replay), the command routines that turn the window's settings into modem commands,
+// the diagnostics poll and its readings, the hot-key adjustments and the DDE command
+// interpreter with its answers.
+//
+// A console puts the radio deck of the modem on the Primary link into test mode ("DEV00SET "
+// pairs, "ONTP"), applies its test frequencies ("TXOFF", the two "TJDECK00SET" blocks), keys
+// the transmitter ("TXON " and the mode, "GETRawFWPOWER"), trims DAC settings ("DECK00SET"
+// block and the adjust word) and ends the test with a station reset, after which it unloads.
+// One command is outstanding at a time; a request made meanwhile waits in a pending flag and
+// runs when the step ends (RunPendingCommand).
+//
+// Built on the command window frame (tuning/ui/commandwindowframe.h): stepState and
+// parmsRequested of the frame are testState and parmsRead here.
+#pragma once
+
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/levelmeter.h"
+#include "platform/dde.h"
+#include "prodtest/adjustments.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ddecommand.h"
+#include "radio/listcontrol.h"
+#include "radio/radiotune.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Panel3D;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class TextNum;
+
+class TestConsoleWindow : public CommandWindowFrame, protected Platform::Dde::TopicHandler {
+    Q_OBJECT
+
+public:
+    ~TestConsoleWindow() override;
+
+    // The console's own item that a DDE partner links to for the answers.
+    static constexpr const char* AnswerItem = "labelDdeSrc";
+
+    // ---- Controls ------------------------------------------------------------------------
+    QGroupBox* frameSa702xSynth = nullptr;
+    QRadioButton* optionSa7025Synth = nullptr;
+    QRadioButton* optionSa7026Synth = nullptr;
+    QComboBox* comboRadioType = nullptr;
+    QComboBox* comboRadioRange = nullptr;
+    TextNum* textRxFreq = nullptr;
+    TextNum* textTxFreq = nullptr;
+    QComboBox* comboTransmitMode = nullptr;
+    QScrollBar* scrollRssiThreshold = nullptr;
+    QLabel* labelRssiThreshold = nullptr;
+    QGroupBox* frameAdjustments = nullptr;
+    std::array<QRadioButton*, 8> optionAdjSelect{};
+    QRadioButton* optionCnFcAdjSelect = nullptr;
+    QLabel* labelPwrAdj = nullptr;
+    QLabel* labelPwrCalAdj = nullptr;
+    QLabel* labelModAdj = nullptr;
+    QLabel* labelDevAdj = nullptr;
+    QLabel* labelGainAdj = nullptr;
+    QLabel* labelRssiCalAdj = nullptr;
+    QLabel* labelFrontEndAdj = nullptr;
+    QLabel* labelFreqWarpAdj = nullptr;
+    QLabel* labelCnFcAdj = nullptr;
+    TextNum* textDirectDac = nullptr;
+    QPushButton* buttonDirectDac = nullptr;
+    std::vector<QLabel*> labelHelp;
+    QCheckBox* checkPeakAndRevPwr = nullptr;
+    QCheckBox* checkDbmPwr = nullptr;
+    QCheckBox* checkDiagEn = nullptr;
+    QLabel* labelDdeDst = nullptr;
+    QLabel* labelDdeSrc = nullptr;
+    QLabel* labelTest = nullptr;
+    QGroupBox* frameDiags = nullptr;
+    QLabel* labelUnitId = nullptr;
+    QLabel* labelRssiLevel = nullptr;
+    QLabel* labelBatteryVoltage = nullptr;
+    QLabel* labelTemperature = nullptr;
+    QLabel* labelFwdPwr = nullptr;
+    QLabel* labelRevPwr = nullptr;
+    QLabel* labelAnalog1 = nullptr;
+    QLabel* labelAnalog2 = nullptr;
+    QLabel* labelPreambleGood = nullptr;
+    QLabel* labelPreambleTotal = nullptr;
+    QLabel* labelXcvrStatus = nullptr;
+    Panel3D* panelCurrentLevel = nullptr;
+    QLabel* labelTitleLevel = nullptr;
+    QLabel* labelCurrentLevel = nullptr;
+    QPushButton* buttonClose = nullptr;
+
+    // ---- Console state record ------------------------------------------------------------
+    std::int32_t& testState = stepState;
+    bool& parmsRead = parmsRequested;
+    std::int16_t resetWaitLimit = 0;
+    bool levelPollNext = false;
+    std::string deckCommandText;
+    bool deckBlockFirst = false;
+    bool transmitting = false;
+    bool pendingApplyFreqs = false;
+    bool pendingDeckSettings = false;
+    bool pendingTxOn = false;
+    bool pendingTxOff = false;
+    bool pendingEndTest = false;
+    std::int16_t parmIndex = 0;
+    std::int16_t parmLast = -1;
+    ParmList testModeParms;
+    ChannelRadioParms radioParms;
+    RemoteStatus remoteStatus;
+    std::string replyText;
+    std::string ddeApp;
+    std::string ddeTopic;
+    std::string ddeItem;
+
+    // ---- Window and control events -------------------------------------------------------
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
+    bool Form_Unload() override;
+    void buttonClose_Click();
+    void buttonDirectDac_Click();
+    void checkPeakAndRevPwr_Click();
+    void optionSa7025Synth_Click();
+    void optionSa7026Synth_Click();
+    virtual void comboTransmitMode_Click();
+    virtual void scrollRssiThreshold_Change();
+    void scrollRssiThreshold_Scroll() { scrollRssiThreshold_Change(); }
+
+    // ---- Link callbacks ------------------------------------------------------------------
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // ---- Step routines -------------------------------------------------------------------
+    // The engineering console recomputes the tune DACs when recomputeDacs is set; the
+    // production console takes every setting from its tune point and ignores the flag.
+    virtual void ApplyTestFrequencies(bool recomputeDacs) = 0;
+    void SendDeckSettings(std::string adjustCommand, bool firstBlock);
+    void SendTxOn();
+    void SendTxOff();
+    void EndTest();
+    void SendTestModeParms();
+    virtual void ShowRadioSettings();
+    void ReadModemParms() { ReadCurrentParms(); }
+    void RunPendingCommand() { SetIdle(); }
+    void ShowDiagnostics(const RemoteStatus& status);
+
+    // ---- Adjustments ---------------------------------------------------------------------
+    TestConsole::AdjustKind SelectedAdjustKind() const;
+    // A hot-key step (1, 10, 255 or 246) on the selected adjustment, its follow-up, and the
+    // value labels refreshed.
+    void AdjustByStep(std::int32_t step);
+
+    // ---- DDE -----------------------------------------------------------------------------
+    void labelDdeDst_Change();
+    void Form_LinkExecute(const std::string& CmdStr, int& Cancel);
+    void Form_LinkClose();
+    void SetDdeSource(const std::string& text);
+    void ConnectDdeLink();
+    void DropDdeLink();
+    // The destination's link: mode 0 none, 1 automatic; its topic string and item.
+    int DdeDstLinkMode() const { return ddeDstLinkMode; }
+    const std::string& DdeDstLinkTopic() const { return ddeDstLinkTopic; }
+    const std::string& DdeDstLinkItem() const { return ddeDstLinkItem; }
+    bool DdeLinked() const { return ddeDstLinkMode != 0; }
+    // The topic this console serves while loaded ("" when none).
+    const std::string& DdeServedTopic() const { return ddeSource.Topic(); }
+
+protected:
+    TestConsoleWindow(const char* objectName, TestConsole::ConsoleKind kind);
+
+    // Where an adjustment comes from: the hot keys or the Send button / DDE.
+    enum class AdjustInput { Keys, Direct };
+
+    // ---- Console hooks -------------------------------------------------------------------
+    // The production console acts only while its controls hold a complete setting.
+    virtual bool SettingsReady() const { return true; }
+    // Fills radioParms from the controls before a deck settings block is sent.
+    virtual void FillDeckSettings() = 0;
+    // The FC side of a change between transmitting and receiving.
+    virtual void UpdateFcForKeying() = 0;
+    // The value labels of deviation and gain show the setting (engineering) or the adjust
+    // value (production).
+    virtual std::int16_t ShownDeviation() const = 0;
+    virtual std::int16_t ShownGain() const = 0;
+    // The member an adjustment reads its old value from and the one it stores into;
+    // nullptr when there is none (a pair outside LOW, MID, HIGH).
+    virtual std::int16_t* AdjustSource(TestConsole::AdjustKind kind, AdjustInput input) = 0;
+    virtual std::int16_t* AdjustTarget(TestConsole::AdjustKind kind, AdjustInput input) = 0;
+    // The DDE "Adjust" command's member (the production console's arrays at pairCode).
+    virtual std::int16_t* DdeAdjustTarget(TestConsole::AdjustKind kind, std::int16_t pairCode) = 0;
+    // The DDE frequency and pair commands.
+    virtual void DdeFrequency(std::int32_t /*freqHz*/) {}
+    virtual void DdePair(std::int16_t /*pairCode*/) {}
+    virtual std::int16_t CurrentPairCode() const { return 0; }
+    // The interpreter stops at once (the engineering console in controller mode).
+    virtual bool IgnoresPartner() const { return false; }
+    // The diagnostics poll while linked: true sends the request to the modem.
+    virtual bool PollsModemWhileLinked() const { return true; }
+    // Controller mode: the poll's requests go to the partner.
+    virtual bool ControllerMode() const { return false; }
+    // Answers after a complete power or RSSI reading.
+    virtual void AnswerPowerReading(float watts, const std::string& frameText) = 0;
+    virtual void AnswerRssiReading(std::int16_t dbm, const std::string& frameText) = 0;
+    // The link was dropped or closed: the engineering console clears its DDE box.
+    virtual void ClearDdeEnable() {}
+    // Opens the console's DDE topic at load (the production console publishes none).
+    virtual std::string DdeTopicName() const { return {}; }
+
+    // ---- Frame hooks ---------------------------------------------------------------------
+    void ClearPendingFlags() override;
+    void ActivateNextStep() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+    void DiagnosticsTick() override;
+    // The engineering console's extra deferred request, replayed after pendingApplyFreqs.
+    virtual void RunPendingApplyFreqsDacs() {}
+
+    // ---- Helpers for the consoles --------------------------------------------------------
+    // The deferral rule of ApplyTestFrequencies and SendDeckSettings: true when the routine
+    // may send now (idle and the active window); in the parameter states the request is
+    // dropped, in any other state it is deferred in pendingFlag.
+    bool MaySendNow(bool& pendingFlag);
+    // The level meter's starting state for the transmit state.
+    void UpdateLevelMeter();
+    // The transmit mode chosen in comboTransmitMode (its item data).
+    std::int16_t SelectedTransmitMode() const;
+    // The frequencies of the two fields as whole Hz (std::nullopt when not convertible).
+    std::optional<std::int32_t> FieldHz(const TextNum& field) const;
+    // Opens the destination's automatic link to item of application|topic; false (with
+    // ddeError set) when no partner answers or a name is no DDE name.
+    bool SetDdeDstLink(const std::string& application, const std::string& topic,
+                       const std::string& item);
+    // Ends the destination's link: mode 0, topic string and item emptied.
+    void CloseDdeDstLink();
+    // Puts the design-time state back into the shared controls (signals blocked).
+    void ResetSharedControls();
+    // The load work shared by both consoles, after the frame's part.
+    void LoadShared();
+    // The follow-up of an adjustment.
+    void RunFollowUp(TestConsole::AdjustKind kind);
+    // The level meter's controls as the diagnostics module sees them.
+    Diagnostics::LevelMeterControls& Meter();
+    // The caption control of optionCnFcAdjSelect for the FC routines.
+    CaptionControl& CnFcCaption();
+
+    const TestConsole::ConsoleKind kind_;
+
+private:
+    class LevelMeterAdapter;
+
+    // The reading steps 14 to 17 and their display.
+    void TakeReading(const QspRxEntry& entry);
+    void ShowPowerReading(float watts);
+    // Station reset of the end of test.
+    std::string ResetCommand() const;
+    void EndTestGiveUp();
+    void SendTestModePair();
+
+    // DDE platform callbacks.
+    bool DdeExecute(const std::string& command) override;
+    bool DdePoke(const std::string& item, const std::string& data) override;
+    std::optional<std::string> DdeItemValue(const std::string& item) override;
+    void DdeConversationClosed() override;
+    void SetDdeDstCaption(const std::string& text);
+    void DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode);
+    void DdeReading(const char* request, std::int32_t state);
+
+    std::unique_ptr<LevelMeterAdapter> meter_;
+    std::unique_ptr<CaptionControl> cnFcCaption_;
+
+protected:
+    // DDE: this console's topic and its destination link.
+    Platform::Dde::Source ddeSource{*this};
+    Platform::Dde::Link ddeDstLink;
+    int ddeDstLinkMode = 0;
+    std::string ddeDstLinkTopic;
+    std::string ddeDstLinkItem;
+    std::string ddeError;       // what made the last link attempt fail
+    std::string lastDdeAnswer;  // the last text published in labelDdeSrc
+};

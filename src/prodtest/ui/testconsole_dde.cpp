@@ -1,0 +1,238 @@
+// The test consoles' DDE command interface. A partner program sends the console an execute
+// request naming an item of its own ("App=... Topic=... Item=..."); the console links back to
+// that item, and every new text of it arrives in labelDdeDst as a command line. The console
+// answers by changing its own item "labelDdeSrc", which the partner watches.
+//
+// Names a partner supplies reach the local-socket bridge only as DDE names it accepts
+// (Platform::Dde::IsValidName); anything else makes the link fail like a partner that does
+// not answer. Every execute and every update of the linked item runs the interpreter, also
+// when it repeats the line before.
+#include "prodtest/ui/testconsole.h"
+
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/ui/keys.h"
+#include "modem/zoruvurtx.h"
+#include "paramui/ui/guarded.h"
+#include "platform/dialogs.h"
+#include "prodtest/ui/consolewidgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+using namespace TestConsole;
+using ConsoleWidgets::FromQt;
+using ConsoleWidgets::ToQt;
+
+// ---- The destination link ----------------------------------------------------------------------
+
+bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std::string& topic,
+                                      const std::string& item)
+{
+    CloseDdeDstLink();
+    ddeDstLinkTopic = application + "|" + topic;
+    ddeDstLinkItem = item;
+    ddeError.clear();
+    if (!Platform::Dde::IsValidName(application) || !Platform::Dde::IsValidName(topic)) {
+        ddeError = "Invalid application or topic name.";
+        return false;
+    }
+    if (!ddeDstLink.Connect(application, topic)) {
+        ddeError = "No application answered the link request.";
+        return false;
+    }
+    ddeDstLink.onData = [this](const std::string& linkedItem, const std::string& value) {
+        ParmUi::Guarded("labelDdeDst_Change", [&] {
+            if (loaded && ddeDstLinkMode != 0 && linkedItem == ddeDstLinkItem)
+                SetDdeDstCaption(value);
+        });
+    };
+    ddeDstLink.onAck = [this](Platform::Dde::Request request, bool accepted) {
+        if (request != Platform::Dde::Request::Advise || accepted || ddeDstLinkMode == 0)
+            return;
+        ParmUi::Guarded("DropDdeLink", [this] {
+            ddeError = "The application refused the item " + ddeDstLinkItem + ".";
+            DropDdeLink();
+        });
+    };
+    ddeDstLink.onClosed = [this] { ddeDstLinkMode = 0; }; // the partner went away
+    if (!ddeDstLink.Advise(item)) {
+        ddeDstLink.Close();
+        ddeError = "The link request could not be sent.";
+        return false;
+    }
+    ddeDstLinkMode = 1;
+    return true;
+}
+
+void TestConsoleWindow::CloseDdeDstLink()
+{
+    ddeDstLink.Close();
+    ddeDstLinkMode = 0;
+    ddeDstLinkTopic.clear();
+    ddeDstLinkItem.clear();
+}
+
+void TestConsoleWindow::SetDdeDstCaption(const std::string& text)
+{
+    labelDdeDst->setText(ToQt(text));
+    labelDdeDst_Change();
+}
+
+void TestConsoleWindow::ConnectDdeLink()
+{
+    if (DdeLinked() || ddeApp.empty() || ddeTopic.empty() || ddeItem.empty())
+        return;
+    if (!SetDdeDstLink(ddeApp, ddeTopic, ddeItem)) {
+        DropDdeLink();
+        return;
+    }
+    labelTest->setText(ToQt("App=" + ddeApp + " Topic=" + ddeTopic + " Item=" + ddeItem));
+}
+
+void TestConsoleWindow::DropDdeLink()
+{
+    const std::string application = General::StripAfterBar(ddeDstLinkTopic);
+    const std::string description = ddeError;
+    CloseDdeDstLink();
+    ClearDdeEnable();
+    Platform::MsgBox("Unable to Connect to " + application + "!\r\n" + description, Platform::MsgButtons::OK,
+                     Platform::MsgIcon::None);
+}
+
+void TestConsoleWindow::Form_LinkClose()
+{
+    ddeApp.clear();
+    ddeTopic.clear();
+    ddeItem.clear();
+    CloseDdeDstLink();
+    labelTest->setText("Link Closed!!!");
+    ClearDdeEnable();
+}
+
+void TestConsoleWindow::Form_LinkExecute(const std::string& CmdStr, int& Cancel)
+{
+    SetDdeDstCaption(CmdStr);
+    Cancel = 0; // every execute is accepted
+}
+
+// ---- Answers -----------------------------------------------------------------------------------
+
+void TestConsoleWindow::SetDdeSource(const std::string& text)
+{
+    if (!DdeLinked())
+        return;
+    if (text == lastDdeAnswer) {
+        // A repeated answer is still a change for the partner: it sees the empty text between.
+        labelDdeSrc->clear();
+        ddeSource.ItemChanged(AnswerItem, "");
+    }
+    lastDdeAnswer = text;
+    labelDdeSrc->setText(ToQt(text));
+    ddeSource.ItemChanged(AnswerItem, text);
+}
+
+// ---- The interpreter ---------------------------------------------------------------------------
+
+void TestConsoleWindow::DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode)
+{
+    const auto kind = AdjustKindOf(k);
+    if (!kind)
+        return; // no such adjustment: nothing changes, the answer follows all the same
+    if (std::int16_t* target = DdeAdjustTarget(*kind, pairCode))
+        *target = DdeAdjustValue(value, IsSignedAdjust(*kind));
+    RunFollowUp(*kind);
+}
+
+void TestConsoleWindow::DdeReading(const char* request, std::int32_t state)
+{
+    // Sent at once, whatever step is outstanding: that step is abandoned.
+    SendText(request);
+    testState = state;
+    rule.StopTimer();
+    rule.StartTimer();
+    replyText.clear();
+}
+
+void TestConsoleWindow::labelDdeDst_Change()
+{
+    if (IgnoresPartner())
+        return; // a controller ignores what its partner sends
+    const DdeCommandLine command =
+        ParseDdeCommandLine(FromQt(labelDdeDst->text()), kind_, CurrentPairCode());
+
+    if (command.app) {
+        ddeApp = *command.app;
+        ConnectDdeLink();
+    }
+    if (command.topic) {
+        ddeTopic = *command.topic;
+        ConnectDdeLink();
+    }
+    if (command.item) {
+        ddeItem = *command.item;
+        ConnectDdeLink();
+    }
+    if (command.txOn && !ConsoleWidgets::SelectExactItemData(*comboTransmitMode, command.txMode))
+        comboTransmitMode->setCurrentIndex(0); // "Tone"
+
+    if (command.freq) {
+        DdeFrequency(command.freqHz);
+        SetDdeSource("OK Freq");
+    }
+    if (command.pair) {
+        DdePair(command.pairCode);
+        SetDdeSource("OK Pair");
+    }
+    if (command.adjust) {
+        DdeAdjust(command.adjustKind, command.adjustValue, command.pairCode);
+        SetDdeSource("OK Adjust");
+    }
+    if (command.txOn) {
+        int keyCode = KeyCodes::KeyF5;
+        Form_KeyDown(keyCode, 256); // no modifier
+        SetDdeSource("OK Tx");
+    }
+    if (command.txOff) {
+        int keyCode = KeyCodes::KeyF6;
+        Form_KeyDown(keyCode, 256);
+        SetDdeSource("OK Rx");
+    }
+    if (!DdeLinked())
+        return;
+    if (command.getPower)
+        DdeReading("GETFWPOWER", StateReadPower);
+    else if (command.getRssi)
+        DdeReading("GETRSSI", StateReadRssi);
+    else if (command.getStatus)
+        DdeReading("DIAG", StateReadStatus);
+}
+
+// ---- Served topic ------------------------------------------------------------------------------
+
+bool TestConsoleWindow::DdeExecute(const std::string& command)
+{
+    if (!loaded)
+        return false;
+    int cancel = 1;
+    ParmUi::Guarded("Form_LinkExecute", [&] { Form_LinkExecute(command, cancel); });
+    return cancel == 0;
+}
+
+bool TestConsoleWindow::DdePoke(const std::string& /*item*/, const std::string& /*data*/)
+{
+    return false; // partners command the console by execute and by its link only
+}
+
+std::optional<std::string> TestConsoleWindow::DdeItemValue(const std::string& item)
+{
+    if (item == AnswerItem)
+        return FromQt(labelDdeSrc->text());
+    return std::nullopt;
+}
+
+void TestConsoleWindow::DdeConversationClosed()
+{
+    if (loaded)
+        ParmUi::Guarded("Form_LinkClose", [this] { Form_LinkClose(); });
+}

@@ -1,0 +1,234 @@
+#include "tuning/ui/commandwindowframe.h"
+
+#include "link/classcomm.h"
+#include "modem/globalx.h"
+#include "modem/zoruvurtx.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "platform/dialogs.h"
+
+CommandWindowFrame::CommandWindowFrame(const char* objectName, FrameOptions options)
+    : options_(options)
+{
+    setObjectName(objectName);
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+    if (options_.hasDiagnosticsTimer) {
+        timerDiagnostics =
+            ModemWindowKit::MakeTimer(*this, "timerDiagnostics", DiagnosticsDesignInterval);
+        connect(timerDiagnostics, &QTimer::timeout, this, [this] { timerDiagnostics_Timer(); });
+    }
+}
+
+CommandWindowFrame::~CommandWindowFrame() = default;
+
+// ---- Load, activation, unload ------------------------------------------------------------
+
+void CommandWindowFrame::Form_Load()
+{
+    parmsRequested = false;
+    ClearPendingFlags();
+    classComm& link = CommandRetryRule::Link();
+    link.RegisterForQspData(this, false);
+    if (options_.followsDsr)
+        link.RegisterForDsrChange(this, false);
+    stepState = StateReadingParms;
+    rule.StopTimer();
+    if (timerDiagnostics != nullptr) {
+        timerDiagnostics->setInterval(DiagnosticsDesignInterval);
+        timerDiagnostics->start();
+    }
+    OwnLoad();
+}
+
+void CommandWindowFrame::ActivationLinkChecks(bool clearOnPortChange)
+{
+    rule.Activate();
+    if (timerDiagnostics != nullptr)
+        timerDiagnostics->setInterval(DiagnosticsInterval);
+    classComm& link = CommandRetryRule::Link();
+    if (link.portNumber != lastPortNumber) {
+        lastPortNumber = link.portNumber;
+        if (clearOnPortChange)
+            parmsRequested = false;
+    }
+}
+
+void CommandWindowFrame::Form_Activate()
+{
+    if (!loaded)
+        return;
+    ActivationLinkChecks(true);
+    if (!CommandRetryRule::Link().GetDSR()) {
+        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        stepState = StateIdle;
+        Unload();
+        return;
+    }
+    if (!parmsRequested) {
+        ReadCurrentParms();
+        return;
+    }
+    if (options_.refusesZoruvurM && stepState == StateParmsRead &&
+        modemParms.Identity.modelCode == ModelCode::ZoruvurM) {
+        Platform::MsgBox(ZoruvurMRefused, Platform::MsgButtons::OK);
+        stepState = StateIdle;
+        Unload();
+        return;
+    }
+    ActivateNextStep();
+}
+
+bool CommandWindowFrame::Form_Unload()
+{
+    CommandRetryRule::Link().DeRegisterForAll(this);
+    return true;
+}
+
+// ---- Parameters --------------------------------------------------------------------------
+
+void CommandWindowFrame::ReadCurrentParms()
+{
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    // An open service is unloaded first; its call back may reach this window (SetIdle).
+    if (service.loaded)
+        service.Unload();
+    service.parmMode = options_.parmMode;
+    service.dstID = 0;
+    service.RegisterForParms(this);
+    stepState = StateReadingParms;
+    parmsRequested = true;
+    // The service is shown once the present handler has finished: a window shown from inside
+    // another window's activation would hand the activation straight back to that window.
+    QTimer::singleShot(0, &service, [] {
+        formParmsGetCurrent& pending = GlobalWindow<formParmsGetCurrent>();
+        if (!pending.loaded && pending.SubscriberCount() > 0)
+            pending.Show();
+    });
+}
+
+void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
+{
+    const bool waiting = stepState == StateReadingParms ||
+                         (options_.followsDsr && stepState == options_.dsrHighState);
+    if (parmsWereFound && waiting) {
+        modemParms = TransferParms;
+        TakeParms();
+        stepState = StateParmsRead;
+        if (IsActiveChild())
+            Form_Activate();
+        return;
+    }
+    SetIdle();
+}
+
+void CommandWindowFrame::SetIdle()
+{
+    stepState = StateIdle;
+    RunPendingRequests();
+}
+
+// ---- DSR line and timers -----------------------------------------------------------------
+
+void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
+{
+    if (!options_.followsDsr)
+        return;
+    retryCount = 0;
+    if (dsrFlag) {
+        stepState = options_.dsrHighState;
+        rule.StartTimer();
+    } else {
+        stepState = options_.dsrLowState;
+        rule.StopTimer();
+    }
+}
+
+void CommandWindowFrame::RxSRecordData(std::int16_t rxSRecordIndex)
+{
+    (void)FindSRecordLine(rxSRecordIndex); // read and discarded
+}
+
+bool CommandWindowFrame::TimerGateOpen() const
+{
+    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), options_.timersCheckSocketDialog);
+}
+
+void CommandWindowFrame::timerResponse_Timer()
+{
+    if (!loaded || !TimerGateOpen())
+        return;
+    rule.StopTimer();
+    if (options_.followsDsr && stepState == options_.dsrHighState) {
+        DsrReturnTick();
+        return;
+    }
+    ResponseTimeout();
+}
+
+void CommandWindowFrame::DsrReturnTick()
+{
+    WaitTicks(DsrReturnTicks, [this] {
+        if (IsActiveChild())
+            ReadCurrentParms();
+        else
+            parmsRequested = false;
+    });
+}
+
+void CommandWindowFrame::timerDiagnostics_Timer()
+{
+    if (!loaded || !TimerGateOpen())
+        return;
+    DiagnosticsTick();
+}
+
+// ---- Sending -----------------------------------------------------------------------------
+
+void CommandWindowFrame::SendText(std::string_view command)
+{
+    ZoruvurTx::SendCommand(command, 0, QspFuncText);
+}
+
+void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<void()>& send)
+{
+    rule.StopTimer();
+    stepState = state;
+    send();
+    retryCount = 0;
+    rule.StartTimer();
+}
+
+bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
+                                        const std::function<void()>& giveUp, bool count)
+{
+    if (retryCount >= CommandRetryRule::MaxResends) {
+        giveUp();
+        return false;
+    }
+    const std::int16_t sent = retryCount;
+    resend();
+    retryCount = static_cast<std::int16_t>(sent + 1);
+    rule.StartTimer();
+    if (count)
+        CommandRetryRule::IncrementTestNumber(true);
+    return true;
+}
+
+void CommandWindowFrame::WaitTicks(std::int16_t limit, const std::function<void()>& expired)
+{
+    if (retryCount < limit) {
+        retryCount = static_cast<std::int16_t>(retryCount + 1);
+        rule.StartTimer();
+        return;
+    }
+    expired();
+}
+
+std::string CommandWindowFrame::StationResetCommand() const
+{
+    return GlobalX::SupportsXStationReset(modemParms.Identity) ? "XSTATIONRESET 00" : "STATIONRESET";
+}
+
+bool CommandWindowFrame::LinkOnZovaPort()
+{
+    return CommandRetryRule::Link().GetWorkingTcpUseZovaPort();
+}

@@ -1,0 +1,165 @@
+// The frame of the command windows that drive the modem on the Primary link step by step
+// with text commands (tuning wizard, user test, and the calibration and serial-number
+// windows): the subscription to the link from load to unload, the checks made at every
+// activation, the read of the modem's current parameters through the read-current-parameters
+// service, the DSR line, the guards of the window timers, the resend rule and the return to
+// idle that starts deferred requests.
+//
+// The command convention itself (one command outstanding, the response timer, the resend
+// count, the "Unit not responding" box, the test-number counter) is the modem windows'
+// CommandRetryRule: the frame owns one and keeps its step and resend count in it, so
+// stepState and retryCount below are the rule's cmdStep and retryCount.
+//
+// A window derives from the frame, gives its variations (parameter mode, DSR states, timer
+// guards, model check) in FrameOptions, and overrides the hooks: its initial values at load,
+// its next step at activation, its set-up from the parameters read, its deferred requests in
+// their order, its replies (RxQspData) and its time-outs. Handlers keep their original names
+// and tests call them directly.
+#pragma once
+
+#include "foundation/ui/toolwindow.h"
+#include "link/commsubscriber.h"
+#include "link/swapports.h"
+#include "modem/ui/commandretryrule.h"
+#include "modem/ui/modemwindowkit.h"
+#include "paramui/parmservices.h"
+#include "params/modemparmimage.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The per-window variations of the frame.
+struct FrameOptions {
+    // The read-current-parameters service's mode: 1 the parameter set, 2 with the deck table.
+    std::int32_t parmMode = 1;
+    // The window follows the DSR line, with these states for DSR low and DSR high.
+    bool followsDsr = false;
+    std::int32_t dsrLowState = 0;
+    std::int32_t dsrHighState = 0;
+    // The window has a diagnostics timer.
+    bool hasDiagnosticsTimer = true;
+    // The timers also wait while the socket connection dialog is open.
+    bool timersCheckSocketDialog = false;
+    // Activation in state 2 refuses a Zoruvur-M modem.
+    bool refusesZoruvurM = false;
+};
+
+class CommandWindowFrame : public ToolWindow,
+                           public CommSubscriber,
+                           public ComGen::LinkCheckingWindow,
+                           public ParmsSubscriber {
+    Q_OBJECT
+
+public:
+    // States common to the frame windows; the windows number their own steps from 3.
+    static constexpr std::int32_t StateIdle = 0;
+    static constexpr std::int32_t StateReadingParms = 1;
+    static constexpr std::int32_t StateParmsRead = 2;
+
+    // The diagnostics timer's design interval and the one every activation sets.
+    static constexpr int DiagnosticsDesignInterval = 1000;
+    static constexpr int DiagnosticsInterval = 1250;
+    // Response-timer ticks counted after DSR returned before the parameters are read again.
+    static constexpr std::int16_t DsrReturnTicks = 5;
+
+    static constexpr const char* ZoruvurMRefused = "Zoruvur-M Modems Do Not Support this Test!";
+
+    ~CommandWindowFrame() override;
+
+    // Controls of the frame.
+    QTimer* timerResponse =
+        ModemWindowKit::MakeTimer(*this, "timerResponse", CommandRetryRule::StandardInterval);
+    QTimer* timerDiagnostics = nullptr; // nullptr in a window without one
+
+    // The command convention; stepState and retryCount live in it.
+    CommandRetryRule rule{*timerResponse};
+    std::int32_t& stepState = rule.cmdStep;
+    std::int16_t& retryCount = rule.retryCount;
+
+    // True once a read of the current parameters was started for the present connection.
+    bool parmsRequested = false;
+    // The window's own copy of the modem's parameter set.
+    ModemParmImage modemParms;
+    // The Primary link's port number at the last activation.
+    std::int16_t lastPortNumber = 0;
+
+    const FrameOptions& Options() const { return options_; }
+
+    // ---- Window events ------------------------------------------------------------------
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_Unload() override;
+    virtual void timerResponse_Timer();
+    virtual void timerDiagnostics_Timer();
+
+    // ---- Link callbacks -----------------------------------------------------------------
+    void RxDsrChange(bool& dsrFlag) override;
+    void RxSRecordData(std::int16_t rxSRecordIndex) override;
+
+    // ---- The read-current-parameters service's call back -------------------------------
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    bool SubscriberLoaded() const override { return loaded; }
+    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+
+    // The return to idle: state 0, then the deferred requests in the window's order.
+    void SetIdle();
+
+protected:
+    CommandWindowFrame(const char* objectName, FrameOptions options);
+
+    // ---- Hooks of the window ------------------------------------------------------------
+    // Clears every pending flag (load).
+    virtual void ClearPendingFlags() {}
+    // The window's own initial values at load, after the frame's part (table A).
+    virtual void OwnLoad() {}
+    // The window's next step at activation, chosen by stepState (after the checks).
+    virtual void ActivateNextStep() {}
+    // The window's set-up from modemParms after a read was taken.
+    virtual void TakeParms() {}
+    // The deferred requests, in the window's order: each one set is cleared and made.
+    virtual void RunPendingRequests() {}
+    // A response-timer tick that passed the guard, with the timer stopped, in any state but
+    // the DSR-high wait.
+    virtual void ResponseTimeout() {}
+    // A diagnostics-timer tick that passed the guard.
+    virtual void DiagnosticsTick() {}
+
+    // ---- Frame procedures ---------------------------------------------------------------
+    // Asks the read-current-parameters service for the modem's parameters (state 1).
+    virtual void ReadCurrentParms();
+    // Activation steps 1 to 4: response interval, diagnostics interval, QSP settings, port
+    // change (clearing parmsRequested when clearOnPortChange).
+    void ActivationLinkChecks(bool clearOnPortChange);
+    // Whether a timer tick may act now.
+    bool TimerGateOpen() const;
+
+    // A command to the modem on the cable: unit 0, QSP function "s".
+    static void SendText(std::string_view command);
+    // First send: stepState := state, the command goes out, retryCount := 0, timer on.
+    void SendAndAwait(std::int32_t state, const std::function<void()>& send);
+    // The resend rule at a time-out: with retryCount below 3 the command is sent again by
+    // resend (which may set retryCount to 0 itself), retryCount := the old count + 1, the
+    // timer runs again and the resend is counted on the test number when count is set;
+    // otherwise giveUp runs. Returns whether it resent.
+    bool ResendOrGiveUp(const std::function<void()>& resend, const std::function<void()>& giveUp,
+                        bool count = true);
+    // A wait of limit + 1 ticks: retryCount + 1 and the timer again while retryCount is below
+    // limit, else expired runs.
+    void WaitTicks(std::int16_t limit, const std::function<void()>& expired);
+
+    // The text replies "s" and "t", and those holding ":Ok".
+    static bool IsTextReply(const QspRxEntry& entry) { return CommandRetryRule::IsTextReply(entry); }
+    static bool IsOkReply(const QspRxEntry& entry) { return CommandRetryRule::IsOkReply(entry); }
+    // The station reset command for this window's modem.
+    std::string StationResetCommand() const;
+    static bool LinkOnZovaPort();
+
+private:
+    void DsrReturnTick();
+
+    FrameOptions options_;
+};

@@ -1,0 +1,242 @@
+// "Tune Radio": the production tuning wizard. It takes the radio deck of the modem on the
+// Primary link through up to thirty steps in sixteen selectable tests: it reads the modem's
+// parameters, puts the deck into test mode ("DEV00SET " pairs, "ONTP"), keeps the deck set for
+// the step shown ("TXOFF", "TJDECK00SET 00:" and "01:" blocks, "TXON <mode>"), turns the
+// adjustment a step names with PgUp/PgDn ("DECK00SET" blocks and an adjust word), polls the
+// step's reading, takes the automatic power and RSSI calibration readings, programs the tuned
+// parameter set through the parameter job dialog and ends a run with a station reset.
+//
+// Built on the command window frame; tuneState is the frame's stepState. The texts of the
+// steps come from tuning/tunesteps.h, the arithmetic from tuning/tunecalc.h, the levels and
+// tolerances from "tune.ini" (tuning/tunelimits.h). One global instance, a modeless child of
+// the main window ("&Production Test" menu, "Tune &Radio").
+#pragma once
+
+#include "diagnostics/diagrecords.h"
+#include "paramui/parmservices.h"
+#include "radio/radiotune.h"
+#include "radio/radspecs.h"
+#include "tuning/tunelimits.h"
+#include "tuning/tunesteps.h"
+#include "tuning/tunetypes.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class TextNum;
+
+class formTune final : public CommandWindowFrame, public ProgCompleteSubscriber {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "Tune Test Window";
+
+    // tuneState values (see the run's step machine).
+    enum TuneState : std::int32_t {
+        TuneIdle = 0,
+        TuneProgrammingDefaults = 1,
+        TuneDefaultsProgrammed = 2,
+        TuneReadingParms = 3,
+        TuneParmsTaken = 4,
+        TuneTestParms = 5,
+        TuneOntp = 6,
+        TuneTxOff = 7,
+        TuneDeckBlock0 = 8,
+        TuneDeckBlock1 = 9,
+        TuneAdjustBlock0 = 10,
+        TuneAdjustBlock1 = 11,
+        TuneAdjustWord = 12,
+        TuneTxOffOnly = 13,
+        TuneTxOn = 14,
+        TuneTxOnPower = 15,
+        TuneReadFwdPower = 16,
+        TuneReadRawFwdPower = 17,
+        TuneReadRssi = 18,
+        TuneReadRawRssi = 19,
+        TuneReadDiag = 21,
+        TuneCalRssi = 22,
+        TuneCalPower = 23,
+        TuneDsrLow = 24,
+        TuneLeaveTx = 25,
+        TuneProgrammingTuned = 26,
+        TuneDsrHigh = 27,
+        TuneResetSent = 28,
+        TuneResetRestart = 29,
+        TuneResetEnq = 30,
+    };
+
+    formTune();
+    ~formTune() override;
+
+    // ---- Controls -------------------------------------------------------------------------
+    QComboBox* comboRadioType = nullptr;
+    QComboBox* comboRadioRange = nullptr;
+    QComboBox* comboChanBandwidth = nullptr;
+    TextNum* textShortID = nullptr;
+    QComboBox* comboRxOffset = nullptr;
+    QComboBox* comboTxOffset = nullptr;
+    QWidget* pictureSa702xSynth = nullptr;
+    QRadioButton* optionSa7025Synth = nullptr;
+    QRadioButton* optionSa7026Synth = nullptr;
+    QWidget* pictureRxHighLow = nullptr;
+    QRadioButton* optionLoRxBand = nullptr;
+    QRadioButton* optionHiRxBand = nullptr;
+    QGroupBox* frameTxTuneTests = nullptr;
+    QGroupBox* frameRxTuneTests = nullptr;
+    QGroupBox* frameVerifyTuneTests = nullptr;
+    std::array<QCheckBox*, TuneTestCount> checkTests{};
+    QPushButton* buttonStart = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QPushButton* buttonNext = nullptr;
+    QPushButton* buttonPrevious = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QLabel* labelTestTitle = nullptr;
+    QLabel* labelTestDirections = nullptr;
+    QLabel* labelTestDescription = nullptr;
+    QLabel* labelTestState = nullptr;
+    QLabel* labelTestIndex = nullptr;
+    QGroupBox* frameDiags = nullptr;
+    QLabel* labelCurrentAdj = nullptr;
+    QLabel* labelCurrentAdjValue = nullptr;
+    QLabel* labelCurrentDiag = nullptr;
+    QLabel* labelCurrentDiagValue = nullptr;
+    std::array<QLabel*, 2> labelDiagnostics{};
+    QLabel* labelTemperature = nullptr;
+    QLabel* labelBatteryVoltage = nullptr;
+
+    // ---- Window members (kept for the whole run) -------------------------------------------
+    std::int16_t rxOffsetIndex = 0;
+    std::int16_t txOffsetIndex = 0;
+    std::int32_t rxOffset = 0; // Hz
+    std::int32_t txOffset = 0; // Hz
+    std::array<std::int16_t, TuneTestCount> testChecked{};
+    bool diagPolling = true;
+    TuneLimits limits;
+    float deviationLevel = 0.0f;
+    std::int16_t deviationTolerance = 0;
+    float sigGenDevLevel = 0.0f;
+    // Where "tune.ini" and the default tuning files are looked for (the program's folder).
+    std::string programFolder;
+
+    // ---- The run -------------------------------------------------------------------------
+    std::int32_t& tuneState = stepState;
+    std::int16_t resetWaitLimit = 0;
+    std::int32_t currentStep = TuneStepStart;
+    std::int32_t currentTest = TestNone;
+    TuneTestFlags testDone{};
+    std::int16_t txOnMode = TxModeOff;
+    std::int16_t adjustKind = AdjustNone;
+    std::int16_t diagCode = DiagNone;
+    ParmList testParmList;
+    std::int16_t testParmUpper = -1;
+    std::int16_t testParmIndex = 0;
+    ChannelRadioParms tuneChannel;
+    std::array<RadSpecsPoint, 3> refChannels{};
+    std::int16_t tunePoint = TunePointHigh;
+    PowerCalPoints powerCalPoints;
+    RssiCalPoints rssiCalPoints;
+    std::int16_t calPoint = 0;
+    std::int16_t readingCount = 4;
+    std::array<std::int16_t, 4> readings{};
+    std::string replyText;
+    RemoteStatus remoteStatus;
+    std::string deckFollowUpCmd;
+    bool deckFollowUpBlock = false;
+    bool pendingReset = false;
+    bool pendingTuneDeck = false;
+    bool pendingDeck = false;
+    bool pendingTxOn = false;
+    bool pendingTxOff = false;
+    bool closeAfterReset = false;
+
+    // ---- Settings --------------------------------------------------------------------------
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    std::string TuneIniFile() const;
+
+    // ---- Window events -------------------------------------------------------------------
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
+    bool Form_Unload() override;
+    void Form_KeyDown(int& keyCode, int shift) override;
+
+    // ---- Controls' events ----------------------------------------------------------------
+    void comboRadioType_Click();
+    void comboRadioRange_Click();
+    void comboRxOffset_Click();
+    void comboTxOffset_Click();
+    void optionSa7025Synth_Click();
+    void optionSa7026Synth_Click();
+    void textShortID_DragDrop(QWidget* source);
+    void buttonStart_Click();
+    void buttonOK_Click();
+    void buttonNext_Click();
+    void buttonPrevious_Click();
+    void buttonClose_Click();
+
+    // ---- Link and service call-backs -----------------------------------------------------
+    void RxQspData(std::int16_t rxQspIndex) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    void ProgrammingComplete(bool& programCompleted) override;
+    bool SubscriberLoaded() const override { return loaded; }
+    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+    // The DAC values editor hands its values over.
+    void UpdateDacValues();
+
+    // ---- Procedures (private in spirit; tests call them like the handlers) ---------------
+    void ShowTestStep();
+    void ShowAdjustValue();
+    void ShowRemoteStatus(const RemoteStatus& status);
+    void ShowFirstGroupStep();
+    void NextTest(std::int32_t from);
+    void PreviousTest(std::int32_t from);
+    std::int32_t StartTest(std::int32_t test);
+    void FinishTuning();
+    void SendTestParms();
+    void SendTuneDeck();
+    void SendDeck(const std::string& cmdAfter, bool firstBlock);
+    void SendTxOn(std::int16_t mode);
+    void SendTxOff();
+    void SendStationReset();
+    void ReadCurrentParms() override;
+    void EnableStepButtons();
+    void DisableStepButtons();
+    std::string SigGenFreqText(const ChannelRadioParms& channel, std::int32_t freq) const;
+    // Whether a test's check box is ticked and enabled.
+    bool TestEligible(std::int32_t test) const;
+
+private:
+    // Frame hooks.
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+    void DiagnosticsTick() override;
+
+    void BuildControls();
+    TuneStepInputs StepInputs() const;
+    void BuildTuneChannel();
+    bool SendPermitted(bool& pendingFlag);
+    void SendStateCommand(std::int32_t state);
+    void SendTestPair();
+    void ResetExchangeEnded();
+    void ReadingReply(const QspRxEntry& entry);
+    void CalibrationReply(const QspRxEntry& entry);
+    void LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRange, std::int32_t chanBW);
+    std::int16_t HighBandDigit() const;
+    void TakeRadioSection(const RadioTuneParms& tune);
+    void ApplyDeckTypeRule();
+    void ApplySynthesizerRule();
+    void ApplyRxBandRule();
+    void ApplyDrawnEmphasis(const TuneStepView& view);
+    std::int32_t ComboData(const QComboBox* combo) const;
+    static void SelectByData(QComboBox* combo, std::int32_t value, bool lastWhenMissing);
+};

@@ -1,0 +1,621 @@
+// The tuning wizard's command machine: the request procedures, the replies by tuneState, the
+// resends and give-ups of the response timer, the polling of the step's reading, the
+// automatic calibration readings, the DSR line and the station reset that ends a run.
+#include "tuning/ui/formtune.h"
+
+#include "diagnostics/diagdecoders.h"
+#include "diagnostics/replyparsers.h"
+#include "foundation/convert.h"
+#include "modem/globalx.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/zoruvurtxblocks.h"
+#include "params/devicelists.h"
+#include "radio/fcsettings.h"
+#include "tuning/tunecalc.h"
+#include "tuning/ui/tuningwindows.h"
+
+#include <QLabel>
+#include <QRadioButton>
+
+namespace {
+
+constexpr std::int16_t DsrHighTicks = 5;
+constexpr std::int16_t EnqTicks = 4;
+
+void SetText(QLabel* label, const std::string& text)
+{
+    ModemWindowKit::SetCaption(*label, text);
+}
+
+} // namespace
+
+// ---- Request procedures --------------------------------------------------------------------
+
+void formTune::BuildTuneChannel()
+{
+    if (tunePoint >= 0 && tunePoint <= 2) {
+        const auto point = static_cast<std::size_t>(tunePoint);
+        const RadSpecsPoint& ref = refChannels[point];
+        tuneChannel.RxFreq =
+            Convert::ToInt32(static_cast<std::int64_t>(ref.RxFreq) + rxOffset).value_or(tuneChannel.RxFreq);
+        tuneChannel.FrontSet = tuneChannel.FrontAdj[point];
+        tuneChannel.GainSet = tuneChannel.GainAdj;
+        tuneChannel.TxFreq =
+            Convert::ToInt32(static_cast<std::int64_t>(ref.TxFreq) + txOffset).value_or(tuneChannel.TxFreq);
+        tuneChannel.ModSet = tuneChannel.ModAdj[point];
+        tuneChannel.UserPwrSet = 255;
+    }
+    tuneChannel.Sa7026Synth = optionSa7026Synth->isChecked();
+    switch (currentStep) {
+    case 16:
+    case 18:
+        tuneChannel.TxFreq =
+            TuneSteps::FractionalTestFreq(tuneChannel, tuneChannel.TxFreq, currentStep == 16 ? 8 : 5);
+        break;
+    case 22:
+    case 23:
+        tuneChannel.RxFreq =
+            TuneSteps::FractionalTestFreq(tuneChannel, tuneChannel.RxFreq, currentStep == 22 ? 8 : 5);
+        break;
+    default:
+        break;
+    }
+    if (tunePoint >= 0 && tunePoint <= 2)
+        tuneChannel.PwrSet = tuneChannel.PwrAdj[static_cast<std::size_t>(tunePoint)];
+    tuneChannel.PwrMeter = 0;
+    tuneChannel.DevSet = tuneChannel.DevAdj;
+    if (tunePoint >= 0 && tunePoint <= 2)
+        DidararIVSynthesizer::UpdateFcAdjust(tuneChannel, nullptr, false, true, true, tunePoint);
+}
+
+bool formTune::SendPermitted(bool& pendingFlag)
+{
+    if (tuneState != TuneIdle) {
+        pendingFlag = true;
+        return false;
+    }
+    return IsActiveChild(); // otherwise the request is dropped
+}
+
+void formTune::SendTestPair()
+{
+    if (testParmIndex < 0 || testParmIndex >= static_cast<std::int16_t>(testParmList.size()))
+        return;
+    const ParmPair& pair = testParmList[static_cast<std::size_t>(testParmIndex)];
+    ZoruvurTx::SendCommandPair("DEV00SET ", pair.parmNumber, pair.parmValue, 0);
+}
+
+void formTune::SendTestParms()
+{
+    rule.StopTimer();
+    testParmUpper = DidararIVParms::TestModeParms(testParmList, modemParms, false);
+    testParmIndex = 0;
+    tuneState = TuneTestParms;
+    SendTestPair();
+    retryCount = 0;
+    rule.StartTimer();
+}
+
+void formTune::SendTuneDeck()
+{
+    BuildTuneChannel();
+    if (!SendPermitted(pendingTuneDeck))
+        return;
+    SendAndAwait(TuneTxOff, [] { SendText("TXOFF"); });
+    ShowAdjustValue();
+    pendingTuneDeck = false;
+}
+
+void formTune::SendDeck(const std::string& cmdAfter, bool firstBlock)
+{
+    const std::string followUp = cmdAfter; // may be deckFollowUpCmd itself
+    BuildTuneChannel();
+    if (SendPermitted(pendingDeck)) {
+        if (firstBlock)
+            SendAndAwait(TuneAdjustBlock0, [this] {
+                ZoruvurTx::SendParameterBlock("DECK00SET 00:", tuneChannel, 0);
+            });
+        else
+            SendAndAwait(TuneAdjustBlock1, [this] {
+                ZoruvurTx::SendParameterBlockAt("DECK00SET 01:", tuneChannel, 0, true);
+            });
+        ShowAdjustValue();
+        pendingDeck = false;
+    }
+    deckFollowUpCmd = followUp;
+    deckFollowUpBlock = firstBlock;
+}
+
+void formTune::SendTxOn(std::int16_t mode)
+{
+    if (tuneState != TuneIdle) {
+        pendingTxOn = true;
+        return;
+    }
+    SendAndAwait(TuneTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
+    pendingTxOn = false;
+}
+
+void formTune::SendTxOff()
+{
+    if (tuneState != TuneIdle) {
+        pendingTxOff = true;
+        return;
+    }
+    SendAndAwait(TuneTxOffOnly, [] { SendText("TXOFF"); });
+    pendingTxOff = false;
+}
+
+void formTune::SendStationReset()
+{
+    if (tuneState != TuneIdle) {
+        pendingReset = true;
+        return;
+    }
+    const std::string command = StationResetCommand();
+    resetWaitLimit = command == "STATIONRESET" ? 10 : 4;
+    SendAndAwait(TuneResetSent, [&command] { SendText(command); });
+    pendingReset = false;
+}
+
+void formTune::ReadCurrentParms()
+{
+    CommandWindowFrame::ReadCurrentParms();
+    tuneState = TuneReadingParms;
+    currentStep = TuneStepReadParms;
+    ShowTestStep();
+    DisableStepButtons();
+}
+
+void formTune::RunPendingRequests()
+{
+    if (pendingReset) {
+        pendingReset = false;
+        SendStationReset();
+    }
+    if (pendingTuneDeck) {
+        pendingTuneDeck = false;
+        SendTuneDeck();
+    }
+    if (pendingDeck) {
+        pendingDeck = false;
+        SendDeck(deckFollowUpCmd, deckFollowUpBlock);
+    }
+    if (pendingTxOn) {
+        pendingTxOn = false;
+        SendTxOn(txOnMode);
+    }
+    if (pendingTxOff) {
+        pendingTxOff = false;
+        SendTxOff();
+    }
+}
+
+void formTune::SendStateCommand(std::int32_t state)
+{
+    switch (state) {
+    case TuneTestParms:
+        SendTestPair();
+        break;
+    case TuneOntp:
+        SendText("ONTP");
+        break;
+    case TuneTxOff:
+    case TuneLeaveTx:
+        SendText("TXOFF");
+        break;
+    case TuneDeckBlock0:
+        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", tuneChannel, 0);
+        break;
+    case TuneDeckBlock1:
+        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", tuneChannel, 0, true);
+        break;
+    case TuneAdjustWord:
+        SendText(deckFollowUpCmd);
+        break;
+    case TuneResetSent:
+        SendText(StationResetCommand());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Replies -------------------------------------------------------------------------------
+
+void formTune::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr || !loaded)
+        return;
+    const QspRxEntry entry = *found;
+    const bool ok = IsOkReply(entry);
+    const bool text = IsTextReply(entry);
+
+    // Sends the next command of a sequence in the state given (retryCount kept).
+    const auto next = [this](std::int32_t state) {
+        rule.StopTimer();
+        tuneState = state;
+        SendStateCommand(state);
+        rule.StartTimer();
+    };
+
+    switch (tuneState) {
+    case TuneTestParms:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        ++testParmIndex;
+        if (testParmIndex <= testParmUpper) {
+            SendTestPair();
+        } else if (currentStep == TuneStepReadParms) {
+            tuneState = TuneIdle;
+            ShowFirstGroupStep();
+            TuningWindows::ShowDacValues();
+        } else {
+            tuneState = TuneOntp;
+            SendText("ONTP");
+        }
+        retryCount = 0;
+        rule.StartTimer();
+        break;
+    case TuneOntp:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        tuneState = TuneIdle;
+        tuneChannel.TxSelect = false;
+        SendTuneDeck();
+        break;
+    case TuneTxOff:
+        if (ok)
+            next(TuneDeckBlock0);
+        break;
+    case TuneDeckBlock0:
+        if (ok)
+            next(TuneDeckBlock1);
+        break;
+    case TuneDeckBlock1:
+        if (!ok)
+            break;
+        rule.StopTimer();
+        if (txOnMode != TxModeOff) {
+            tuneState = TuneIdle;
+            SendTxOn(txOnMode);
+        } else if (currentStep == TuneStepReadParms) {
+            SetIdle();
+            ShowFirstGroupStep();
+            EnableStepButtons();
+        } else {
+            SetIdle();
+            EnableStepButtons();
+        }
+        break;
+    case TuneAdjustBlock0:
+    case TuneAdjustBlock1:
+        if (ok)
+            SendAndAwait(TuneAdjustWord, [this] { SendText(deckFollowUpCmd); });
+        break;
+    case TuneAdjustWord:
+    case TuneTxOffOnly:
+        if (ok) {
+            rule.StopTimer();
+            SetIdle();
+        }
+        break;
+    case TuneTxOn:
+        if (ok) {
+            rule.StopTimer();
+            tuneState = TuneTxOnPower;
+            SendText("GETRawFWPOWER");
+            rule.StartTimer();
+        }
+        break;
+    case TuneTxOnPower:
+        if (text) {
+            rule.StopTimer();
+            SetIdle();
+        }
+        break;
+    case TuneReadFwdPower:
+    case TuneReadRawFwdPower:
+    case TuneReadRssi:
+    case TuneReadRawRssi:
+    case TuneReadDiag:
+        if (text)
+            ReadingReply(entry);
+        break;
+    case TuneCalRssi:
+    case TuneCalPower:
+        if (text)
+            CalibrationReply(entry);
+        break;
+    case TuneLeaveTx:
+        if (ok) {
+            rule.StopTimer();
+            tuneState = TuneIdle;
+            FinishTuning();
+        }
+        break;
+    case TuneDsrHigh:
+        if (entry.func == QspFuncRestart) {
+            rule.StopTimer();
+            SetIdle();
+            EnableStepButtons();
+        }
+        break;
+    case TuneResetSent:
+        if (LinkOnZovaPort()) {
+            if (entry.data.find(ReplyZovaOk) != std::string::npos) {
+                rule.StopTimer();
+                tuneState = TuneIdle;
+                Unload();
+            }
+        } else if (entry.func == QspAck) {
+            SendAndAwait(TuneResetRestart, [] {});
+        }
+        break;
+    case TuneResetRestart:
+        if (entry.func == QspFuncRestart)
+            SendAndAwait(TuneResetEnq, [] {});
+        break;
+    case TuneResetEnq:
+        if (entry.func == QspEnq) {
+            rule.StopTimer();
+            ResetExchangeEnded();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void formTune::ReadingReply(const QspRxEntry& entry)
+{
+    rule.StopTimer();
+    replyText += entry.data;
+    std::optional<std::string> shown;
+    switch (tuneState) {
+    case TuneReadFwdPower:
+        if (const float watts = Diagnostics::ParsePowerReply(replyText); watts != -1.0f)
+            shown = Convert::FormatNumber(watts, "0.0 W");
+        break;
+    case TuneReadRawFwdPower:
+        if (const std::int16_t count = Diagnostics::ParseRawForwardPowerReply(replyText); count != -1)
+            shown = std::to_string(count);
+        break;
+    case TuneReadRssi:
+        if (const std::int16_t dbm = Diagnostics::ParseRssiReply(replyText); dbm != 0)
+            shown = Convert::FormatNumber(dbm, "0 dBm");
+        break;
+    case TuneReadRawRssi:
+        if (const std::int16_t count = Diagnostics::ParseRawRssiReply(replyText); count != -1)
+            shown = std::to_string(count);
+        break;
+    case TuneReadDiag:
+        if (Diagnostics::ParseRemoteStatusLine(remoteStatus, replyText)) {
+            ShowRemoteStatus(remoteStatus);
+            SetIdle();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!shown) {
+        rule.StartTimer();
+        return;
+    }
+    SetText(labelCurrentDiagValue, *shown);
+    SetIdle();
+}
+
+void formTune::CalibrationReply(const QspRxEntry& entry)
+{
+    const bool rssi = tuneState == TuneCalRssi;
+    rule.StopTimer();
+    if (readingCount < 4)
+        labelTestDescription->setText(labelTestDescription->text() + ".");
+    replyText += entry.data;
+    const std::int16_t reading = rssi ? Diagnostics::ParseRawRssiReply(replyText)
+                                      : Diagnostics::ParseRawForwardPowerReply(replyText);
+    if (reading == -1) {
+        rule.StartTimer();
+        return;
+    }
+    SetText(labelCurrentDiagValue, std::to_string(reading));
+    SetIdle();
+    if (readingCount < 0 || readingCount >= 4)
+        return;
+    readings[static_cast<std::size_t>(readingCount)] = reading;
+    ++readingCount;
+    if (readingCount != 4)
+        return;
+
+    std::int16_t* points = rssi ? rssiCalPoints.AdPoint.data() : powerCalPoints.AdPoint.data();
+    const std::int16_t pointCount = rssi ? 6 : 5;
+    if (calPoint < 0 || calPoint >= pointCount)
+        return;
+    const std::optional<std::int16_t> previous =
+        calPoint > 0 ? std::optional<std::int16_t>(points[calPoint - 1]) : std::nullopt;
+    points[calPoint] = TuneCalc::CalibrationPointValue(readings, previous);
+    ++calPoint;
+
+    const bool seriesDone = calPoint >= pointCount;
+    if (!seriesDone) {
+        if (!rssi && tunePoint >= 0 && tunePoint <= 2 &&
+            calPoint < static_cast<std::int16_t>(PowerCalDacSteps.size()))
+            tuneChannel.PwrAdj[static_cast<std::size_t>(tunePoint)] =
+                PowerCalDacSteps[static_cast<std::size_t>(calPoint)];
+        ShowTestStep();
+        if (!rssi)
+            tuneChannel.TxSelect = true;
+    } else {
+        if (currentTest >= 0 && currentTest < TuneTestCount)
+            testDone[static_cast<std::size_t>(currentTest)] = true;
+        NextTest(currentTest + 1);
+    }
+    if (!rssi || seriesDone)
+        SendTuneDeck();
+}
+
+void formTune::ResetExchangeEnded()
+{
+    tuneState = TuneIdle;
+    if (closeAfterReset)
+        Unload();
+    else
+        TuningWindows::ShowPacketTest();
+}
+
+// ---- Time-outs and polling -----------------------------------------------------------------
+
+void formTune::ResponseTimeout()
+{
+    const std::int32_t state = tuneState;
+    const auto resendSame = [this, state] { SendStateCommand(state); };
+    const auto setIdle = [this] { SetIdle(); };
+    const auto giveUpWith = [this](const char* message) {
+        return [this, message] {
+            CommandRetryRule::ShowNotResponding(message);
+            SetIdle();
+        };
+    };
+    const auto endWithoutRestart = [this] {
+        CommandRetryRule::ShowNotResponding("Unit Not Responding to End Test!");
+        ResetExchangeEnded();
+    };
+
+    switch (state) {
+    case TuneTestParms:
+        ResendOrGiveUp(resendSame, giveUpWith("Unit Not Responding to Setting Test Parameters!"));
+        break;
+    case TuneOntp:
+        ResendOrGiveUp(resendSame, giveUpWith("Unit Not Responding to ONTP Command!"));
+        break;
+    case TuneTxOff:
+    case TuneDeckBlock0:
+    case TuneDeckBlock1:
+    case TuneAdjustWord:
+        ResendOrGiveUp(resendSame, setIdle);
+        break;
+    case TuneAdjustBlock0:
+    case TuneAdjustBlock1:
+        ResendOrGiveUp(
+            [this, state] {
+                tuneState = TuneIdle;
+                SendDeck(deckFollowUpCmd, state == TuneAdjustBlock0);
+            },
+            setIdle);
+        break;
+    case TuneTxOffOnly:
+        ResendOrGiveUp(
+            [this] {
+                tuneState = TuneIdle;
+                SendTxOff();
+            },
+            setIdle);
+        break;
+    case TuneTxOn:
+    case TuneTxOnPower:
+        ResendOrGiveUp(
+            [this] {
+                tuneState = TuneIdle;
+                SendTxOn(txOnMode);
+            },
+            setIdle);
+        break;
+    case TuneReadFwdPower:
+    case TuneReadRawFwdPower:
+    case TuneReadRssi:
+    case TuneReadRawRssi:
+    case TuneReadDiag:
+    case TuneCalRssi:
+    case TuneCalPower:
+        SetIdle(); // the reading is dropped; the next tick asks again
+        break;
+    case TuneLeaveTx:
+        ResendOrGiveUp(resendSame, [this] {
+            tuneState = TuneIdle;
+            FinishTuning();
+        });
+        break;
+    case TuneDsrHigh:
+        WaitTicks(DsrHighTicks, [this] {
+            SetIdle();
+            EnableStepButtons();
+        });
+        break;
+    case TuneResetSent:
+        if (LinkOnZovaPort()) {
+            SetIdle();
+            Unload();
+        } else {
+            ResendOrGiveUp(resendSame, endWithoutRestart);
+        }
+        break;
+    case TuneResetRestart:
+        WaitTicks(resetWaitLimit, endWithoutRestart);
+        break;
+    case TuneResetEnq:
+        WaitTicks(EnqTicks, endWithoutRestart);
+        break;
+    default:
+        break; // nothing outstanding: the timer stays off
+    }
+}
+
+void formTune::DiagnosticsTick()
+{
+    if (!diagPolling || tuneState != TuneIdle)
+        return;
+    std::string command;
+    std::int32_t state = TuneReadDiag;
+    if (currentStep == 8 && readingCount < 4) {
+        command = "GETRawFWPOWER";
+        state = TuneCalPower;
+    } else if (currentStep == 25 && readingCount < 4) {
+        command = "GETRawRSSI";
+        state = TuneCalRssi;
+    } else {
+        switch (diagCode) {
+        case DiagFwdPower:
+            command = "GETFWPOWER";
+            state = TuneReadFwdPower;
+            break;
+        case DiagRawFwdPower:
+            command = "GETRawFWPOWER";
+            state = TuneReadRawFwdPower;
+            break;
+        case DiagRssi:
+            command = "GETRSSI";
+            state = TuneReadRssi;
+            break;
+        case DiagRawRssi:
+            command = "GETRawRSSI";
+            state = TuneReadRawRssi;
+            break;
+        default:
+            command = "DIAG";
+            break;
+        }
+    }
+    tuneState = state;
+    SendText(command);
+    rule.StopTimer();
+    rule.StartTimer();
+    replyText.clear();
+}
+
+void formTune::RxDsrChange(bool& dsrFlag)
+{
+    retryCount = 0;
+    if (dsrFlag) {
+        tuneState = TuneDsrHigh;
+        rule.StartTimer();
+    } else {
+        tuneState = TuneDsrLow;
+        rule.StopTimer();
+    }
+    DisableStepButtons();
+}

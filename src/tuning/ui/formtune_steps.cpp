@@ -1,0 +1,638 @@
+// The tuning wizard's operator side and results: the keys and step buttons, the start of a
+// run with the default files, taking the parameters and the DAC values, moving from test to
+// test, and programming the tuned parameter set.
+#include "tuning/ui/formtune.h"
+
+#include "diagnostics/levelconv.h"
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/mainservices.h"
+#include "foundation/ui/textnum.h"
+#include "app/appstate.h"
+#include "modem/globalx.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/ui/shortidentry.h"
+#include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "params/factorydefaults.h"
+#include "params/parmfile.h"
+#include "params/testfile.h"
+#include "radio/calibration.h"
+#include "radio/imageradio.h"
+#include "radio/radionames.h"
+#include "tuning/dacvalues.h"
+#include "tuning/tunecalc.h"
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+void SetText(QLabel* label, const std::string& text)
+{
+    ModemWindowKit::SetCaption(*label, text);
+}
+
+constexpr const char* StartQuestion =
+    "Do you want to Over-Write Program Parameters with Default Parameters,\r\n"
+    "based on the Radio Type, Range, Channel Spacing and ID Number?\r\n"
+    "Select Yes if this Modem has NOT been tuned before.\r\n"
+    "Select No if this Modem has been tuned before.";
+
+bool AskYesNo(const char* question)
+{
+    return Platform::MsgBox(question, Platform::MsgButtons::YesNo) == Platform::MsgResult::Yes;
+}
+
+// Hands a parameter set to the parameter job dialog, which programs it and resets the unit.
+void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    if (dialog.loaded)
+        dialog.Unload();
+    dialog.autoStart = true;
+    dialog.autoReset = true;
+    dialog.promptProgChans = false;
+    dialog.check4ParmChanges = false;
+    dialog.parmMode = job;
+    dialog.dstID = 0;
+    dialog.zovaShortID = UserParms.Dev0.OriginAddress;
+    dialog.RegisterForProgComplete(client);
+    dialog.Show();
+}
+
+} // namespace
+
+// ---- Keys and buttons ----------------------------------------------------------------------
+
+void formTune::Form_KeyDown(int& keyCode, int shift)
+{
+    std::int32_t increment = 0;
+    if (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) {
+        if (adjustKind >= AdjustNone || (shift != 0 && shift != KeyCodes::CtrlMask))
+            return;
+        increment = shift == KeyCodes::CtrlMask ? 10 : 1;
+        if (keyCode == KeyCodes::KeyPageDown)
+            increment = -increment;
+        keyCode = 0;
+    } else if (keyCode == KeyCodes::KeyF7 && shift == 0) {
+        if (EngineerMode)
+            diagPolling = !diagPolling;
+        return;
+    } else if (keyCode == KeyCodes::KeyReturn && shift == 0) {
+        // OK is the default button: Enter presses it unless another button has the focus.
+        keyCode = 0;
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused != nullptr && focused != buttonOK)
+            focused->click();
+        else if (buttonOK->isEnabled())
+            buttonOK_Click();
+        return;
+    } else if (keyCode == KeyCodes::KeyEscape && shift == 0) {
+        // Close is the cancel button.
+        keyCode = 0;
+        buttonClose_Click();
+        return;
+    } else {
+        return;
+    }
+
+    TuneCalc::ApplyAdjust(tuneChannel, adjustKind, tunePoint, increment);
+    switch (adjustKind) {
+    case AdjustPower:
+    case AdjustPowerCal:
+    case AdjustFc:
+        SendTuneDeck();
+        break;
+    case AdjustModBalance:
+        SendDeck("ADJUSTFLAT", false);
+        break;
+    case AdjustDeviation:
+        SendDeck("MODSET", false);
+        break;
+    case AdjustRxGain:
+        SendDeck("GAINRXSET", false);
+        break;
+    case AdjustRssiCal:
+        SendDeck("CSSET", true);
+        break;
+    case AdjustFrontEnd:
+        SendDeck("ADJUSTFRONT", false);
+        break;
+    case AdjustFreqWarp:
+        SendDeck("ADJTXFREQ", false);
+        break;
+    default:
+        break;
+    }
+    ShowAdjustValue();
+}
+
+void formTune::buttonOK_Click()
+{
+    const auto markDoneAndNext = [this] {
+        if (currentTest >= 0 && currentTest < TuneTestCount)
+            testDone[static_cast<std::size_t>(currentTest)] = true;
+        NextTest(currentTest + 1);
+    };
+    const auto nextPointOrTest = [this, &markDoneAndNext] {
+        if (tunePoint < 3)
+            ShowTestStep();
+        else
+            markDoneAndNext();
+        SendTuneDeck();
+    };
+
+    switch (currentStep) {
+    case 0:
+        buttonStart_Click();
+        break;
+    case 2:
+        NextTest(0);
+        break;
+    case 3:
+    case 5:
+    case 9:
+    case 11:
+    case 13:
+    case 15:
+    case 17:
+        ++currentStep;
+        tuneChannel.TxSelect = true;
+        SendTuneDeck();
+        ShowTestStep();
+        break;
+    case 7:
+        currentStep = 8;
+        ShowTestStep();
+        if (tunePoint >= 0 && tunePoint <= 2)
+            tuneChannel.PwrAdj[static_cast<std::size_t>(tunePoint)] = 32;
+        tuneChannel.TxSelect = true;
+        SendTuneDeck();
+        break;
+    case 4:
+    case 6:
+    case 14:
+    case 20:
+    case 24:
+        markDoneAndNext();
+        SendTuneDeck();
+        break;
+    case 8:
+    case 25:
+        readingCount = 0;
+        SetText(labelTestDescription, ".");
+        break;
+    case 10:
+    case 16:
+    case 18:
+    case 21:
+    case 22:
+    case 23:
+    case 29:
+        ++tunePoint;
+        nextPointOrTest();
+        break;
+    case 12:
+        // The modulation balance walks Mid, Low, High.
+        tunePoint = tunePoint == TunePointMid ? TunePointLow
+                    : tunePoint == TunePointLow ? TunePointHigh
+                                                : static_cast<std::int16_t>(3);
+        nextPointOrTest();
+        break;
+    case 19:
+        NextTest(TestAutoFrontEnd);
+        SendTuneDeck();
+        break;
+    case 26:
+        NextTest(TestRssiCalVerify);
+        SendTuneDeck();
+        break;
+    case 27:
+        calPoint = static_cast<std::int16_t>(calPoint + 2);
+        if (calPoint <= 5)
+            ShowTestStep();
+        else
+            markDoneAndNext();
+        SendTuneDeck();
+        break;
+    case 28:
+        currentStep = 29;
+        ShowTestStep();
+        SendTuneDeck();
+        break;
+    default:
+        break; // step 1: nothing
+    }
+}
+
+void formTune::buttonNext_Click()
+{
+    switch (currentStep) {
+    case 0:
+    case 1:
+        break;
+    case 2:
+        currentTest = TestTcxo;
+        NextTest(TestTcxo);
+        break;
+    case 19:
+        currentTest = TestAutoFrontEnd;
+        NextTest(TestAutoFrontEnd);
+        break;
+    case 26:
+        currentTest = TestRssiCalVerify;
+        NextTest(TestRssiCalVerify);
+        break;
+    default:
+        if (currentStep >= 3 && currentStep < TuneStepCount) {
+            NextTest(currentTest + 1);
+            SendTuneDeck();
+        }
+        break;
+    }
+    buttonOK->setFocus(Qt::OtherFocusReason);
+}
+
+void formTune::buttonPrevious_Click()
+{
+    switch (currentStep) {
+    case 2:
+        PreviousTest(0);
+        break;
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
+    case 13:
+    case 15:
+    case 28:
+        PreviousTest(currentTest);
+        break;
+    case 17:
+        PreviousTest(TestTxFc5);
+        break;
+    case 19:
+        PreviousTest(TestAutoFrontEnd);
+        break;
+    case 26:
+        PreviousTest(TestRssiCalVerify);
+        break;
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+    case 16:
+    case 18:
+    case 29: {
+        // Back to the set-up step of the same test.
+        const bool low = currentStep == 10 || currentStep == 16 || currentStep == 18;
+        --currentStep;
+        currentTest = TuneSteps::TestOfStep(currentStep);
+        calPoint = 0;
+        tunePoint = low ? TunePointLow : TunePointMid;
+        break;
+    }
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 27:
+        if (calPoint != 0) {
+            currentTest = TuneSteps::TestOfStep(currentStep);
+            calPoint = 0;
+            tunePoint = currentStep <= 23 ? TunePointLow : TunePointMid;
+        } else {
+            PreviousTest(currentTest);
+        }
+        break;
+    default:
+        break; // steps 0 and 1: only the common part
+    }
+    tuneChannel.TxSelect = false;
+    ShowTestStep();
+    SendTuneDeck();
+}
+
+void formTune::buttonClose_Click()
+{
+    SendStationReset();
+    closeAfterReset = true;
+}
+
+bool formTune::Form_QueryUnload(UnloadMode unloadMode)
+{
+    if (unloadMode != UnloadMode::ControlMenu)
+        return true;
+    buttonClose_Click();
+    return false;
+}
+
+// ---- Start of a run ------------------------------------------------------------------------
+
+void formTune::buttonStart_Click()
+{
+    testDone.fill(false);
+    buttonOK->setFocus(Qt::OtherFocusReason);
+    readingCount = 4;
+    if (!CommandRetryRule::Link().GetDSR()) {
+        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        return;
+    }
+    if (!ProductionMode || !AskYesNo(StartQuestion)) {
+        ReadCurrentParms();
+        return;
+    }
+
+    // A new modem: program the defaults of the radio chosen in the window first.
+    DisableStepButtons();
+    const std::int32_t radioType = ComboData(comboRadioType);
+    const std::int32_t radioRange = ComboData(comboRadioRange);
+    const std::int32_t chanBW = ComboData(comboChanBandwidth);
+    const bool sa7026 = optionSa7026Synth->isChecked();
+    const bool hiBand = optionHiRxBand->isChecked();
+    UserParms.Tune.RadioType = radioType;
+    UserParms.Tune.RadioRange = radioRange;
+    DidararIVSpecial::DefaultParmImage(UserParms, true);
+    LoadDefaultTuneFiles(radioType, radioRange, chanBW);
+
+    const std::int16_t shortId = Convert::CInt(textShortID->Value()).value_or(0);
+    const std::int16_t maximum = GlobalX::SupportsWideShortId(UserParms.Identity) ? 1023 : 254;
+    if (!GlobalX::ValidateShortId(shortId, maximum, true))
+        return;
+    UserParms.Identity.shortId = shortId;
+    UserParms.Dev0.OriginAddress = shortId;
+    UserParms.Tune.RadioType = radioType;
+    UserParms.Tune.RadioRange = radioRange;
+    UserParms.Tune.ChanBW = chanBW;
+    UserParms.Tune.Sa7026Synth = sa7026;
+    UserParms.Tune.HiBand = hiBand;
+    UserParms.Tune.FrontAdj = TestRadSpecs.FrontEndDacAdj;
+    UserParms.Tune.ModAdj = TestRadSpecs.ModDacAdj;
+    UserParms.Tune.PwrAdj = TestRadSpecs.PowerDacAdj;
+    UserParms.Tune.RxMod8 = TestRadSpecs.RxFc8Adj;
+    UserParms.Tune.RxMod5 = TestRadSpecs.RxFc5Adj;
+    UserParms.Tune.TxMod8 = TestRadSpecs.TxFc8Adj;
+    UserParms.Tune.TxMod5 = TestRadSpecs.TxFc5Adj;
+    UserParms.Tune.RssiCalAdj = TestRadSpecs.RssiCal;
+    TransferParms = UserParms;
+    tuneState = TuneProgrammingDefaults;
+    StartParmJob(ParmJob::WriteDefaults, this);
+}
+
+std::int16_t formTune::HighBandDigit() const
+{
+    return ComboData(comboRadioType) == 0 && ComboData(comboRadioRange) == 0 &&
+                   optionHiRxBand->isChecked()
+               ? 1
+               : 0;
+}
+
+void formTune::LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRange,
+                                    std::int32_t chanBW)
+{
+    std::vector<std::string> candidates;
+    std::int16_t hiBand = HighBandDigit();
+    for (const std::string& folder :
+         TuneCalc::DefaultFileFolders(AppState::TestFileName, programFolder, "TST"))
+        candidates.push_back(
+            DidararIVSpecial::TestDataFileName(folder, radioType, radioRange, chanBW, hiBand));
+    const std::string testFile = TuneCalc::FirstExistingFile(candidates, AppState::TestFileName);
+    if (DidararIVSpecial::LoadTransceiverFile(TestRadSpecs, testFile)) {
+        AppState::TestFileName = testFile;
+        MainServices::DisplayFilenames();
+    }
+
+    hiBand = HighBandDigit();
+    candidates.clear();
+    for (const std::string& folder :
+         TuneCalc::DefaultFileFolders(AppState::DataFileName, programFolder, "DAT"))
+        candidates.push_back(
+            DidararIVSpecial::TuneDataFileName(folder, radioType, radioRange, chanBW, hiBand));
+    const std::string dataFile = TuneCalc::FirstExistingFile(candidates, AppState::DataFileName);
+    if (DidararIVSpecial::LoadParmFile(UserParms, dataFile)) {
+        AppState::DataFileName = dataFile;
+        MainServices::DisplayFilenames();
+    }
+}
+
+// ---- Parameters and DAC values ---------------------------------------------------------------
+
+void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
+{
+    if (!parmsWereFound || tuneState != TuneReadingParms) {
+        SetIdle();
+        return;
+    }
+    modemParms = TransferParms;
+    DidararIVSynthesizer::GetChannelRadioParms(tuneChannel, modemParms, 0);
+    const DeviationPick pick = TuneSettings::PickDeviation(limits, modemParms.Tune.ChanBW);
+    deviationLevel = pick.deviationLevel;
+    deviationTolerance = pick.deviationTolerance;
+    sigGenDevLevel = pick.sigGenDevLevel;
+
+    const RadSpecs& source = ProductionMode ? TestRadSpecs : WorkingRadSpecs;
+    powerCalPoints = source.PowerCalPoints;
+    rssiCalPoints = source.RssiCalPoints;
+    if (IsValidDeckType(tuneChannel.RadioType) && IsValidRange(tuneChannel.RadioRange)) {
+        for (int point = 0; point < TunePointCount; ++point)
+            if (const RadSpecsPoint* ref =
+                    TunePoint(source, tuneChannel.RadioType, tuneChannel.RadioRange, point))
+                refChannels[static_cast<std::size_t>(point)] = *ref;
+    }
+    DacValues = DacValueCopy::FromChannel(tuneChannel);
+
+    TakeRadioSection(modemParms.Tune);
+    GlobalX::SetupShortIdEntry(*textShortID, modemParms);
+    textShortID->SetValue(modemParms.Identity.shortId);
+
+    tuneState = TuneParmsTaken;
+    if (IsActiveChild())
+        Form_Activate();
+}
+
+void formTune::UpdateDacValues()
+{
+    DacValueCopy::ToChannel(tuneChannel, DacValues);
+    for (int test : {TestFrontEnd, TestModBalance, TestPowerOut, TestTxFc8, TestTxFc5, TestRxFc8,
+                     TestRxFc5, TestRxGain, TestDeviation, TestFreqWarp})
+        testDone[static_cast<std::size_t>(test)] = true;
+}
+
+// ---- Moving between tests ------------------------------------------------------------------
+
+std::int32_t formTune::StartTest(std::int32_t test)
+{
+    const TuneSteps::TestStart start = TuneSteps::StartOfTest(test);
+    currentStep = start.firstStep;
+    tunePoint = start.tunePoint;
+    calPoint = 0;
+    readingCount = 4;
+    tuneChannel.TxSelect = false;
+    return test >= 0 && test < TuneTestCount ? test : TestNone;
+}
+
+void formTune::ShowFirstGroupStep()
+{
+    std::int32_t first = TestNone;
+    for (std::int32_t test = 0; test < TuneTestCount; ++test) {
+        if (TestEligible(test)) {
+            first = test;
+            break;
+        }
+    }
+    if (first == TestNone) {
+        currentStep = TuneStepStart;
+        SetIdle();
+    } else {
+        currentStep = TuneSteps::SectionStepOfTest(first);
+    }
+    ShowTestStep();
+}
+
+void formTune::NextTest(std::int32_t from)
+{
+    const std::int32_t prev = currentTest;
+    std::int32_t index = from > TestPowerCalVerify ? from : TestNone;
+    for (std::int32_t test = std::max<std::int32_t>(from, 0); test < TuneTestCount; ++test) {
+        if (TestEligible(test)) {
+            index = test;
+            break;
+        }
+    }
+    currentTest = StartTest(index);
+    if (prev < TestAutoFrontEnd && currentTest >= TestAutoFrontEnd && currentTest <= TestRssiCal) {
+        currentStep = TuneStepRxSection;
+    } else if (prev < TestRssiCalVerify &&
+               (currentTest == TestRssiCalVerify || currentTest == TestPowerCalVerify)) {
+        currentStep = TuneStepVerifySection;
+    } else if (currentTest >= TestNone) {
+        currentStep = TuneStepStart;
+        currentTest = TestNone;
+    }
+    ShowTestStep();
+
+    if (currentTest >= TestRssiCalVerify && prev < TestRssiCalVerify) {
+        // Leaving the transmitter and receiver tests: transmitter off, then the results.
+        tuneState = TuneIdle;
+        SendTxOff();
+        tuneState = TuneLeaveTx;
+    } else if (ProductionMode && currentTest == TestNone && currentStep == TuneStepStart &&
+               prev < TestNone) {
+        tuneState = TuneIdle;
+        SendStationReset();
+        closeAfterReset = false;
+    }
+}
+
+void formTune::PreviousTest(std::int32_t from)
+{
+    const std::int32_t prev = currentTest;
+    bool found = false;
+    std::int32_t index = 0;
+    if (from != 0) {
+        index = from;
+        for (std::int32_t test = std::min<std::int32_t>(from - 1, TuneTestCount - 1); test >= 0; --test) {
+            if (TestEligible(test)) {
+                index = test;
+                found = true;
+                break;
+            }
+        }
+    }
+    currentTest = StartTest(index);
+    if (prev >= TestRssiCalVerify && (currentTest < TestRssiCalVerify || !found))
+        currentStep = TuneStepVerifySection;
+    else if (prev >= TestAutoFrontEnd && (currentTest < TestAutoFrontEnd || !found))
+        currentStep = TuneStepRxSection;
+    else if (!found)
+        currentStep = TuneStepTxSection;
+    ShowTestStep();
+}
+
+// ---- Results -------------------------------------------------------------------------------
+
+void formTune::FinishTuning()
+{
+    if (!AskYesNo("Tuning Complete!  Do you want to Save the Parameters?"))
+        return;
+    TuneCalc::WriteTunedValues(modemParms, tuneChannel, testDone);
+    if (testDone[TestRssiCal])
+        modemParms.Tune.RssiCalAdj = 0;
+    if (testDone[TestPowerCal])
+        modemParms.Tune.PwrCalAdj = 200;
+
+    if (testDone[TestRssiCal] ||
+        (EngineerMode && AskYesNo("Do you want to Save the Default RSSI Cal Tables?"))) {
+        Tables::BuildRssiTable(modemParms.Table, rssiCalPoints);
+        modemParms.Tune.RssiCalAdj = 0;
+        if (ProductionMode) {
+            const auto& comp = TestRadSpecs.RssiTempComp.RssiTempTable;
+            for (int rssiBin = 0; rssiBin < 16; ++rssiBin)
+                for (int tempBin = 0; tempBin < 16; ++tempBin)
+                    modemParms.Table.RssiTempTable[static_cast<std::size_t>(RssiTempCell(rssiBin, tempBin))] =
+                        comp[static_cast<std::size_t>(rssiBin)][static_cast<std::size_t>(tempBin)];
+        }
+    }
+    if (testDone[TestPowerCal] ||
+        (EngineerMode && AskYesNo("Do you want to Save the Default Power Cal Table?"))) {
+        Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
+        modemParms.Tune.PwrCalAdj = 200;
+    }
+    TransferParms = modemParms;
+    tuneState = TuneProgrammingTuned;
+    StartParmJob(ParmJob::WriteTuneTables, this);
+}
+
+void formTune::ProgrammingComplete(bool& programCompleted)
+{
+    if (programCompleted && tuneState == TuneProgrammingDefaults) {
+        tuneState = TuneDefaultsProgrammed;
+        return;
+    }
+    if (programCompleted && tuneState == TuneProgrammingTuned) {
+        if (IsActiveChild())
+            Form_Activate();
+        return;
+    }
+    EnableStepButtons();
+    SetIdle();
+}
+
+void formTune::ShowAdjustValue()
+{
+    if (const std::optional<std::int16_t> value = TuneCalc::AdjustValue(tuneChannel, adjustKind))
+        SetText(labelCurrentAdjValue, std::to_string(*value));
+}
+
+void formTune::ShowRemoteStatus(const RemoteStatus& status)
+{
+    std::optional<std::string> field;
+    switch (diagCode) {
+    case 0: field = Diagnostics::FormatWatts(status.FwdPower); break;
+    case 1: field = Diagnostics::FormatWatts(status.RevPower); break;
+    case 2: field = Convert::FormatNumber(status.Rssi, "0 dBm"); break;
+    case 3: field = Convert::FormatNumber(status.RemoteRssi, "0 dBm"); break;
+    case 4: field = Convert::FormatNumber(status.Temperature, "0 C"); break;
+    case 5: field = Diagnostics::FormatVoltsB(status.SupplyVolts); break;
+    case 6: field = Diagnostics::FormatVolts(status.PeakVolts); break;
+    case 7: field = Diagnostics::FormatVolts(status.Ext1Volts); break;
+    case 8: field = Diagnostics::FormatVolts(status.Ext2Volts); break;
+    default: break;
+    }
+    if (field)
+        SetText(labelCurrentDiagValue, *field);
+    SetText(labelTemperature, Convert::FormatNumber(status.Temperature, "0 C"));
+    SetText(labelBatteryVoltage, Diagnostics::FormatVoltsB(status.SupplyVolts));
+}

@@ -1,0 +1,750 @@
+#include "tuning/ui/formusertest.h"
+
+#include "diagnostics/diagdecoders.h"
+#include "diagnostics/levelconv.h"
+#include "diagnostics/replyparsers.h"
+#include "foundation/convert.h"
+#include "foundation/modes.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "modem/globalx.h"
+#include "modem/ui/modemwindowkit.h"
+#include "modem/zoruvurtx.h"
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+FrameOptions UserTestOptions()
+{
+    FrameOptions options;
+    options.parmMode = 1;
+    options.followsDsr = true;
+    options.dsrLowState = StepModemAbsent;
+    options.dsrHighState = StepModemBack;
+    options.hasDiagnosticsTimer = true;
+    options.timersCheckSocketDialog = false;
+    return options;
+}
+
+QString Latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SetLabel(QLabel* label, const std::string& text)
+{
+    if (label != nullptr)
+        label->setText(Latin1(text));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption)
+{
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    if (name != nullptr)
+        label->setObjectName(name);
+    return label;
+}
+
+constexpr std::int16_t EnqWaitLimit = 4;
+
+} // namespace
+
+// The window's level meter controls as the diagnostics module sets them.
+class formUserTest::LevelMeter final : public Diagnostics::LevelMeterControls {
+public:
+    explicit LevelMeter(formUserTest& window) : w_(window) {}
+    int PeakAndRevPwrValue() const override { return w_.checkPeakAndRevPwr->isChecked() ? 1 : 0; }
+    int DbmPwrValue() const override { return w_.checkDbmPwr->isChecked() ? 1 : 0; }
+    void SetXcvrStatusCaption(const std::string& caption) override { SetLabel(w_.labelXcvrStatus, caption); }
+    void SetPeakAndRevPwrCaption(const std::string& caption) override
+    {
+        w_.checkPeakAndRevPwr->setText(Latin1(caption));
+    }
+    void SetTitleLevelCaption(const std::string& caption) override { SetLabel(w_.labelTitleLevel, caption); }
+    void SetCurrentLevelCaption(const std::string& caption) override
+    {
+        SetLabel(w_.labelCurrentLevel, caption);
+    }
+    void SetFloodPercent(std::int16_t percent) override { w_.panelCurrentLevel->SetFloodPercent(percent); }
+
+private:
+    formUserTest& w_;
+};
+
+formUserTest::formUserTest() : CommandWindowFrame("formUserTest", UserTestOptions())
+{
+    setWindowTitle("User Test");
+    SetKeyPreview(true);
+    meter_ = std::make_unique<LevelMeter>(*this);
+
+    comboSelectedChan = new QComboBox(this);
+    comboSelectedChan->setObjectName("comboSelectedChan");
+    for (int channel = 1; channel <= 16; ++channel)
+        comboSelectedChan->addItem(QString::number(channel), channel - 1);
+    comboTransmitMode = new QComboBox(this);
+    comboTransmitMode->setObjectName("comboTransmitMode");
+    comboTransmitMode->addItem("Tone", 1);
+    comboTransmitMode->addItem("Mod Balance", 3);
+    comboTransmitMode->addItem("Random Data", 4);
+    comboTransmitMode->addItem("No Modulation", 5);
+
+    auto makeFreq = [this](const char* name) {
+        auto* field = new TextNum(this);
+        field->setObjectName(name);
+        field->setNumtype(TextNum::TypeFrequency);
+        field->setNumformat("0.000000");
+        field->setNummin(100);
+        field->setNummax(999);
+        field->setMaxlength(10);
+        field->SetSteps(0.01, 0.1, 1, 10);
+        field->setLocked(true);
+        connect(field, &TextNum::BeginDrag, field, [field] { field->Drag(); });
+        return field;
+    };
+    textRxFreq = makeFreq("textRxFreq");
+    textTxFreq = makeFreq("textTxFreq");
+
+    buttonProgSelectedChan =
+        ModemWindowKit::MakeButton(*this, "buttonProgSelectedChan", "&Program Selected Chan");
+    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+    checkDbmPwr = new QCheckBox("Power in d&Bm", this);
+    checkDbmPwr->setObjectName("checkDbmPwr");
+    checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
+    checkPeakAndRevPwr->setObjectName("checkPeakAndRevPwr");
+    labelTitleLevel = MakeLabel(this, "labelTitleLevel", "RSSI");
+    labelCurrentLevel = MakeLabel(this, "labelCurrentLevel", "-130 dBm");
+    panelCurrentLevel = new Panel3D(this);
+    panelCurrentLevel->setObjectName("panelCurrentLevel");
+    panelCurrentLevel->setMinimumSize(200, 20);
+
+    frameDiags = new QGroupBox("Diagnostics:", this);
+    frameDiags->setObjectName("frameDiags");
+    labelXcvrStatus = MakeLabel(frameDiags, "labelXcvrStatus", "Rx'ing");
+    labelUnitId = MakeLabel(frameDiags, "labelUnitId", "0");
+    labelRssiLevel = MakeLabel(frameDiags, "labelRssiLevel", "0 dBm");
+    labelFwdPwr = MakeLabel(frameDiags, "labelFwdPwr", "0.0 W");
+    labelRevPwr = MakeLabel(frameDiags, "labelRevPwr", "0.0 W");
+    labelTemperature = MakeLabel(frameDiags, "labelTemperature", "0 C");
+    labelBatteryVoltage = MakeLabel(frameDiags, "labelBatteryVoltage", "0.0 V");
+    labelAnalog1 = MakeLabel(frameDiags, "labelAnalog1", "0.0 V");
+    labelAnalog2 = MakeLabel(frameDiags, "labelAnalog2", "0.0 V");
+    labelPreambleGood = MakeLabel(frameDiags, "labelPreambleGood", "0");
+    labelPreambleTotal = MakeLabel(frameDiags, "labelPreambleTotal", "0");
+    const std::pair<const char*, QLabel*> statusRows[] = {
+        {"XCVR Status:", labelXcvrStatus},      {"Unit ID:", labelUnitId},
+        {"RSSI Level:", labelRssiLevel},        {"Forward Power:", labelFwdPwr},
+        {"Reverse Power:", labelRevPwr},        {"Temperature:", labelTemperature},
+        {"Battery Voltage:", labelBatteryVoltage}, {"External I/O 1:", labelAnalog1},
+        {"External I/O 2:", labelAnalog2},      {"Preamble Good:", labelPreambleGood},
+        {"Preamble Total:", labelPreambleTotal},
+    };
+    auto* diagGrid = new QGridLayout(frameDiags);
+    int row = 0;
+    for (const auto& [caption, value] : statusRows) {
+        diagGrid->addWidget(MakeLabel(frameDiags, nullptr, caption), row, 0);
+        diagGrid->addWidget(value, row, 1);
+        ++row;
+    }
+    labelHelp[0] = MakeLabel(this, "labelHelp", "F5: Tx on Tx Freq");
+    labelHelp[1] = MakeLabel(this, "labelHelp", "F6: Rx on Rx Freq");
+
+    auto* chanLabel = MakeLabel(this, nullptr, "Se&lected Channel:");
+    chanLabel->setBuddy(comboSelectedChan);
+    auto* modeLabel = MakeLabel(this, nullptr, "Tx Mo&de:");
+    modeLabel->setBuddy(comboTransmitMode);
+    auto* inputs = new QGridLayout;
+    inputs->addWidget(chanLabel, 0, 0);
+    inputs->addWidget(comboSelectedChan, 0, 1);
+    inputs->addWidget(modeLabel, 1, 0);
+    inputs->addWidget(comboTransmitMode, 1, 1);
+    inputs->addWidget(MakeLabel(this, nullptr, "Rx Frequency:"), 2, 0);
+    inputs->addWidget(textRxFreq, 2, 1);
+    inputs->addWidget(MakeLabel(this, nullptr, "Tx Frequency:"), 3, 0);
+    inputs->addWidget(textTxFreq, 3, 1);
+    auto* level = new QVBoxLayout;
+    level->addWidget(labelTitleLevel);
+    level->addWidget(labelCurrentLevel);
+    level->addWidget(panelCurrentLevel);
+    level->addWidget(checkPeakAndRevPwr);
+    level->addWidget(checkDbmPwr);
+    level->addWidget(labelHelp[0]);
+    level->addWidget(labelHelp[1]);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buttonProgSelectedChan);
+    buttons->addStretch();
+    buttons->addWidget(buttonClose);
+    auto* top = new QHBoxLayout;
+    top->addLayout(inputs);
+    top->addLayout(level);
+    top->addWidget(frameDiags);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+
+    connect(comboSelectedChan, &QComboBox::currentIndexChanged, this,
+            [this](int) { comboSelectedChan_Click(); });
+    connect(buttonProgSelectedChan, &QPushButton::clicked, this,
+            [this] { buttonProgSelectedChan_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    connect(checkPeakAndRevPwr, &QCheckBox::toggled, this, [this](bool) { checkPeakAndRevPwr_Click(); });
+}
+
+formUserTest::~formUserTest() = default;
+
+// ---- Load, activation, parameters ----------------------------------------------------------
+
+void formUserTest::ClearPendingFlags()
+{
+    selectPending = false;
+    programPending = false;
+    txOnPending = false;
+    txOffPending = false;
+    endPending = false;
+}
+
+void formUserTest::OwnLoad()
+{
+    transmitting = false;
+    UpdateLevelMeter();
+    diagnosticsOn = true;
+    channelSelectEnabled = false;
+    comboSelectedChan->setEnabled(false);
+    buttonProgSelectedChan->setEnabled(false);
+    comboTransmitMode->setCurrentIndex(0);
+}
+
+void formUserTest::ActivateNextStep()
+{
+    if (stepState == StepParmsRead) {
+        stepState = StepIdle;
+        if (channelSelectEnabled)
+            SelectChannel();
+        else
+            SetIdle();
+        return;
+    }
+    SetIdle();
+}
+
+void formUserTest::TakeParms()
+{
+    channelSelectEnabled = false;
+    const bool sixteen = GlobalX::SupportsSixteenChannels(modemParms.Identity);
+    const int index = sixteen ? modemParms.Dev0.SelectedChannelIndex : 0;
+    if (index >= 0 && index < ChannelCount) {
+        comboSelectedChan->setCurrentIndex(index);
+        ShowChannelFreqs(index);
+    }
+    channelSelectEnabled = sixteen;
+    comboSelectedChan->setEnabled(sixteen);
+    buttonProgSelectedChan->setEnabled(sixteen);
+}
+
+void formUserTest::ReadCurrentParms()
+{
+    CommandWindowFrame::ReadCurrentParms();
+}
+
+void formUserTest::ShowChannelFreqs(int index)
+{
+    if (index < 0 || index >= ChannelCount)
+        return;
+    const ChannelFreqEntry& entry = modemParms.Freq[static_cast<std::size_t>(index)];
+    textTxFreq->SetValue(entry.TxFreq);
+    textRxFreq->SetValue(entry.RxFreq);
+}
+
+// ---- Requests ------------------------------------------------------------------------------
+
+void formUserTest::RunPendingRequests()
+{
+    if (endPending) {
+        endPending = false;
+        EndTest();
+    }
+    if (selectPending) {
+        selectPending = false;
+        SelectChannel();
+    }
+    if (programPending) {
+        programPending = false;
+        ProgramSelectedChannel();
+    }
+    if (txOnPending) {
+        txOnPending = false;
+        TransmitOn();
+    }
+    if (txOffPending) {
+        txOffPending = false;
+        TransmitOff();
+    }
+}
+
+void formUserTest::SelectChannel()
+{
+    if (stepState == StepReadParms || stepState == StepParmsRead)
+        return; // the channel is put into use when the parameters have been taken
+    if (stepState != StepIdle) {
+        selectPending = true;
+        return;
+    }
+    const int index = comboSelectedChan->currentIndex();
+    if (!IsActiveChild() || index < 0 || index >= ChannelCount)
+        return;
+    SendAndAwait(StepSelectChannel, [index] {
+        ZoruvurTx::SendCommandPair("DEV00SET ", SelectedChannelParm, static_cast<std::int16_t>(index), 0);
+    });
+    selectPending = false;
+}
+
+void formUserTest::ProgramSelectedChannel()
+{
+    if (stepState == StepReadParms || stepState == StepParmsRead)
+        return;
+    if (stepState != StepIdle) {
+        programPending = true;
+        return;
+    }
+    const int index = comboSelectedChan->currentIndex();
+    if (!IsActiveChild() || index < 0 || index >= ChannelCount)
+        return;
+    SendAndAwait(StepProgramChannel, [index] {
+        ZoruvurTx::SendCommandPair("DEV00NOVSET ", SelectedChannelParm,
+                                   static_cast<std::int16_t>(index), 0);
+    });
+    programPending = false;
+}
+
+std::int16_t formUserTest::SelectedTransmitMode() const
+{
+    const QVariant data = comboTransmitMode->currentData();
+    return data.isValid() ? static_cast<std::int16_t>(data.toInt()) : std::int16_t{1};
+}
+
+void formUserTest::TransmitOn()
+{
+    if (!transmitting) {
+        transmitting = true;
+        UpdateLevelMeter();
+    }
+    if (stepState != StepIdle) {
+        txOnPending = true;
+        return;
+    }
+    const std::int16_t mode = SelectedTransmitMode();
+    SendAndAwait(StepTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
+    txOnPending = false;
+}
+
+void formUserTest::TransmitOff()
+{
+    if (transmitting) {
+        transmitting = false;
+        UpdateLevelMeter();
+    }
+    if (stepState != StepIdle) {
+        txOffPending = true;
+        return;
+    }
+    SendAndAwait(StepTxOff, [] { SendText("TXOFF"); });
+    txOffPending = false;
+}
+
+void formUserTest::SendResetCommand(std::int32_t ackState)
+{
+    const std::string command = StationResetCommand();
+    resetWaitLimit = command == "STATIONRESET" ? 10 : 4;
+    SendAndAwait(ackState, [&command] { SendText(command); });
+}
+
+void formUserTest::EndTest()
+{
+    switch (stepState) {
+    case StepReadParms:
+    case StepParmsRead:
+    case StepModemAbsent:
+    case StepModemBack:
+        stepState = StepIdle;
+        Unload();
+        return;
+    case StepIdle:
+        break;
+    default:
+        endPending = true;
+        return;
+    }
+    SendResetCommand(StepEndResetAck);
+    transmitting = false;
+    UpdateLevelMeter();
+    endPending = false;
+}
+
+void formUserTest::CloseAfterReset()
+{
+    rule.StopTimer();
+    stepState = StepIdle;
+    Unload();
+}
+
+// ---- Operator inputs -----------------------------------------------------------------------
+
+void formUserTest::comboSelectedChan_Click()
+{
+    if (!channelSelectEnabled)
+        return;
+    ShowChannelFreqs(comboSelectedChan->currentIndex());
+    SelectChannel();
+}
+
+void formUserTest::buttonProgSelectedChan_Click()
+{
+    if (channelSelectEnabled)
+        ProgramSelectedChannel();
+}
+
+void formUserTest::buttonClose_Click()
+{
+    EndTest();
+}
+
+void formUserTest::checkPeakAndRevPwr_Click()
+{
+    UpdateLevelMeter();
+}
+
+void formUserTest::UpdateLevelMeter()
+{
+    Diagnostics::UpdateLevelMeter(*meter_, transmitting);
+}
+
+bool formUserTest::Form_QueryUnload(UnloadMode unloadMode)
+{
+    if (unloadMode != UnloadMode::ControlMenu)
+        return true;
+    EndTest();
+    return false;
+}
+
+void formUserTest::Form_KeyDown(int& keyCode, int shift)
+{
+    if (shift != 0)
+        return;
+    switch (keyCode) {
+    case KeyCodes::KeyF5:
+        TransmitOn();
+        keyCode = 0;
+        break;
+    case KeyCodes::KeyF6:
+        TransmitOff();
+        keyCode = 0;
+        break;
+    case KeyCodes::KeyF7:
+        if (EngineerMode)
+            diagnosticsOn = !diagnosticsOn;
+        break;
+    case KeyCodes::KeyF9:
+        ReadCurrentParms();
+        keyCode = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Polling -------------------------------------------------------------------------------
+
+void formUserTest::DiagnosticsTick()
+{
+    if (!diagnosticsOn || stepState != StepIdle)
+        return;
+    const bool alternate = checkPeakAndRevPwr->isChecked();
+    std::string command;
+    std::int32_t state = StepReadDiag;
+    if (!readLevelNext) {
+        command = "DIAG";
+    } else if (transmitting) {
+        command = alternate ? "GETRVPOWER" : "GETFWPOWER";
+        state = StepReadPower;
+    } else {
+        command = alternate ? "GETPEAK" : "GETRSSI";
+        state = alternate ? StepReadPeak : StepReadRssi;
+    }
+    stepState = state;
+    SendText(command);
+    readLevelNext = !readLevelNext;
+    rule.StopTimer();
+    rule.StartTimer();
+    replyText.clear();
+}
+
+// ---- Replies -------------------------------------------------------------------------------
+
+void formUserTest::ShowPowerReading(float watts)
+{
+    panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingle(watts));
+    if (checkDbmPwr->isChecked()) {
+        const std::int16_t tenths = Convert::CInt(static_cast<double>(watts) * 10.0).value_or(0);
+        SetLabel(labelCurrentLevel, Convert::FormatNumber(Diagnostics::WattsToDbm(tenths), "0.0 dBm"));
+    } else {
+        SetLabel(labelCurrentLevel, Convert::FormatNumber(watts, "0.0 W"));
+    }
+}
+
+void formUserTest::ShowRemoteStatus(const RemoteStatus& status)
+{
+    if (!parmsRequested)
+        return;
+    const bool dbm = checkDbmPwr->isChecked();
+    SetLabel(labelUnitId, Convert::FormatNumber(status.UnitId, "0"));
+    SetLabel(labelRssiLevel, Convert::FormatNumber(status.Rssi, "0 dBm"));
+    SetLabel(labelBatteryVoltage, Diagnostics::FormatVoltsB(status.SupplyVolts));
+    SetLabel(labelTemperature, Convert::FormatNumber(status.Temperature, "0 C"));
+    SetLabel(labelFwdPwr, dbm ? Diagnostics::FormatDbm(status.FwdPower) : Diagnostics::FormatWatts(status.FwdPower));
+    SetLabel(labelRevPwr, dbm ? Diagnostics::FormatDbm(status.RevPower) : Diagnostics::FormatWatts(status.RevPower));
+    SetLabel(labelAnalog1, Diagnostics::FormatVolts(status.Ext1Volts));
+    SetLabel(labelAnalog2, Diagnostics::FormatVolts(status.Ext2Volts));
+    SetLabel(labelPreambleGood, std::to_string(status.Good));
+    SetLabel(labelPreambleTotal, std::to_string(status.Total));
+}
+
+void formUserTest::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr || !loaded)
+        return;
+    const QspRxEntry entry = *found; // the ring entry may be overwritten behind a message box
+
+    if (entry.func == QspFuncRestart && stepState != StepProgResetRestart &&
+        stepState != StepEndResetRestart) {
+        if (IsActiveChild())
+            ReadCurrentParms();
+        else
+            parmsRequested = false;
+        return;
+    }
+
+    const bool text = IsTextReply(entry);
+    const bool ok = IsOkReply(entry);
+    switch (stepState) {
+    case StepSelectChannel:
+    case StepTxOff:
+        if (ok) {
+            rule.StopTimer();
+            SetIdle();
+        }
+        break;
+    case StepTxOn:
+        if (ok) {
+            rule.StopTimer();
+            stepState = StepRawFwPower; // retryCount keeps counting from the key command
+            SendText("GETRawFWPOWER");
+            rule.StartTimer();
+        }
+        break;
+    case StepRawFwPower:
+        if (text) {
+            rule.StopTimer();
+            SetIdle();
+        }
+        break;
+    case StepReadPower:
+        if (text) {
+            rule.StopTimer();
+            replyText += entry.data;
+            const float watts = Diagnostics::ParsePowerReply(replyText);
+            if (watts == -1.0f) {
+                rule.StartTimer();
+            } else {
+                ShowPowerReading(watts);
+                SetIdle();
+            }
+        }
+        break;
+    case StepReadRssi:
+        if (text) {
+            rule.StopTimer();
+            replyText += entry.data;
+            const std::int16_t dbm = Diagnostics::ParseRssiReply(replyText);
+            if (dbm == 0) {
+                rule.StartTimer();
+            } else {
+                SetLabel(labelCurrentLevel, Convert::FormatNumber(dbm, "0 dBm"));
+                panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfInteger(dbm));
+                SetIdle();
+            }
+        }
+        break;
+    case StepReadPeak:
+        if (text) {
+            rule.StopTimer();
+            replyText += entry.data;
+            const float volts = Diagnostics::ParsePeakReply(replyText);
+            if (volts == -1.0f) {
+                rule.StartTimer();
+            } else {
+                SetLabel(labelCurrentLevel, Convert::FormatNumber(volts, "0.0 V"));
+                panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingleB(volts));
+                SetIdle();
+            }
+        }
+        break;
+    case StepReadDiag:
+        if (text) {
+            rule.StopTimer();
+            replyText += entry.data;
+            if (Diagnostics::ParseRemoteStatusLine(remoteStatus, replyText)) {
+                ShowRemoteStatus(remoteStatus);
+                SetIdle();
+            } else {
+                rule.StartTimer();
+            }
+        }
+        break;
+    case StepProgramChannel:
+        if (text) {
+            replyText += entry.data;
+            if (replyText.find(ReplyOk) != std::string::npos) {
+                SendAndAwait(StepSaveChannel, [] { SendText("NOVSAVE"); });
+                replyText.clear();
+            }
+        }
+        break;
+    case StepSaveChannel:
+        if (text) {
+            replyText += entry.data;
+            if (replyText.find(ReplyOk) != std::string::npos) {
+                SendResetCommand(StepProgResetAck);
+                replyText.clear();
+            }
+        }
+        break;
+    case StepProgResetAck:
+    case StepEndResetAck: {
+        const bool end = stepState == StepEndResetAck;
+        if (LinkOnZovaPort()) {
+            if (entry.data.find(ReplyZovaOk) != std::string::npos) {
+                if (end) {
+                    CloseAfterReset();
+                } else {
+                    rule.StopTimer();
+                    SetIdle();
+                }
+            }
+        } else if (entry.func == QspAck) {
+            SendAndAwait(end ? StepEndResetRestart : StepProgResetRestart, [] {});
+        }
+        break;
+    }
+    case StepProgResetRestart:
+    case StepEndResetRestart:
+        if (entry.func == QspFuncRestart)
+            SendAndAwait(stepState == StepEndResetRestart ? StepEndResetEnq : StepProgResetEnq, [] {});
+        break;
+    case StepProgResetEnq:
+        if (entry.func == QspEnq) {
+            rule.StopTimer();
+            SetIdle();
+        }
+        break;
+    case StepEndResetEnq:
+        if (entry.func == QspEnq)
+            CloseAfterReset();
+        break;
+    default:
+        break; // idle, reading the parameters, DSR waits: nothing but the restart frame
+    }
+}
+
+// ---- Time-outs -----------------------------------------------------------------------------
+
+void formUserTest::ResponseTimeout()
+{
+    const auto giveUpWith = [this](const char* message) {
+        return [this, message] {
+            CommandRetryRule::ShowNotResponding(message);
+            SetIdle();
+        };
+    };
+    const auto endWith = [this] {
+        CommandRetryRule::ShowNotResponding("Unit Not Responding to End Test!");
+        stepState = StepIdle;
+        Unload();
+    };
+    const auto again = [this](void (formUserTest::*request)()) {
+        return [this, request] {
+            stepState = StepIdle;
+            (this->*request)();
+        };
+    };
+    const auto setIdle = [this] { SetIdle(); };
+    const auto resendReset = [this] {
+        // The command is chosen again; the restart wait keeps its limit.
+        SendText(StationResetCommand());
+    };
+
+    switch (stepState) {
+    case StepSelectChannel:
+        ResendOrGiveUp(again(&formUserTest::SelectChannel), setIdle);
+        break;
+    case StepTxOff:
+        ResendOrGiveUp(again(&formUserTest::TransmitOff), setIdle);
+        break;
+    case StepTxOn:
+    case StepRawFwPower:
+        ResendOrGiveUp(again(&formUserTest::TransmitOn), setIdle);
+        break;
+    case StepReadPower:
+    case StepReadRssi:
+    case StepReadPeak:
+    case StepReadDiag:
+        SetIdle();
+        break;
+    case StepProgramChannel:
+        ResendOrGiveUp(again(&formUserTest::ProgramSelectedChannel),
+                       giveUpWith("Unit not responding to Program Selected Channel!"));
+        break;
+    case StepSaveChannel:
+        ResendOrGiveUp([] { SendText("NOVSAVE"); },
+                       giveUpWith("Unit not responding to Save Selected Channel!"));
+        break;
+    case StepProgResetAck:
+        if (LinkOnZovaPort())
+            SetIdle();
+        else
+            ResendOrGiveUp(resendReset, giveUpWith("Unit Not Responding with Reset ACK!"));
+        break;
+    case StepProgResetRestart:
+        WaitTicks(resetWaitLimit, giveUpWith("Unit Not Responding with Reset Restart!"));
+        break;
+    case StepProgResetEnq:
+        WaitTicks(EnqWaitLimit, giveUpWith("Unit Not Responding with Reset ENQ!"));
+        break;
+    case StepEndResetAck:
+        if (LinkOnZovaPort()) {
+            SetIdle();
+            Unload();
+        } else {
+            ResendOrGiveUp(resendReset, endWith);
+        }
+        break;
+    case StepEndResetRestart:
+        WaitTicks(resetWaitLimit, endWith);
+        break;
+    case StepEndResetEnq:
+        WaitTicks(EnqWaitLimit, endWith);
+        break;
+    default:
+        break; // the timer stays off
+    }
+}

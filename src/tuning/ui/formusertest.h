@@ -1,0 +1,147 @@
+// "User Test": exercises the radio deck of the modem on the cable channel by channel. It reads
+// the modem's parameters, puts one of its sixteen channels into use ("DEV00SET 221:nnn", on
+// modems that keep sixteen), keys the transmitter in a test modulation ("TXON <mode>") or
+// returns it to receive ("TXOFF"), shows live levels on a level meter with the modem's status
+// ("DIAG"), and programs the chosen channel as the modem's selected channel ("DEV00NOVSET",
+// "NOVSAVE" and a station reset). Its Close button and close box reset the station first.
+//
+// A command window on the frame of commandwindowframe.h. One global instance, a modeless
+// child of the main window (utilities menu "&User Test").
+#pragma once
+
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/levelmeter.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Panel3D;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TextNum;
+
+// The steps of the user test (its stepState).
+enum UserTestStep : std::int32_t {
+    StepIdle = 0,
+    StepReadParms = 1,
+    StepParmsRead = 2,
+    StepSelectChannel = 3,
+    StepTxOff = 4,
+    StepTxOn = 5,
+    StepRawFwPower = 6,
+    StepReadPower = 7,
+    StepReadRssi = 8,
+    StepReadPeak = 9,
+    StepReadDiag = 10,
+    StepModemAbsent = 11,
+    StepModemBack = 12,
+    StepProgramChannel = 13,
+    StepSaveChannel = 14,
+    StepProgResetAck = 15,
+    StepProgResetRestart = 16,
+    StepProgResetEnq = 17,
+    StepEndResetAck = 18,
+    StepEndResetRestart = 19,
+    StepEndResetEnq = 20,
+};
+
+class formUserTest final : public CommandWindowFrame {
+    Q_OBJECT
+
+public:
+    static constexpr const char* SectionName = "User Test Window";
+    // Device 0 parameter of the selected channel.
+    static constexpr std::int16_t SelectedChannelParm = 221;
+
+    formUserTest();
+    ~formUserTest() override;
+
+    // Controls.
+    QComboBox* comboSelectedChan = nullptr;
+    QComboBox* comboTransmitMode = nullptr;
+    TextNum* textRxFreq = nullptr;
+    TextNum* textTxFreq = nullptr;
+    QPushButton* buttonProgSelectedChan = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QCheckBox* checkDbmPwr = nullptr;
+    QCheckBox* checkPeakAndRevPwr = nullptr;
+    QLabel* labelTitleLevel = nullptr;
+    QLabel* labelCurrentLevel = nullptr;
+    Panel3D* panelCurrentLevel = nullptr;
+    QLabel* labelXcvrStatus = nullptr;
+    QGroupBox* frameDiags = nullptr;
+    QLabel* labelUnitId = nullptr;
+    QLabel* labelRssiLevel = nullptr;
+    QLabel* labelFwdPwr = nullptr;
+    QLabel* labelRevPwr = nullptr;
+    QLabel* labelTemperature = nullptr;
+    QLabel* labelBatteryVoltage = nullptr;
+    QLabel* labelAnalog1 = nullptr;
+    QLabel* labelAnalog2 = nullptr;
+    QLabel* labelPreambleGood = nullptr;
+    QLabel* labelPreambleTotal = nullptr;
+    std::array<QLabel*, 2> labelHelp{};
+
+    // Members.
+    std::int16_t resetWaitLimit = 0;
+    bool readLevelNext = false;
+    bool diagnosticsOn = false;
+    bool transmitting = false;
+    bool channelSelectEnabled = false;
+    bool selectPending = false;
+    bool programPending = false;
+    bool txOnPending = false;
+    bool txOffPending = false;
+    bool endPending = false;
+    RemoteStatus remoteStatus;
+    std::string replyText;
+
+    // Window events.
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
+    void Form_KeyDown(int& keyCode, int shift) override;
+
+    // Controls' events.
+    void comboSelectedChan_Click();
+    void buttonProgSelectedChan_Click();
+    void buttonClose_Click();
+    void checkPeakAndRevPwr_Click();
+
+    // Link callbacks.
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // Requests (each acts in StepIdle and is otherwise deferred or dropped).
+    void SelectChannel();
+    void ProgramSelectedChannel();
+    void TransmitOn();
+    void TransmitOff();
+    void EndTest();
+    void ReadCurrentParms() override;
+
+private:
+    class LevelMeter;
+
+    // Frame hooks.
+    void ClearPendingFlags() override;
+    void OwnLoad() override;
+    void ActivateNextStep() override;
+    void TakeParms() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+    void DiagnosticsTick() override;
+
+    void UpdateLevelMeter();
+    void ShowChannelFreqs(int index);
+    void SendResetCommand(std::int32_t ackState);
+    void ShowPowerReading(float watts);
+    void ShowRemoteStatus(const RemoteStatus& status);
+    void CloseAfterReset();
+    std::int16_t SelectedTransmitMode() const;
+
+    std::unique_ptr<LevelMeter> meter_;
+};

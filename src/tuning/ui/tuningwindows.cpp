@@ -1,0 +1,66 @@
+#include "tuning/ui/tuningwindows.h"
+
+#include "tuning/ui/formtune.h"
+#include "tuning/ui/formusertest.h"
+
+#include <utility>
+
+namespace TuningWindows {
+
+namespace {
+
+PeerHooks& Hooks()
+{
+    static PeerHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void SetPeerHooks(PeerHooks hooks)
+{
+    Hooks() = std::move(hooks);
+}
+
+void ShowDacValues()
+{
+    if (Hooks().showDacValues)
+        Hooks().showDacValues();
+}
+
+void ShowPacketTest()
+{
+    if (Hooks().showPacketTest)
+        Hooks().showPacketTest();
+}
+
+void OpenTuneRadio()
+{
+    GlobalWindow<formTune>().Show();
+}
+
+void OpenUserTest()
+{
+    GlobalWindow<formUserTest>().Show();
+}
+
+void TuneUpdateDacValues()
+{
+    formTune& wizard = GlobalWindow<formTune>();
+    if (wizard.loaded)
+        wizard.UpdateDacValues();
+}
+
+void RestoreFormParameters(const std::string& fileName)
+{
+    GlobalWindow<formTune>().RestoreFormParameters(fileName, formTune::SectionName);
+    GlobalWindow<formUserTest>().RestoreFormParameters(fileName, formUserTest::SectionName);
+}
+
+void SaveFormParameters(const std::string& fileName)
+{
+    GlobalWindow<formTune>().SaveFormParameters(fileName, formTune::SectionName);
+    GlobalWindow<formUserTest>().SaveFormParameters(fileName, formUserTest::SectionName);
+}
+
+} // namespace TuningWindows

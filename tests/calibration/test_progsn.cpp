@@ -1,0 +1,147 @@
+// The serial-number window against the simulated modem.
+#include "calib_fixture.h"
+
+#include "calibration/initcommand.h"
+#include "calibration/ui/calibrationwindows.h"
+#include "calibration/ui/formprogsn.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
+
+#include <QCheckBox>
+#include <iostream>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+using ProgSN = CalWindowTest;
+
+// The banner's serial number "BCD" is hex 234.
+constexpr std::uint32_t BannerSerial = 0x234;
+
+TEST_F(ProgSN, ShowsTheModemsNumbersAndProgramsNewOnes)
+{
+    CalibrationWindows::OpenProgramSerialNumber();
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    EXPECT_EQ(w.stepState, SnStepIdle);
+    EXPECT_EQ(w.textQspAlphaID->Text(), "BCD");
+    EXPECT_EQ(w.textDecimalID->Text(), "564");
+    EXPECT_EQ(w.textShortID->Text(), "1");
+    EXPECT_EQ(w.textShortID->nummax(), 1023); // a Zoruvur-MX 2.10 takes wide short IDs
+    EXPECT_EQ(w.initCommand, Calibration::BuildInitCommandText(BannerSerial, 1, true));
+    EXPECT_EQ(w.textInitStr->text().toStdString(), w.initCommand);
+
+    // A new serial number typed in decimal updates the letters and the command.
+    w.textDecimalID->SetText("4294967295");
+    EXPECT_EQ(w.textQspAlphaID->Text(), "OOOOOOOO");
+    w.textShortID->SetText("300");
+    EXPECT_EQ(w.initCommand.substr(12, 18), "FFFFFFFF2C01000000");
+
+    const std::size_t start = sim.Commands().size();
+    w.buttonInitZoruvur_Click();
+    EXPECT_EQ(w.stepState, SnStepInit);
+    EXPECT_EQ(w.labelProgram->text().toStdString(), "Programming Serial Number.  Please Wait....");
+    // The modem accepts the block (its CRC checks), the station is reset and restarts.
+    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepIdle; }));
+    EXPECT_EQ(CommandsFrom(start), (std::vector<std::string>{w.initCommand, "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.InitCrcErrors(), 0);
+    EXPECT_EQ(sim.InitSerialNumber(), 4294967295LL);
+    EXPECT_EQ(sim.InitShortId(), 300);
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    EXPECT_TRUE(w.labelProgram->text().isEmpty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ProgSN, RefusedShortIdSendsNothing)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    const std::string before = w.initCommand;
+    for (const char* id : {"255", "1024"}) {
+        w.textShortID->SetText(id);
+        const std::size_t start = sim.Commands().size();
+        w.buttonInitZoruvur_Click();
+        EXPECT_EQ(w.stepState, SnStepIdle);
+        EXPECT_EQ(sim.Commands().size(), start);
+        EXPECT_EQ(w.initCommand, before);
+    }
+    EXPECT_EQ(boxes.CountBoxesContaining("An ID of 255 is an Invalid Short ID!"), 2u);
+    EXPECT_EQ(boxes.CountBoxesContaining("An ID of 1024 is too Large of a Short ID!"), 2u);
+}
+
+TEST_F(ProgSN, UnansweredInitIsResentThenReported)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    sim.SetSilent(true);
+    const std::size_t start = sim.Commands().size() + 1;
+    w.buttonInitZoruvur_Click();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
+    for (int resend = 1; resend <= 3; ++resend) {
+        w.timerResponse_Timer();
+        ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + static_cast<std::size_t>(resend); }));
+        EXPECT_EQ(sim.Commands().back(), w.initCommand);
+    }
+    EXPECT_EQ(testNumbers, 3);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    w.timerResponse_Timer();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit not responding to Init Command!");
+    EXPECT_EQ(boxes.LastBox().title, "Error");
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(w.stepState, SnStepIdle);
+}
+
+TEST_F(ProgSN, RestartWaitsAreCountedInTicks)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    sim.SetResetAnswers(false, false); // the reset is acknowledged, the restart never comes
+    w.buttonInitZoruvur_Click();
+    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepResetRestart; }));
+    EXPECT_EQ(w.resetWaitLimit, 4); // "XSTATIONRESET 00": four further ticks
+    for (int tick = 0; tick < 4; ++tick) {
+        w.timerResponse_Timer();
+        EXPECT_EQ(w.stepState, SnStepResetRestart);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    w.timerResponse_Timer();
+    EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding to Program Complete!"), 1u);
+    EXPECT_EQ(w.stepState, SnStepIdle);
+}
+
+TEST_F(ProgSN, DtrTestDropsTheModemAndItsReturnReadsTheParametersAgain)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    // A pseudo-terminal loops DTR back as DSR.
+    w.checkTest->click();
+    EXPECT_TRUE(w.checkTest->isChecked());
+    w.checkTest->click();
+    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepDsrLow; }));
+    w.checkTest->click();
+    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepDsrHigh; }));
+    for (int tick = 0; tick < 5; ++tick)
+        w.timerResponse_Timer();
+    EXPECT_EQ(w.stepState, SnStepDsrHigh);
+    w.timerResponse_Timer(); // the sixth tick reads the parameters again
+    EXPECT_EQ(w.stepState, SnStepReadParms);
+    EXPECT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+}
+
+TEST_F(ProgSN, F9ReadsAgainOnlyWithoutModifiers)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    int key = KeyCodes::KeyF9;
+    w.Form_KeyDown(key, KeyCodes::ShiftMask);
+    EXPECT_EQ(key, KeyCodes::KeyF9);
+    EXPECT_EQ(w.stepState, SnStepIdle);
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(w.stepState, SnStepReadParms);
+    EXPECT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+}
+
+} // namespace

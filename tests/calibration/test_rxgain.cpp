@@ -1,0 +1,89 @@
+// The receiver gain adjustment against the simulated modem.
+#include "calib_fixture.h"
+
+#include "calibration/ui/calibrationwindows.h"
+#include "calibration/ui/formrxgain.h"
+#include "foundation/ui/textnum.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+class RxGain : public CalWindowTest {
+protected:
+    formRxGain& OpenIdle(float target)
+    {
+        CalibrationWindows::OpenRxGainAdjust(0, 0, target);
+        formRxGain& w = GlobalWindow<formRxGain>();
+        if (w.timerDiagnostics != nullptr)
+            w.timerDiagnostics->stop();
+        EXPECT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+        GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+        EXPECT_TRUE(Pump([&] { return !GlobalWindow<formParmsGetCurrent>().loaded && w.stepState == GainStepIdle &&
+                                      !w.pendingTuneDeck; },
+                         15000));
+        return w;
+    }
+
+    // Four peak readings at the level given; returns when the window is idle again.
+    void Series(formRxGain& w, const char* volts)
+    {
+        sim.SetReply("GETPEAK", std::string("001:Peak: ") + volts + " Volts");
+        for (int i = 0; i < 4 && w.loaded; ++i) {
+            w.timerDiagnostics_Timer();
+            ASSERT_TRUE(Pump([&] { return !w.loaded || (w.stepState == GainStepIdle && !w.pendingTuneDeck); }));
+        }
+    }
+};
+
+TEST_F(RxGain, CorrectsTheGainUntilTheLevelIsReachedAndProgramsIt)
+{
+    formRxGain& w = OpenIdle(2.0f);
+    EXPECT_EQ(w.textAutoRxGainVpp->Text(), "2.0");
+    EXPECT_EQ(w.textDeltaVpp->Text(), "0.05");
+    EXPECT_EQ(w.textAdjustFactor->Text(), "64.000");
+    EXPECT_FALSE(w.textGainAdj->isEnabled()); // editable only in engineering mode
+    EXPECT_EQ(w.textGainAdj->Value(), unit.Freq[0].GainAdj);
+    w.textGainAdj->SetValue(100);
+
+    w.buttonOK_Click();
+    EXPECT_FALSE(w.buttonOK->isEnabled());
+    const std::size_t start = sim.Commands().size();
+    Series(w, "01.9");
+    // 100 + 64 x 0.1 gives 106, and the deck is tuned again with it (gain adjust: byte 35).
+    EXPECT_EQ(w.textGainAdj->Text(), "106");
+    EXPECT_EQ(w.labelCurrentLevel->text().toStdString(), "1.9 V");
+    const std::vector<std::string> sent = CommandsFrom(start);
+    ASSERT_GE(sent.size(), 6u);
+    EXPECT_EQ(Words({sent[4], sent[5]}), (std::vector<std::string>{"TJDECK00SET 00:", "TJDECK00SET 01:"}));
+    EXPECT_EQ(sent[5].substr(15 + 70, 2), "6A");
+
+    boxes.Answer(Platform::MsgResult::OK);
+    Series(w, "02.0");
+    ASSERT_FALSE(w.loaded);
+    EXPECT_EQ(boxes.LastBox().text, "Do you want to Save the Rx Gain Adjust?");
+    EXPECT_EQ(GlobalWindow<formParmsRdWr>().parmMode, ParmJob::WriteTuneSettings);
+    for (const ChannelFreqEntry& channel : TransferParms.Freq)
+        EXPECT_EQ(channel.GainAdj, 106);
+}
+
+TEST_F(RxGain, ThirdClampEndsTheRunWithoutWriting)
+{
+    formRxGain& w = OpenIdle(5.0f);
+    w.textGainAdj->SetValue(250);
+    w.buttonOK_Click();
+    Series(w, "00.0"); // 250 + 320 leaves 0..255
+    EXPECT_EQ(w.textGainAdj->Text(), "255");
+    EXPECT_EQ(w.clampCount, 1);
+    Series(w, "00.0");
+    EXPECT_EQ(w.clampCount, 2);
+    Series(w, "00.0");
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(boxes.CountBoxesContaining("A solution could NOT be found!"), 1u);
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+}
+
+} // namespace

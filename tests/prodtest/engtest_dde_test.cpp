@@ -1,0 +1,226 @@
+// The engineering console driven over DDE on the local-socket bridge: a partner program links
+// the console back to its own item, sends command lines through it and reads the answers; a
+// partner that cannot be reached is reported; and the console as the controller of another
+// copy's console.
+#include "prodtest_fixture.h"
+
+#include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
+#include "prodtest/ui/formengtest.h"
+#include "radio/channelparms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+using namespace TestConsole;
+using Platform::Dde::Link;
+using Platform::Dde::Source;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A partner program's topic: its item carries the command lines for the console.
+class PartnerTopic final : public Platform::Dde::TopicHandler {
+public:
+    std::string item = "Cmd";
+    std::string value;
+    Strings executed;
+
+    bool DdeExecute(const std::string& command) override
+    {
+        executed.push_back(command);
+        return true;
+    }
+    bool DdePoke(const std::string& /*item*/, const std::string& /*data*/) override { return false; }
+    std::optional<std::string> DdeItemValue(const std::string& name) override
+    {
+        if (name != item)
+            return std::nullopt;
+        return value;
+    }
+};
+
+class EngDdeTest : public ConsoleTest {
+protected:
+    void TearDown() override
+    {
+        Platform::Dde::SetApplicationName("DidararIV");
+        ConsoleTest::TearDown();
+    }
+
+    std::string Text(const QLabel* label) const { return label->text().toStdString(); }
+
+    // The partner's command line: its item changes and the console's link delivers it.
+    void Command(const std::string& line)
+    {
+        partner.value = line;
+        source.ItemChanged(partner.item, line);
+    }
+    bool Answered(const std::string& answer)
+    {
+        return Pump([this, answer] { return std::find(answers.begin(), answers.end(), answer) != answers.end(); });
+    }
+    // Opens the partner's conversation with the console and asks it to link back.
+    void LinkPartner()
+    {
+        ASSERT_TRUE(source.Open("Cmd", "Tester"));
+        link.onData = [this](const std::string& item, const std::string& value) {
+            if (item == TestConsoleWindow::AnswerItem)
+                answers.push_back(value);
+        };
+        ASSERT_TRUE(link.Connect("DidararIV", formEngTest::DdeTopic));
+        ASSERT_TRUE(link.Advise(TestConsoleWindow::AnswerItem));
+        ASSERT_TRUE(link.Execute("App=Tester Topic=Cmd Item=Cmd"));
+        ASSERT_TRUE(Pump([this] { return eng.DdeLinked(); }));
+    }
+
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    PartnerTopic partner;
+    Source source{partner};
+    Link link;
+    Strings answers;
+};
+
+} // namespace
+
+TEST_F(EngDdeTest, PartnerLinksBackSendsCommandsAndReadsAnswers)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    EXPECT_EQ(eng.DdeServedTopic(), formEngTest::DdeTopic);
+    LinkPartner();
+    EXPECT_EQ(Text(eng.labelTest), "App=Tester Topic=Cmd Item=Cmd");
+    EXPECT_EQ(eng.DdeDstLinkTopic(), "Tester|Cmd");
+
+    // Keying in a chosen mode.
+    std::size_t from = sim.Commands().size();
+    Command("TXON 3");
+    ASSERT_TRUE(Answered("OK Tx"));
+    ASSERT_TRUE(WaitIdle(eng));
+    EXPECT_EQ(CommandsFrom(from), (Strings{"TXON 3", "GETRawFWPOWER"}));
+    EXPECT_EQ(eng.comboTransmitMode->currentText().toStdString(), "Mod Balance");
+    EXPECT_TRUE(eng.transmitting);
+
+    // A frequency: both fields, the tune DACs recomputed for it, the channel applied.
+    from = sim.Commands().size();
+    Command("Freq=451.025");
+    ASSERT_TRUE(Answered("OK Freq"));
+    ASSERT_TRUE(WaitIdle(eng));
+    EXPECT_EQ(eng.textRxFreq->Value(), 451025000.0);
+    EXPECT_EQ(eng.textTxFreq->Value(), 451025000.0);
+    EXPECT_EQ(eng.radioParms.FrontSet,
+              DidararIVSynthesizer::InterpolateDac(451025000, eng.radioParms.RadioType, eng.radioParms.RadioRange,
+                                                   false, eng.radioParms.FrontAdj));
+    EXPECT_EQ(HeadsFrom(from),
+              (Strings{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 3", "GETRawFWPOWER"}));
+
+    // A reading: answered with the value as the console shows it.
+    Command("GETRSSI DIAG");
+    ASSERT_TRUE(Answered("ddeRSSI=-90"));
+    EXPECT_EQ(CommandsFrom(sim.Commands().size() - 1), Strings{"GETRSSI"});
+
+    // An adjustment whose value runs to the end of the line, then the receive side.
+    answers.clear();
+    from = sim.Commands().size();
+    Command("Adjust3=12 TXOFF");
+    ASSERT_TRUE(Answered("OK Rx"));
+    ASSERT_TRUE(WaitIdle(eng));
+    EXPECT_EQ(eng.radioParms.DevSet, 0);
+    EXPECT_EQ(answers, (Strings{"OK Adjust", "OK Rx"}));
+    EXPECT_EQ(HeadsFrom(from), (Strings{"DECK00SET 01:", "MODSET", "TXOFF"}));
+
+    // The same answer twice reaches the partner with an empty text between.
+    answers.clear();
+    Command("TXOFF");
+    ASSERT_TRUE(Pump([this] { return answers.size() >= 2; }));
+    EXPECT_EQ(answers, (Strings{"", "OK Rx"}));
+
+    // The partner ends its conversation.
+    link.Close();
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelTest) == "Link Closed!!!"; }));
+    EXPECT_FALSE(eng.DdeLinked());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EngDdeTest, UnlinkedConsoleCarriesOutCommandsButNeitherAnswersNorReads)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    ASSERT_TRUE(link.Connect("DidararIV", formEngTest::DdeTopic));
+    const std::size_t from = sim.Commands().size();
+    ASSERT_TRUE(link.Execute("TXON 1 GETRSSI"));
+    ASSERT_TRUE(WaitCommands(from + 2));
+    ASSERT_TRUE(WaitIdle(eng));
+    EXPECT_EQ(CommandsFrom(from), (Strings{"TXON 1", "GETRawFWPOWER"}));
+    EXPECT_EQ(Text(eng.labelDdeSrc), "Source");
+}
+
+TEST_F(EngDdeTest, PartnerThatCannotBeReachedIsReportedAndItsNamesKept)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    ASSERT_TRUE(link.Connect("DidararIV", formEngTest::DdeTopic));
+    ASSERT_TRUE(link.Execute("App=Nobody Topic=Cmd"));
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "App=Nobody Topic=Cmd"; }));
+    EXPECT_TRUE(boxes.Boxes().empty()); // the link waits for the last name
+    ASSERT_TRUE(link.Execute("Item=Cmd"));
+    ASSERT_TRUE(Pump([this] { return !boxes.Boxes().empty(); }));
+    EXPECT_EQ(boxes.LastBox().text.rfind("Unable to Connect to Nobody!", 0), 0U);
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::None);
+    EXPECT_FALSE(eng.DdeLinked());
+
+    // A later name retries with the kept ones; a name that is no DDE name never reaches a
+    // socket and fails the same way.
+    ASSERT_TRUE(link.Execute("App=../../tmp/x"));
+    ASSERT_TRUE(Pump([this] { return boxes.Boxes().size() == 2; }));
+    EXPECT_EQ(boxes.LastBox().text.rfind("Unable to Connect to ../../tmp/x!", 0), 0U);
+    ASSERT_TRUE(source.Open("Cmd", "Tester"));
+    ASSERT_TRUE(link.Execute("App=Tester"));
+    ASSERT_TRUE(Pump([this] { return eng.DdeLinked(); }));
+    EXPECT_EQ(eng.DdeDstLinkTopic(), "Tester|Cmd");
+}
+
+TEST_F(EngDdeTest, ControllerPassesItsCommandsToThePartnerConsole)
+{
+    // This copy serves under its own name; the partner copy is "DidararIV".
+    ASSERT_TRUE(Platform::Dde::SetApplicationName("CopyA"));
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerTopic partnerConsole;
+    partnerConsole.item = TestConsoleWindow::AnswerItem;
+    Source partnerSource(partnerConsole);
+    ASSERT_TRUE(partnerSource.Open(formEngTest::DdeTopic, "DidararIV"));
+
+    eng.checkDdeEnable->setChecked(true);
+    ASSERT_TRUE(eng.ControllerMode());
+    ASSERT_TRUE(Pump([&] { return !partnerConsole.executed.empty(); }));
+    EXPECT_EQ(partnerConsole.executed[0], "App=CopyA Topic=EngTest Item=labelDdeSrc");
+    EXPECT_EQ(Text(eng.labelTest), "App=CopyA Topic=EngTest Item=labelDdeSrc");
+
+    // The partner links back to the controller's answer item.
+    Link back;
+    Strings received;
+    back.onData = [&](const std::string& /*item*/, const std::string& value) { received.push_back(value); };
+    ASSERT_TRUE(back.Connect("CopyA", formEngTest::DdeTopic));
+    ASSERT_TRUE(back.Advise(TestConsoleWindow::AnswerItem));
+    ASSERT_TRUE(Pump([&] { return !received.empty(); }));
+
+    const std::size_t from = sim.Commands().size();
+    int f5 = KeyCodes::KeyF5;
+    eng.Form_KeyDown(f5, 0);
+    EXPECT_TRUE(eng.transmitting);
+    eng.timerDiagnostics_Timer();
+    EXPECT_EQ(eng.testState, StateIdle); // the controller itself waits for nothing
+    ASSERT_TRUE(Pump([&] { return received.size() >= 3; }));
+    EXPECT_EQ(Strings(received.end() - 2, received.end()), (Strings{"TXON 1", "DIAG"}));
+    PumpEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(sim.Commands().size(), from); // nothing went to this copy's modem
+
+    // The partner's answers show in the destination; the controller ignores them.
+    partnerSource.ItemChanged(TestConsoleWindow::AnswerItem, "TXON 5");
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == "TXON 5"; }));
+    EXPECT_EQ(sim.Commands().size(), from);
+
+    // Clearing the box ends controller mode without a message.
+    eng.checkDdeEnable->setChecked(false);
+    EXPECT_FALSE(eng.ControllerMode());
+    EXPECT_FALSE(eng.DdeLinked());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}

@@ -1,0 +1,181 @@
+// The production test console: test frequencies from the test record and its offsets, the
+// frequency pair list, adjustments into the selected tune point, the DAC values editor and
+// the saving of the tune settings, and its DDE pair command.
+#include "prodtest_fixture.h"
+
+#include "calibration/ui/formrxgain.h"
+#include "foundation/ui/keys.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "prodtest/ui/formdacvals.h"
+#include "prodtest/ui/formprodtest.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
+using namespace TestConsole;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class ProdTestTest : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        TestRadSpecs.RxOffset = 1; // -75 kHz
+        TestRadSpecs.TxOffset = 4; // +150 kHz
+        TestRadSpecs.RssiThreshold = 30;
+    }
+
+    const RadSpecsPoint& Point(int point) const
+    {
+        return *TunePoint(TestRadSpecs, unit.Tune.RadioType, unit.Tune.RadioRange, point);
+    }
+
+    formProdTest& prod = GlobalWindow<formProdTest>();
+};
+
+} // namespace
+
+TEST_F(ProdTestTest, TestsTheMidPairOfTheTestRecordWithItsOffsets)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "MID");
+    EXPECT_EQ(prod.rxFreqOffset, -75000);
+    EXPECT_EQ(prod.txFreqOffset, 150000);
+    const ChannelRadioParms& r = prod.radioParms;
+    EXPECT_EQ(r.RxFreq, Point(1).RxFreq - 75000);
+    EXPECT_EQ(r.TxFreq, Point(1).TxFreq + 150000);
+    // Every DAC setting comes from the Mid tune point; nothing is interpolated.
+    EXPECT_EQ(r.FrontSet, 50);
+    EXPECT_EQ(r.ModSet, 80);
+    EXPECT_EQ(r.PwrSet, 110);
+    EXPECT_EQ(r.RssiThresh, 30); // the test record's threshold
+    EXPECT_EQ(prod.labelDevAdj->text().toStdString(), std::to_string(r.DevAdj));
+    const std::size_t start = IndexOf("DEV00SET 019:000");
+    EXPECT_EQ(HeadsFrom(start), (Strings{"DEV00SET 019:000", "DEV00SET 031:000", "ONTP", "TXOFF",
+                                         "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+}
+
+TEST_F(ProdTestTest, PairListSkipsItsBlanksAndKeepsTheSettingsOfThePointLeft)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    prod.radioParms.FrontSet = 99;
+    prod.radioParms.PwrSet = 98;
+    std::size_t from = sim.Commands().size();
+    prod.comboFreqPair->setCurrentIndex(0); // the blank above "LOW": on to "HIGH"
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "HIGH");
+    EXPECT_EQ(prod.freqPair, 2);
+    EXPECT_EQ(prod.radioParms.FrontAdj[1], 99);
+    EXPECT_EQ(prod.radioParms.PwrAdj[1], 98);
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(HeadsFrom(from), (Strings{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+    EXPECT_EQ(prod.radioParms.FrontSet, 60);
+    EXPECT_EQ(prod.radioParms.RxFreq, Point(2).RxFreq - 75000);
+
+    prod.comboFreqPair->setCurrentIndex(4); // the blank below "HIGH": on to "LOW"
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "LOW");
+    ASSERT_TRUE(WaitIdle(prod));
+
+    // An offset that does not belong to the side in use is kept for the next apply.
+    from = sim.Commands().size();
+    prod.comboTxOffset->setCurrentIndex(0);
+    EXPECT_EQ(prod.txFreqOffset, 0);
+    EXPECT_EQ(prod.testState, StateIdle);
+    EXPECT_EQ(sim.Commands().size(), from);
+}
+
+TEST_F(ProdTestTest, AdjustmentsChangeOnlyTheSelectedTunePoint)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyPageUp;
+    prod.Form_KeyDown(key, 0);
+    EXPECT_EQ(prod.radioParms.PwrAdj, (std::array<std::int16_t, 3>{100, 111, 120}));
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(prod.radioParms.PwrSet, 111);
+
+    // Mod flatness: the tune point's value, then the block and its word.
+    prod.optionAdjSelect[2]->setChecked(true);
+    const std::size_t from = sim.Commands().size();
+    key = KeyCodes::KeyPageDown;
+    prod.Form_KeyDown(key, KeyCodes::CtrlMask);
+    EXPECT_EQ(prod.radioParms.ModAdj[1], 70);
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(HeadsFrom(from), (Strings{"DECK00SET 01:", "ADJUSTFLAT"}));
+
+    // F3, and an F-key with a modifier, are not this console's.
+    key = KeyCodes::KeyF1 + 2;
+    prod.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, KeyCodes::KeyF1 + 2);
+    key = KeyCodes::KeyF5;
+    prod.Form_KeyDown(key, KeyCodes::AltMask);
+    EXPECT_EQ(key, KeyCodes::KeyF5);
+    EXPECT_FALSE(prod.transmitting);
+}
+
+TEST_F(ProdTestTest, FunctionKeysOpenTheDacValuesEditorAndTheCalibrations)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyF1 + 1;
+    prod.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(DacValues.Pwr, (std::array<std::int16_t, 3>{100, 110, 120}));
+    EXPECT_EQ(DacValues.Front, (std::array<std::int16_t, 3>{40, 50, 60}));
+    EXPECT_TRUE(GlobalWindow<formDacVals>().loaded);
+
+    // F4 starts the receive-gain adjustment with this console's offsets and level.
+    TestRadSpecs.RxGainVpp = 1.5F;
+    key = KeyCodes::KeyF1 + 3;
+    prod.Form_KeyDown(key, 0);
+    const formRxGain& rxGain = GlobalWindow<formRxGain>();
+    EXPECT_TRUE(rxGain.loaded);
+    EXPECT_EQ(rxGain.rxFreqOffset, -75000);
+    EXPECT_EQ(rxGain.txFreqOffset, 150000);
+    EXPECT_FLOAT_EQ(rxGain.autoRxGainVpp, 1.5F);
+}
+
+TEST_F(ProdTestTest, F10SavesTheTuneSettingsThroughTheJobDialogUnlessItIsOpen)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(job.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+    QObject::disconnect(job.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    prod.radioParms.FrontSet = 77; // the setting in use goes into the Mid point
+    int key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    EXPECT_EQ(job.parmMode, ParmJob::WriteTuneSettings);
+    EXPECT_TRUE(job.autoStart);
+    EXPECT_TRUE(job.autoReset);
+    EXPECT_FALSE(job.check4ParmChanges);
+    EXPECT_EQ(job.dstID, 0);
+    EXPECT_EQ(prod.radioParms.FrontAdj[1], 77);
+    EXPECT_EQ(TransferParms.Tune.FrontAdj[1], 77);
+
+    const ModemParmImage transfer = TransferParms;
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Must close " + job.Caption() + " before performing this operation.");
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(TransferParms, transfer);
+}
+
+TEST_F(ProdTestTest, DdePairCommandSelectsThePairOrLeavesIt)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    EXPECT_TRUE(prod.DdeServedTopic().empty()); // the production console publishes no topic
+    prod.labelDdeDst->setText("Pair=2 Adjust0=300");
+    prod.labelDdeDst_Change();
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "HIGH");
+    EXPECT_EQ(prod.radioParms.PwrAdj[2], 44); // the low eight bits, at the new pair
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(prod.radioParms.PwrSet, 44);
+
+    prod.labelDdeDst->setText("Pair=7 Adjust0=55");
+    prod.labelDdeDst_Change();
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "HIGH");
+    EXPECT_EQ(prod.radioParms.PwrAdj, (std::array<std::int16_t, 3>{100, 110, 44}));
+    ASSERT_TRUE(WaitIdle(prod));
+}

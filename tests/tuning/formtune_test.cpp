@@ -1,0 +1,358 @@
+// The tuning wizard: its settings, the rules of its inputs, a run of steps against the
+// simulated modem, the calibration readings, the keys, the resend rule and the end of a run.
+#include "tuning_fixture.h"
+
+#include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
+#include "tuning/dacvalues.h"
+#include "tuning/tunecalc.h"
+#include "tuning/ui/formtune.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class Tune : public TuningWindowTest {
+protected:
+    void SetUp() override
+    {
+        TuningWindowTest::SetUp();
+        // The wizard's "tune.ini" lies in the test's folder (absent: the defaults).
+        w().programFolder = dir.path().toStdString();
+        w().RestoreFormParameters(ini, formTune::SectionName);
+    }
+
+    static formTune& w() { return GlobalWindow<formTune>(); }
+
+    void TickOnly(std::initializer_list<int> tests)
+    {
+        for (QCheckBox* box : w().checkTests)
+            box->setChecked(false);
+        for (int test : tests)
+            w().checkTests[static_cast<std::size_t>(test)]->setChecked(true);
+    }
+
+    // Start in field mode: the parameters are read, the test-mode pairs sent, the section of
+    // the first ticked test shown.
+    void StartRun(std::initializer_list<int> ticked = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+    {
+        w().Show();
+        TickOnly(ticked);
+        w().buttonStart_Click();
+        ASSERT_EQ(w().tuneState, formTune::TuneReadingParms);
+        ASSERT_EQ(w().currentStep, TuneStepReadParms);
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return dacWindowShown == 1; }));
+    }
+
+    // The operator comes back to the wizard: the whole deck set-up for the step shown.
+    void Reactivate()
+    {
+        const std::size_t from = sim.Commands().size();
+        w().Form_Activate();
+        ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneIdle && sim.Commands().size() > from; }));
+    }
+
+    bool WaitIdle() { return Pump([&] { return w().tuneState == formTune::TuneIdle; }); }
+
+    static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+};
+
+TEST_F(Tune, SettingsKeepTicksAndOffsetsAndLeaveTuneIniAlone)
+{
+    ASSERT_TRUE(General::WriteIni(ini, formTune::SectionName, "Test_03", "0"));
+    ASSERT_TRUE(General::WriteIni(ini, formTune::SectionName, "Rx Freq Offset Index", "2"));
+    ASSERT_TRUE(General::WriteIni(ini, formTune::SectionName, "Tx Freq Offset Index", "40"));
+    w().RestoreFormParameters(ini, formTune::SectionName);
+    EXPECT_EQ(w().limits.tcxoTolerance, 200);
+    w().Show();
+    EXPECT_FALSE(w().checkTests[3]->isChecked());
+    EXPECT_TRUE(w().checkTests[4]->isChecked());
+    EXPECT_EQ(w().comboRxOffset->currentText(), "+75 kHz");
+    EXPECT_EQ(w().rxOffset, 75000);
+    EXPECT_EQ(w().comboTxOffset->currentIndex(), -1); // an index the list does not have
+    EXPECT_EQ(w().txOffset, 0);
+
+    w().checkTests[5]->setChecked(false);
+    w().Unload(ToolWindow::UnloadMode::MdiForm);
+    w().SaveFormParameters(ini, formTune::SectionName);
+    EXPECT_EQ(General::ReadIni(ini, formTune::SectionName, "Test_05", ""), "0");
+    EXPECT_EQ(General::ReadIni(ini, formTune::SectionName, "Test_06", ""), "1");
+    EXPECT_EQ(General::ReadIni(ini, formTune::SectionName, "Tx Freq Offset Index", ""), "-1");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(w().TuneIniFile())));
+
+    EngineerMode = true;
+    w().SaveFormParameters(ini, formTune::SectionName);
+    EXPECT_EQ(General::ReadIni(w().TuneIniFile(), "Rx Front End", "Sig Gen Level (dBm)", ""), "-90");
+}
+
+TEST_F(Tune, LoadShowsTheStartPageAndTheDeckRulesGateTheTests)
+{
+    UserParms.Tune.RadioType = 1; // M620 with the SA7025 synthesizer
+    UserParms.Tune.Sa7026Synth = false;
+    w().Show();
+    EXPECT_EQ(Text(w().labelTestTitle), "Connect Modem to Computer and Supply Power.");
+    EXPECT_EQ(w().currentTest, TestNone);
+    EXPECT_EQ(Text(w().labelTestIndex), "16");
+    EXPECT_FALSE(w().labelTestIndex->isVisibleTo(&w()));
+    EXPECT_FALSE(w().comboRadioType->isEnabled()); // outside production mode
+    EXPECT_TRUE(w().textShortID->isReadOnly());
+    for (int test : {6, 7, 10, 11}) {
+        EXPECT_FALSE(w().checkTests[test]->isEnabled()) << test;
+        EXPECT_TRUE(w().checkTests[test]->isChecked()) << test;
+    }
+    EXPECT_TRUE(w().checkTests[8]->isEnabled());
+    w().optionSa7026Synth->setChecked(true);
+    for (int test : {6, 7, 10, 11})
+        EXPECT_TRUE(w().checkTests[test]->isEnabled()) << test;
+
+    w().comboRadioType->setCurrentIndex(0); // M610
+    for (int test = 6; test <= 11; ++test)
+        EXPECT_FALSE(w().checkTests[test]->isEnabled()) << test;
+    w().comboRadioRange->setCurrentIndex(0);
+    EXPECT_FALSE(w().pictureRxHighLow->isHidden());
+    w().comboRadioRange->setCurrentIndex(3);
+    EXPECT_TRUE(w().pictureRxHighLow->isHidden());
+}
+
+TEST_F(Tune, ARunOfStepsAgainstTheModem)
+{
+    StartRun({TestTcxo, TestFreqWarp});
+    EXPECT_EQ(CommandsFrom(sim.Commands().size() - 2),
+              (std::vector<std::string>{"DEV00SET 019:000", "DEV00SET 031:000"}));
+    EXPECT_EQ(w().currentStep, TuneStepTxSection);
+    EXPECT_EQ(Text(w().labelTestTitle), "Transmitter Tuning.");
+    EXPECT_TRUE(w().frameTxTuneTests->font().underline());
+    EXPECT_EQ(w().modemParms.Dev0.TxTimeout, 0); // the test-mode settings in the wizard's copy
+    EXPECT_EQ(DacValues, DacValueCopy::FromChannel(w().tuneChannel));
+    EXPECT_EQ(w().tuneState, formTune::TuneIdle);
+
+    std::size_t from = sim.Commands().size();
+    Reactivate();
+    EXPECT_EQ(HeadsFrom(from), (std::vector<std::string>{"DEV00SET 019:000", "DEV00SET 031:000", "ONTP",
+                                                         "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+    EXPECT_TRUE(w().buttonOK->isEnabled());
+
+    w().buttonOK_Click(); // the section introduction: to the first ticked test
+    EXPECT_EQ(w().currentStep, 3);
+    EXPECT_EQ(w().currentTest, TestTcxo);
+    EXPECT_TRUE(w().checkTests[0]->font().bold());
+    from = sim.Commands().size();
+    w().buttonOK_Click(); // set-up confirmed: the transmitter keyed without modulation
+    EXPECT_EQ(w().currentStep, 4);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() >= from + 5 && w().tuneState == formTune::TuneIdle; }));
+    EXPECT_EQ(HeadsFrom(from), (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:",
+                                                         "TXON 5", "GETRawFWPOWER"}));
+    EXPECT_NE(Text(w().labelTestDescription).find("Adjust TCXO Tx Frequency to"), std::string::npos);
+
+    // The reading of the step, between commands.
+    from = sim.Commands().size();
+    w().timerDiagnostics_Timer();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(CommandsFrom(from), std::vector<std::string>{"DIAG"});
+    EXPECT_EQ(Text(w().labelTemperature), "25 C");
+    EXPECT_EQ(Text(w().labelBatteryVoltage), "13.8 V");
+
+    // OK finishes the TCXO test; the frequency warp test starts with its set-up step.
+    w().buttonOK_Click();
+    EXPECT_TRUE(w().testDone[TestTcxo]);
+    EXPECT_EQ(w().currentStep, 5);
+    ASSERT_TRUE(WaitIdle());
+    w().buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return w().currentStep == 6 && w().tuneState == formTune::TuneIdle &&
+                                  sim.Commands().back() == "GETRawFWPOWER"; }));
+
+    // PgUp turns the frequency warp and sends the second deck block with its adjust word.
+    const std::int16_t warp = w().tuneChannel.FreqWarpAdj;
+    from = sim.Commands().size();
+    int key = KeyCodes::KeyPageUp;
+    w().Form_KeyDown(key, KeyCodes::CtrlMask);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, TuneCalc::WrapSigned(warp, 10));
+    EXPECT_EQ(Text(w().labelCurrentAdjValue), std::to_string(w().tuneChannel.FreqWarpAdj));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(HeadsFrom(from), (std::vector<std::string>{"DECK00SET 01:", "ADJTXFREQ"}));
+    key = KeyCodes::KeyPageUp;
+    w().Form_KeyDown(key, KeyCodes::ShiftMask); // Shift: the key passes on
+    EXPECT_EQ(key, KeyCodes::KeyPageUp);
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, TuneCalc::WrapSigned(warp, 10));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Tune, PowerCalibrationTakesFourReadingsPerPoint)
+{
+    StartRun({TestPowerCal});
+    Reactivate();
+    w().buttonOK_Click();
+    ASSERT_EQ(w().currentStep, 7);
+    w().buttonOK_Click();
+    ASSERT_EQ(w().currentStep, 8);
+    EXPECT_EQ(w().tuneChannel.PwrAdj[TunePointMid], 32);
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+
+    for (int point = 0; point < 2; ++point) {
+        w().buttonOK_Click(); // starts the four readings of the point
+        EXPECT_EQ(w().readingCount, 0);
+        for (int reading = 1; reading <= 4; ++reading) {
+            const std::size_t from = sim.Commands().size();
+            w().timerDiagnostics_Timer();
+            ASSERT_TRUE(WaitCommands(from + 1));
+            EXPECT_EQ(sim.Commands()[from], "GETRawFWPOWER") << point << " " << reading;
+            if (reading < 4) {
+                ASSERT_TRUE(WaitIdle());
+            }
+        }
+        ASSERT_TRUE(Pump([&] { return w().calPoint == point + 1 && w().tuneState == formTune::TuneIdle; }));
+    }
+    // Every reading is 0x80: the second point is made to rise above the first.
+    EXPECT_EQ(w().powerCalPoints.AdPoint[0], 128);
+    EXPECT_EQ(w().powerCalPoints.AdPoint[1], 129);
+    EXPECT_EQ(w().tuneChannel.PwrAdj[TunePointMid], PowerCalDacSteps[2]);
+    EXPECT_TRUE(w().tuneChannel.TxSelect);
+    EXPECT_EQ(Text(w().labelCurrentDiagValue), "128");
+}
+
+TEST_F(Tune, TestParametersGiveUpAfterTheFourthSend)
+{
+    StartRun();
+    sim.SetSilent(true);
+    const std::size_t from = sim.Commands().size();
+    w().Form_Activate();
+    ASSERT_TRUE(WaitCommands(from + 1));
+    for (int tick = 1; tick <= 3; ++tick) {
+        w().timerResponse_Timer();
+        ASSERT_TRUE(WaitCommands(from + 1 + static_cast<std::size_t>(tick)));
+    }
+    w().timerResponse_Timer();
+    EXPECT_EQ(CommandsFrom(from), std::vector<std::string>(4, "DEV00SET 019:000"));
+    EXPECT_EQ(counted, 3);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit Not Responding to Setting Test Parameters!");
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(w().tuneState, formTune::TuneIdle);
+}
+
+TEST_F(Tune, CloseResetsTheUnitAndGivesUpOnASilentOne)
+{
+    StartRun();
+    sim.SetSilent(true);
+    const std::size_t from = sim.Commands().size();
+    w().Unload(ToolWindow::UnloadMode::ControlMenu); // the close box
+    EXPECT_TRUE(w().loaded);
+    EXPECT_TRUE(w().closeAfterReset);
+    ASSERT_TRUE(WaitCommands(from + 1));
+    for (int tick = 1; tick <= 3; ++tick)
+        w().timerResponse_Timer();
+    ASSERT_TRUE(WaitCommands(from + 4));
+    EXPECT_TRUE(w().loaded);
+    w().timerResponse_Timer();
+    EXPECT_EQ(CommandsFrom(from), std::vector<std::string>(4, "XSTATIONRESET 00"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit Not Responding to End Test!");
+    EXPECT_FALSE(w().loaded);
+    EXPECT_EQ(packetTestShown, 0);
+}
+
+TEST_F(Tune, LeavingTheReceiverTestsProgramsTheTunedSet)
+{
+    StartRun({TestRxGain, TestRssiCalVerify});
+    EXPECT_EQ(w().currentStep, TuneStepRxSection);
+    Reactivate();
+    w().buttonOK_Click(); // the receiver introduction: to Rx Gain at the Mid point
+    EXPECT_EQ(w().currentStep, 24);
+    EXPECT_EQ(w().tunePoint, TunePointMid);
+    ASSERT_TRUE(WaitIdle());
+
+    int key = KeyCodes::KeyPageDown;
+    const std::int16_t gain = w().tuneChannel.GainAdj;
+    w().Form_KeyDown(key, 0);
+    EXPECT_EQ(w().tuneChannel.GainAdj, TuneCalc::WrapUnsigned(gain, -1));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Head(sim.Commands()[sim.Commands().size() - 2]), "DECK00SET 01:");
+    EXPECT_EQ(sim.Commands().back(), "GAINRXSET");
+
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+    w().buttonOK_Click();
+    EXPECT_TRUE(w().testDone[TestRxGain]);
+    EXPECT_EQ(w().currentStep, TuneStepVerifySection);
+    EXPECT_EQ(w().tuneState, formTune::TuneLeaveTx);
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneProgrammingTuned; }));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Tuning Complete!  Do you want to Save the Parameters?");
+    EXPECT_EQ(TransferParms.Freq[9].GainAdj, w().tuneChannel.GainAdj);
+    EXPECT_EQ(TransferParms.Freq[9].GainSet, w().tuneChannel.GainAdj);
+    EXPECT_EQ(TransferParms.Freq[9].UserPwrSet, 255);
+
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(job.loaded);
+    EXPECT_EQ(job.parmMode, 15);
+    EXPECT_TRUE(job.autoStart);
+    EXPECT_TRUE(job.autoReset);
+    w().DisableStepButtons();
+    job.Unload(); // the job ends without completing: the wizard goes on with the step shown
+    EXPECT_TRUE(w().buttonOK->isEnabled());
+    EXPECT_NE(w().tuneState, formTune::TuneProgrammingTuned);
+}
+
+TEST_F(Tune, NextAndPreviousTestFollowTheTicks)
+{
+    w().Show();
+    TickOnly({TestRxGain, TestRssiCalVerify});
+    w().currentStep = TuneStepTxSection;
+    w().buttonNext_Click(); // only a receiver test is ticked: its introduction first
+    EXPECT_EQ(w().currentStep, TuneStepRxSection);
+    EXPECT_EQ(w().currentTest, TestRxGain);
+    w().buttonPrevious_Click(); // nothing ticked before it: the introduction stays
+    EXPECT_EQ(w().currentStep, TuneStepRxSection);
+    EXPECT_EQ(w().currentTest, TestAutoFrontEnd);
+    w().currentTest = TestPowerOut;
+    w().PreviousTest(0);
+    EXPECT_EQ(w().currentStep, TuneStepTxSection);
+    EXPECT_EQ(w().currentTest, TestTcxo);
+
+    // A ticked but disabled box is passed over.
+    w().checkTests[TestRxGain]->setEnabled(false);
+    w().ShowFirstGroupStep();
+    EXPECT_EQ(w().currentStep, TuneStepVerifySection);
+}
+
+TEST_F(Tune, EnterPressesOkAndEscCloses)
+{
+    w().Show();
+    int key = KeyCodes::KeyReturn;
+    w().Form_KeyDown(key, 0); // OK on the start page starts a run
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(w().tuneState, formTune::TuneReadingParms);
+    key = KeyCodes::KeyEscape;
+    w().Form_KeyDown(key, 0); // the reset waits for the parameter read
+    EXPECT_TRUE(w().pendingReset);
+    EXPECT_TRUE(w().closeAfterReset);
+    key = KeyCodes::KeyF7;
+    w().Form_KeyDown(key, 0); // only with the engineering flag
+    EXPECT_TRUE(w().diagPolling);
+    EXPECT_EQ(key, KeyCodes::KeyF7);
+}
+
+TEST_F(Tune, DacValuesMarkTheirTestsDone)
+{
+    w().Show();
+    DacValues.FreqWarpAdj = -7;
+    DacValues.Pwr = {50, 60, 70};
+    TuningWindows::TuneUpdateDacValues();
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, -7);
+    EXPECT_EQ(w().tuneChannel.PwrAdj, (std::array<std::int16_t, 3>{50, 60, 70}));
+    for (int test = 0; test < TuneTestCount; ++test) {
+        const bool marked = test == 1 || test == 3 || test == 4 || test == 5 || test == 6 || test == 7 ||
+                            test == 9 || test == 10 || test == 11 || test == 12;
+        EXPECT_EQ(w().testDone[static_cast<std::size_t>(test)], marked) << test;
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The user test window against the simulated modem: selecting and keying a channel, the
+// readings, programming the selected channel and ending the test with a station reset.
+#include "tuning_fixture.h"
+
+#include "foundation/ui/keys.h"
+#include "foundation/ui/panel3d.h"
+#include "foundation/ui/textnum.h"
+#include "tuning/ui/formusertest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+class UserTest : public TuningWindowTest {
+protected:
+    // The window open, the unit's parameters taken and its selected channel put into use.
+    formUserTest& OpenIdle()
+    {
+        formUserTest& w = GlobalWindow<formUserTest>();
+        w.Show();
+        EXPECT_TRUE(RunParameterRead());
+        EXPECT_TRUE(Pump([&] {
+            return w.stepState == StepIdle && !sim.Commands().empty() &&
+                   sim.Commands().back() == "DEV00SET 221:005";
+        }));
+        return w;
+    }
+
+    // One diagnostics tick and its reply.
+    void Poll(formUserTest& w)
+    {
+        const std::size_t sent = sim.Commands().size();
+        w.timerDiagnostics_Timer();
+        ASSERT_TRUE(WaitCommands(sent + 1));
+        ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    }
+
+    static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+};
+
+TEST_F(UserTest, KeyingAChannelAndReadingItsLevels)
+{
+    formUserTest& w = OpenIdle();
+    EXPECT_EQ(sim.Commands().back(), "DEV00SET 221:005");
+    EXPECT_EQ(w.textTxFreq->Value(), unit.Freq[5].TxFreq);
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Rx'ing");
+    const std::size_t start = sim.Commands().size();
+
+    w.comboTransmitMode->setCurrentIndex(2); // "Random Data"
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Tx'ing");
+    EXPECT_EQ(w.checkPeakAndRevPwr->text(), "Re&v Pwr");
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    EXPECT_EQ(CommandsFrom(start), (std::vector<std::string>{"TXON 4", "GETRawFWPOWER"}));
+
+    // The polls alternate between the status record and the transmit level.
+    Poll(w);
+    EXPECT_EQ(sim.Commands().back(), "DIAG");
+    EXPECT_EQ(Text(w.labelUnitId), "1");
+    EXPECT_EQ(Text(w.labelTemperature), "25 C");
+    EXPECT_EQ(Text(w.labelBatteryVoltage), "13.8 V");
+    EXPECT_EQ(Text(w.labelPreambleTotal), "15");
+    Poll(w);
+    EXPECT_EQ(sim.Commands().back(), "GETFWPOWER");
+    EXPECT_EQ(Text(w.labelCurrentLevel), "5.0 W");
+    EXPECT_EQ(w.panelCurrentLevel->FloodPercent(), 79);
+    w.checkPeakAndRevPwr->setChecked(true);
+    EXPECT_EQ(Text(w.labelTitleLevel), "Rev Pwr");
+    Poll(w);
+    Poll(w);
+    EXPECT_EQ(sim.Commands().back(), "GETRVPOWER");
+    EXPECT_EQ(Text(w.labelCurrentLevel), "0.2 W");
+
+    key = KeyCodes::KeyF6;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Rx'ing");
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    Poll(w);
+    Poll(w);
+    EXPECT_EQ(sim.Commands().back(), "GETPEAK"); // "&Vpp" is still checked
+    EXPECT_EQ(Text(w.labelCurrentLevel), "1.5 V");
+}
+
+TEST_F(UserTest, KeysPressedWhileBusyAreSentInTurn)
+{
+    formUserTest& w = OpenIdle();
+    const std::size_t start = sim.Commands().size();
+    w.timerDiagnostics_Timer(); // a poll outstanding
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    key = KeyCodes::KeyF6;
+    w.Form_KeyDown(key, 0);
+    EXPECT_TRUE(w.txOnPending);
+    EXPECT_TRUE(w.txOffPending);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && !w.txOffPending; }));
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    EXPECT_EQ(CommandsFrom(start),
+              (std::vector<std::string>{"DIAG", "TXON 1", "GETRawFWPOWER", "TXOFF"}));
+}
+
+TEST_F(UserTest, AnotherChannelFromTheListThenProgrammedWithAReset)
+{
+    formUserTest& w = OpenIdle();
+    const std::size_t start = sim.Commands().size();
+    w.comboSelectedChan->setCurrentIndex(2);
+    EXPECT_EQ(w.textRxFreq->Value(), unit.Freq[2].RxFreq);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+
+    w.buttonProgSelectedChan_Click();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    EXPECT_EQ(CommandsFrom(start), (std::vector<std::string>{"DEV00SET 221:002", "DEV00NOVSET 221:002",
+                                                             "NOVSAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    // The restart frame of this reset only advanced the exchange: no new parameter read.
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(UserTest, CloseResetsTheStationThenUnloads)
+{
+    formUserTest& w = OpenIdle();
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the close box: the reset first
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.stepState, StepEndResetAck);
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    EXPECT_EQ(sim.Commands().back(), "XSTATIONRESET 00");
+    EXPECT_EQ(sim.ResetsDone(), 1);
+}
+
+TEST_F(UserTest, UnansweredEndResetReportsAndUnloads)
+{
+    formUserTest& w = OpenIdle();
+    sim.SetResetAnswers(true, false); // no ENQ after the restart
+    w.buttonClose_Click();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepEndResetEnq; }));
+    for (int tick = 1; tick <= 4; ++tick)
+        w.timerResponse_Timer();
+    EXPECT_TRUE(w.loaded);
+    w.timerResponse_Timer(); // the fifth interval without the ENQ
+    EXPECT_FALSE(w.loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit Not Responding to End Test!");
+}
+
+TEST_F(UserTest, CloseWhileReadingUnloadsWithoutReset)
+{
+    formUserTest& w = GlobalWindow<formUserTest>();
+    w.Show();
+    ASSERT_EQ(w.stepState, StepReadParms);
+    w.buttonClose_Click();
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(sim.ResetsDone(), 0);
+}
+
+} // namespace
