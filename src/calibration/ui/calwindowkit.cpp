@@ -3,6 +3,7 @@
 #include "foundation/ui/textnum.h"
 #include "modem/globalx.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
 #include "platform/dialogs.h"
 
 #include <QKeySequence>
@@ -64,30 +65,8 @@ void EnsureRunning(QTimer& timer)
 
 void StartParmJob(ParmJobMode job, bool allSettings)
 {
-    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
-    if (dialog.loaded)
-        dialog.Unload();
-    dialog.autoStart = true;
-    if (allSettings) {
-        dialog.autoReset = true;
-        dialog.promptProgChans = false;
-        dialog.check4ParmChanges = false;
-        dialog.dstID = 0;
-        dialog.zovaShortID = UserParms.Dev0.OriginAddress;
-    }
-    dialog.parmMode = job;
-    dialog.Show();
+    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr);
 }
 
-void SetupShortIdEntry(TextNum& field, const ModemParmImage& image)
-{
-    if (GlobalX::SupportsWideShortId(image.Identity)) {
-        field.setNummax(1023);
-        field.setMaxlength(4);
-    } else {
-        field.setNummax(254);
-        field.setMaxlength(3);
-    }
-}
 
 } // namespace CalWindowKit

@@ -40,9 +40,6 @@ void EnsureRunning(QTimer& timer);
 // values they last had.
 void StartParmJob(ParmJobMode job, bool allSettings = true);
 
-// The short-ID limits of a modem: 1023 and four characters with wide short IDs, else 254 and
-// three characters.
-void SetupShortIdEntry(TextNum& field, const ModemParmImage& image);
 
 // The message when a table job is asked for before the modem's parameters were read.
 inline constexpr const char* ParmsNotReadMessage =

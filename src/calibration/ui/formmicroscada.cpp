@@ -9,6 +9,7 @@
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "modem/globalx.h"
+#include "modem/ui/shortidentry.h"
 #include "modem/ui/shortidcombo.h"
 #include "modem/zoruvurtx.h"
 #include "params/devicelists.h"
@@ -225,7 +226,7 @@ void formMicroScada::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
     if (parmsWereFound && (testState == ScadaReadingParms || testState == ScadaDsrHigh)) {
         modemParms = TransferParms;
         displayReady = false;
-        CalWindowKit::SetupShortIdEntry(*textLocalId, modemParms);
+        GlobalX::SetupShortIdEntry(*textLocalId, modemParms);
         textLocalId->SetValue(modemParms.Identity.shortId);
         displayReady = true;
         // The local entry takes the unit's I/O configuration now, also when the list is not

@@ -9,6 +9,7 @@
 #include "link/classcomm.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
+#include "modem/ui/shortidentry.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -168,7 +169,7 @@ void formProgSN::ActivateNextStep()
 void formProgSN::TakeParms()
 {
     textQspAlphaID->SetValue(static_cast<double>(modemParms.Identity.serialNumber));
-    CalWindowKit::SetupShortIdEntry(*textShortID, modemParms);
+    GlobalX::SetupShortIdEntry(*textShortID, modemParms);
     textShortID->SetValue(modemParms.Identity.shortId);
 }
 

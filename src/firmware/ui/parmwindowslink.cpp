@@ -3,6 +3,7 @@
 #include "firmware/ui/formprogflash.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -48,18 +49,7 @@ void ParmWindowsLink::ReadCurrentParms(formProgFlash& window, std::int32_t parmM
 void ParmWindowsLink::RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID)
 {
     Later(window, [parmMode, zovaShortID](formProgFlash& target) {
-        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
-        if (dialog.loaded)
-            dialog.Unload();
-        dialog.autoStart = true;
-        dialog.autoReset = true;
-        dialog.promptProgChans = false;
-        dialog.check4ParmChanges = false;
-        dialog.parmMode = parmMode;
-        dialog.dstID = 0;
-        dialog.zovaShortID = zovaShortID;
-        dialog.RegisterForProgComplete(&target);
-        dialog.Show();
+        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &target);
     });
 }
 

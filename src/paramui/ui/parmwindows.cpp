@@ -32,6 +32,26 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset)
     return true;
 }
 
+void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
+                  ProgCompleteSubscriber* client)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    if (dialog.loaded)
+        dialog.Unload();
+    dialog.autoStart = true;
+    if (allSettings) {
+        dialog.autoReset = true;
+        dialog.promptProgChans = false;
+        dialog.check4ParmChanges = false;
+        dialog.dstID = 0;
+        dialog.zovaShortID = zovaShortID;
+    }
+    dialog.parmMode = parmMode;
+    if (client != nullptr)
+        dialog.RegisterForProgComplete(client);
+    dialog.Show();
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

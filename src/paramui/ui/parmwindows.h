@@ -6,6 +6,7 @@
 #include "paramui/parmjobs.h"
 
 class ParmsSubscriber;
+class ProgCompleteSubscriber;
 
 namespace ParmWindows {
 
@@ -16,6 +17,14 @@ namespace ParmWindows {
 // Zova short ID from UserParms) and shown. Returns whether the requested job was opened.
 // (Copying UserParms into TransferParms first is the caller's part.)
 bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset);
+
+// Starts a job of the parameter job dialog for another window's run: an open dialog is
+// unloaded first and the job starts by itself. With allSettings the dialog also resets the
+// modem afterwards, without asking about channels or changes, for the modem on the cable
+// with zovaShortID as its Zova short ID; otherwise it keeps those settings from its last job.
+// client (may be null) is told how the job ended.
+void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
+                  ProgCompleteSubscriber* client);
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).

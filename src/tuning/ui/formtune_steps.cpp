@@ -16,6 +16,7 @@
 #include "modem/ui/shortidentry.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
 #include "params/parmfile.h"
 #include "params/testfile.h"
@@ -53,18 +54,7 @@ bool AskYesNo(const char* question)
 // Hands a parameter set to the parameter job dialog, which programs it and resets the unit.
 void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client)
 {
-    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
-    if (dialog.loaded)
-        dialog.Unload();
-    dialog.autoStart = true;
-    dialog.autoReset = true;
-    dialog.promptProgChans = false;
-    dialog.check4ParmChanges = false;
-    dialog.parmMode = job;
-    dialog.dstID = 0;
-    dialog.zovaShortID = UserParms.Dev0.OriginAddress;
-    dialog.RegisterForProgComplete(client);
-    dialog.Show();
+    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client);
 }
 
 } // namespace
