@@ -3,6 +3,7 @@
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "link/classcomm.h"
+#include "foundation/reportfile.h"
 #include "linktests/reportfile.h"
 #include "platform/clock.h"
 
@@ -515,15 +516,15 @@ void PacketTestEngine::buttonClear_Click()
 void PacketTestEngine::buttonSave_Click()
 {
     const std::string title = "Save Packet Test File As";
-    const std::optional<std::string> path = LinkTests::ChooseReportFile(title, packetTestFile);
+    const std::optional<std::string> path = ReportFile::ChooseFile(title, packetTestFile);
     if (!path)
         return;
     packetTestFile = *path;
-    const std::optional<LinkTests::ReportMode> mode = LinkTests::AskReportMode(*path, title);
+    const std::optional<ReportFile::Mode> mode = ReportFile::AskMode(*path, title);
     if (!mode)
         return;
     // Every block carries its own header lines, also one appended to an older file.
-    LinkTests::WriteReport(*path, *mode, {}, ResultFileLines(LinkTests::ReportTimeStamp()));
+    ReportFile::WriteLines(*path, *mode, {}, ResultFileLines(LinkTests::ReportTimeStamp()));
 }
 
 // ---- Runs -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "foundation/convert.h"
 #include "link/classcomm.h"
+#include "foundation/reportfile.h"
 #include "linktests/reportfile.h"
 #include "platform/clock.h"
 
@@ -502,13 +503,13 @@ void PingTestEngine::buttonSave_Click(const std::string& remoteAddressText)
     if (!(Convert::Val(labels.blocksTxed) > 0))
         return;
     const std::string title = "Save Ping Test File As";
-    const std::optional<std::string> path = LinkTests::ChooseReportFile(title, pingTestFile);
+    const std::optional<std::string> path = ReportFile::ChooseFile(title, pingTestFile);
     if (!path)
         return;
     pingTestFile = *path;
-    const std::optional<LinkTests::ReportMode> mode = LinkTests::AskReportMode(*path, title);
+    const std::optional<ReportFile::Mode> mode = ReportFile::AskMode(*path, title);
     if (!mode)
         return;
-    LinkTests::WriteReport(*path, *mode, {ReportHeader},
+    ReportFile::WriteLines(*path, *mode, {ReportHeader},
                            {ReportRow(remoteAddressText, LinkTests::ReportTimeStamp())});
 }

@@ -1,4 +1,5 @@
 // Report files: the save dialog set-up, the overwrite/append question and the lines written.
+#include "foundation/reportfile.h"
 #include "linktests/reportfile.h"
 
 #include "scripted_responder.h"
@@ -31,8 +32,8 @@ TEST(ReportFile, DialogIsSetUpFromTheLastPathAndCancelWritesNothing)
     ScriptedResponder boxes;
     boxes.AnswerFile(std::nullopt);
     boxes.AnswerFile(std::string());
-    EXPECT_FALSE(LinkTests::ChooseReportFile("Save Link Test File As", "/data/reports/LinkTst.txt"));
-    EXPECT_FALSE(LinkTests::ChooseReportFile("Save Link Test File As", "/data/reports/LinkTst.txt"));
+    EXPECT_FALSE(ReportFile::ChooseFile("Save Link Test File As", "/data/reports/LinkTst.txt"));
+    EXPECT_FALSE(ReportFile::ChooseFile("Save Link Test File As", "/data/reports/LinkTst.txt"));
     ASSERT_EQ(boxes.Files().size(), 2u);
     const auto& request = boxes.Files()[0].request;
     EXPECT_EQ(request.mode, Platform::FileDialogMode::Save);
@@ -53,9 +54,9 @@ TEST(ReportFile, NewFileGetsHeaderNoAppendsYesReplacesCancelKeeps)
     ScriptedResponder boxes;
 
     auto save = [&](const std::string& row) {
-        const auto mode = LinkTests::AskReportMode(path, "Title");
+        const auto mode = ReportFile::AskMode(path, "Title");
         if (mode) {
-            EXPECT_TRUE(LinkTests::WriteReport(path, *mode, {"HEAD"}, {row}));
+            EXPECT_TRUE(ReportFile::WriteLines(path, *mode, {"HEAD"}, {row}));
         }
         return mode.has_value();
     };
@@ -80,7 +81,7 @@ TEST(ReportFile, NewFileGetsHeaderNoAppendsYesReplacesCancelKeeps)
 TEST(ReportFile, UnwritablePathFailsQuietly)
 {
     ScriptedResponder boxes;
-    EXPECT_FALSE(LinkTests::WriteReport("/nonexistent-folder/x/r.txt", LinkTests::ReportMode::Create,
+    EXPECT_FALSE(ReportFile::WriteLines("/nonexistent-folder/x/r.txt", ReportFile::Mode::Create,
                                         {"H"}, {"row"}));
     EXPECT_TRUE(boxes.Boxes().empty());
 }

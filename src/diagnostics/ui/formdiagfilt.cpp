@@ -4,7 +4,7 @@
 #include "diagnostics/alarmfilterfile.h"
 #include "diagnostics/diagrecords.h"
 #include "diagnostics/stationfilter.h"
-#include "diagnostics/ui/diaglogfile.h"
+#include "foundation/reportfile.h"
 #include "diagnostics/ui/diagwidgets.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
@@ -395,7 +395,7 @@ void formDiagFilt::CommitAndWrite()
 
 void formDiagFilt::buttonSave_Click()
 {
-    if (!DiagLog::FileExists(editor.filterFileName))
+    if (!ReportFile::FileExists(editor.filterFileName))
         buttonSaveAs_Click();
     else
         CommitAndWrite();

@@ -3,7 +3,7 @@
 #include "diagnostics/ui/formoffline.h"
 
 #include "diagnostics/levelconv.h"
-#include "diagnostics/ui/diaglogfile.h"
+#include "foundation/reportfile.h"
 #include "diagnostics/ui/diagwidgets.h"
 #include "diagnostics/ui/zovaroute.h"
 #include "foundation/convert.h"
@@ -524,20 +524,20 @@ std::string formOffLine::LogRow(const RemoteStatus& s)
 
 void formOffLine::WriteLog()
 {
-    const std::optional<std::string> chosen = DiagLog::ChooseLogFile(SaveTitle, logFileName);
+    const std::optional<std::string> chosen = ReportFile::ChooseFile(SaveTitle, logFileName);
     if (!chosen) {
         SetProgress(0);
         return;
     }
     logFileName = *chosen;
-    const auto mode = DiagLog::AskOpenMode(logFileName, SaveTitle,
+    const auto mode = ReportFile::AskMode(logFileName, SaveTitle,
                                            "Do you want to over-write the file?\r\n"
                                            "Click Yes to Over-Write File.\r\n"
                                            "Click No to Append Data to End of File.\r\n"
                                            "Click Cancel to Save Nothing.");
     if (!mode)
         return;
-    DiagLog::LogWriter log(logFileName, *mode);
+    ReportFile::Writer log(logFileName, *mode);
     SetBusy(true);
     log.WriteLine(Diagnostics::FormatTimeStamp(Diagnostics::CurrentDateTime()));
     log.WriteLine(LogHeader);

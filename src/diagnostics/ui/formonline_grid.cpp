@@ -2,7 +2,7 @@
 #include "diagnostics/ui/formonline.h"
 
 #include "diagnostics/stationfilter.h"
-#include "diagnostics/ui/diaglogfile.h"
+#include "foundation/reportfile.h"
 #include "diagnostics/ui/diagwidgets.h"
 #include "foundation/convert.h"
 #include "foundation/modes.h"
@@ -243,7 +243,7 @@ void formOnLine::WriteLog()
         gridRxData->setCurrentCell(savedRow, savedColumn);
         panelProgress->SetFloodPercent(0);
     };
-    const std::optional<std::string> chosen = DiagLog::ChooseLogFile(SaveTitle, logFileName);
+    const std::optional<std::string> chosen = ReportFile::ChooseFile(SaveTitle, logFileName);
     if (!chosen) {
         finish();
         return;
@@ -254,13 +254,13 @@ void formOnLine::WriteLog()
         finish();
         return;
     }
-    const auto mode = DiagLog::AskOpenMode(logFileName, SaveTitle,
+    const auto mode = ReportFile::AskMode(logFileName, SaveTitle,
                                            "Click Yes to Over-Write.\r\n"
                                            "Click No to Append data to end of file.\r\n"
                                            "Click Cancel to do nothing.");
     if (!mode)
         return;
-    DiagLog::LogWriter log(logFileName, *mode);
+    ReportFile::Writer log(logFileName, *mode);
     DiagWidgets::SetBusyPointer(*this, true);
     log.WriteLine(Diagnostics::kOnlineLogHeader);
     for (int row = 0; row < nextRow; ++row) {

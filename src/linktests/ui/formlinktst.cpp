@@ -3,6 +3,7 @@
 #include "diagnostics/stationfilter.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
+#include "foundation/reportfile.h"
 #include "foundation/ui/textnum.h"
 #include "linktests/reportfile.h"
 #include "linktests/ui/testwindowkit.h"
@@ -233,14 +234,14 @@ std::string formLinkTst::ReportRow(const std::string& timeStamp) const
 void formLinkTst::buttonSave_Click()
 {
     const std::string title = "Save Link Test File As";
-    const std::optional<std::string> path = LinkTests::ChooseReportFile(title, linkTestFile);
+    const std::optional<std::string> path = ReportFile::ChooseFile(title, linkTestFile);
     if (!path)
         return;
     linkTestFile = *path;
-    const std::optional<LinkTests::ReportMode> mode = LinkTests::AskReportMode(*path, title);
+    const std::optional<ReportFile::Mode> mode = ReportFile::AskMode(*path, title);
     if (!mode)
         return;
-    LinkTests::WriteReport(*path, *mode, {ReportHeader}, {ReportRow(LinkTests::ReportTimeStamp())});
+    ReportFile::WriteLines(*path, *mode, {ReportHeader}, {ReportRow(LinkTests::ReportTimeStamp())});
 }
 
 // ---- The engine's host -------------------------------------------------------------------------------
