@@ -165,7 +165,7 @@ void MDIMain::BuildWindow()
 {
     setObjectName("MDIMain");
     setWindowTitle(QString::fromLatin1(AppState::ProgramTitle));
-    resize(800, 600);
+    resize(1024, 768);
 
     timerUnload_ = new QTimer(this);
     timerUnload_->setObjectName("timerUnload");
