@@ -249,24 +249,24 @@ const ModeRule ModeRules[] = {
 
 void AddItems(MDIMain& window, QMenu* menu, const std::vector<MenuItemDef>& items)
 {
-    for (const MenuItemDef& spec : items) {
-        const QString name = QString::fromLatin1(spec.objectName);
-        if (!spec.submenu.empty()) {
-            QMenu* sub = menu->addMenu(QString::fromLatin1(spec.caption));
+    for (const MenuItemDef& def : items) {
+        const QString name = QString::fromLatin1(def.objectName);
+        if (!def.submenu.empty()) {
+            QMenu* sub = menu->addMenu(QString::fromLatin1(def.caption));
             sub->setObjectName(name);
-            AddItems(window, sub, spec.submenu);
+            AddItems(window, sub, def.submenu);
             continue;
         }
         QAction* item = nullptr;
-        if (std::string_view(spec.caption) == "-") {
+        if (std::string_view(def.caption) == "-") {
             item = menu->addSeparator();
         } else {
-            item = menu->addAction(QString::fromLatin1(spec.caption));
-            if (spec.shortcut != nullptr)
-                item->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
-            if (spec.handler) {
+            item = menu->addAction(QString::fromLatin1(def.caption));
+            if (def.shortcut != nullptr)
+                item->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+            if (def.handler) {
                 QObject::connect(item, &QAction::triggered, &window,
-                                 [&window, handler = spec.handler] { handler(window); });
+                                 [&window, handler = def.handler] { handler(window); });
             }
         }
         item->setObjectName(name);
@@ -310,8 +310,8 @@ void MDIMain::BuildMenus()
 {
     QMenuBar* bar = menuBar();
     const std::vector<MenuDef> menus = MenuTables();
-    for (const MenuDef& spec : menus) {
-        if (std::string_view(spec.objectName) == "menuHelp") {
+    for (const MenuDef& def : menus) {
+        if (std::string_view(def.objectName) == "menuHelp") {
             // The Window menu stands before Help.
             menuWindow_ = bar->addMenu("&Window");
             menuWindow_->setObjectName("menuWindow");
@@ -327,11 +327,11 @@ void MDIMain::BuildMenus()
             }
             connect(menuWindow_, &QMenu::aboutToShow, this, [this] { RefreshWindowList(); });
         }
-        QMenu* menu = bar->addMenu(QString::fromLatin1(spec.caption));
-        menu->setObjectName(QString::fromLatin1(spec.objectName));
-        if (spec.helpContextId != 0)
-            menu->setProperty(HelpContextProperty, spec.helpContextId);
-        AddItems(*this, menu, spec.items);
+        QMenu* menu = bar->addMenu(QString::fromLatin1(def.caption));
+        menu->setObjectName(QString::fromLatin1(def.objectName));
+        if (def.helpContextId != 0)
+            menu->setProperty(HelpContextProperty, def.helpContextId);
+        AddItems(*this, menu, def.items);
     }
 
     // "Tool Bar Enable" carries a check mark, set at design. Choosing the item lets the
@@ -351,12 +351,12 @@ void MDIMain::BuildToolbar()
     toolbarTest_->setMovable(false);
     toolbarTest_->toggleViewAction()->setVisible(false);
     addToolBar(toolbarTest_);
-    for (const ToolbarButtonDef& spec : ToolbarButtons()) {
-        QAction* button = toolbarTest_->addAction(style()->standardIcon(spec.picture),
-                                                  QString::fromLatin1(spec.toolTip));
-        button->setObjectName(QString::fromLatin1(spec.key));
-        button->setToolTip(QString::fromLatin1(spec.toolTip));
-        const std::string key = spec.key;
+    for (const ToolbarButtonDef& def : ToolbarButtons()) {
+        QAction* button = toolbarTest_->addAction(style()->standardIcon(def.picture),
+                                                  QString::fromLatin1(def.toolTip));
+        button->setObjectName(QString::fromLatin1(def.key));
+        button->setToolTip(QString::fromLatin1(def.toolTip));
+        const std::string key = def.key;
         connect(button, &QAction::triggered, this, [this, key] { toolbarTest_ButtonClick(key); });
     }
 }
