@@ -4,28 +4,12 @@
 // read-current-parameters service the windows start.
 #pragma once
 
-#include "pty_pair.h"
-#include "scripted_responder.h"
-#include "sim_modem.h"
+#include "modem_window_fixture.h"
 
 #include "diagnostics/diagrecords.h"
 #include "diagnostics/stationfilter.h"
-#include "foundation/general.h"
-#include "foundation/modes.h"
 #include "foundation/ui/mainservices.h"
-#include "foundation/ui/toolwindow.h"
-#include "link/classcomm.h"
 #include "paramui/parmservices.h"
-#include "paramui/ui/formparmsgetcurrent.h"
-#include "params/devicelists.h"
-#include "params/modemparmimage.h"
-#include "platform/serialcontrol.h"
-
-#include <QMdiArea>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -33,17 +17,12 @@
 #include <utility>
 #include <vector>
 
-class DiagWindowTest : public ::testing::Test {
+class DiagWindowTest : public ModemWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(pty.Ok());
-        ini = Path("prog.ini");
-        ASSERT_TRUE(pty.PublishAsPort(ini, 1));
-        General::SetLocaleSeparators(".", "-");
-        EngineerMode = false;
-        ProductionMode = false;
+        ASSERT_NO_FATAL_FAILURE(PrepareSettings());
+        ResetModes();
         DebugMode = false;
         Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
         Diagnostics::AlarmLimits = Diagnostics::DefaultAlarmLimits();
@@ -54,33 +33,17 @@ protected:
         hooks.incrementTestNumber = [this](bool counted) { counted ? ++resendsCounted : ++testNumberCleared; };
         MainServices::Register(std::move(hooks));
 
-        polling.setInterval(50);
-        polling.start();
-        classComm& link = ComGen::PrimaryComm();
-        link.InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &polling);
-        // A pseudo-terminal loops DTR back as DSR: the modem counts as attached.
-        link.dtrEnabled = true;
-        link.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
-        ASSERT_TRUE(link.comPortOpen);
+        ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
 
-        area = new QMdiArea;
-        area->resize(1400, 1000);
-        area->show();
-        ToolWindow::SetMdiArea(area);
+        ShowMdiArea(1400, 1000);
     }
 
     void TearDown() override
     {
-        ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
-        ToolWindows::DestroyAll();
-        ToolWindow::SetMdiArea(nullptr);
-        delete area;
-        ComGen::ReleaseCommObjects();
+        CloseWindowsAndLink(ToolWindow::UnloadMode::MdiForm);
         MainServices::Register({});
         Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
     }
-
-    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
 
     // Lets bytes in flight arrive; never used to wait for a time-out.
     static bool Until(const std::function<bool()>& done, int maxMs = 3000)
@@ -122,10 +85,7 @@ protected:
     {
         ParmList list;
         DidararIVParms::EncodeDev0Parms(list, image);
-        std::vector<std::pair<int, int>> pairs;
-        for (const ParmPair& p : list)
-            pairs.emplace_back(p.parmNumber, p.parmValue);
-        return pairs;
+        return Pairs(list);
     }
 
     // The station filter with these stations (no addresses) and entry 0 as the default.
@@ -164,13 +124,6 @@ protected:
         return lines;
     }
 
-    ScriptedResponder boxes; // first: outlives everything that may show a box
-    QTemporaryDir dir;
-    std::string ini;
-    PtyPair pty;
-    SimModem sim{pty};
-    QTimer polling;
-    QMdiArea* area = nullptr;
     int resendsCounted = 0;
     int testNumberCleared = 0;
 };

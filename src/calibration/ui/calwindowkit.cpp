@@ -6,6 +6,7 @@
 #include "paramui/ui/parmwindows.h"
 #include "platform/dialogs.h"
 
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,19 @@ QLabel* MakeLabel(QWidget* parent, const char* objectName, const char* caption)
     if (objectName != nullptr)
         label->setObjectName(QString::fromLatin1(objectName));
     return label;
+}
+
+QGridLayout* MakeValueRows(QWidget* parent, std::initializer_list<ValueRow> rows)
+{
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (const ValueRow& entry : rows) {
+        grid->addWidget(MakeLabel(parent, nullptr, entry.caption), row, 0);
+        grid->addWidget(entry.value, row, 1);
+        grid->addWidget(entry.hex, row, 2);
+        ++row;
+    }
+    return grid;
 }
 
 void SetLabel(QLabel* label, const std::string& text)

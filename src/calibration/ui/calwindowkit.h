@@ -6,8 +6,10 @@
 #include "paramui/parmjobs.h"
 #include "params/modemparmimage.h"
 
+#include <initializer_list>
 #include <string>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -18,6 +20,13 @@ namespace CalWindowKit {
 
 // A label named after its control (nullptr: a static caption), with its design caption.
 QLabel* MakeLabel(QWidget* parent, const char* objectName, const char* caption);
+// Rows of readings: a static caption, the value and its hex form.
+struct ValueRow {
+    const char* caption;
+    QLabel* value;
+    QLabel* hex;
+};
+QGridLayout* MakeValueRows(QWidget* parent, std::initializer_list<ValueRow> rows);
 // A label's caption from program text (bytes shown as Latin-1).
 void SetLabel(QLabel* label, const std::string& text);
 // The label's caption as program text.

@@ -7,46 +7,31 @@
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
 #include "modem/ui/modemwindowkit.h"
-#include "modem/zoruvurtx.h"
-#include "modem/zoruvurtxblocks.h"
 #include "paramui/parmjobs.h"
-#include "platform/dialogs.h"
 #include "radio/imageradio.h"
 #include "radio/radionames.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
 
 namespace {
 
-FrameOptions ProgPwrOptions()
-{
-    FrameOptions options;
-    options.parmMode = 2;
-    options.hasDiagnosticsTimer = true;
-    options.timersCheckSocketDialog = false;
-    options.refusesZoruvurM = true;
-    return options;
-}
-
 constexpr const char* StartTxText = "Hit OK to Start Tx'ing";
 
 } // namespace
 
-formProgPwr::formProgPwr() : CommandWindowFrame("formProgPwr", ProgPwrOptions())
+formProgPwr::formProgPwr()
+    : CalCommandWindow("formProgPwr", CalFrameOptions(2, false, true),
+                       {PwrStepDeckBlock0, PwrStepDeckBlock1})
 {
     setWindowTitle("Calibrate Power Table");
     SetKeyPreview(true);
 
-    labelProg = MakeLabel(this, "labelProg", "Getting Modem Settings...");
-    labelFreq = MakeLabel(this, "labelFreq", "Please Wait");
-    labelLevel = MakeLabel(this, "labelLevel", "......................");
+    MakeStatusLabels();
     labelPwrAdj = MakeLabel(this, "labelPwrAdj", "0");
     labelPwrAdjHex = MakeLabel(this, "labelPwrAdjHex", "0x00");
     labelPwrA2D = MakeLabel(this, "labelPwrA2D", "0");
@@ -56,23 +41,10 @@ formProgPwr::formProgPwr() : CommandWindowFrame("formProgPwr", ProgPwrOptions())
     buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
     CalWindowKit::BindDefaultAndCancel(*this, buttonOK, buttonCancel);
 
-    auto* values = new QGridLayout;
-    values->addWidget(MakeLabel(this, nullptr, "Power Adjust:"), 0, 0);
-    values->addWidget(labelPwrAdj, 0, 1);
-    values->addWidget(labelPwrAdjHex, 0, 2);
-    values->addWidget(MakeLabel(this, nullptr, "Power A/D Value:"), 1, 0);
-    values->addWidget(labelPwrA2D, 1, 1);
-    values->addWidget(labelPwrA2DHex, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(buttonOK);
-    buttons->addWidget(buttonClear);
-    buttons->addWidget(buttonCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(labelProg);
-    layout->addWidget(labelFreq);
-    layout->addWidget(labelLevel);
-    layout->addLayout(values);
-    layout->addLayout(buttons);
+    QGridLayout* values =
+        CalWindowKit::MakeValueRows(this, {{"Power Adjust:", labelPwrAdj, labelPwrAdjHex},
+                                           {"Power A/D Value:", labelPwrA2D, labelPwrA2DHex}});
+    LayOutWindow(values, {buttonOK, buttonClear, buttonCancel});
 
     connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
     connect(buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(); });
@@ -85,7 +57,7 @@ formProgPwr::~formProgPwr() = default;
 
 void formProgPwr::ClearPendingFlags()
 {
-    pendingTuneDeck = false;
+    CalCommandWindow::ClearPendingFlags();
     pendingTxOn = false;
     pendingTxOff = false;
     pendingRawPower = false;
@@ -93,27 +65,16 @@ void formProgPwr::ClearPendingFlags()
 
 void formProgPwr::OwnLoad()
 {
-    SetLabel(labelProg, "Getting Modem Settings...");
-    SetLabel(labelFreq, "Please Wait");
-    SetLabel(labelLevel, "......................");
+    ResetOpening();
     SetLabel(labelPwrAdj, "0");
     SetLabel(labelPwrAdjHex, "0x00");
     SetLabel(labelPwrA2D, "0");
     SetLabel(labelPwrA2DHex, "0x00");
-    buttonOK->setEnabled(true);
     txOn = false;
     tunePoint = 1;
     calPoint = 0;
     readings.Stop();
     powerCalPoints = TestRadSpecs.PowerCalPoints;
-    parmsTaken = false;
-}
-
-void formProgPwr::ActivateNextStep()
-{
-    if (stepState == PwrStepParmsRead)
-        stepState = PwrStepIdle;
-    SendTuneDeck();
 }
 
 void formProgPwr::TakeParms()
@@ -130,10 +91,7 @@ void formProgPwr::TakeParms()
 
 void formProgPwr::RunPendingRequests()
 {
-    if (pendingTuneDeck) {
-        pendingTuneDeck = false;
-        SendTuneDeck();
-    }
+    CalCommandWindow::RunPendingRequests();
     if (pendingTxOn) {
         pendingTxOn = false;
         SendTxOn();
@@ -150,42 +108,17 @@ void formProgPwr::RunPendingRequests()
 
 // ---- Requests ------------------------------------------------------------------------------
 
-void formProgPwr::Advance(std::int32_t state, const std::function<void()>& send)
-{
-    rule.StopTimer();
-    stepState = state;
-    send();
-    rule.StartTimer();
-}
-
 void formProgPwr::ShowPowerSetting()
 {
     SetLabel(labelPwrAdj, Convert::CStr(calChannel.PwrSet));
     SetLabel(labelPwrAdjHex, "0x" + General::Hex2(calChannel.PwrSet));
 }
 
-void formProgPwr::SendTuneDeck()
+void formProgPwr::StartTuneDeck()
 {
-    if (stepState == PwrStepIdle) {
-        if (!IsActiveChild())
-            return;
-        calChannel.TxSelect = txOn;
-        SendAndAwait(PwrStepDeckTxOff, [] { SendText("TXOFF"); });
-        ShowPowerSetting();
-        pendingTuneDeck = false;
-        return;
-    }
-    if (stepState == PwrStepReadParms || stepState == PwrStepParmsRead)
-        return;
-    pendingTuneDeck = true;
-}
-
-void formProgPwr::SendDeckBlock(std::int32_t state)
-{
-    if (state == PwrStepDeckBlock0)
-        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", calChannel, 0);
-    else
-        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", calChannel, 0, true);
+    calChannel.TxSelect = txOn;
+    SendAndAwait(PwrStepDeckTxOff, [] { SendText("TXOFF"); });
+    ShowPowerSetting();
 }
 
 void formProgPwr::SendTxOn()
@@ -212,17 +145,7 @@ void formProgPwr::SendTxOff()
 
 void formProgPwr::RequestRawPower()
 {
-    if (stepState != PwrStepIdle) {
-        pendingRawPower = true;
-    } else if (IsActiveChild()) {
-        rule.StopTimer();
-        SendText("GETRawFWPOWER");
-        stepState = PwrStepReading;
-        retryCount = 0;
-        replyText.clear();
-        pendingRawPower = false;
-    }
-    CalWindowKit::EnsureRunning(*timerResponse);
+    RequestReading("GETRawFWPOWER", PwrStepReading, pendingRawPower);
 }
 
 void formProgPwr::timerDiagnostics_Timer()
@@ -240,33 +163,19 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     if (entry == nullptr || !IsTextReply(*entry))
         return;
     if (stepState == PwrStepReading) {
-        rule.StopTimer();
-        replyText += entry->data;
-        const std::int16_t value = Diagnostics::ParseRawForwardPowerReply(replyText);
-        if (value == -1) {
-            rule.StartTimer();
-            return;
-        }
-        TakeReading(value);
+        if (const auto value = CollectReply<std::int16_t>(
+                *entry, Diagnostics::ParseRawForwardPowerReply, -1))
+            TakeReading(*value);
         return;
     }
-    if (!IsOkReply(*entry))
+    if (!IsOkReply(*entry) || DeckBlockReply(*entry))
         return;
     switch (stepState) {
     case PwrStepDeckTxOff:
-        Advance(PwrStepDeckBlock0, [this] { SendDeckBlock(PwrStepDeckBlock0); });
-        break;
-    case PwrStepDeckBlock0:
-        Advance(PwrStepDeckBlock1, [this] { SendDeckBlock(PwrStepDeckBlock1); });
-        break;
-    case PwrStepDeckBlock1:
         rule.StopTimer();
-        if (txOn) {
-            stepState = PwrStepIdle;
-            SendTxOn();
-        } else {
-            SetIdle();
-        }
+        stepState = PwrStepDeckBlock0;
+        SendDeckBlock(PwrStepDeckBlock0);
+        rule.StartTimer();
         break;
     case PwrStepTxOff:
     case PwrStepTxOn:
@@ -282,11 +191,14 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     }
 }
 
-void formProgPwr::EnableOK()
+void formProgPwr::DeckTuned()
 {
-    buttonOK->setEnabled(true);
-    if (loaded)
-        buttonOK->setFocus();
+    if (txOn) {
+        stepState = PwrStepIdle;
+        SendTxOn();
+    } else {
+        SetIdle();
+    }
 }
 
 void formProgPwr::TakeReading(std::int16_t value)
@@ -325,19 +237,12 @@ void formProgPwr::SendFinalTxOff()
 
 void formProgPwr::ResponseTimeout()
 {
-    const std::int32_t state = stepState;
+    if (DeckBlockTimeout())
+        return;
     auto idle = [this] { SetIdle(); };
-    auto okThenIdle = [this] {
-        EnableOK();
-        SetIdle();
-    };
-    switch (state) {
+    switch (stepState) {
     case PwrStepDeckTxOff:
         ResendOrGiveUp([] { SendText("TXOFF"); }, idle);
-        break;
-    case PwrStepDeckBlock0:
-    case PwrStepDeckBlock1:
-        ResendOrGiveUp([this, state] { SendDeckBlock(state); }, idle);
         break;
     case PwrStepTxOff:
         ResendOrGiveUp([this] { stepState = PwrStepIdle; SendTxOff(); }, idle);
@@ -346,10 +251,16 @@ void formProgPwr::ResponseTimeout()
         ResendOrGiveUp([this] { stepState = PwrStepIdle; SendTxOn(); }, idle);
         break;
     case PwrStepReading:
-        ResendOrGiveUp([this] { stepState = PwrStepIdle; RequestRawPower(); }, okThenIdle, false);
+        ReadingTimeout([this] { RequestRawPower(); });
         break;
     case PwrStepFinalTxOff:
-        ResendOrGiveUp([] { SendText("TXOFF"); }, okThenIdle, false);
+        ResendOrGiveUp(
+            [] { SendText("TXOFF"); },
+            [this] {
+                EnableOK();
+                SetIdle();
+            },
+            false);
         break;
     default:
         break;
@@ -393,14 +304,10 @@ void formProgPwr::SaveTable()
 {
     if (CalWindowKit::AskYesNo("Do you want to Save Power Table?")) {
         TestRadSpecs.PowerCalPoints = powerCalPoints;
-        if (parmsTaken) {
+        ProgramParms(ParmJob::WriteTuneTables, [this] {
             Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
             modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
-            TransferParms = modemParms;
-            CalWindowKit::StartParmJob(ParmJob::WriteTuneTables);
-        } else {
-            Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
-        }
+        });
     }
     stepState = PwrStepIdle;
     Unload();
@@ -408,17 +315,8 @@ void formProgPwr::SaveTable()
 
 void formProgPwr::buttonClear_Click()
 {
-    if (!CalWindowKit::AskYesNo("Do you want to Clear (use default) Power Curve Settings?"))
-        return;
-    if (!parmsTaken) {
-        Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
-        return;
-    }
-    Tables::ClearTable(modemParms.Table, TableKindPower);
-    TransferParms = modemParms;
-    CalWindowKit::StartParmJob(ParmJob::WriteTuneTables);
-    stepState = PwrStepIdle;
-    Unload();
+    ClearTableAndProgram("Do you want to Clear (use default) Power Curve Settings?",
+                         TableKindPower);
 }
 
 void formProgPwr::buttonCancel_Click()

@@ -5,18 +5,15 @@
 // power table, programmed through the parameter job dialog, and go back into the production
 // test record.
 //
-// A command window on the frame of tuning/ui/commandwindowframe.h; opened only by the
+// A calibration command window (calibration/ui/calcommandwindow.h); opened only by the
 // production test console (F8), which sets the two frequency offsets first.
 #pragma once
 
 #include "calibration/calreadings.h"
-#include "radio/radiotune.h"
+#include "calibration/ui/calcommandwindow.h"
 #include "radio/radspecs.h"
-#include "tuning/ui/commandwindowframe.h"
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 class QLabel;
 class QPushButton;
@@ -34,7 +31,7 @@ enum ProgPwrStep : std::int32_t {
     PwrStepFinalTxOff = 9,  // "TXOFF" after the fifth point
 };
 
-class formProgPwr final : public CommandWindowFrame {
+class formProgPwr final : public CalCommandWindow {
     Q_OBJECT
 
 public:
@@ -50,31 +47,22 @@ public:
     std::int32_t txFreqOffset = 0;
 
     // Controls.
-    QLabel* labelProg = nullptr;
-    QLabel* labelFreq = nullptr;
-    QLabel* labelLevel = nullptr;
     QLabel* labelPwrAdj = nullptr;
     QLabel* labelPwrAdjHex = nullptr;
     QLabel* labelPwrA2D = nullptr;
     QLabel* labelPwrA2DHex = nullptr;
-    QPushButton* buttonOK = nullptr;
     QPushButton* buttonClear = nullptr;
     QPushButton* buttonCancel = nullptr;
 
     // Members.
-    ChannelRadioParms calChannel;
     PowerCalPoints powerCalPoints;
     bool txOn = false;
     std::int16_t tunePoint = 1;
     std::int16_t calPoint = 0;
     Calibration::ReadingSeries readings;
-    std::string replyText;
-    bool pendingTuneDeck = false;
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool pendingRawPower = false;
-    // The modem's parameters were taken in this opening (Save and Clear program them).
-    bool parmsTaken = false;
 
     // Events.
     void Form_KeyDown(int& keyCode, int shift) override;
@@ -85,7 +73,6 @@ public:
     void timerDiagnostics_Timer() override;
 
     // Requests.
-    void SendTuneDeck();
     void SendTxOn();
     void SendTxOff();
     void RequestRawPower();
@@ -93,16 +80,14 @@ public:
 private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
-    void ActivateNextStep() override;
     void TakeParms() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
+    void StartTuneDeck() override;
+    void DeckTuned() override;
 
-    void Advance(std::int32_t state, const std::function<void()>& send);
-    void SendDeckBlock(std::int32_t state);
     void TakeReading(std::int16_t value);
     void SendFinalTxOff();
-    void EnableOK();
     void SaveTable();
     void ShowPowerSetting();
 };

@@ -5,17 +5,15 @@
 // request the production record's temperature-compensation grid goes into the modem's
 // tables too, and the result is programmed through the parameter job dialog.
 //
-// A command window on the frame of tuning/ui/commandwindowframe.h; opened only by the
+// A calibration command window (calibration/ui/calcommandwindow.h); opened only by the
 // production test console (F7), which sets the two frequency offsets first.
 #pragma once
 
 #include "calibration/calreadings.h"
-#include "radio/radiotune.h"
+#include "calibration/ui/calcommandwindow.h"
 #include "radio/radspecs.h"
-#include "tuning/ui/commandwindowframe.h"
 
 #include <cstdint>
-#include <string>
 
 class QLabel;
 class QPushButton;
@@ -30,7 +28,7 @@ enum ProgRssiStep : std::int32_t {
     RssiStepRssi = 6,         // "GETRawRSSI"
 };
 
-class formProgRssi final : public CommandWindowFrame {
+class formProgRssi final : public CalRssiWindow {
     Q_OBJECT
 
 public:
@@ -45,52 +43,31 @@ public:
     std::int32_t txFreqOffset = 0;
 
     // Controls.
-    QLabel* labelProg = nullptr;
-    QLabel* labelFreq = nullptr;
-    QLabel* labelLevel = nullptr;
     QLabel* labelTemp = nullptr;
     QLabel* labelTempA2DHex = nullptr;
     QLabel* labelRssiA2D = nullptr;
     QLabel* labelRssiA2DHex = nullptr;
-    QPushButton* buttonOK = nullptr;
     QPushButton* buttonClear = nullptr;
     QPushButton* buttonCancel = nullptr;
 
     // Members.
-    ChannelRadioParms calChannel;
     RssiCalPoints rssiCalPoints;
     std::int16_t tunePoint = 1;
     std::int16_t calPoint = 0;
     Calibration::ReadingSeries readings;
-    std::string replyText;
-    bool pendingTuneDeck = false;
-    bool pendingRawTemperature = false;
-    // The modem's parameters were taken in this opening (Save and Clear program them).
-    bool parmsTaken = false;
 
     // Events.
     void buttonOK_Click();
     void buttonClear_Click();
     void buttonCancel_Click();
-    void RxQspData(std::int16_t rxQspIndex) override;
-
-    // Requests.
-    void SendTuneDeck();
-    void RequestRawTemperature();
 
 private:
-    void ClearPendingFlags() override;
     void OwnLoad() override;
-    void ActivateNextStep() override;
     void TakeParms() override;
-    void RunPendingRequests() override;
-    void ResponseTimeout() override;
-    void DiagnosticsTick() override;
+    void StartTuneDeck() override;
+    void ShowTemperature(std::int16_t value) override;
+    void TakeRssi(std::int16_t value) override;
 
-    void SendDeckBlock(std::int32_t state);
-    void TakeTemperature(std::int16_t value);
-    void TakeRssi(std::int16_t value);
     void ShowLevel();
-    void EnableOK();
     void SaveTables();
 };

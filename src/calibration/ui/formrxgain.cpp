@@ -10,8 +10,6 @@
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "modem/ui/modemwindowkit.h"
-#include "modem/zoruvurtx.h"
-#include "modem/zoruvurtxblocks.h"
 #include "paramui/parmjobs.h"
 #include "platform/dialogs.h"
 #include "radio/imageradio.h"
@@ -27,16 +25,6 @@ using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
 
 namespace {
-
-FrameOptions RxGainOptions()
-{
-    FrameOptions options;
-    options.parmMode = 1;
-    options.hasDiagnosticsTimer = true;
-    options.timersCheckSocketDialog = true;
-    options.refusesZoruvurM = false;
-    return options;
-}
 
 TextNum* MakeField(QWidget* parent, const char* name, int type, const char* format, double maximum,
                    int length, double step, double pageStep)
@@ -56,7 +44,9 @@ TextNum* MakeField(QWidget* parent, const char* name, int type, const char* form
 
 } // namespace
 
-formRxGain::formRxGain() : CommandWindowFrame("formRxGain", RxGainOptions())
+formRxGain::formRxGain()
+    : CalCommandWindow("formRxGain", CalFrameOptions(1, true, false),
+                       {GainStepDeckBlock0, GainStepDeckBlock1})
 {
     setWindowTitle("Auto Rx Gain Adjust");
 
@@ -95,15 +85,7 @@ formRxGain::formRxGain() : CommandWindowFrame("formRxGain", RxGainOptions())
     auto* top = new QHBoxLayout;
     top->addLayout(inputs);
     top->addLayout(meter);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(buttonOK);
-    buttons->addWidget(buttonCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(labelProg);
-    layout->addWidget(labelFreq);
-    layout->addWidget(labelLevel);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
+    LayOutWindow(top, {buttonOK, buttonCancel});
 
     connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
@@ -115,7 +97,7 @@ formRxGain::~formRxGain() = default;
 
 void formRxGain::ClearPendingFlags()
 {
-    pendingTuneDeck = false;
+    CalCommandWindow::ClearPendingFlags();
     pendingPeak = false;
 }
 
@@ -127,11 +109,9 @@ void formRxGain::EnableFields(bool on)
 
 void formRxGain::OwnLoad()
 {
-    SetLabel(labelProg, "Getting Modem Settings...");
-    SetLabel(labelFreq, "Please Wait");
+    ResetOpening(false);
     SetLabel(labelCurrentLevel, "0.0 Vpp");
     panelCurrentLevel->SetFloodPercent(0);
-    buttonOK->setEnabled(true);
     tunePoint = 1;
     readingCount = 4;
     clampCount = 0;
@@ -139,14 +119,6 @@ void formRxGain::OwnLoad()
     textDeltaVpp->SetValue(0.05);
     textAdjustFactor->SetValue(64);
     EnableFields(EngineerMode);
-    parmsTaken = false;
-}
-
-void formRxGain::ActivateNextStep()
-{
-    if (stepState == GainStepParmsRead)
-        stepState = GainStepIdle;
-    SendTuneDeck();
 }
 
 void formRxGain::TakeParms()
@@ -161,10 +133,7 @@ void formRxGain::TakeParms()
 
 void formRxGain::RunPendingRequests()
 {
-    if (pendingTuneDeck) {
-        pendingTuneDeck = false;
-        SendTuneDeck();
-    }
+    CalCommandWindow::RunPendingRequests();
     if (pendingPeak) {
         pendingPeak = false;
         RequestPeak();
@@ -183,46 +152,19 @@ std::int16_t formRxGain::GainFieldValue() const
 
 // ---- Requests ------------------------------------------------------------------------------
 
-void formRxGain::SendDeckBlock(std::int32_t state)
+void formRxGain::StartTuneDeck()
 {
-    if (state == GainStepDeckBlock0)
-        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", calChannel, 0);
-    else
-        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", calChannel, 0, true);
-}
-
-void formRxGain::SendTuneDeck()
-{
-    if (stepState == GainStepIdle) {
-        if (!IsActiveChild())
-            return;
-        Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
-        calChannel.GainAdj = GainFieldValue();
-        calChannel.TxSelect = false;
-        DidararIVSynthesizer::SetChannelFromTable(calChannel, calChannel.RxFreq, calChannel.TxFreq,
-                                                  tunePoint);
-        SendAndAwait(GainStepDeckBlock0, [this] { SendDeckBlock(GainStepDeckBlock0); });
-        pendingTuneDeck = false;
-        return;
-    }
-    if (stepState == GainStepReadParms || stepState == GainStepParmsRead)
-        return;
-    pendingTuneDeck = true;
+    Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
+    calChannel.GainAdj = GainFieldValue();
+    calChannel.TxSelect = false;
+    DidararIVSynthesizer::SetChannelFromTable(calChannel, calChannel.RxFreq, calChannel.TxFreq,
+                                              tunePoint);
+    SendDeckBlocks();
 }
 
 void formRxGain::RequestPeak()
 {
-    if (stepState != GainStepIdle) {
-        pendingPeak = true;
-    } else if (IsActiveChild()) {
-        rule.StopTimer();
-        SendText("GETPEAK");
-        stepState = GainStepPeak;
-        retryCount = 0;
-        replyText.clear();
-        pendingPeak = false;
-    }
-    CalWindowKit::EnsureRunning(*timerResponse);
+    RequestReading("GETPEAK", GainStepPeak, pendingPeak);
 }
 
 // ---- Replies -------------------------------------------------------------------------------
@@ -230,36 +172,11 @@ void formRxGain::RequestPeak()
 void formRxGain::RxQspData(std::int16_t rxQspIndex)
 {
     const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
-    if (entry == nullptr || !IsTextReply(*entry))
+    if (entry == nullptr || !IsTextReply(*entry) || DeckBlockReply(*entry))
         return;
-    switch (stepState) {
-    case GainStepDeckBlock0:
-        if (!IsOkReply(*entry))
-            return;
-        rule.StopTimer();
-        SendDeckBlock(GainStepDeckBlock1);
-        stepState = GainStepDeckBlock1;
-        rule.StartTimer();
-        break;
-    case GainStepDeckBlock1:
-        if (!IsOkReply(*entry))
-            return;
-        rule.StopTimer();
-        SetIdle();
-        break;
-    case GainStepPeak: {
-        rule.StopTimer();
-        replyText += entry->data;
-        const float volts = Diagnostics::ParsePeakReply(replyText);
-        if (volts == -1.0f) {
-            rule.StartTimer();
-            return;
-        }
-        TakePeak(volts);
-        break;
-    }
-    default:
-        break;
+    if (stepState == GainStepPeak) {
+        if (const auto volts = CollectReply<float>(*entry, Diagnostics::ParsePeakReply, -1.0f))
+            TakePeak(*volts);
     }
 }
 
@@ -305,14 +222,10 @@ void formRxGain::Complete()
     buttonOK->setFocus();
     if (Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
         Platform::MsgResult::OK) {
-        if (parmsTaken) {
+        ProgramParms(ParmJob::WriteTuneSettings, [this] {
             calChannel.GainAdj = GainFieldValue();
             DidararIVSynthesizer::PutChannelRadioParms(modemParms, calChannel);
-            TransferParms = modemParms;
-            CalWindowKit::StartParmJob(ParmJob::WriteTuneSettings);
-        } else {
-            Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
-        }
+        });
     }
     stepState = GainStepIdle;
     Unload();
@@ -322,13 +235,9 @@ void formRxGain::Complete()
 
 void formRxGain::ResponseTimeout()
 {
-    const std::int32_t state = stepState;
-    switch (state) {
-    case GainStepDeckBlock0:
-    case GainStepDeckBlock1:
-        ResendOrGiveUp([this, state] { SendDeckBlock(state); }, [this] { SetIdle(); });
-        break;
-    case GainStepPeak:
+    if (DeckBlockTimeout())
+        return;
+    if (stepState == GainStepPeak) {
         ResendOrGiveUp(
             [this] {
                 stepState = GainStepIdle;
@@ -340,9 +249,6 @@ void formRxGain::ResponseTimeout()
                 SetIdle();
             },
             false);
-        break;
-    default:
-        break;
     }
 }
 

@@ -5,16 +5,14 @@
 // parameter job dialog), or corrects the gain by the adjust factor times the error and
 // re-tunes the deck; the third time the gain leaves 0..255 the run fails.
 //
-// A command window on the frame of tuning/ui/commandwindowframe.h; opened only by the
+// A calibration command window (calibration/ui/calcommandwindow.h); opened only by the
 // production test console (F4), which sets the offsets and the target level first.
 #pragma once
 
-#include "radio/radiotune.h"
-#include "tuning/ui/commandwindowframe.h"
+#include "calibration/ui/calcommandwindow.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 class Panel3D;
 class QLabel;
@@ -30,7 +28,7 @@ enum RxGainStep : std::int32_t {
     GainStepPeak = 5,       // "GETPEAK"
 };
 
-class formRxGain final : public CommandWindowFrame {
+class formRxGain final : public CalCommandWindow {
     Q_OBJECT
 
 public:
@@ -53,26 +51,17 @@ public:
     TextNum* textAdjustFactor = nullptr;
     TextNum* textGainAdj = nullptr;
     std::array<QLabel*, 4> labelRxGain{};
-    QLabel* labelProg = nullptr;
-    QLabel* labelFreq = nullptr;
     QLabel* labelTitleLevel = nullptr;
     QLabel* labelCurrentLevel = nullptr;
     Panel3D* panelCurrentLevel = nullptr;
-    QLabel* labelLevel = nullptr;
-    QPushButton* buttonOK = nullptr;
     QPushButton* buttonCancel = nullptr;
 
     // Members.
-    ChannelRadioParms calChannel;
     std::int16_t tunePoint = 1;
     std::int16_t readingCount = 4;
     std::array<float, 4> readings{};
     std::int16_t clampCount = 0;
-    std::string replyText;
-    bool pendingTuneDeck = false;
     bool pendingPeak = false;
-    // The modem's parameters were taken in this opening (the save programs them).
-    bool parmsTaken = false;
 
     // Events.
     void buttonOK_Click();
@@ -80,19 +69,17 @@ public:
     void RxQspData(std::int16_t rxQspIndex) override;
 
     // Requests.
-    void SendTuneDeck();
     void RequestPeak();
 
 private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
-    void ActivateNextStep() override;
     void TakeParms() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void DiagnosticsTick() override;
+    void StartTuneDeck() override;
 
-    void SendDeckBlock(std::int32_t state);
     void TakePeak(float volts);
     void EvaluateSeries();
     void Complete();

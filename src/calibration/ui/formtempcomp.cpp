@@ -6,19 +6,14 @@
 #include "diagnostics/replyparsers.h"
 #include "foundation/convert.h"
 #include "modem/ui/modemwindowkit.h"
-#include "modem/zoruvurtx.h"
-#include "modem/zoruvurtxblocks.h"
 #include "paramui/parmjobs.h"
-#include "platform/dialogs.h"
 #include "radio/calibration.h"
 #include "radio/imageradio.h"
 #include "radio/radionames.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -26,27 +21,13 @@ using CalWindowKit::AskYesNo;
 using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
 
-namespace {
-
-FrameOptions TempCompOptions()
-{
-    FrameOptions options;
-    options.parmMode = 2;
-    options.hasDiagnosticsTimer = true;
-    options.timersCheckSocketDialog = true;
-    options.refusesZoruvurM = true;
-    return options;
-}
-
-} // namespace
-
-formTempComp::formTempComp() : CommandWindowFrame("formTempComp", TempCompOptions())
+formTempComp::formTempComp()
+    : CalRssiWindow("formTempComp", CalFrameOptions(2, true, true),
+                    {TempStepDeckBlock0, TempStepDeckBlock1}, {TempStepTemperature, TempStepRssi})
 {
     setWindowTitle("RSSI Temp Comp");
 
-    labelProg = MakeLabel(this, "labelProg", "Getting Modem Settings...");
-    labelFreq = MakeLabel(this, "labelFreq", "Please Wait");
-    labelLevel = MakeLabel(this, "labelLevel", "......................");
+    MakeStatusLabels();
     const char* titles[3] = {"RSSI A/D Value:", "Temperature:", "Saved A/D:"};
     for (std::size_t i = 0; i < labelDiagnostics.size(); ++i)
         labelDiagnostics[i] = MakeLabel(this, "labelDiagnostics", titles[i]);
@@ -68,15 +49,7 @@ formTempComp::formTempComp() : CommandWindowFrame("formTempComp", TempCompOption
     values->addWidget(labelTemp, 1, 1);
     values->addWidget(labelDiagnostics[2], 2, 0);
     values->addWidget(labelSavedA2D, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {buttonOK, buttonSkip, buttonSkipToEnd, buttonClear, buttonCancel})
-        buttons->addWidget(button);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(labelProg);
-    layout->addWidget(labelFreq);
-    layout->addWidget(labelLevel);
-    layout->addLayout(values);
-    layout->addLayout(buttons);
+    LayOutWindow(values, {buttonOK, buttonSkip, buttonSkipToEnd, buttonClear, buttonCancel});
 
     connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
@@ -89,35 +62,18 @@ formTempComp::~formTempComp() = default;
 
 // ---- Frame hooks ---------------------------------------------------------------------------
 
-void formTempComp::ClearPendingFlags()
-{
-    pendingTuneDeck = false;
-    pendingRawTemperature = false;
-}
-
 void formTempComp::OwnLoad()
 {
-    SetLabel(labelProg, "Getting Modem Settings...");
-    SetLabel(labelFreq, "Please Wait");
-    SetLabel(labelLevel, "......................");
+    ResetOpening();
     SetLabel(labelRssiA2D, "0");
     SetLabel(labelTemp, "0 C");
     SetLabel(labelSavedA2D, "0");
-    buttonOK->setEnabled(true);
     tstPair = 1;
     tstLevel = 0;
     tstTemp = 0;
     readings.Stop();
     replyText.clear();
     rssiTempComp = TestRadSpecs.RssiTempComp;
-    parmsTaken = false;
-}
-
-void formTempComp::ActivateNextStep()
-{
-    if (stepState == TempStepParmsRead)
-        stepState = TempStepIdle;
-    SendTuneDeck();
 }
 
 void formTempComp::ShowDirections()
@@ -141,126 +97,23 @@ void formTempComp::TakeParms()
     parmsTaken = true;
 }
 
-void formTempComp::RunPendingRequests()
-{
-    if (pendingTuneDeck) {
-        pendingTuneDeck = false;
-        SendTuneDeck();
-    }
-    if (pendingRawTemperature) {
-        pendingRawTemperature = false;
-        RequestRawTemperature();
-    }
-}
-
-void formTempComp::DiagnosticsTick()
-{
-    RequestRawTemperature();
-}
-
 // ---- Requests ------------------------------------------------------------------------------
 
-void formTempComp::SendDeckBlock(std::int32_t state)
+void formTempComp::StartTuneDeck()
 {
-    if (state == TempStepDeckBlock0)
-        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", calChannel, 0);
-    else
-        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", calChannel, 0, true);
-}
-
-void formTempComp::SendTuneDeck()
-{
-    if (stepState == TempStepIdle) {
-        if (!IsActiveChild())
-            return;
-        // A deck type or range without tune points keeps the channel's own frequencies.
-        Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tstPair, 0, 0);
-        DidararIVSynthesizer::SetChannelFromTable(calChannel, calChannel.RxFreq, calChannel.TxFreq,
-                                                  tstPair);
-        calChannel.TxSelect = false;
-        SendAndAwait(TempStepDeckBlock0, [this] { SendDeckBlock(TempStepDeckBlock0); });
-        pendingTuneDeck = false;
-        return;
-    }
-    if (stepState == TempStepReadParms || stepState == TempStepParmsRead)
-        return;
-    pendingTuneDeck = true;
-}
-
-void formTempComp::RequestRawTemperature()
-{
-    if (stepState != TempStepIdle) {
-        pendingRawTemperature = true;
-    } else if (IsActiveChild()) {
-        rule.StopTimer();
-        SendText("GETRawTEMP");
-        stepState = TempStepTemperature;
-        retryCount = 0;
-        replyText.clear();
-        pendingRawTemperature = false;
-    }
-    CalWindowKit::EnsureRunning(*timerResponse);
+    // A deck type or range without tune points keeps the channel's own frequencies.
+    Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tstPair, 0, 0);
+    DidararIVSynthesizer::SetChannelFromTable(calChannel, calChannel.RxFreq, calChannel.TxFreq,
+                                              tstPair);
+    calChannel.TxSelect = false;
+    SendDeckBlocks();
 }
 
 // ---- Replies -------------------------------------------------------------------------------
 
-void formTempComp::RxQspData(std::int16_t rxQspIndex)
+void formTempComp::ShowTemperature(std::int16_t value)
 {
-    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
-    if (entry == nullptr || !IsTextReply(*entry))
-        return;
-    switch (stepState) {
-    case TempStepDeckBlock0:
-        if (!IsOkReply(*entry))
-            return;
-        rule.StopTimer();
-        SendDeckBlock(TempStepDeckBlock1);
-        stepState = TempStepDeckBlock1;
-        rule.StartTimer();
-        break;
-    case TempStepDeckBlock1:
-        if (!IsOkReply(*entry))
-            return;
-        rule.StopTimer();
-        SetIdle();
-        break;
-    case TempStepTemperature: {
-        rule.StopTimer();
-        replyText += entry->data;
-        const std::int16_t value = Diagnostics::ParseRawTemperatureReply(replyText);
-        if (value != -1000) {
-            SetLabel(labelTemp, Diagnostics::FormatTemperature(value));
-            if (IsActiveChild()) {
-                SendText("GETRawRSSI");
-                stepState = TempStepRssi;
-                retryCount = 0;
-                replyText.clear();
-            }
-        }
-        rule.StartTimer();
-        break;
-    }
-    case TempStepRssi: {
-        rule.StopTimer();
-        replyText += entry->data;
-        const std::int16_t value = Diagnostics::ParseRawRssiReply(replyText);
-        if (value == -1) {
-            rule.StartTimer();
-            return;
-        }
-        TakeRssi(value);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void formTempComp::EnableOK()
-{
-    buttonOK->setEnabled(true);
-    if (loaded)
-        buttonOK->setFocus();
+    SetLabel(labelTemp, Diagnostics::FormatTemperature(value));
 }
 
 void formTempComp::TakeRssi(std::int16_t value)
@@ -276,34 +129,6 @@ void formTempComp::TakeRssi(std::int16_t value)
         FinishCompensation();
     else
         ShowDirections();
-}
-
-// ---- Time-outs -----------------------------------------------------------------------------
-
-void formTempComp::ResponseTimeout()
-{
-    const std::int32_t state = stepState;
-    switch (state) {
-    case TempStepDeckBlock0:
-    case TempStepDeckBlock1:
-        ResendOrGiveUp([this, state] { SendDeckBlock(state); }, [this] { SetIdle(); });
-        break;
-    case TempStepTemperature:
-    case TempStepRssi:
-        ResendOrGiveUp(
-            [this] {
-                stepState = TempStepIdle;
-                RequestRawTemperature();
-            },
-            [this] {
-                EnableOK();
-                SetIdle();
-            },
-            false);
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- Buttons and the end of a run -----------------------------------------------------------
@@ -347,14 +172,13 @@ void formTempComp::FinishCompensation()
         Tables::BuildRssiTempTable(modemParms.Table, TestRadSpecs);
     }
     if (AskYesNo("Do you want to Program the RSSI Temperature Compensation Table?")) {
-        if (parmsTaken) {
-            Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
-            modemParms.Table.RssiTempTableID = TestRadSpecs.RssiTempComp.TableID;
-            TransferParms = modemParms;
-            CalWindowKit::StartParmJob(ParmJob::WriteTuneTables, false);
-        } else {
-            Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
-        }
+        ProgramParms(
+            ParmJob::WriteTuneTables,
+            [this] {
+                Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
+                modemParms.Table.RssiTempTableID = TestRadSpecs.RssiTempComp.TableID;
+            },
+            false);
     }
     stepState = TempStepIdle;
     Unload();
@@ -362,17 +186,8 @@ void formTempComp::FinishCompensation()
 
 void formTempComp::buttonClear_Click()
 {
-    if (!AskYesNo("Do you want to Clear (use default) RSSI Temp Comp Table?"))
-        return;
-    if (!parmsTaken) {
-        Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
-        return;
-    }
-    Tables::ClearTable(modemParms.Table, TableKindRssiTemp);
-    TransferParms = modemParms;
-    CalWindowKit::StartParmJob(ParmJob::WriteTuneTables);
-    stepState = TempStepIdle;
-    Unload();
+    ClearTableAndProgram("Do you want to Clear (use default) RSSI Temp Comp Table?",
+                         TableKindRssiTemp);
 }
 
 void formTempComp::buttonCancel_Click()

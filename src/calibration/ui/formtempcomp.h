@@ -6,18 +6,16 @@
 // into the production test record and can program the table through the parameter job
 // dialog; Clear programs an empty table.
 //
-// A command window on the frame of tuning/ui/commandwindowframe.h, opened from the Engineer
+// A calibration command window (calibration/ui/calcommandwindow.h), opened from the Engineer
 // menu ("RSSI Temp &Comp").
 #pragma once
 
 #include "calibration/calreadings.h"
-#include "radio/radiotune.h"
+#include "calibration/ui/calcommandwindow.h"
 #include "radio/radspecs.h"
-#include "tuning/ui/commandwindowframe.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 class QLabel;
 class QPushButton;
@@ -32,7 +30,7 @@ enum TempCompStep : std::int32_t {
     TempStepRssi = 6,         // "GETRawRSSI"
 };
 
-class formTempComp final : public CommandWindowFrame {
+class formTempComp final : public CalRssiWindow {
     Q_OBJECT
 
 public:
@@ -47,14 +45,10 @@ public:
     std::int16_t tstTemp = 0;  // chamber temperature index 0..5 (6 after the last)
 
     // Controls.
-    QLabel* labelProg = nullptr;
-    QLabel* labelFreq = nullptr;
-    QLabel* labelLevel = nullptr;
     std::array<QLabel*, 3> labelDiagnostics{};
     QLabel* labelRssiA2D = nullptr;
     QLabel* labelTemp = nullptr;
     QLabel* labelSavedA2D = nullptr;
-    QPushButton* buttonOK = nullptr;
     QPushButton* buttonCancel = nullptr;
     QPushButton* buttonClear = nullptr;
     QPushButton* buttonSkip = nullptr;
@@ -62,13 +56,7 @@ public:
 
     // Members.
     RssiTempComp rssiTempComp;
-    ChannelRadioParms calChannel;
     Calibration::ReadingSeries readings;
-    std::string replyText;
-    bool pendingTuneDeck = false;
-    bool pendingRawTemperature = false;
-    // The modem's parameters were taken in this opening (programming sends them).
-    bool parmsTaken = false;
 
     // Events.
     void buttonOK_Click();
@@ -76,24 +64,16 @@ public:
     void buttonClear_Click();
     void buttonSkip_Click();
     void buttonSkipToEnd_Click();
-    void RxQspData(std::int16_t rxQspIndex) override;
 
-    // Requests.
-    void SendTuneDeck();
-    void RequestRawTemperature();
+    // The end of a run: build, save and program the table as the operator answers.
     void FinishCompensation();
 
 private:
-    void ClearPendingFlags() override;
     void OwnLoad() override;
-    void ActivateNextStep() override;
     void TakeParms() override;
-    void RunPendingRequests() override;
-    void ResponseTimeout() override;
-    void DiagnosticsTick() override;
+    void StartTuneDeck() override;
+    void ShowTemperature(std::int16_t value) override;
+    void TakeRssi(std::int16_t value) override;
 
     void ShowDirections();
-    void SendDeckBlock(std::int32_t state);
-    void TakeRssi(std::int16_t value);
-    void EnableOK();
 };

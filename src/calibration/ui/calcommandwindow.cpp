@@ -1,0 +1,289 @@
+#include "calibration/ui/calcommandwindow.h"
+
+#include "calibration/ui/calwindowkit.h"
+#include "diagnostics/replyparsers.h"
+#include "modem/zoruvurtx.h"
+#include "modem/zoruvurtxblocks.h"
+#include "platform/dialogs.h"
+#include "radio/calibration.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using CalWindowKit::MakeLabel;
+using CalWindowKit::SetLabel;
+
+namespace {
+
+constexpr const char* ProgDesignCaption = "Getting Modem Settings...";
+constexpr const char* FreqDesignCaption = "Please Wait";
+constexpr const char* LevelDesignCaption = "......................";
+
+} // namespace
+
+CalCommandWindow::CalCommandWindow(const char* objectName, FrameOptions options,
+                                   DeckSteps deckSteps)
+    : CommandWindowFrame(objectName, options), deckSteps_(deckSteps)
+{
+}
+
+CalCommandWindow::~CalCommandWindow() = default;
+
+FrameOptions CalCommandWindow::CalFrameOptions(std::int32_t parmMode, bool timersCheckSocketDialog,
+                                               bool refusesZoruvurM)
+{
+    FrameOptions options;
+    options.parmMode = parmMode;
+    options.hasDiagnosticsTimer = true;
+    options.timersCheckSocketDialog = timersCheckSocketDialog;
+    options.refusesZoruvurM = refusesZoruvurM;
+    return options;
+}
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void CalCommandWindow::MakeStatusLabels()
+{
+    labelProg = MakeLabel(this, "labelProg", ProgDesignCaption);
+    labelFreq = MakeLabel(this, "labelFreq", FreqDesignCaption);
+    labelLevel = MakeLabel(this, "labelLevel", LevelDesignCaption);
+}
+
+void CalCommandWindow::ResetOpening(bool withLevel)
+{
+    SetLabel(labelProg, ProgDesignCaption);
+    SetLabel(labelFreq, FreqDesignCaption);
+    if (withLevel)
+        SetLabel(labelLevel, LevelDesignCaption);
+    buttonOK->setEnabled(true);
+    parmsTaken = false;
+}
+
+void CalCommandWindow::LayOutWindow(QLayout* middle, std::initializer_list<QPushButton*> buttons)
+{
+    auto* buttonRow = new QHBoxLayout;
+    for (QPushButton* button : buttons)
+        buttonRow->addWidget(button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelProg);
+    layout->addWidget(labelFreq);
+    layout->addWidget(labelLevel);
+    layout->addLayout(middle);
+    layout->addLayout(buttonRow);
+}
+
+// ---- Tuning --------------------------------------------------------------------------------
+
+void CalCommandWindow::ClearPendingFlags()
+{
+    pendingTuneDeck = false;
+}
+
+void CalCommandWindow::RunPendingRequests()
+{
+    if (pendingTuneDeck) {
+        pendingTuneDeck = false;
+        SendTuneDeck();
+    }
+}
+
+void CalCommandWindow::ActivateNextStep()
+{
+    if (stepState == StateParmsRead)
+        stepState = StateIdle;
+    SendTuneDeck();
+}
+
+void CalCommandWindow::SendTuneDeck()
+{
+    if (stepState == StateIdle) {
+        if (!IsActiveChild())
+            return;
+        StartTuneDeck();
+        pendingTuneDeck = false;
+        return;
+    }
+    if (stepState == StateReadingParms || stepState == StateParmsRead)
+        return;
+    pendingTuneDeck = true;
+}
+
+void CalCommandWindow::SendDeckBlock(std::int32_t state)
+{
+    if (state == deckSteps_.block0)
+        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", calChannel, 0);
+    else
+        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", calChannel, 0, true);
+}
+
+void CalCommandWindow::SendDeckBlocks()
+{
+    SendAndAwait(deckSteps_.block0, [this] { SendDeckBlock(deckSteps_.block0); });
+}
+
+bool CalCommandWindow::DeckBlockReply(const QspRxEntry& entry)
+{
+    if (stepState != deckSteps_.block0 && stepState != deckSteps_.block1)
+        return false;
+    if (!IsOkReply(entry))
+        return true;
+    rule.StopTimer();
+    if (stepState == deckSteps_.block0) {
+        SendDeckBlock(deckSteps_.block1);
+        stepState = deckSteps_.block1;
+        rule.StartTimer();
+    } else {
+        DeckTuned();
+    }
+    return true;
+}
+
+bool CalCommandWindow::DeckBlockTimeout()
+{
+    const std::int32_t state = stepState;
+    if (state != deckSteps_.block0 && state != deckSteps_.block1)
+        return false;
+    ResendOrGiveUp([this, state] { SendDeckBlock(state); }, [this] { SetIdle(); });
+    return true;
+}
+
+// ---- Readings ------------------------------------------------------------------------------
+
+void CalCommandWindow::RequestReading(const char* command, std::int32_t state, bool& pending)
+{
+    if (stepState != StateIdle) {
+        pending = true;
+    } else if (IsActiveChild()) {
+        rule.StopTimer();
+        SendText(command);
+        stepState = state;
+        retryCount = 0;
+        replyText.clear();
+        pending = false;
+    }
+    CalWindowKit::EnsureRunning(*timerResponse);
+}
+
+void CalCommandWindow::ChainReading(const char* command, std::int32_t state)
+{
+    if (IsActiveChild()) {
+        SendText(command);
+        stepState = state;
+        retryCount = 0;
+        replyText.clear();
+    }
+    rule.StartTimer();
+}
+
+void CalCommandWindow::ReadingTimeout(const std::function<void()>& request)
+{
+    ResendOrGiveUp(
+        [this, request] {
+            stepState = StateIdle;
+            request();
+        },
+        [this] {
+            EnableOK();
+            SetIdle();
+        },
+        false);
+}
+
+void CalCommandWindow::EnableOK()
+{
+    buttonOK->setEnabled(true);
+    if (loaded)
+        buttonOK->setFocus();
+}
+
+// ---- Programming ---------------------------------------------------------------------------
+
+void CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
+                                    bool allSettings)
+{
+    if (!parmsTaken) {
+        Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
+        return;
+    }
+    if (prepare)
+        prepare();
+    TransferParms = modemParms;
+    CalWindowKit::StartParmJob(job, allSettings);
+}
+
+void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)
+{
+    if (!CalWindowKit::AskYesNo(question))
+        return;
+    if (!parmsTaken) {
+        Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
+        return;
+    }
+    Tables::ClearTable(modemParms.Table, kind);
+    ProgramParms(ParmJob::WriteTuneTables);
+    stepState = StateIdle;
+    Unload();
+}
+
+// ---- Raw temperature and RSSI --------------------------------------------------------------
+
+CalRssiWindow::CalRssiWindow(const char* objectName, FrameOptions options, DeckSteps deckSteps,
+                             ReadingSteps readingSteps)
+    : CalCommandWindow(objectName, options, deckSteps), readingSteps_(readingSteps)
+{
+}
+
+CalRssiWindow::~CalRssiWindow() = default;
+
+void CalRssiWindow::ClearPendingFlags()
+{
+    CalCommandWindow::ClearPendingFlags();
+    pendingRawTemperature = false;
+}
+
+void CalRssiWindow::RunPendingRequests()
+{
+    CalCommandWindow::RunPendingRequests();
+    if (pendingRawTemperature) {
+        pendingRawTemperature = false;
+        RequestRawTemperature();
+    }
+}
+
+void CalRssiWindow::DiagnosticsTick()
+{
+    RequestRawTemperature();
+}
+
+void CalRssiWindow::RequestRawTemperature()
+{
+    RequestReading("GETRawTEMP", readingSteps_.temperature, pendingRawTemperature);
+}
+
+void CalRssiWindow::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    if (entry == nullptr || !IsTextReply(*entry) || DeckBlockReply(*entry))
+        return;
+    if (stepState == readingSteps_.temperature) {
+        if (const auto value = CollectReply<std::int16_t>(
+                *entry, Diagnostics::ParseRawTemperatureReply, -1000)) {
+            ShowTemperature(*value);
+            ChainReading("GETRawRSSI", readingSteps_.rssi);
+        }
+    } else if (stepState == readingSteps_.rssi) {
+        if (const auto value =
+                CollectReply<std::int16_t>(*entry, Diagnostics::ParseRawRssiReply, -1))
+            TakeRssi(*value);
+    }
+}
+
+void CalRssiWindow::ResponseTimeout()
+{
+    if (DeckBlockTimeout())
+        return;
+    if (stepState == readingSteps_.temperature || stepState == readingSteps_.rssi)
+        ReadingTimeout([this] { RequestRawTemperature(); });
+}

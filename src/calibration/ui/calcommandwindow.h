@@ -1,0 +1,171 @@
+// The common part of the calibration windows that tune the deck to a test channel and then
+// poll a reading (power, RSSI, receiver gain, temperature compensation): the three status
+// lines, the OK button, the test channel sent as the two "TJDECK00SET" blocks, the deferred
+// tune request, the reading requests that collect a text reply until it parses, the resend
+// rules of those steps, and the hand-over of the modem's parameters to the parameter job
+// dialog once they were read in this opening.
+//
+// A window passes the numbers of its two deck-block steps; its other steps stay its own.
+// CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
+#pragma once
+
+#include "paramui/parmjobs.h"
+#include "radio/radiotune.h"
+#include "tuning/ui/commandwindowframe.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLayout;
+class QPushButton;
+
+class CalCommandWindow : public CommandWindowFrame {
+    Q_OBJECT
+
+public:
+    ~CalCommandWindow() override;
+
+    // Controls every calibration window has.
+    QLabel* labelProg = nullptr;
+    QLabel* labelFreq = nullptr;
+    QLabel* labelLevel = nullptr;
+    QPushButton* buttonOK = nullptr;
+
+    // Members.
+    ChannelRadioParms calChannel;
+    std::string replyText;
+    bool pendingTuneDeck = false;
+    // The modem's parameters were taken in this opening (programming sends them).
+    bool parmsTaken = false;
+
+    // Tunes the deck to calChannel now when idle (and the active window), later when busy;
+    // never while the parameters are being read.
+    void SendTuneDeck();
+
+protected:
+    struct DeckSteps {
+        std::int32_t block0; // "TJDECK00SET 00:"
+        std::int32_t block1; // "TJDECK00SET 01:"
+    };
+
+    CalCommandWindow(const char* objectName, FrameOptions options, DeckSteps deckSteps);
+
+    // The frame options of a calibration window: always with a diagnostics timer.
+    static FrameOptions CalFrameOptions(std::int32_t parmMode, bool timersCheckSocketDialog,
+                                        bool refusesZoruvurM);
+
+    // ---- Controls -----------------------------------------------------------------------
+    // labelProg, labelFreq and labelLevel with their design captions.
+    void MakeStatusLabels();
+    // The window's layout: the three status lines, the window's own part, a row of buttons.
+    void LayOutWindow(QLayout* middle, std::initializer_list<QPushButton*> buttons);
+
+    // ---- Hooks --------------------------------------------------------------------------
+    // The deferred tune request cleared; a window with more clears its own after it.
+    void ClearPendingFlags() override;
+    // The deferred tune request made first; a window with more makes its own after it.
+    void RunPendingRequests() override;
+    // The window's own initial values of every opening: the status lines (labelLevel too
+    // when withLevel), OK enabled, no parameters taken.
+    void ResetOpening(bool withLevel = true);
+    // The frame's activation step: after the read, idle again; then the deck is tuned.
+    void ActivateNextStep() override;
+    // The window's tuning from idle: the channel made ready and the first command awaited.
+    virtual void StartTuneDeck() = 0;
+    // The second deck block was acknowledged (timer stopped): idle by default.
+    virtual void DeckTuned() { SetIdle(); }
+
+    // ---- Deck blocks --------------------------------------------------------------------
+    // Sends the deck block of the given step (block0, or block1 for any other).
+    void SendDeckBlock(std::int32_t state);
+    // Starts the deck blocks (the first one awaited).
+    void SendDeckBlocks();
+    // A reply in a deck-block step: an OK moves on to the next block, or to DeckTuned after
+    // the second. False in any other step.
+    bool DeckBlockReply(const QspRxEntry& entry);
+    // The resend rule in a deck-block step (given up: idle). False in any other step.
+    bool DeckBlockTimeout();
+
+    // ---- Readings -----------------------------------------------------------------------
+    // A reading request: deferred (pending set) when busy, else sent when the window is the
+    // active one; the response timer runs in any case.
+    void RequestReading(const char* command, std::int32_t state, bool& pending);
+    // Sends the next reading of a chain when the window is the active one, then runs the
+    // response timer.
+    void ChainReading(const char* command, std::int32_t state);
+    // Adds a reply to replyText (timer stopped) and parses it: the value, or nothing (timer
+    // running again) while the parse still gives incomplete.
+    template <typename T, typename Parse>
+    std::optional<T> CollectReply(const QspRxEntry& entry, Parse parse, T incomplete)
+    {
+        rule.StopTimer();
+        replyText += entry.data;
+        const T value = parse(replyText);
+        if (value == incomplete) {
+            rule.StartTimer();
+            return std::nullopt;
+        }
+        return value;
+    }
+    // The resend rule of a reading (not counted): the request made again from idle; given up,
+    // OK is enabled and the window is idle.
+    void ReadingTimeout(const std::function<void()>& request);
+    // OK enabled again (with the focus when loaded).
+    void EnableOK();
+
+    // ---- Programming --------------------------------------------------------------------
+    // When the parameters were taken: prepare (if any) changes modemParms, which go to the
+    // parameter job dialog for job. Otherwise the operator is told they were not read.
+    void ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
+                      bool allSettings = true);
+    // Clear: after a Yes to question, the table of kind is cleared and programmed and the
+    // window closes (the parameters must have been read).
+    void ClearTableAndProgram(const std::string& question, std::int16_t kind);
+
+private:
+    DeckSteps deckSteps_;
+};
+
+// A calibration window that polls the raw temperature ("GETRawTEMP") on every diagnostics
+// tick, followed by the raw RSSI ("GETRawRSSI"); the window shows the temperature and takes
+// the RSSI reading.
+class CalRssiWindow : public CalCommandWindow {
+    Q_OBJECT
+
+public:
+    ~CalRssiWindow() override;
+
+    bool pendingRawTemperature = false;
+
+    // Events.
+    void RxQspData(std::int16_t rxQspIndex) override;
+
+    // Requests.
+    void RequestRawTemperature();
+
+protected:
+    struct ReadingSteps {
+        std::int32_t temperature; // "GETRawTEMP"
+        std::int32_t rssi;        // "GETRawRSSI"
+    };
+
+    CalRssiWindow(const char* objectName, FrameOptions options, DeckSteps deckSteps,
+                  ReadingSteps readingSteps);
+
+    void ClearPendingFlags() override;
+    void RunPendingRequests() override;
+    void ResponseTimeout() override;
+    void DiagnosticsTick() override;
+
+    // A raw temperature was read (before the RSSI is asked for).
+    virtual void ShowTemperature(std::int16_t value) = 0;
+    // A raw RSSI was read.
+    virtual void TakeRssi(std::int16_t value) = 0;
+
+private:
+    ReadingSteps readingSteps_;
+};

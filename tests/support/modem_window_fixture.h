@@ -1,0 +1,260 @@
+// What the window tests on a real link share: a temporary folder with the settings file that
+// names a pseudo-terminal as port 1, the simulated modem at the pseudo-terminal's far end, the
+// Primary link's polling timer, an MDI area hosting the windows and scripted message boxes.
+// Each suite calls the pieces it needs from its own SetUp and TearDown, in its own order, and
+// adds its own extras (main-window hooks, images, command helpers) in its own fixture.
+#pragma once
+
+#include "pty_pair.h"
+#include "scripted_responder.h"
+#include "sim_modem.h"
+
+#include "foundation/convert.h"
+#include "foundation/general.h"
+#include "foundation/modes.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/classcomm.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "params/deckblocks.h"
+#include "params/devicelists.h"
+#include "params/factorydefaults.h"
+#include "params/modemparmimage.h"
+#include "params/radiostartup.h"
+#include "platform/serialcontrol.h"
+#include "radio/imageradio.h"
+#include "radio/radspecs.h"
+
+#include <QMdiArea>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ModemWindowFixture : public ::testing::Test {
+protected:
+    // The temporary folder and the settings file in it, naming the pseudo-terminal as port 1.
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void PrepareSettings(const char* iniName = "prog.ini")
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(pty.Ok());
+        ini = Path(iniName);
+        ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+    }
+
+    // Point as decimal separator, minus as negative sign, operator (or engineer) mode.
+    static void ResetModes(bool engineer = false)
+    {
+        General::SetLocaleSeparators(".", "-");
+        EngineerMode = engineer;
+        ProductionMode = false;
+    }
+
+    // The radio data from a file in the temporary folder, working with the test radio.
+    void LoadTestRadio()
+    {
+        DidararIVSpecial::InitRadioData(Path("radspecs.cfg"));
+        DidararIVSpecial::CopyRadSpecs(TestRadSpecs);
+    }
+
+    // The Primary link on the pseudo-terminal, polled by the fixture's 50 ms timer, with DTR
+    // raised: a pseudo-terminal loops it back as DSR, so a modem counts as attached.
+    void StartPrimaryLink()
+    {
+        polling.setInterval(50);
+        polling.start();
+        classComm& link = ComGen::PrimaryComm();
+        link.InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &polling);
+        link.dtrEnabled = true;
+    }
+
+    // As StartPrimaryLink, and the port opened in QSP mode at 9600 baud. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void OpenPrimaryLink()
+    {
+        StartPrimaryLink();
+        classComm& link = ComGen::PrimaryComm();
+        link.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
+        ASSERT_TRUE(link.comPortOpen);
+    }
+
+    // A shown MDI area of this size that hosts the tool windows.
+    void ShowMdiArea(int width, int height)
+    {
+        area = new QMdiArea;
+        area->resize(width, height);
+        area->show();
+        ToolWindow::SetMdiArea(area);
+    }
+
+    // Unloads and destroys every tool window, removes the MDI area and releases the links.
+    void CloseWindowsAndLink(ToolWindow::UnloadMode mode = ToolWindow::UnloadMode::Code)
+    {
+        ToolWindow::UnloadAll(mode);
+        ToolWindows::DestroyAll();
+        ToolWindow::SetMdiArea(nullptr);
+        delete area;
+        area = nullptr;
+        ComGen::ReleaseCommObjects();
+    }
+
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    // Lets bytes in flight arrive (never used to wait for a time-out).
+    static bool Pump(const std::function<bool()>& done, int maxMs = 5000)
+    {
+        return PumpEventsUntil(done, maxMs);
+    }
+
+    // The factory defaults for the radio the program works with.
+    static ModemParmImage DefaultImage()
+    {
+        ModemParmImage image;
+        image.Tune.RadioType = WorkingRadSpecs.RadioType;
+        image.Tune.RadioRange = WorkingRadSpecs.RadioRange;
+        DidararIVSpecial::DefaultParmImage(image, true);
+        return image;
+    }
+
+    // The identity the lab unit on the cable reports: a Zoruvur-MX 2.<minor>, short ID 1.
+    static void SetLabUnitIdentity(ModemIdentity& id, std::int16_t minor, double versionNumber)
+    {
+        id.shortId = 1;
+        id.modelWord = "Zoruvur-MX";
+        id.modelCode = 2;
+        id.major = 2;
+        id.minor = minor;
+        id.versionNumber = versionNumber;
+        id.comment = "Lab unit 3";
+    }
+
+    // The lab unit's station ID and RSSI and power tables of its own.
+    static void SetLabUnitTables(ModemParmImage& image)
+    {
+        image.Cwid = {30, "LAB3"};
+        for (std::size_t i = 0; i < image.Table.RssiTable.size(); ++i) {
+            image.Table.RssiTable[i] = static_cast<std::int16_t>(130 - i / 3);
+            image.Table.PwrTable[i] = static_cast<std::int16_t>(i / 2);
+        }
+        image.Table.NumTablesPresent = 2;
+        image.Table.RssiTableID = 9000;
+        image.Table.PwrTableID = 9001;
+    }
+
+    static std::vector<std::pair<int, int>> Pairs(const ParmList& list)
+    {
+        std::vector<std::pair<int, int>> pairs;
+        for (const ParmPair& p : list)
+            pairs.emplace_back(p.parmNumber, p.parmValue);
+        return pairs;
+    }
+
+    // The radio deck reply of an image: header, radio section and `lines` channel lines.
+    static std::string DeckReply(const ModemParmImage& image, int lines)
+    {
+        std::string text = "001:Radio Deck 0\r\n";
+        ChannelRadioParms r;
+        DidararIVSynthesizer::GetChannelRadioParms(r, image, 0);
+        General::ByteBuffer block(40, 0);
+        DidararIVParms::BuildRadioInfoBytes(block, r);
+        text += "000:" + General::BytesToHex(block, 40) + "\r\n";
+        for (int k = 1; k <= lines; ++k) {
+            DidararIVSynthesizer::GetChannelRadioParms(r, image, static_cast<std::int16_t>(k - 1));
+            block.assign(40, 0);
+            DidararIVParms::BuildChannelSynthBytes(block, r, false);
+            text += Convert::FormatNumber(k, "000") + ":" + General::BytesToHex(block, 40) + "\r\n";
+        }
+        return text;
+    }
+
+    // Gives the simulated modem the image's three device lists.
+    void LoadDeviceLists(const ModemParmImage& image)
+    {
+        ParmList list;
+        DidararIVParms::EncodeDev0Parms(list, image);
+        sim.SetDeviceList(0, Pairs(list));
+        DidararIVParms::EncodeDev1Parms(list, image);
+        sim.SetDeviceList(1, Pairs(list));
+        DidararIVParms::EncodeDev2Parms(list, image);
+        sim.SetDeviceList(2, Pairs(list));
+    }
+
+    // Gives the simulated modem the image's RSSI and power tables as its deck table.
+    void LoadDeckTable(const ModemParmImage& image)
+    {
+        General::ByteBuffer table(800, 0);
+        DidararIVParms::EncodeRssiTempTable(table, image);
+        sim.SetDeckTable(std::vector<int>(table.begin(), table.begin() + 779));
+    }
+
+    // Gives the simulated modem the image as its device lists, radio deck (one channel) and
+    // deck table. Suites whose modem answers otherwise declare their own LoadSim.
+    void LoadSim(const ModemParmImage& image)
+    {
+        LoadDeviceLists(image);
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        LoadDeckTable(image);
+    }
+
+    // Runs the read-current-parameters service that a window started, to its end.
+    static bool RunParameterRead()
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (!Pump([&service] { return service.loaded; }))
+            return false;
+        service.timerAutoStart_Timer();
+        return Pump([&service] { return !service.loaded; }, 15000);
+    }
+
+    // The tests call the timer handlers themselves: the window's timers run but reach no
+    // handler, so no time-out ever depends on the wall clock.
+    template <class Window>
+    static void DetachTimers(Window& window)
+    {
+        QObject::disconnect(window.timerResponse, &QTimer::timeout, nullptr, nullptr);
+        if (window.timerDiagnostics != nullptr)
+            QObject::disconnect(window.timerDiagnostics, &QTimer::timeout, nullptr, nullptr);
+    }
+
+    // Waits until the modem has seen n commands in all.
+    bool WaitCommands(std::size_t n) { return Pump([this, n] { return sim.Commands().size() >= n; }); }
+
+    // The commands the modem saw from index `from` on.
+    std::vector<std::string> CommandsFrom(std::size_t from) const
+    {
+        const auto& all = sim.Commands();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+    }
+
+    // A command with its hex block cut after the block's command word.
+    static std::string Head(const std::string& command)
+    {
+        if (command.rfind("TJDECK00SET ", 0) == 0 || command.rfind("DECK00SET ", 0) == 0)
+            return command.substr(0, command.find(':') + 1);
+        return command;
+    }
+
+    std::vector<std::string> HeadsFrom(std::size_t from) const
+    {
+        std::vector<std::string> heads;
+        for (const std::string& c : CommandsFrom(from))
+            heads.push_back(Head(c));
+        return heads;
+    }
+
+    ScriptedResponder boxes; // first: outlives everything that may show a box
+    QTemporaryDir dir;
+    std::string ini;
+    PtyPair pty;
+    SimModem sim{pty};
+    QTimer polling;
+    QMdiArea* area = nullptr;
+};
