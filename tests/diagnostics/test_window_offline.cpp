@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -231,6 +232,30 @@ TEST_F(OfflineWindow, FiveKeysTheLocalTransmitterForItsTimeoutPeriod)
     window.Form_KeyDown(key, 1);
     EXPECT_EQ(key, KeyCodes::KeyF5);
     EXPECT_FALSE(window.transmitting);
+}
+
+TEST_F(OfflineWindow, TheOutputBoxesSetOrClearTheirLineAndARequestMadeMeanwhileWaits)
+{
+    formOffLine& window = Open();
+    {
+        const QSignalBlocker quiet1(window.checkExt1OutputOn);
+        const QSignalBlocker quiet2(window.checkExt2OutputOn);
+        window.checkExt1OutputOn->setChecked(true);
+        window.checkExt2OutputOn->setChecked(false);
+    }
+    window.SetExtOutput1();
+    EXPECT_EQ(window.step(), formOffLine::StepExt1Ack);
+    EXPECT_FALSE(window.pendingExt1);
+    // Line 2 waits for line 1's command to end, then goes out by itself.
+    window.SetExtOutput2();
+    EXPECT_TRUE(window.pendingExt2);
+    EXPECT_EQ(window.step(), formOffLine::StepExt1Ack);
+    ASSERT_TRUE(Until([&] { return Count("EXT2C") == 1u && window.step() == formOffLine::StepIdle; }));
+    EXPECT_EQ(Count("EXT1S"), 1u);
+    EXPECT_FALSE(window.pendingExt2);
+    const auto ext1 = std::find(sim.Commands().begin(), sim.Commands().end(), "EXT1S");
+    const auto ext2 = std::find(sim.Commands().begin(), sim.Commands().end(), "EXT2C");
+    EXPECT_LT(ext1, ext2);
 }
 
 TEST_F(OfflineWindow, TheMeterPollAsksForTheReadingOfTheStateAndShowsIt)

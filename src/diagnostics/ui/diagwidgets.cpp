@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace DiagWidgets {
@@ -104,6 +107,16 @@ void SetBusyPointer(QWidget& window, bool busy)
         window.setCursor(Qt::BusyCursor);
     else
         window.unsetCursor();
+}
+
+void LayoutAboveButtons(QWidget& window, QLayout* body, std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addLayout(body);
+    layout->addLayout(row);
 }
 
 } // namespace DiagWidgets

@@ -3,16 +3,19 @@
 // numeric fields' drag copy, and the busy pointer.
 #pragma once
 
+#include <QRadioButton>
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QRadioButton;
+class QLayout;
+class QPushButton;
 class QWidget;
 class TextNum;
 
@@ -37,6 +40,19 @@ TextNum* MakeTextNum(QWidget& parent, const char* objectName, int numType, doubl
 // Sets an option button from code. Setting it raises its click as the operator's click would;
 // clearing a lone option (one without partners in its frame) is possible too.
 void SetOption(QRadioButton& option, bool value);
+
+// The window's layout: body above a row of its buttons, side by side in order.
+void LayoutAboveButtons(QWidget& window, QLayout* body, std::initializer_list<QPushButton*> buttons);
+
+// Calls window's handler when option becomes the chosen one of its frame.
+template <typename Window>
+void OnChosen(QRadioButton* option, Window* window, void (Window::*handler)())
+{
+    QObject::connect(option, &QRadioButton::toggled, window, [window, handler](bool on) {
+        if (on)
+            (window->*handler)();
+    });
+}
 
 // The item data of entry index (the short ID the entry carries); 0 outside the list.
 std::int16_t ItemData(const QComboBox& combo, int index);

@@ -167,25 +167,14 @@ formDiagTst::formDiagTst()
     auto* columns = new QHBoxLayout;
     columns->addLayout(fields);
     columns->addLayout(side);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {buttonStart, buttonStop, buttonClear, buttonClose})
-        buttons->addWidget(button);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addLayout(buttons);
+    DiagWidgets::LayoutAboveButtons(*this, columns, {buttonStart, buttonStop, buttonClear, buttonClose});
 
     connect(buttonStart, &QPushButton::clicked, this, [this] { buttonStart_Click(); });
     connect(buttonStop, &QPushButton::clicked, this, [this] { buttonStop_Click(); });
     connect(buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
-    connect(optionPrimaryComm, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            optionPrimaryComm_Click();
-    });
-    connect(optionSecondaryComm, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            optionSecondaryComm_Click();
-    });
+    DiagWidgets::OnChosen(optionPrimaryComm, this, &formDiagTst::optionPrimaryComm_Click);
+    DiagWidgets::OnChosen(optionSecondaryComm, this, &formDiagTst::optionSecondaryComm_Click);
     connect(timerTestTx, &QTimer::timeout, this, [this] { timerTestTx_Timer(); });
     connect(timerActive, &QTimer::timeout, this, [this] { timerActive_Timer(); });
 

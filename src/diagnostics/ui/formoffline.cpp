@@ -161,14 +161,7 @@ formOffLine::formOffLine()
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addWidget(frameDiags);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(buttonDiagsRead);
-    buttons->addWidget(buttonDiagsStop);
-    buttons->addWidget(buttonSave);
-    buttons->addWidget(buttonClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addLayout(buttons);
+    DiagWidgets::LayoutAboveButtons(*this, columns, {buttonDiagsRead, buttonDiagsStop, buttonSave, buttonClose});
 
     // Events: code that changes a control raises its handler as the operator would.
     connect(buttonDiagsRead, &QPushButton::clicked, this, [this] { buttonDiagsRead_Click(); });
@@ -180,14 +173,8 @@ formOffLine::formOffLine()
     connect(checkExt1OutputOn, &QCheckBox::toggled, this, [this] { checkExt1OutputOn_Click(); });
     connect(checkExt2OutputOn, &QCheckBox::toggled, this, [this] { checkExt2OutputOn_Click(); });
     connect(comboRemoteIDs, &QComboBox::currentIndexChanged, this, [this] { comboRemoteIDs_Click(); });
-    connect(optionLocal, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            optionLocal_Click();
-    });
-    connect(optionRemote, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            optionRemote_Click();
-    });
+    DiagWidgets::OnChosen(optionLocal, this, &formOffLine::optionLocal_Click);
+    DiagWidgets::OnChosen(optionRemote, this, &formOffLine::optionRemote_Click);
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     connect(timerDiagnostics, &QTimer::timeout, this, [this] { timerDiagnostics_Timer(); });
     connect(timerTxDisplay, &QTimer::timeout, this, [this] { timerTxDisplay_Timer(); });

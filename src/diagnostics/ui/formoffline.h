@@ -263,6 +263,14 @@ private:
     // Sends a command to a unit with the QSP text function.
     static void Send(const std::string& command, UnitAddress unit);
     void StartCommand(const std::string& command, UnitAddress unit, std::int32_t newStep);
+    // A command to targetUnitId: over Zova through the local modem awaiting zovaStep,
+    // otherwise straight to the unit awaiting directStep.
+    void StartTargetCommand(const std::string& command, std::int32_t zovaStep, std::int32_t directStep);
+    // The status poll of the unit of slot; a unit whose parameters are not read yet is first
+    // asked for its banner, with pendingFlag set to poll it afterwards (false then).
+    bool StartStatusPoll(const RemoteStatus& slot, bool& pendingFlag);
+    // The external output command of SetExtOutput1 and SetExtOutput2 to the chosen unit.
+    void SetExtOutput(bool& pendingFlag, const char* command, std::int32_t zovaStep, std::int32_t directStep);
     // The resend rule: op is called again with the step idle and retryCount becomes its
     // old value + 1; counted resends count up the main window's test number.
     template <typename Op>

@@ -71,6 +71,14 @@ void formOffLine::StartCommand(const std::string& command, UnitAddress unit, std
     rule.Send(command, unit, newStep);
 }
 
+void formOffLine::StartTargetCommand(const std::string& command, std::int32_t zovaStep, std::int32_t directStep)
+{
+    if (OverZova())
+        StartCommand(command, localAddress, zovaStep);
+    else
+        StartCommand(command, targetUnitId, directStep);
+}
+
 template <typename Op>
 void formOffLine::Resend(Op op, bool counted)
 {
@@ -211,21 +219,25 @@ void formOffLine::GetDiags(bool blankFirst)
     const RemoteStatus* slot = Slot(currentUnit);
     if (slot == nullptr)
         return;
-    if (!slot->ParmsRead) {
-        RequestBanner();
-        activity = ActivityUnitParms;
-        pendingGetDiags = true;
-        SetBusy(true);
+    if (!StartStatusPoll(*slot, pendingGetDiags))
         return;
-    }
-    if (OverZova())
-        StartCommand(DiagCommand, localAddress, StepDiagReply);
-    else
-        StartCommand(DiagCommand, targetUnitId, StepDiagAck);
     activity = ActivityPoll;
     if (!EngineeringRepeat())
         pendingGetDiags = false;
     SetBusy(true);
+}
+
+bool formOffLine::StartStatusPoll(const RemoteStatus& slot, bool& pendingFlag)
+{
+    if (!slot.ParmsRead) {
+        RequestBanner();
+        activity = ActivityUnitParms;
+        pendingFlag = true;
+        SetBusy(true);
+        return false;
+    }
+    StartTargetCommand(DiagCommand, StepDiagReply, StepDiagAck);
+    return true;
 }
 
 void formOffLine::ScanNextUnit(bool restart)
@@ -272,17 +284,8 @@ void formOffLine::ScanNextUnit(bool restart)
         endScan();
         return;
     }
-    if (!slot->ParmsRead) {
-        RequestBanner();
-        activity = ActivityUnitParms;
-        pendingScan = true;
-        SetBusy(true);
+    if (!StartStatusPoll(*slot, pendingScan))
         return;
-    }
-    if (OverZova())
-        StartCommand(DiagCommand, localAddress, StepDiagReply);
-    else
-        StartCommand(DiagCommand, targetUnitId, StepDiagAck);
     activity = ActivityScan;
     pendingScan = false;
     SetBusy(true);
@@ -377,10 +380,7 @@ void formOffLine::TxOn()
     const std::string command =
         "TXON " + Convert::CStr(static_cast<std::int32_t>(
                       DiagWidgets::ItemData(*comboTransmitMode, comboTransmitMode->currentIndex())));
-    if (OverZova())
-        StartCommand(command, localAddress, StepTxOnOk);
-    else
-        StartCommand(command, targetUnitId, StepTxOnAck);
+    StartTargetCommand(command, StepTxOnOk, StepTxOnAck);
     pendingTxOn = false;
 }
 
@@ -399,55 +399,25 @@ void formOffLine::TxOff()
     targetUnitId = local ? 0 : SelectedRemoteId();
     if (OverZova() && !ConnectToUnit(targetUnitId))
         return;
-    if (OverZova())
-        StartCommand("TXOFF", localAddress, StepTxOffOk);
-    else
-        StartCommand("TXOFF", targetUnitId, StepTxOffAck);
+    StartTargetCommand("TXOFF", StepTxOffOk, StepTxOffAck);
     pendingTxOff = false;
 }
 
 void formOffLine::SetExtOutput1()
 {
-    if (step() != StepIdle) {
-        pendingExt1 = true;
-        return;
-    }
-    rule.StopTimer();
-    if (optionLocal->isChecked()) {
-        currentUnit = 0;
-        targetUnitId = 0;
-        if (RemoteStatus* slot = Slot(0))
-            slot->UnitId = LocalIdValue();
-    } else {
-        currentUnit = static_cast<std::int16_t>(RemoteIndex() + 1);
-        targetUnitId = SelectedRemoteId();
-        if (RemoteStatus* slot = Slot(currentUnit))
-            slot->UnitId = targetUnitId;
-    }
-    const std::string command = checkExt1OutputOn->isChecked() ? "EXT1S" : "EXT1C";
-    if (OverZova() && !ConnectToUnit(targetUnitId))
-        return;
-    const RemoteStatus* slot = Slot(currentUnit);
-    if (slot == nullptr)
-        return;
-    if (!slot->ParmsRead) {
-        RequestBanner();
-        pendingExt1 = true;
-        SetBusy(true);
-        return;
-    }
-    if (OverZova())
-        StartCommand(command, localAddress, StepExt1Reply);
-    else
-        StartCommand(command, targetUnitId, StepExt1Ack);
-    pendingExt1 = false;
-    SetBusy(true);
+    SetExtOutput(pendingExt1, checkExt1OutputOn->isChecked() ? "EXT1S" : "EXT1C", StepExt1Reply, StepExt1Ack);
 }
 
 void formOffLine::SetExtOutput2()
 {
+    SetExtOutput(pendingExt2, checkExt2OutputOn->isChecked() ? "EXT2S" : "EXT2C", StepExt2Reply, StepExt2Ack);
+}
+
+void formOffLine::SetExtOutput(bool& pendingFlag, const char* command, std::int32_t zovaStep,
+                               std::int32_t directStep)
+{
     if (step() != StepIdle) {
-        pendingExt2 = true;
+        pendingFlag = true;
         return;
     }
     rule.StopTimer();
@@ -462,7 +432,6 @@ void formOffLine::SetExtOutput2()
         if (RemoteStatus* slot = Slot(currentUnit))
             slot->UnitId = targetUnitId;
     }
-    const std::string command = checkExt2OutputOn->isChecked() ? "EXT2S" : "EXT2C";
     if (OverZova() && !ConnectToUnit(targetUnitId))
         return;
     const RemoteStatus* slot = Slot(currentUnit);
@@ -470,15 +439,12 @@ void formOffLine::SetExtOutput2()
         return;
     if (!slot->ParmsRead) {
         RequestBanner();
-        pendingExt2 = true;
+        pendingFlag = true;
         SetBusy(true);
         return;
     }
-    if (OverZova())
-        StartCommand(command, localAddress, StepExt2Reply);
-    else
-        StartCommand(command, targetUnitId, StepExt2Ack);
-    pendingExt2 = false;
+    StartTargetCommand(command, zovaStep, directStep);
+    pendingFlag = false;
     SetBusy(true);
 }
 
@@ -592,18 +558,15 @@ void formOffLine::EndStep()
 
     // Queued requests, one per step, in this order; an operation finding a command under way
     // queues itself again. Nothing more is started once the window has closed.
-    if (pendingEndTest && loaded) {
-        pendingEndTest = false;
-        EndTest();
-    }
-    if (pendingExt1 && loaded) {
-        pendingExt1 = false;
-        SetExtOutput1();
-    }
-    if (pendingExt2 && loaded) {
-        pendingExt2 = false;
-        SetExtOutput2();
-    }
+    const auto runIfPending = [this](bool& pendingFlag, void (formOffLine::*routine)()) {
+        if (pendingFlag && loaded) {
+            pendingFlag = false;
+            (this->*routine)();
+        }
+    };
+    runIfPending(pendingEndTest, &formOffLine::EndTest);
+    runIfPending(pendingExt1, &formOffLine::SetExtOutput1);
+    runIfPending(pendingExt2, &formOffLine::SetExtOutput2);
     if (pendingGetDiags && loaded) {
         if (!EngineeringRepeat())
             pendingGetDiags = false;
@@ -613,14 +576,8 @@ void formOffLine::EndStep()
         pendingScan = false;
         ScanNextUnit(true);
     }
-    if (pendingTxOn && loaded) {
-        pendingTxOn = false;
-        TxOn();
-    }
-    if (pendingTxOff && loaded) {
-        pendingTxOff = false;
-        TxOff();
-    }
+    runIfPending(pendingTxOn, &formOffLine::TxOn);
+    runIfPending(pendingTxOff, &formOffLine::TxOff);
 }
 
 void formOffLine::EndTest()
@@ -782,10 +739,7 @@ void formOffLine::TakeEntry(const QspRxEntry& entry)
             EndStep();
         } else if (Contains(rule.replyText, InvalidCommandReply)) {
             const std::int16_t retries = rule.retryCount;
-            if (OverZova())
-                StartCommand(DiagCommand, localAddress, StepDiagReply);
-            else
-                StartCommand(DiagCommand, targetUnitId, StepDiagAck);
+            StartTargetCommand(DiagCommand, StepDiagReply, StepDiagAck);
             rule.retryCount = retries;
         } else {
             rule.StartTimer();

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -58,13 +57,7 @@ formLinkTst::formLinkTst()
 
     auto* grid = new QGridLayout;
     AddRow(*grid, 0, MakeCaption(*this, "# of Bloc&ks to Send:"), textNumOfBlocks);
-    auto* delayRow = new QHBoxLayout;
-    delayRow->addWidget(scrollBlockDelay);
-    delayRow->addWidget(labelBlockDelay);
-    auto* delayCaption = MakeCaption(*this, "Block &Delay (s):");
-    grid->addWidget(delayCaption, 1, 0);
-    grid->addLayout(delayRow, 1, 1);
-    delayCaption->setBuddy(scrollBlockDelay);
+    AddScrollRow(*grid, 1, MakeCaption(*this, "Block &Delay (s):"), scrollBlockDelay, labelBlockDelay);
     AddRow(*grid, 2, MakeCaption(*this, "Blocks Tx'ed to Remote:"), labelBlocksTxed);
     AddRow(*grid, 3, MakeCaption(*this, "Responses from Remote:"), labelResponsesRxed);
     AddRow(*grid, 4, MakeCaption(*this, "Blocks Rx'ed from Remote:"), labelBlocksRxed);
@@ -72,13 +65,10 @@ formLinkTst::formLinkTst()
     AddRow(*grid, 6, MakeCaption(*this, "Link Quality from Remote:"), labelLinkQualityFromRemote);
     AddRow(*grid, 7, MakeCaption(*this, "Overall Link Quality:"), labelOverallLinkQuality);
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {buttonStart, buttonPause, buttonClear, buttonSave, buttonClose})
-        buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frameRadioModemSource);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({buttonStart, buttonPause, buttonClear, buttonSave, buttonClose}));
 
     engine.timerResponse.setObjectName("timerResponse");
     engine.timerTestTx.setObjectName("timerTestTx");

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -56,35 +55,20 @@ formPingTest::formPingTest()
     auto* grid = new QGridLayout;
     AddRow(*grid, 0, MakeCaption(*this, "&Remote:"), textRemoteAddr);
     AddRow(*grid, 1, MakeCaption(*this, "&Type of Data:"), comboArrayType);
-    auto* packetsRow = new QHBoxLayout;
-    packetsRow->addWidget(scrollNumPackets);
-    packetsRow->addWidget(labelNumPackets);
-    auto* packetsCaption = MakeCaption(*this, "# of P&ackets/Block:");
-    packetsCaption->setBuddy(scrollNumPackets);
-    grid->addWidget(packetsCaption, 2, 0);
-    grid->addLayout(packetsRow, 2, 1);
+    AddScrollRow(*grid, 2, MakeCaption(*this, "# of P&ackets/Block:"), scrollNumPackets, labelNumPackets);
     AddRow(*grid, 3, MakeCaption(*this, "Packet Size (Bytes):"), labelPacketSize);
     AddRow(*grid, 4, MakeCaption(*this, "Total Bytes/Block:"), labelBlockSize);
     AddRow(*grid, 5, MakeCaption(*this, "# of Bloc&ks to Send:"), textNumOfBlocks);
-    auto* delayRow = new QHBoxLayout;
-    delayRow->addWidget(scrollBlockDelay);
-    delayRow->addWidget(labelBlockDelay);
-    auto* delayCaption = MakeCaption(*this, "Block &Delay (s):");
-    delayCaption->setBuddy(scrollBlockDelay);
-    grid->addWidget(delayCaption, 6, 0);
-    grid->addLayout(delayRow, 6, 1);
+    AddScrollRow(*grid, 6, MakeCaption(*this, "Block &Delay (s):"), scrollBlockDelay, labelBlockDelay);
     AddRow(*grid, 7, MakeCaption(*this, "Minimum Time (mS):"), labelMinTime);
     AddRow(*grid, 8, MakeCaption(*this, "Maximum Time (mS):"), labelMaxTime);
     AddRow(*grid, 9, MakeCaption(*this, "Average Time (mS):"), labelAvgTime);
     AddRow(*grid, 10, MakeCaption(*this, "Blocks Tx'ed to Remote:"), labelBlocksTxed);
     AddRow(*grid, 11, MakeCaption(*this, "Blocks Rx'ed from Remote:"), labelBlocksRxed);
     AddRow(*grid, 12, MakeCaption(*this, "Ping Quality:"), labelPingQuality);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {buttonStart, buttonStop, buttonSave, buttonClose})
-        buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({buttonStart, buttonStop, buttonSave, buttonClose}));
 
     engine.timerResponse.setObjectName("timerResponse");
     engine.timerTestTx.setObjectName("timerTestTx");

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -115,6 +116,25 @@ void AddRow(QGridLayout& grid, int row, QLabel* caption, QWidget* control)
     grid.addWidget(control, row, 1);
     if (caption != nullptr)
         caption->setBuddy(control);
+}
+
+void AddScrollRow(QGridLayout& grid, int row, QLabel* caption, QScrollBar* scroll, QLabel* value)
+{
+    auto* line = new QHBoxLayout;
+    line->addWidget(scroll);
+    line->addWidget(value);
+    grid.addWidget(caption, row, 0);
+    grid.addLayout(line, row, 1);
+    if (caption != nullptr)
+        caption->setBuddy(scroll);
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
+    return row;
 }
 
 DragTextBox::DragTextBox(QWidget* parent)

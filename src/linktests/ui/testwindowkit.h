@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -55,6 +57,10 @@ QScrollBar* MakeScrollBar(QWidget& parent, const char* objectName, int minimum, 
 TextNum* MakeCountField(QWidget& parent, const char* objectName);
 // Caption and control on one row of a grid.
 void AddRow(QGridLayout& grid, int row, QLabel* caption, QWidget* control);
+// Caption and a scroll bar with the label that shows its value beside it on one row of a grid.
+void AddScrollRow(QGridLayout& grid, int row, QLabel* caption, QScrollBar* scroll, QLabel* value);
+// The window's buttons side by side, in order.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 
 // A text field that selects its text on focus, starts a drag of itself on a double-click and
 // takes the text of a control dropped on it.

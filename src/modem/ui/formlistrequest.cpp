@@ -3,12 +3,11 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "modem/globalx.h"
+#include "modem/ui/readrequestkit.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -26,28 +25,16 @@ formListRequest::formListRequest()
     setObjectName("formListRequest");
     setWindowTitle("List Request");
 
-    labelRead = new QLabel(this);
-    labelRead->setObjectName("labelRead");
-    labelRead->setMinimumSize(420, 170);
-    buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
-    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
-    buttonOK->setDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(buttonOK);
-    buttons->addWidget(buttonClose);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(labelRead);
-    layout->addLayout(buttons);
+    const ReadRequestKit::Controls controls = ReadRequestKit::Build(*this, 420, 170);
+    labelRead = controls.labelRead;
+    buttonOK = controls.buttonOK;
+    buttonClose = controls.buttonClose;
 
     connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
 
-    ModemWindowKit::SetCaption(*labelRead, InstructionsText());
-    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ReadRequestKit::ShowCentred(*labelRead, InstructionsText());
 }
 
 formListRequest::~formListRequest() = default;
@@ -60,8 +47,7 @@ std::string formListRequest::InstructionsText()
 
 void formListRequest::Form_Load()
 {
-    ModemWindowKit::SetCaption(*labelRead, InstructionsText());
-    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ReadRequestKit::ShowCentred(*labelRead, InstructionsText());
     timerResponse->stop();
     timerResponse->setInterval(CommandRetryRule::StandardInterval);
 
@@ -91,8 +77,7 @@ void formListRequest::buttonOK_Click()
         Unload();
         return;
     }
-    ModemWindowKit::SetCaption(*labelRead, "\r\n\r\n\r\nReading Modem's List Info");
-    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ReadRequestKit::ShowCentred(*labelRead, "\r\n\r\n\r\nReading Modem's List Info");
     rule.Send(ListCommand, 0, StepList);
 }
 

@@ -3,12 +3,11 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "modem/globalx.h"
+#include "modem/ui/readrequestkit.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -21,29 +20,17 @@ formVerReqst::formVerReqst()
     setObjectName("formVerReqst");
     setWindowTitle("Version Request");
 
-    labelRead = new QLabel(this);
-    labelRead->setObjectName("labelRead");
-    labelRead->setMinimumSize(360, 110);
-    buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
-    buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
-    buttonOK->setDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(buttonOK);
-    buttons->addWidget(buttonClose);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(labelRead);
-    layout->addLayout(buttons);
+    const ReadRequestKit::Controls controls = ReadRequestKit::Build(*this, 360, 110);
+    labelRead = controls.labelRead;
+    buttonOK = controls.buttonOK;
+    buttonClose = controls.buttonClose;
 
     connect(buttonOK, &QPushButton::clicked, this, [this] { buttonOK_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
     connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
 
-    ModemWindowKit::SetCaption(*labelRead, InstructionsText());
-    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ReadRequestKit::ShowCentred(*labelRead, InstructionsText());
 }
 
 formVerReqst::~formVerReqst() = default;
@@ -56,8 +43,7 @@ std::string formVerReqst::InstructionsText()
 
 void formVerReqst::Form_Load()
 {
-    ModemWindowKit::SetCaption(*labelRead, InstructionsText());
-    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ReadRequestKit::ShowCentred(*labelRead, InstructionsText());
     timerResponse->stop();
     timerResponse->setInterval(CommandRetryRule::StandardInterval);
     timerAutoStart->stop();
@@ -109,8 +95,7 @@ void formVerReqst::buttonOK_Click()
         Unload();
         return;
     }
-    ModemWindowKit::SetCaption(*labelRead, "\r\n\r\nReading Modem's Version");
-    labelRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ReadRequestKit::ShowCentred(*labelRead, "\r\n\r\nReading Modem's Version");
     SendBannerRequest();
 }
 

@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using ConsoleWidgets::MakeLabel;
 
 namespace {
@@ -38,6 +40,26 @@ void Gather(const TextNum* field, std::int16_t& member)
     // A field that holds no number leaves its member as it was.
     if (const auto value = Convert::ParseInt16(field->Text()))
         member = *value;
+}
+
+// Each field of the window with its member of the record, in the window's order.
+template <typename Record, typename Fn>
+void ForEachField(const formDacVals& w, Record& v, Fn&& fn)
+{
+    for (std::size_t i = 0; i < 3; ++i) {
+        fn(w.textPwrAdj[i], v.Pwr[i]);
+        fn(w.textModAdj[i], v.Mod[i]);
+        fn(w.textFrontAdj[i], v.Front[i]);
+        fn(w.textRxFC8[i], v.RxFC8[i]);
+        fn(w.textRxFC5[i], v.RxFC5[i]);
+        fn(w.textTxFC8[i], v.TxFC8[i]);
+        fn(w.textTxFC5[i], v.TxFC5[i]);
+    }
+    fn(w.textGainAdj, v.GainAdj);
+    fn(w.textDevAdj, v.DevAdj);
+    fn(w.textRssiCalAdj, v.RssiCalAdj);
+    fn(w.textPwrCalAdj, v.PwrCalAdj);
+    fn(w.textFreqWarpAdj, v.FreqWarpAdj);
 }
 
 } // namespace
@@ -159,40 +181,12 @@ void formDacVals::Form_Activate()
 
 void formDacVals::ShowDacValues()
 {
-    const DacValuesRecord& v = dacValuesEdit;
-    for (std::size_t i = 0; i < 3; ++i) {
-        ShowValue(textPwrAdj[i], v.Pwr[i]);
-        ShowValue(textModAdj[i], v.Mod[i]);
-        ShowValue(textFrontAdj[i], v.Front[i]);
-        ShowValue(textRxFC8[i], v.RxFC8[i]);
-        ShowValue(textRxFC5[i], v.RxFC5[i]);
-        ShowValue(textTxFC8[i], v.TxFC8[i]);
-        ShowValue(textTxFC5[i], v.TxFC5[i]);
-    }
-    ShowValue(textGainAdj, v.GainAdj);
-    ShowValue(textDevAdj, v.DevAdj);
-    ShowValue(textRssiCalAdj, v.RssiCalAdj);
-    ShowValue(textPwrCalAdj, v.PwrCalAdj);
-    ShowValue(textFreqWarpAdj, v.FreqWarpAdj);
+    ForEachField(*this, std::as_const(dacValuesEdit), [](TextNum* field, std::int16_t value) { ShowValue(field, value); });
 }
 
 void formDacVals::GatherDacValues()
 {
-    DacValuesRecord& v = dacValuesEdit;
-    for (std::size_t i = 0; i < 3; ++i) {
-        Gather(textPwrAdj[i], v.Pwr[i]);
-        Gather(textModAdj[i], v.Mod[i]);
-        Gather(textFrontAdj[i], v.Front[i]);
-        Gather(textRxFC8[i], v.RxFC8[i]);
-        Gather(textRxFC5[i], v.RxFC5[i]);
-        Gather(textTxFC8[i], v.TxFC8[i]);
-        Gather(textTxFC5[i], v.TxFC5[i]);
-    }
-    Gather(textGainAdj, v.GainAdj);
-    Gather(textDevAdj, v.DevAdj);
-    Gather(textRssiCalAdj, v.RssiCalAdj);
-    Gather(textPwrCalAdj, v.PwrCalAdj);
-    Gather(textFreqWarpAdj, v.FreqWarpAdj);
+    ForEachField(*this, dacValuesEdit, [](const TextNum* field, std::int16_t& member) { Gather(field, member); });
 }
 
 void formDacVals::UpdateChanges()

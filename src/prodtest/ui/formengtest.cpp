@@ -20,13 +20,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 using namespace TestConsole;
 using ConsoleWidgets::MakeLabel;
@@ -75,93 +73,23 @@ formEngTest::~formEngTest() = default;
 
 void formEngTest::Layout()
 {
-    auto* synth = new QVBoxLayout(frameSa702xSynth);
-    synth->addWidget(optionSa7025Synth);
-    synth->addWidget(optionSa7026Synth);
-
     auto* settings = new QGridLayout;
-    const auto caption = [this](const char* text, QWidget* buddy) {
-        QLabel* label = MakeLabel(*this, nullptr, text);
-        label->setBuddy(buddy);
-        return label;
-    };
-    settings->addWidget(caption("Radio:", comboRadioType), 0, 0);
+    settings->addWidget(SettingsCaption("Radio:", comboRadioType), 0, 0);
     settings->addWidget(comboRadioType, 0, 1);
-    settings->addWidget(caption("Range:", comboRadioRange), 1, 0);
+    settings->addWidget(SettingsCaption("Range:", comboRadioRange), 1, 0);
     settings->addWidget(comboRadioRange, 1, 1);
-    settings->addWidget(caption("&Rx Freq:", textRxFreq), 2, 0);
+    settings->addWidget(SettingsCaption("&Rx Freq:", textRxFreq), 2, 0);
     settings->addWidget(textRxFreq, 2, 1);
-    settings->addWidget(caption("&Tx Freq:", textTxFreq), 3, 0);
+    settings->addWidget(SettingsCaption("&Tx Freq:", textTxFreq), 3, 0);
     settings->addWidget(textTxFreq, 3, 1);
-    settings->addWidget(caption("Tx Mo&de:", comboTransmitMode), 4, 0);
+    settings->addWidget(SettingsCaption("Tx Mo&de:", comboTransmitMode), 4, 0);
     settings->addWidget(comboTransmitMode, 4, 1);
-    settings->addWidget(caption("Carr&ier:", scrollRssiThreshold), 5, 0);
+    settings->addWidget(SettingsCaption("Carr&ier:", scrollRssiThreshold), 5, 0);
     settings->addWidget(scrollRssiThreshold, 5, 1);
     settings->addWidget(labelRssiThreshold, 6, 1);
     settings->addWidget(frameSa702xSynth, 7, 0, 1, 2);
-    settings->addWidget(caption("&Direct Adjust:", textDirectDac), 8, 0);
-    auto* direct = new QHBoxLayout;
-    direct->addWidget(textDirectDac);
-    direct->addWidget(buttonDirectDac);
-    settings->addLayout(direct, 8, 1);
-
-    auto* adjust = new QGridLayout(frameAdjustments);
-    const std::array<QLabel*, 8> values = {labelPwrAdj,   labelPwrCalAdj,  labelModAdj,      labelDevAdj,
-                                           labelGainAdj, labelRssiCalAdj, labelFrontEndAdj, labelFreqWarpAdj};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        adjust->addWidget(optionAdjSelect[i], static_cast<int>(i), 0);
-        adjust->addWidget(values[i], static_cast<int>(i), 1);
-    }
-    adjust->addWidget(optionCnFcAdjSelect, 8, 0);
-    adjust->addWidget(labelCnFcAdj, 8, 1);
-
-    auto* diags = new QGridLayout(frameDiags);
-    const std::pair<const char*, QLabel*> rows[] = {
-        {"Unit ID:", labelUnitId},           {"RSSI Level:", labelRssiLevel},
-        {"Battery Voltage:", labelBatteryVoltage}, {"Temperature:", labelTemperature},
-        {"Forward Power:", labelFwdPwr},     {"Reverse Power:", labelRevPwr},
-        {"External I/O 1:", labelAnalog1},   {"External I/O 2:", labelAnalog2},
-        {"Preamble Good:", labelPreambleGood}, {"Preamble Total:", labelPreambleTotal},
-        {"XCVR Status:", labelXcvrStatus},
-    };
-    int row = 0;
-    for (const auto& [text, value] : rows) {
-        diags->addWidget(MakeLabel(*frameDiags, "labelDiagnostics", text), row, 0);
-        diags->addWidget(value, row, 1);
-        ++row;
-    }
-
-    auto* level = new QVBoxLayout;
-    level->addWidget(labelTitleLevel);
-    level->addWidget(labelCurrentLevel);
-    level->addWidget(panelCurrentLevel);
-    level->addWidget(checkPeakAndRevPwr);
-    level->addWidget(checkDbmPwr);
-    level->addWidget(checkDiagEn);
-    level->addWidget(checkTest);
-    level->addWidget(checkDdeEnable);
-    auto* help = new QGridLayout;
-    for (std::size_t i = 0; i < labelHelp.size(); ++i)
-        help->addWidget(labelHelp[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
-    level->addLayout(help);
-    level->addStretch();
-
-    auto* top = new QHBoxLayout;
-    top->addLayout(settings);
-    top->addWidget(frameAdjustments);
-    top->addLayout(level);
-    top->addWidget(frameDiags);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(buttonClose);
-    auto* dde = new QHBoxLayout;
-    dde->addWidget(labelDdeDst);
-    dde->addWidget(labelDdeSrc);
-    dde->addWidget(labelTest);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
-    layout->addLayout(dde);
+    AddDirectAdjustRow(settings, 8, "&Direct Adjust:");
+    LayoutConsole(settings, {checkTest, checkDdeEnable});
 }
 
 // ---- Load, parameters, unload ------------------------------------------------------------------

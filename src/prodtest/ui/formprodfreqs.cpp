@@ -129,6 +129,14 @@ formProdFreqs::formProdFreqs()
         label->setBuddy(buddy);
         return label;
     };
+    // A row of a frame's grid: the caption for field, field, and the label showing its value.
+    const auto captionRow = [&caption](QGridLayout* grid, QWidget& parent, int row, const char* text,
+                                       QWidget* field, QWidget* value = nullptr) {
+        grid->addWidget(caption(parent, text, field), row, 0);
+        grid->addWidget(field, row, 1);
+        if (value != nullptr)
+            grid->addWidget(value, row, 2);
+    };
 
     // ---- Page 0: frequencies, offsets, default tune values, synthesizer ----
     frameFrequencySettings = new QGroupBox("Frequency Settings:", page0);
@@ -176,14 +184,10 @@ formProdFreqs::formProdFreqs()
     }
     grid->addWidget(scrollTuneParms, 4, 0, 1, 3);
     auto* freqs = new QGridLayout(frameFrequencySettings);
-    freqs->addWidget(caption(f0, "Ra&dio:", comboRadioType), 0, 0);
-    freqs->addWidget(comboRadioType, 0, 1);
-    freqs->addWidget(caption(f0, "R&ange:", comboRadioRange), 1, 0);
-    freqs->addWidget(comboRadioRange, 1, 1);
-    freqs->addWidget(caption(f0, "&Rx Offset:", comboRxOffset), 2, 0);
-    freqs->addWidget(comboRxOffset, 2, 1);
-    freqs->addWidget(caption(f0, "&Tx Offset:", comboTxOffset), 3, 0);
-    freqs->addWidget(comboTxOffset, 3, 1);
+    captionRow(freqs, f0, 0, "Ra&dio:", comboRadioType);
+    captionRow(freqs, f0, 1, "R&ange:", comboRadioRange);
+    captionRow(freqs, f0, 2, "&Rx Offset:", comboRxOffset);
+    captionRow(freqs, f0, 3, "&Tx Offset:", comboTxOffset);
     freqs->addWidget(frameSa702xSynth, 4, 0, 1, 2);
     freqs->addWidget(MakeLabel(f0, nullptr, "Test Frequencies"), 0, 2, 1, 3);
     freqs->addWidget(MakeLabel(f0, nullptr, "Chan"), 1, 2);
@@ -217,11 +221,8 @@ formProdFreqs::formProdFreqs()
         {"R&SSI Cal Adj:", textRssiCalAdj}, {"Power Ca&l Adj:", textPwrCalAdj},
     };
     int row = 0;
-    for (const auto& [text, field] : advancedRows) {
-        advanced->addWidget(caption(f1, text, field), row, 0);
-        advanced->addWidget(field, row, 1);
-        ++row;
-    }
+    for (const auto& [text, field] : advancedRows)
+        captionRow(advanced, f1, row++, text, field);
     framePwrSettings = new QGroupBox("Power Settings:", page1);
     framePwrSettings->setObjectName("framePwrSettings");
     QWidget& fp = *framePwrSettings;
@@ -230,13 +231,11 @@ formProdFreqs::formProdFreqs()
     labelPwrValue = MakeLabel(fp, "labelPwrValue", "0.1 W");
     textPwrCalA2D = ConsoleWidgets::MakeNumber(fp, "textPwrCalA2D", TextNum::TypeWhole, 0, 255, 3, 1, 10);
     auto* power = new QGridLayout(framePwrSettings);
-    power->addWidget(caption(fp, "Power Po&int:", comboPwrPoint), 0, 0);
-    power->addWidget(comboPwrPoint, 0, 1);
+    captionRow(power, fp, 0, "Power Po&int:", comboPwrPoint);
     power->addWidget(MakeLabel(fp, nullptr, "Power (W):"), 1, 0);
     power->addWidget(scrollPwrW, 1, 1);
     power->addWidget(labelPwrValue, 1, 2);
-    power->addWidget(caption(fp, "Power &A/D Value:", textPwrCalA2D), 2, 0);
-    power->addWidget(textPwrCalA2D, 2, 1);
+    captionRow(power, fp, 2, "Power &A/D Value:", textPwrCalA2D);
     auto* page1Layout = new QHBoxLayout(page1);
     page1Layout->addWidget(frameAdvancedSettings);
     page1Layout->addWidget(framePwrSettings);
@@ -250,22 +249,16 @@ formProdFreqs::formProdFreqs()
     labelRssiCalDbmValue = MakeLabel(fr, "labelRssiCalDbmValue", "-130 dBm");
     textRssiCalA2D = ConsoleWidgets::MakeNumber(fr, "textRssiCalA2D", TextNum::TypeWhole, 0, 255, 3, 1, 10);
     auto* rssiCal = new QGridLayout(frameRssiCal);
-    rssiCal->addWidget(caption(fr, "R&SSI Point:", comboRssiCalDbmPoint), 0, 0);
-    rssiCal->addWidget(comboRssiCalDbmPoint, 0, 1);
-    rssiCal->addWidget(caption(fr, "RSSI (dB&m):", scrollRssiDbmValue), 1, 0);
-    rssiCal->addWidget(scrollRssiDbmValue, 1, 1);
-    rssiCal->addWidget(labelRssiCalDbmValue, 1, 2);
-    rssiCal->addWidget(caption(fr, "RSSI &A/D Value:", textRssiCalA2D), 2, 0);
-    rssiCal->addWidget(textRssiCalA2D, 2, 1);
+    captionRow(rssiCal, fr, 0, "R&SSI Point:", comboRssiCalDbmPoint);
+    captionRow(rssiCal, fr, 1, "RSSI (dB&m):", scrollRssiDbmValue, labelRssiCalDbmValue);
+    captionRow(rssiCal, fr, 2, "RSSI &A/D Value:", textRssiCalA2D);
     frameRssiThreshold = new QGroupBox("RSSI Threshold", page2);
     frameRssiThreshold->setObjectName("frameRssiThreshold");
     QWidget& ft = *frameRssiThreshold;
     scrollRssiThreshold = MakeScroll(ft, "scrollRssiThreshold", 90, 10);
     labelRssiThresholdDbmValue = MakeLabel(ft, "labelRssiThresholdDbmValue", "-130 dBm");
     auto* threshold = new QGridLayout(frameRssiThreshold);
-    threshold->addWidget(caption(ft, "RSSI (&dBm):", scrollRssiThreshold), 0, 0);
-    threshold->addWidget(scrollRssiThreshold, 0, 1);
-    threshold->addWidget(labelRssiThresholdDbmValue, 0, 2);
+    captionRow(threshold, ft, 0, "RSSI (&dBm):", scrollRssiThreshold, labelRssiThresholdDbmValue);
     frameRssiTempComp = new QGroupBox("RSSI Temperature Compensation:", page2);
     frameRssiTempComp->setObjectName("frameRssiTempComp");
     QWidget& fc = *frameRssiTempComp;
@@ -275,15 +268,10 @@ formProdFreqs::formProdFreqs()
     labelRssiTempCompDbmValue = MakeLabel(fc, "labelRssiTempCompDbmValue", "-130 dBm");
     textRssiTempCompA2D = ConsoleWidgets::MakeNumber(fc, "textRssiTempCompA2D", TextNum::TypeWhole, 0, 255, 3, 1, 10);
     auto* tempComp = new QGridLayout(frameRssiTempComp);
-    tempComp->addWidget(caption(fc, "&Temp Point:", comboRssiTempPoint), 0, 0);
-    tempComp->addWidget(comboRssiTempPoint, 0, 1);
-    tempComp->addWidget(caption(fc, "Te&mperature (C):", textRssiTemp), 1, 0);
-    tempComp->addWidget(textRssiTemp, 1, 1);
-    tempComp->addWidget(caption(fc, "R&SSI Point:", comboRssiTempCompDbmPoint), 2, 0);
-    tempComp->addWidget(comboRssiTempCompDbmPoint, 2, 1);
-    tempComp->addWidget(labelRssiTempCompDbmValue, 2, 2);
-    tempComp->addWidget(caption(fc, "RSSI &A/D Value:", textRssiTempCompA2D), 3, 0);
-    tempComp->addWidget(textRssiTempCompA2D, 3, 1);
+    captionRow(tempComp, fc, 0, "&Temp Point:", comboRssiTempPoint);
+    captionRow(tempComp, fc, 1, "Te&mperature (C):", textRssiTemp);
+    captionRow(tempComp, fc, 2, "R&SSI Point:", comboRssiTempCompDbmPoint, labelRssiTempCompDbmValue);
+    captionRow(tempComp, fc, 3, "RSSI &A/D Value:", textRssiTempCompA2D);
     auto* page2Layout = new QVBoxLayout(page2);
     page2Layout->addWidget(frameRssiCal);
     page2Layout->addWidget(frameRssiThreshold);

@@ -24,13 +24,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 using namespace TestConsole;
 using ConsoleWidgets::MakeLabel;
@@ -117,19 +115,10 @@ formProdTest::~formProdTest() = default;
 
 void formProdTest::Layout()
 {
-    auto* synth = new QVBoxLayout(frameSa702xSynth);
-    synth->addWidget(optionSa7025Synth);
-    synth->addWidget(optionSa7026Synth);
-
-    const auto caption = [this](const char* text, QWidget* buddy) {
-        QLabel* label = MakeLabel(*this, nullptr, text);
-        label->setBuddy(buddy);
-        return label;
-    };
     auto* settings = new QGridLayout;
     int row = 0;
     const auto addRow = [&](const char* text, QWidget* field) {
-        settings->addWidget(caption(text, field), row, 0);
+        settings->addWidget(SettingsCaption(text, field), row, 0);
         settings->addWidget(field, row, 1);
         ++row;
     };
@@ -144,67 +133,8 @@ void formProdTest::Layout()
     addRow("Carr&ier:", scrollRssiThreshold);
     settings->addWidget(labelRssiThreshold, row++, 1);
     settings->addWidget(frameSa702xSynth, row++, 0, 1, 2);
-    settings->addWidget(caption("D&irect Adjust:", textDirectDac), row, 0);
-    auto* direct = new QHBoxLayout;
-    direct->addWidget(textDirectDac);
-    direct->addWidget(buttonDirectDac);
-    settings->addLayout(direct, row, 1);
-
-    auto* adjust = new QGridLayout(frameAdjustments);
-    const std::array<QLabel*, 8> values = {labelPwrAdj,   labelPwrCalAdj,  labelModAdj,      labelDevAdj,
-                                           labelGainAdj, labelRssiCalAdj, labelFrontEndAdj, labelFreqWarpAdj};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        adjust->addWidget(optionAdjSelect[i], static_cast<int>(i), 0);
-        adjust->addWidget(values[i], static_cast<int>(i), 1);
-    }
-    adjust->addWidget(optionCnFcAdjSelect, 8, 0);
-    adjust->addWidget(labelCnFcAdj, 8, 1);
-
-    auto* diags = new QGridLayout(frameDiags);
-    const std::pair<const char*, QLabel*> rows[] = {
-        {"Unit ID:", labelUnitId},           {"RSSI Level:", labelRssiLevel},
-        {"Battery Voltage:", labelBatteryVoltage}, {"Temperature:", labelTemperature},
-        {"Forward Power:", labelFwdPwr},     {"Reverse Power:", labelRevPwr},
-        {"External I/O 1:", labelAnalog1},   {"External I/O 2:", labelAnalog2},
-        {"Preamble Good:", labelPreambleGood}, {"Preamble Total:", labelPreambleTotal},
-        {"XCVR Status:", labelXcvrStatus},
-    };
-    int diagRow = 0;
-    for (const auto& [text, value] : rows) {
-        diags->addWidget(MakeLabel(*frameDiags, "labelDiagnostics", text), diagRow, 0);
-        diags->addWidget(value, diagRow, 1);
-        ++diagRow;
-    }
-
-    auto* level = new QVBoxLayout;
-    level->addWidget(labelTitleLevel);
-    level->addWidget(labelCurrentLevel);
-    level->addWidget(panelCurrentLevel);
-    level->addWidget(checkPeakAndRevPwr);
-    level->addWidget(checkDbmPwr);
-    level->addWidget(checkDiagEn);
-    auto* help = new QGridLayout;
-    for (std::size_t i = 0; i < labelHelp.size(); ++i)
-        help->addWidget(labelHelp[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
-    level->addLayout(help);
-    level->addStretch();
-
-    auto* top = new QHBoxLayout;
-    top->addLayout(settings);
-    top->addWidget(frameAdjustments);
-    top->addLayout(level);
-    top->addWidget(frameDiags);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(buttonClose);
-    auto* dde = new QHBoxLayout;
-    dde->addWidget(labelDdeDst);
-    dde->addWidget(labelDdeSrc);
-    dde->addWidget(labelTest);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
-    layout->addLayout(dde);
+    AddDirectAdjustRow(settings, row, "D&irect Adjust:");
+    LayoutConsole(settings, {});
 }
 
 // ---- Load and parameters -----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "prodtest/ui/testconsole.h"
 
+#include "tuning/ui/readingdisplay.h"
+
 #include "diagnostics/levelconv.h"
 #include "foundation/convert.h"
 #include "foundation/ui/panel3d.h"
@@ -17,12 +19,15 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 using namespace TestConsole;
 using ConsoleWidgets::MakeLabel;
@@ -59,28 +64,6 @@ void Handle(const char* what, Fn&& fn)
 }
 
 } // namespace
-
-// The window's level meter controls as the diagnostics module sets them.
-class TestConsoleWindow::LevelMeterAdapter final : public Diagnostics::LevelMeterControls {
-public:
-    explicit LevelMeterAdapter(TestConsoleWindow& window) : w_(window) {}
-    int PeakAndRevPwrValue() const override { return w_.checkPeakAndRevPwr->isChecked() ? 1 : 0; }
-    int DbmPwrValue() const override { return w_.checkDbmPwr->isChecked() ? 1 : 0; }
-    void SetXcvrStatusCaption(const std::string& caption) override { SetLabel(w_.labelXcvrStatus, caption); }
-    void SetPeakAndRevPwrCaption(const std::string& caption) override
-    {
-        w_.checkPeakAndRevPwr->setText(ToQt(caption));
-    }
-    void SetTitleLevelCaption(const std::string& caption) override { SetLabel(w_.labelTitleLevel, caption); }
-    void SetCurrentLevelCaption(const std::string& caption) override
-    {
-        SetLabel(w_.labelCurrentLevel, caption);
-    }
-    void SetFloodPercent(std::int16_t percent) override { w_.panelCurrentLevel->SetFloodPercent(percent); }
-
-private:
-    TestConsoleWindow& w_;
-};
 
 TestConsoleWindow::TestConsoleWindow(const char* objectName, ConsoleKind kind)
     : CommandWindowFrame(objectName, ConsoleOptions()), kind_(kind)
@@ -173,7 +156,7 @@ TestConsoleWindow::TestConsoleWindow(const char* objectName, ConsoleKind kind)
     labelCurrentLevel = MakeLabel(*this, "labelCurrentLevel", "---- dBm");
     buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
 
-    meter_ = std::make_unique<LevelMeterAdapter>(*this);
+    meter_ = std::make_unique<ReadingDisplay::LevelMeterOf<TestConsoleWindow>>(*this);
     cnFcCaption_ = std::make_unique<ConsoleWidgets::ButtonCaption>(*optionCnFcAdjSelect);
     ResetSharedControls();
 
@@ -216,6 +199,87 @@ CaptionControl& TestConsoleWindow::CnFcCaption()
 }
 
 // ---- Load and unload ---------------------------------------------------------------------------
+
+QLabel* TestConsoleWindow::SettingsCaption(const char* text, QWidget* buddy)
+{
+    QLabel* label = MakeLabel(*this, nullptr, text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+void TestConsoleWindow::AddDirectAdjustRow(QGridLayout* settings, int row, const char* caption)
+{
+    settings->addWidget(SettingsCaption(caption, textDirectDac), row, 0);
+    auto* direct = new QHBoxLayout;
+    direct->addWidget(textDirectDac);
+    direct->addWidget(buttonDirectDac);
+    settings->addLayout(direct, row, 1);
+}
+
+void TestConsoleWindow::LayoutConsole(QGridLayout* settings, std::initializer_list<QWidget*> extraLevelControls)
+{
+    auto* synth = new QVBoxLayout(frameSa702xSynth);
+    synth->addWidget(optionSa7025Synth);
+    synth->addWidget(optionSa7026Synth);
+
+    auto* adjust = new QGridLayout(frameAdjustments);
+    const std::array<QLabel*, 8> values = {labelPwrAdj,   labelPwrCalAdj,  labelModAdj,      labelDevAdj,
+                                           labelGainAdj, labelRssiCalAdj, labelFrontEndAdj, labelFreqWarpAdj};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        adjust->addWidget(optionAdjSelect[i], static_cast<int>(i), 0);
+        adjust->addWidget(values[i], static_cast<int>(i), 1);
+    }
+    adjust->addWidget(optionCnFcAdjSelect, 8, 0);
+    adjust->addWidget(labelCnFcAdj, 8, 1);
+
+    auto* diags = new QGridLayout(frameDiags);
+    const std::pair<const char*, QLabel*> rows[] = {
+        {"Unit ID:", labelUnitId},           {"RSSI Level:", labelRssiLevel},
+        {"Battery Voltage:", labelBatteryVoltage}, {"Temperature:", labelTemperature},
+        {"Forward Power:", labelFwdPwr},     {"Reverse Power:", labelRevPwr},
+        {"External I/O 1:", labelAnalog1},   {"External I/O 2:", labelAnalog2},
+        {"Preamble Good:", labelPreambleGood}, {"Preamble Total:", labelPreambleTotal},
+        {"XCVR Status:", labelXcvrStatus},
+    };
+    int row = 0;
+    for (const auto& [text, value] : rows) {
+        diags->addWidget(MakeLabel(*frameDiags, "labelDiagnostics", text), row, 0);
+        diags->addWidget(value, row, 1);
+        ++row;
+    }
+
+    auto* level = new QVBoxLayout;
+    level->addWidget(labelTitleLevel);
+    level->addWidget(labelCurrentLevel);
+    level->addWidget(panelCurrentLevel);
+    level->addWidget(checkPeakAndRevPwr);
+    level->addWidget(checkDbmPwr);
+    level->addWidget(checkDiagEn);
+    for (QWidget* control : extraLevelControls)
+        level->addWidget(control);
+    auto* help = new QGridLayout;
+    for (std::size_t i = 0; i < labelHelp.size(); ++i)
+        help->addWidget(labelHelp[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
+    level->addLayout(help);
+    level->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(settings);
+    top->addWidget(frameAdjustments);
+    top->addLayout(level);
+    top->addWidget(frameDiags);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(buttonClose);
+    auto* dde = new QHBoxLayout;
+    dde->addWidget(labelDdeDst);
+    dde->addWidget(labelDdeSrc);
+    dde->addWidget(labelTest);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    layout->addLayout(dde);
+}
 
 void TestConsoleWindow::ResetSharedControls()
 {

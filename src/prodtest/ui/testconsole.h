@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 class Panel3D;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -224,6 +226,14 @@ protected:
     virtual void RunPendingApplyFreqsDacs() {}
 
     // ---- Helpers for the consoles --------------------------------------------------------
+    // A caption label of the settings grid for buddy.
+    QLabel* SettingsCaption(const char* text, QWidget* buddy);
+    // The direct adjust row of the settings grid: its caption, textDirectDac, buttonDirectDac.
+    void AddDirectAdjustRow(QGridLayout* settings, int row, const char* caption);
+    // Lays the window out around the console's settings grid: the synthesizer frame, the
+    // adjustments and diagnostics frames, the level column (with extraLevelControls below
+    // the shared check boxes), the Close button and the DDE line.
+    void LayoutConsole(QGridLayout* settings, std::initializer_list<QWidget*> extraLevelControls);
     // The deferral rule of ApplyTestFrequencies and SendDeckSettings: true when the routine
     // may send now (idle and the active window); in the parameter states the request is
     // dropped, in any other state it is deferred in pendingFlag.
@@ -254,8 +264,6 @@ protected:
     const TestConsole::ConsoleKind kind_;
 
 private:
-    class LevelMeterAdapter;
-
     // The reading steps 14 to 17 and their display.
     void TakeReading(const QspRxEntry& entry);
     void ShowPowerReading(float watts);
@@ -273,7 +281,7 @@ private:
     void DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode);
     void DdeReading(const char* request, std::int32_t state);
 
-    std::unique_ptr<LevelMeterAdapter> meter_;
+    std::unique_ptr<Diagnostics::LevelMeterControls> meter_;
     std::unique_ptr<CaptionControl> cnFcCaption_;
 
 protected:

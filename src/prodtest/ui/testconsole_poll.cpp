@@ -4,18 +4,13 @@
 #include "prodtest/ui/testconsole.h"
 
 #include "diagnostics/diagdecoders.h"
-#include "diagnostics/levelconv.h"
 #include "diagnostics/replyparsers.h"
-#include "foundation/convert.h"
-#include "foundation/ui/panel3d.h"
 #include "link/rings.h"
-#include "prodtest/ui/consolewidgets.h"
+#include "tuning/ui/readingdisplay.h"
 
 #include <QCheckBox>
-#include <QLabel>
 
 using namespace TestConsole;
-using ConsoleWidgets::SetLabel;
 
 void TestConsoleWindow::DiagnosticsTick()
 {
@@ -71,8 +66,7 @@ void TestConsoleWindow::TakeReading(const QspRxEntry& entry)
             rule.StartTimer();
             return;
         }
-        SetLabel(labelCurrentLevel, Convert::FormatNumber(dbm, "0 dBm"));
-        panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfInteger(dbm));
+        ReadingDisplay::ShowRssiReading(labelCurrentLevel, *panelCurrentLevel, dbm);
         AnswerRssiReading(dbm, entry.data);
         break;
     }
@@ -82,8 +76,7 @@ void TestConsoleWindow::TakeReading(const QspRxEntry& entry)
             rule.StartTimer();
             return;
         }
-        SetLabel(labelCurrentLevel, Convert::FormatNumber(volts, "0.0 V"));
-        panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingleB(volts));
+        ReadingDisplay::ShowPeakReading(labelCurrentLevel, *panelCurrentLevel, volts);
         break;
     }
     case StateReadStatus:
@@ -101,28 +94,12 @@ void TestConsoleWindow::TakeReading(const QspRxEntry& entry)
 
 void TestConsoleWindow::ShowPowerReading(float watts)
 {
-    panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingle(watts));
-    if (checkDbmPwr->isChecked()) {
-        const std::int16_t tenths = Convert::CInt(static_cast<double>(watts) * 10.0).value_or(0);
-        SetLabel(labelCurrentLevel, Convert::FormatNumber(Diagnostics::WattsToDbm(tenths), "0.0 dBm"));
-    } else {
-        SetLabel(labelCurrentLevel, Convert::FormatNumber(watts, "0.0 W"));
-    }
+    ReadingDisplay::ShowPowerReading(*checkDbmPwr, labelCurrentLevel, *panelCurrentLevel, watts);
 }
 
 void TestConsoleWindow::ShowDiagnostics(const RemoteStatus& status)
 {
     if (!parmsRead)
         return;
-    const bool dbm = checkDbmPwr->isChecked();
-    SetLabel(labelUnitId, Convert::FormatNumber(status.UnitId, "0"));
-    SetLabel(labelRssiLevel, Convert::FormatNumber(status.Rssi, "0 dBm"));
-    SetLabel(labelBatteryVoltage, Diagnostics::FormatVoltsB(status.SupplyVolts));
-    SetLabel(labelTemperature, Convert::FormatNumber(status.Temperature, "0 C"));
-    SetLabel(labelFwdPwr, dbm ? Diagnostics::FormatDbm(status.FwdPower) : Diagnostics::FormatWatts(status.FwdPower));
-    SetLabel(labelRevPwr, dbm ? Diagnostics::FormatDbm(status.RevPower) : Diagnostics::FormatWatts(status.RevPower));
-    SetLabel(labelAnalog1, Diagnostics::FormatVolts(status.Ext1Volts));
-    SetLabel(labelAnalog2, Diagnostics::FormatVolts(status.Ext2Volts));
-    SetLabel(labelPreambleGood, std::to_string(status.Good));
-    SetLabel(labelPreambleTotal, std::to_string(status.Total));
+    ReadingDisplay::ShowRemoteStatus(*this, status);
 }

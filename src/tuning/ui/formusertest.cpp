@@ -1,9 +1,9 @@
 #include "tuning/ui/formusertest.h"
 
+#include "tuning/ui/readingdisplay.h"
+
 #include "diagnostics/diagdecoders.h"
-#include "diagnostics/levelconv.h"
 #include "diagnostics/replyparsers.h"
-#include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
@@ -37,17 +37,6 @@ FrameOptions UserTestOptions()
     return options;
 }
 
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void SetLabel(QLabel* label, const std::string& text)
-{
-    if (label != nullptr)
-        label->setText(Latin1(text));
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption)
 {
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
@@ -60,33 +49,11 @@ constexpr std::int16_t EnqWaitLimit = 4;
 
 } // namespace
 
-// The window's level meter controls as the diagnostics module sets them.
-class formUserTest::LevelMeter final : public Diagnostics::LevelMeterControls {
-public:
-    explicit LevelMeter(formUserTest& window) : w_(window) {}
-    int PeakAndRevPwrValue() const override { return w_.checkPeakAndRevPwr->isChecked() ? 1 : 0; }
-    int DbmPwrValue() const override { return w_.checkDbmPwr->isChecked() ? 1 : 0; }
-    void SetXcvrStatusCaption(const std::string& caption) override { SetLabel(w_.labelXcvrStatus, caption); }
-    void SetPeakAndRevPwrCaption(const std::string& caption) override
-    {
-        w_.checkPeakAndRevPwr->setText(Latin1(caption));
-    }
-    void SetTitleLevelCaption(const std::string& caption) override { SetLabel(w_.labelTitleLevel, caption); }
-    void SetCurrentLevelCaption(const std::string& caption) override
-    {
-        SetLabel(w_.labelCurrentLevel, caption);
-    }
-    void SetFloodPercent(std::int16_t percent) override { w_.panelCurrentLevel->SetFloodPercent(percent); }
-
-private:
-    formUserTest& w_;
-};
-
 formUserTest::formUserTest() : CommandWindowFrame("formUserTest", UserTestOptions())
 {
     setWindowTitle("User Test");
     SetKeyPreview(true);
-    meter_ = std::make_unique<LevelMeter>(*this);
+    meter_ = std::make_unique<ReadingDisplay::LevelMeterOf<formUserTest>>(*this);
 
     comboSelectedChan = new QComboBox(this);
     comboSelectedChan->setObjectName("comboSelectedChan");
@@ -492,30 +459,14 @@ void formUserTest::DiagnosticsTick()
 
 void formUserTest::ShowPowerReading(float watts)
 {
-    panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingle(watts));
-    if (checkDbmPwr->isChecked()) {
-        const std::int16_t tenths = Convert::CInt(static_cast<double>(watts) * 10.0).value_or(0);
-        SetLabel(labelCurrentLevel, Convert::FormatNumber(Diagnostics::WattsToDbm(tenths), "0.0 dBm"));
-    } else {
-        SetLabel(labelCurrentLevel, Convert::FormatNumber(watts, "0.0 W"));
-    }
+    ReadingDisplay::ShowPowerReading(*checkDbmPwr, labelCurrentLevel, *panelCurrentLevel, watts);
 }
 
 void formUserTest::ShowRemoteStatus(const RemoteStatus& status)
 {
     if (!parmsRequested)
         return;
-    const bool dbm = checkDbmPwr->isChecked();
-    SetLabel(labelUnitId, Convert::FormatNumber(status.UnitId, "0"));
-    SetLabel(labelRssiLevel, Convert::FormatNumber(status.Rssi, "0 dBm"));
-    SetLabel(labelBatteryVoltage, Diagnostics::FormatVoltsB(status.SupplyVolts));
-    SetLabel(labelTemperature, Convert::FormatNumber(status.Temperature, "0 C"));
-    SetLabel(labelFwdPwr, dbm ? Diagnostics::FormatDbm(status.FwdPower) : Diagnostics::FormatWatts(status.FwdPower));
-    SetLabel(labelRevPwr, dbm ? Diagnostics::FormatDbm(status.RevPower) : Diagnostics::FormatWatts(status.RevPower));
-    SetLabel(labelAnalog1, Diagnostics::FormatVolts(status.Ext1Volts));
-    SetLabel(labelAnalog2, Diagnostics::FormatVolts(status.Ext2Volts));
-    SetLabel(labelPreambleGood, std::to_string(status.Good));
-    SetLabel(labelPreambleTotal, std::to_string(status.Total));
+    ReadingDisplay::ShowRemoteStatus(*this, status);
 }
 
 void formUserTest::RxQspData(std::int16_t rxQspIndex)
@@ -579,8 +530,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
             if (dbm == 0) {
                 rule.StartTimer();
             } else {
-                SetLabel(labelCurrentLevel, Convert::FormatNumber(dbm, "0 dBm"));
-                panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfInteger(dbm));
+                ReadingDisplay::ShowRssiReading(labelCurrentLevel, *panelCurrentLevel, dbm);
                 SetIdle();
             }
         }
@@ -593,8 +543,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
             if (volts == -1.0f) {
                 rule.StartTimer();
             } else {
-                SetLabel(labelCurrentLevel, Convert::FormatNumber(volts, "0.0 V"));
-                panelCurrentLevel->SetFloodPercent(Diagnostics::PercentOfSingleB(volts));
+                ReadingDisplay::ShowPeakReading(labelCurrentLevel, *panelCurrentLevel, volts);
                 SetIdle();
             }
         }

@@ -124,8 +124,6 @@ public:
     void ReadCurrentParms() override;
 
 private:
-    class LevelMeter;
-
     // Frame hooks.
     void ClearPendingFlags() override;
     void OwnLoad() override;
@@ -143,5 +141,5 @@ private:
     void CloseAfterReset();
     std::int16_t SelectedTransmitMode() const;
 
-    std::unique_ptr<LevelMeter> meter_;
+    std::unique_ptr<Diagnostics::LevelMeterControls> meter_;
 };
