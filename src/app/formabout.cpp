@@ -9,15 +9,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QPointer<formAbout> g_about;
-} // namespace
-
-formAbout::formAbout(QWidget* parent) : QDialog(parent)
+formAbout::formAbout(QWidget* parent) : ModalForm(parent)
 {
     setObjectName("formAbout");
     setWindowTitle("About");
@@ -64,27 +59,8 @@ formAbout::formAbout(QWidget* parent) : QDialog(parent)
 
 formAbout::~formAbout() = default;
 
-formAbout& formAbout::Instance()
-{
-    if (g_about.isNull())
-        g_about = new formAbout();
-    return *g_about;
-}
 
-void formAbout::DestroyInstance()
-{
-    delete g_about.data();
-}
 
-void formAbout::ShowModal()
-{
-    if (loaded)
-        return;
-    Form_Load();
-    exec();
-    if (loaded)
-        Form_Unload();
-}
 
 void formAbout::Form_Load()
 {

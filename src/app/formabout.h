@@ -2,9 +2,9 @@
 // code 0xF1 opens the radio specifications editor, which no menu reaches.
 #pragma once
 
+#include "app/modalform.h"
 #include "app/versionlabels.h"
 
-#include <QDialog>
 
 #include <functional>
 #include <string>
@@ -13,7 +13,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-class formAbout final : public QDialog {
+class formAbout final : public ModalForm<formAbout> {
     Q_OBJECT
 
 public:
@@ -24,19 +24,9 @@ public:
     explicit formAbout(QWidget* parent = nullptr);
     ~formAbout() override;
 
-    // The one about box of the run (created on first use) and its release.
-    static formAbout& Instance();
-    static void DestroyInstance();
 
-    // Loads the window and shows it modally; returns when it has unloaded.
-    void ShowModal();
-
-    // The window keeps no settings.
-    void RestoreFormParameters(const std::string&, const std::string&) {}
-    void SaveFormParameters(const std::string&, const std::string&) {}
-
-    void Form_Load();
-    void Form_Unload();
+    void Form_Load() override;
+    void Form_Unload() override;
     // keyCode as KeyCodes gives it (by reference: 0 consumes the key); shift = Shift 1 +
     // Ctrl 2 + Alt 4. Sees every key before the focused control does.
     void Form_KeyDown(int& keyCode, int shift);
@@ -44,8 +34,6 @@ public:
 
     // Opens the radio specifications editor modally; tests replace it.
     std::function<void()> showRadSpecs;
-
-    bool loaded = false;
 
     QFrame* Frame1 = nullptr;
     QLabel* Image1 = nullptr;

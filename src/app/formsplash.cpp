@@ -7,15 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-QPointer<formSplash> g_splash;
-} // namespace
-
-formSplash::formSplash(QWidget* parent) : QDialog(parent)
+formSplash::formSplash(QWidget* parent) : ModalForm(parent)
 {
     setObjectName("formSplash");
     setWindowTitle("Splash Screen");
@@ -61,28 +56,8 @@ formSplash::formSplash(QWidget* parent) : QDialog(parent)
 
 formSplash::~formSplash() = default;
 
-formSplash& formSplash::Instance()
-{
-    if (g_splash.isNull())
-        g_splash = new formSplash();
-    return *g_splash;
-}
 
-void formSplash::DestroyInstance()
-{
-    delete g_splash.data();
-}
 
-void formSplash::ShowModal()
-{
-    if (loaded)
-        return;
-    Form_Load();
-    exec();
-    // Closed by other means than Unload (the window manager): still unload.
-    if (loaded)
-        Form_Unload();
-}
 
 void formSplash::Form_Load()
 {

@@ -3,9 +3,9 @@
 // Alt.
 #pragma once
 
+#include "app/modalform.h"
 #include "app/versionlabels.h"
 
-#include <QDialog>
 
 #include <string>
 
@@ -13,7 +13,7 @@ class QFrame;
 class QLabel;
 class QTimer;
 
-class formSplash final : public QDialog {
+class formSplash final : public ModalForm<formSplash> {
     Q_OBJECT
 
 public:
@@ -22,27 +22,15 @@ public:
     explicit formSplash(QWidget* parent = nullptr);
     ~formSplash() override;
 
-    // The one splash window of the run (created on first use) and its release.
-    static formSplash& Instance();
-    static void DestroyInstance();
-
-    // Loads the window and shows it modally; returns when it has unloaded.
-    void ShowModal();
-
-    // The window keeps no settings.
-    void RestoreFormParameters(const std::string&, const std::string&) {}
-    void SaveFormParameters(const std::string&, const std::string&) {}
 
     // Events.
-    void Form_Load();
-    void Form_Unload();
+    void Form_Load() override;
+    void Form_Unload() override;
     // A click on the window, its frame, its picture or one of its labels.
     void Form_Click();
     // keyCode as KeyCodes gives it; shift = Shift 1 + Ctrl 2 + Alt 4.
     void Form_KeyDown(int& keyCode, int shift);
     void timerSplash_Timer();
-
-    bool loaded = false;
 
     QFrame* frameSplash = nullptr;
     QLabel* imageSplash = nullptr;
