@@ -149,24 +149,29 @@ bool IsRS485ForUs(const DecodedMessageRS485& entry)
 // (RS485) 3 destination, 4 source, 5 data and checksum.
 // ---------------------------------------------------------------------------------------
 
-SyncEscDecoder::SyncEscDecoder(int ringBase) : ringBase_(NormalRingBase(ringBase)) {}
+namespace {
 
-std::uint16_t SyncEscDecoder::Decode(std::string_view chunk, const SyncEscFraming& framing)
+// The decoding both binary frames share: hunting for SYNC, escapes, the running checksum,
+// the length characters, the opcode, the data and the closing checksum. An RS485 frame also
+// carries two address words after the opcode, counted in its length.
+template <bool Rs485, class Ring>
+std::uint16_t DecodeBinaryFrames(BinaryFrameState& st, Ring& ring, int ringBase,
+                                 std::string_view chunk, const SyncEscFraming& framing)
 {
-    dribble_ = 0;
+    constexpr int DataState = Rs485 ? 5 : 3;
+    st.dribble = 0;
     const int db = ValidDataBits(framing.dataBits);
     const int mask = DataMask(db);
     const int sync = CompensatedSyncChar(framing.syncChar, framing.escChar, db);
     const int esc = CompensatedEscChar(framing.syncChar, framing.escChar, db);
-    auto& ring = DecodedMessageRing();
 
     const auto startFrame = [&] {
-        escape_ = false;
-        checksum_ = 0;
-        length_ = 0;
-        lengthCharsExpected_ = framing.extendedLengthMode ? 2 : 1;
-        overLong_ = false;
-        state_ = 1;
+        st.escape = false;
+        st.checksum = 0;
+        st.length = 0;
+        st.lengthCharsExpected = framing.extendedLengthMode ? 2 : 1;
+        st.overLong = false;
+        st.state = 1;
     };
 
     int count = 0;
@@ -175,190 +180,108 @@ std::uint16_t SyncEscDecoder::Decode(std::string_view chunk, const SyncEscFramin
         if (count >= kRxRingLinkEntries)
             break;
         const int c = static_cast<unsigned char>(ch);
-        if (state_ < 1 || state_ > 3) {
+        if (st.state < 1 || st.state > DataState) {
             if (c == sync)
                 startFrame();
             else {
-                ++dribble_;
-                state_ = 0;
+                ++st.dribble;
+                st.state = 0;
             }
             continue;
         }
-        if (!escape_ && c == esc) {
-            escape_ = true;
+        if (!st.escape && c == esc) {
+            st.escape = true;
             continue;
         }
-        if (!escape_ && c == sync) {
-            ++dribble_;
+        if (!st.escape && c == sync) {
+            ++st.dribble;
             startFrame();
             continue;
         }
-        if (escape_ && c != sync && c != esc) {
-            ++dribble_;
-            state_ = 0;
+        if (st.escape && c != sync && c != esc) {
+            ++st.dribble;
+            st.state = 0;
             continue;
         }
-        escape_ = false;
-        checksum_ = (checksum_ + c) & mask;
-        DecodedMessage& slot = ring[static_cast<std::size_t>(ringBase_ + writeIndex_)];
-        switch (state_) {
-        case 1:
-            --lengthCharsExpected_;
-            if (lengthCharsExpected_ > 0) {
-                length_ += c << db;
-                break;
+        st.escape = false;
+        st.checksum = (st.checksum + c) & mask;
+        auto& slot = ring[static_cast<std::size_t>(ringBase + st.writeIndex)];
+        if (st.state == 1) {
+            --st.lengthCharsExpected;
+            if (st.lengthCharsExpected > 0) {
+                st.length += c << db;
+                continue;
             }
-            length_ += c;
-            if (length_ > 1) {
-                overLong_ = length_ - 2 > kRxDataCapacity;
-                slot.rxLength = static_cast<std::int16_t>(overLong_ ? 0 : length_ - 2);
-                remaining_ = length_ - 1;
-                state_ = 2;
+            st.length += c;
+            if constexpr (Rs485)
+                st.length -= 4; // the address characters
+            if (st.length > 1) {
+                st.overLong = st.length - 2 > kRxDataCapacity;
+                slot.rxLength = static_cast<std::int16_t>(st.overLong ? 0 : st.length - 2);
+                st.remaining = st.length - 1;
+                st.state = 2;
             } else {
-                ++dribble_;
-                state_ = 0;
+                ++st.dribble;
+                st.state = 0;
             }
-            break;
-        case 2:
+        } else if (st.state == 2) {
             slot.rxOpCode = static_cast<std::int16_t>(c);
-            dataIndex_ = 0;
-            state_ = 3;
-            break;
-        default: // 3: data, then the checksum
-            --remaining_;
-            if (remaining_ > 0) {
-                if (dataIndex_ < kRxDataCapacity)
-                    slot.rxData[static_cast<std::size_t>(dataIndex_)] =
+            st.dataIndex = 0;
+            st.address = 0;
+            st.addressCharsExpected = 2;
+            st.state = Rs485 ? 3 : DataState;
+        } else if (st.state < DataState) {
+            // RS485 only: 3 destination, 4 source, two characters each.
+            st.address = st.address * 256 + c;
+            if (--st.addressCharsExpected > 0)
+                continue;
+            if constexpr (Rs485) {
+                if (st.state == 3) {
+                    slot.dstAddr = st.address;
+                    st.address = 0;
+                    st.addressCharsExpected = 2;
+                    st.state = 4;
+                } else {
+                    slot.srcAddr = st.address;
+                    st.state = DataState;
+                }
+            }
+        } else { // data, then the checksum
+            --st.remaining;
+            if (st.remaining > 0) {
+                if (st.dataIndex < kRxDataCapacity)
+                    slot.rxData[static_cast<std::size_t>(st.dataIndex)] =
                         static_cast<std::uint8_t>(c);
-                ++dataIndex_;
-                break;
+                ++st.dataIndex;
+                continue;
             }
-            state_ = 0;
-            if (checksum_ == 0 && !overLong_) {
+            st.state = 0;
+            if (st.checksum == 0 && !st.overLong) {
                 if (count == 0)
-                    first = writeIndex_;
+                    first = st.writeIndex;
                 ++count;
-                writeIndex_ = (writeIndex_ + 1) & 31;
+                st.writeIndex = (st.writeIndex + 1) & 31;
             }
-            break;
         }
     }
     return PackResult(count, first);
+}
+
+} // namespace
+
+SyncEscDecoder::SyncEscDecoder(int ringBase) : ringBase_(NormalRingBase(ringBase)) {}
+
+std::uint16_t SyncEscDecoder::Decode(std::string_view chunk, const SyncEscFraming& framing)
+{
+    return DecodeBinaryFrames<false>(frame_, DecodedMessageRing(), ringBase_, chunk, framing);
 }
 
 SyncEscRS485Decoder::SyncEscRS485Decoder(int ringBase) : ringBase_(NormalRingBase(ringBase)) {}
 
 std::uint16_t SyncEscRS485Decoder::Decode(std::string_view chunk, const SyncEscFraming& framing)
 {
-    dribble_ = 0;
-    const int db = ValidDataBits(framing.dataBits);
-    const int mask = DataMask(db);
-    const int sync = CompensatedSyncChar(framing.syncChar, framing.escChar, db);
-    const int esc = CompensatedEscChar(framing.syncChar, framing.escChar, db);
-    auto& ring = DecodedMessageRS485Ring();
-
-    const auto startFrame = [&] {
-        escape_ = false;
-        checksum_ = 0;
-        length_ = 0;
-        lengthCharsExpected_ = framing.extendedLengthMode ? 2 : 1;
-        overLong_ = false;
-        state_ = 1;
-    };
-
-    int count = 0;
-    int first = 0;
-    for (const char ch : chunk) {
-        if (count >= kRxRingLinkEntries)
-            break;
-        const int c = static_cast<unsigned char>(ch);
-        if (state_ < 1 || state_ > 5) {
-            if (c == sync)
-                startFrame();
-            else {
-                ++dribble_;
-                state_ = 0;
-            }
-            continue;
-        }
-        if (!escape_ && c == esc) {
-            escape_ = true;
-            continue;
-        }
-        if (!escape_ && c == sync) {
-            ++dribble_;
-            startFrame();
-            continue;
-        }
-        if (escape_ && c != sync && c != esc) {
-            ++dribble_;
-            state_ = 0;
-            continue;
-        }
-        escape_ = false;
-        checksum_ = (checksum_ + c) & mask;
-        DecodedMessageRS485& slot = ring[static_cast<std::size_t>(ringBase_ + writeIndex_)];
-        switch (state_) {
-        case 1:
-            --lengthCharsExpected_;
-            if (lengthCharsExpected_ > 0) {
-                length_ += c << db;
-                break;
-            }
-            length_ += c;
-            length_ -= 4; // the address characters
-            if (length_ > 1) {
-                overLong_ = length_ - 2 > kRxDataCapacity;
-                slot.rxLength = static_cast<std::int16_t>(overLong_ ? 0 : length_ - 2);
-                remaining_ = length_ - 1;
-                state_ = 2;
-            } else {
-                ++dribble_;
-                state_ = 0;
-            }
-            break;
-        case 2:
-            slot.rxOpCode = static_cast<std::int16_t>(c);
-            address_ = 0;
-            addressCharsExpected_ = 2;
-            state_ = 3;
-            break;
-        case 3:
-        case 4:
-            address_ = address_ * 256 + c;
-            if (--addressCharsExpected_ > 0)
-                break;
-            if (state_ == 3) {
-                slot.dstAddr = address_;
-                address_ = 0;
-                addressCharsExpected_ = 2;
-                state_ = 4;
-            } else {
-                slot.srcAddr = address_;
-                dataIndex_ = 0;
-                state_ = 5;
-            }
-            break;
-        default: // 5: data, then the checksum
-            --remaining_;
-            if (remaining_ > 0) {
-                if (dataIndex_ < kRxDataCapacity)
-                    slot.rxData[static_cast<std::size_t>(dataIndex_)] =
-                        static_cast<std::uint8_t>(c);
-                ++dataIndex_;
-                break;
-            }
-            state_ = 0;
-            if (checksum_ == 0 && !overLong_) {
-                if (count == 0)
-                    first = writeIndex_;
-                ++count;
-                writeIndex_ = (writeIndex_ + 1) & 31;
-            }
-            break;
-        }
-    }
-    return PackResult(count, first);
+    return DecodeBinaryFrames<true>(frame_, DecodedMessageRS485Ring(), ringBase_, chunk,
+                                    framing);
 }
 
 } // namespace LinkCodec

@@ -58,6 +58,22 @@ General::ByteBuffer MessSyncEscRS485(std::uint8_t opCode, std::int32_t dstAddr,
 General::ByteBuffer SyncEscFrameFor(std::uint8_t opCode, std::span<const std::uint8_t> data,
                                     std::int32_t dstAddr, const SyncEscFraming& framing);
 
+// What a binary decoder keeps of a partly received frame from one chunk to the next.
+struct BinaryFrameState {
+    int state = 0;
+    bool escape = false;
+    int checksum = 0;
+    int writeIndex = 0;
+    int lengthCharsExpected = 0;
+    std::int32_t length = 0;
+    std::int32_t remaining = 0;
+    std::int32_t dataIndex = 0;
+    int addressCharsExpected = 0;
+    std::int32_t address = 0;
+    bool overLong = false;
+    std::uint32_t dribble = 0;
+};
+
 // Cuts received characters into DecodedMessage ring entries. Keeps a partly received frame
 // from one chunk to the next; one decoder per link.
 class SyncEscDecoder {
@@ -72,22 +88,13 @@ public:
 
     // Noise events of the last Decode call (stray characters, unescaped SYNC inside a frame,
     // ESC before an ordinary character, a length below 2), for the link's dribble counter.
-    std::uint32_t DribbleCount() const { return dribble_; }
+    std::uint32_t DribbleCount() const { return frame_.dribble; }
 
     int RingBase() const { return ringBase_; }
 
 private:
     int ringBase_;
-    int state_ = 0;
-    bool escape_ = false;
-    int checksum_ = 0;
-    int writeIndex_ = 0;
-    int lengthCharsExpected_ = 0;
-    std::int32_t length_ = 0;
-    std::int32_t remaining_ = 0;
-    std::int32_t dataIndex_ = 0;
-    bool overLong_ = false;
-    std::uint32_t dribble_ = 0;
+    BinaryFrameState frame_;
 };
 
 // The same for RS485 frames into DecodedMessageRS485Ring(). Every completed entry is
@@ -99,23 +106,12 @@ public:
     explicit SyncEscRS485Decoder(int ringBase = kPrimaryRingBase);
 
     std::uint16_t Decode(std::string_view chunk, const SyncEscFraming& framing);
-    std::uint32_t DribbleCount() const { return dribble_; }
+    std::uint32_t DribbleCount() const { return frame_.dribble; }
     int RingBase() const { return ringBase_; }
 
 private:
     int ringBase_;
-    int state_ = 0;
-    bool escape_ = false;
-    int checksum_ = 0;
-    int writeIndex_ = 0;
-    int lengthCharsExpected_ = 0;
-    std::int32_t length_ = 0;
-    std::int32_t remaining_ = 0;
-    std::int32_t dataIndex_ = 0;
-    int addressCharsExpected_ = 0;
-    std::int32_t address_ = 0;
-    bool overLong_ = false;
-    std::uint32_t dribble_ = 0;
+    BinaryFrameState frame_;
 };
 
 // True when an RS485 entry is to be delivered: not from this program (65534) and addressed
