@@ -9,5 +9,6 @@ endif()
 # bootloader on a pseudo-terminal paced at 115200 baud. It has its own main (QApplication).
 if(TARGET firmware_ui AND TARGET test_support)
   add_executable(firmware_load_bench ${CMAKE_CURRENT_LIST_DIR}/firmware_load_bench.cpp)
+  target_include_directories(firmware_load_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/firmware)
   target_link_libraries(firmware_load_bench PRIVATE firmware_ui test_support benchmark::benchmark)
 endif()

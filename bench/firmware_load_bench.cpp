@@ -12,21 +12,16 @@
 #include "firmware/ui/formprogflash.h"
 #include "firmware/ui/progflashcommands.h"
 #include "firmware/ui/progflashservices.h"
-#include "foundation/modes.h"
-#include "foundation/ui/toolwindow.h"
-#include "link/classcomm.h"
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
-#include "platform/serialcontrol.h"
 
+#include "progflash_rig.h"
 #include "pty_pair.h"
 #include "sim_bootloader.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMdiArea>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -180,23 +175,11 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
     }
     file.close();
 
-    EngineerMode = false;
-    ProductionMode = false;
-    DebugMode = false;
-    QMdiArea area;
-    area.resize(800, 600);
-    area.show();
-    ToolWindow::SetMdiArea(&area);
-    QTimer polling; // the link's own 50 ms tick
-    polling.setInterval(50);
-    polling.start();
-    ComGen::PrimaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &polling);
     NoMainWindow mainWindow;
     NoParameterServices parms;
+    const ProgFlashRig rig(ini, 50, mainWindow, parms); // the link's own 50 ms tick
     DecliningDialogs dialogs;
     Platform::DialogService* const previousDialogs = Platform::SetDialogService(&dialogs);
-    ProgFlashServices::RegisterMainWindow(&mainWindow);
-    ProgFlashServices::RegisterParameterServices(&parms);
     AppState::CodeFileName = file.fileName().toStdString();
     AppState::DataFileName = dir.filePath("field.dat").toStdString();
 
@@ -225,9 +208,9 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
         }
         bool dsr = false;
         window.RxDsrChange(dsr);
-        const std::size_t sectorsBefore = boot.With([](SimBootloaderCore& core) {
+        boot.With([](SimBootloaderCore& core) {
             core.PowerOn();
-            return core.SectorsWritten().size();
+            return 0;
         });
         const auto powerOn = Clock::now();
         dsr = true;
@@ -249,17 +232,16 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - powerOn).count());
 
-        const auto [written, crcsValid] = boot.With([&](SimBootloaderCore& core) {
-            return std::pair{core.SectorsWritten().size() - sectorsBefore,
-                             core.BankCrcValid(1) && core.BankCrcValid(2)};
-        });
+        const bool crcsValid =
+            boot.With([](SimBootloaderCore& core) { return core.BankCrcValid(1) && core.BankCrcValid(2); });
         if (!loaded || !window.loaded || !crcsValid) {
             const std::string why = "the load did not complete with valid bank CRCs" +
                                     (dialogs.first.empty() ? std::string() : ": " + dialogs.first);
             state.SkipWithError(why.c_str());
             break;
         }
-        payloadBytes += static_cast<double>(written) * 128.0;
+        // The image's own bytes: every sector once, however often it was sent.
+        payloadBytes += static_cast<double>(window.Vars().sectorsWritten) * window.Vars().statistics.BytesPerSector;
         wholeSeconds += std::chrono::duration<double>(end - powerOn).count();
         sectorSeconds += std::chrono::duration<double>(lastAck - firstSector).count();
         window.Unload();
@@ -272,12 +254,6 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
         state.counters["sector_efficiency"] = lineSeconds / sectorSeconds;
         state.counters["resends"] = mainWindow.resends;
     }
-    ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
-    ToolWindows::DestroyAll();
-    ComGen::ReleaseCommObjects();
-    ToolWindow::SetMdiArea(nullptr);
-    ProgFlashServices::RegisterMainWindow(nullptr);
-    ProgFlashServices::RegisterParameterServices(nullptr);
     Platform::SetDialogService(previousDialogs);
 }
 BENCHMARK(BM_FirmwareLoadAtLineRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
