@@ -140,8 +140,8 @@ bool formProgFlash::EnsureImagesLoaded(FlashStage stage)
     const auto kind = ImageKindOfStage(stage);
     if (!kind)
         return true;
-    // Loaded once per job: by the checks before the first factory-defaults job, or by a
-    // retry after a failure that came before them.
+    // Loaded once per job, by the checks before the first factory-defaults job; later
+    // stages, a new round after a missed restart and retries use them as loaded.
     const FlashImages& images = vars_.images;
     const bool loadedAlready =
         images.Of(*kind).loaded && (!IsBootKind(*kind) || images.firmwareImage.loaded);
