@@ -93,6 +93,23 @@ TEST_F(ProgSN, UnansweredInitIsResentThenReported)
     EXPECT_EQ(w.stepState, SnStepIdle);
 }
 
+TEST_F(ProgSN, EditingWhileTheCommandIsOutstandingKeepsItsTimeOut)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    sim.SetSilent(true);
+    const std::size_t start = sim.Commands().size() + 1;
+    w.buttonInitZoruvur_Click();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
+    w.textShortID->SetText("5"); // the command is rebuilt
+    w.textDecimalID->SetText("1000");
+    EXPECT_TRUE(w.timerResponse->isActive());
+    w.timerResponse_Timer(); // the time-out resends the command as it now stands
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + 1; }));
+    EXPECT_EQ(sim.Commands().back(), Calibration::BuildInitCommandText(1000, 5, true));
+    EXPECT_EQ(w.stepState, SnStepInit);
+}
+
 TEST_F(ProgSN, RestartWaitsAreCountedInTicks)
 {
     formProgSN& w = GlobalWindow<formProgSN>();
