@@ -70,7 +70,7 @@ TEST_F(ProgSN, RefusedShortIdSendsNothing)
     EXPECT_EQ(boxes.CountBoxesContaining("An ID of 1024 is too Large of a Short ID!"), 2u);
 }
 
-TEST_F(ProgSN, UnansweredInitIsResentThenReported)
+TEST_F(ProgSN, UnansweredInitIsResentAsEditedThenReported)
 {
     formProgSN& w = GlobalWindow<formProgSN>();
     ASSERT_TRUE(OpenAndRead(w));
@@ -78,6 +78,11 @@ TEST_F(ProgSN, UnansweredInitIsResentThenReported)
     const std::size_t start = sim.Commands().size() + 1;
     w.buttonInitZoruvur_Click();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
+    // Editing the fields meanwhile rebuilds the command and leaves its time-out running.
+    w.textShortID->SetText("5");
+    w.textDecimalID->SetText("1000");
+    EXPECT_TRUE(w.timerResponse->isActive());
+    EXPECT_EQ(w.initCommand, Calibration::BuildInitCommandText(1000, 5, true));
     for (int resend = 1; resend <= 3; ++resend) {
         w.timerResponse_Timer();
         ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + static_cast<std::size_t>(resend); }));
@@ -91,23 +96,6 @@ TEST_F(ProgSN, UnansweredInitIsResentThenReported)
     EXPECT_EQ(boxes.LastBox().title, "Error");
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
     EXPECT_EQ(w.stepState, SnStepIdle);
-}
-
-TEST_F(ProgSN, EditingWhileTheCommandIsOutstandingKeepsItsTimeOut)
-{
-    formProgSN& w = GlobalWindow<formProgSN>();
-    ASSERT_TRUE(OpenAndRead(w));
-    sim.SetSilent(true);
-    const std::size_t start = sim.Commands().size() + 1;
-    w.buttonInitZoruvur_Click();
-    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
-    w.textShortID->SetText("5"); // the command is rebuilt
-    w.textDecimalID->SetText("1000");
-    EXPECT_TRUE(w.timerResponse->isActive());
-    w.timerResponse_Timer(); // the time-out resends the command as it now stands
-    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + 1; }));
-    EXPECT_EQ(sim.Commands().back(), Calibration::BuildInitCommandText(1000, 5, true));
-    EXPECT_EQ(w.stepState, SnStepInit);
 }
 
 TEST_F(ProgSN, RestartWaitsAreCountedInTicks)
