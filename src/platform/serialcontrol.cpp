@@ -610,14 +610,7 @@ private:
         if (!port_.isOpen() || lossPending_)
             return;
         lossPending_ = true;
-        const std::uint64_t generation = generation_;
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, generation] {
-                if (generation == generation_ && port_.isOpen())
-                    DropLostDevice();
-            },
-            Qt::QueuedConnection);
+        Later([this] { DropLostDevice(); });
     }
 
     void DropLostDevice()
@@ -628,17 +621,24 @@ private:
         Raise(comEventDeviceLost);
     }
 
-    // Raises an event from the event loop, unless the port was closed or reopened meanwhile.
-    void Post(int code)
+    // Runs work from the event loop, unless the port was closed or reopened meanwhile.
+    template <typename Work>
+    void Later(Work work)
     {
         const std::uint64_t generation = generation_;
         QMetaObject::invokeMethod(
             &context_,
-            [this, code, generation] {
+            [this, generation, work = std::move(work)] {
                 if (generation == generation_ && port_.isOpen())
-                    Raise(code);
+                    work();
             },
             Qt::QueuedConnection);
+    }
+
+    // Raises an event from the event loop, unless the port was closed or reopened meanwhile.
+    void Post(int code)
+    {
+        Later([this, code] { Raise(code); });
     }
 
     // Raises an event now; false when the handler closed or reopened the port.
