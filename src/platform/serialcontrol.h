@@ -51,7 +51,9 @@ public:
     virtual int CommPort() const = 0;
 
     // "baud,parity,data,stop": parity one of n, e, o, m, s (either case); data bits 5..8;
-    // stop bits 1, 1.5 or 2. Applied at once on an open port, else at the next open.
+    // stop bits 1, 1.5 or 2. Applied at once on an open port, else at the next open. Output
+    // still on its way is not waited for here: a caller that must not change the line under
+    // it waits until DriverOutputQueue() reads 0 first (the link does).
     virtual bool SetSettings(const std::string& settings) = 0;
     virtual std::string Settings() const = 0;
 
