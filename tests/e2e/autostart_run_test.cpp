@@ -145,8 +145,10 @@ TEST(BuiltProgram, AutoStartRunWritesTheModemsParametersAndEnds)
         EndProcessGroup(run);
     const std::string output = run.readAll().toStdString();
     const std::string modemLog = server.Log();
-    ASSERT_TRUE(ended) << "the program did not end by itself\n--- program:\n" << output
-                       << "\n--- modem:\n" << modemLog;
+    ASSERT_TRUE(ended) << "the program did not end by itself within " << kRunBoundMs / 1000
+                       << " s (a message box waiting for an answer, or a read that never "
+                          "started; the modem's log shows what reached it)\n--- program:\n"
+                       << output << "\n--- modem:\n" << modemLog;
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << output;
 

@@ -150,6 +150,11 @@ protected:
     // The lab unit's station ID and RSSI and power tables of its own.
     static void SetLabUnitTables(ModemParmImage& image) { SimModemImage::SetLabUnitTables(image); }
 
+    static std::vector<std::pair<int, int>> Pairs(const ParmList& list)
+    {
+        return SimModemImage::Pairs(list);
+    }
+
     // The radio deck reply of an image: header, radio section and `lines` channel lines.
     static std::string DeckReply(const ModemParmImage& image, int lines)
     {

@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace SimModemImage {
-namespace {
 
 std::vector<std::pair<int, int>> Pairs(const ParmList& list)
 {
@@ -21,8 +20,6 @@ std::vector<std::pair<int, int>> Pairs(const ParmList& list)
         pairs.emplace_back(p.parmNumber, p.parmValue);
     return pairs;
 }
-
-} // namespace
 
 std::string DeckReply(const ModemParmImage& image, int lines)
 {
@@ -89,28 +86,31 @@ void Load(SimModem& sim, const ModemParmImage& image)
     LoadDeckTable(sim, image);
 }
 
-ModemParmImage ServedUnit()
+ModemParmImage LabUnit()
 {
     ModemParmImage image;
     image.Tune.RadioType = WorkingRadSpecs.RadioType;
     image.Tune.RadioRange = WorkingRadSpecs.RadioRange;
     DidararIVSpecial::DefaultParmImage(image, true);
-
-    // The default banner: "LUMENWAVE v2.10.05 Zoruvur-MX BCD "Lab unit 3"".
     SetLabUnitIdentity(image.Identity, 10, 210.05);
     image.Identity.revision = 5;
     image.Identity.revisionFound = true;
-    image.Identity.serialNumber = 564;
-    SetLabUnitTables(image);
-
-    image.Freq[0].RxFreq += 250000;
-    image.Freq[0].TxFreq += 500000;
     image.Dev0.OriginAddress = 1;
     image.Dev0.TxTimeout = 33;
     image.Dev0.MasterMode = false;
     image.Dev1.DataForwardTimer = 5;
     image.Dev1.DteBaudRate = 13;
     image.Dev2.DteBaudRate = 14;
+    SetLabUnitTables(image);
+    return image;
+}
+
+ModemParmImage ServedUnit()
+{
+    ModemParmImage image = LabUnit();
+    image.Identity.serialNumber = 564; // "BCD" in the banner
+    image.Freq[0].RxFreq += 250000;
+    image.Freq[0].TxFreq += 500000;
     return image;
 }
 

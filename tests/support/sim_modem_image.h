@@ -4,12 +4,18 @@
 
 #include "sim_modem.h"
 
+#include "modem/records.h"
 #include "params/modemparmimage.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace SimModemImage {
+
+// A device list as the simulated modem keeps it: (number, value) pairs.
+std::vector<std::pair<int, int>> Pairs(const ParmList& list);
 
 // The radio deck reply of an image: header, radio section and `lines` channel lines.
 std::string DeckReply(const ModemParmImage& image, int lines);
@@ -30,10 +36,14 @@ void SetLabUnitTables(ModemParmImage& image);
 // The device lists, a radio deck of one channel line and the deck table.
 void Load(SimModem& sim, const ModemParmImage& image);
 
-// The set sim_modem_server serves, on the built-in radio (DidararIVSpecial::InitRadioData
-// must have run): the default banner's identity (serial number 564, comment "Lab unit 3"),
-// station ID 30 "LAB3", channel 1 off its default frequencies, device settings off the
-// factory defaults and tables of its own.
+// The lab unit's set on the working radio (DidararIVSpecial::InitRadioData must have run):
+// the factory defaults with the default banner's identity ("Zoruvur-MX v2.10.05", comment
+// "Lab unit 3"), device settings that differ from the factory defaults (origin address 1,
+// TX time-out 33, slave, data forward timer 5, DTE rates 13 and 14) and its own tables.
+ModemParmImage LabUnit();
+
+// The set sim_modem_server serves: the lab unit with the banner's serial number (564) and
+// channel 1 off its default frequencies.
 ModemParmImage ServedUnit();
 
 } // namespace SimModemImage
