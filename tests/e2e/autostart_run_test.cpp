@@ -135,15 +135,23 @@ TEST(BuiltProgram, AutoStartRunWritesTheModemsParametersAndEnds)
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setWorkingDirectory(QDir::tempPath());
     StartOwnProcessGroup(run);
-    // A bare file name: the data file goes into the program's folder.
-    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
-                        QStringLiteral("-screen 0 1280x1024x24 -nolisten tcp"), program,
-                        QStringLiteral("/ats=unit.dat")});
-    ASSERT_TRUE(run.waitForStarted(30000)) << run.errorString().toStdString();
-    const bool ended = run.waitForFinished(kRunBoundMs);
-    if (!ended)
-        EndProcessGroup(run);
-    const std::string output = run.readAll().toStdString();
+    bool ended = false;
+    std::string output;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        // A bare file name: the data file goes into the program's folder.
+        run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
+                            QStringLiteral("-screen 0 1280x1024x24 -nolisten tcp"), program,
+                            QStringLiteral("/ats=unit.dat")});
+        ASSERT_TRUE(run.waitForStarted(30000)) << run.errorString().toStdString();
+        ended = run.waitForFinished(kRunBoundMs);
+        if (!ended)
+            EndProcessGroup(run);
+        output = run.readAll().toStdString();
+        // Another X server may take the free display number between xvfb-run's look and
+        // its start; the program never ran then.
+        if (!ended || output.find("Xvfb failed to start") == std::string::npos)
+            break;
+    }
     const std::string modemLog = server.Log();
     ASSERT_TRUE(ended) << "the program did not end by itself within " << kRunBoundMs / 1000
                        << " s (a message box waiting for an answer, or a read that never "
