@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sim_modem_server: cannot open a pseudo-terminal pair\n");
         return 1;
     }
-    // The built-in radio: no radio specifications file is laid over it.
+    // The built-in radio data: no "radspecs.cfg" is laid over it.
     DidararIVSpecial::InitRadioData("");
     SimModem sim(pty);
     SimModemImage::Load(sim, SimModemImage::ServedUnit());
