@@ -462,7 +462,7 @@ private:
             return std::nullopt;
         }
         if (loopBack_)
-            return Lines{rts_, dtr_, false};
+            return Lines{rts_, true, false};
         int bits = 0;
         if (::ioctl(port_.handle(), TIOCMGET, &bits) != 0) {
             Fail("Could not read the modem lines: " + ErrnoText(errno));
@@ -539,8 +539,10 @@ private:
         }
         port_.setFlowControl(handshaking_ == comRTS ? QSerialPort::HardwareControl
                                                     : QSerialPort::NoFlowControl);
-        // A device without modem lines (pseudo-terminal, three-wire adapter) gets the
-        // loop-back cable: CTS follows RTS, DSR follows DTR, carrier detect low.
+        // A device that cannot report modem lines (pseudo-terminal, virtual serial port)
+        // reads as a cable to a powered modem: CTS follows RTS, DSR asserted, carrier
+        // detect low. DSR does not follow DTR: DTR is off by default, and a modem that is
+        // there would then read as absent to every command that checks DSR first.
         int bits = 0;
         loopBack_ = ::ioctl(port_.handle(), TIOCMGET, &bits) != 0;
         SetModemBit(TIOCM_RTS, rts_);

@@ -11,8 +11,9 @@
 // The real control (CreateSerialControl) runs on QSerialPort plus a few POSIX calls on its
 // handle. Port number N opens the device named by key "Com<N>" of section "Serial Devices"
 // in the settings file, by default /dev/ttyS<N-1>. A device that cannot report its modem
-// lines (a pseudo-terminal, a three-wire adapter) behaves as a cable with loop-back
-// handshaking: CTS follows RTS, DSR follows DTR, carrier detect stays low.
+// lines (a pseudo-terminal, a virtual serial port) reads as a cable to a powered modem:
+// CTS follows RTS, DSR reads asserted, carrier detect stays low. A real port reads its
+// real lines.
 #pragma once
 
 #include <cstddef>

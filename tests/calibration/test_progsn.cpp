@@ -120,13 +120,22 @@ TEST_F(ProgSN, DtrTestDropsTheModemAndItsReturnReadsTheParametersAgain)
 {
     formProgSN& w = GlobalWindow<formProgSN>();
     ASSERT_TRUE(OpenAndRead(w));
-    // A pseudo-terminal loops DTR back as DSR.
+    // The box drives DTR; the modem answers with DSR, which reaches the window through the
+    // link's DSR event (a pseudo-terminal has no DSR of its own to drop).
+    classComm& link = ComGen::PrimaryComm();
     w.checkTest->click();
     EXPECT_TRUE(w.checkTest->isChecked());
+    EXPECT_TRUE(link.GetDTR());
     w.checkTest->click();
-    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepDsrLow; }));
+    EXPECT_FALSE(link.GetDTR());
+    bool dsr = false;
+    w.RxDsrChange(dsr);
+    EXPECT_EQ(w.stepState, SnStepDsrLow);
     w.checkTest->click();
-    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepDsrHigh; }));
+    EXPECT_TRUE(link.GetDTR());
+    dsr = true;
+    w.RxDsrChange(dsr);
+    EXPECT_EQ(w.stepState, SnStepDsrHigh);
     for (int tick = 0; tick < 5; ++tick)
         w.timerResponse_Timer();
     EXPECT_EQ(w.stepState, SnStepDsrHigh);

@@ -3,6 +3,8 @@
 // the setup-port prompt, refused files and models, the erase and boot-version jobs.
 #include "test_fwjob_fixture.h"
 
+#include "fake_serial.h"
+
 #include <QPushButton>
 
 namespace {
@@ -93,7 +95,8 @@ TEST_F(ProgFlashTest, BootUpgradeWithOlderBootloaderProgramsBootCodeThenFirmware
     EXPECT_EQ(State(), FlashJobState::RunSent);
     Window().timerResponse_Timer();
     EXPECT_EQ(Window().flashStage(), FlashStage::StageFirmware);
-    EXPECT_EQ(Window().ProgramText(), "Please Power ON the Modem....");
+    // The modem on the cable shows DSR: the power cycle starts with switching it off.
+    EXPECT_EQ(Window().ProgramText(), "Please Power OFF the Modem....");
 
     RunBootloaderStage();
     EXPECT_EQ(State(), FlashJobState::DefaultsJob);
@@ -150,8 +153,8 @@ TEST_F(ProgFlashTest, SetupPortPromptCancelledWaitsAndAsksAgain)
     ASSERT_EQ(State(), FlashJobState::DefaultsJob);
     AnswerJob(true);
     EXPECT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(State(), FlashJobState::WaitPowerOn);
-    EXPECT_EQ(Window().ProgramText(), "Please Power ON the Modem....");
+    EXPECT_EQ(State(), FlashJobState::WaitPowerOff);
+    EXPECT_EQ(Window().ProgramText(), "Please Power OFF the Modem....");
     RunBootloaderStage();
     EXPECT_TRUE(BankHolds(1, firmware));
 }
@@ -200,6 +203,20 @@ TEST_F(ProgFlashTest, RefusedJobsEndBeforeTheFactoryDefaults)
     EXPECT_TRUE(boot.Core().SectorsWritten().empty());
 }
 
+TEST_F(ProgFlashTest, ModemShowingNoDsrIsAskedToPowerOnAtOnce)
+{
+    // A cable whose modem is switched off: DSR stays low.
+    auto control = std::make_unique<FakeSerialControl>();
+    control->SetDsr(false);
+    ComGen::PrimaryComm().InitCommCtrl(std::move(control), 0, 1, &polling);
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    EXPECT_EQ(State(), FlashJobState::WaitPowerOn);
+    EXPECT_EQ(Window().ProgramText(), "Please Power ON the Modem....");
+}
+
 TEST_F(ProgFlashTest, SilentBootloaderFailsAfterThreeResendsAndOffersRetry)
 {
     ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
@@ -223,7 +240,7 @@ TEST_F(ProgFlashTest, SilentBootloaderFailsAfterThreeResendsAndOffersRetry)
     EXPECT_EQ(boxes.Boxes()[0].text, "Modem not responding with Boot Information!");
     EXPECT_EQ(boxes.Boxes()[0].title, "Error");
     EXPECT_EQ(boxes.Boxes()[1].text, "Do you want to try to Program the Flash Again? (Recommended)?");
-    EXPECT_EQ(State(), FlashJobState::WaitPowerOn);
+    EXPECT_EQ(State(), FlashJobState::WaitPowerOff);
     EXPECT_EQ(Window().flashStage(), FlashStage::StageFirmware);
 
     // The next failure is cancelled: the bootloader never answered, so no offer to save.

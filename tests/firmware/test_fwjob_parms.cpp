@@ -179,7 +179,7 @@ TEST_F(ProgFlashTest, RetryAfterFailedFirstFactoryDefaultsProgramsTheFlash)
     boxes.Answer(MsgResult::OK); // the error
     boxes.Answer(MsgResult::OK); // try again
     AnswerJob(false);
-    ASSERT_EQ(State(), FlashJobState::WaitPowerOn);
+    ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
     RunBootloaderStage();
     EXPECT_TRUE(BankHolds(1, firmware));
 }

@@ -165,21 +165,26 @@ TEST_F(PtyLink, ForcedPrimaryStaysOpenAtItsForcedSettings)
 
 // ---- The serial control itself ---------------------------------------------------------
 
-TEST_F(PtyLink, ControlOnAPseudoTerminalLoopsItsHandshakeLines)
+TEST_F(PtyLink, ControlOnAPseudoTerminalReadsAsACableToAPoweredModem)
 {
     auto control = Platform::CreateRealSerialControl(ini);
     std::vector<int> events;
     control->SetEventHandler([&] { events.push_back(control->CommEvent()); });
     ASSERT_TRUE(control->SetCommPort(1));
     ASSERT_TRUE(control->SetPortOpen(true)) << control->LastError();
+    // RTS and DTR off: DSR is there all the same, carrier detect is not.
     EXPECT_EQ(control->CTSHolding(), false);
+    EXPECT_EQ(control->DSRHolding(), true);
+    EXPECT_EQ(control->CDHolding(), false);
     ASSERT_TRUE(control->SetRTSEnable(true));
     ASSERT_TRUE(control->SetDTREnable(true));
     EXPECT_EQ(control->CTSHolding(), true);
     EXPECT_EQ(control->DSRHolding(), true);
     EXPECT_EQ(control->CDHolding(), false);
+    ASSERT_TRUE(control->SetDTREnable(false));
+    EXPECT_EQ(control->DSRHolding(), true);
     control->PollEvents();
-    EXPECT_EQ(events, (std::vector<int>{Platform::comEvCTS, Platform::comEvDSR}));
+    EXPECT_EQ(events, (std::vector<int>{Platform::comEvCTS}));
 
     const auto has = [&](int code) { return std::find(events.begin(), events.end(), code) != events.end(); };
     ASSERT_TRUE(pty.WriteMaster(std::string("he\0llo", 6)));
@@ -201,6 +206,22 @@ TEST_F(PtyLink, ControlOnAPseudoTerminalLoopsItsHandshakeLines)
     EXPECT_TRUE(control->SetHandshaking(Platform::comRTS));
     EXPECT_TRUE(control->SetRTSEnable(false));
     EXPECT_EQ(control->CTSHolding(), false);
+}
+
+TEST_F(PtyLink, LinkWithDefaultSettingsSeesTheModemOnAPseudoTerminal)
+{
+    // The settings file names only the device: DTR stays off, as the settings' default.
+    link.RestoreClassParameters(ini, "Primary Port Settings");
+    ASSERT_FALSE(link.dtrEnabled);
+    ASSERT_TRUE(link.OpenCommPort(true));
+    EXPECT_FALSE(link.GetDTR());
+    EXPECT_TRUE(link.GetDSR());
+    EXPECT_FALSE(link.GetDCD());
+    link.SetDtrSignal(true);
+    link.SetDtrSignal(false);
+    link.timerCtrl_Timer(); // the polling tick looks at the lines
+    EXPECT_TRUE(link.GetDSR());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(PtyLink, OpenFailuresSayWhy)

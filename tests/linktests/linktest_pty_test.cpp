@@ -153,7 +153,6 @@ protected:
         timer.setInterval(50);
         timer.start();
         ComGen::PrimaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &timer);
-        ComGen::PrimaryComm().dtrEnabled = true; // DSR follows DTR on a pseudo-terminal
         host.engine = &engine;
         engine.Load();
         ASSERT_TRUE(ComGen::PrimaryComm().GetCommPortOpen());

@@ -20,7 +20,7 @@ protected:
         ToolWindow::SetMdiArea(main.mdiArea());
         main.show();
 
-        // QSP mode raises DTR as configured; a pseudo-terminal loops it back as DSR.
+        // A pseudo-terminal reads as a cable to a powered modem: DSR is asserted.
         ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
     }
 

@@ -147,12 +147,9 @@ TEST_F(VersionWindow, TimeOutWaitsWhileAnotherWindowIsInFront)
 
 TEST_F(VersionWindow, NoModemOnTheCableUnloadsBeforeSending)
 {
-    // DTR low: the cable's loop-back shows no DSR, as without a powered modem.
-    classComm& link = ComGen::PrimaryComm();
-    link.CloseCommPort();
-    link.dtrEnabled = false;
-    ASSERT_TRUE(link.OpenCommPort(true));
-    ASSERT_FALSE(link.GetDSR());
+    const FakeSerialControl& port = OpenPrimaryLinkWithoutModem();
+    ASSERT_TRUE(ComGen::PrimaryComm().comPortOpen);
+    ASSERT_FALSE(ComGen::PrimaryComm().GetDSR());
     main.OpenVersionRequest(false);
     formVerReqst& window = GlobalWindow<formVerReqst>();
     window.buttonOK_Click();
@@ -161,7 +158,7 @@ TEST_F(VersionWindow, NoModemOnTheCableUnloadsBeforeSending)
               "Make sure Modem is Connected to Serial Cable and Power is Applied!");
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::None);
     EXPECT_FALSE(window.loaded);
-    EXPECT_TRUE(sim.Commands().empty());
+    EXPECT_TRUE(port.Written().empty());
 }
 
 } // namespace

@@ -68,21 +68,7 @@ protected:
 
     // The set the simulated modem holds: its banner's identity ("Zoruvur-MX v2.10.05") and
     // device settings that differ from the factory defaults.
-    static ModemParmImage UnitImage()
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 210.05);
-        image.Identity.revision = 5;
-        image.Identity.revisionFound = true;
-        image.Dev0.OriginAddress = 1;
-        image.Dev0.TxTimeout = 33;
-        image.Dev0.MasterMode = false;
-        image.Dev1.DataForwardTimer = 5;
-        image.Dev1.DteBaudRate = 13;
-        image.Dev2.DteBaudRate = 14;
-        SetLabUnitTables(image);
-        return image;
-    }
+    static ModemParmImage UnitImage() { return SimModemImage::LabUnit(); }
 
     RecordingMainWindow mainWindow;
     ModemParmImage unit;

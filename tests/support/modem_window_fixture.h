@@ -5,9 +5,11 @@
 // adds its own extras (main-window hooks, images, command helpers) in its own fixture.
 #pragma once
 
+#include "fake_serial.h"
 #include "pty_pair.h"
 #include "scripted_responder.h"
 #include "sim_modem.h"
+#include "sim_modem_image.h"
 
 #include "foundation/convert.h"
 #include "foundation/general.h"
@@ -66,7 +68,7 @@ protected:
     }
 
     // The Primary link on the pseudo-terminal, polled by the fixture's 50 ms timer, with DTR
-    // raised: a pseudo-terminal loops it back as DSR, so a modem counts as attached.
+    // raised. A pseudo-terminal reads as a cable to a powered modem (DSR asserted).
     void StartPrimaryLink()
     {
         polling.setInterval(50);
@@ -84,6 +86,21 @@ protected:
         classComm& link = ComGen::PrimaryComm();
         link.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
         ASSERT_TRUE(link.comPortOpen);
+    }
+
+    // The Primary link on a scripted control whose DSR stays low, opened in QSP mode at
+    // 9600 baud: a cable with no powered modem at its end. The control stays the link's;
+    // the reference shows what was written to it.
+    FakeSerialControl& OpenPrimaryLinkWithoutModem()
+    {
+        auto control = std::make_unique<FakeSerialControl>();
+        FakeSerialControl& port = *control;
+        port.SetDsr(false);
+        classComm& link = ComGen::PrimaryComm();
+        link.InitCommCtrl(std::move(control), 0, 1, &polling);
+        link.dtrEnabled = true;
+        link.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
+        return port;
     }
 
     // A shown MDI area of this size that hosts the tool windows.
@@ -127,82 +144,32 @@ protected:
     // The identity the lab unit on the cable reports: a Zoruvur-MX 2.<minor>, short ID 1.
     static void SetLabUnitIdentity(ModemIdentity& id, std::int16_t minor, double versionNumber)
     {
-        id.shortId = 1;
-        id.modelWord = "Zoruvur-MX";
-        id.modelCode = 2;
-        id.major = 2;
-        id.minor = minor;
-        id.versionNumber = versionNumber;
-        id.comment = "Lab unit 3";
+        SimModemImage::SetLabUnitIdentity(id, minor, versionNumber);
     }
 
     // The lab unit's station ID and RSSI and power tables of its own.
-    static void SetLabUnitTables(ModemParmImage& image)
-    {
-        image.Cwid = {30, "LAB3"};
-        for (std::size_t i = 0; i < image.Table.RssiTable.size(); ++i) {
-            image.Table.RssiTable[i] = static_cast<std::int16_t>(130 - i / 3);
-            image.Table.PwrTable[i] = static_cast<std::int16_t>(i / 2);
-        }
-        image.Table.NumTablesPresent = 2;
-        image.Table.RssiTableID = 9000;
-        image.Table.PwrTableID = 9001;
-    }
+    static void SetLabUnitTables(ModemParmImage& image) { SimModemImage::SetLabUnitTables(image); }
 
     static std::vector<std::pair<int, int>> Pairs(const ParmList& list)
     {
-        std::vector<std::pair<int, int>> pairs;
-        for (const ParmPair& p : list)
-            pairs.emplace_back(p.parmNumber, p.parmValue);
-        return pairs;
+        return SimModemImage::Pairs(list);
     }
 
     // The radio deck reply of an image: header, radio section and `lines` channel lines.
     static std::string DeckReply(const ModemParmImage& image, int lines)
     {
-        std::string text = "001:Radio Deck 0\r\n";
-        ChannelRadioParms r;
-        DidararIVSynthesizer::GetChannelRadioParms(r, image, 0);
-        General::ByteBuffer block(40, 0);
-        DidararIVParms::BuildRadioInfoBytes(block, r);
-        text += "000:" + General::BytesToHex(block, 40) + "\r\n";
-        for (int k = 1; k <= lines; ++k) {
-            DidararIVSynthesizer::GetChannelRadioParms(r, image, static_cast<std::int16_t>(k - 1));
-            block.assign(40, 0);
-            DidararIVParms::BuildChannelSynthBytes(block, r, false);
-            text += Convert::FormatNumber(k, "000") + ":" + General::BytesToHex(block, 40) + "\r\n";
-        }
-        return text;
+        return SimModemImage::DeckReply(image, lines);
     }
 
     // Gives the simulated modem the image's three device lists.
-    void LoadDeviceLists(const ModemParmImage& image)
-    {
-        ParmList list;
-        DidararIVParms::EncodeDev0Parms(list, image);
-        sim.SetDeviceList(0, Pairs(list));
-        DidararIVParms::EncodeDev1Parms(list, image);
-        sim.SetDeviceList(1, Pairs(list));
-        DidararIVParms::EncodeDev2Parms(list, image);
-        sim.SetDeviceList(2, Pairs(list));
-    }
+    void LoadDeviceLists(const ModemParmImage& image) { SimModemImage::LoadDeviceLists(sim, image); }
 
     // Gives the simulated modem the image's RSSI and power tables as its deck table.
-    void LoadDeckTable(const ModemParmImage& image)
-    {
-        General::ByteBuffer table(800, 0);
-        DidararIVParms::EncodeRssiTempTable(table, image);
-        sim.SetDeckTable(std::vector<int>(table.begin(), table.begin() + 779));
-    }
+    void LoadDeckTable(const ModemParmImage& image) { SimModemImage::LoadDeckTable(sim, image); }
 
     // Gives the simulated modem the image as its device lists, radio deck (one channel) and
     // deck table. Suites whose modem answers otherwise declare their own LoadSim.
-    void LoadSim(const ModemParmImage& image)
-    {
-        LoadDeviceLists(image);
-        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-        LoadDeckTable(image);
-    }
+    void LoadSim(const ModemParmImage& image) { SimModemImage::Load(sim, image); }
 
     // Runs the read-current-parameters service that a window started, to its end.
     static bool RunParameterRead()

@@ -113,8 +113,8 @@ TEST_F(Frame, TimersWaitWhileAnotherWindowIsActive)
 TEST_F(Frame, NoModemAtActivationClosesTheWindow)
 {
     formUserTest& w = GlobalWindow<formUserTest>();
-    ComGen::PrimaryComm().SetDtrSignal(false);
-    ASSERT_TRUE(Pump([] { return !ComGen::PrimaryComm().GetDSR(); }));
+    const FakeSerialControl& port = OpenPrimaryLinkWithoutModem();
+    ASSERT_FALSE(ComGen::PrimaryComm().GetDSR());
     w.Show();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text, "Make sure Modem is Connected to Serial Cable and Power is Applied!");
@@ -122,6 +122,7 @@ TEST_F(Frame, NoModemAtActivationClosesTheWindow)
     EXPECT_FALSE(w.loaded);
     Pump([] { return false; }, 100);
     EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+    EXPECT_TRUE(port.Written().empty());
 }
 
 TEST_F(Frame, DsrReturnReadsTheParametersAgainOnTheSixthTick)
