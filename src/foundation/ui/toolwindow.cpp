@@ -2,6 +2,7 @@
 
 #include "foundation/convert.h"
 #include "foundation/general.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/keys.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ bool Guarded(const char* what, Fn&& fn)
 ToolWindow::ToolWindow(QWidget* parent) : QWidget(parent)
 {
     Registry().windows.push_back(this);
+    DialogKeys::Install(*this);
 }
 
 ToolWindow::~ToolWindow()
