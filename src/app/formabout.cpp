@@ -76,7 +76,8 @@ void formAbout::Form_Unload()
 
 void formAbout::Form_KeyDown(int& keyCode, int shift)
 {
-    if (keyCode == RadSpecsKeyCode && shift == RadSpecsShift && showRadSpecs) {
+    const bool hiddenKey = keyCode == RadSpecsKeyCode || keyCode == RadSpecsLetter;
+    if (hiddenKey && shift == RadSpecsShift && showRadSpecs) {
         keyCode = 0;
         // The about box stays open beneath the editor.
         showRadSpecs();

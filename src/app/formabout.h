@@ -17,8 +17,10 @@ class formAbout final : public ModalForm<formAbout> {
     Q_OBJECT
 
 public:
-    // The hidden key: its code and the shift state (Ctrl 2 + Alt 4) it needs.
+    // The hidden key: code &HF1 (the Katakana key, which few keyboards have) or the letter R,
+    // with the shift state Ctrl 2 + Alt 4.
     static constexpr int RadSpecsKeyCode = 0xF1;
+    static constexpr int RadSpecsLetter = 'R';
     static constexpr int RadSpecsShift = 6;
 
     explicit formAbout(QWidget* parent = nullptr);

@@ -9,8 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("modemprog");
-    QApplication::setApplicationDisplayName("DidararIV Programmer");
+    ConfigureApplication();
     Platform::InstallWidgetDialogs();
     LinkUi::InstallSocketDialog();
 

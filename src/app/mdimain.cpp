@@ -5,6 +5,7 @@
 #include "app/commandline.h"
 #include "app/formabout.h"
 #include "app/formsplash.h"
+#include "app/windowsections.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
@@ -16,7 +17,6 @@
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
-#include "modem/ui/modemwindows.h"
 #include "paramui/parmservices.h"
 #include "prodtest/ui/prodtestwindows.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -36,6 +36,7 @@
 #include "platform/dialogs.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -310,24 +311,12 @@ void MDIMain::timerUnload_Timer()
 
 void MDIMain::RestoreWindowSections(const std::string& ini)
 {
-    formRadioParms& editor = GlobalWindow<formRadioParms>();
-    editor.RestoreFormParameters(ini, formRadioParms::SectionName);
-    ModemWindows::RestoreFormParameters(ini);
-    TerminalWindows::RestoreAll(ini);
-    ProgFlashCommands::RestoreFormParameters(ini);
-    ToolHookups::RestoreWindowSettings(ini);
-    formParmsRdWr& jobs = GlobalWindow<formParmsRdWr>();
-    jobs.RestoreFormParameters(ini, formParmsRdWr::SectionName);
+    WindowSections::RestoreAll(ini);
 }
 
 void MDIMain::SaveWindowSections(const std::string& ini)
 {
-    GlobalWindow<formRadioParms>().SaveFormParameters(ini, formRadioParms::SectionName);
-    ModemWindows::SaveFormParameters(ini);
-    TerminalWindows::SaveAll(ini);
-    ProgFlashCommands::SaveFormParameters(ini);
-    ToolHookups::SaveWindowSettings(ini);
-    GlobalWindow<formParmsRdWr>().SaveFormParameters(ini, formParmsRdWr::SectionName);
+    WindowSections::SaveAll(ini);
 }
 
 void MDIMain::LoadRadioData()
@@ -480,7 +469,8 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
 
 void MDIMain::SaveFormParameters(const std::string& fileName, const std::string& sectionName)
 {
-    General::WriteIni(fileName, sectionName, "Maximized", isMaximized());
+    // Minimized from maximized, the window is both: it is saved as not maximized.
+    General::WriteIni(fileName, sectionName, "Maximized", isMaximized() && !isMinimized());
     const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid()
                              ? normalGeometry()
                              : geometry();
@@ -555,6 +545,11 @@ void MDIMain::changeEvent(QEvent* event)
         // Out of the event's own dispatch: the first activation runs a modal window.
         QMetaObject::invokeMethod(this, [this] { MDIForm_Activate(); }, Qt::QueuedConnection);
     }
+}
+
+void ConfigureApplication()
+{
+    QCoreApplication::setApplicationName("modemprog");
 }
 
 MDIMain* Main(const std::string& commandLine)

@@ -217,6 +217,11 @@ private:
 // The one main window of the run (null before Main creates it).
 MDIMain* MainWindow();
 
+// The application's names, set before any window: the program's name (its settings folder)
+// and no display name, which the desktop would append to every caption; the captions are the
+// program's own texts.
+void ConfigureApplication();
+
 // Program start: fills the shared tables and locale values, loads and shows the main window.
 // Returns the main window, which the caller's event loop keeps alive.
 MDIMain* Main(const std::string& commandLine);

@@ -7,9 +7,8 @@
 // a member function (&MDIMain::menuFileOpen_Click) or, for a single-instance tool window
 // that only needs "open or bring forward", MDIMain::OpenTool<formSomething>.
 //
-// Items whose windows are not part of the program yet are left out of the tables (they are
-// named in the comments where they belong); the mode rules and the toolbar skip any item
-// that is absent.
+// Every menu item of the program is in the tables. The mode rules and the toolbar look items
+// up by control name and skip a name that is not there.
 
 #include "app/formabout.h"
 #include "app/formdbmconv.h"

@@ -1,7 +1,5 @@
 #include "app/toolhookups.h"
 
-#include "calibration/ui/calibrationwindows.h"
-#include "diagnostics/ui/diagwindows.h"
 #include "firmware/ui/progflashservices.h"
 #include "foundation/ui/mainservices.h"
 #include "linktests/ui/linktestwindows.h"
@@ -140,26 +138,6 @@ void Remove()
     LinkTestWindows::SetServices({});
     ProgFlashServices::SetClearPrimaryTerminals({});
     ParmReads().clear();
-}
-
-void RestoreWindowSettings(const std::string& iniFileName)
-{
-    LinkTestWindows::RestoreWindowSettings(iniFileName);
-    // Also loads the alarm and filter file the filter window names.
-    DiagWindows::RestoreFormParameters(iniFileName);
-    TuningWindows::RestoreFormParameters(iniFileName);
-    CalibrationWindows::RestoreFormParameters(iniFileName);
-    // Also reads "Rx Freq" and "Tx Freq" of the engineering console.
-    ProdTestWindows::RestoreFormParameters(iniFileName);
-}
-
-void SaveWindowSettings(const std::string& iniFileName)
-{
-    LinkTestWindows::SaveWindowSettings(iniFileName);
-    DiagWindows::SaveFormParameters(iniFileName);
-    TuningWindows::SaveFormParameters(iniFileName);
-    CalibrationWindows::SaveFormParameters(iniFileName);
-    ProdTestWindows::SaveFormParameters(iniFileName);
 }
 
 } // namespace ToolHookups

@@ -1,5 +1,5 @@
 // The services the main window gives the tool windows of the test, diagnostics and
-// calibration parts of the program, and their settings sections at start-up and shut-down.
+// calibration parts of the program.
 #pragma once
 
 #include <string>
@@ -10,9 +10,5 @@ namespace ToolHookups {
 void Install();
 // Removes them again (the main window is going).
 void Remove();
-
-// Every such window's RestoreFormParameters / SaveFormParameters with its own section.
-void RestoreWindowSettings(const std::string& iniFileName);
-void SaveWindowSettings(const std::string& iniFileName);
 
 } // namespace ToolHookups

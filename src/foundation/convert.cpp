@@ -181,7 +181,7 @@ std::string ExponentText(int exponent)
     return text + digits;
 }
 
-// The unsigned digits of a finite value as VB prints numbers: up to 15 significant digits,
+// The unsigned digits of a finite value as the program prints numbers: up to 15 significant digits,
 // exponent form below 1E-5 and from 1E+15.
 std::string PlainDigits(double absValue, const std::string& separator, bool leadingZero)
 {

@@ -35,7 +35,7 @@ double RoundDecimals(double value, int decimals);
 // infinities unchanged.
 double RoundSignificant(double value, int digits);
 
-// Truncation toward zero, and rounding down (VB Fix and Int).
+// Truncation toward zero (Fix), and rounding down (Int).
 double Fix(double value);
 double Int(double value);
 
@@ -48,7 +48,7 @@ std::optional<std::int64_t> CLngLng(double value);
 // An unsigned 32-bit value carried in a double (0 .. 4294967295), halves to even.
 std::optional<std::uint32_t> ToUInt32(double value);
 
-// The nearest single-precision value (what the original kept in a Single).
+// The nearest single-precision value (for values the program keeps in single precision).
 float ToSingle(double value);
 // The same, std::nullopt when the value is beyond single precision's range (or NaN).
 std::optional<float> CSng(double value);
@@ -121,7 +121,7 @@ std::optional<std::int32_t> ParseInt32(std::string_view text);
 // without a sign. An empty pattern gives CStr(value).
 std::string FormatNumber(double value, std::string_view pattern);
 
-// A number as the program writes it into settings and labels (VB CStr): up to 15 significant
+// A number as the program writes it into settings and labels (CStr): up to 15 significant
 // digits, no trailing zeros, the locale's decimal separator and negative sign; exponent form
 // ("1E+20", "1.5E-07") below 1E-5 or from 1E+15 on.
 std::string CStr(double value);
@@ -130,7 +130,7 @@ std::string CStr(std::int64_t value);
 inline std::string CStr(std::int32_t value) { return CStr(static_cast<std::int64_t>(value)); }
 inline std::string CStr(std::int16_t value) { return CStr(static_cast<std::int64_t>(value)); }
 
-// A number as VB Str prints it: "." as separator, "-" for negatives, a leading blank for
+// A number as Str prints it: "." as separator, "-" for negatives, a leading blank for
 // non-negative values, no zero before the point (0.5 gives " .5").
 std::string Str(double value);
 std::string Str(std::int64_t value);

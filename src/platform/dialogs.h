@@ -16,7 +16,7 @@
 
 namespace Platform {
 
-// Button sets, with the values the original program used.
+// Button sets, numbered as the program's message-box calls number them.
 enum class MsgButtons {
     OK = 0,
     OKCancel = 1,

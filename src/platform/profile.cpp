@@ -71,7 +71,7 @@ enum class LineKind { Blank, Comment, Section, Key, Other };
 
 struct Line {
     std::string text; // without its line end
-    std::string end;  // "\r\n", "\n" or "" (last line without one)
+    std::string end;  // "\r\n", "\n", "\r" or "" (last line without one)
 };
 
 struct LineInfo {
@@ -138,21 +138,19 @@ public:
             pos = 3;
         }
         while (pos < bytes.size()) {
-            const auto lf = bytes.find('\n', pos);
+            // A line ends at CR LF, LF or a CR alone (files from other installations).
+            const auto stop = bytes.find_first_of("\r\n", pos);
             Line line;
-            if (lf == std::string::npos) {
+            if (stop == std::string::npos) {
                 line.text = bytes.substr(pos);
                 pos = bytes.size();
             } else {
-                std::size_t stop = lf;
-                if (stop > pos && bytes[stop - 1] == '\r') {
-                    --stop;
-                    line.end = kCrLf;
-                } else {
-                    line.end = "\n";
-                }
                 line.text = bytes.substr(pos, stop - pos);
-                pos = lf + 1;
+                if (bytes.compare(stop, 2, kCrLf) == 0)
+                    line.end = kCrLf;
+                else
+                    line.end = bytes.substr(stop, 1);
+                pos = stop + line.end.size();
             }
             if (doc.newline_.empty() && !line.end.empty())
                 doc.newline_ = line.end;
@@ -562,12 +560,10 @@ std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section
     if (!range)
         return keys;
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        // Every key line in file order, a repeated key as often as it occurs; a line without
+        // "=" names no key.
         const LineInfo& info = doc.Info(i);
-        if (info.kind != LineKind::Key)
-            continue;
-        const bool seen = std::any_of(keys.begin(), keys.end(),
-                                      [&](const std::string& k) { return SameName(k, info.name); });
-        if (!seen)
+        if (info.kind == LineKind::Key && info.value)
             keys.push_back(info.name);
     }
     return keys;

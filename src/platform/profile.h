@@ -35,8 +35,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 bool WritePrivateProfileSection(const std::string& section, const std::string& text,
                                 const std::string& fileName);
 
-// The key names of section, in file order, as written (trimmed); duplicates appear once
-// (first spelling). Empty when the file or section is missing.
+// The key names of section, in file order, as written (trimmed); a key that occurs more than
+// once is listed each time, a line without "=" not at all. Empty when the file or section is
+// missing.
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
                                                       const std::string& fileName);
 

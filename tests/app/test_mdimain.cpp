@@ -1,5 +1,15 @@
 #include "app/appstate.h"
 #include "app/mdimain.h"
+#include "calibration/ui/formprogpwr.h"
+#include "calibration/ui/formprogrssi.h"
+#include "firmware/ui/formprogflash.h"
+#include "linktests/ui/formpackettst.h"
+#include "linktests/ui/formpingtest.h"
+#include "modem/ui/formmemread.h"
+#include "modem/ui/formverreqst.h"
+#include "terminal/ui/formhextext.h"
+#include "terminal/ui/formportsettings.h"
+#include "terminal/ui/terminalwindows.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "link/classcomm.h"
@@ -12,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -93,6 +104,49 @@ TEST_F(MainWindowTest, RemembersGeometryInTwipsAndMaximizedState)
     MDIMain again(ini);
     again.MDIForm_Load("");
     EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindowTest, MinimizedFromMaximizedIsSavedAsNotMaximized)
+{
+    MDIMain w(ini);
+    w.MDIForm_Load("");
+    w.resize(640, 480);
+    w.setWindowState(Qt::WindowMaximized);
+    w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(w.isMaximized() && w.isMinimized());
+    w.MDIForm_Unload();
+    EXPECT_EQ(General::ReadIni(ini, "Main Window", "Maximized", ""), "False");
+}
+
+TEST_F(MainWindowTest, ANewSettingsFileHoldsItsSectionsInTheTablesOrder)
+{
+    {
+        MDIMain w(ini);
+        w.MDIForm_Load("");
+        // Windows of several subsystems count as opened during the run (the program-code
+        // window writes its section in every run).
+        GlobalWindow<formMemRead>().wasLoaded = true;
+        GlobalWindow<formPacketTst>().wasLoaded = true;
+        GlobalWindow<formProgPwr>().wasLoaded = true;
+        GlobalWindow<formProgRssi>().wasLoaded = true;
+        TerminalWindows::Terminal(TerminalKind::PrimaryHex).wasLoaded = true;
+        TerminalWindows::Terminal(TerminalKind::UdpAscii).wasLoaded = true;
+        GlobalWindow<formPingTest>().wasLoaded = true;
+        TerminalWindows::PortSettings().wasLoaded = true;
+        GlobalWindow<formVerReqst>().wasLoaded = true;
+        w.MDIForm_Unload();
+    }
+    const std::string text = ReadFile(ini);
+    std::vector<std::string> sections;
+    const std::regex header(R"(\[([^\]\r\n]*)\]\r\n)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), header); it != std::sregex_iterator(); ++it)
+        sections.push_back((*it)[1].str());
+    const std::vector<std::string> expected = {
+        "Main Window",       "Version Window",        "Port Settings Window", "Ping Test Window",
+        "UDP Socket Text Window", "Primary Hex Window", "Program Code Window", "RSSI Tune Window",
+        "Power Tune Window", "Memory Read Window",    "Packet Test Window",   "Primary Port Settings",
+        "Secondary Port Settings", "Filenames"};
+    EXPECT_EQ(sections, expected);
 }
 
 TEST_F(MainWindowTest, ProductionModeShowsTestFileAndReadsBoot)

@@ -10,20 +10,26 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "platform/widgetdialogs.h"
 #include "scripted_responder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -314,13 +320,24 @@ TEST_F(MenuTest, AboutBoxShowsTheVersionAndItsHiddenKeyOpensTheRadioEditor)
         bool opens;
     };
     const Case keys[] = {{6, 0xF1, true}, {7, 0xF1, false}, {2, 0xF1, false},
-                         {6, KeyCodes::KeyF1, false}};
+                         {6, KeyCodes::KeyF1, false}, {6, 'R', true}, {7, 'R', false}, {4, 'R', false}};
     for (const Case& c : keys) {
         int key = c.key;
         about.Form_KeyDown(key, c.shift);
         EXPECT_EQ(editorOpened, c.opens ? 1 : 0) << c.shift << " " << c.key;
         editorOpened = 0;
     }
+    // Through the keyboard, with the OK button focused: Ctrl+Alt+R and Ctrl+Alt+Katakana.
+    about.show();
+    QApplication::setActiveWindow(&about);
+    about.buttonOK->setFocus();
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    QTest::keyClick(about.buttonOK, Qt::Key_R, ctrlAlt);
+    QKeyEvent katakana(QEvent::KeyPress, Qt::Key_Katakana, ctrlAlt); // QTest has no text for it
+    QApplication::sendEvent(about.buttonOK, &katakana);
+    QTest::keyClick(about.buttonOK, Qt::Key_R, ctrlAlt | Qt::ShiftModifier);
+    EXPECT_EQ(editorOpened, 2);
+    about.hide();
     EXPECT_TRUE(about.loaded);
     about.buttonOK_Click();
     EXPECT_TRUE(responder.Boxes().empty());
@@ -337,6 +354,61 @@ TEST_F(MenuTest, HelpAboutShowsTheAboutBoxModally)
     w.MenuItem("menuHelpAbout")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(formAbout::Instance().loaded);
+}
+
+// The caption the desktop shows for a window: Qt's X11 and Wayland windows put the
+// application display name after the title when one is set (applicationDisplayName() falls
+// back to the application name when none is).
+std::string DesktopCaption(const QWidget& window)
+{
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (display == QCoreApplication::applicationName() || window.windowTitle().endsWith(display))
+        return window.windowTitle().toStdString();
+    return (window.windowTitle() + QString::fromUtf8(" \u2014 ") + display).toStdString();
+}
+
+TEST_F(MenuTest, CaptionsAreTheProgramsOwnTexts)
+{
+    ConfigureApplication();
+    Platform::SetApplicationTitle(AppState::ProgramTitle);
+
+    formSplash& splash = formSplash::Instance();
+    std::string splashCaption;
+    QTimer::singleShot(0, &splash, [&] {
+        splashCaption = DesktopCaption(splash);
+        splash.timerSplash_Timer();
+    });
+    splash.ShowModal();
+    EXPECT_EQ(splashCaption, "Splash Screen");
+
+    formAbout& about = formAbout::Instance();
+    std::string aboutCaption;
+    QTimer::singleShot(0, &about, [&] {
+        aboutCaption = DesktopCaption(about);
+        about.buttonOK_Click();
+    });
+    about.ShowModal();
+    EXPECT_EQ(aboutCaption, "DidararIV");
+
+    // A message box without a title of its own carries the program's title.
+    Platform::WidgetDialogService widgets;
+    Platform::DialogService* scripted = Platform::SetDialogService(&widgets);
+    std::string boxCaption;
+    std::function<void(int)> answer = [&](int attemptsLeft) {
+        QTimer::singleShot(0, [&, attemptsLeft] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxCaption = DesktopCaption(*box);
+                box->accept();
+            } else if (attemptsLeft > 0) {
+                answer(attemptsLeft - 1);
+            }
+        });
+    };
+    answer(100);
+    MDIMain w(ini);
+    w.menuHelpContents_Click();
+    Platform::SetDialogService(scripted);
+    EXPECT_EQ(boxCaption, AppState::ProgramTitle);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "calibration/ui/formtestleds.h"
 #include "foundation/ui/panel3d.h"
 
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -61,6 +62,24 @@ TEST_F(TestLeds, EachColourMixSendsItsCode)
         EXPECT_EQ(sim.Commands().back(), step);
     }
     EXPECT_EQ(sim.Commands().size(), 9u);
+}
+
+TEST_F(TestLeds, ReopeningResetsTheIndicators)
+{
+    formTestLEDs& w = Open();
+    w.optionLedTestRed->setChecked(true);
+    ASSERT_TRUE(Answered(w));
+    w.ribbonLed[2]->click(); // latches the ribbon and steps its LED
+    ASSERT_TRUE(Answered(w));
+    ASSERT_TRUE(w.ribbonLed[2]->Value());
+    w.buttonClose->click();
+    ASSERT_FALSE(w.loaded);
+
+    Open();
+    for (const Ribbon* ribbon : w.ribbonLed) {
+        EXPECT_EQ(ribbon->BackColor(), Ribbon::DesignBackColor());
+        EXPECT_FALSE(ribbon->Value());
+    }
 }
 
 TEST_F(TestLeds, OutstandingCommandHoldsChangesAndItsResendCarriesThem)

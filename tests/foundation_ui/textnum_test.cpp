@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,6 +251,14 @@ TEST_F(TextNumTest, DropGivesTheTargetTheSourcesTextAndTheFocus)
     target->HandleDrop(label, QPoint(1, 1));
     EXPECT_EQ(target->Text(), "not a field");
     EXPECT_EQ(DragCopy::ControlText(&window), std::nullopt);
+
+    // A control without a text leaves the target's text; the target still takes the focus.
+    auto* textless = new QFrame(&window);
+    source->setFocus();
+    ASSERT_EQ(window.focusWidget(), source);
+    target->HandleDrop(textless, QPoint(1, 1));
+    EXPECT_EQ(target->Text(), "not a field");
+    EXPECT_EQ(window.focusWidget(), target);
 }
 
 } // namespace

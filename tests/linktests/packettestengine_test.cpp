@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -69,8 +70,11 @@ protected:
     // The binary frame of opcode and data as the Primary link frames it.
     static std::string Frame(std::int16_t opcode, const General::ByteBuffer& data)
     {
-        General::ByteBuffer message{static_cast<std::uint8_t>(opcode)};
-        message.insert(message.end(), data.begin(), data.end());
+        // Sized once and filled in place: growing a one-byte vector by insert draws a false
+        // -Warray-bounds report from g++ 12 at -O2.
+        General::ByteBuffer message(data.size() + 1);
+        message[0] = static_cast<std::uint8_t>(opcode);
+        std::copy(data.begin(), data.end(), message.begin() + 1);
         General::ByteBuffer frame(message.size() * 2 + 16);
         const auto length = ComGen::PrimaryComm().MessSyncEsc(
             frame, message, static_cast<std::int16_t>(message.size()));

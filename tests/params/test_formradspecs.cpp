@@ -1,11 +1,14 @@
 #include "params/ui/formradspecs.h"
 
+#include "foundation/ui/toolwindow.h"
 #include "params/radiostartup.h"
 #include "scripted_responder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -140,6 +143,22 @@ TEST_F(ParamsFormRadSpecs, ResetDefaultsThenCancelOrOk)
     responder.Answer(Platform::MsgResult::OK);
     form.buttonOK_Click();
     EXPECT_EQ(WorkingRadSpecs.BandTable, DefaultRadSpecs.BandTable);
+}
+
+TEST_F(ParamsFormRadSpecs, OpensCentredOnTheMainWindow)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(100, 80, 1000, 800);
+    main.show();
+    ToolWindow::SetMdiArea(area);
+    form.Form_Load();
+    ToolWindow::SetMdiArea(nullptr);
+    const QRect outer = main.frameGeometry();
+    const QRect placed = form.frameGeometry();
+    EXPECT_NEAR(placed.x(), outer.x() + (outer.width() - placed.width()) / 2, 1);
+    EXPECT_NEAR(placed.y(), outer.y() + (outer.height() - placed.height()) / 2, 1);
 }
 
 TEST_F(ParamsFormRadSpecs, DragDropCopiesTextAndMovesTheFocus)

@@ -262,10 +262,32 @@ TEST_F(ProfileFile, SectionWriteReplacesOnlyThatSection)
     EXPECT_EQ(Get(file_), before);
 }
 
+TEST_F(ProfileFile, LinesEndingInCrAloneAreReadAndKeepTheirEnds)
+{
+    Put(file_, "[Main Window]\rLeft=120\rTop=45\r[Filenames]\rData=C:\\x.dat\r");
+    EXPECT_EQ(Read("Main Window", "Top"), "45");
+    EXPECT_EQ(Read("Filenames", "Data"), "C:\\x.dat");
+    EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("Main Window", file_), (std::vector<std::string>{"Left", "Top"}));
+
+    // A write changes its value in place and a new key takes the file's line end.
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Main Window", "Top", "50", file_));
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Main Window", "Width", "900", file_));
+    EXPECT_EQ(Get(file_), "[Main Window]\rLeft=120\rTop=50\rWidth=900\r[Filenames]\rData=C:\\x.dat\r");
+
+    // Mixed ends: each line keeps its own.
+    Put(file_, "[S]\r\nA=1\nB=2\rC=3");
+    EXPECT_EQ(Read("S", "B"), "2");
+    EXPECT_EQ(Read("S", "C"), "3");
+    ASSERT_TRUE(Platform::WritePrivateProfileString("S", "B", "x", file_));
+    EXPECT_EQ(Get(file_), "[S]\r\nA=1\nB=x\rC=3");
+}
+
 TEST_F(ProfileFile, KeysAndDeletion)
 {
+    // A repeated key is listed each time it occurs; a line without "=" is no key.
+    Put(file_, "[S]\r\nB=1\r\n;c=3\r\na=2\r\nno equals sign\r\nb=9\r\n[T]\r\nC=1\r\n");
+    EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("s", file_), (std::vector<std::string>{"B", "a", "b"}));
     Put(file_, "[S]\r\nB=1\r\n;c=3\r\na=2\r\nb=9\r\n[T]\r\nC=1\r\n");
-    EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("s", file_), (std::vector<std::string>{"B", "a"}));
     EXPECT_TRUE(Platform::GetPrivateProfileSectionKeys("missing", file_).empty());
 
     ASSERT_TRUE(Platform::DeletePrivateProfileKey("S", "b", file_));

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace TestConsole;
@@ -179,4 +180,15 @@ TEST_F(ProdTestTest, DdePairCommandSelectsThePairOrLeavesIt)
     EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "HIGH");
     EXPECT_EQ(prod.radioParms.PwrAdj, (std::array<std::int16_t, 3>{100, 110, 44}));
     ASSERT_TRUE(WaitIdle(prod));
+}
+
+TEST_F(ProdTestTest, OutsideEngineeringModeTheWindowEndsBelowItsCloseButton)
+{
+    EngineerMode = false;
+    prod.Show();
+    ASSERT_TRUE(prod.loaded);
+    for (const QLabel* label : {prod.labelDdeDst, prod.labelDdeSrc, prod.labelTest})
+        EXPECT_FALSE(label->isVisibleTo(&prod));
+    const int closeBottom = prod.buttonClose->mapTo(&prod, QPoint(0, prod.buttonClose->height())).y();
+    EXPECT_EQ(prod.height(), closeBottom + ToolWindow::TwipsToPixels(420));
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <algorithm>
 
@@ -446,15 +447,13 @@ TEST_F(Tune, NextAndPreviousTestFollowTheTicks)
 TEST_F(Tune, EnterPressesOkAndEscCloses)
 {
     w().Show();
-    int key = KeyCodes::KeyReturn;
-    w().Form_KeyDown(key, 0); // OK on the start page starts a run
-    EXPECT_EQ(key, 0);
+    w().setFocus(Qt::OtherFocusReason); // no button has the focus
+    QTest::keyClick(&w(), Qt::Key_Return); // OK, the default button, starts a run
     EXPECT_EQ(w().tuneState, formTune::TuneReadingParms);
-    key = KeyCodes::KeyEscape;
-    w().Form_KeyDown(key, 0); // the reset waits for the parameter read
+    QTest::keyClick(&w(), Qt::Key_Escape); // Close; the reset waits for the parameter read
     EXPECT_TRUE(w().pendingReset);
     EXPECT_TRUE(w().closeAfterReset);
-    key = KeyCodes::KeyF7;
+    int key = KeyCodes::KeyF7;
     w().Form_KeyDown(key, 0); // only with the engineering flag
     EXPECT_TRUE(w().diagPolling);
     EXPECT_EQ(key, KeyCodes::KeyF7);

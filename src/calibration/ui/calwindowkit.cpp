@@ -1,5 +1,6 @@
 #include "calibration/ui/calwindowkit.h"
 
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "modem/globalx.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -7,10 +8,8 @@
 #include "platform/dialogs.h"
 
 #include <QGridLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 namespace CalWindowKit {
@@ -47,23 +46,12 @@ std::string LabelText(const QLabel* label)
     return label != nullptr ? label->text().toLatin1().toStdString() : std::string();
 }
 
-void BindDefaultAndCancel(QWidget& window, QPushButton* defaultButton, QPushButton* cancelButton)
+void BindDefaultAndCancel(QPushButton* defaultButton, QPushButton* cancelButton)
 {
-    auto bind = [&window](int key, QPushButton* button) {
-        auto* shortcut = new QShortcut(QKeySequence(key), &window);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled())
-                button->click();
-        });
-    };
-    if (defaultButton != nullptr) {
+    if (defaultButton != nullptr)
         defaultButton->setDefault(true);
-        bind(Qt::Key_Return, defaultButton);
-        bind(Qt::Key_Enter, defaultButton);
-    }
     if (cancelButton != nullptr)
-        bind(Qt::Key_Escape, cancelButton);
+        DialogKeys::SetCancelButton(*cancelButton);
 }
 
 bool AskYesNo(const std::string& question)

@@ -32,8 +32,9 @@ void SetLabel(QLabel* label, const std::string& text);
 // The label's caption as program text.
 std::string LabelText(const QLabel* label);
 
-// The window's default button (Enter) and cancel button (Esc); either may be nullptr.
-void BindDefaultAndCancel(QWidget& window, QPushButton* defaultButton, QPushButton* cancelButton);
+// Marks the window's default button (Enter) and cancel button (Esc); either may be nullptr.
+// The tool window's key rule (foundation/ui/dialogkeys.h) presses them.
+void BindDefaultAndCancel(QPushButton* defaultButton, QPushButton* cancelButton);
 
 // A Yes/No question without an icon under the application's title; true for Yes.
 bool AskYesNo(const std::string& question);

@@ -39,7 +39,7 @@ formProgPwr::formProgPwr()
     buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
     buttonClear = ModemWindowKit::MakeButton(*this, "buttonClear", "C&lear");
     buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
-    CalWindowKit::BindDefaultAndCancel(*this, buttonOK, buttonCancel);
+    CalWindowKit::BindDefaultAndCancel(buttonOK, buttonCancel);
 
     QGridLayout* values =
         CalWindowKit::MakeValueRows(this, {{"Power Adjust:", labelPwrAdj, labelPwrAdjHex},

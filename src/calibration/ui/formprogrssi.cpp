@@ -35,7 +35,7 @@ formProgRssi::formProgRssi()
     buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
     buttonClear = ModemWindowKit::MakeButton(*this, "buttonClear", "C&lear");
     buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
-    CalWindowKit::BindDefaultAndCancel(*this, buttonOK, buttonCancel);
+    CalWindowKit::BindDefaultAndCancel(buttonOK, buttonCancel);
 
     QGridLayout* values =
         CalWindowKit::MakeValueRows(this, {{"Temperature:", labelTemp, labelTempA2DHex},

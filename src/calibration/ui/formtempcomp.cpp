@@ -40,7 +40,7 @@ formTempComp::formTempComp()
     buttonSkip = ModemWindowKit::MakeButton(*this, "buttonSkip", "S&kip");
     buttonSkipToEnd = ModemWindowKit::MakeButton(*this, "buttonSkipToEnd", "&Skip to End");
     buttonSkipToEnd->setToolTip("Skips to End to Build and/or Program Temperature Table.");
-    CalWindowKit::BindDefaultAndCancel(*this, buttonSkip, buttonCancel);
+    CalWindowKit::BindDefaultAndCancel(buttonSkip, buttonCancel);
 
     auto* values = new QGridLayout;
     values->addWidget(labelDiagnostics[0], 0, 0);

@@ -98,7 +98,7 @@ formTestLEDs::formTestLEDs()
     buttonLedStart = ModemWindowKit::MakeButton(*this, "buttonLedStart", "St&art");
     buttonLedStop = ModemWindowKit::MakeButton(*this, "buttonLedStop", "St&op");
     buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
-    CalWindowKit::BindDefaultAndCancel(*this, nullptr, buttonClose);
+    CalWindowKit::BindDefaultAndCancel(nullptr, buttonClose);
     auto* cycleButtons = new QVBoxLayout;
     cycleButtons->addWidget(buttonLedStart);
     cycleButtons->addWidget(buttonLedStop);
@@ -138,6 +138,11 @@ void formTestLEDs::Form_Load()
             ClearOptions({group[0], group[1], group[2], group[3]});
         ClearOptions({optionLedTestYel, optionLedTestRed, optionLedTestGrn, optionLedTestOff});
         ledState = previous;
+    }
+    // The indicators take their initial look again: released, in their design colour.
+    for (Ribbon* ribbon : ribbonLed) {
+        ribbon->SetValue(false);
+        ribbon->SetBackColor(Ribbon::DesignBackColor());
     }
     rule.Load(*this, false);
     yellowWipe = YellowWipe();

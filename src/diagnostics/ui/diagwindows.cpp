@@ -27,20 +27,4 @@ void ShowDiagTest()
     GlobalWindow<formDiagTst>().Show();
 }
 
-void RestoreFormParameters(const std::string& fileName)
-{
-    GlobalWindow<formOffLine>().RestoreFormParameters(fileName, formOffLine::SectionName);
-    GlobalWindow<formOnLine>().RestoreFormParameters(fileName, formOnLine::SectionName);
-    GlobalWindow<formDiagFilt>().RestoreFormParameters(fileName, formDiagFilt::SectionName);
-    GlobalWindow<formDiagTst>().RestoreFormParameters(fileName, formDiagTst::SectionName);
-}
-
-void SaveFormParameters(const std::string& fileName)
-{
-    GlobalWindow<formOffLine>().SaveFormParameters(fileName, formOffLine::SectionName);
-    GlobalWindow<formOnLine>().SaveFormParameters(fileName, formOnLine::SectionName);
-    GlobalWindow<formDiagFilt>().SaveFormParameters(fileName, formDiagFilt::SectionName);
-    GlobalWindow<formDiagTst>().SaveFormParameters(fileName, formDiagTst::SectionName);
-}
-
 } // namespace DiagWindows

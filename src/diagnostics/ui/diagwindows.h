@@ -1,5 +1,4 @@
-// The diagnostics windows as the main window keeps them: the menu commands that open them
-// and their settings sections, read at start-up and written at shut-down.
+// The menu commands of the main window that open the diagnostics windows.
 //
 //   Utilities menu: "Offline &Diagnostics" (menuUtilsOffLineDiags)  -> ShowOfflineDiagnostics
 //                   "Online D&iagnostics"  (menuUtilsOnLineDiags)   -> ShowOnlineDiagnostics
@@ -16,14 +15,5 @@ void ShowOfflineDiagnostics();
 void ShowOnlineDiagnostics();
 void ShowDiagFilter();
 void ShowDiagTest();
-
-// Reads every diagnostics window's section ("Offline Diagnostics Window", "Online
-// Diagnostics Window", "Diagnostics Filter Window", "Test Diags Window"). The filter
-// window's section also names the alarm and filter file, which is loaded into AlarmLimits
-// and StationFilter here, whether or not that window is ever shown.
-void RestoreFormParameters(const std::string& fileName);
-// Writes the sections of the windows shown during the run (and, when the filter window was
-// shown, the alarm and filter file).
-void SaveFormParameters(const std::string& fileName);
 
 } // namespace DiagWindows

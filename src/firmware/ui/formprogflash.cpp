@@ -99,7 +99,6 @@ formProgFlash::formProgFlash()
     panelPercent->setMinimumHeight(24);
     buttonOK = MakeButton(*this, "buttonOK", "&OK");
     buttonCancel = MakeButton(*this, "buttonCancel", "&Cancel");
-    buttonOK->setDefault(true);
     timerAutoStart = MakeTimer(*this, "timerAutoStart", 100);
     timerResponse = MakeTimer(*this, "timerResponse", BootloaderCommandSet::ResponseMs);
 

@@ -56,14 +56,4 @@ void Run(ProgFlashCommand command)
     window.Show();
 }
 
-void RestoreFormParameters(const std::string& fileName)
-{
-    ProgFlashWindow().RestoreFormParameters(fileName, formProgFlash::SectionName);
-}
-
-void SaveFormParameters(const std::string& fileName)
-{
-    ProgFlashWindow().SaveFormParameters(fileName, formProgFlash::SectionName);
-}
-
 } // namespace ProgFlashCommands

@@ -1,5 +1,5 @@
 // The entry points the main window uses to run the programming window: its one instance,
-// the five programming commands and its settings section.
+// the five programming commands.
 //
 // The commands only set up and show the window. The checks and prompts in front of them
 // (the boot-code warning, the file selections when a file is missing) are the main
@@ -28,9 +28,5 @@ formProgFlash& ProgFlashWindow();
 // checkExtTurnOn, upgradeBootCode, readBootCodeVerOnly, and shows it; the run starts from
 // its OK button.
 void Run(ProgFlashCommand command);
-
-// The window's position in the settings file, section "Program Code Window".
-void RestoreFormParameters(const std::string& fileName);
-void SaveFormParameters(const std::string& fileName);
 
 } // namespace ProgFlashCommands

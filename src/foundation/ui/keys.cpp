@@ -34,6 +34,7 @@ int KeyCodeOf(int qtKey)
     case Qt::Key_Down: return KeyDown;
     case Qt::Key_Insert: return KeyInsert;
     case Qt::Key_Delete: return KeyDelete;
+    case Qt::Key_Katakana: return KeyKatakana;
     default: return 0;
     }
 }

@@ -37,6 +37,7 @@ inline constexpr int KeyF6 = 117;
 inline constexpr int KeyF7 = 118;
 inline constexpr int KeyF9 = 120;
 inline constexpr int KeyF10 = 121;
+inline constexpr int KeyKatakana = 0xF1; // the Katakana key of a Japanese keyboard
 
 // Shift-state bits.
 inline constexpr int ShiftMask = 1;

@@ -78,6 +78,8 @@ public:
     void SetValue(bool down) { setChecked(down); }
 
     QColor BackColor() const { return backColor_; }
+    // The face colour a new ribbon has.
+    static QColor DesignBackColor() { return {192, 192, 192}; }
     void SetBackColor(const QColor& color);
 
     QSize sizeHint() const override;
@@ -86,5 +88,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor backColor_ = QColor(192, 192, 192);
+    QColor backColor_ = DesignBackColor();
 };

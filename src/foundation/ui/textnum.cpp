@@ -549,16 +549,18 @@ std::optional<QString> ControlText(const QWidget* control)
 
 void DropText(QWidget* target, const QWidget* source)
 {
+    // A source without a text leaves the target's text as it is; the target takes the focus
+    // all the same.
     const auto text = ControlText(source);
-    if (!text || target == nullptr)
-        return;
     if (auto* edit = qobject_cast<QLineEdit*>(target)) {
-        if (edit->text() != *text)
+        if (text && edit->text() != *text)
             edit->setText(*text);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) {
-        plain->setPlainText(*text);
+        if (text)
+            plain->setPlainText(*text);
     } else if (auto* rich = qobject_cast<QTextEdit*>(target)) {
-        rich->setPlainText(*text);
+        if (text)
+            rich->setPlainText(*text);
     } else {
         return;
     }

@@ -1,6 +1,6 @@
 // The numeric text box: the one numeric entry field of the whole program.
 //
-// A QLineEdit whose settings follow the original control's property names:
+// A QLineEdit with these settings (named as the windows set them):
 //   numtype      what the field holds (codes below)
 //   numformat    display format of values set with SetValue and of steps ("0.0", "00" ...)
 //   nummin/nummax limits of the value (for type 9 in MHz; for type 14 character codes)
@@ -109,7 +109,7 @@ public:
     // result is not acceptable input or the field is locked.
     bool InsertText(const QString& text);
 
-    // Starts dragging this field (the original's Drag method). Blocks until the drop.
+    // Starts dragging this field. Blocks until the drop.
     void Drag();
 
     // Hooks that run before the field acts on a key. KeyDown: key code (KeyCodes) and shift
@@ -170,7 +170,8 @@ void BeginControlDrag(QWidget* source);
 // The text of a text-bearing control (line edit, numeric field, label, text box, combo box,
 // button); std::nullopt for other widgets.
 std::optional<QString> ControlText(const QWidget* control);
-// target's text := source's text, then target takes the focus. Nothing when either has no
-// text (a drop of a control without text).
+// target's text := source's text, then target takes the focus. A source without a text
+// leaves the target's text unchanged and the target still takes the focus; a target that is
+// no text control is left alone.
 void DropText(QWidget* target, const QWidget* source);
 } // namespace DragCopy

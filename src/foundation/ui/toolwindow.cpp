@@ -2,6 +2,7 @@
 
 #include "foundation/convert.h"
 #include "foundation/general.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/keys.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ public:
 ToolWindow::ToolWindow(QWidget* parent) : QWidget(parent)
 {
     Registry().windows.push_back(this);
+    DialogKeys::Install(*this);
 }
 
 ToolWindow::~ToolWindow()

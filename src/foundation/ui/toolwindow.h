@@ -21,7 +21,7 @@
 //   and the new window would never get its activation or run its timers.
 //
 // Subclasses build their widgets once, in their constructor (object names = control names),
-// with this widget as parent. Handlers are the original names and tests call them directly.
+// with this widget as parent. Handlers are named after their events and tests call them directly.
 #pragma once
 
 #include <QMdiSubWindow>
@@ -39,7 +39,7 @@ class ToolWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Why a window is unloaded (the values the original passed to QueryUnload).
+    // Why a window is unloaded (the value Form_QueryUnload receives).
     enum class UnloadMode {
         ControlMenu = 0, // the window's close box or its system menu
         Code = 1,        // Unload() called by the program
@@ -60,12 +60,12 @@ public:
     // Every tool window object that exists, in creation order.
     static std::vector<ToolWindow*> AllWindows();
 
-    // The original's .Show: load when not loaded, else bring to the front.
+    // Loads the window when it is not loaded, else brings it to the front.
     void Show();
     // Unloads the window; returns true when it was loaded and is unloaded now (false when it
     // was not loaded or refused).
     bool Unload(UnloadMode mode = UnloadMode::Code);
-    // The original's .SetFocus on a window: brings a loaded window to the front and makes it
+    // Gives the window the focus: brings a loaded window to the front and makes it
     // the active child; nothing when it is not loaded.
     void SetFocusToWindow();
     // True when the MDI area's current sub-window holds this window.

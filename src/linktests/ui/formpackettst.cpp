@@ -1,6 +1,7 @@
 #include "linktests/ui/formpackettst.h"
 
 #include "foundation/modes.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "linktests/ui/testwindowkit.h"
 
@@ -9,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,6 +91,7 @@ formPacketTst::formPacketTst()
     buttonClear = MakeButton(*this, "buttonClear", "C&lear");
     buttonSave = MakeButton(*this, "buttonSave", "Sa&ve");
     buttonClose = MakeButton(*this, "buttonClose", "&Close");
+    DialogKeys::SetCancelButton(*buttonClose);
 
     checkAsciiMode = new QCheckBox("ASCII Mode", this);
     checkAsciiMode->setObjectName("checkAsciiMode");
@@ -388,17 +389,4 @@ void formPacketTst::FocusControl(PacketTestFocus target)
                               ? buttonPause
                               : (target == PacketTestFocus::Resume ? buttonResume : buttonStart);
     button->setFocus(Qt::OtherFocusReason);
-}
-
-void formPacketTst::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && buttonStart->isEnabled()) {
-        engine.buttonStart_Click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        buttonClose_Click();
-        return;
-    }
-    ToolWindow::keyPressEvent(event);
 }

@@ -14,7 +14,6 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -89,10 +88,6 @@ public:
     bool IsActive() override { return IsActiveChild(); }
     void ShowControls() override;
     void FocusControl(PacketTestFocus target) override;
-
-protected:
-    // Enter starts a run (the default button), Escape closes the window (the cancel button).
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRadioButton* TopologyOption(PacketTopology topology) const;

@@ -1,5 +1,6 @@
 #include "linktests/ui/formpingtest.h"
 
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "linktests/ui/testwindowkit.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -51,6 +51,7 @@ formPingTest::formPingTest()
     buttonStop->setEnabled(false);
     buttonSave = MakeButton(*this, "buttonSave", "Sa&ve");
     buttonClose = MakeButton(*this, "buttonClose", "&Close");
+    DialogKeys::SetCancelButton(*buttonClose);
 
     auto* grid = new QGridLayout;
     AddRow(*grid, 0, MakeCaption(*this, "&Remote:"), textRemoteAddr);
@@ -215,17 +216,4 @@ void formPingTest::SetBusyCursor(bool busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-void formPingTest::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && buttonStart->isEnabled()) {
-        buttonStart_Click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        buttonClose_Click();
-        return;
-    }
-    ToolWindow::keyPressEvent(event);
 }

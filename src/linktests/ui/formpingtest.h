@@ -10,7 +10,6 @@
 #include <string>
 
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -75,8 +74,4 @@ public:
     std::string RemoteAddressField() override;
     double BlocksToSendField() override;
     void SetBusyCursor(bool busy) override;
-
-protected:
-    // Enter starts a test, Escape closes the window.
-    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -17,7 +17,6 @@ Controls Build(QWidget& window, int minWidth, int minHeight)
     controls.labelRead->setMinimumSize(minWidth, minHeight);
     controls.buttonOK = ModemWindowKit::MakeButton(window, "buttonOK", "&OK");
     controls.buttonClose = ModemWindowKit::MakeButton(window, "buttonClose", "&Close");
-    controls.buttonOK->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -1,6 +1,7 @@
 #include "params/ui/formradspecs.h"
 
 #include "foundation/convert.h"
+#include "foundation/ui/windowservices.h"
 #include "params/radspecsfile.h"
 #include "platform/dialogs.h"
 #include "radio/listcontrol.h"
@@ -333,6 +334,9 @@ void formRadSpecs::ShowFields(std::int32_t deckType, std::int32_t range)
 
 void formRadSpecs::Form_Load()
 {
+    // Centred on the main window (the window that hosts the tool windows).
+    adjustSize();
+    General::CenterForm(this);
     rangeListReady = false;
     FillDesignLists();
     editRadSpecs = WorkingRadSpecs;

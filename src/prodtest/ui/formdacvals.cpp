@@ -2,6 +2,7 @@
 
 #include "foundation/convert.h"
 #include "foundation/modes.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/ui/guarded.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -129,8 +129,7 @@ formDacVals::formDacVals()
     buttonOK->setDefault(true);
     buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
     buttonCancel->setToolTip("Close the Window and Do NOT Save the Data");
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    DialogKeys::SetCancelButton(*buttonCancel);
 
     auto* fields = new QHBoxLayout;
     fields->addLayout(grid);
@@ -149,8 +148,6 @@ formDacVals::formDacVals()
     connect(buttonOK, &QPushButton::clicked, this,
             [this] { ParmUi::Guarded("buttonOK_Click", [this] { buttonOK_Click(); }); });
     connect(buttonCancel, &QPushButton::clicked, this,
-            [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
-    connect(escape, &QShortcut::activated, this,
             [this] { ParmUi::Guarded("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
     connect(buttonDefault, &QPushButton::clicked, this, [this] {
         if (buttonDefault->isEnabled())

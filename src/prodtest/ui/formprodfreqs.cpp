@@ -2,6 +2,7 @@
 
 #include "diagnostics/levelconv.h"
 #include "foundation/convert.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/ui/guarded.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -121,8 +121,7 @@ formProdFreqs::formProdFreqs()
     buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
     buttonOK->setDefault(true);
     buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    DialogKeys::SetCancelButton(*buttonCancel);
 
     const auto caption = [](QWidget& parent, const char* text, QWidget* buddy) {
         QLabel* label = MakeLabel(parent, nullptr, text);
@@ -310,8 +309,6 @@ formProdFreqs::formProdFreqs()
             [this](int) { Handle("tabProductionFreqs_Click", [this] { tabProductionFreqs_Click(); }); });
     connect(buttonOK, &QPushButton::clicked, this, [this] { Handle("buttonOK_Click", [this] { buttonOK_Click(); }); });
     connect(buttonCancel, &QPushButton::clicked, this,
-            [this] { Handle("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
-    connect(escape, &QShortcut::activated, this,
             [this] { Handle("buttonCancel_Click", [this] { buttonCancel_Click(); }); });
 }
 

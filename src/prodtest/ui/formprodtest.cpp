@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -175,6 +176,20 @@ void formProdTest::OwnLoad()
     // Outside engineering mode the window ends below its Close button: no DDE labels.
     for (QLabel* label : {labelDdeDst, labelDdeSrc, labelTest})
         label->setVisible(EngineerMode);
+    if (!EngineerMode)
+        EndBelowCloseButton();
+}
+
+void formProdTest::EndBelowCloseButton()
+{
+    // The DDE row below the Close button is hidden and takes no room: the layout's bottom
+    // margin is the gap below the button, and the window takes its natural height.
+    constexpr int marginTwips = 420;
+    QMargins margins = layout()->contentsMargins();
+    margins.setBottom(TwipsToPixels(marginTwips));
+    layout()->setContentsMargins(margins);
+    QWidget* frame = SubWindow() != nullptr ? static_cast<QWidget*>(SubWindow()) : this;
+    frame->adjustSize();
 }
 
 void formProdTest::TakeParms()

@@ -77,5 +77,7 @@ private:
     void EditDacValues();
     void OpenCalibration(int keyCode);
     void SaveTuneSettings();
+    // Outside engineering mode: the window's height ends 420 twips below the Close button.
+    void EndBelowCloseButton();
     void Layout();
 };

@@ -51,20 +51,4 @@ void ProdFreqsSaveChanges()
     GlobalWindow<formProdFreqs>().SaveChanges();
 }
 
-void RestoreFormParameters(const std::string& fileName)
-{
-    GlobalWindow<formEngTest>().RestoreFormParameters(fileName, formEngTest::SectionName);
-    GlobalWindow<formProdTest>().RestoreFormParameters(fileName, formProdTest::SectionName);
-    GlobalWindow<formDacVals>().RestoreFormParameters(fileName, formDacVals::SectionName);
-    GlobalWindow<formProdFreqs>().RestoreFormParameters(fileName, formProdFreqs::SectionName);
-}
-
-void SaveFormParameters(const std::string& fileName)
-{
-    GlobalWindow<formEngTest>().SaveFormParameters(fileName, formEngTest::SectionName);
-    GlobalWindow<formProdTest>().SaveFormParameters(fileName, formProdTest::SectionName);
-    GlobalWindow<formDacVals>().SaveFormParameters(fileName, formDacVals::SectionName);
-    GlobalWindow<formProdFreqs>().SaveFormParameters(fileName, formProdFreqs::SectionName);
-}
-
 } // namespace ProdTestWindows

@@ -1,5 +1,5 @@
-// Entry points of the production test windows for the main window (menus, settings sections,
-// the test file commands) and for the windows of other subsystems that open them.
+// Entry points of the production test windows for the main window (menus, the test file
+// commands) and for the windows of other subsystems that open them.
 #pragma once
 
 #include <string>
@@ -18,10 +18,5 @@ void OpenDacVals();
 // (each does nothing while the editor is not loaded).
 void ProdFreqsUpdateChanges();
 void ProdFreqsSaveChanges();
-
-// Positions (and the engineering console's frequencies) in the sections "Engineer Window",
-// "Production Test Window", "Default DAC Window" and "Production Freq Window".
-void RestoreFormParameters(const std::string& fileName);
-void SaveFormParameters(const std::string& fileName);
 
 } // namespace ProdTestWindows

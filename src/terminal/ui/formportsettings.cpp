@@ -2,6 +2,7 @@
 
 #include "foundation/convert.h"
 #include "foundation/modes.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "platform/dialogs.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -258,6 +258,7 @@ void formPortSettings::BuildControls()
     buttonOK->setDefault(true);
     buttonCancel = Make<QPushButton>(this, QStringLiteral("buttonCancel"));
     buttonCancel->setText(QStringLiteral("&Cancel"));
+    DialogKeys::SetCancelButton(*buttonCancel);
     buttons->addWidget(buttonSwap);
     buttons->addStretch();
     buttons->addWidget(buttonOK);
@@ -286,12 +287,6 @@ void formPortSettings::BuildControls()
                 Guarded([this] { EnableSecondaryFields(); });
         });
 
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    enter->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(enter, &QShortcut::activated, buttonOK, &QPushButton::click);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, buttonCancel, &QPushButton::click);
 
     // Host fields select their whole text on entry; the nine fields pass their text on by drag.
     for (TerminalTextBox* host : {primary.textTcpRemoteHost, secondary.textTcpRemoteHost}) {

@@ -18,7 +18,7 @@ namespace TerminalUi {
 QString ToWidget(const std::string& bytes);
 std::string FromWidget(const QString& text);
 
-// Twips of the original layout as pixels (15 twips a pixel), and back.
+// Layout measures given in twips as pixels (15 twips a pixel), and back.
 int Px(int twips);
 int Twips(int pixels);
 
@@ -37,7 +37,7 @@ void Guarded(Fn&& fn) noexcept
 
 } // namespace TerminalUi
 
-// A plain text box with the events of the original control.
+// A plain text box that raises the events the terminal windows handle.
 class TerminalTextBox : public QLineEdit {
     Q_OBJECT
 

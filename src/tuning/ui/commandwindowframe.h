@@ -13,7 +13,7 @@
 // A window derives from the frame, gives its variations (parameter mode, DSR states, timer
 // guards, model check) in FrameOptions, and overrides the hooks: its initial values at load,
 // its next step at activation, its set-up from the parameters read, its deferred requests in
-// their order, its replies (RxQspData) and its time-outs. Handlers keep their original names
+// their order, its replies (RxQspData) and its time-outs. Handlers are named after their events
 // and tests call them directly.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/textnum.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
@@ -164,6 +165,8 @@ void formTune::BuildControls()
     buttonNext = ModemWindowKit::MakeButton(*this, "buttonNext", "Ne&xt Test");
     buttonPrevious = ModemWindowKit::MakeButton(*this, "buttonPrevious", "Pre&v Test");
     buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+    buttonOK->setDefault(true);
+    DialogKeys::SetCancelButton(*buttonClose);
 
     labelTestTitle = MakeLabel(this, "labelTestTitle", "Test ");
     labelTestDirections = MakeLabel(this, "labelTestDirections", "Directions ");

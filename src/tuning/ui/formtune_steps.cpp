@@ -75,20 +75,6 @@ void formTune::Form_KeyDown(int& keyCode, int shift)
         if (EngineerMode)
             diagPolling = !diagPolling;
         return;
-    } else if (keyCode == KeyCodes::KeyReturn && shift == 0) {
-        // OK is the default button: Enter presses it unless another button has the focus.
-        keyCode = 0;
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        if (focused != nullptr && focused != buttonOK)
-            focused->click();
-        else if (buttonOK->isEnabled())
-            buttonOK_Click();
-        return;
-    } else if (keyCode == KeyCodes::KeyEscape && shift == 0) {
-        // Close is the cancel button.
-        keyCode = 0;
-        buttonClose_Click();
-        return;
     } else {
         return;
     }

@@ -51,16 +51,4 @@ void TuneUpdateDacValues()
         wizard.UpdateDacValues();
 }
 
-void RestoreFormParameters(const std::string& fileName)
-{
-    GlobalWindow<formTune>().RestoreFormParameters(fileName, formTune::SectionName);
-    GlobalWindow<formUserTest>().RestoreFormParameters(fileName, formUserTest::SectionName);
-}
-
-void SaveFormParameters(const std::string& fileName)
-{
-    GlobalWindow<formTune>().SaveFormParameters(fileName, formTune::SectionName);
-    GlobalWindow<formUserTest>().SaveFormParameters(fileName, formUserTest::SectionName);
-}
-
 } // namespace TuningWindows

@@ -1,4 +1,4 @@
-// Entry points of the tuning windows for the main window (menus, settings sections) and the
+// Entry points of the tuning windows for the main window (menus) and the
 // seams to the windows of other subsystems that the tuning wizard opens.
 #pragma once
 
@@ -27,9 +27,5 @@ void OpenTuneRadio();
 void OpenUserTest();
 // Hands the DAC values editor's record to the wizard when it is loaded.
 void TuneUpdateDacValues();
-
-// Positions and settings of the windows: sections "Tune Test Window" and "User Test Window".
-void RestoreFormParameters(const std::string& fileName);
-void SaveFormParameters(const std::string& fileName);
 
 } // namespace TuningWindows
