@@ -37,7 +37,6 @@ public:
 
     // Members.
     ChannelRadioParms calChannel;
-    std::string replyText;
     bool pendingTuneDeck = false;
     // The modem's parameters were taken in this opening (programming sends them).
     bool parmsTaken = false;

@@ -94,6 +94,7 @@ void CommandWindowFrame::ReadCurrentParms()
     service.parmMode = options_.parmMode;
     service.dstID = 0;
     service.RegisterForParms(this);
+    rule.localUnit = NoUnitAddress; // the modem may have changed; the read names it again
     stepState = StateReadingParms;
     parmsRequested = true;
     // The service is shown once the present handler has finished: a window shown from inside
@@ -111,6 +112,7 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
                          (options_.followsDsr && stepState == options_.dsrHighState);
     if (parmsWereFound && waiting) {
         modemParms = TransferParms;
+        rule.localUnit = modemParms.Identity.shortId;
         TakeParms();
         stepState = StateParmsRead;
         if (IsActiveChild())
@@ -181,7 +183,15 @@ void CommandWindowFrame::timerDiagnostics_Timer()
     DiagnosticsTick();
 }
 
-// ---- Sending -----------------------------------------------------------------------------
+// ---- Sending and replies -----------------------------------------------------------------
+
+const QspRxEntry* CommandWindowFrame::ReplyEntry(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    if (entry == nullptr || !rule.TakesReply(*entry))
+        return nullptr;
+    return entry;
+}
 
 void CommandWindowFrame::SendText(std::string_view command)
 {
@@ -192,6 +202,7 @@ void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<vo
 {
     rule.StopTimer();
     stepState = state;
+    rule.NoteSend(0, false);
     send();
     retryCount = 0;
     rule.StartTimer();
@@ -205,6 +216,7 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
         return false;
     }
     const std::int16_t sent = retryCount;
+    rule.NoteSend(0, true);
     resend();
     retryCount = static_cast<std::int16_t>(sent + 1);
     rule.StartTimer();
