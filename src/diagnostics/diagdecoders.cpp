@@ -62,6 +62,23 @@ std::int16_t FieldTenths(std::string_view field)
     return Convert::CInt(*number * 10.0).value_or(0);
 }
 
+// Whether the TOTAL value that starts after the marker at totalMarker has ended: a character
+// that cannot continue it (the line end, or the blank frame a unit sends after the reply)
+// follows it. A reply split inside its total value is not yet complete.
+bool TotalValueEnded(std::string_view line, std::size_t totalMarker)
+{
+    std::size_t i = totalMarker + std::string_view(",TOTAL=").size();
+    // `line` carries a comma appended after the text; it does not end the value.
+    const std::size_t end = line.empty() ? 0 : line.size() - 1;
+    while (i < end && line[i] == ' ')
+        ++i;
+    if (i < end && (line[i] == '+' || line[i] == '-'))
+        ++i;
+    while (i < end && ((line[i] >= '0' && line[i] <= '9') || line[i] == '.'))
+        ++i;
+    return i < end;
+}
+
 } // namespace
 
 bool ParseRemoteStatusLine(RemoteStatus& status, const std::string& text)
@@ -78,6 +95,8 @@ bool ParseRemoteStatusLine(RemoteStatus& status, const std::string& text)
             return false;
         from = at + 1;
     }
+    if (!TotalValueEnded(line, from - 1))
+        return false;
 
     RemoteStatus result = status;
     result.UnitId = 0;
@@ -109,7 +128,14 @@ bool DecodeBinaryDiagnostics(OnlineDiagRecord& record, const std::string& payloa
                              double timeStamp, const AlarmLimitSet& limits)
 {
     ClearOnlineRecord(record);
-    const std::string_view report = std::string_view(payload).substr(0, payload.find('\r'));
+    // A report is eight bytes; its frame (a QSP frame's data, a datagram) gives its length, so
+    // a byte 13 among the eight is data (a temperature of 13), and a CR after them ends it.
+    // Anything else is cut at its first CR, as a report ended by a line end is.
+    std::string_view report = payload;
+    if (report.size() > 8 && report[8] == '\r')
+        report = report.substr(0, 8);
+    else if (report.size() != 8)
+        report = report.substr(0, report.find('\r'));
     if (report.size() != 8)
         return false;
 

@@ -10,11 +10,13 @@
 namespace Diagnostics {
 
 // The "DIAG" reply gathered so far. True when the text holds a complete reply, the first
-// twelve fields of status then filled; false (status untouched) while markers are missing.
+// twelve fields of status then filled; false (status untouched) while markers are missing or
+// the line holding TOTAL has not ended yet.
 bool ParseRemoteStatusLine(RemoteStatus& status, const std::string& text);
 
-// A binary report: each character one byte. Only what precedes a first CR counts; it must be
-// exactly 8 bytes. On success the record is filled, its alarm bits evaluated against
+// A binary report: each character one byte. A payload of exactly 8 bytes, or 8 bytes followed
+// by a CR, is the report (a byte 13 among them is data); any other payload counts up to its
+// first CR and must then be exactly 8 bytes. On success the record is filled, its alarm bits evaluated against
 // AlarmLimits and TimeStamp set to now; on failure everything but TimeStamp is cleared.
 bool DecodeBinaryDiagnostics(OnlineDiagRecord& record, const std::string& payload);
 // The same with the time stamp and the limits given.

@@ -293,9 +293,16 @@ public:
     bool RegisterForUdpData(CommSubscriber* Frm, bool tmpClosePort1st, bool tmpMakeConnection);
     bool DeRegisterForUdpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
     void DeRegisterForAllUdp(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered);
-    // One datagram to the working host and port; false when it did not go out.
+    // One datagram to the working host and port; false when it did not go out. A failure is
+    // reported (error event, message box, one re-open) once per run of failed sends; the next
+    // datagram that goes out ends the run.
     bool SendBufUdp(const General::ByteBuffer& tmpBuf, std::int32_t tmpLen);
     bool SendStrUdp(std::string& tmpStr, std::int32_t tmpLen);
+    // Whether a datagram from peerAddr comes from configuredHost (dotted text or a host name,
+    // a name compared with the address the socket resolved for the working host). No host
+    // configured ("" or 0.0.0.0) takes every sender.
+    bool IsUdpPeerOf(const std::string& configuredHost, const std::string& peerAddr);
+    static bool IsAnyUdpHost(const std::string& configuredHost);
 
     // ---- ICMP (classcomm_icmp.cpp) ------------------------------------------------------------
     void InitIcmpCtrl(std::unique_ptr<Platform::SocketControl> newIcmpCtrl);
@@ -515,6 +522,10 @@ private:
     bool tcpWasConnected = false;
     bool tcpTxCompletePending = false;
     bool udpOpened = false;
+    // A run of failed datagram sends: set by a failed send, cleared by one that goes out or
+    // by opening the socket again. Only its first error event is reported.
+    bool udpSendFailing = false;
+    bool udpSendFailureReported = false;
 
     // QSP search and simulation
     std::array<std::int32_t, 3> qspBaudList{};

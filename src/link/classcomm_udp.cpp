@@ -7,6 +7,9 @@
 #include "link/classcomm_sockets.h"
 #include "link/socketdialog.h"
 
+#include <QHostAddress>
+#include <QString>
+
 void classComm::InitUdpCtrl(std::unique_ptr<Platform::SocketControl> newUdpCtrl)
 {
     udpCtrl = std::move(newUdpCtrl);
@@ -122,6 +125,8 @@ bool classComm::OpenUdp(const std::string& tmpRemoteHost, std::int32_t tmpRemote
     }
     if (!failed && openResult == 0) {
         udpOpened = true;
+        udpSendFailing = false;
+        udpSendFailureReported = false;
         return true;
     }
     CommSockets::CloseSequence(udpCtrl.get());
@@ -279,14 +284,40 @@ bool classComm::SendStrUdp(std::string& tmpStr, std::int32_t tmpLen)
     CommSockets::WriteRemotePort(udpCtrl.get(), workingUdpRemotePort);
     CommSockets::WriteLocalPort(udpCtrl.get(), workingUdpLocalPort);
     // One datagram, however long; one that cannot go out is reported by the control's error
-    // event.
+    // event, once for a run of failed sends (udpCtrl_Error).
     const std::string_view data = CommSockets::FirstChars(tmpStr, tmpLen);
     const auto written = udpCtrl->Write(data);
     if (!written || *written != data.size()) {
         udpCtrl->ClearError();
+        udpSendFailing = true;
         return false;
     }
+    udpSendFailing = false;
+    udpSendFailureReported = false;
     return true;
+}
+
+bool classComm::IsAnyUdpHost(const std::string& configuredHost)
+{
+    const QString host = QString::fromLatin1(configuredHost.c_str()).trimmed();
+    return host.isEmpty() || host == QStringLiteral("0.0.0.0");
+}
+
+bool classComm::IsUdpPeerOf(const std::string& configuredHost, const std::string& peerAddr)
+{
+    if (IsAnyUdpHost(configuredHost))
+        return true;
+    const QString host = QString::fromLatin1(configuredHost.c_str()).trimmed();
+    QHostAddress expected;
+    if (!expected.setAddress(host)) {
+        const std::string resolved = GetUdpHostAddr();
+        if (!expected.setAddress(QString::fromLatin1(resolved.c_str())))
+            return false;
+    }
+    QHostAddress peer;
+    if (!peer.setAddress(QString::fromLatin1(peerAddr.c_str())))
+        return false;
+    return expected.isEqual(peer, QHostAddress::TolerantConversion);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -309,6 +340,16 @@ void classComm::udpCtrl_Disconnect() noexcept
 void classComm::udpCtrl_Error(std::int16_t number, const std::string& description) noexcept
 {
     try {
+        // While sends keep failing, the first error is reported and the socket re-opened once;
+        // the errors of the sends after it pass quietly (each send still returns false).
+        if (udpSendFailing) {
+            if (udpSendFailureReported) {
+                if (udpCtrl)
+                    udpCtrl->ClearError();
+                return;
+            }
+            udpSendFailureReported = true;
+        }
         CommSockets::ShowErrorEvent(number, description);
         std::int16_t errCode = number;
         std::string errStr = description;

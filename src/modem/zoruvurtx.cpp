@@ -3,6 +3,7 @@
 #include "foundation/general.h"
 #include "link/classcomm.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 static_assert(ZoruvurTx::CommandTxMode == TxModeQsp);
@@ -46,6 +47,13 @@ std::string RemoveControlCharacters(std::string_view text)
         if (code >= 32 && code != 127)
             clean.push_back(c);
     }
+    return clean;
+}
+
+std::string QuotedFieldText(std::string_view text)
+{
+    std::string clean = RemoveControlCharacters(text);
+    clean.erase(std::remove(clean.begin(), clean.end(), '"'), clean.end());
     return clean;
 }
 

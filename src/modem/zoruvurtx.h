@@ -29,6 +29,10 @@ inline constexpr std::int16_t MaxBlockNumber = 1023;
 
 // The text without its control characters (codes 0..31 and 127).
 std::string RemoveControlCharacters(std::string_view text);
+// A text the modem keeps in double quotes (the CWID text of the CWID command, the comment its
+// banner shows): control characters and double quotes removed, so that it cannot end the
+// quoting early.
+std::string QuotedFieldText(std::string_view text);
 // command & Hex2(value)
 std::string CommandByteText(std::string_view command, std::int16_t value);
 // command & number "000" & ":" & value "000" (at least three digits: 7 "007", 1023 "1023")

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QStringList>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <deque>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -352,25 +355,15 @@ void Accept(TopicServer& topic)
     }
 }
 
-// Whether a running program answers on path (then the name is taken).
-bool SomeoneListens(const std::string& path)
-{
-    QLocalSocket probe;
-    probe.connectToServer(QString::fromLocal8Bit(path.c_str()));
-    const bool listening = probe.waitForConnected(kConnectWaitMs);
-    probe.abort();
-    return listening;
-}
-
 TopicServer* StartServer(const std::string& path)
 {
     auto& servers = Servers();
     if (auto found = servers.find(path); found != servers.end())
         return found->second.get();
-    if (SomeoneListens(path))
-        return nullptr;
     const QString name = QString::fromLocal8Bit(path.c_str());
-    QLocalServer::removeServer(name); // a socket file left behind by a program that ended
+    // The name carries this program's process id: a socket file under it was left behind by
+    // a program that ended.
+    QLocalServer::removeServer(name);
     auto topic = std::make_unique<TopicServer>();
     topic->path = path;
     auto* server = new QLocalServer();
@@ -436,6 +429,61 @@ void SetSocketFolder(const std::string& folder)
     TheSettings().folderOverride = folder;
 }
 
+namespace {
+
+// The start of the socket names of application|topic, the process id follows. "+" is no name
+// character, so application, topic and process id cannot run into each other.
+std::string SocketStem(std::string_view application, std::string_view topic)
+{
+    return Lower(application) + "+" + Lower(topic) + "+";
+}
+
+struct Candidate {
+    std::string path;
+    long long processId = 0;
+};
+
+// The sockets of application|topic in the folder, own copy first (AnyCopy) or left out
+// (OtherCopy), the others in the order of their process ids.
+std::vector<Candidate> Candidates(const std::string& folder, std::string_view application,
+                                  std::string_view topic, Reach reach)
+{
+    const std::string stem = SocketStem(application, topic);
+    const long long self = static_cast<long long>(::getpid());
+    std::vector<Candidate> found;
+    const QStringList names = QDir(QString::fromLocal8Bit(folder.c_str()))
+                                  .entryList(QDir::System | QDir::Files | QDir::Hidden);
+    for (const QString& entry : names) {
+        const std::string name = entry.toLocal8Bit().toStdString();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0)
+            continue;
+        const std::string digits = name.substr(stem.size());
+        if (digits.size() > 18
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const long long processId = std::stoll(digits);
+        if (reach == Reach::OtherCopy && processId == self)
+            continue;
+        found.push_back({folder + "/" + name, processId});
+    }
+    std::sort(found.begin(), found.end(), [self](const Candidate& a, const Candidate& b) {
+        if ((a.processId == self) != (b.processId == self))
+            return a.processId == self;
+        return a.processId < b.processId;
+    });
+    return found;
+}
+
+// A socket file whose program has ended: nobody will answer on it again.
+void ForgetIfEnded(const Candidate& candidate)
+{
+    if (candidate.processId > 0 && candidate.processId <= std::numeric_limits<pid_t>::max()
+        && ::kill(static_cast<pid_t>(candidate.processId), 0) != 0 && errno == ESRCH)
+        QLocalServer::removeServer(QString::fromLocal8Bit(candidate.path.c_str()));
+}
+
+} // namespace
+
 std::optional<std::string> ServerPath(std::string_view application, std::string_view topic)
 {
     if (!IsValidName(application) || !IsValidName(topic))
@@ -443,8 +491,7 @@ std::optional<std::string> ServerPath(std::string_view application, std::string_
     const auto folder = SocketFolder();
     if (!folder)
         return std::nullopt;
-    // "+" is no name character, so application and topic cannot run into each other.
-    return *folder + "/" + Lower(application) + "+" + Lower(topic);
+    return *folder + "/" + SocketStem(application, topic) + std::to_string(::getpid());
 }
 
 // ---- Source --------------------------------------------------------------------------------
@@ -594,19 +641,28 @@ Link::Link() : impl_(std::make_unique<Impl>())
 
 Link::~Link() = default;
 
-bool Link::Connect(const std::string& application, const std::string& topic)
+bool Link::Connect(const std::string& application, const std::string& topic, Reach reach)
 {
     impl_->Drop();
-    const auto path = ServerPath(application, topic);
-    if (!path)
+    if (!IsValidName(application) || !IsValidName(topic))
         return false;
-    auto* socket = new QLocalSocket();
-    socket->connectToServer(QString::fromLocal8Bit(path->c_str()));
-    if (!socket->waitForConnected(kConnectWaitMs) || !PeerIsThisUser(*socket)) {
-        socket->abort();
-        delete socket;
+    const auto folder = SocketFolder();
+    if (!folder)
         return false;
+    QLocalSocket* socket = nullptr;
+    for (const Candidate& candidate : Candidates(*folder, application, topic, reach)) {
+        auto* trying = new QLocalSocket();
+        trying->connectToServer(QString::fromLocal8Bit(candidate.path.c_str()));
+        if (trying->waitForConnected(kConnectWaitMs) && PeerIsThisUser(*trying)) {
+            socket = trying;
+            break;
+        }
+        trying->abort();
+        delete trying;
+        ForgetIfEnded(candidate);
     }
+    if (socket == nullptr)
+        return false;
     impl_->socket = socket;
     Impl* impl = impl_.get();
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [impl] { impl->Read(); });

@@ -5,9 +5,10 @@
 // pokes data into items, requests items, or asks for a hot link on an item, after which every
 // change of that item reaches it without asking. Either side may end the conversation.
 //
-// Transport: one Unix-domain socket per served application|topic, named
-// "<application>+<topic>" (both lower-cased: names match without regard to case, as they
-// always did) inside a folder that only this user can enter: $XDG_RUNTIME_DIR/ddebridge, or
+// Transport: one Unix-domain socket per served application|topic and running program, named
+// "<application>+<topic>+<process id>" (names lower-cased: they match without regard to case,
+// as they always did), so that several running copies of the program serve the same names;
+// all inside a folder that only this user can enter: $XDG_RUNTIME_DIR/ddebridge, or
 // <temp>/ddebridge-<uid> when there is no runtime folder. The folder must be a real
 // directory owned by the user with no access for group and others, else nothing is served or
 // reached. The sockets themselves are created for the user only, and each side checks the
@@ -52,8 +53,15 @@ bool SetApplicationName(const std::string& name);
 std::optional<std::string> SocketFolder();
 // Uses another folder (tests); "" returns to the default. The same checks apply to it.
 void SetSocketFolder(const std::string& folder);
-// The socket of application|topic; std::nullopt for invalid names or no safe folder.
+// The socket on which this program serves application|topic; std::nullopt for invalid names
+// or no safe folder.
 std::optional<std::string> ServerPath(std::string_view application, std::string_view topic);
+
+// Which running copies a link may reach.
+enum class Reach {
+    AnyCopy,   // this program's own topic first, then the other copies'
+    OtherCopy, // only another running copy's topic, never this program's own
+};
 
 // What a served topic answers. Handlers may run message boxes and event loops; a conversation
 // takes its next message only after the handler of the previous one has returned.
@@ -70,9 +78,10 @@ public:
     virtual void DdeConversationClosed() {}
 };
 
-// One topic this program serves, answered by its handler. Two sources may open the same
-// topic: conversations go to the one that opened it first and still serves it; when it
-// closes, its conversations end and the next one takes new conversations.
+// One topic this program serves, answered by its handler. Two sources of one program may open
+// the same topic: conversations go to the one that opened it first and still serves it; when
+// it closes, its conversations end and the next one takes new conversations. Other running
+// copies serve the same topic on sockets of their own.
 class Source {
 public:
     explicit Source(TopicHandler& handler);
@@ -82,7 +91,7 @@ public:
 
     // Starts serving the topic under ApplicationName(), or under application when one is
     // given (closing a topic served before); false for an invalid name, no safe folder, or a
-    // socket that cannot be had (another running program serves it).
+    // socket that cannot be had.
     bool Open(const std::string& topic, const std::string& application = {});
     // Ends every conversation of this source and stops serving.
     void Close();
@@ -113,9 +122,11 @@ public:
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    // Opens the conversation (closing one held before); false when the names are invalid or
-    // no partner serves application|topic.
-    bool Connect(const std::string& application, const std::string& topic);
+    // Opens the conversation (closing one held before) with a running copy that serves
+    // application|topic, as reach allows; among other copies the one started first answers.
+    // False when the names are invalid or no such partner answers.
+    bool Connect(const std::string& application, const std::string& topic,
+                 Reach reach = Reach::AnyCopy);
     // The requests; each returns false when it could not be sent. Their answers arrive later
     // through onAck (and onData).
     bool Execute(const std::string& command);

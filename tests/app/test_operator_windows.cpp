@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <memory>
 
@@ -130,6 +131,15 @@ TEST_F(OperatorWindows, CommentWindowFillsFromTheModemByItself)
     EXPECT_NE(std::find(commands.begin(), commands.end(), "LIST"), commands.end());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "DEV00NOVPARD"), commands.end());
     EXPECT_TRUE(boxes.Boxes().empty());
+
+    // F9 through the key path reads again.
+    const std::size_t beforeF9 = sim.Commands().size();
+    window.textComment->setFocus();
+    QTest::keyClick(window.textComment, Qt::Key_F9);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > beforeF9 &&
+                                  !GlobalWindow<formParmsGetCurrent>().loaded; }, 15000));
+    EXPECT_EQ(sim.Commands()[beforeF9], "");
+    EXPECT_EQ(window.textComment->text(), "Field unit 7");
 
     // Closed and opened again in the same run: whole, and it reads again.
     window.Unload();

@@ -98,6 +98,40 @@ TEST_F(ProgSN, UnansweredInitIsResentAsEditedThenReported)
     EXPECT_EQ(w.stepState, SnStepIdle);
 }
 
+// Counts the QSP frames the link hands on, after the windows subscribed before it.
+struct FrameCounter final : CommSubscriber {
+    int frames = 0;
+    void RxQspData(std::int16_t) override { ++frames; }
+};
+
+TEST_F(ProgSN, OnlyTheResendsOwnOkFromTheModemCompletesTheInit)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    FrameCounter counter;
+    ComGen::PrimaryComm().RegisterForQspData(&counter, false);
+    sim.SetSilent(true);
+    const std::size_t start = sim.Commands().size() + 1;
+    w.buttonInitZoruvur_Click();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
+    w.timerResponse_Timer(); // the first send went unanswered: sent again
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + 1; }));
+
+    // Another unit's ":Ok", then the late ":Ok" of the first send: the step stays.
+    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("C", 0, 's', "003:Ok", true)));
+    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("P", 0, 's', "001:Ok", true)));
+    ASSERT_TRUE(Pump([&] { return counter.frames == 2; }));
+    EXPECT_EQ(w.stepState, SnStepInit);
+
+    // The resend's own answer goes on to the reset.
+    sim.SetSilent(false);
+    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("P", 0, 's', "001:Ok", true)));
+    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepIdle; }));
+    EXPECT_EQ(sim.Commands().back(), "XSTATIONRESET 00");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ComGen::PrimaryComm().DeRegisterForAll(&counter);
+}
+
 TEST_F(ProgSN, RestartWaitsAreCountedInTicks)
 {
     formProgSN& w = GlobalWindow<formProgSN>();

@@ -57,20 +57,24 @@ TEST(ParseRemoteStatusLine, CompleteReply)
     EXPECT_EQ(s.IoFlags, 0x30);
 }
 
-TEST(ParseRemoteStatusLine, PiecesLeaveRecordUntilTotalArrives)
+TEST(ParseRemoteStatusLine, PiecesLeaveRecordUntilTotalLineEnds)
 {
     RemoteStatus s;
     s.Temperature = 99;
-    const std::size_t totalAt = kDiag.find(",Total=");
-    for (std::size_t cut = 0; cut < totalAt + 7; ++cut) {
+    // Every cut before the line end, inside the total value too ("Total=01"), is incomplete.
+    for (std::size_t cut = 0; cut < kDiag.size(); ++cut) {
         EXPECT_FALSE(Diagnostics::ParseRemoteStatusLine(s, kDiag.substr(0, cut))) << cut;
         EXPECT_EQ(s.Temperature, 99);
     }
-    // ",TOTAL=" has come: the total is whatever follows, though no comma ends it.
-    EXPECT_TRUE(Diagnostics::ParseRemoteStatusLine(s, kDiag.substr(0, totalAt + 8)));
-    EXPECT_EQ(s.Total, 0);
     EXPECT_TRUE(Diagnostics::ParseRemoteStatusLine(s, kDiag));
     EXPECT_EQ(s.Total, 15);
+    // A line feed, or the blank frame that follows a reply sent without a line end, ends the
+    // value as well.
+    for (const char end : {'\n', ' '}) {
+        std::string reply = kDiag;
+        reply.back() = end;
+        EXPECT_TRUE(Diagnostics::ParseRemoteStatusLine(s, reply)) << int(end);
+    }
 }
 
 TEST(ParseRemoteStatusLine, OddValues)
@@ -155,9 +159,16 @@ TEST(DecodeBinaryDiagnostics, LengthRules)
     OnlineDiagRecord r;
     EXPECT_TRUE(Diagnostics::DecodeBinaryDiagnostics(r, eight + "\r" + "more", 7.0, Limits()));
     EXPECT_EQ(r.UnitId, 5);
+    // A byte 13 among the eight is data: unit 13, a temperature of 13 (alone or CR-ended).
+    const std::string thirteen = Bytes({0, 13, 13, 120, 70, 80, 30, 0x11});
+    for (const std::string& payload : {thirteen, thirteen + "\r", thirteen + "\r\n"}) {
+        ASSERT_TRUE(Diagnostics::DecodeBinaryDiagnostics(r, payload, 7.0, Limits()));
+        EXPECT_EQ(r.UnitId, 13);
+        EXPECT_EQ(r.Temperature, 13);
+    }
 
-    const std::string rejected[] = {eight.substr(0, 7), eight + "x",
-                                    Bytes({0, 13, 25, 120, 70, 80, 30, 0x11}), ""};
+    const std::string rejected[] = {eight.substr(0, 7), eight + "x", thirteen + "x",
+                                    Bytes({0, 5, 13, 1}) + "\r" + "xyzw", ""};
     for (const std::string& payload : rejected) {
         OnlineDiagRecord before;
         ASSERT_TRUE(Diagnostics::DecodeBinaryDiagnostics(before, eight, 7.0, Limits()));

@@ -268,6 +268,10 @@ TEST_F(OnlineWindow, UdpFeedStartsReportsFromItsPortAndStopsOnTheAcknowledgement
     socket.Deliver("garbage", "127.0.0.2", -17734);
     EXPECT_EQ(window.store.ringCount, 1);
     EXPECT_EQ(window.CellText(0, 0), "5");
+    // ...and only from the unit's address: another host's report is dropped and counted.
+    socket.Deliver(BinaryReport(6), "127.0.0.3", -17734);
+    EXPECT_EQ(window.store.ringCount, 1);
+    EXPECT_EQ(window.foreignDatagrams, 1);
 
     window.buttonStopOnlineZova_Click();
     EXPECT_EQ(window.monitorState, State::AwaitingStopAck);
@@ -276,7 +280,9 @@ TEST_F(OnlineWindow, UdpFeedStartsReportsFromItsPortAndStopsOnTheAcknowledgement
     // A report now is not stored; the acknowledgement must end in a NUL, in any letter case.
     socket.Deliver(BinaryReport(5), "127.0.0.2", -17734);
     socket.Deliver("ok stop", "127.0.0.2", -17734);
+    socket.Deliver(std::string("ok stop\0", 8), "127.0.0.3", -17734);
     EXPECT_EQ(window.monitorState, State::AwaitingStopAck);
+    EXPECT_EQ(window.foreignDatagrams, 2);
     window.timerResponse_Timer();
     ASSERT_EQ(socket.sent.size(), 3u);
     EXPECT_EQ(socket.sent[2].data, "stop");

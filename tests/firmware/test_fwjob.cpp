@@ -208,7 +208,7 @@ TEST_F(ProgFlashTest, ModemShowingNoDsrIsAskedToPowerOnAtOnce)
     // A cable whose modem is switched off: DSR stays low.
     auto control = std::make_unique<FakeSerialControl>();
     control->SetDsr(false);
-    ComGen::PrimaryComm().InitCommCtrl(std::move(control), 0, 1, &polling);
+    ComGen::PrimaryComm().InitCommCtrl(std::move(control), 0, 1, &rig->polling);
     ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
     Window().buttonOK_Click();
     AnswerRead(true);

@@ -10,6 +10,7 @@
 #include "loopback_stalled.h"
 #include "scripted_responder.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -388,14 +389,23 @@ TEST_F(SocketLinkTest, UdpDatagramsBothWaysWithTheRawSignedPeerPort)
     got.resize(peer.readDatagram(got.data(), got.size()));
     EXPECT_EQ(got, "stop");
 
-    // A datagram that cannot go out is reported, and the socket opens again.
+    // A run of datagrams that cannot go out is reported once, with one re-open; each send
+    // still fails. The run ends with a datagram that goes out; the next failure is reported.
     std::string huge(70000, 'x');
-    EXPECT_FALSE(Link().SendStrUdp(huge, 70000));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Link().SendStrUdp(huge, 70000));
+        QCoreApplication::processEvents();
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.errors.empty(); }, kIoWaitMs));
-    EXPECT_EQ(window.errors[0], Platform::sckErrMessageTooLong);
-    ASSERT_FALSE(responder.Boxes().empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.errors, std::vector<std::int16_t>{Platform::sckErrMessageTooLong});
+    ASSERT_EQ(responder.Boxes().size(), 1u);
     EXPECT_EQ(responder.Boxes()[0].text, "24040 - Message too long");
     EXPECT_TRUE(Link().GetUdpOpened());
+    EXPECT_TRUE(Link().SendStrUdp(stop, 4));
+    EXPECT_FALSE(Link().SendStrUdp(huge, 70000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.errors.size() == 2; }, kIoWaitMs));
+    EXPECT_EQ(responder.Boxes().size(), 2u);
 
     Link().DeRegisterForAllUdp(&window, true);
     EXPECT_FALSE(Link().GetUdpOpened());

@@ -6,6 +6,7 @@
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
+#include "params/parmfile.h"
 
 #include <QLabel>
 
@@ -149,6 +150,30 @@ TEST_F(Job, CopySendsOnlyWhatDiffersThenSavesResetsAndReadsBack)
     EXPECT_EQ(UserParms.Identity.comment, "Pump station");
     EXPECT_EQ(UserParms.Cwid, (CwidParameters{45, "ABCDEFGHI"}));
     EXPECT_EQ(UserParms.Dev0, intended.Dev0);
+}
+
+TEST_F(Job, QuotesFromADataFileNeverReachTheCommandsQuoting)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    // A data file whose CWID text and comment hold double quotes.
+    ModemParmImage fromFile = unit;
+    fromFile.Identity.comment = "Pump \"7\"";
+    fromFile.Cwid = {45, "AB\"CD"};
+    const std::string file = dir.filePath("quoted.dat").toStdString();
+    ASSERT_TRUE(DidararIVSpecial::SaveParmFile(file, fromFile));
+    UserParms = DefaultImage();
+    ASSERT_TRUE(DidararIVSpecial::LoadParmFile(UserParms, file));
+    ASSERT_EQ(UserParms.Cwid.idText, "AB\"CD");
+
+    RunJob(*this, ParmJob::Copy);
+
+    const std::vector<std::string>& sent = sim.Commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "COMMENT:Pump 7"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "CWID 45,\"ABCD\""), sent.end());
+    // The unit's echo matches what went out, so the job ends normally.
+    EXPECT_EQ(sent.back(), "XSTATIONRESET 00");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
 TEST_F(Job, ChangedChannelOnASixteenChannelUnitWritesTheWholeDeck)

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 
 using namespace TestConsole;
 using Platform::Dde::Link;
@@ -223,4 +224,63 @@ TEST_F(EngDdeTest, ControllerPassesItsCommandsToThePartnerConsole)
     EXPECT_FALSE(eng.ControllerMode());
     EXPECT_FALSE(eng.DdeLinked());
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EngDdeTest, TwoCopiesUnderOneNameControllerReachesTheOtherCopy)
+{
+    // Both copies serve "DidararIV|EngTest"; the other copy runs in a process of its own.
+    ASSERT_EQ(Platform::Dde::ApplicationName(), "DidararIV");
+    ASSERT_TRUE(OpenInTestMode(eng));
+    EXPECT_EQ(eng.DdeServedTopic(), formEngTest::DdeTopic);
+    QProcess copy;
+    copy.start(QStringLiteral(DDE_COPY_PROGRAM),
+               {QString::fromStdString(*Platform::Dde::SocketFolder()), QStringLiteral("DidararIV")});
+    ASSERT_TRUE(copy.waitForStarted());
+    std::string said;
+    const auto heard = [&](const std::string& line) {
+        return Pump([&] {
+            said += copy.readAllStandardOutput().toStdString();
+            return said.find(line + "\n") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(heard("READY")) << said;
+
+    // The controller links to the other copy's console, never to its own, and the other copy
+    // links back to this one.
+    eng.checkDdeEnable->setChecked(true);
+    ASSERT_TRUE(eng.ControllerMode());
+    ASSERT_TRUE(heard("EXEC App=DidararIV Topic=EngTest Item=labelDdeSrc")) << said;
+    ASSERT_TRUE(heard("LINKED")) << said;
+
+    // F5 reaches the other copy; nothing goes to this copy's modem.
+    const std::size_t from = sim.Commands().size();
+    int f5 = KeyCodes::KeyF5;
+    eng.Form_KeyDown(f5, 0);
+    ASSERT_TRUE(heard("DATA TXON 1")) << said;
+    EXPECT_EQ(sim.Commands().size(), from);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    copy.closeWriteChannel();
+    EXPECT_TRUE(copy.waitForFinished(5000));
+}
+
+TEST_F(EngDdeTest, ControllerWithoutAnotherCopyIsToldSo)
+{
+    // Only this copy serves the console: the controller does not link to itself.
+    ASSERT_TRUE(OpenInTestMode(eng));
+    eng.checkDdeEnable->setChecked(true);
+    EXPECT_FALSE(eng.ControllerMode());
+    EXPECT_FALSE(eng.checkDdeEnable->isChecked());
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text.rfind("Unable to Connect to DidararIV!", 0), 0U);
+}
+
+TEST_F(EngDdeTest, PartnerMarkupShowsAsPlainText)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    Command("<b>Hello</b> &amp; <img src=x>");
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "<b>Hello</b> &amp; <img src=x>"; }));
+    for (const QLabel* label : {eng.labelDdeDst, eng.labelDdeSrc, eng.labelTest})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }

@@ -107,8 +107,9 @@ TEST_F(EngTestTest, ChainedStepsInheritTheResendsAlreadyUsed)
     eng.timerResponse_Timer();
     eng.timerResponse_Timer();
     ASSERT_TRUE(WaitCommands(from + 3));
-    // "TXOFF" was answered after two resends: the block gets one resend, then the step ends
-    // without a message.
+    // "TXOFF" was answered after two resends (the first ":Ok" counts as the late answer of an
+    // earlier send): the block gets one resend, then the step ends without a message.
+    Reply("001:Ok");
     Answer("001:Ok", [this] { return eng.testState == StateTjDeck00; });
     EXPECT_EQ(eng.retryCount, 2);
     eng.timerResponse_Timer();

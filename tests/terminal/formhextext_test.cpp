@@ -245,11 +245,12 @@ TEST_F(TerminalSockets, ConnectToAPortOtherThan23DropsNineCharactersInTheFirstSe
     EXPECT_EQ(got, QByteArray("\x01\x02", 2));
 }
 
-TEST_F(TerminalSockets, UdpTerminalAnswersWhoeverSentLast)
+TEST_F(TerminalSockets, UdpTerminalWithoutRemoteHostAnswersWhoeverSentLast)
 {
     QUdpSocket peer;
     ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
     Platform::WritePrivateProfileString("UDP Socket Text Window", "Local Port", "0", ini);
+    Platform::WritePrivateProfileString("UDP Socket Text Window", "Remote Address", "0.0.0.0", ini);
     TerminalWindows::RestoreAll(ini);
     formHexText& udp = Open(TerminalKind::UdpAscii);
     classComm& link = ComGen::PrimaryComm();
@@ -268,6 +269,45 @@ TEST_F(TerminalSockets, UdpTerminalAnswersWhoeverSentLast)
     got.resize(peer.readDatagram(got.data(), got.size()));
     EXPECT_EQ(got, "pong\r\n");
     EXPECT_FALSE(udp.textRemotePort->locked());
+}
+
+TEST_F(TerminalSockets, UdpTerminalKeepsItsConfiguredPeer)
+{
+    // The configured peer and a stranger on another port of the same host.
+    QUdpSocket peer;
+    QUdpSocket stranger;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    const std::string section = "UDP Socket Text Window";
+    Platform::WritePrivateProfileString(section, "Local Port", "0", ini);
+    Platform::WritePrivateProfileString(section, "Remote Address", "127.0.0.1", ini);
+    Platform::WritePrivateProfileString(section, "Remote Port", std::to_string(peer.localPort()), ini);
+    TerminalWindows::RestoreAll(ini);
+    DebugMode = true;
+    formHexText& udp = Open(TerminalKind::UdpAscii);
+    classComm& link = ComGen::PrimaryComm();
+    ASSERT_TRUE(link.GetUdpOpened());
+    const auto port = static_cast<quint16>(link.GetUdpLocalPort());
+
+    // The stranger's datagram is shown, not echoed, and does not take the destination over.
+    stranger.writeDatagram("intruder", QHostAddress::LocalHost, port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(udp.textRxedData).find("intruder") != std::string::npos; }, kIoWaitMs));
+    EXPECT_EQ(link.GetWorkingUdpRemotePort(), peer.localPort());
+    // The configured peer's datagram is echoed back to it (debug mode).
+    peer.writeDatagram("hello", QHostAddress::LocalHost, port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, kIoWaitMs));
+    QByteArray got(64, '\0');
+    got.resize(peer.readDatagram(got.data(), got.size()));
+    EXPECT_EQ(got, "hello");
+    DebugMode = false;
+
+    Type(udp, "reply\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, kIoWaitMs));
+    got.resize(64);
+    got.resize(peer.readDatagram(got.data(), got.size()));
+    EXPECT_EQ(got, "reply\r\n");
+    // Loopback delivers at once: an echo or reply sent to the stranger would be waiting by now.
+    EXPECT_FALSE(stranger.hasPendingDatagrams());
 }
 
 using TerminalDde = TerminalFixture;

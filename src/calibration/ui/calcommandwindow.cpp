@@ -259,7 +259,7 @@ void CalRssiWindow::RequestRawTemperature()
 
 void CalRssiWindow::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* entry = ReplyEntry(rxQspIndex);
     if (entry == nullptr || !IsTextReply(*entry) || DeckBlockReply(*entry))
         return;
     if (stepState == readingSteps_.temperature) {

@@ -37,7 +37,6 @@ public:
 
     // Members.
     ChannelRadioParms calChannel;
-    std::string replyText;
     bool pendingTuneDeck = false;
 
     // Tunes the deck to calChannel now when idle (and the active window), later when busy;

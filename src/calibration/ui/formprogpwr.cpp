@@ -159,7 +159,7 @@ void formProgPwr::timerDiagnostics_Timer()
 
 void formProgPwr::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* entry = ReplyEntry(rxQspIndex);
     if (entry == nullptr || !IsTextReply(*entry))
         return;
     if (stepState == PwrStepReading) {

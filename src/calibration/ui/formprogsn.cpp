@@ -253,7 +253,7 @@ void formProgSN::SendReset()
 
 void formProgSN::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* entry = ReplyEntry(rxQspIndex);
     if (entry == nullptr)
         return;
     if (stepState != SnStepResetRestart && entry->func == QspFuncRestart) {

@@ -173,7 +173,7 @@ void formRxGain::RequestPeak()
 
 void formRxGain::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* entry = ReplyEntry(rxQspIndex);
     if (entry == nullptr || !IsTextReply(*entry) || DeckBlockReply(*entry))
         return;
     if (stepState == GainStepPeak) {

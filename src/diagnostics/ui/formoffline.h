@@ -162,6 +162,8 @@ public:
     std::int16_t currentUnit = 0;
     std::int32_t targetUnitId = 0;
     UnitAddress localAddress = 0;
+    // A command goes out again by its first send (Resend): the step rule counts it as a resend.
+    bool resending = false;
     std::uint32_t targetIp = 0;
     std::string targetIpText;
     ModemIdentity unitIdentity;

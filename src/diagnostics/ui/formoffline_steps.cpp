@@ -68,7 +68,7 @@ void formOffLine::StartCommand(const std::string& command, UnitAddress unit, std
 {
     // The step is set before the command leaves, so that a reply delivered behind a message
     // box already finds it; retryCount 0, reply text cleared, response timer on.
-    rule.Send(command, unit, newStep);
+    rule.Send(command, unit, newStep, resending);
 }
 
 void formOffLine::StartTargetCommand(const std::string& command, std::int32_t zovaStep, std::int32_t directStep)
@@ -84,7 +84,9 @@ void formOffLine::Resend(Op op, bool counted)
 {
     const std::int16_t old = rule.retryCount;
     rule.cmdStep = StepIdle;
+    resending = true;
     op();
+    resending = false;
     rule.retryCount = static_cast<std::int16_t>(old + 1);
     if (counted)
         CommandRetryRule::IncrementTestNumber(true);
@@ -139,6 +141,7 @@ void formOffLine::ReadParameters()
         service.Unload();
     rule.StopTimer();
     rule.cmdStep = StepReadParms;
+    rule.localUnit = NoUnitAddress; // the read names the modem on the cable again
     parmsRequested = true;
     ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this);
 }
@@ -152,6 +155,7 @@ void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         return;
     }
     unitParms = TransferParms;
+    rule.localUnit = unitParms.Identity.shortId;
     controlEventsEnabled = false;
     const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(unitParms.Identity);
     textLocalId->setNummax(limits.maximum);
@@ -639,7 +643,8 @@ void formOffLine::RxQspData(std::int16_t rxQspIndex)
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found; // the ring entry may be overwritten while this runs
-    TakeEntry(entry);
+    if (rule.TakesReply(entry)) // not another unit's reply, nor the ":Ok" a resend owes
+        TakeEntry(entry);
 }
 
 void formOffLine::TakeEntry(const QspRxEntry& entry)

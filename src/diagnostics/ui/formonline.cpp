@@ -589,13 +589,21 @@ void formOnLine::RxCrLfData(std::string rxStr)
         CountFailedReport();
 }
 
-void formOnLine::RxUdpData(std::string& rxStr, std::string /*tmpPeerAddrStr*/, std::int16_t tmpPeerPort)
+void formOnLine::RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, std::int16_t tmpPeerPort)
 {
     if (!loaded || checkPause->isChecked())
         return;
     const std::int32_t port = tmpPeerPort < 0 ? tmpPeerPort + 65536 : tmpPeerPort;
     if (port != FeedPort)
         return;
+    // Reports and the stop acknowledgement count only from the unit the feed was started
+    // with; a datagram from any other host is dropped and counted. With no unit address
+    // configured (0.0.0.0) every sender is taken.
+    if (!Link().IsUdpPeerOf(unitIpText, tmpPeerAddrStr)) {
+        ++foreignDatagrams;
+        CountFailedReport();
+        return;
+    }
     if (monitorState == MonitorState::Monitoring) {
         OnlineDiagRecord record;
         if (Diagnostics::DecodeBinaryDiagnostics(record, rxStr))

@@ -94,6 +94,8 @@ public:
     bool idListSaved = false;
     bool idSelectedSaved = false;
     bool slottedSaved = false;
+    // UDP datagrams dropped because another host than the feed's unit sent them.
+    std::int64_t foreignDatagrams = 0;
 
     // ---- Report store and grid (formonline_grid.cpp) ----------------------------------
     Diagnostics::OnlineReportStore store;

@@ -67,14 +67,14 @@ bool CommandRetryRule::TimeoutGateOpen(bool isActiveChild, bool checkSocketDialo
     return !(checkSocketDialog && SocketDialog::Loaded());
 }
 
-void CommandRetryRule::Send(std::string_view command, UnitAddress unit, std::int32_t step)
+void CommandRetryRule::Send(std::string_view command, UnitAddress unit, std::int32_t step, bool asResend)
 {
     StopTimer();
     // The step is set before the command leaves, so that a reply delivered while the link
     // shows a message (events run behind a modal box) already finds it.
     cmdStep = step;
     retryCount = 0;
-    replyText.clear();
+    NoteSend(unit, asResend);
     ZoruvurTx::SendCommand(command, unit, QspFuncText);
     StartTimer();
 }
@@ -82,7 +82,7 @@ void CommandRetryRule::Send(std::string_view command, UnitAddress unit, std::int
 void CommandRetryRule::Resend(std::string_view command, UnitAddress unit)
 {
     retryCount = static_cast<std::int16_t>(retryCount + 1);
-    replyText.clear();
+    NoteSend(unit, true);
     ZoruvurTx::SendCommand(command, unit, QspFuncText);
     StartTimer();
     IncrementTestNumber(true);
@@ -93,6 +93,7 @@ bool CommandRetryRule::StepBaudSearch(std::string_view command, UnitAddress unit
     if (Link().FindNextQspBaud() == 0)
         return false;
     retryCount = 0;
+    NoteSend(unit, false); // nothing sent at another rate is understood
     replyText.clear();
     ZoruvurTx::SendCommand(command, unit, QspFuncText);
     StartTimer();
@@ -107,6 +108,41 @@ std::string CommandRetryRule::BannerCommand()
 UnitAddress CommandRetryRule::BannerUnit()
 {
     return Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
+}
+
+void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
+{
+    sentUnit_ = unit;
+    replyText.clear();
+    if (!resend)
+        owedOks_ = 0;
+    else if (!answeredSinceSend_)
+        owedOks_ = 1; // one: a unit that missed several sends must still get through
+    answeredSinceSend_ = false;
+}
+
+bool CommandRetryRule::FromUnit(const QspRxEntry& entry, UnitAddress unit) const
+{
+    if (!IsTextReply(entry) || entry.id < 0 || unit < 0 || Link().SimulatedQspProtocol() ||
+        Link().GetWorkingTcpUseZovaPort())
+        return true;
+    if (entry.id == unit || (localUnit >= 0 && entry.id == localUnit))
+        return true;
+    return unit == 0 && localUnit < 0;
+}
+
+bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
+{
+    if (!IsTextReply(entry))
+        return true;
+    if (!FromUnit(entry, sentUnit_))
+        return false; // as if it had not arrived
+    answeredSinceSend_ = true;
+    if (owedOks_ > 0 && IsOkReply(entry)) {
+        --owedOks_;
+        return false;
+    }
+    return true;
 }
 
 bool CommandRetryRule::IsTextReply(const QspRxEntry& entry)

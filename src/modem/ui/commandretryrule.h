@@ -44,6 +44,9 @@ public:
     std::string replyText;           // reply text gathered for the current command
     UnitAddress dstID = 0;           // unit the window addresses (-1: plain line, Zova port)
     std::int32_t savedQspBaudRate = 9600; // the link's QSP rate when the window loaded
+    // The address of the modem on the cable once a window has read it (its short ID), else
+    // NoUnitAddress; replies it sends or relays carry it (Replies below).
+    UnitAddress localUnit = NoUnitAddress;
 
     // The link every modem command goes through.
     static classComm& Link();
@@ -73,8 +76,9 @@ public:
 
     // ---- Sending ------------------------------------------------------------------------
     // First send of a command: cmdStep := step, retryCount := 0, replyText := "", then the
-    // command goes out and the timer starts.
-    void Send(std::string_view command, UnitAddress unit, std::int32_t step);
+    // command goes out and the timer starts. A window that resends by running its first
+    // send again passes asResend (NoteSend).
+    void Send(std::string_view command, UnitAddress unit, std::int32_t step, bool asResend = false);
     // Whether the current command may be sent once more.
     bool CanResend() const { return retryCount < MaxResends; }
     // One resend: retryCount + 1, replyText := "", the same command again, the timer
@@ -90,6 +94,24 @@ public:
     // port, else an empty text frame for unit 0.
     static std::string BannerCommand();
     static UnitAddress BannerUnit();
+
+    // ---- Replies matched to the command outstanding ------------------------------------
+    // Every send of a step goes through NoteSend, directly or by Send, Resend and
+    // StepBaudSearch. A first send (resend false) starts afresh; a resend empties replyText,
+    // and when nothing came back since the send before, an earlier send still owes its ":Ok":
+    // the next ":Ok" is taken as that late one and does not complete the resend (one such
+    // ":Ok" at most, so that a unit that missed several sends still completes the step).
+    void NoteSend(UnitAddress unit, bool resend);
+    // Whether a received frame counts as a reply to the command outstanding: a text reply
+    // must come from the unit addressed (FromUnit), and the ":Ok" a resend still owes is
+    // dropped here. Frames that are no text replies always pass.
+    bool TakesReply(const QspRxEntry& entry);
+    // Whether a text reply's sender letters name the unit addressed, or the modem on the
+    // cable (localUnit), which answers for itself and relays the answers of the units beyond
+    // it. A command to unit 0 takes any sender while the modem's own address is unknown;
+    // entries without letters (control characters, the plain lines of a simulated QSP link)
+    // cannot be judged and pass.
+    bool FromUnit(const QspRxEntry& entry, UnitAddress unit) const;
 
     // ---- Replies ------------------------------------------------------------------------
     // Text replies: functions "s" (115) and "t" (116).
@@ -113,4 +135,7 @@ public:
 
 private:
     QTimer& timer_;
+    UnitAddress sentUnit_ = 0;
+    std::int16_t owedOks_ = 0;
+    bool answeredSinceSend_ = false;
 };

@@ -298,7 +298,8 @@ void formProgCommentID::ProgramComment()
         rule.StopTimer();
         rule.cmdStep = StepCommentSent;
         rule.retryCount = 0;
-        ZoruvurTx::SendCommand("COMMENT:" + windowParms.Identity.comment, 0, QspFuncText);
+        ZoruvurTx::SendCommand("COMMENT:" + ZoruvurTx::QuotedFieldText(windowParms.Identity.comment), 0,
+                               QspFuncText);
         rule.StartTimer();
         SetProgress(std::string("Programming Comment") + PleaseWait);
         commentPending = false;

@@ -132,7 +132,8 @@ void formParmsGetCurrent::RxQspData(std::int16_t rxQspIndex)
     if (entry == nullptr || !read.Active())
         return;
     const QspRxEntry copy = *entry;
-    read.OnReply(copy);
+    if (rule.TakesReply(copy))
+        read.OnReply(copy);
 }
 
 void formParmsGetCurrent::RxSRecordData(std::int16_t rxSRecordIndex)

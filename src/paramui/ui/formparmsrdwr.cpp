@@ -64,7 +64,7 @@ public:
     {
         for (const QChar c : input) {
             const char16_t code = c.unicode();
-            if (code < 32 || code == 127 || code > 255)
+            if (code < 32 || code == 127 || code > 255 || code == u'"')
                 return Invalid;
         }
         return Acceptable;
@@ -709,7 +709,8 @@ void formParmsRdWr::TransmitWrite(std::int32_t writeState)
     };
     switch (writeState) {
     case StateComment:
-        ZoruvurTx::SendCommand(CommentCommand + jobParms.Identity.comment, unit, QspFuncText);
+        ZoruvurTx::SendCommand(CommentCommand + ZoruvurTx::QuotedFieldText(jobParms.Identity.comment),
+                               unit, QspFuncText);
         break;
     case StateCommentSave:
         ZoruvurTx::SendCommand(CommentSaveCommand, unit, QspFuncText);
@@ -718,7 +719,8 @@ void formParmsRdWr::TransmitWrite(std::int32_t writeState)
         // The echo has to show what went out: the first nine characters as the command
         // carries them.
         cwidSent.interval = jobParms.Cwid.interval;
-        cwidSent.idText = ZoruvurTx::RemoveControlCharacters(
+        // A data file may bring a double quote, which would end the command's quoting.
+        cwidSent.idText = ZoruvurTx::QuotedFieldText(
             jobParms.Cwid.idText.substr(0, std::min(CwidTextSent, jobParms.Cwid.idText.size())));
         ZoruvurTx::SendCommand("CWID " + std::to_string(cwidSent.interval) + ",\"" +
                                    cwidSent.idText + "\"",
@@ -750,7 +752,7 @@ void formParmsRdWr::SendWrite(std::int32_t writeState)
     rule.StopTimer();
     rule.cmdStep = writeState;
     rule.retryCount = 0;
-    rule.replyText.clear();
+    rule.NoteSend(rule.dstID, false);
     TransmitWrite(writeState);
     rule.StartTimer();
 }
@@ -969,6 +971,8 @@ void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found;
+    if (!rule.TakesReply(entry))
+        return; // another unit's, or the ":Ok" a resend still owes
     const std::int32_t current = rule.cmdStep;
     if (read.Active()) {
         read.OnReply(entry);
@@ -1020,6 +1024,9 @@ void formParmsRdWr::timerResponse_Timer()
     if (IsWriteState(current)) {
         if (rule.CanResend()) {
             rule.retryCount = static_cast<std::int16_t>(rule.retryCount + 1);
+            // The text gathered so far is dropped; a late ":Ok" of the send before does not
+            // complete this one.
+            rule.NoteSend(rule.dstID, true);
             TransmitWrite(current);
             rule.StartTimer();
             ParmServices::IncrementTestNumber(true);

@@ -161,7 +161,7 @@ public:
     {
         for (const QChar c : input) {
             const char16_t code = c.unicode();
-            if (code < 32 || code == 127 || code > 255)
+            if (code < 32 || code == 127 || code > 255 || code == u'"')
                 return Invalid;
         }
         return Acceptable;

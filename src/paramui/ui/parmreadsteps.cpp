@@ -104,7 +104,8 @@ void ParmReadSteps::Start(bool withTable, const ModemParmImage& from)
     // of the link is open already finds it.
     rule_.cmdStep = first_ + Banner;
     rule_.retryCount = 0;
-    rule_.replyText.clear();
+    rule_.localUnit = NoUnitAddress; // known again from the banner
+    rule_.NoteSend(rule_.dstID, false);
     if (host_.ReadHostIsActiveChild())
         SendBannerRequest();
     rule_.StartTimer();
@@ -126,7 +127,7 @@ void ParmReadSteps::SendStep(std::int32_t offset)
     rule_.StopTimer();
     rule_.cmdStep = first_ + offset;
     rule_.retryCount = 0;
-    rule_.replyText.clear();
+    rule_.NoteSend(rule_.dstID, false);
     Transmit(offset);
     rule_.StartTimer();
 }
@@ -193,6 +194,9 @@ void ParmReadSteps::CompleteStep(std::int32_t offset)
             host_.ReadModelRefused();
             return;
         }
+        // The modem on the cable has named itself: replies carry its address from now on.
+        if (rule_.dstID == 0)
+            rule_.localUnit = parms.Identity.shortId;
         const bool getRev = GlobalX::SupportsGetRev(parms.Identity);
         if (getRev)
             ++stepsPlanned;
@@ -297,7 +301,7 @@ void ParmReadSteps::OnTimeout()
     const std::int32_t offset = Offset(rule_.cmdStep);
     if (rule_.CanResend()) {
         rule_.retryCount = static_cast<std::int16_t>(rule_.retryCount + 1);
-        rule_.replyText.clear();
+        rule_.NoteSend(rule_.dstID, true);
         if (offset == Dev0)
             dev0List.clear();
         else if (offset == Dev1)

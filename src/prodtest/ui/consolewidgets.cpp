@@ -24,6 +24,8 @@ std::string FromQt(const QString& text)
 QLabel* MakeLabel(QWidget& parent, const char* objectName, const char* caption)
 {
     auto* label = new QLabel(QString::fromLatin1(caption), &parent);
+    // Labels show text a DDE partner or a modem supplies: as it is, never as markup.
+    label->setTextFormat(Qt::PlainText);
     if (objectName != nullptr)
         label->setObjectName(QString::fromLatin1(objectName));
     return label;

@@ -13,6 +13,7 @@
 #include "modem/zoruvurtxblocks.h"
 #include "params/devicelists.h"
 #include "paramui/ui/guarded.h"
+#include "platform/dialogs.h"
 #include "prodtest/ui/consolewidgets.h"
 #include "radio/synthesizer.h"
 
@@ -339,8 +340,12 @@ void TestConsoleWindow::LoadShared()
     ddeApp.clear();
     ddeTopic.clear();
     ddeItem.clear();
-    if (const std::string topic = DdeTopicName(); !topic.empty())
-        ddeSource.Open(topic); // a topic another running copy serves stays with it
+    // Every running copy serves its console's topic; a partner that cannot reach it is told.
+    if (const std::string topic = DdeTopicName(); !topic.empty() && !ddeSource.Open(topic)) {
+        Platform::MsgBox("Unable to offer " + Platform::Dde::ApplicationName() + "|" + topic +
+                             " to other programs!",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    }
 }
 
 bool TestConsoleWindow::Form_QueryUnload(UnloadMode unloadMode)
@@ -633,7 +638,7 @@ void TestConsoleWindow::scrollRssiThreshold_Change()
 
 void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found; // the ring entry may be overwritten behind a message box

@@ -120,7 +120,6 @@ public:
     ParmList testModeParms;
     ChannelRadioParms radioParms;
     RemoteStatus remoteStatus;
-    std::string replyText;
     std::string ddeApp;
     std::string ddeTopic;
     std::string ddeItem;

@@ -37,7 +37,16 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
         ddeError = "Invalid application or topic name.";
         return false;
     }
-    if (!ddeDstLink.Connect(application, topic)) {
+    // A console never links to its own topic: the names it serves itself mean another
+    // running copy's console (the controller's partner and the partner linking back).
+    const auto same = [](const std::string& a, const std::string& b) {
+        return QString::fromLatin1(a.c_str()).compare(QString::fromLatin1(b.c_str()), Qt::CaseInsensitive) == 0;
+    };
+    const std::string ownTopic = DdeTopicName();
+    const bool itself = !ownTopic.empty() && same(application, Platform::Dde::ApplicationName())
+                        && same(topic, ownTopic);
+    if (!ddeDstLink.Connect(application, topic,
+                            itself ? Platform::Dde::Reach::OtherCopy : Platform::Dde::Reach::AnyCopy)) {
         ddeError = "No application answered the link request.";
         return false;
     }

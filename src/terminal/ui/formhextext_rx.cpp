@@ -134,18 +134,27 @@ void formHexText::RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, std:
         return;
     WritePeerHeader(tmpPeerAddrStr);
     const std::int32_t peerPort = tmpPeerPort < 0 ? tmpPeerPort + 65536 : tmpPeerPort;
-    if (commLink != nullptr
+    // Every datagram is shown, but only a terminal set up without a remote host answers
+    // whoever sent last; otherwise the destination stays the configured host and port, and
+    // the debug echo goes only back to that peer.
+    const bool noConfiguredHost = classComm::IsAnyUdpHost(remoteHost);
+    const bool fromPeer = commLink != nullptr && commLink->IsUdpPeerOf(remoteHost, tmpPeerAddrStr)
+                          && (noConfiguredHost || peerPort == remotePort);
+    if (commLink != nullptr && noConfiguredHost
         && (tmpPeerAddrStr != lastShownPeer || peerPort != commLink->GetUdpRemotePort())) {
         lastShownPeer = tmpPeerAddrStr;
         commLink->SetUdpRemotePort(peerPort);
         commLink->SetUdpHostAddr(tmpPeerAddrStr);
+        ShowAddresses();
+    } else if (commLink != nullptr && tmpPeerAddrStr != lastShownPeer) {
+        lastShownPeer = tmpPeerAddrStr;
         ShowAddresses();
     }
     if (asciiMode)
         AppendRx(rxStr, false);
     else
         AppendRxHex(rxStr);
-    if (DebugMode && commLink != nullptr) {
+    if (DebugMode && fromPeer) {
         std::string echo = rxStr;
         commLink->SendStrUdp(echo, static_cast<std::int32_t>(echo.size()));
     }

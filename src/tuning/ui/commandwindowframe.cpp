@@ -100,6 +100,7 @@ void CommandWindowFrame::ReadCurrentParms()
     service.parmMode = options_.parmMode;
     service.dstID = 0;
     service.RegisterForParms(this);
+    rule.localUnit = NoUnitAddress; // the modem may have changed; the read names it again
     stepState = StateReadingParms;
     parmsRequested = true;
     parmsTaken = false;
@@ -113,6 +114,7 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
     if (parmsWereFound && waiting) {
         modemParms = TransferParms;
         parmsTaken = true;
+        rule.localUnit = modemParms.Identity.shortId;
         TakeParms();
         stepState = StateParmsRead;
         if (IsActiveChild())
@@ -183,7 +185,15 @@ void CommandWindowFrame::timerDiagnostics_Timer()
     DiagnosticsTick();
 }
 
-// ---- Sending -----------------------------------------------------------------------------
+// ---- Sending and replies -----------------------------------------------------------------
+
+const QspRxEntry* CommandWindowFrame::ReplyEntry(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+    if (entry == nullptr || !rule.TakesReply(*entry))
+        return nullptr;
+    return entry;
+}
 
 void CommandWindowFrame::SendText(std::string_view command)
 {
@@ -194,6 +204,7 @@ void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<vo
 {
     rule.StopTimer();
     stepState = state;
+    rule.NoteSend(0, false);
     send();
     retryCount = 0;
     rule.StartTimer();
@@ -207,6 +218,7 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
         return false;
     }
     const std::int16_t sent = retryCount;
+    rule.NoteSend(0, true);
     resend();
     retryCount = static_cast<std::int16_t>(sent + 1);
     rule.StartTimer();

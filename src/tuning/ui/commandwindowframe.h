@@ -79,6 +79,8 @@ public:
     CommandRetryRule rule{*timerResponse};
     std::int32_t& stepState = rule.cmdStep;
     std::int16_t& retryCount = rule.retryCount;
+    // The reply text gathered for the present step; every send of a step empties it.
+    std::string& replyText = rule.replyText;
 
     // True once a read of the current parameters was started for the present connection.
     bool parmsRequested = false;
@@ -149,10 +151,11 @@ protected:
 
     // A command to the modem on the cable: unit 0, QSP function "s".
     static void SendText(std::string_view command);
-    // First send: stepState := state, the command goes out, retryCount := 0, timer on.
+    // First send: stepState := state, replyText emptied, the command goes out,
+    // retryCount := 0, timer on.
     void SendAndAwait(std::int32_t state, const std::function<void()>& send);
-    // The resend rule at a time-out: with retryCount below 3 the command is sent again by
-    // resend (which may set retryCount to 0 itself), retryCount := the old count + 1, the
+    // The resend rule at a time-out: with retryCount below 3 replyText is emptied and the
+    // command sent again by resend (which may set retryCount to 0 itself), retryCount := the old count + 1, the
     // timer runs again and the resend is counted on the test number when count is set;
     // otherwise giveUp runs. Returns whether it resent.
     bool ResendOrGiveUp(const std::function<void()>& resend, const std::function<void()>& giveUp,
@@ -161,6 +164,10 @@ protected:
     // limit, else expired runs.
     void WaitTicks(std::int16_t limit, const std::function<void()>& expired);
 
+    // The ring entry at rxQspIndex when it counts as a reply to the step's command
+    // (CommandRetryRule::TakesReply: from the unit addressed, not the ":Ok" a resend still
+    // owes); nullptr otherwise, as if nothing had arrived.
+    const QspRxEntry* ReplyEntry(std::int16_t rxQspIndex);
     // The text replies "s" and "t", and those holding ":Ok".
     static bool IsTextReply(const QspRxEntry& entry) { return CommandRetryRule::IsTextReply(entry); }
     static bool IsOkReply(const QspRxEntry& entry) { return CommandRetryRule::IsOkReply(entry); }

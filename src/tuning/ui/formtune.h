@@ -146,7 +146,6 @@ public:
     std::int16_t calPoint = 0;
     std::int16_t readingCount = 4;
     std::array<std::int16_t, 4> readings{};
-    std::string replyText;
     RemoteStatus remoteStatus;
     std::string deckFollowUpCmd;
     bool deckFollowUpBlock = false;

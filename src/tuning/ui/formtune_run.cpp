@@ -231,7 +231,7 @@ void formTune::SendStateCommand(std::int32_t state)
 
 void formTune::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found;

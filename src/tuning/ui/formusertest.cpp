@@ -473,7 +473,7 @@ void formUserTest::ShowRemoteStatus(const RemoteStatus& status)
 
 void formUserTest::RxQspData(std::int16_t rxQspIndex)
 {
-    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found; // the ring entry may be overwritten behind a message box

@@ -100,7 +100,6 @@ public:
     bool txOffPending = false;
     bool endPending = false;
     RemoteStatus remoteStatus;
-    std::string replyText;
 
     // Window events.
     bool Form_QueryUnload(UnloadMode unloadMode) override;
