@@ -170,9 +170,10 @@ private:
 
     void BuildWindow();
     // Opens the parameter job dialog in a job, or brings it forward (refusing a job other
-    // than the one it runs).
-    void OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset);
-    // A menu's parameter job: UserParms copied into TransferParms first when copyUserParms.
+    // than the one it runs); copyUserParms: a job it opens starts from UserParms.
+    void OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset, bool copyUserParms);
+    // A menu's parameter job: a job the dialog opens gets a copy of UserParms in
+    // TransferParms when copyUserParms.
     void ParameterJob(std::int32_t parmMode, bool copyUserParms, bool autoStart);
     // Every tool window's settings section, in the order of the settings file.
     void RestoreWindowSections(const std::string& ini);
