@@ -257,6 +257,14 @@ TEST_F(Editor, EditsStillReachTheRecord)
     EXPECT_EQ(d0.TxControlledFanValue, 255);
     EXPECT_EQ(std::make_tuple(d1.ParityBits, d1.StopBits, d1.DataBits), std::make_tuple(1, 3, 2));
 
+    // An edit the record has taken, undone, goes back into the record as well.
+    editor.comboDteBaudRate->setCurrentIndex(editor.comboDteBaudRate->findData(3));
+    editor.GatherParms();
+    EXPECT_EQ(d1.DteBaudRate, 3);
+    editor.comboDteBaudRate->setCurrentIndex(editor.comboDteBaudRate->findData(14));
+    editor.GatherParms();
+    EXPECT_EQ(d1.DteBaudRate, 14);
+
     // A select voltage chosen, then its control taken away by another choice: the value
     // chosen stays in the record and comes back with the control.
     editor.optionExt1ChanSelect->setChecked(true);

@@ -95,19 +95,24 @@ std::optional<int> SelectedData(const QComboBox* combo)
     return value;
 }
 
-// The control's value into the record's field when it is no longer what the control showed.
+// The control's value into the record's field when it is no longer what the control showed;
+// the field then holds what the control shows.
 template <class Field, class Value>
-void TakeChanged(Field& field, const Value& now, const Value& shown)
+void TakeChanged(Field& field, const Value& now, Value& shown)
 {
-    if (now != shown)
+    if (now != shown) {
         field = static_cast<Field>(now);
+        shown = now;
+    }
 }
 
 template <class Field, class Value>
-void TakeChanged(Field& field, const std::optional<Value>& now, const std::optional<Value>& shown)
+void TakeChanged(Field& field, const std::optional<Value>& now, std::optional<Value>& shown)
 {
-    if (now && now != shown)
+    if (now && now != shown) {
         field = static_cast<Field>(*now);
+        shown = now;
+    }
 }
 
 constexpr int FallbackLast = -2;
@@ -1301,14 +1306,16 @@ void formRadioParms::GatherParms()
     Device1Parms& d1 = editParms.Dev1;
     RadioTuneParms& tune = editParms.Tune;
     const ControlValues now = ReadControls();
-    const ControlValues& was = shown_;
+    ControlValues& was = shown_;
 
     // Short ID: checked, with its message; an invalid one is stored as 1. Left alone, the
     // record's own Origin Address is the one checked.
     {
         std::int16_t value = d0.OriginAddress;
-        if (now.shortId != was.shortId)
+        if (now.shortId != was.shortId) {
             value = Convert::CInt(now.shortId).value_or(INT16_MAX);
+            was.shortId = now.shortId;
+        }
         const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(id);
         const std::int16_t stored = GlobalX::ValidateShortId(value, limits.maximum, true) ? value : 1;
         id.shortId = stored;
@@ -1338,12 +1345,12 @@ void formRadioParms::GatherParms()
         d1.ParityBits = codes.parityBits;
         d1.StopBits = codes.stopBits;
         d1.DataBits = codes.dataBits;
+        was.dataFormat = now.dataFormat;
     }
-    if (now.dataForwardTimer != was.dataForwardTimer) {
-        if (now.dataForwardTimer == 0)
-            d1.DataForwardTimer = 15;
-        else if (now.dataForwardTimer == 1)
-            d1.DataForwardTimer = 5;
+    if (now.dataForwardTimer != was.dataForwardTimer &&
+        (now.dataForwardTimer == 0 || now.dataForwardTimer == 1)) {
+        d1.DataForwardTimer = now.dataForwardTimer == 0 ? 15 : 5;
+        was.dataForwardTimer = now.dataForwardTimer;
     }
     TakeChanged(d1.TxBreakCharacter, now.txBreakCharacter, was.txBreakCharacter);
     if (GlobalX::SupportsFeature204(id))
@@ -1361,10 +1368,12 @@ void formRadioParms::GatherParms()
     if (GlobalX::SupportsCsmaMode(id) && now.csma != was.csma) {
         d0.CsmaMode = now.csma.first;
         d0.CsmaDiscardMode = now.csma.second;
+        was.csma = now.csma;
     }
     if (now.txRxOnly != was.txRxOnly) {
         d0.TxOnly = now.txRxOnly.first;
         d0.RxOnly = now.txRxOnly.second;
+        was.txRxOnly = now.txRxOnly;
     }
     TakeChanged(d0.InvertData, now.invertData, was.invertData);
     TakeChanged(tune.HiBand, now.hiBand, was.hiBand);
