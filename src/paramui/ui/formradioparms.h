@@ -1,9 +1,10 @@
 // "Setup Modem/Radio Parameters": the parameter editor. It edits a private copy of
 // UserParms (editParms) on four pages and hands it back only through SaveChanges, after
 // every channel frequency has passed validation. ShowParms puts the record into the
-// controls, GatherParms takes the controls back; the controls' handlers keep the value
-// labels and the dependent enables current, exactly as when the operator changes a value
-// (setting a value from code raises the same handler).
+// controls, GatherParms takes back what the operator changed (a value no control can show
+// stays as it came); the controls' handlers keep the value labels and the dependent enables
+// current, exactly as when the operator changes a value (setting a value from code raises
+// the same handler).
 //
 // One global instance: GlobalWindow<formRadioParms>().
 #pragma once
