@@ -462,8 +462,9 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
             fileName, sectionName, key, static_cast<std::int64_t>(currentPixels) * TwipsPerPixel);
         return TwipsTextToPixels(text).value_or(currentPixels);
     };
-    const int left = readTwips("Left", geometry.x());
-    const int top = readTwips("Top", geometry.y());
+    // Left and Top place the window's frame (move() takes the frame's position).
+    const int left = readTwips("Left", pos().x());
+    const int top = readTwips("Top", pos().y());
     const int width = readTwips("Width", geometry.width());
     const int height = readTwips("Height", geometry.height());
     if (width > 0 && height > 0) {
@@ -486,9 +487,13 @@ void MDIMain::SaveFormParameters(const std::string& fileName, const std::string&
     const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid()
                              ? normalGeometry()
                              : geometry();
+    // The frame's position, as move() takes it back at the next start: the normal client
+    // area's position less the title bar and border (frame and client differ by those).
+    const QPoint frameOffset = frameGeometry().topLeft() - geometry().topLeft();
+    const QPoint frame = normal.topLeft() + frameOffset;
     auto twips = [](int pixels) { return static_cast<std::int64_t>(pixels) * TwipsPerPixel; };
-    General::WriteIni(fileName, sectionName, "Left", twips(normal.x()));
-    General::WriteIni(fileName, sectionName, "Top", twips(normal.y()));
+    General::WriteIni(fileName, sectionName, "Left", twips(frame.x()));
+    General::WriteIni(fileName, sectionName, "Top", twips(frame.y()));
     General::WriteIni(fileName, sectionName, "Width", twips(normal.width()));
     General::WriteIni(fileName, sectionName, "Height", twips(normal.height()));
     if (QAction* toolBarItem = MenuItem("menuUtilsToolBar"))

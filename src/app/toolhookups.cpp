@@ -8,6 +8,7 @@
 #include "modem/ui/formprogcommentid.h"
 #include "prodtest/ui/prodtestwindows.h"
 #include "paramui/parmservices.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/parmwindows.h"
 #include "terminal/terminalkinds.h"
 #include "terminal/ui/formhextext.h"
@@ -16,6 +17,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <QPointer>
+#include <QTimer>
 #include <utility>
 
 namespace ToolHookups {
@@ -24,39 +29,61 @@ namespace {
 using ParmsDone = std::function<void(bool parmsWereFound, bool typeMismatch)>;
 
 // Stands in for a tool window on the read-current-parameters service's list: the service
-// calls UpdateParms when its read ends, and the request's own call-back gets the outcome.
-// One read runs at a time (a new request ends the one under way), so one stand-in serves.
+// calls UpdateParms when its read ends and the request's own call-back gets the outcome; the
+// window that asked is the one the service checks for being loaded and gives the focus back.
+// Each request has its own stand-in, so a new request made while a read runs first ends that
+// read and tells its requester, then registers itself.
 class ParmReadRequest final : public ParmsSubscriber {
 public:
-    void Start(std::int32_t parmMode, ParmsDone done)
+    ParmReadRequest(ToolWindow* requester, ParmsDone done)
+        : requester_(requester), done_(std::move(done))
     {
-        done_ = std::move(done);
-        ParmWindows::ReadCurrentParameters(parmMode, this);
     }
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override
     {
+        // Nothing of this object is touched after the call-back, which may run a modal box.
         ParmsDone done = std::move(done_);
         done_ = {};
         if (done)
             done(parmsWereFound, typeMismatch);
     }
+    bool SubscriberLoaded() const override
+    {
+        return !requester_.isNull() && requester_->loaded;
+    }
+    void SubscriberTakeFocus() override
+    {
+        if (!requester_.isNull())
+            requester_->SetFocusToWindow();
+    }
 
 private:
+    QPointer<ToolWindow> requester_;
     ParmsDone done_;
 };
 
-std::unique_ptr<ParmReadRequest>& ParmRead()
+std::vector<std::unique_ptr<ParmReadRequest>>& ParmReads()
 {
-    static std::unique_ptr<ParmReadRequest> request;
-    return request;
+    static std::vector<std::unique_ptr<ParmReadRequest>> requests;
+    return requests;
 }
 
-void ReadCurrentParms(std::int32_t parmMode, ParmsDone done)
+void ReadCurrentParms(ToolWindow* requester, std::int32_t parmMode, ParmsDone done)
 {
-    auto& request = ParmRead();
-    if (!request)
-        request = std::make_unique<ParmReadRequest>();
-    request->Start(parmMode, std::move(done));
+    auto& requests = ParmReads();
+    auto request = std::make_unique<ParmReadRequest>(requester, std::move(done));
+    ParmReadRequest* current = request.get();
+    requests.push_back(std::move(request));
+    // Ends a read under way (its requester is told) before this request is registered.
+    ParmWindows::ReadCurrentParameters(parmMode, current);
+    // Stand-ins whose read has ended are dropped once the present event has finished (one
+    // of them may still be answering further up the call stack).
+    formParmsGetCurrent* service = &GlobalWindow<formParmsGetCurrent>();
+    QTimer::singleShot(0, service, [service] {
+        std::erase_if(ParmReads(), [service](const std::unique_ptr<ParmReadRequest>& r) {
+            return !service->IsRegistered(r.get());
+        });
+    });
 }
 
 void TerminalRxSpecial(int terminalKind, const std::string& text)
@@ -76,7 +103,7 @@ void Install()
     // the read service, and takes the user's set again when the parameter windows change it.
     formProgCommentID& commentId = GlobalWindow<formProgCommentID>();
     commentId.startParmsRead = [](formProgCommentID& window) {
-        ReadCurrentParms(1, [&window](bool parmsWereFound, bool typeMismatch) {
+        ReadCurrentParms(&window, 1, [&window](bool parmsWereFound, bool typeMismatch) {
             window.UpdateParms(parmsWereFound, typeMismatch);
         });
     };
@@ -90,8 +117,8 @@ void Install()
     LinkTestWindows::SetServices({
         [](bool count) { MainServices::IncrementTestNumber(count); },
         // The tests read the modem on the cable (unit 0) only.
-        [](std::int16_t parmMode, UnitAddress, ParmsDone done) {
-            ReadCurrentParms(parmMode, std::move(done));
+        [](ToolWindow* requester, std::int16_t parmMode, UnitAddress, ParmsDone done) {
+            ReadCurrentParms(requester, parmMode, std::move(done));
         },
         TerminalRxSpecial,
     });
@@ -103,7 +130,7 @@ void Remove()
     ParmServices::SetPeerWindowHooks({});
     TuningWindows::SetPeerHooks({});
     LinkTestWindows::SetServices({});
-    ParmRead().reset();
+    ParmReads().clear();
 }
 
 void RestoreWindowSettings(const std::string& iniFileName)

@@ -45,7 +45,7 @@ protected:
         TransferParms = ModemParmImage{};
         TransferParms.Identity.shortId = 5;
         LinkTestWindows::Services services;
-        services.readCurrentParms = [this](std::int16_t mode, UnitAddress unit, auto done) {
+        services.readCurrentParms = [this](ToolWindow*, std::int16_t mode, UnitAddress unit, auto done) {
             parmReads.emplace_back(mode, unit);
             done(parmsFound, false);
         };

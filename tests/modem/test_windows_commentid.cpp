@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -23,11 +24,13 @@ protected:
         GlobalX::ParseVersionReply(TransferParms.Identity, banner);
         TransferParms.Dev0.OriginAddress = shortId;
         formProgCommentID& window = GlobalWindow<formProgCommentID>();
+        // The service answers on a later turn of the event loop, as the real one does.
         window.startParmsRead = [this](formProgCommentID& w) {
             ++reads;
-            w.UpdateParms(true, false);
+            QTimer::singleShot(0, &w, [&w] { w.UpdateParms(true, false); });
         };
         main.menuEditProgCommentID_Click();
+        EXPECT_TRUE(Until([&] { return reads > 0 && window.rule.cmdStep != formProgCommentID::StepReading; }));
         return window;
     }
 
@@ -58,6 +61,7 @@ TEST_F(CommentIdWindow, ShowsTheParametersReadOnOpening)
     window.Form_KeyDown(key, 0);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(Until([&] { return window.rule.cmdStep != formProgCommentID::StepReading; }));
 }
 
 TEST_F(CommentIdWindow, ProgramsTheShortIdThenSavesAndResets)

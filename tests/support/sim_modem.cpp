@@ -417,7 +417,13 @@ void SimModem::Answer(const std::string& letters, const std::string& text)
             return;
         }
     }
-    const std::string& body = (useBanner || reply == replies_.end()) ? builtIn : reply->second;
+    std::string body = (useBanner || reply == replies_.end()) ? builtIn : reply->second;
+    if (repliesFollowShortId_ && body.rfind("001:", 0) == 0) {
+        // Only the reply's own unit number: later lines start with channel or parameter numbers.
+        char unit[16];
+        std::snprintf(unit, sizeof unit, "%03d:", shortId_);
+        body.replace(0, 4, unit);
+    }
     const auto split = splitByCommand_.find(text);
     const auto frames = static_cast<std::size_t>(split != splitByCommand_.end() ? split->second : splitFrames_);
     const std::size_t piece = std::max<std::size_t>(1, (body.size() + frames - 1) / frames);

@@ -47,6 +47,14 @@ public:
     // Splits only the reply to one command (a reply longer than one frame holds).
     void SetSplitReply(const std::string& command, int frames) { splitByCommand_[command] = frames < 1 ? 1 : frames; }
     void SetNoAck(bool on) { noAck_ = on; }
+    // The modem's short ID, as its banner reports it; replies then begin with that unit
+    // number as a modem's own replies do (instead of the fixed "001:").
+    void SetShortId(int id)
+    {
+        shortId_ = id;
+        bannerChanged_ = true;
+        repliesFollowShortId_ = true;
+    }
     void SetBadBlockCheck(bool on) { badBlockCheck_ = on; }
     // The byte "MEM" returns for an address (default: the address's low byte).
     void SetMemory(int address, int value) { memory_[address & 0xFFFF] = value & 0xFF; }
@@ -143,6 +151,7 @@ private:
     int shortId_ = 1;
     std::string comment_ = "Lab unit 3";
     bool bannerChanged_ = false;
+    bool repliesFollowShortId_ = false;
     std::map<int, std::vector<std::pair<int, int>>> deviceLists_;
     std::vector<int> deckTable_;
     bool answerAltFunction_ = false;

@@ -212,13 +212,7 @@ void formMicroScada::ReadModemParms(UnitAddress /*dstId*/)
     service.RegisterForParms(this);
     testState = ScadaReadingParms;
     parmsRead = true;
-    // Shown once the present handler has finished: a window shown from inside this window's
-    // activation would hand the activation straight back to this window.
-    QTimer::singleShot(0, &service, [] {
-        formParmsGetCurrent& pending = GlobalWindow<formParmsGetCurrent>();
-        if (!pending.loaded && pending.SubscriberCount() > 0)
-            pending.Show();
-    });
+    service.Show();
 }
 
 void formMicroScada::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)

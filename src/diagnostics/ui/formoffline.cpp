@@ -302,14 +302,10 @@ void formOffLine::Form_Activate()
 {
     if (!loaded)
         return;
-    // While the local parameters are being read the read-current-parameters window keeps the
-    // focus: it reads only while it is the active window, and its result is this window's.
-    if (step() == StepReadParms) {
-        if (formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>(); service.loaded) {
-            service.SetFocusToWindow();
-            return;
-        }
-    }
+    // An activation while the local parameters are being read does all of its work but the
+    // step that would apply the test parameters: the read's result runs the activation again.
+    const bool readUnderWay = step() == StepReadParms && parmsRequested &&
+                              GlobalWindow<formParmsGetCurrent>().loaded;
     classComm& link = Link();
     link.OverrideQspSettings();
     if (link.portNumber != lastPortNumber) {
@@ -329,10 +325,13 @@ void formOffLine::Form_Activate()
         Unload();
         return;
     }
-    if (parmsRequested)
+    if (readUnderWay) {
+        // the read under way goes on
+    } else if (parmsRequested) {
         ApplyTestParms();
-    else
+    } else {
         ReadParameters();
+    }
     if (!loaded)
         return;
 

@@ -289,14 +289,10 @@ void formOnLine::Form_Activate()
 {
     if (!loaded)
         return;
-    // While the local parameters are being read the read-current-parameters window keeps the
-    // focus: it reads only while it is the active window, and its result is this window's.
-    if (monitorState == MonitorState::ReadingParms) {
-        if (formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>(); service.loaded) {
-            service.SetFocusToWindow();
-            return;
-        }
-    }
+    // An activation while the local parameters are being read does all of its work but the
+    // step that would start another request: the read's result runs the activation again.
+    const bool readUnderWay = monitorState == MonitorState::ReadingParms &&
+                              GlobalWindow<formParmsGetCurrent>().loaded;
     classComm& link = Link();
     if (link.portNumber != lastPortNumber) {
         lastPortNumber = link.portNumber;
@@ -348,7 +344,9 @@ void formOnLine::Form_Activate()
         Unload();
         return;
     }
-    if (!parmsKnown) {
+    if (readUnderWay) {
+        // the read under way goes on
+    } else if (!parmsKnown) {
         RequestParameters();
     } else if (mode == LinkMode::Serial && checkQspMode->isChecked()) {
         timerResponse->stop();

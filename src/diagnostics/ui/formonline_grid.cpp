@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -126,7 +127,9 @@ void formOnLine::SetupGrid()
     gridRxData->setColumnCount(columns);
     int width = 0;
     for (int column = 0; column < columns; ++column) {
-        const int pixels = TwipsToPixels(ColumnTwips[static_cast<std::size_t>(column)]);
+        // The design width, widened where this desktop's font needs more for the header text.
+        const int pixels = std::max(TwipsToPixels(ColumnTwips[static_cast<std::size_t>(column)]),
+                                    gridRxData->horizontalHeader()->sectionSizeHint(column));
         gridRxData->setColumnWidth(column, pixels);
         width += pixels;
     }

@@ -39,14 +39,22 @@ private:
 
 namespace {
 
-// Process-wide window bookkeeping: the hosting area, every tool window object, and the
-// window whose Form_Activate ran last.
+// Process-wide window bookkeeping: the hosting area, every tool window object, the window
+// whose Form_Activate ran last, and the activation asked for while windows were busy.
 struct WindowRegistry {
     QPointer<QMdiArea> area;
     QMetaObject::Connection activation;
     std::vector<ToolWindow*> windows;
     std::vector<QPointer<ToolWindow>> adopted;
     QPointer<ToolWindow> lastActivated;
+    // Depth of window events under way that Qt's activation must not cut into: a window's
+    // Form_Activate/Form_Deactivate and a window's unload.
+    int busy = 0;
+    // Windows loaded meanwhile, to be shown once those events have finished, and the window
+    // to make the active child then.
+    std::vector<QPointer<ToolWindow>> pendingShow;
+    QPointer<ToolWindow> pendingActivation;
+    bool activationQueued = false;
 };
 
 WindowRegistry& Registry()
@@ -70,6 +78,15 @@ bool Guarded(const char* what, Fn&& fn)
     }
     return false;
 }
+
+// Marks a window event under way for as long as it lives.
+class BusyScope {
+public:
+    BusyScope() { ++Registry().busy; }
+    ~BusyScope() { --Registry().busy; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
 
 } // namespace
 
@@ -135,6 +152,7 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
         return;
     QPointer<ToolWindow> previous = registry.lastActivated;
     registry.lastActivated = tool;
+    BusyScope busy;
     if (!previous.isNull() && previous->loaded)
         Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
     if (tool != nullptr && tool->loaded)
@@ -159,6 +177,23 @@ void ToolWindow::ApplyPosition()
         subWindow_->move(position);
     else if (topLevel_)
         move(position);
+}
+
+void ToolWindow::KeepInsideArea()
+{
+    QMdiArea* area = MdiArea();
+    if (area == nullptr || subWindow_.isNull() || !area->isVisible())
+        return;
+    // A remembered position (or a screen smaller than the one it was saved on) must not put
+    // the window's lower part, where its buttons are, beyond the area: it moves up and left as
+    // far as needed, never past the area's top-left corner; a window larger than the area
+    // gets the area's scroll bars.
+    const QSize room = area->viewport()->size();
+    const QRect frame = subWindow_->geometry();
+    const int x = std::max(0, std::min(frame.x(), room.width() - frame.width()));
+    const int y = std::max(0, std::min(frame.y(), room.height() - frame.height()));
+    if (x != frame.x() || y != frame.y())
+        subWindow_->move(x, y);
 }
 
 void ToolWindow::RememberPosition()
@@ -187,6 +222,9 @@ void ToolWindow::Show()
         auto* sub = new ToolSubWindow(this);
         sub->setObjectName(objectName() + QStringLiteral("SubWindow"));
         sub->setWidget(this);
+        // The last unload hid this widget explicitly; a hidden widget stays hidden inside its
+        // new sub-window, which would then show only its frame.
+        setVisible(true);
         area->addSubWindow(sub);
         sub->adjustSize();
         subWindow_ = sub;
@@ -206,11 +244,17 @@ void ToolWindow::Show()
         return; // the window unloaded itself while loading
 
     if (!subWindow_.isNull()) {
-        subWindow_->show();
-        if (QMdiArea* host = MdiArea(); host != nullptr && host->currentSubWindow() != subWindow_)
-            host->setActiveSubWindow(subWindow_);
-        // setActiveSubWindow raises Form_Activate through the area; an area that does not
-        // report the change (the same window current already) has nothing to raise.
+        KeepInsideArea();
+        // Showing a sub-window makes it the area's active child at once, which raises its
+        // Form_Activate; inside another window's activation or unload that would be undone
+        // (see RequestActivation), so the window is then shown once that event has finished.
+        if (Registry().busy > 0) {
+            Registry().pendingShow.emplace_back(this);
+            RequestActivation();
+        } else {
+            subWindow_->show();
+            RequestActivation();
+        }
     } else {
         show();
         raise();
@@ -225,12 +269,56 @@ void ToolWindow::SetFocusToWindow()
         return;
     if (!subWindow_.isNull()) {
         subWindow_->raise();
-        if (QMdiArea* area = MdiArea(); area != nullptr)
-            area->setActiveSubWindow(subWindow_);
+        RequestActivation();
     } else {
         raise();
         activateWindow();
     }
+}
+
+void ToolWindow::RequestActivation()
+{
+    WindowRegistry& registry = Registry();
+    QMdiArea* area = registry.area;
+    if (area == nullptr || subWindow_.isNull())
+        return;
+    if (registry.busy == 0) {
+        // A window shown or focused by the operator's action, a timer or a reply.
+        registry.pendingActivation = nullptr;
+        if (subWindow_->isHidden())
+            subWindow_->show(); // loaded during another window's event, not shown yet
+        if (area->currentSubWindow() != subWindow_)
+            area->setActiveSubWindow(subWindow_);
+        return;
+    }
+    // Asked from inside another window's activation or unload: Qt finishes that activation
+    // after the handler returns (it gives the focus back to the window being activated) and
+    // a closing sub-window hands the activation to the next one in creation order, either of
+    // which would undo this activation at once. The request is carried out once the present
+    // event has finished; the last request made wins.
+    registry.pendingActivation = this;
+    if (registry.activationQueued)
+        return;
+    registry.activationQueued = true;
+    QTimer::singleShot(0, area, [] { RunPendingActivation(); });
+}
+
+void ToolWindow::RunPendingActivation()
+{
+    WindowRegistry& registry = Registry();
+    registry.activationQueued = false;
+    std::vector<QPointer<ToolWindow>> shows;
+    shows.swap(registry.pendingShow);
+    QPointer<ToolWindow> window = registry.pendingActivation;
+    registry.pendingActivation = nullptr;
+    for (const QPointer<ToolWindow>& shown : shows)
+        if (!shown.isNull() && shown->loaded && !shown->subWindow_.isNull() &&
+            shown->subWindow_->isHidden())
+            shown->subWindow_->show();
+    if (window.isNull() || !window->loaded || window->subWindow_.isNull())
+        return;
+    window->subWindow_->raise();
+    window->RequestActivation();
 }
 
 bool ToolWindow::IsActiveChild() const
@@ -253,6 +341,7 @@ bool ToolWindow::Unload(UnloadMode mode)
         return false;
     // The query may unload the window itself (a close box that ends a test first) and
     // refuse this unload; the window is unloaded all the same then.
+    BusyScope busy;
     if (!Form_QueryUnload(mode) || !loaded)
         return !loaded;
     unloading_ = true;
@@ -275,6 +364,8 @@ void ToolWindow::FinishUnload()
         qApp->removeEventFilter(this);
     if (Registry().lastActivated.data() == this)
         Registry().lastActivated = nullptr;
+    if (Registry().pendingActivation.data() == this)
+        Registry().pendingActivation = nullptr;
 
     if (!subWindow_.isNull()) {
         QPointer<QMdiSubWindow> sub = subWindow_;

@@ -15,6 +15,10 @@
 //             the same path with UnloadMode::ControlMenu.
 //   Form_Activate() runs whenever the MDI area's current sub-window becomes this window
 //   (QMdiArea::subWindowActivated); Form_Deactivate() when another becomes current.
+//   A window shown or focused while another window's Form_Activate, Form_Deactivate or unload
+//   runs is loaded at once but shown and activated once that event has finished: Qt would
+//   otherwise hand the activation straight back (or, on a close, to the first-created window),
+//   and the new window would never get its activation or run its timers.
 //
 // Subclasses build their widgets once, in their constructor (object names = control names),
 // with this widget as parent. Handlers are the original names and tests call them directly.
@@ -132,10 +136,15 @@ protected:
 private:
     friend class ToolSubWindow;
     static void OnSubWindowActivated(QMdiSubWindow* window);
+    // Makes this loaded window the MDI area's active child, at once or, when asked while
+    // another window's activation or unload is under way, once that has finished.
+    void RequestActivation();
+    static void RunPendingActivation();
     // The title-bar close of the sub-window; returns false when the window stays.
     bool CloseFromSubWindow();
     void RememberPosition();
     void ApplyPosition();
+    void KeepInsideArea();
     void FinishUnload();
 
     QPointer<QMdiSubWindow> subWindow_;

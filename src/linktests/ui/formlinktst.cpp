@@ -255,7 +255,7 @@ void formLinkTst::RequestLocalParms()
         engine.UpdateParms(false, false);
         return;
     }
-    service(1, 0, [this, request](bool parmsWereFound, bool typeMismatch) {
+    service(this, 1, 0, [this, request](bool parmsWereFound, bool typeMismatch) {
         if (request == parmsRequest_ && loaded)
             UpdateParms(parmsWereFound, typeMismatch);
     });

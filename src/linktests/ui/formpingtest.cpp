@@ -130,6 +130,10 @@ void formPingTest::Form_Activate()
 {
     if (!loaded)
         return;
+    // Qt restarts a running timer whose interval is set: a paused test's poll or an outstanding
+    // block's time-out keeps its own interval, which the engine sets before every start.
+    if (engine.timerResponse.isActive())
+        return;
     const int interval = ComGen::PrimaryComm().ipResponseInterval;
     engine.timerResponse.setInterval(interval > 4000 ? interval : 4000);
 }

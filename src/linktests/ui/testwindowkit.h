@@ -20,6 +20,7 @@ class QPushButton;
 class QScrollBar;
 class QWidget;
 class TextNum;
+class ToolWindow;
 
 namespace LinkTestWindows {
 
@@ -29,8 +30,8 @@ struct Services {
     std::function<void(bool count)> incrementTestNumber;
     // The read-current-parameters service: reads unit dstID's parameter set in parmMode into
     // TransferParms and then calls done(parmsWereFound, typeMismatch). A read that is under way
-    // is ended first.
-    std::function<void(std::int16_t parmMode, UnitAddress dstID,
+    // is ended first. The service hands the focus back to requester when the read ends.
+    std::function<void(ToolWindow* requester, std::int16_t parmMode, UnitAddress dstID,
                        std::function<void(bool parmsWereFound, bool typeMismatch)> done)>
         readCurrentParms;
     // A text for the receive pane of a terminal window (by TerminalKind) when it is loaded.

@@ -176,12 +176,17 @@ void formProgCommentID::buttonClose_Click()
 
 void formProgCommentID::ReadCurrentParms()
 {
+    if (!startParmsRead) {
+        rule.cmdStep = StepReading;
+        parmsAreCurrent = true;
+        UpdateParms(false, false);
+        return;
+    }
+    // A read under way is abandoned first and tells this window so (back to idle); the new
+    // read is then registered and shown, and only then is this window reading.
+    startParmsRead(*this);
     rule.cmdStep = StepReading;
     parmsAreCurrent = true;
-    if (startParmsRead)
-        startParmsRead(*this);
-    else
-        UpdateParms(false, false);
 }
 
 void formProgCommentID::UpdateParms(bool parmsWereFound, bool /*typeMismatch*/)

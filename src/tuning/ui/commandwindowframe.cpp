@@ -96,13 +96,7 @@ void CommandWindowFrame::ReadCurrentParms()
     service.RegisterForParms(this);
     stepState = StateReadingParms;
     parmsRequested = true;
-    // The service is shown once the present handler has finished: a window shown from inside
-    // another window's activation would hand the activation straight back to that window.
-    QTimer::singleShot(0, &service, [] {
-        formParmsGetCurrent& pending = GlobalWindow<formParmsGetCurrent>();
-        if (!pending.loaded && pending.SubscriberCount() > 0)
-            pending.Show();
-    });
+    service.Show();
 }
 
 void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)

@@ -1,0 +1,203 @@
+// The tool windows as the operator reaches them: through the real main window's menu items,
+// with the real read-current-parameters window and the simulated modem on a pseudo-terminal.
+// Nothing here replaces the read service: the reads run by themselves, started by the windows'
+// own activations and the service's auto-start timer.
+#include "app/mdimain.h"
+#include "foundation/modes.h"
+#include "foundation/ui/toolwindow.h"
+#include "linktests/ui/formlinktst.h"
+#include "linktests/ui/formpingtest.h"
+#include "linktests/pingtestengine.h"
+#include "modem/ui/formprogcommentid.h"
+#include "modem_window_fixture.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <memory>
+
+namespace {
+
+class OperatorWindows : public ModemWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ResetModes(true); // the engineering mode shows every tool item of the Edit, Utilities
+                          // and Engineer menus
+        ASSERT_NO_FATAL_FAILURE(PrepareSettings("modemprog.ini"));
+        main = std::make_unique<MDIMain>(ini);
+        main->showSplash = nullptr;
+        main->MDIForm_Load("");
+        main->resize(1280, 900);
+        ComGen::PrimaryComm().dtrEnabled = true;
+        main->show();
+        main->MDIForm_Activate(); // the first activation forces the Primary link open
+        LoadTestRadio();
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        image.Dev0.OriginAddress = 7;
+        LoadSim(image);
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 16)); // 2.10 keeps sixteen channels
+        sim.SetSplitReply("DECK00NOVPARD", 3);                // longer than one frame holds
+        sim.SetShortId(7);
+        sim.SetReply("", "007:LUMENWAVE v2.10.05 Zoruvur-MX BCD \"Field unit 7\"");
+    }
+    void TearDown() override
+    {
+
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        ToolWindows::DestroyAll();
+        main.reset();
+        ComGen::ReleaseCommObjects();
+        ResetModes();
+    }
+
+    void Trigger(const char* item)
+    {
+        QAction* action = main->MenuItem(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+        // Lets windows shown during another window's activation come up (next event turn).
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    // Every loaded tool window shows its frame and its controls.
+    static void ExpectLoadedWindowsWhole(const char* item)
+    {
+        int loadedWindows = 0;
+        for (ToolWindow* window : ToolWindow::AllWindows()) {
+            if (!window->loaded || window->SubWindow() == nullptr)
+                continue;
+            ++loadedWindows;
+            SCOPED_TRACE(window->objectName().toStdString());
+            EXPECT_TRUE(window->SubWindow()->isVisible()) << item;
+            EXPECT_TRUE(window->isVisible()) << item;
+            int visibleControls = 0;
+            for (QWidget* control : window->findChildren<QWidget*>())
+                visibleControls += control->isVisible() ? 1 : 0;
+            EXPECT_GT(visibleControls, 0) << item;
+        }
+        EXPECT_GT(loadedWindows, 0) << item;
+    }
+
+    std::unique_ptr<MDIMain> main;
+};
+
+TEST_F(OperatorWindows, EveryToolWindowOpensWholeTheSecondTime)
+{
+    const char* items[] = {
+        "menuEditSetup", "menuEditVersion", "menuEditListInfo", "menuEditZoruvurReset",
+        "menuEditProgCommentID", "menuEditReadParms", "menuEditProgram",
+        "menuUtilsPort", "menuUtilsPortStats", "menuUtilsLinkTst", "menuUtilsOffLineDiags",
+        "menuUtilsOnLineDiags", "menuUtilsDiagFilter", "menuUtilsUserTest",
+        "menuUtilsPacketTest", "menuUtilsArrayTest", "menuUtilsPingTest", "menuUtilsTextPrimary",
+        "menuUtilsHexPrimary", "menuUtilsDbmConv", "menuEngTest", "menuEngTempComp",
+        "menuEngReadMem", "menuEngGetCurrent", "menuEngDiagTest", "menuEngPortTest",
+        "menuEngMicroScada",
+    };
+    for (const char* item : items) {
+        SCOPED_TRACE(item);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_NO_FATAL_FAILURE(Trigger(item));
+            ExpectLoadedWindowsWhole(item);
+            ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+            QApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(OperatorWindows, CommentWindowFillsFromTheModemByItself)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    formProgCommentID& window = GlobalWindow<formProgCommentID>();
+    ASSERT_TRUE(window.loaded);
+    // The read window comes up in front and reads; afterwards the comment window has the
+    // focus back and shows what the modem holds.
+    ASSERT_TRUE(Pump([&] { return window.textComment->text() == "Field unit 7"; }, 15000));
+    EXPECT_EQ(window.textShortID->Text(), "7");
+    EXPECT_FALSE(window.textSerNum->text().isEmpty());
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+    EXPECT_TRUE(window.IsActiveChild());
+    const auto& commands = sim.Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "");
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "LIST"), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "DEV00NOVPARD"), commands.end());
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Closed and opened again in the same run: whole, and it reads again.
+    window.Unload();
+    const std::size_t before = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    ASSERT_TRUE(window.loaded);
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > before &&
+                                  !GlobalWindow<formParmsGetCurrent>().loaded; }, 15000));
+    EXPECT_EQ(window.textShortID->Text(), "7");
+}
+
+TEST_F(OperatorWindows, LinkTestShowsTheModemsOwnLocalId)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsLinkTst"));
+    formLinkTst& window = GlobalWindow<formLinkTst>();
+    ASSERT_TRUE(window.loaded);
+    ASSERT_TRUE(Pump([&] { return window.engine.testState != LinkTestState::ReadingParms &&
+                                  !GlobalWindow<formParmsGetCurrent>().loaded; }, 15000));
+    EXPECT_EQ(window.textLocalId->Text(), "7");
+    EXPECT_EQ(window.engine.localParms.Identity.shortId, 7);
+    EXPECT_TRUE(window.IsActiveChild());
+    EXPECT_NE(std::find(sim.Commands().begin(), sim.Commands().end(), "LIST"), sim.Commands().end());
+}
+
+TEST_F(OperatorWindows, ASecondReadRequestTellsTheFirstRequesterThenServesTheSecond)
+{
+    // The comment window's read is under way (the modem does not answer yet) ...
+    sim.SetSilent(true);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    formProgCommentID& comment = GlobalWindow<formProgCommentID>();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded && service.state() != 0; }, 5000));
+    ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepReading);
+
+    // ... when the link test asks for its own: the comment window is told its read ended
+    // without parameters, and the link test gets the modem's set.
+    sim.SetSilent(false);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsLinkTst"));
+    formLinkTst& linkTest = GlobalWindow<formLinkTst>();
+    EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
+    ASSERT_TRUE(Pump([&] { return linkTest.engine.testState != LinkTestState::ReadingParms &&
+                                  !service.loaded; }, 15000));
+    EXPECT_EQ(linkTest.engine.localParms.Identity.shortId, 7);
+    // The focus went back to the window that asked last.
+    EXPECT_TRUE(linkTest.IsActiveChild());
+}
+
+TEST_F(OperatorWindows, PingActivationKeepsAnOutstandingBlocksTimeOut)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPingTest"));
+    formPingTest& ping = GlobalWindow<formPingTest>();
+    ASSERT_TRUE(ping.loaded);
+    // A block is outstanding: its reply time-out runs with the test's own interval.
+    ping.engine.timerResponse.stop();
+    ping.engine.timerResponse.setInterval(9000);
+    ping.engine.timerResponse.start();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsDbmConv"));
+    ping.SetFocusToWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(ping.IsActiveChild());
+    EXPECT_TRUE(ping.engine.timerResponse.isActive());
+    EXPECT_EQ(ping.engine.timerResponse.interval(), 9000);
+
+    // With the timer stopped, activation sets the interval as before.
+    ping.engine.timerResponse.stop();
+    GlobalWindow<formPingTest>().Form_Activate();
+    EXPECT_EQ(ping.engine.timerResponse.interval(), 4000);
+}
+
+} // namespace
