@@ -2,6 +2,7 @@
 
 #include "calibration/ui/calibrationwindows.h"
 #include "diagnostics/ui/diagwindows.h"
+#include "firmware/ui/progflashservices.h"
 #include "foundation/ui/mainservices.h"
 #include "linktests/ui/linktestwindows.h"
 #include "linktests/ui/testwindowkit.h"
@@ -122,6 +123,13 @@ void Install()
         },
         TerminalRxSpecial,
     });
+    // Engineering debug runs of the programming window empty the loaded Primary terminals'
+    // received text (and the terminal line counter) before the run command.
+    ProgFlashServices::SetClearPrimaryTerminals([] {
+        for (const TerminalKind kind : {TerminalKind::PrimaryAscii, TerminalKind::PrimaryHex})
+            if (formHexText& terminal = TerminalWindows::Terminal(kind); terminal.loaded)
+                terminal.buttonClearRx_Click();
+    });
 }
 
 void Remove()
@@ -130,6 +138,7 @@ void Remove()
     ParmServices::SetPeerWindowHooks({});
     TuningWindows::SetPeerHooks({});
     LinkTestWindows::SetServices({});
+    ProgFlashServices::SetClearPrimaryTerminals({});
     ParmReads().clear();
 }
 

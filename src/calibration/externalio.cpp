@@ -1,5 +1,7 @@
 #include "calibration/externalio.h"
 
+#include "modem/globalx.h"
+
 #include <algorithm>
 
 namespace Calibration {
@@ -18,14 +20,15 @@ std::vector<std::int16_t> RemoteIdCandidates(const StationFilterTable& filter, s
     return ids;
 }
 
-bool RemoteListDiffers(const std::vector<std::int16_t>& candidates,
-                       const std::vector<std::int16_t>& listItems)
+std::vector<std::int16_t> RemoteListItems(const std::vector<std::int16_t>& candidates)
 {
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (k >= listItems.size() || listItems[k] != candidates[k])
-            return true;
+    std::vector<std::int16_t> items;
+    for (const std::int16_t id : candidates) {
+        if (GlobalX::ValidateShortId(id, 1023, false) &&
+            std::find(items.begin(), items.end(), id) == items.end())
+            items.push_back(id);
     }
-    return false;
+    return items;
 }
 
 OutputReply ClassifyOutputReply(const std::string& text)

@@ -20,11 +20,9 @@ inline constexpr std::int16_t IoBothOutputs = 0x30;
 // The station IDs of entries 0 .. Count - 1 of the filter other than the local ID, in order.
 std::vector<std::int16_t> RemoteIdCandidates(const StationFilterTable& filter, std::int16_t localId);
 
-// Whether the list (item data in order) differs from the candidates: the k-th candidate is
-// compared with item k; the first difference, or a candidate without an item at its
-// position, counts.
-bool RemoteListDiffers(const std::vector<std::int16_t>& candidates,
-                       const std::vector<std::int16_t>& listItems);
+// The items a rebuild of the remote list holds for the candidates, in order: each valid
+// short ID (1 .. 1023, not 255) once, at its first place.
+std::vector<std::int16_t> RemoteListItems(const std::vector<std::int16_t>& candidates);
 
 // What the reply text of an output command holds (exact letter case, anywhere in the text).
 struct OutputReply {

@@ -161,6 +161,22 @@ std::int32_t FirstBankOf(FlashImageKind kind)
     return 0;
 }
 
+std::int32_t LastBankOf(FlashImageKind kind)
+{
+    switch (kind) {
+    case FlashImageKind::BootCode:
+    case FlashImageKind::BootUpgrade: return 3;
+    case FlashImageKind::Firmware: return 2;
+    case FlashImageKind::ChanTable: break;
+    }
+    return 0;
+}
+
+bool BanksFitKind(FlashImageKind kind, std::int32_t banksForProgram)
+{
+    return banksForProgram >= 1 && banksForProgram <= LastBankOf(kind) - FirstBankOf(kind) + 1;
+}
+
 ImageHeader ReadImageHeader(const General::ByteBuffer& buffer)
 {
     constexpr std::size_t h = kImageHeaderOffset;
@@ -205,12 +221,11 @@ ImageLoadStatus LoadImageBytes(FlashImages& images, FlashImageKind kind,
             return ImageLoadStatus::NoBootVersion;
         images.fileBootVersion = version;
     }
-    // The header must lie inside the file, and its banks inside the flash.
+    // The header must lie inside the file, and its banks within the kind's own banks.
     if (bytes.size() < kImageHeaderEnd)
         return ImageLoadStatus::NoHeader;
     image.header = ReadImageHeader(image.buffer);
-    const std::int32_t banks = image.header.BanksForProgram;
-    if (banks < 1 || FirstBankOf(kind) + banks > kFlashBanks)
+    if (!BanksFitKind(kind, image.header.BanksForProgram))
         return ImageLoadStatus::BadBankCount;
     image.loaded = true;
     return ImageLoadStatus::Ok;
@@ -249,7 +264,7 @@ ImageLoadResult LoadImages(FlashImages& images, FlashStage stage, const ImageSou
 {
     ImageLoadResult result;
     auto loadFile = [&](FlashImageKind kind, const std::string& path) {
-        result = {LoadImageFile(images, kind, path), kind, path};
+        result = {LoadImageFile(images, kind, path), kind, path, images.Of(kind).header.BanksForProgram};
         return result.Ok();
     };
     auto loadTable = [&] {
@@ -285,8 +300,18 @@ std::string ImageLoadMessage(const ImageLoadResult& result)
     std::string text = "The File, " + result.path + "\r\n";
     if (result.status == ImageLoadStatus::Unreadable)
         return text + "could NOT be Read!";
-    return text + (IsBootKind(result.kind) ? "is NOT a Valid Zoruvur Boot Code File!"
-                                           : "is NOT a Valid Zoruvur Firmware File!");
+    const bool boot = IsBootKind(result.kind);
+    text += boot ? "is NOT a Valid Zoruvur Boot Code File!" : "is NOT a Valid Zoruvur Firmware File!";
+    if (result.status == ImageLoadStatus::BadBankCount) {
+        const std::int32_t first = FirstBankOf(result.kind);
+        const std::int32_t last = LastBankOf(result.kind);
+        text += "\r\nIts header spans " + std::to_string(result.banksForProgram) + " Flash Banks; " +
+                (boot ? "Boot Code" : "Firmware") + " may only use " +
+                (first == last ? "Bank " + std::to_string(first)
+                               : "Banks " + std::to_string(first) + " to " + std::to_string(last)) +
+                ".";
+    }
+    return text;
 }
 
 std::string ImageDisplayName(FlashImageKind kind, std::string_view path)

@@ -70,8 +70,13 @@ inline constexpr std::int32_t kUnknownFileModel = 6;
 // The number of flash banks the programming models.
 inline constexpr std::int32_t kFlashBanks = 4;
 
-// The first flash bank of each kind of image: channel table 0, firmware 1, boot code 3.
+// The flash banks each kind of image owns: the channel table bank 0, the firmware banks 1
+// and 2, the boot code bank 3. An image never reaches into another kind's banks (a firmware
+// image spilling into bank 3 would overwrite the bootloader).
 std::int32_t FirstBankOf(FlashImageKind kind);
+std::int32_t LastBankOf(FlashImageKind kind);
+// True when a header's bank count keeps the image within its own banks.
+bool BanksFitKind(FlashImageKind kind, std::int32_t banksForProgram);
 
 // The header at 0xC00 of an image buffer (fields past the buffer's end read as 0).
 ImageHeader ReadImageHeader(const General::ByteBuffer& buffer);
@@ -85,13 +90,14 @@ enum class ImageLoadStatus {
     TooLarge,        // over 32768 bytes (boot code, channel table) or 65536 (firmware)
     NoHeader,        // too short to hold the header at 0xC00..0xC10
     NoBootVersion,   // no bootloader version text from 0x7000 to 0x7FFF
-    BadBankCount,    // the header's bank count does not fit the flash from the image's bank
+    BadBankCount,    // the header's bank count reaches past the image's own banks
 };
 
 struct ImageLoadResult {
     ImageLoadStatus status = ImageLoadStatus::Ok;
     FlashImageKind kind = FlashImageKind::Firmware;
     std::string path; // the file's full name; empty for the channel table
+    std::int32_t banksForProgram = 0; // the header's bank count (named by BadBankCount's message)
 
     bool Ok() const { return status == ImageLoadStatus::Ok; }
 };
@@ -122,7 +128,8 @@ struct ImageSources {
 ImageLoadResult LoadImages(FlashImages& images, FlashStage stage, const ImageSources& sources);
 
 // The message box text for a failed file load; "" when no message is shown (a load that
-// succeeded, or the channel table).
+// succeeded, or the channel table). A header whose banks reach past the image's own gets a
+// second line naming the banks the image may use.
 std::string ImageLoadMessage(const ImageLoadResult& result);
 
 // The name an image is shown under while it loads: the file-name part, or "Table Information".

@@ -81,7 +81,7 @@ FormatResult SectorTable::FormatImage(FlashImageKind kind, FlashImage& image)
     const std::int64_t L = image.header.CodeLength;
     if (S < 1 || B < 1 || static_cast<std::int64_t>(sectors_.size()) != S * kFlashBanks)
         return FormatResult::BanksOutsideFlash;
-    if (N < 1 || F + N > kFlashBanks)
+    if (!BanksFitKind(kind, static_cast<std::int32_t>(N)))
         return FormatResult::BanksOutsideFlash;
     if (L < 0 || A < 0)
         return FormatResult::AreaOutsideBank;

@@ -58,7 +58,7 @@ struct FlashGeometry {
 enum class FormatResult {
     Ok,
     NotLoaded,         // the image was never loaded
-    BanksOutsideFlash, // the header's banks do not all lie within the four banks
+    BanksOutsideFlash, // the header's banks reach past the image's own banks
     AreaOutsideBank,   // the code area (StartAddress, CRC and CodeLength bytes) overruns a bank
     AreaOutsideImage,  // the image's banks reach past the end of its buffer
 };

@@ -411,6 +411,11 @@ private:
     float GetRtsHoldOffTime() const;
     std::int32_t GetTxWindowSize() const;
     std::int32_t SecondsToTicks(double seconds) const;
+    struct DrainLooks {
+        int looks = 0;
+        int firstCount = 0;
+    };
+    DrainLooks LetOutputLeave(bool pauseWhenEmpty);
     void EndKeyedTransmission();
     void ClearTransmitState();
     void Wait(float seconds, bool yieldEvents);
@@ -428,6 +433,7 @@ private:
     void OnCommEvent();
     void TimerTick();
     void ReadAndProcessInput();
+    void SerialDeviceLost(const std::string& reason);
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
     template <typename Call>
@@ -522,6 +528,12 @@ private:
     // Receive pacing
     std::int16_t rxHoldOffTicks = 0;
     float lastRxEventTime = 0.0F;
+
+    // A serial device that went away under the open link: the link counts as closed, and the
+    // first send after it reports the reason (once; later sends are dropped quietly) until
+    // the link is opened or closed again.
+    bool serialDeviceLost = false;
+    std::string serialDeviceLostReason;
 
     // Transmit state
     std::string pendingTxText;

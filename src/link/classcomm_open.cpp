@@ -113,6 +113,11 @@ bool classComm::OpenCommPort(bool doIpPreparation)
         }
     };
 
+    serialDeviceLost = false;
+    serialDeviceLostReason.clear();
+    // Output still on its way leaves at the settings it was sent with.
+    if (comPortOpen)
+        LetOutputLeave(false);
     check(commCtrl->SetSettings("9600,n,8,1"));
     if (!comPortOpen) {
         check(commCtrl->SetCommPort(portNumber));
@@ -167,6 +172,8 @@ void classComm::CloseCommPort()
 {
     // Text parked for this port does not outlive it.
     ClearTransmitState();
+    serialDeviceLost = false;
+    serialDeviceLostReason.clear();
     if (LinkKind() != CommLinkKind::Serial) {
         // A serial port left open before the routing changed is closed as well.
         if (commCtrl && commCtrl->PortOpen()) {
@@ -223,6 +230,10 @@ bool classComm::SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthM
         extendedLengthMode = tmpExtendedLengthMode;
         return true;
     }
+    // Output still on its way leaves at the settings it was sent with (a command must not go
+    // out at the rate it asks the modem to switch to).
+    if (comPortOpen && commCtrl)
+        LetOutputLeave(false);
     const std::int32_t oldBaudRate = workingBaudRate;
     const std::int16_t oldDataBits = workingDataBits;
     const std::int16_t oldStopBits = workingStopBits;

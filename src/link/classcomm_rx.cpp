@@ -180,6 +180,22 @@ void classComm::ReadAndProcessInput()
     ProcessRx(*input);
 }
 
+// The control closed a device that went away. The link counts as closed without touching
+// the device again: nothing waits on it, the next send says why once, and whatever opens the
+// link next opens the device afresh.
+void classComm::SerialDeviceLost(const std::string& reason)
+{
+    comPortOpen = false;
+    ClearTransmitState();
+    rtsState = false;
+    dtrState = false;
+    ctsState = false;
+    dcdState = false;
+    dsrState = false;
+    serialDeviceLost = true;
+    serialDeviceLostReason = reason.empty() ? std::string("The serial device was lost") : reason;
+}
+
 void classComm::commCtrl_OnComm() noexcept
 {
     try {
@@ -259,6 +275,9 @@ void classComm::OnCommEvent()
     case Platform::comEventFrame:
     case Platform::comEventRxParity:
         AddFramingErrors(1);
+        break;
+    case Platform::comEventDeviceLost:
+        SerialDeviceLost(commCtrl->LastError());
         break;
     default:
         break;

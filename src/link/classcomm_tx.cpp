@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,25 @@ void ShowComPortMessage(const std::string& text)
 std::string ToText(const General::ByteBuffer& frame)
 {
     return std::string(frame.begin(), frame.end());
+}
+
+// Frames the first `length` elements (at most maxLength, the longest a frame carries) with
+// build(n), cutting the message at its end until the stuffed frame's length fits the 16-bit
+// count the callers get back, so that a frame is never reported shorter than it is. Each
+// element stuffs to one or two characters, so dropping half the excess a round comes to a
+// fitting frame in a few rounds.
+template <typename Build>
+std::int16_t FrameWithin16Bits(General::ByteBuffer& dstBuf, std::size_t length,
+                               std::size_t maxLength, Build build)
+{
+    length = std::min(length, maxLength);
+    dstBuf = build(length);
+    while (dstBuf.size() > static_cast<std::size_t>(INT16_MAX) && length > 0) {
+        const std::size_t excess = dstBuf.size() - static_cast<std::size_t>(INT16_MAX);
+        length -= std::min(length, (excess + 1) / 2);
+        dstBuf = build(length);
+    }
+    return static_cast<std::int16_t>(std::min<std::size_t>(dstBuf.size(), INT16_MAX));
 }
 
 } // namespace
@@ -82,6 +102,14 @@ std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMo
     if (LinkKind() != CommLinkKind::Serial)
         return WriteRaw(tmpStr);
     if (!comPortOpen) {
+        if (serialDeviceLost) {
+            // Said once, with the reason; the window's own time-outs tell the rest.
+            if (!serialDeviceLostReason.empty())
+                ShowComPortMessage("Could Not Send Data For Com Port " +
+                                   std::to_string(portNumber) + "\r\n" +
+                                   std::exchange(serialDeviceLostReason, std::string()));
+            return 0;
+        }
         ShowComPortMessage("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
     }
@@ -187,23 +215,41 @@ bool classComm::FlushPendingTx()
     return false;
 }
 
-// The end of a keyed transmission: let the driver's queue empty, hold RTS a little longer
-// when it was empty at once, then drop RTS and the flow control.
+// Looks at the characters that have not left the line yet every 5 ms until there are none.
+// The looks end after the line time of what the first look found (see DrainTimeBound), and
+// not before 200 looks (one second). With pauseWhenEmpty the 5 ms pause follows every look,
+// the one that found the queue empty included.
+classComm::DrainLooks classComm::LetOutputLeave(bool pauseWhenEmpty)
+{
+    DrainLooks result;
+    int limit = kDrainPolls;
+    while (commCtrl) {
+        const int count = commCtrl->DriverOutputQueue().value_or(0);
+        if (result.looks == 0) {
+            result.firstCount = count;
+            if (count > 0 && bytesPerSecond > 0.0) {
+                const double looks =
+                    std::ceil(Platform::DrainTimeBound(count / bytesPerSecond) / kDrainPollDelay);
+                limit = static_cast<int>(std::clamp(looks, double(kDrainPolls), 1e8));
+            }
+        }
+        ++result.looks;
+        if (count > 0 || pauseWhenEmpty)
+            Wait(kDrainPollDelay, false);
+        if (count <= 0 || result.looks >= limit)
+            break;
+    }
+    return result;
+}
+
+// The end of a keyed transmission: let the output leave the line, hold RTS a little longer
+// when it had left already, then drop RTS and the flow control.
 void classComm::EndKeyedTransmission()
 {
     if (!commCtrl)
         return;
-    int polls = 0;
-    int firstCount = -1;
-    int count = 1;
-    while (polls < kDrainPolls && count > 0) {
-        count = commCtrl->DriverOutputQueue().value_or(0);
-        if (polls == 0)
-            firstCount = count;
-        ++polls;
-        Wait(kDrainPollDelay, false);
-    }
-    if (polls == 1 && firstCount == 0)
+    const DrainLooks drain = LetOutputLeave(true);
+    if (drain.looks == 1 && drain.firstCount == 0)
         Wait(GetRtsHoldOffTime(), false);
     if (!commCtrl)
         return;
@@ -319,12 +365,10 @@ std::int16_t classComm::MessSyncEsc(General::ByteBuffer& dstBuf, const General::
                                     std::int16_t messLen) const
 {
     const std::size_t length = messLen <= 0 ? 0 : std::min<std::size_t>(srcBuf.size(), messLen);
-    if (length == 0) {
-        dstBuf.clear();
-        return 0;
-    }
-    dstBuf = LinkCodec::MessSyncEsc(srcBuf[0], std::span(srcBuf).subspan(1, length - 1), Framing());
-    return static_cast<std::int16_t>(std::min<std::size_t>(dstBuf.size(), INT16_MAX));
+    const auto longest = static_cast<std::size_t>(LinkCodec::MaxMessageLength(Framing()));
+    return FrameWithin16Bits(dstBuf, length, longest, [&](std::size_t n) {
+        return LinkCodec::MessSyncEscMessage(std::span(srcBuf).first(n), Framing());
+    });
 }
 
 std::int16_t classComm::MessSyncEscRS485(General::ByteBuffer& dstBuf, std::int32_t dstAddr,
@@ -336,10 +380,12 @@ std::int16_t classComm::MessSyncEscRS485(General::ByteBuffer& dstBuf, std::int32
         dstBuf.clear();
         return 0;
     }
-    const auto data = length > 5 ? std::span(srcBuf).subspan(5, length - 5)
-                                 : std::span<const std::uint8_t>();
-    dstBuf = LinkCodec::MessSyncEscRS485(srcBuf[0], dstAddr, data, Framing());
-    return static_cast<std::int16_t>(std::min<std::size_t>(dstBuf.size(), INT16_MAX));
+    const auto longest = static_cast<std::size_t>(LinkCodec::MaxMessageLength(Framing()));
+    return FrameWithin16Bits(dstBuf, length, longest, [&](std::size_t n) {
+        const auto data = n > 5 ? std::span(srcBuf).subspan(5, n - 5)
+                                : std::span<const std::uint8_t>();
+        return LinkCodec::MessSyncEscRS485(srcBuf[0], dstAddr, data, Framing());
+    });
 }
 
 std::string classComm::MessSRecord(std::int32_t tmpAddr, const General::ByteBuffer& dataBuf,
@@ -398,9 +444,14 @@ std::int16_t classComm::SendOpcodeAndDataMessage(std::int16_t tmpOpCode,
                                                  std::int32_t dstAddr)
 {
     const std::size_t length = dataLen <= 0 ? 0 : std::min<std::size_t>(tmpData.size(), dataLen);
-    const std::int32_t sent = SendString(
-        ToText(LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
-                                          std::span(tmpData).first(length), dstAddr, Framing())),
-        tmpTxMode);
+    // The message is the opcode (and the four address characters) before the data.
+    const std::size_t longest = static_cast<std::size_t>(std::max(
+        0, LinkCodec::MaxMessageLength(Framing()) - (dstAddr < 0 ? 1 : 5)));
+    General::ByteBuffer frame;
+    FrameWithin16Bits(frame, length, longest, [&](std::size_t n) {
+        return LinkCodec::SyncEscFrameFor(static_cast<std::uint8_t>(tmpOpCode & 0xFF),
+                                          std::span(tmpData).first(n), dstAddr, Framing());
+    });
+    const std::int32_t sent = SendString(ToText(frame), tmpTxMode);
     return static_cast<std::int16_t>(std::min<std::int32_t>(sent, INT16_MAX));
 }

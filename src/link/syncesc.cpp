@@ -73,18 +73,21 @@ void PutLength(FrameWriter& writer, int len, const SyncEscFraming& framing)
 
 int DataMask(int dataBits) { return (1 << ValidDataBits(dataBits)) - 1; }
 
+// Equal characters are pulled apart, SYNC one up and ESC one down, within the data bits: at
+// either end of the range the moved one wraps round, so both stay characters the line can
+// carry and the two never meet (0 and 0 give 1 and 255, 255 and 255 give 0 and 254).
 int CompensatedSyncChar(int syncChar, int escChar, int dataBits)
 {
     const int mask = DataMask(dataBits);
     const int sync = mask & syncChar;
-    return sync == (mask & escChar) ? sync + 1 : sync;
+    return sync == (mask & escChar) ? (sync + 1) & mask : sync;
 }
 
 int CompensatedEscChar(int syncChar, int escChar, int dataBits)
 {
     const int mask = DataMask(dataBits);
     const int esc = mask & escChar;
-    return (mask & syncChar) == esc ? esc - 1 : esc;
+    return (mask & syncChar) == esc ? (esc - 1) & mask : esc;
 }
 
 int MaxMessageLength(const SyncEscFraming& framing)
@@ -95,19 +98,28 @@ int MaxMessageLength(const SyncEscFraming& framing)
     return std::min(16383, (1 << (2 * db)) - 2);
 }
 
+General::ByteBuffer MessSyncEscMessage(std::span<const std::uint8_t> message,
+                                       const SyncEscFraming& framing)
+{
+    const std::span<const std::uint8_t> sent = message.first(
+        std::min(message.size(), static_cast<std::size_t>(MaxMessageLength(framing))));
+    FrameWriter writer(framing, 2 * (sent.size() + 3) + 1);
+    PutLength(writer, static_cast<int>(sent.size()) + 1, framing);
+    for (const std::uint8_t value : sent)
+        writer.Put(value);
+    return writer.Finish();
+}
+
 General::ByteBuffer MessSyncEsc(std::uint8_t opCode, std::span<const std::uint8_t> data,
                                 const SyncEscFraming& framing)
 {
     const std::size_t maxData = static_cast<std::size_t>(MaxMessageLength(framing) - 1);
-    const std::span<const std::uint8_t> sent = data.first(std::min(data.size(), maxData));
-    const int messLen = static_cast<int>(sent.size()) + 1;
-
-    FrameWriter writer(framing, 2 * (sent.size() + 4) + 1);
-    PutLength(writer, messLen + 1, framing);
-    writer.Put(opCode);
-    for (const std::uint8_t value : sent)
-        writer.Put(value);
-    return writer.Finish();
+    General::ByteBuffer message;
+    message.reserve(std::min(data.size(), maxData) + 1);
+    message.push_back(opCode);
+    message.insert(message.end(), data.begin(),
+                   data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), maxData)));
+    return MessSyncEscMessage(message, framing);
 }
 
 General::ByteBuffer MessSyncEscRS485(std::uint8_t opCode, std::int32_t dstAddr,

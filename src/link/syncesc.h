@@ -33,13 +33,20 @@ inline constexpr std::int32_t kRS485Broadcast = 65535;
 
 // 2^dataBits - 1 (dataBits outside 5..8 count as 8).
 int DataMask(int dataBits);
-// mask & syncChar, plus 1 when that equals mask & escChar (186 -> 186 with 8 bits, 58 with 7).
+// mask & syncChar, plus 1 (within the mask) when that equals mask & escChar (186 -> 186
+// with 8 bits, 58 with 7; 255 and 255 -> 0).
 int CompensatedSyncChar(int syncChar, int escChar, int dataBits);
-// mask & escChar, minus 1 when mask & syncChar equals it (218 -> 218 with 8 bits, 90 with 7).
+// mask & escChar, minus 1 (within the mask) when mask & syncChar equals it (218 -> 218 with
+// 8 bits, 90 with 7; 0 and 0 -> 255).
 int CompensatedEscChar(int syncChar, int escChar, int dataBits);
 // The longest message (opcode, address characters and data) a frame can carry:
 // 2^dataBits - 2 in normal mode, min(16383, 2^(2*dataBits) - 2) in extended-length mode.
 int MaxMessageLength(const SyncEscFraming& framing);
+
+// Builds a SyncEscFrame for a whole message (opcode at element 0, then the data), cut at the
+// end to MaxMessageLength. An empty message gives SYNC, LEN 1 and the checksum.
+General::ByteBuffer MessSyncEscMessage(std::span<const std::uint8_t> message,
+                                       const SyncEscFraming& framing);
 
 // Builds a SyncEscFrame for the message opCode, data... The message is cut at the end so that
 // it fits MaxMessageLength. Opcode and data are written as given (not reduced to the data

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,6 +22,8 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -31,6 +34,9 @@ namespace Platform {
 namespace {
 
 constexpr int kMaxEventsPerPoll = 16; // error events raised per look, at most
+
+using LineClock = std::chrono::steady_clock;
+constexpr int kDrainLookMaxMs = 20; // looks at a draining queue at least this often
 
 struct LineSettings {
     std::int32_t baud = 9600;
@@ -125,12 +131,17 @@ public:
         QObject::connect(&port_, &QSerialPort::readyRead, &context_, [this] { OnReadyRead(); });
         QObject::connect(&port_, &QSerialPort::bytesWritten, &context_,
                          [this](qint64) { OnBytesWritten(); });
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &context_,
+                         [this](QSerialPort::SerialPortError error) { OnPortError(error); });
+        drainTimer_.setSingleShot(true);
+        QObject::connect(&drainTimer_, &QTimer::timeout, &context_, [this] { CheckDrained(); });
     }
 
     ~QtSerialControl() override
     {
         // Disconnect first so that closing raises nothing.
         QObject::disconnect(&port_, nullptr, &context_, nullptr);
+        drainTimer_.stop();
         if (port_.isOpen())
             CloseNow();
     }
@@ -283,6 +294,7 @@ public:
         // Hand the bytes to the driver now rather than at the next turn of the event loop,
         // so the driver's queue count sees them.
         port_.flush();
+        HandedToLine(static_cast<std::size_t>(written));
         return static_cast<std::size_t>(written);
     }
 
@@ -302,7 +314,7 @@ public:
             return std::nullopt;
         }
         port_.flush();
-        return QueuedCount();
+        return UnsentCount();
     }
 
     bool SetRThreshold(int count) override
@@ -401,6 +413,48 @@ private:
         return static_cast<int>(std::min<qint64>(own + driverQueue, INT32_MAX));
     }
 
+    // Seconds one character takes on the line: start bit, data bits, parity bit, stop bits.
+    double SecondsPerChar() const
+    {
+        const double stop = line_.stopBits == 3 ? 1.5 : line_.stopBits;
+        const double bits = 1.0 + line_.dataBits + (line_.parity == 'n' ? 0.0 : 1.0) + stop;
+        return bits / std::max(1, line_.baud);
+    }
+
+    // Counts characters handed over for sending: the line is busy with them from now, or
+    // from when it finishes what it already carries.
+    void HandedToLine(std::size_t count)
+    {
+        const auto now = LineClock::now();
+        const auto duration = std::chrono::duration_cast<LineClock::duration>(
+            std::chrono::duration<double>(static_cast<double>(count) * SecondsPerChar()));
+        lineFreeAt_ = std::max(now, lineFreeAt_) + duration;
+    }
+
+    // Characters the line rate cannot have carried yet.
+    int CharsStillOnLine() const
+    {
+        const auto now = LineClock::now();
+        if (lineFreeAt_ <= now)
+            return 0;
+        const double seconds = std::chrono::duration<double>(lineFreeAt_ - now).count();
+        return static_cast<int>(std::min(std::ceil(seconds / SecondsPerChar()), 1e9));
+    }
+
+    // Whether a character is still being shifted out, where the driver can tell.
+    bool TransmitterBusy() const
+    {
+        unsigned int status = 0;
+        if (::ioctl(port_.handle(), TIOCSERGETLSR, &status) != 0)
+            return false;
+        return (status & TIOCSER_TEMT) == 0;
+    }
+
+    int UnsentCount()
+    {
+        return std::max({QueuedCount(), CharsStillOnLine(), TransmitterBusy() ? 1 : 0});
+    }
+
     std::optional<Lines> ReadLines()
     {
         if (!port_.isOpen()) {
@@ -465,6 +519,7 @@ private:
                         "): the user must be a member of group " + groupName);
         }
         port_.setPortName(QString::fromLocal8Bit(device.c_str()));
+        lossPending_ = false;
         port_.setReadBufferSize(inBufferSize_);
         if (!port_.open(QIODevice::ReadWrite)) {
             const auto error = port_.error();
@@ -497,6 +552,8 @@ private:
             lastCounts_ = counts;
             haveCounts_ = true;
         }
+        openDevice_ = device;
+        lineFreeAt_ = LineClock::now();
         lastError_.clear();
         return true;
     }
@@ -504,6 +561,7 @@ private:
     void CloseNow()
     {
         ++generation_;
+        drainTimer_.stop();
         port_.close();
         port_.clearError();
         loopBack_ = false;
@@ -515,23 +573,72 @@ private:
             Post(comEvReceive);
     }
 
+    // Qt's buffer is empty: watch the rest of the way out (driver, transmitter, line time)
+    // from the event loop, and raise "output drained" when it is all gone, or when it has
+    // taken clearly longer than the line needs for it.
     void OnBytesWritten()
     {
-        if (port_.bytesToWrite() == 0)
-            Post(comEvSend);
+        if (port_.bytesToWrite() != 0)
+            return;
+        const double seconds = DrainTimeBound(UnsentCount() * SecondsPerChar());
+        drainGiveUpAt_ = LineClock::now() + std::chrono::duration_cast<LineClock::duration>(
+                                                std::chrono::duration<double>(seconds));
+        drainTimer_.start(0);
+    }
+
+    void CheckDrained()
+    {
+        if (!port_.isOpen())
+            return;
+        const int left = UnsentCount();
+        if (left > 0 && LineClock::now() < drainGiveUpAt_) {
+            const double ms = std::ceil(left * SecondsPerChar() * 1000.0);
+            drainTimer_.start(static_cast<int>(std::clamp(ms, 1.0, double(kDrainLookMaxMs))));
+            return;
+        }
+        Raise(comEvSend);
+    }
+
+    // Reading or writing failed: the device has gone (unplugged, hung up). Qt keeps reporting
+    // the failed read for as long as the handle stays open, so the port is closed, once, from
+    // the event loop (never inside Qt's own notification), and the link is told.
+    void OnPortError(QSerialPort::SerialPortError error)
+    {
+        if (error != QSerialPort::ReadError && error != QSerialPort::WriteError &&
+            error != QSerialPort::ResourceError)
+            return;
+        if (!port_.isOpen() || lossPending_)
+            return;
+        lossPending_ = true;
+        Later([this] { DropLostDevice(); });
+    }
+
+    void DropLostDevice()
+    {
+        CloseNow();
+        lastError_ = "Serial device " + openDevice_ + " (Com" + std::to_string(portNumber_) +
+                     ") was disconnected";
+        Raise(comEventDeviceLost);
+    }
+
+    // Runs work from the event loop, unless the port was closed or reopened meanwhile.
+    template <typename Work>
+    void Later(Work work)
+    {
+        const std::uint64_t generation = generation_;
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, generation, work = std::move(work)] {
+                if (generation == generation_ && port_.isOpen())
+                    work();
+            },
+            Qt::QueuedConnection);
     }
 
     // Raises an event from the event loop, unless the port was closed or reopened meanwhile.
     void Post(int code)
     {
-        const std::uint64_t generation = generation_;
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, code, generation] {
-                if (generation == generation_ && port_.isOpen())
-                    Raise(code);
-            },
-            Qt::QueuedConnection);
+        Later([this, code] { Raise(code); });
     }
 
     // Raises an event now; false when the handler closed or reopened the port.
@@ -566,6 +673,11 @@ private:
     std::function<void()> handler_;
     std::string lastError_;
     std::uint64_t generation_ = 0;
+    QTimer drainTimer_;
+    LineClock::time_point lineFreeAt_{};
+    LineClock::time_point drainGiveUpAt_{};
+    std::string openDevice_;
+    bool lossPending_ = false;
     Lines lastLines_;
     serial_icounter_struct lastCounts_{};
     bool haveCounts_ = false;

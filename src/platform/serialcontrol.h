@@ -26,14 +26,16 @@ namespace Platform {
 
 // Codes of the communication event.
 enum CommEventCode : int {
-    comEvSend = 1,          // the output buffer has drained
+    comEvSend = 1,          // the output has drained: every character accepted has left the line
     comEvReceive = 2,       // at least the receive threshold of characters is waiting
     comEvCTS = 3,           // CTS changed
     comEvDSR = 4,           // DSR changed
     comEvCD = 5,            // carrier detect changed
     comEventBreak = 1001,   // a break was received
     comEventFrame = 1004,   // framing error
-    comEventRxParity = 1009 // parity error
+    comEventRxParity = 1009, // parity error
+    comEventDeviceLost = 1100 // reading or writing failed (the device went away); the control
+                              // has closed the port, LastError() says what was lost
 };
 
 // Handshaking values.
@@ -49,7 +51,9 @@ public:
     virtual int CommPort() const = 0;
 
     // "baud,parity,data,stop": parity one of n, e, o, m, s (either case); data bits 5..8;
-    // stop bits 1, 1.5 or 2. Applied at once on an open port, else at the next open.
+    // stop bits 1, 1.5 or 2. Applied at once on an open port, else at the next open. Output
+    // still on its way is not waited for here: a caller that must not change the line under
+    // it waits until DriverOutputQueue() reads 0 first (the link does).
     virtual bool SetSettings(const std::string& settings) = 0;
     virtual std::string Settings() const = 0;
 
@@ -85,7 +89,11 @@ public:
     virtual std::optional<std::size_t> Output(std::string_view text) = 0;
     // Characters accepted but not yet on the line (the control's buffer and the driver's).
     virtual std::optional<int> OutBufferCount() = 0;
-    // Characters still queued in the driver for output.
+    // Characters that have not left the line yet: those in the control's buffer and the
+    // driver's queue, one still in the transmitter, and at least as many as the line rate can
+    // not have carried since they were handed over (a device whose queue empties at once, such
+    // as a pseudo-terminal or a USB adapter with a buffer of its own, still takes the line time).
+    // 0 means the output has drained.
     virtual std::optional<int> DriverOutputQueue() = 0;
 
     // The receive event comes when at least this many characters wait (1 upwards).
@@ -110,6 +118,11 @@ public:
     virtual std::string LastError() const = 0;
     virtual void ClearError() = 0;
 };
+
+// How long output may take to leave the line before a wait for it gives up (flow control
+// holding it, a driver that never reports an empty queue): its line time, a quarter more, and
+// a quarter second.
+inline double DrainTimeBound(double lineSeconds) { return lineSeconds * 1.25 + 0.25; }
 
 // The device a port number opens: key "Com<N>" of section "Serial Devices" in settingsFile,
 // default /dev/ttyS<N-1>. Empty for a port number below 1.

@@ -104,9 +104,10 @@ TEST(ExternalIo, RemoteListOffersTheFilterWithoutTheLocalUnit)
     filter.Count = 5;
     const std::vector<std::int16_t> candidates = RemoteIdCandidates(filter, 1);
     EXPECT_EQ(candidates, (std::vector<std::int16_t>{5, 300, 255, 5}));
-    EXPECT_FALSE(RemoteListDiffers(candidates, {5, 300, 255, 5}));
-    EXPECT_TRUE(RemoteListDiffers(candidates, {5, 300}));      // an entry without an item
-    EXPECT_TRUE(RemoteListDiffers(candidates, {5, 301, 255, 5}));
+    // Listed once each, and only valid short IDs.
+    EXPECT_EQ(RemoteListItems(candidates), (std::vector<std::int16_t>{5, 300}));
+    EXPECT_EQ(RemoteListItems({0, 1023, 1024, 7, 7}), (std::vector<std::int16_t>{1023, 7}));
+    EXPECT_TRUE(RemoteListItems({}).empty());
     filter.Count = -3;
     EXPECT_TRUE(RemoteIdCandidates(filter, 1).empty());
 }

@@ -77,6 +77,53 @@ TEST_F(MicroScada, LocalUnitShowsAndSwitchesItsOutputLine)
     EXPECT_FALSE(w.checkExt1OutputOn->isChecked());
 }
 
+TEST_F(MicroScada, ActivationKeepsTheListAndDisplayOfAFilterWithNothingNew)
+{
+    // An empty filter, and one whose other IDs are invalid or repeated.
+    const std::vector<std::vector<std::int16_t>> filters{{}, {1, 7, 0, 255, 2000, 7}};
+    for (const auto& ids : filters) {
+        Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            Diagnostics::StationFilter.Entries[i].StationId = ids[i];
+        Diagnostics::StationFilter.Count = static_cast<std::int16_t>(ids.size());
+        formMicroScada& w = OpenRead();
+        EXPECT_EQ(w.comboRemoteIDs->count(), ids.empty() ? 0 : 1);
+        w.buttonDiagsRead_Click();
+        ASSERT_TRUE(Idle(w));
+        ASSERT_EQ(Text(w.labelUnitId), "1");
+        w.Form_Activate();
+        EXPECT_EQ(Text(w.labelUnitId), "1") << ids.size();
+        EXPECT_TRUE(w.unitStatus[0].statusRead);
+        w.Unload();
+    }
+}
+
+TEST_F(MicroScada, OutputBoxActsOnTheUnitChosenNotTheOneAddressedLast)
+{
+    formMicroScada& w = OpenRead();
+    w.buttonDiagsRead_Click(); // the local unit: line 1 is an output
+    ASSERT_TRUE(Idle(w));
+    // The remote unit 5 says its line 1 is no output.
+    w.optionRemote->setChecked(true);
+    w.comboRemoteIDs->setCurrentIndex(0);
+    w.buttonDiagsRead_Click();
+    ASSERT_TRUE(Pump([&] { return w.testState == ScadaIdle && w.unitStatus[1].statusRead; }));
+    sim.SetInputLine(1, true);
+    w.checkExt1OutputOn->click();
+    ASSERT_TRUE(Pump([&] { return w.testState == ScadaIdle && sim.Commands().back() == "DIAG"; }));
+    ASSERT_EQ(w.unitStatus[1].status.IoFlags & 0x10, 0);
+    sim.SetInputLine(1, false);
+
+    // Back to the local unit, whose line 1 box is the one the operator clicks.
+    w.optionLocal->setChecked(true);
+    ASSERT_TRUE(w.checkExt1OutputOn->isEnabled());
+    const std::size_t start = sim.Commands().size();
+    w.checkExt1OutputOn->click();
+    ASSERT_TRUE(Pump([&] { return w.testState == ScadaIdle && sim.Commands().size() >= start + 2; }));
+    EXPECT_EQ(CommandsFrom(start), (std::vector<std::string>{"EXT1C", "DIAG"}));
+    EXPECT_EQ(sim.CommandFunctions()[start], 's');
+}
+
 TEST_F(MicroScada, RemoteUnitIsAskedForItsDeviceListFirst)
 {
     formMicroScada& w = OpenRead();

@@ -5,6 +5,7 @@
 #include "calibration/ui/formprogpwr.h"
 #include "diagnostics/levelconv.h"
 #include "foundation/ui/keys.h"
+#include "modem/zoruvurtx.h"
 #include "radio/radionames.h"
 
 #include <QLabel>
@@ -176,18 +177,67 @@ TEST_F(ProgPwr, ClearProgramsAnEmptyPowerTable)
     EXPECT_EQ(GlobalWindow<formParmsRdWr>().parmMode, ParmJob::WriteTuneTables);
 }
 
-TEST_F(ProgPwr, ClearBeforeTheParametersWereReadProgramsNothing)
+TEST_F(ProgPwr, AfterAFailedReadNothingIsSentOrProgrammed)
 {
-    sim.SetSilent(true);
     formProgPwr& w = GlobalWindow<formProgPwr>();
     w.Show();
     ASSERT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
     GlobalWindow<formParmsGetCurrent>().Unload(); // the read ends without parameters
+    ASSERT_EQ(w.stepState, PwrStepIdle);
+
+    // Neither an activation nor a power step loads a channel that was never computed, and
+    // OK does not key the transmitter.
+    w.Form_Activate();
+    int key = KeyCodes::KeyPageUp;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(w.stepState, PwrStepIdle);
+    w.buttonOK_Click();
+    EXPECT_EQ(w.stepState, PwrStepIdle);
+    EXPECT_FALSE(w.txOn);
+
+    // Clear asks, refuses, and closes the window.
     boxes.Answer(Platform::MsgResult::Yes);
     w.buttonClear_Click();
-    EXPECT_TRUE(w.loaded);
+    EXPECT_FALSE(w.loaded);
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    EXPECT_EQ(boxes.CountBoxesContaining("have not been read"), 2u);
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Clear"), 1u);
+}
+
+TEST_F(ProgPwr, SaveAfterAFailedReadLeavesTheTestRecord)
+{
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(OpenAndRead(w));
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle && !w.pendingTuneDeck; }));
+    // F9 reads again, and this read fails.
+    int key = KeyCodes::KeyF9;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+    GlobalWindow<formParmsGetCurrent>().Unload();
+
+    // The final "TXOFF" of a series is acknowledged and the operator answers Yes.
+    const PowerCalPoints before = TestRadSpecs.PowerCalPoints;
+    w.powerCalPoints.AdPoint = {10, 20, 30, 40, 50};
+    w.stepState = PwrStepFinalTxOff;
+    ZoruvurTx::SendCommand("TXOFF", 0, QspFuncText);
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    EXPECT_EQ(TestRadSpecs.PowerCalPoints, before);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
     EXPECT_EQ(boxes.CountBoxesContaining("have not been read"), 1u);
+}
+
+TEST_F(ProgPwr, CancelWhileKeyedSwitchesTheTransmitterOff)
+{
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(OpenAndRead(w));
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle && !w.pendingTuneDeck; }));
+    w.buttonOK_Click(); // keys the transmitter
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle; }));
+    ASSERT_EQ(sim.Commands().back(), "TXON 5");
+    w.buttonCancel_Click();
+    EXPECT_FALSE(w.loaded);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
 }
 
 TEST_F(ProgPwr, ZoruvurMModemIsRefused)

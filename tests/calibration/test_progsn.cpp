@@ -70,7 +70,7 @@ TEST_F(ProgSN, RefusedShortIdSendsNothing)
     EXPECT_EQ(boxes.CountBoxesContaining("An ID of 1024 is too Large of a Short ID!"), 2u);
 }
 
-TEST_F(ProgSN, UnansweredInitIsResentThenReported)
+TEST_F(ProgSN, UnansweredInitIsResentAsEditedThenReported)
 {
     formProgSN& w = GlobalWindow<formProgSN>();
     ASSERT_TRUE(OpenAndRead(w));
@@ -78,6 +78,11 @@ TEST_F(ProgSN, UnansweredInitIsResentThenReported)
     const std::size_t start = sim.Commands().size() + 1;
     w.buttonInitZoruvur_Click();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
+    // Editing the fields meanwhile rebuilds the command and leaves its time-out running.
+    w.textShortID->SetText("5");
+    w.textDecimalID->SetText("1000");
+    EXPECT_TRUE(w.timerResponse->isActive());
+    EXPECT_EQ(w.initCommand, Calibration::BuildInitCommandText(1000, 5, true));
     for (int resend = 1; resend <= 3; ++resend) {
         w.timerResponse_Timer();
         ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + static_cast<std::size_t>(resend); }));

@@ -70,6 +70,15 @@ TEST_F(RxGain, CorrectsTheGainUntilTheLevelIsReachedAndProgramsIt)
         EXPECT_EQ(channel.GainAdj, 106);
 }
 
+TEST_F(RxGain, CancelSwitchesTheTransmitterOff)
+{
+    formRxGain& w = OpenIdle(2.0f);
+    ASSERT_EQ(Words({sim.Commands().back()}), std::vector<std::string>{"TJDECK00SET 01:"});
+    w.buttonCancel_Click();
+    EXPECT_FALSE(w.loaded);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
+}
+
 TEST_F(RxGain, ThirdClampEndsTheRunWithoutWriting)
 {
     formRxGain& w = OpenIdle(5.0f);

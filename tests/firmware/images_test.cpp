@@ -81,7 +81,8 @@ TEST_F(ImageFiles, FirmwareChecks)
         {"header cut short", 0xC10, 1, ImageLoadStatus::NoHeader},
         {"header just inside", 0xC11, 1, ImageLoadStatus::Ok},
         {"no banks", 40000, 0, ImageLoadStatus::BadBankCount},
-        {"three banks reach the last", 40000, 3, ImageLoadStatus::Ok},
+        // Firmware owns banks 1 and 2; a third bank would overwrite the boot code in bank 3.
+        {"three banks reach the boot code's bank", 40000, 3, ImageLoadStatus::BadBankCount},
         {"four banks pass the last", 40000, 4, ImageLoadStatus::BadBankCount},
     };
     for (const Case& c : cases) {
@@ -187,6 +188,12 @@ TEST(ImageMessages, TextsAndNames)
               "The File, /fw/boot.bin\r\nis NOT a Valid Zoruvur Boot Code File!");
     EXPECT_EQ(ImageLoadMessage({ImageLoadStatus::NoHeader, FlashImageKind::Firmware, "/fw/m.bin"}),
               "The File, /fw/m.bin\r\nis NOT a Valid Zoruvur Firmware File!");
+    EXPECT_EQ(ImageLoadMessage({ImageLoadStatus::BadBankCount, FlashImageKind::Firmware, "/fw/m.bin", 3}),
+              "The File, /fw/m.bin\r\nis NOT a Valid Zoruvur Firmware File!\r\n"
+              "Its header spans 3 Flash Banks; Firmware may only use Banks 1 to 2.");
+    EXPECT_EQ(ImageLoadMessage({ImageLoadStatus::BadBankCount, FlashImageKind::BootCode, "/fw/boot.bin", 2}),
+              "The File, /fw/boot.bin\r\nis NOT a Valid Zoruvur Boot Code File!\r\n"
+              "Its header spans 2 Flash Banks; Boot Code may only use Bank 3.");
     EXPECT_EQ(ImageLoadMessage({ImageLoadStatus::Unreadable, FlashImageKind::Firmware, "/fw/m.bin"}),
               "The File, /fw/m.bin\r\ncould NOT be Read!");
     EXPECT_EQ(ImageLoadMessage({ImageLoadStatus::TooLarge, FlashImageKind::ChanTable, ""}), "");

@@ -136,11 +136,11 @@ TEST(FormatImage, LayoutsThatDoNotFitChangeNothing)
         {"start beyond the bank", {256, 128, 40000}, 1, 10, FormatResult::AreaOutsideBank},
         {"one-byte sectors, one byte past the bank", {256, 1, 0}, 1, 253, FormatResult::AreaOutsideBank},
         {"banks larger than the image buffer", {16384, 128, 3072}, 2, 29691, FormatResult::AreaOutsideImage},
-        {"a bank count past the flash", {256, 128, 3072}, 4, 100, FormatResult::BanksOutsideFlash},
+        {"a bank count into the boot code's bank", {256, 128, 3072}, 3, 100, FormatResult::BanksOutsideFlash},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        FlashImage image = FirmwareImage(c.banks == 4 ? 3 : c.banks, c.codeLength);
+        FlashImage image = FirmwareImage(std::min<std::uint8_t>(c.banks, 2), c.codeLength);
         image.header.BanksForProgram = c.banks;
         const ByteBuffer before = image.buffer;
         SectorTable table;
@@ -207,7 +207,7 @@ TEST(PrepareSectors, StagesAndDebugFormatting)
     EXPECT_EQ(table.SectorCount(), 0);
     EXPECT_FALSE(table.SectorFrame(0));
 
-    images.firmwareImage.header.BanksForProgram = 3;
+    images.firmwareImage.header.BanksForProgram = 2;
     BootloaderStatistics small;
     small.SectorsPerBank = 128; // banks of 16384 bytes: the code area overruns them
     EXPECT_EQ(PrepareSectors(table, FlashStage::StageFirmware, small, images, false, false),

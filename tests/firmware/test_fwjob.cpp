@@ -1,6 +1,6 @@
 // The programming window's bootloader job against the simulated bootloader on a
 // pseudo-terminal: whole firmware and boot-code jobs, a lost acknowledgement, time-outs,
-// the setup-port prompt, a file refused, the erase and boot-version jobs.
+// the setup-port prompt, refused files and models, the erase and boot-version jobs.
 #include "test_fwjob_fixture.h"
 
 #include <QPushButton>
@@ -131,20 +131,24 @@ TEST_F(ProgFlashTest, SetupPortPromptCancelledWaitsAndAsksAgain)
     AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
     TransferParms.Identity.modelCode = 4;
 
+    // Asked before the factory-defaults job: Cancel leaves the modem's parameters untouched.
     ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
     Window().buttonOK_Click();
-    AnswerRead(true);
     boxes.Answer(MsgResult::Cancel);
-    AnswerJob(true);
+    AnswerRead(true);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text,
               "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...");
     EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::OKCancel);
-    EXPECT_EQ(State(), FlashJobState::DefaultsDone);
+    EXPECT_EQ(State(), FlashJobState::ParmsRead);
+    EXPECT_EQ(parms.requests.size(), 1u); // the read only
     EXPECT_FALSE(Window().timerResponse->isActive());
 
+    // The next activation asks again; OK goes on, and the first stage does not ask a third time.
     boxes.Answer(MsgResult::OK);
     Window().Form_Activate();
+    ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+    AnswerJob(true);
     EXPECT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(State(), FlashJobState::WaitPowerOn);
     EXPECT_EQ(Window().ProgramText(), "Please Power ON the Modem....");
@@ -152,32 +156,48 @@ TEST_F(ProgFlashTest, SetupPortPromptCancelledWaitsAndAsksAgain)
     EXPECT_TRUE(BankHolds(1, firmware));
 }
 
-TEST_F(ProgFlashTest, IncompatibleModelStopsBeforeTheBootloader)
+// A job that is refused ends before the factory-defaults job (the first command that changes
+// the modem) and before any bootloader frame, with its message.
+TEST_F(ProgFlashTest, RefusedJobsEndBeforeTheFactoryDefaults)
 {
-    TransferParms.Identity.modelCode = 3;
-    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
-    Window().buttonOK_Click();
-    AnswerRead(true);
-    AnswerJob(true);
-    EXPECT_FALSE(Window().loaded);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text,
-              "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
-}
+    struct Case {
+        const char* label;
+        fwtest::ByteBuffer file;
+        std::int32_t modemModel;
+        std::string message;
+        Platform::MsgIcon icon;
+    };
+    const std::string path = dir.filePath("refused.bin").toStdString();
+    const std::string invalid = "The File, " + path + "\r\nis NOT a Valid Zoruvur Firmware File!";
+    const std::vector<Case> cases = {
+        {"file too long", fwtest::FirmwareBytes(65537, 1, kCodeLength), 2, invalid, Platform::MsgIcon::Critical},
+        // Banks 1 to 3: the last would overwrite the bootloader.
+        {"three banks", fwtest::FirmwareBytes(65536, 3, kCodeLength, "Zoruvur-MX"), 2,
+         invalid + "\r\nIts header spans 3 Flash Banks; Firmware may only use Banks 1 to 2.",
+         Platform::MsgIcon::Critical},
+        {"wrong model", firmware, 3,
+         "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!",
+         Platform::MsgIcon::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        parms.requests.clear();
+        AppState::CodeFileName = WriteFile("refused.bin", c.file);
+        TransferParms.Identity.modelCode = c.modemModel;
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(true);
 
-TEST_F(ProgFlashTest, InvalidFirmwareFileIsRefusedWithItsMessage)
-{
-    AppState::CodeFileName = WriteFile("toolong.bin", fwtest::FirmwareBytes(65537, 1, kCodeLength));
-    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
-    Window().buttonOK_Click();
-    AnswerRead(true);
-    AnswerJob(true);
-    EXPECT_FALSE(Window().loaded);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text,
-              "The File, " + AppState::CodeFileName + "\r\nis NOT a Valid Zoruvur Firmware File!");
-    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+        EXPECT_FALSE(Window().loaded);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, c.message);
+        EXPECT_EQ(boxes.LastBox().icon, c.icon);
+        ASSERT_EQ(parms.requests.size(), 1u); // the read; no factory-defaults job
+        EXPECT_TRUE(parms.requests[0].read);
+    }
     EXPECT_EQ(boot.Core().BootRequests(), 0);
+    EXPECT_TRUE(boot.Core().SectorsWritten().empty());
 }
 
 TEST_F(ProgFlashTest, SilentBootloaderFailsAfterThreeResendsAndOffersRetry)

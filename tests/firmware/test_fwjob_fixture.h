@@ -15,6 +15,7 @@
 #include "platform/serialcontrol.h"
 
 #include "fwtest.h"
+#include "progflash_rig.h"
 #include "pty_pair.h"
 #include "scripted_responder.h"
 #include "sim_bootloader.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,21 +75,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ini = dir.filePath("progflash.ini").toStdString();
         ASSERT_TRUE(pty.PublishAsPort(ini, 1));
-        EngineerMode = false;
-        ProductionMode = false;
-        DebugMode = false;
-        ToolWindow::SetMdiArea(&area);
-        area.resize(800, 600);
-        area.show();
-
         // The link's polling tick, shortened: received chunks that come close together wait
         // for it, and a whole image is hundreds of replies.
-        polling.setInterval(5);
-        polling.start();
-        ComGen::PrimaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &polling);
-
-        ProgFlashServices::RegisterMainWindow(&mainWindow);
-        ProgFlashServices::RegisterParameterServices(&parms);
+        rig.emplace(ini, 5, mainWindow, parms);
 
         firmware = fwtest::FirmwareBytes(32768, 1, kCodeLength, "Zoruvur-MX");
         AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
@@ -100,15 +90,7 @@ protected:
         TransferParms.Dev0.ExtendedTxTurnOn = 5; // no Extended Preamble question
     }
 
-    void TearDown() override
-    {
-        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
-        ToolWindows::DestroyAll();
-        ComGen::ReleaseCommObjects();
-        ToolWindow::SetMdiArea(nullptr);
-        ProgFlashServices::RegisterMainWindow(nullptr);
-        ProgFlashServices::RegisterParameterServices(nullptr);
-    }
+    void TearDown() override { rig.reset(); }
 
     std::string WriteFile(const char* name, const fwtest::ByteBuffer& bytes)
     {
@@ -196,9 +178,8 @@ protected:
     std::string ini;
     PtyPair pty;
     SimBootloader boot{pty};
-    QMdiArea area;
-    QTimer polling;
     RecordingMainWindow mainWindow;
     RecordingParmServices parms;
+    std::optional<ProgFlashRig> rig; // last: goes first
     fwtest::ByteBuffer firmware;
 };

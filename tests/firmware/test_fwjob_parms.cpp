@@ -16,11 +16,16 @@ struct FailedReadCase {
     bool restoreParms;
 };
 
+constexpr const char* kIncompatible =
+    "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!";
+
 TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
 {
     const std::vector<FailedReadCase> cases = {
         {false, {MsgResult::No}, false, false},
-        {true, {MsgResult::Yes, MsgResult::No}, true, false},
+        // Without a parameter set the modem's model is unknown: the model check refuses the
+        // job before the factory-defaults command.
+        {true, {MsgResult::Yes, MsgResult::No}, false, false},
         {false, {MsgResult::Yes, MsgResult::Yes}, true, true},
     };
     for (const auto& c : cases) {
@@ -38,7 +43,11 @@ TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
         Window().buttonOK_Click();
         AnswerRead(false, c.typeMismatch);
 
-        ASSERT_EQ(boxes.Boxes().size(), c.answers.size());
+        const bool modelRefused = c.answers.size() == 2 && !c.goesOn;
+        ASSERT_EQ(boxes.Boxes().size(), c.answers.size() + (modelRefused ? 1 : 0));
+        if (modelRefused) {
+            EXPECT_EQ(boxes.LastBox().text, kIncompatible);
+        }
         const std::string firstLine = c.typeMismatch ? "There is a Modem Type Mismatch."
                                                      : "The Current Parameters could NOT be read.";
         EXPECT_EQ(boxes.Boxes()[0].text, firstLine +
@@ -54,7 +63,7 @@ TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
         EXPECT_EQ(State(), FlashJobState::DefaultsJob);
         EXPECT_TRUE(Window().Vars().doFactoryDefaults);
         EXPECT_EQ(Window().Vars().restoreParms, c.restoreParms);
-        EXPECT_EQ(Window().Vars().modemModel, c.restoreParms ? 2 : 0);
+        EXPECT_EQ(Window().Vars().modemModel, 2);
         EXPECT_EQ(LastRequest().zovaShortID, 33);
         if (c.restoreParms) {
             EXPECT_EQ(TransferParms, UserParms);
@@ -86,6 +95,36 @@ TEST_F(ProgFlashTest, ReadBackDifferingFiveTimesEndsWithTheReport)
     EXPECT_EQ(boxes.LastBox().text.rfind("Parameters Failed to Verify:\r\nDEV0:031 = ", 0), 0u)
         << boxes.LastBox().text;
     EXPECT_EQ(boxes.LastBox().title, "Parameter Error");
+}
+
+TEST_F(ProgFlashTest, DeviceTwoSettingsTheRestoreCannotCarryPassTheVerifyAndAreReported)
+{
+    // The modem had its own device-2 port settings; the factory defaults reset them and the
+    // restore does not program device 2.
+    TransferParms.Dev2.DteBaudRate = 15;
+    TransferParms.Dev2.DataForwardTimer = 7;
+    ProgramFirmwareToRestore();
+    AnswerJob(true);
+    ASSERT_EQ(State(), FlashJobState::VerifyRead);
+    ModemParmImage readBack = Window().Vars().savedParms;
+    readBack.Dev2 = ModemParmImage{}.Dev2;
+    TransferParms = readBack;
+    AnswerRead(true);
+
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    const std::string& notice = boxes.Boxes()[0].text;
+    EXPECT_EQ(notice.rfind("These Parameters were reset by the Flash Programming and could NOT be restored "
+                           "(Parameter = Before / Now):\r\nDEV2:004 = ",
+                           0),
+              0u)
+        << notice;
+    EXPECT_NE(notice.find("\r\nDEV2:011 = "), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("DEV0:"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("DEV1:"), std::string::npos) << notice;
+    EXPECT_EQ(boxes.Boxes()[0].title, "Parameters Changed");
+    EXPECT_EQ(boxes.Boxes()[1].text, "Flash Programming Complete.");
+    EXPECT_EQ(parms.requests.size(), 5u); // one restore, verified at the first read-back
 }
 
 TEST_F(ProgFlashTest, ReadBackThatNeverFindsParametersIsBounded)
@@ -132,7 +171,7 @@ TEST_F(ProgFlashTest, FailedRestoreOffersToSaveTheParameters)
     EXPECT_FALSE(Window().loaded);
 }
 
-TEST_F(ProgFlashTest, RetryAfterFailedFirstFactoryDefaultsLoadsTheImages)
+TEST_F(ProgFlashTest, RetryAfterFailedFirstFactoryDefaultsProgramsTheFlash)
 {
     ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
     Window().buttonOK_Click();

@@ -8,10 +8,15 @@
 
 #include "platform/profile.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -227,6 +232,128 @@ TEST_F(PtyLink, OpenFailuresSayWhy)
         EXPECT_EQ(text.rfind("Could Not Open Com Port " + std::to_string(c.port) + "\r\n", 0), 0U) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
     }
+}
+
+// ---- The line and the device behind the path the settings name ---------------------------
+
+// A link on Com1, named in the settings by a path that leads to a pseudo-terminal; the device
+// can go away and come back at the same path. No modem answers unless a test adds one.
+class PtyDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath("prog.ini").toStdString();
+        devicePath = dir.filePath("ttyModem").toStdString();
+        Plug();
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com1", devicePath, ini));
+        timer.setInterval(50);
+        timer.start();
+        link.InitCommCtrl(Platform::CreateRealSerialControl(ini), 0, 1, &timer);
+    }
+
+    // A device (re)appears at the path.
+    void Plug()
+    {
+        pty = std::make_unique<PtyPair>();
+        ASSERT_TRUE(pty->Ok());
+        std::remove(devicePath.c_str());
+        ASSERT_EQ(::symlink(pty->SlavePath().c_str(), devicePath.c_str()), 0);
+    }
+
+    // The device goes away (the far end hangs up).
+    void Unplug()
+    {
+        sim.reset();
+        pty.reset();
+    }
+
+    ScriptedResponder boxes;
+    QTemporaryDir dir;
+    std::string ini;
+    std::string devicePath;
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<SimModem> sim;
+    QTimer timer;
+    classComm link;
+};
+
+TEST_F(PtyDevice, KeyedTransmissionKeepsRtsUntilTheFarEndHasEveryByte)
+{
+    link.txModeValue = 3; // buffered, keyed with RTS
+    RecordingWindow window;
+    ASSERT_TRUE(link.RegisterForTxComplete(&window, false));
+    std::string text;
+    for (int i = 0; i < 240; ++i)
+        text += static_cast<char>('A' + i % 26);
+    ASSERT_EQ(link.SendString(text, 3), 240);
+    QElapsedTimer onTheLine;
+    onTheLine.start();
+    ASSERT_TRUE(link.GetRTS());
+
+    // The far end takes the bytes as a radio on the 9600 baud line would: 960 a second.
+    std::string heard;
+    std::size_t heardWhenRtsDropped = 0;
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            const auto due = std::min<std::size_t>(
+                text.size(), static_cast<std::size_t>(onTheLine.elapsed()) * 960 / 1000);
+            std::array<char, 64> buffer{};
+            while (heard.size() < due) {
+                const ssize_t n = ::read(pty->MasterFd(), buffer.data(),
+                                         std::min(buffer.size(), due - heard.size()));
+                if (n <= 0)
+                    break;
+                heard.append(buffer.data(), static_cast<std::size_t>(n));
+            }
+            if (link.GetRTS())
+                return false;
+            heardWhenRtsDropped = heard.size();
+            return true;
+        },
+        5000));
+    EXPECT_EQ(heardWhenRtsDropped, text.size());
+    EXPECT_EQ(heard, text);
+    EXPECT_EQ(window.log, std::vector<std::string>{"txComplete"});
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PtyDevice, LostDeviceIsClosedReportedOnceAndOpenedAfreshAtTheSamePath)
+{
+    sim = std::make_unique<SimModem>(*pty);
+    RecordingWindow job;
+    ASSERT_TRUE(link.RegisterForQspData(&job, false));
+    link.OverrideQspSettings();
+    const std::string request = link.MessQsp("", 0, QspFuncText, 0);
+    link.SendString(request, TxModeQsp);
+    ASSERT_TRUE(PumpEventsUntil([&] { return job.log.size() >= 2; }));
+
+    Unplug();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !link.GetCommPortOpen(); }));
+    // The handle is closed: nothing is left for the event loop to spin on.
+    EXPECT_FALSE(link.CommCtrl()->PortOpen());
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The job's resends: the first says why, the rest are quiet.
+    EXPECT_EQ(link.SendString(request, TxModeQsp), 0);
+    EXPECT_EQ(link.SendString(request, TxModeQsp), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Could Not Send Data For Com Port 1\r\nSerial device " +
+                                        devicePath + " (Com1) was disconnected");
+
+    // The device is back at the same path: the next command that opens the link opens it
+    // afresh, and the modem answers.
+    Plug();
+    sim = std::make_unique<SimModem>(*pty);
+    job.log.clear();
+    ASSERT_TRUE(link.RegisterForQspData(&job, false));
+    ASSERT_TRUE(link.GetCommPortOpen());
+    link.OverrideQspSettings();
+    EXPECT_EQ(link.SendString(request, TxModeQsp), static_cast<std::int32_t>(request.size()));
+    ASSERT_TRUE(PumpEventsUntil([&] { return job.log.size() >= 2; }));
+    EXPECT_EQ(sim->Commands(), std::vector<std::string>{""});
+    link.DeRegisterForAll(&job);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
 }
 
 } // namespace

@@ -220,6 +220,53 @@ TEST_F(LinkFixture, OpeningAnOpenPortReappliesWithoutReopening)
     EXPECT_EQ(port->Settings(), "19200,n,8,1");
 }
 
+TEST_F(LinkFixture, LostDeviceIsReportedOnceAndReopenedAfresh)
+{
+    RecordingWindow job;
+    ASSERT_TRUE(link.RegisterForQspData(&job, false));
+    ASSERT_TRUE(link.comPortOpen);
+    link.SendString("GETRev\r", TxModeQsp);
+    port->SetOutBufferCount(8750);
+    link.SendString("LIST\r", TxModeQsp); // parked by a full window, then lost with the port
+    ASSERT_FALSE(link.PendingTxText().empty());
+    port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
+    EXPECT_FALSE(link.GetCommPortOpen());
+    EXPECT_TRUE(link.PendingTxText().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The job goes on resending: the first send says why, the others are dropped quietly, and
+    // nothing else touches the device or complains about it.
+    Tick(3);
+    for (int resend = 0; resend < 3; ++resend)
+        EXPECT_EQ(link.SendString("NOVSAVE\r", TxModeQsp), 0);
+    link.OverrideSettings(19200, false, 8, 1, "n");
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Could Not Send Data For Com Port 1\r\n"
+                                    "Serial device /dev/ttyUSB0 (Com1) was disconnected");
+    EXPECT_EQ(port->Settings(), "9600,n,8,1");
+
+    // The job ends: leaving closes nothing more and says nothing.
+    link.DeRegisterForAll(&job);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(port->CloseCount(), 0);
+
+    // The next job opens the device afresh; a device still missing says so once per open.
+    port->FailOperation(FakeSerialControl::Op::Open, "Serial device /dev/ttyUSB0 (Com1) does not exist");
+    EXPECT_FALSE(link.RegisterForQspData(&job, false));
+    ASSERT_EQ(boxes.Boxes().size(), 2U);
+    EXPECT_EQ(boxes.LastBox().text,
+              "Could Not Open Com Port 1\r\nSerial device /dev/ttyUSB0 (Com1) does not exist");
+    EXPECT_EQ(link.SendString("GETRev\r", TxModeQsp), 0);
+    EXPECT_EQ(boxes.LastBox().text, "Com Port 1 Not Open!!");
+    port->FailOperation(FakeSerialControl::Op::Open, std::nullopt);
+    port->SetOutBufferCount(0);
+    ASSERT_TRUE(link.RegisterForQspData(&job, false));
+    EXPECT_EQ(port->OpenCount(), 2);
+    port->TakeWritten();
+    EXPECT_EQ(link.SendString("GETRev\r", TxModeQsp), 7);
+    EXPECT_EQ(port->Written(), "GETRev\r");
+}
+
 TEST_F(LinkFixture, TransmitModeTableDrivesTheLines)
 {
     struct Case {

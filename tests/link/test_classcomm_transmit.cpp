@@ -201,15 +201,64 @@ TEST_F(Transmit, KeyedTransmissionDrainsHoldsAndDropsRts)
     EXPECT_EQ(port->Handshaking(), Platform::comNone);
     EXPECT_EQ(window.log, std::vector<std::string>{"txComplete"});
 
-    // Characters still queued: polled until empty, no hold-off.
+    // Characters still queued: polled until empty, no hold-off; RTS drops after the last look.
     onWait = nullptr;
     waits.clear();
     link.SendString("more", 3);
+    port->ClearLineLog();
     port->SetDriverQueueCounts({30, 10, 0});
     port->RaiseEvent(Platform::comEvSend);
     EXPECT_EQ(waits.size(), 3U);
-    EXPECT_EQ(port->DriverQueuePolls(), 4);
-    EXPECT_FALSE(port->Rts());
+    EXPECT_EQ(port->LineLog(),
+              (std::vector<std::string>{"queue 30", "queue 10", "queue 0", "rts 0"}));
+}
+
+TEST_F(Transmit, DrainWaitFollowsTheLineTimeOfWhatIsQueued)
+{
+    // A queue that never empties (flow control holding it): the looks go on for the line time
+    // of the 500 characters, a quarter more and a quarter second, at least 200 looks (1 s).
+    struct Case {
+        std::int32_t baud;
+        std::size_t looks;
+    };
+    for (const Case c : {Case{9600, 200}, Case{1200, 1092}, Case{300, 4217}}) {
+        SCOPED_TRACE(c.baud);
+        link.CloseCommPort();
+        link.baudRate = c.baud;
+        ASSERT_TRUE(Open(2));
+        port->SetLoopBack(true);
+        link.SendString("x", 2);
+        waits.clear();
+        port->SetDriverQueueCounts(std::deque<int>(5000, 500));
+        port->RaiseEvent(Platform::comEvSend);
+        EXPECT_EQ(waits.size(), c.looks);
+        EXPECT_FALSE(port->Rts());
+    }
+}
+
+TEST_F(Transmit, QspRateSwitchWaitsForTheResetCommandToLeave)
+{
+    link.OverrideQspSettings();
+    ASSERT_TRUE(Open(1));
+    link.OverrideQspSettings();
+    const std::string reset = link.MessQsp("XSTATIONRESET 00", 0, QspFuncText, 0);
+    ASSERT_EQ(link.SendString(reset, TxModeQsp), static_cast<std::int32_t>(reset.size()));
+    port->ClearLineLog();
+    waits.clear();
+    port->SetDriverQueueCounts({static_cast<int>(reset.size()), 12, 0});
+    link.qspBaudRate = 19200;
+    link.OverrideQspSettings();
+    EXPECT_EQ(port->LineLog(),
+              (std::vector<std::string>{"queue " + std::to_string(reset.size()), "queue 12",
+                                        "queue 0", "settings 19200,n,8,1"}));
+    EXPECT_EQ(waits.size(), 2U);
+    EXPECT_EQ(link.GetWorkingBaudRate(), 19200);
+
+    // Nothing to change: nothing waited for.
+    port->ClearLineLog();
+    link.OverrideQspSettings();
+    EXPECT_TRUE(port->LineLog().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(Transmit, UnkeyedSendEventCompletesAtOnce)
@@ -279,6 +328,35 @@ TEST_F(Transmit, BinaryMessagesGoOutFramed)
     EXPECT_EQ(port->TakeWritten(), bytes({186, 3, 65, 0, 188}));
     link.SendCharacter(6, 0);
     EXPECT_EQ(port->TakeWritten(), bytes({6}));
+}
+
+TEST_F(Transmit, FramesAreReportedWithTheirWholeLength)
+{
+    General::ByteBuffer frame;
+    EXPECT_EQ(link.MessSyncEsc(frame, {0x41}, 0), 3);
+    EXPECT_EQ(frame, (General::ByteBuffer{0xBA, 0x01, 0xFF}));
+
+    // Extended length, every character stuffed: the longest message would make a frame of
+    // more than 32767 characters, so the message is cut until its frame fits the count.
+    link.SetExtendedLengthMode(true);
+    const General::ByteBuffer all186(16383, 186);
+    const std::int16_t length = link.MessSyncEsc(frame, all186, 16383);
+    ASSERT_EQ(static_cast<std::size_t>(length), frame.size());
+    ASSERT_GE(frame.size(), 4U);
+    const LinkCodec::SyncEscFraming framing{186, 218, 8, true};
+    const auto frameOf = [&](std::size_t n) {
+        return LinkCodec::MessSyncEscMessage(std::span(all186).first(n), framing);
+    };
+    std::size_t longestFitting = all186.size();
+    while (frameOf(longestFitting).size() > 32767U)
+        --longestFitting;
+    EXPECT_EQ(frame, frameOf(longestFitting));
+    EXPECT_LT(longestFitting, all186.size());
+
+    General::ByteBuffer rs485;
+    const std::int16_t rs485Length = link.MessSyncEscRS485(rs485, 1, all186, 16383);
+    EXPECT_EQ(static_cast<std::size_t>(rs485Length), rs485.size());
+    EXPECT_LE(rs485.size(), 32767U);
 }
 
 } // namespace

@@ -70,11 +70,41 @@ std::vector<std::string> SplitAtRandom(const std::string& stream, std::mt19937& 
 TEST(SyncEscCodec, CompensatedCharacters)
 {
     struct Case { int sync, esc, bits, wantSync, wantEsc; };
+    // Equal characters at the ends of the range stay within the data bits.
     for (const Case c : {Case{186, 218, 8, 186, 218}, Case{186, 218, 7, 58, 90},
-                         Case{100, 100, 8, 101, 99}}) {
+                         Case{100, 100, 8, 101, 99}, Case{0, 0, 8, 1, 255}, Case{255, 255, 8, 0, 254},
+                         Case{0, 0, 7, 1, 127}, Case{127, 255, 7, 0, 126}}) {
+        SCOPED_TRACE(std::to_string(c.sync) + "/" + std::to_string(c.esc) + "/" + std::to_string(c.bits));
         EXPECT_EQ(LinkCodec::CompensatedSyncChar(c.sync, c.esc, c.bits), c.wantSync);
         EXPECT_EQ(LinkCodec::CompensatedEscChar(c.sync, c.esc, c.bits), c.wantEsc);
     }
+}
+
+TEST(SyncEscCodec, EqualCharactersAtTheEndsOfTheRangeStillCarryFrames)
+{
+    for (const int both : {0, 255}) {
+        SCOPED_TRACE(both);
+        const SyncEscFraming f{both, both, 8, false};
+        const int sync = LinkCodec::CompensatedSyncChar(both, both, 8);
+        const int esc = LinkCodec::CompensatedEscChar(both, both, 8);
+        const Bytes data{static_cast<std::uint8_t>(sync), static_cast<std::uint8_t>(esc), 0, 255};
+        LinkCodec::SyncEscDecoder decoder;
+        std::uint32_t dribble = 0;
+        const auto got = DecodeAll(decoder, {"\xbe\x01" + AsChunk(LinkCodec::MessSyncEsc(7, data, f))},
+                                   f, &dribble);
+        ASSERT_EQ(got.size(), 1U);
+        EXPECT_EQ(got[0].opCode, 7);
+        EXPECT_EQ(got[0].data, data);
+        EXPECT_EQ(dribble, 2U); // the two characters of noise before the frame
+    }
+}
+
+TEST(SyncEscCodec, AnEmptyMessageIsSyncLengthAndChecksum)
+{
+    const SyncEscFraming f;
+    EXPECT_EQ(LinkCodec::MessSyncEscMessage({}, f), (Bytes{0xBA, 0x01, 0xFF}));
+    const Bytes message{65, 66};
+    EXPECT_EQ(LinkCodec::MessSyncEscMessage(message, f), LinkCodec::MessSyncEsc(65, Bytes{66}, f));
 }
 
 TEST(SyncEscCodec, BuildsTheKnownFrames)

@@ -48,9 +48,9 @@ TEST_F(EngTestTest, EntersTestModeAppliesFrequenciesAndEndsWithStationReset)
     ASSERT_NE(start, std::string::npos);
     EXPECT_EQ(HeadsFrom(start), (Strings{"DEV00SET 019:000", "DEV00SET 031:000", "ONTP", "TXOFF",
                                          "TJDECK00SET 00:", "TJDECK00SET 01:"}));
-    // The console's copy has test mode's values; the fields' frequencies went to the deck.
-    EXPECT_EQ(eng.modemParms.Dev0.TxTimeout, 0);
-    EXPECT_FALSE(eng.modemParms.Dev0.SendScrambledFlags);
+    // Test mode's values went to the modem only; the fields' frequencies went to the deck.
+    EXPECT_EQ(eng.modemParms.Dev0.TxTimeout, 30);
+    EXPECT_TRUE(eng.modemParms.Dev0.SendScrambledFlags);
     EXPECT_EQ(eng.radioParms.RxFreq, 451025000);
     EXPECT_EQ(eng.radioParms.TxFreq, 456025000);
     EXPECT_EQ(eng.radioParms.UserPwrSet, 255);
@@ -133,6 +133,18 @@ TEST_F(EngTestTest, TimeOutWhileKeyedSendsTxOnAgainNotTheReading)
     EXPECT_EQ(CommandsFrom(from), (Strings{"TXON 1", "GETRawFWPOWER", "TXON 1"}));
     EXPECT_EQ(eng.testState, StateTxOn);
     EXPECT_EQ(eng.retryCount, 1);
+}
+
+TEST_F(EngTestTest, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    int key = KeyCodes::KeyF5;
+    eng.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([this] { return eng.testState == StateIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    eng.Unload(ToolWindow::UnloadMode::MdiForm); // no station reset on this way out
+    EXPECT_FALSE(eng.loaded);
+    ASSERT_TRUE(Pump([this] { return sim.Commands().back() == "TXOFF"; }));
+    EXPECT_EQ(sim.ResetsDone(), 0);
 }
 
 TEST_F(EngTestTest, RequestsWhileAStepIsOutstandingWaitAndReplayEndTestFirst)

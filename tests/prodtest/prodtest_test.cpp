@@ -152,6 +152,7 @@ TEST_F(ProdTestTest, F10SavesTheTuneSettingsThroughTheJobDialogUnlessItIsOpen)
     EXPECT_EQ(job.dstID, 0);
     EXPECT_EQ(prod.radioParms.FrontAdj[1], 77);
     EXPECT_EQ(TransferParms.Tune.FrontAdj[1], 77);
+    EXPECT_EQ(TransferParms.Dev0.TxTimeout, 30); // the modem's own, not test mode's
 
     const ModemParmImage transfer = TransferParms;
     key = KeyCodes::KeyF10;

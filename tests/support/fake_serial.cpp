@@ -58,6 +58,7 @@ bool FakeSerialControl::SetSettings(const std::string& settings)
     if (Failing(Op::Settings))
         return false;
     settings_ = settings;
+    lineLog_.push_back("settings " + settings);
     return true;
 }
 
@@ -97,6 +98,7 @@ bool FakeSerialControl::SetRTSEnable(bool on)
         return false;
     rts_ = on;
     rtsHistory_.push_back(on);
+    lineLog_.push_back(on ? "rts 1" : "rts 0");
     return true;
 }
 
@@ -200,10 +202,12 @@ std::optional<int> FakeSerialControl::DriverOutputQueue()
         return std::nullopt;
     }
     ++driverQueuePolls_;
-    if (driverQueue_.empty())
-        return 0;
-    const int count = driverQueue_.front();
-    driverQueue_.pop_front();
+    int count = 0;
+    if (!driverQueue_.empty()) {
+        count = driverQueue_.front();
+        driverQueue_.pop_front();
+    }
+    lineLog_.push_back("queue " + std::to_string(count));
     return count;
 }
 
@@ -241,6 +245,15 @@ void FakeSerialControl::PollEvents()
         polledCd_ = cd_;
         RaiseEvent(Platform::comEvCD);
     }
+}
+
+void FakeSerialControl::Unplug(const std::string& description)
+{
+    if (!open_)
+        return;
+    open_ = false;
+    lastError_ = description;
+    RaiseEvent(Platform::comEventDeviceLost);
 }
 
 bool FakeSerialControl::ZmodemUpload(const std::string&)

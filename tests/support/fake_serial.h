@@ -48,6 +48,9 @@ public:
     void StallWrites(std::optional<std::size_t> atMost) { writeLimit_ = atMost; }
     // Makes an operation fail with a description until cleared (std::nullopt clears).
     void FailOperation(Op op, std::optional<std::string> description);
+    // The device goes away: the port closes and the device-lost event is raised with the
+    // description in LastError(), as the real control does when reading or writing fails.
+    void Unplug(const std::string& description);
     // Whether PollEvents raises CTS/DSR/CD events for lines that changed since the last look
     // (the lines as they are now count as looked at).
     void SetPollRaisesLineEvents(bool on);
@@ -69,6 +72,10 @@ public:
     int LineReads() const { return lineReads_; }
     // Driver queue polls made.
     int DriverQueuePolls() const { return driverQueuePolls_; }
+    // Line settings, driver queue counts and RTS levels in the order the link met them:
+    // "settings 9600,n,8,1", "queue 12", "rts 1".
+    const std::vector<std::string>& LineLog() const { return lineLog_; }
+    void ClearLineLog() { lineLog_.clear(); }
     // A hook run after every write (what the link had written so far is in Written()).
     void SetOnWrite(std::function<void(const std::string&)> hook) { onWrite_ = std::move(hook); }
 
@@ -142,6 +149,7 @@ private:
     int lineReads_ = 0;
     int driverQueuePolls_ = 0;
     std::vector<bool> rtsHistory_;
+    std::vector<std::string> lineLog_;
     std::function<void()> handler_;
     std::function<void(const std::string&)> onWrite_;
     std::string lastError_;

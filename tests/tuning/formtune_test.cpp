@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 class Tune : public TuningWindowTest {
@@ -60,6 +62,42 @@ protected:
     }
 
     bool WaitIdle() { return Pump([&] { return w().tuneState == formTune::TuneIdle; }); }
+
+    // From the start of a run to the programming of the tuned set: the receiver gain test is
+    // done and the results are saved.
+    void LeaveReceiverTests(std::initializer_list<int> ticked)
+    {
+        // A parameter list of the unit's version, so that the job programs the unit.
+        sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                             "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        ASSERT_NO_FATAL_FAILURE(StartRun(ticked));
+        Reactivate();
+        w().buttonOK_Click(); // the receiver introduction: to Rx Gain
+        ASSERT_EQ(w().currentStep, 24);
+        ASSERT_TRUE(WaitIdle());
+        boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+        w().buttonOK_Click();
+        ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneProgrammingTuned; }));
+    }
+
+    // Runs the parameter job the wizard started to its end against the simulated modem.
+    bool RunTunedJob()
+    {
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        if (!job.loaded)
+            return false;
+        job.timerAutoStart_Timer();
+        return Pump([&] { return !job.loaded; }, 30000);
+    }
+
+    // The value of a pair of the modem's stored list (-1 when it holds none).
+    int StoredValue(int device, int parm)
+    {
+        for (const auto& [number, value] : sim.DeviceList(device))
+            if (number == parm)
+                return value;
+        return -1;
+    }
 
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
 };
@@ -129,7 +167,7 @@ TEST_F(Tune, ARunOfStepsAgainstTheModem)
     EXPECT_EQ(w().currentStep, TuneStepTxSection);
     EXPECT_EQ(Text(w().labelTestTitle), "Transmitter Tuning.");
     EXPECT_TRUE(w().frameTxTuneTests->font().underline());
-    EXPECT_EQ(w().modemParms.Dev0.TxTimeout, 0); // the test-mode settings in the wizard's copy
+    EXPECT_EQ(w().modemParms.Dev0.TxTimeout, unit.Dev0.TxTimeout); // test mode lives in the modem only
     EXPECT_EQ(DacValues, DacValueCopy::FromChannel(w().tuneChannel));
     EXPECT_EQ(w().tuneState, formTune::TuneIdle);
 
@@ -299,6 +337,88 @@ TEST_F(Tune, LeavingTheReceiverTestsProgramsTheTunedSet)
     job.Unload(); // the job ends without completing: the wizard goes on with the step shown
     EXPECT_TRUE(w().buttonOK->isEnabled());
     EXPECT_NE(w().tuneState, formTune::TuneProgrammingTuned);
+}
+
+TEST_F(Tune, TheTunedSetKeepsTheModemsOwnTxTimeout)
+{
+    unit.Dev0.TxTimeout = 30;
+    unit.Dev0.SendScrambledFlags = true;
+    LoadSim(unit);
+    const int timeout = StoredValue(0, 31);
+    ASSERT_GT(timeout, 0);
+
+    ASSERT_NO_FATAL_FAILURE(LeaveReceiverTests({TestRxGain, TestRssiCalVerify}));
+    // Test mode cleared both in the modem while it was tuned ...
+    EXPECT_NE(std::find(sim.Commands().begin(), sim.Commands().end(), "DEV00SET 031:000"), sim.Commands().end());
+    ASSERT_TRUE(RunTunedJob());
+    EXPECT_TRUE(boxes.Boxes().size() == 1u) << boxes.LastBox().text; // only the save question
+    // ... and the programmed set gives the modem its own values back.
+    EXPECT_EQ(StoredValue(0, 31), timeout);
+    EXPECT_TRUE(TransferParms.Dev0.SendScrambledFlags);
+}
+
+TEST_F(Tune, ARunEndingWithAReceiverTestIsFreeOnceItsSetIsProgrammed)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveReceiverTests({TestRxGain}));
+    EXPECT_EQ(w().currentStep, TuneStepStart); // no verification test follows
+    ASSERT_TRUE(RunTunedJob());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(w().buttonOK->isEnabled());
+
+    // The close box resets the unit and the wizard closes.
+    const std::size_t from = sim.Commands().size();
+    w().Unload(ToolWindow::UnloadMode::ControlMenu);
+    ASSERT_TRUE(Pump([&] { return !w().loaded; }));
+    EXPECT_EQ(CommandsFrom(from), std::vector<std::string>{"XSTATIONRESET 00"});
+}
+
+TEST_F(Tune, ActivationDuringItsOwnReadKeepsTheRead)
+{
+    w().Show();
+    TickOnly({TestTcxo});
+    w().buttonStart_Click();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    w().SetFocusToWindow(); // the operator clicks the wizard while the modem is read ...
+    ASSERT_TRUE(w().IsActiveChild());
+    EXPECT_EQ(w().tuneState, formTune::TuneReadingParms);
+
+    service.SetFocusToWindow(); // ... and goes back to the read
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !service.loaded; }, 15000));
+    if (!w().IsActiveChild())
+        w().SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return dacWindowShown == 1 && w().tuneState == formTune::TuneIdle; }));
+    EXPECT_EQ(w().modemParms.Identity.versionNumber, 221);
+    EXPECT_EQ(w().currentStep, TuneStepTxSection);
+}
+
+TEST_F(Tune, AFailedReadSetsNothingUpAndProgramsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRun({TestTcxo}));
+    // A second run on another unit whose read fails: the first unit's set is not used.
+    w().buttonStart_Click();
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+    GlobalWindow<formParmsGetCurrent>().Unload();
+    EXPECT_EQ(w().tuneState, formTune::TuneIdle);
+    w().Form_Activate();
+    EXPECT_EQ(w().tuneState, formTune::TuneIdle); // no test mode, no deck
+    w().FinishTuning();
+    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    EXPECT_EQ(dacWindowShown, 1);
+}
+
+TEST_F(Tune, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRun({TestTcxo}));
+    Reactivate();
+    w().buttonOK_Click(); // to the TCXO set-up step
+    w().buttonOK_Click(); // confirmed: the transmitter is keyed
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    w().Unload(ToolWindow::UnloadMode::MdiForm);
+    EXPECT_FALSE(w().loaded);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
 }
 
 TEST_F(Tune, NextAndPreviousTestFollowTheTicks)

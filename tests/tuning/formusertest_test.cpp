@@ -148,6 +148,56 @@ TEST_F(UserTest, UnansweredEndResetReportsAndUnloads)
     EXPECT_EQ(boxes.LastBox().text, "Unit Not Responding to End Test!");
 }
 
+TEST_F(UserTest, ActivationDuringItsOwnReadKeepsTheRead)
+{
+    formUserTest& w = GlobalWindow<formUserTest>();
+    w.Show();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    w.SetFocusToWindow(); // the operator clicks the window while the modem is read ...
+    ASSERT_TRUE(w.IsActiveChild());
+    EXPECT_EQ(w.stepState, StepReadParms);
+
+    service.SetFocusToWindow(); // ... and goes back to the read
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !service.loaded; }, 15000));
+    if (!w.IsActiveChild())
+        w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "DEV00SET 221:005"; }));
+    EXPECT_EQ(w.modemParms.Identity.versionNumber, 221);
+}
+
+TEST_F(UserTest, KeyingAndProgrammingWaitForASuccessfulRead)
+{
+    formUserTest& w = OpenIdle();
+    // F9 reads again, and this read fails: the set held is no longer the modem's.
+    int key = KeyCodes::KeyF9;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+    GlobalWindow<formParmsGetCurrent>().Unload();
+    ASSERT_EQ(w.stepState, StepIdle);
+
+    key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    w.buttonProgSelectedChan_Click();
+    EXPECT_EQ(w.stepState, StepIdle); // nothing went out
+    EXPECT_FALSE(w.transmitting);
+    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 2u);
+}
+
+TEST_F(UserTest, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
+{
+    formUserTest& w = OpenIdle();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    w.Unload(ToolWindow::UnloadMode::MdiForm); // no station reset on this way out
+    EXPECT_FALSE(w.loaded);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
+    EXPECT_EQ(sim.ResetsDone(), 0);
+}
+
 TEST_F(UserTest, CloseWhileReadingUnloadsWithoutReset)
 {
     formUserTest& w = GlobalWindow<formUserTest>();

@@ -4,7 +4,6 @@
 #include "diagnostics/replyparsers.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
-#include "platform/dialogs.h"
 #include "radio/calibration.h"
 
 #include <QHBoxLayout>
@@ -58,7 +57,6 @@ void CalCommandWindow::ResetOpening(bool withLevel)
     if (withLevel)
         SetLabel(labelLevel, LevelDesignCaption);
     buttonOK->setEnabled(true);
-    parmsTaken = false;
 }
 
 void CalCommandWindow::LayOutWindow(QLayout* middle, std::initializer_list<QPushButton*> buttons)
@@ -98,6 +96,8 @@ void CalCommandWindow::ActivateNextStep()
 
 void CalCommandWindow::SendTuneDeck()
 {
+    if (!parmsTaken)
+        return; // no channel to send: the read failed or has not been made
     if (stepState == StateIdle) {
         if (!IsActiveChild())
             return;
@@ -203,13 +203,13 @@ void CalCommandWindow::EnableOK()
 void CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
                                     bool allSettings)
 {
-    if (!parmsTaken) {
-        Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
+    if (!ParmsTakenOrRefuse())
         return;
-    }
     if (prepare)
         prepare();
     TransferParms = modemParms;
+    // The transmitter goes off before the job takes the link.
+    SendTxOffIfKeyed();
     CalWindowKit::StartParmJob(job, allSettings);
 }
 
@@ -217,12 +217,7 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
 {
     if (!CalWindowKit::AskYesNo(question))
         return;
-    if (!parmsTaken) {
-        Platform::MsgBox(CalWindowKit::ParmsNotReadMessage);
-        return;
-    }
-    Tables::ClearTable(modemParms.Table, kind);
-    ProgramParms(ParmJob::WriteTuneTables);
+    ProgramParms(ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); });
     stepState = StateIdle;
     Unload();
 }

@@ -39,11 +39,10 @@ public:
     ChannelRadioParms calChannel;
     std::string replyText;
     bool pendingTuneDeck = false;
-    // The modem's parameters were taken in this opening (programming sends them).
-    bool parmsTaken = false;
 
     // Tunes the deck to calChannel now when idle (and the active window), later when busy;
-    // never while the parameters are being read.
+    // never while the parameters are being read, nor before a read succeeded (calChannel is
+    // built from the modem's parameters).
     void SendTuneDeck();
 
 protected:
@@ -70,7 +69,7 @@ protected:
     // The deferred tune request made first; a window with more makes its own after it.
     void RunPendingRequests() override;
     // The window's own initial values of every opening: the status lines (labelLevel too
-    // when withLevel), OK enabled, no parameters taken.
+    // when withLevel), OK enabled.
     void ResetOpening(bool withLevel = true);
     // The frame's activation step: after the read, idle again; then the deck is tuned.
     void ActivateNextStep() override;
@@ -119,11 +118,12 @@ protected:
 
     // ---- Programming --------------------------------------------------------------------
     // When the parameters were taken: prepare (if any) changes modemParms, which go to the
-    // parameter job dialog for job. Otherwise the operator is told they were not read.
+    // parameter job dialog for job, after a transmitter this window may have keyed was
+    // switched off. Otherwise the operator is told they were not read and nothing changes.
     void ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
                       bool allSettings = true);
-    // Clear: after a Yes to question, the table of kind is cleared and programmed and the
-    // window closes (the parameters must have been read).
+    // Clear: after a Yes to question, the table of kind is cleared and programmed (the
+    // parameters must have been read) and the window closes.
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:

@@ -49,9 +49,4 @@ void EnsureRunning(QTimer& timer);
 // values they last had.
 void StartParmJob(ParmJobMode job, bool allSettings = true);
 
-
-// The message when a table job is asked for before the modem's parameters were read.
-inline constexpr const char* ParmsNotReadMessage =
-    "The Modem's Parameters have not been read!";
-
 } // namespace CalWindowKit

@@ -252,7 +252,11 @@ void formMicroScada::FillRemoteIdList()
         lastLocalId = localId;
         rebuild = true;
     }
-    if (!rebuild && !items.empty() && !Calibration::RemoteListDiffers(candidates, items))
+    // The list is kept while it holds what a rebuild would put in it and the statuses
+    // belong to it: an empty filter, or one with invalid or repeated IDs, keeps the list,
+    // its selection and the statuses as well.
+    if (!rebuild && unitStatus.size() == items.size() + 1 &&
+        Calibration::RemoteListItems(candidates) == items)
         return;
     int position = comboRemoteIDs->currentIndex();
     ClearStatusDisplay();
@@ -638,12 +642,15 @@ void formMicroScada::ShowSelectedUnit()
 {
     if (!listReady)
         return;
-    if (optionLocal->isChecked()) {
-        ShowUnitStatus(Entry(0));
-        return;
-    }
-    // No remote item selected (position -1) shows the local unit's entry.
-    ShowUnitStatus(Entry(static_cast<std::int16_t>(comboRemoteIDs->currentIndex() + 1)));
+    ShowUnitStatus(Entry(SelectedIndex()));
+}
+
+std::int16_t formMicroScada::SelectedIndex() const
+{
+    if (optionLocal->isChecked())
+        return 0;
+    // No remote item selected (position -1) gives the local unit's entry.
+    return static_cast<std::int16_t>(comboRemoteIDs->currentIndex() + 1);
 }
 
 // ---- Control events ------------------------------------------------------------------------
@@ -674,7 +681,8 @@ void formMicroScada::checkExt1OutputOn_Click()
 {
     if (!displayReady)
         return;
-    if ((Entry(unitIndex).status.IoFlags & Calibration::IoLine1Output) != 0)
+    // The unit chosen now, whose check box this is, not the one addressed last.
+    if ((Entry(SelectedIndex()).status.IoFlags & Calibration::IoLine1Output) != 0)
         SendExt1Output();
     else
         RunPendingCommand();
@@ -684,7 +692,7 @@ void formMicroScada::checkExt2OutputOn_Click()
 {
     if (!displayReady)
         return;
-    if ((Entry(unitIndex).status.IoFlags & Calibration::IoLine2Output) != 0)
+    if ((Entry(SelectedIndex()).status.IoFlags & Calibration::IoLine2Output) != 0)
         SendExt2Output();
     else
         RunPendingCommand();

@@ -138,6 +138,8 @@ private:
     void RunPendingCommand();
     void FillRemoteIdList();
     void SendParmRead();
+    // The unitStatus index of the unit chosen in the window (0 the local unit).
+    std::int16_t SelectedIndex() const;
     void SendExtOutput(int line);
     void ShowSelectedUnit();
     void ShowUnitStatus(const UnitEntry& entry);

@@ -86,7 +86,6 @@ void formProgPwr::TakeParms()
     SetLabel(labelProg, "Modem will Transmit on");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.TxFreq));
     SetLabel(labelLevel, StartTxText);
-    parmsTaken = true;
 }
 
 void formProgPwr::RunPendingRequests()
@@ -129,6 +128,7 @@ void formProgPwr::SendTxOn()
         return;
     }
     SendAndAwait(PwrStepTxOn, [] { SendText("TXON 5"); });
+    transmitterKeyed = true;
     pendingTxOn = false;
 }
 
@@ -173,6 +173,7 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     switch (stepState) {
     case PwrStepDeckTxOff:
         rule.StopTimer();
+        transmitterKeyed = false;
         stepState = PwrStepDeckBlock0;
         SendDeckBlock(PwrStepDeckBlock0);
         rule.StartTimer();
@@ -180,10 +181,13 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     case PwrStepTxOff:
     case PwrStepTxOn:
         rule.StopTimer();
+        if (stepState == PwrStepTxOff)
+            transmitterKeyed = false;
         SetIdle();
         break;
     case PwrStepFinalTxOff:
         rule.StopTimer();
+        transmitterKeyed = false;
         SaveTable();
         break;
     default:
@@ -289,6 +293,9 @@ void formProgPwr::Form_KeyDown(int& keyCode, int shift)
 void formProgPwr::buttonOK_Click()
 {
     if (!txOn) {
+        // No keying on a channel that was never set from the modem's parameters.
+        if (!ParmsTakenOrRefuse())
+            return;
         SendTxOn();
         const std::size_t point = static_cast<std::size_t>(calPoint);
         const float watts = point < powerCalPoints.PowerPoint.size() ? powerCalPoints.PowerPoint[point] : 0.0f;
@@ -303,8 +310,9 @@ void formProgPwr::buttonOK_Click()
 void formProgPwr::SaveTable()
 {
     if (CalWindowKit::AskYesNo("Do you want to Save Power Table?")) {
-        TestRadSpecs.PowerCalPoints = powerCalPoints;
+        // The production test record takes the points only with a table to program.
         ProgramParms(ParmJob::WriteTuneTables, [this] {
+            TestRadSpecs.PowerCalPoints = powerCalPoints;
             Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
             modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
         });

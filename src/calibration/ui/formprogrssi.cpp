@@ -78,7 +78,6 @@ void formProgRssi::TakeParms()
     SetLabel(labelProg, "Set Signal Generator to");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
     ShowLevel();
-    parmsTaken = true;
 }
 
 // ---- Requests ------------------------------------------------------------------------------

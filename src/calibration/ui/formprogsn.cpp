@@ -199,7 +199,7 @@ void formProgSN::textShortID_Change()
 
 bool formProgSN::BuildInitCommand()
 {
-    rule.StopTimer();
+    // The response timer is left alone: a command outstanding keeps its time-out.
     const std::int16_t sid = Convert::CInt(textShortID->Value()).value_or(0);
     const bool wide = GlobalX::SupportsWideShortId(modemParms.Identity);
     const std::int16_t maxId = wide ? 1023 : 254;

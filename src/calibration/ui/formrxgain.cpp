@@ -128,7 +128,6 @@ void formRxGain::TakeParms()
     textGainAdj->SetValue(calChannel.GainAdj);
     SetLabel(labelProg, "Set Signal Generator to");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
-    parmsTaken = true;
 }
 
 void formRxGain::RunPendingRequests()
@@ -160,6 +159,9 @@ void formRxGain::StartTuneDeck()
     DidararIVSynthesizer::SetChannelFromTable(calChannel, calChannel.RxFreq, calChannel.TxFreq,
                                               tunePoint);
     SendDeckBlocks();
+    // The deck this window took over from the test console that opened it may still have its
+    // transmitter keyed: "TXOFF" goes out before the window closes.
+    transmitterKeyed = true;
 }
 
 void formRxGain::RequestPeak()

@@ -94,7 +94,6 @@ void formTempComp::TakeParms()
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tstPair, 0, 0);
     SetLabel(labelProg, "Set Signal Generator to");
     ShowDirections();
-    parmsTaken = true;
 }
 
 // ---- Requests ------------------------------------------------------------------------------

@@ -267,7 +267,11 @@ void formProgFlash::Form_Activate()
 
     switch (vars_.jobState) {
     case FlashJobState::ParmsRead:
-        if (vars_.flashStage == FlashStage::StageReadParms && FirstFlashingStage() != FlashStage::None)
+        // Everything that can refuse the job (files, headers, sizes, banks, model, the
+        // setup-port question) comes before the factory-defaults command: a refused job
+        // leaves the modem's parameters as they were.
+        if (vars_.flashStage == FlashStage::StageReadParms && FirstFlashingStage() != FlashStage::None &&
+            ReadyToFlash(FirstFlashingStage()))
             StartFactoryDefaults();
         break;
     case FlashJobState::WritingSectors:

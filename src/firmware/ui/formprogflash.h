@@ -55,6 +55,8 @@ struct ProgFlashJobVars {
     std::int16_t verifyAttempts = 0;     // verify reads that found differences
     std::int16_t missedVerifyReads = 0;  // verify reads in a row that found no parameters
     bool flashingDone = false;           // the channel-table stage has run: no flashing follows
+    bool firstStageChecked = false;      // the first stage's checks passed before the factory defaults
+    std::string unrestoredReport;        // device parameters the restore did not bring back
     ModemParmImage savedParms;           // the set to program back after flashing
     BootloaderStatistics statistics;
     BootloaderVersion modemBootVersion;  // the attached bootloader's version (from its banner)
@@ -156,6 +158,9 @@ private:
     FlashStage FirstFlashingStage() const;
     bool LoadImages(FlashStage stage);
     bool LoadImageFile(FlashImageKind kind, const std::string& displayName);
+    bool EnsureImagesLoaded(FlashStage stage);
+    bool FirstStageChecks();
+    bool ReadyToFlash(FlashStage first);
     void StartStage(FlashStage stage);
     void PrepareSectors(FlashStage stage);
     void StartSectorWrite(FlashStage stage);

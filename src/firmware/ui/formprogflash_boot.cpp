@@ -80,22 +80,12 @@ void formProgFlash::StartStage(FlashStage stage)
     SetPercent(0);
 
     if (v.stagesStarted == 0 && stage != FlashStage::StageBootVersion) {
-        if (!ProductionMode && v.fileModel != v.modemModel) {
-            Platform::MsgBox("Modem Types are incompatible!\r\n"
-                             "Make sure that the File is for the Connected Modem!",
-                             Platform::MsgButtons::OK);
-            StopRun();
-            Unload();
+        // The job's first stage: the checks ran before the factory-defaults job that led
+        // here, or (a retry) they run again now.
+        if (v.firstStageChecked)
+            v.firstStageChecked = false;
+        else if (!FirstStageChecks())
             return;
-        }
-        if (v.fileModel == 4 && v.modemModel == 4) {
-            const auto answer = Platform::MsgBox(
-                "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
-                Platform::MsgButtons::OKCancel);
-            // Cancel leaves the job where it was; the next start of the stage asks again.
-            if (answer == Platform::MsgResult::Cancel)
-                return;
-        }
     }
     ++v.stagesStarted;
 
@@ -109,9 +99,54 @@ void formProgFlash::StartStage(FlashStage stage)
     }
 }
 
+bool formProgFlash::FirstStageChecks()
+{
+    auto& v = vars_;
+    if (!ProductionMode && v.fileModel != v.modemModel) {
+        Platform::MsgBox("Modem Types are incompatible!\r\n"
+                         "Make sure that the File is for the Connected Modem!",
+                         Platform::MsgButtons::OK);
+        StopRun();
+        Unload();
+        return false;
+    }
+    if (v.fileModel == 4 && v.modemModel == 4) {
+        const auto answer = Platform::MsgBox(
+            "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
+            Platform::MsgButtons::OKCancel);
+        // Cancel leaves the job where it was; its next step asks again.
+        if (answer == Platform::MsgResult::Cancel) {
+            timerResponse->stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool formProgFlash::ReadyToFlash(FlashStage first)
+{
+    if (!EnsureImagesLoaded(first) || !FirstStageChecks())
+        return false;
+    vars_.firstStageChecked = true;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Images
 // ---------------------------------------------------------------------------------------
+
+bool formProgFlash::EnsureImagesLoaded(FlashStage stage)
+{
+    const auto kind = ImageKindOfStage(stage);
+    if (!kind)
+        return true;
+    // Loaded once per job, by the checks before the first factory-defaults job; later
+    // stages, a new round after a missed restart and retries use them as loaded.
+    const FlashImages& images = vars_.images;
+    const bool loadedAlready =
+        images.Of(*kind).loaded && (!IsBootKind(*kind) || images.firmwareImage.loaded);
+    return loadedAlready || LoadImages(stage);
+}
 
 bool formProgFlash::LoadImages(FlashStage stage)
 {
@@ -154,6 +189,7 @@ bool formProgFlash::LoadImageFile(FlashImageKind kind, const std::string& displa
     } else {
         result.path = IsBootKind(kind) ? AppState::BootFileName : AppState::CodeFileName;
         result.status = ProgFlash::LoadImageFile(vars_.images, kind, result.path);
+        result.banksForProgram = vars_.images.Of(kind).header.BanksForProgram;
     }
 
     if (!result.Ok()) {

@@ -10,6 +10,7 @@
 #include "link/classcomm.h"
 #include "modem/globalx.h"
 #include "params/comparereports.h"
+#include "params/merges.h"
 #include "platform/dialogs.h"
 #include "radio/calibration.h"
 
@@ -22,6 +23,33 @@ constexpr const char* ParameterErrorTitle = "Parameter Error";
 constexpr std::int16_t RecommendedExtendedTurnOn = 5;
 constexpr std::int16_t MaxVerifyAttempts = 4;
 constexpr std::int16_t RecommendRetryBelow = 4;
+
+// What the restore job leaves in the modem: the set read back, with every field that job
+// carries over from the kept set (the merges of the parameter job dialog's restore after
+// flashing). A field the restore does not write keeps the read-back's value, so the verify
+// compares exactly what the restore programmed.
+ModemParmImage RestoredImage(const ModemParmImage& kept, const ModemParmImage& readBack)
+{
+    ModemParmImage restored = readBack;
+    DidararIVSpecial::MergeParmsFromFile3(restored, kept);
+    if (restored.Identity.modelCode == ModelCode::ZoruvurZova)
+        DidararIVSpecial::MergeParmsFromFile4(restored, kept, false);
+    else
+        DidararIVSpecial::MergeParmsFromFile(restored, kept);
+    return restored;
+}
+
+// The device parameters that differ between the kept set and the modem's set after a
+// verified restore: the ones the restore does not carry (device 2's above all), which the
+// factory-defaults job has reset. One line each, "DEV2:011 = 015 / 009" (kept / now).
+std::string UnrestoredDeviceParms(const ModemParmImage& kept, const ModemParmImage& now)
+{
+    std::string report;
+    DidararIVParms::CompareDev0Parms(kept, now, report);
+    DidararIVParms::CompareDev1Parms(kept, now, report);
+    DidararIVParms::CompareDev2Parms(kept, now, report);
+    return report;
+}
 
 } // namespace
 
@@ -54,7 +82,7 @@ void formProgFlash::AfterFactoryDefaults()
     const FlashStage stage = FirstFlashingStage();
     if (stage == FlashStage::None)
         return;
-    if (LoadImages(stage))
+    if (EnsureImagesLoaded(stage))
         StartStage(stage);
 }
 
@@ -167,17 +195,23 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
     auto& v = vars_;
     if (parmsWereFound) {
         v.missedVerifyReads = 0;
+        // The read-back is compared with what the restore programmed, not with every
+        // parameter kept: a value the restore does not write (device 2's) would otherwise
+        // fail every verify.
+        const ModemParmImage restored = RestoredImage(v.savedParms, TransferParms);
         std::string report;
         std::int32_t differences = 0;
-        differences += DidararIVParms::CompareDev0Parms(v.savedParms, TransferParms, report);
-        differences += DidararIVParms::CompareDev1Parms(v.savedParms, TransferParms, report);
-        differences += DidararIVParms::CompareDev2Parms(v.savedParms, TransferParms, report);
-        if (DidararIVParms::CompareRadioParms(v.savedParms, TransferParms, report))
+        differences += DidararIVParms::CompareDev0Parms(restored, TransferParms, report);
+        differences += DidararIVParms::CompareDev1Parms(restored, TransferParms, report);
+        differences += DidararIVParms::CompareDev2Parms(restored, TransferParms, report);
+        if (DidararIVParms::CompareRadioParms(restored, TransferParms, report))
             ++differences;
-        if (Tables::CompareTables(v.savedParms.Table, TransferParms.Table, report))
+        if (Tables::CompareTables(restored.Table, TransferParms.Table, report))
             ++differences;
         if (differences < 1) {
             v.parmsVerified = true;
+            // What the modem had and the restore could not bring back is not lost silently.
+            v.unrestoredReport = UnrestoredDeviceParms(v.savedParms, TransferParms);
         } else {
             v.parmsVerified = false;
             ++v.verifyAttempts;
@@ -242,6 +276,13 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
 void formProgFlash::FinishRun()
 {
     timerResponse->stop();
+    if (!vars_.unrestoredReport.empty()) {
+        // Shown also in an automatic run: the operator has to set these again.
+        Platform::MsgBox("These Parameters were reset by the Flash Programming and could NOT be "
+                         "restored (Parameter = Before / Now):\r\n" +
+                             vars_.unrestoredReport + "Please set them again if they are needed.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Parameters Changed");
+    }
     if (!autoStart) {
         Platform::MsgBox(progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
                          Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
@@ -281,14 +322,9 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
             first = FlashStage::StageBootVersion;
         else
             first = FirstFlashingStage();
-        // The images stay as they were loaded; a failure before they were ever loaded (the
-        // first factory-defaults job) loads them now, or there would be nothing to write.
-        if (const auto kind = ImageKindOfStage(first)) {
-            const bool loadedAlready =
-                v.images.Of(*kind).loaded && (!IsBootKind(*kind) || v.images.firmwareImage.loaded);
-            if (!loadedAlready && !LoadImages(first))
-                return;
-        }
+        // The images stay as they were loaded.
+        if (!EnsureImagesLoaded(first))
+            return;
         StartStage(first);
         return;
     }

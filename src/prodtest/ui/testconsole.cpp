@@ -422,7 +422,10 @@ void TestConsoleWindow::SendTestModePair()
 void TestConsoleWindow::SendTestModeParms()
 {
     rule.StopTimer();
-    parmLast = DidararIVParms::TestModeParms(testModeParms, modemParms, false);
+    // The test mode's settings (no scrambled flags, no Tx time-out) live in the modem only
+    // while it is tested: the set a console programs keeps the modem's own values.
+    ModemParmImage testModeCopy = modemParms;
+    parmLast = DidararIVParms::TestModeParms(testModeParms, testModeCopy, false);
     parmIndex = 0;
     if (parmLast < 0) {
         testState = StateIdle;
@@ -472,6 +475,7 @@ void TestConsoleWindow::SendTxOn()
     }
     const std::string command = "TXON " + std::to_string(SelectedTransmitMode());
     SendAndAwait(StateTxOn, [&command] { SendText(command); });
+    transmitterKeyed = true;
     pendingTxOn = false;
 }
 
@@ -671,6 +675,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (!ok)
             break;
         rule.StopTimer();
+        transmitterKeyed = false;
         ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0);
         testState = StateTjDeck00; // the resends used by "TXOFF" carry over
         rule.StartTimer();
@@ -709,6 +714,8 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (!ok)
             break;
         rule.StopTimer();
+        if (testState == StateTxOff)
+            transmitterKeyed = false;
         RunPendingCommand();
         break;
     case StateTxOn:
@@ -736,11 +743,13 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (LinkOnZovaPort()) {
             if (text && entry.data.find(ReplyZovaOk) != std::string::npos) {
                 rule.StopTimer();
+                transmitterKeyed = false; // the reset ends any keying
                 testState = StateIdle;
                 Unload();
             }
         } else if (entry.func == QspAck) {
             rule.StopTimer();
+            transmitterKeyed = false;
             testState = StateResetRestart;
             retryCount = 0;
             rule.StartTimer();

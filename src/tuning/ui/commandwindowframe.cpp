@@ -25,6 +25,8 @@ CommandWindowFrame::~CommandWindowFrame() = default;
 void CommandWindowFrame::Form_Load()
 {
     parmsRequested = false;
+    parmsTaken = false;
+    transmitterKeyed = false;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
     link.RegisterForQspData(this, false);
@@ -67,6 +69,9 @@ void CommandWindowFrame::Form_Activate()
         ReadCurrentParms();
         return;
     }
+    // The window's own read is running: its call back carries on.
+    if (stepState == StateReadingParms)
+        return;
     if (options_.refusesZoruvurM && stepState == StateParmsRead &&
         modemParms.Identity.modelCode == ModelCode::ZoruvurM) {
         Platform::MsgBox(ZoruvurMRefused, Platform::MsgButtons::OK);
@@ -79,6 +84,7 @@ void CommandWindowFrame::Form_Activate()
 
 bool CommandWindowFrame::Form_Unload()
 {
+    SendTxOffIfKeyed();
     CommandRetryRule::Link().DeRegisterForAll(this);
     return true;
 }
@@ -96,6 +102,7 @@ void CommandWindowFrame::ReadCurrentParms()
     service.RegisterForParms(this);
     stepState = StateReadingParms;
     parmsRequested = true;
+    parmsTaken = false;
     service.Show();
 }
 
@@ -105,6 +112,7 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
                          (options_.followsDsr && stepState == options_.dsrHighState);
     if (parmsWereFound && waiting) {
         modemParms = TransferParms;
+        parmsTaken = true;
         TakeParms();
         stepState = StateParmsRead;
         if (IsActiveChild())
@@ -225,4 +233,19 @@ std::string CommandWindowFrame::StationResetCommand() const
 bool CommandWindowFrame::LinkOnZovaPort()
 {
     return CommandRetryRule::Link().GetWorkingTcpUseZovaPort();
+}
+
+bool CommandWindowFrame::ParmsTakenOrRefuse() const
+{
+    if (!parmsTaken)
+        Platform::MsgBox(ParmsNotReadMessage);
+    return parmsTaken;
+}
+
+void CommandWindowFrame::SendTxOffIfKeyed()
+{
+    if (!transmitterKeyed)
+        return;
+    transmitterKeyed = false;
+    SendText("TXOFF");
 }

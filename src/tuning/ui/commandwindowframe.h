@@ -82,6 +82,13 @@ public:
 
     // True once a read of the current parameters was started for the present connection.
     bool parmsRequested = false;
+    // True once the last read of the current parameters succeeded and modemParms holds the
+    // modem's set: cleared at load and when a read starts. What the window sends from
+    // modemParms, or programs into the modem, waits for it.
+    bool parmsTaken = false;
+    // The transmitter may be keyed by this window: a keying command went out and no "TXOFF"
+    // was acknowledged since. The window sends "TXOFF" before it closes while it is set.
+    bool transmitterKeyed = false;
     // The window's own copy of the modem's parameter set.
     ModemParmImage modemParms;
     // The Primary link's port number at the last activation.
@@ -107,6 +114,9 @@ public:
 
     // The return to idle: state 0, then the deferred requests in the window's order.
     void SetIdle();
+
+    // The message of a request refused because the modem's parameters were not read.
+    static constexpr const char* ParmsNotReadMessage = "The Modem's Parameters have not been read!";
 
 protected:
     CommandWindowFrame(const char* objectName, FrameOptions options);
@@ -157,6 +167,11 @@ protected:
     // The station reset command for this window's modem.
     std::string StationResetCommand() const;
     static bool LinkOnZovaPort();
+    // True when the parameters were taken; otherwise the operator is told that they have not
+    // been read.
+    bool ParmsTakenOrRefuse() const;
+    // Sends "TXOFF" (nothing awaited) when the transmitter may be keyed by this window.
+    void SendTxOffIfKeyed();
 
 private:
     void DsrReturnTick();

@@ -382,14 +382,25 @@ void formTune::Form_Activate()
     if (!loaded)
         return;
     ActivationLinkChecks(false);
-    if (tuneState == TuneDefaultsProgrammed)
+    switch (tuneState) {
+    case TuneDefaultsProgrammed:
         ReadCurrentParms();
-    else if (currentStep != TuneStepStart)
+        return;
+    case TuneProgrammingDefaults:
+    case TuneReadingParms:
+    case TuneProgrammingTuned:
+        return; // a read or a parameter job runs: its call back carries the run on
+    default:
+        break;
+    }
+    // Test mode and the deck need the modem's parameters of this run.
+    if (currentStep != TuneStepStart && parmsTaken)
         SendTestParms();
 }
 
 bool formTune::Form_Unload()
 {
+    SendTxOffIfKeyed();
     closeAfterReset = false;
     for (int test = 0; test < TuneTestCount; ++test)
         testChecked[static_cast<std::size_t>(test)] = checkTests[static_cast<std::size_t>(test)]->isChecked() ? 1 : 0;

@@ -70,6 +70,8 @@ void formTune::BuildTuneChannel()
 
 bool formTune::SendPermitted(bool& pendingFlag)
 {
+    if (!parmsTaken)
+        return false; // no deck settings without the modem's parameters
     if (tuneState != TuneIdle) {
         pendingFlag = true;
         return false;
@@ -88,7 +90,10 @@ void formTune::SendTestPair()
 void formTune::SendTestParms()
 {
     rule.StopTimer();
-    testParmUpper = DidararIVParms::TestModeParms(testParmList, modemParms, false);
+    // The test mode's settings (no scrambled flags, no Tx time-out) live in the modem only
+    // while it is tuned: the set programmed at the end keeps the modem's own values.
+    ModemParmImage testModeCopy = modemParms;
+    testParmUpper = DidararIVParms::TestModeParms(testParmList, testModeCopy, false);
     testParmIndex = 0;
     tuneState = TuneTestParms;
     SendTestPair();
@@ -133,6 +138,7 @@ void formTune::SendTxOn(std::int16_t mode)
         return;
     }
     SendAndAwait(TuneTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
+    transmitterKeyed = true;
     pendingTxOn = false;
 }
 
@@ -268,8 +274,10 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         SendTuneDeck();
         break;
     case TuneTxOff:
-        if (ok)
+        if (ok) {
+            transmitterKeyed = false;
             next(TuneDeckBlock0);
+        }
         break;
     case TuneDeckBlock0:
         if (ok)
@@ -300,6 +308,8 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
     case TuneTxOffOnly:
         if (ok) {
             rule.StopTimer();
+            if (tuneState == TuneTxOffOnly)
+                transmitterKeyed = false;
             SetIdle();
         }
         break;
@@ -333,6 +343,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
     case TuneLeaveTx:
         if (ok) {
             rule.StopTimer();
+            transmitterKeyed = false;
             tuneState = TuneIdle;
             FinishTuning();
         }
@@ -348,10 +359,12 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (LinkOnZovaPort()) {
             if (entry.data.find(ReplyZovaOk) != std::string::npos) {
                 rule.StopTimer();
+                transmitterKeyed = false; // the reset ends any keying
                 tuneState = TuneIdle;
                 Unload();
             }
         } else if (entry.func == QspAck) {
+            transmitterKeyed = false;
             SendAndAwait(TuneResetRestart, [] {});
         }
         break;

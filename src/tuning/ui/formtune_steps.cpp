@@ -334,6 +334,7 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
 void formTune::buttonStart_Click()
 {
     testDone.fill(false);
+    parmsTaken = false; // a new run works on the parameters it reads itself
     buttonOK->setFocus(Qt::OtherFocusReason);
     readingCount = 4;
     if (!CommandRetryRule::Link().GetDSR()) {
@@ -426,6 +427,7 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         return;
     }
     modemParms = TransferParms;
+    parmsTaken = true;
     DidararIVSynthesizer::GetChannelRadioParms(tuneChannel, modemParms, 0);
     const DeviationPick pick = TuneSettings::PickDeviation(limits, modemParms.Tune.ChanBW);
     deviationLevel = pick.deviationLevel;
@@ -555,6 +557,9 @@ void formTune::PreviousTest(std::int32_t from)
 
 void formTune::FinishTuning()
 {
+    // Never a set that was not read from this modem in this run.
+    if (!ParmsTakenOrRefuse())
+        return;
     if (!AskYesNo("Tuning Complete!  Do you want to Save the Parameters?"))
         return;
     TuneCalc::WriteTunedValues(modemParms, tuneChannel, testDone);
@@ -592,8 +597,14 @@ void formTune::ProgrammingComplete(bool& programCompleted)
         return;
     }
     if (programCompleted && tuneState == TuneProgrammingTuned) {
-        if (IsActiveChild())
+        tuneState = TuneIdle; // the job is over
+        if (currentStep == TuneStepStart) {
+            // The run ended with the receiver tests: no step to set up, the wizard is free.
+            SetIdle();
+            EnableStepButtons();
+        } else if (IsActiveChild()) {
             Form_Activate();
+        }
         return;
     }
     EnableStepButtons();

@@ -311,6 +311,7 @@ void formUserTest::TransmitOn()
     }
     const std::int16_t mode = SelectedTransmitMode();
     SendAndAwait(StepTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
+    transmitterKeyed = true;
     txOnPending = false;
 }
 
@@ -368,7 +369,7 @@ void formUserTest::CloseAfterReset()
 
 void formUserTest::comboSelectedChan_Click()
 {
-    if (!channelSelectEnabled)
+    if (!channelSelectEnabled || !ParmsTakenOrRefuse())
         return;
     ShowChannelFreqs(comboSelectedChan->currentIndex());
     SelectChannel();
@@ -376,7 +377,7 @@ void formUserTest::comboSelectedChan_Click()
 
 void formUserTest::buttonProgSelectedChan_Click()
 {
-    if (channelSelectEnabled)
+    if (channelSelectEnabled && ParmsTakenOrRefuse())
         ProgramSelectedChannel();
 }
 
@@ -409,7 +410,8 @@ void formUserTest::Form_KeyDown(int& keyCode, int shift)
         return;
     switch (keyCode) {
     case KeyCodes::KeyF5:
-        TransmitOn();
+        if (ParmsTakenOrRefuse())
+            TransmitOn();
         keyCode = 0;
         break;
     case KeyCodes::KeyF6:
@@ -492,6 +494,8 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
     case StepTxOff:
         if (ok) {
             rule.StopTimer();
+            if (stepState == StepTxOff)
+                transmitterKeyed = false;
             SetIdle();
         }
         break;
@@ -583,6 +587,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
         const bool end = stepState == StepEndResetAck;
         if (LinkOnZovaPort()) {
             if (entry.data.find(ReplyZovaOk) != std::string::npos) {
+                transmitterKeyed = false; // the reset ends any keying
                 if (end) {
                     CloseAfterReset();
                 } else {
@@ -591,6 +596,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
                 }
             }
         } else if (entry.func == QspAck) {
+            transmitterKeyed = false;
             SendAndAwait(end ? StepEndResetRestart : StepProgResetRestart, [] {});
         }
         break;
