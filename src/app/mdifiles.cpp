@@ -89,12 +89,24 @@ void MDIMain::menuFileSave_Click()
         return;
     }
     // The editor hands back its edits when they pass its checks; the file is written either way.
-    if (peerWindows.radioParmsSaveChanges)
-        peerWindows.radioParmsSaveChanges();
+    const bool editsTaken = TakeEditorChanges();
     const bool written = DidararIVSpecial::SaveParmFile(AppState::DataFileName, UserParms);
     DisplayFilenames();
-    // A file that could not be written (the writer has said so) leaves the data unsaved.
-    if (written)
+    MarkSaved(written, editsTaken);
+}
+
+bool MDIMain::TakeEditorChanges()
+{
+    return !peerWindows.radioParmsSaveChanges || peerWindows.radioParmsSaveChanges();
+}
+
+void MDIMain::MarkSaved(bool written, bool editsTaken)
+{
+    // Edits the editor kept back (a channel frequency it refused) are not in the file, and a
+    // file that could not be written (the writer has said so) leaves the data unsaved.
+    if (!editsTaken)
+        dataChanged = true;
+    else if (written)
         dataChanged = false;
 }
 
@@ -105,13 +117,11 @@ void MDIMain::menuFileSaveAs_Click()
         ChooseFile(command, AppState::DataFileName, General::GetFileNamePart(AppState::DataFileName));
     if (!chosen)
         return;
-    if (peerWindows.radioParmsSaveChanges)
-        peerWindows.radioParmsSaveChanges();
+    const bool editsTaken = TakeEditorChanges();
     AppState::DataFileName = *chosen;
     const bool written = DidararIVSpecial::SaveParmFile(AppState::DataFileName, UserParms);
     DisplayFilenames();
-    if (written)
-        dataChanged = false;
+    MarkSaved(written, editsTaken);
 }
 
 void MDIMain::SaveFileAs()

@@ -140,7 +140,10 @@ MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
     }
     showSplash = [] { formSplash::Instance().ShowModal(); };
     peerWindows.radioParmsUpdateChanges = [] { GlobalWindow<formRadioParms>().UpdateChanges(); };
-    peerWindows.radioParmsSaveChanges = [] { return GlobalWindow<formRadioParms>().SaveChanges(); };
+    peerWindows.radioParmsSaveChanges = [] {
+        formRadioParms& editor = GlobalWindow<formRadioParms>();
+        return !editor.loaded || editor.SaveChanges();
+    };
     peerWindows.prodFreqsUpdateChanges = ProdTestWindows::ProdFreqsUpdateChanges;
     peerWindows.prodFreqsSaveChanges = ProdTestWindows::ProdFreqsSaveChanges;
     BuildWindow();

@@ -132,7 +132,8 @@ public:
     // Windows of other parts of the program that show or edit the records the file commands
     // replace. An empty function: that window is not part of the program.
     struct PeerWindows {
-        // The parameter editor reloads UserParms / hands its edits back into UserParms.
+        // The parameter editor reloads UserParms / hands its edits back into UserParms
+        // (false: the editor is open and kept its edits back, having told the operator why).
         std::function<void()> radioParmsUpdateChanges;
         std::function<bool()> radioParmsSaveChanges;
         // The production-parameter editor reloads TestRadSpecs / hands its edits back.
@@ -170,9 +171,10 @@ private:
 
     void BuildWindow();
     // Opens the parameter job dialog in a job, or brings it forward (refusing a job other
-    // than the one it runs).
-    void OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset);
-    // A menu's parameter job: UserParms copied into TransferParms first when copyUserParms.
+    // than the one it runs); copyUserParms: a job it opens starts from UserParms.
+    void OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset, bool copyUserParms);
+    // A menu's parameter job: a job the dialog opens gets a copy of UserParms in
+    // TransferParms when copyUserParms.
     void ParameterJob(std::int32_t parmMode, bool copyUserParms, bool autoStart);
     // Every tool window's settings section, in the order of the settings file.
     void RestoreWindowSections(const std::string& ini);
@@ -187,6 +189,11 @@ private:
     void ApplyToolBarEnable();
     // The Window menu's list of open child windows, rebuilt each time it opens.
     void RefreshWindowList();
+    // The parameter editor's edits into UserParms before a data file is written; false when
+    // the editor kept them back.
+    bool TakeEditorChanges();
+    // The changed mark after a data file was written (or not), with or without the edits.
+    void MarkSaved(bool written, bool editsTaken);
     // The file dialog of one command; std::nullopt when cancelled.
     struct FileCommand;
     std::optional<std::string> ChooseFile(const FileCommand& command,

@@ -586,17 +586,16 @@ void MDIMain::toolbarTest_ButtonClick(const std::string& key)
 
 // ---- Parameter jobs ----------------------------------------------------------------------
 
-void MDIMain::OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset)
+void MDIMain::OpenParmsRdWr(std::int32_t parmMode, bool autoStart, bool autoReset, bool copyUserParms)
 {
-    ParmWindows::OpenParmsRdWr(parmMode, autoStart, autoReset);
+    ParmWindows::OpenParmsRdWr(parmMode, autoStart, autoReset, copyUserParms);
 }
 
 void MDIMain::ParameterJob(std::int32_t parmMode, bool copyUserParms, bool autoStart)
 {
-    // The copy is made even when the dialog refuses the job.
-    if (copyUserParms)
-        TransferParms = UserParms;
-    OpenParmsRdWr(parmMode, autoStart, true);
+    // The copy is made only for a job the dialog takes: a job already waiting in the dialog
+    // (a calibration or tuning run's among them) keeps the set it was given.
+    OpenParmsRdWr(parmMode, autoStart, true, copyUserParms);
 }
 
 void MDIMain::menuEditSetup_Click()

@@ -6,13 +6,18 @@
 #include "foundation/modes.h"
 #include "foundation/ui/mainservices.h"
 #include "link/classcomm.h"
+#include "foundation/ui/textnum.h"
+#include "paramui/ui/formradioparms.h"
+#include "params/factorydefaults.h"
 #include "params/modemparmimage.h"
 #include "params/parmfile.h"
 #include "params/testfile.h"
 #include "radio/radspecs.h"
 #include "scripted_responder.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +138,49 @@ TEST_F(FileCommandTest, SaveWritesTheNamedFileOrAsksWhenItIsGone)
     EXPECT_EQ(AppState::DataFileName, chosen);
     EXPECT_FALSE(window->dataChanged);
     EXPECT_FALSE(window->dataFileOpened); // a saved name is not remembered at exit
+}
+
+// The editor keeps back edits whose channel frequency it refuses: the file gets the set as it
+// was, and the data stay marked as changed until the edits are saved.
+TEST_F(FileCommandTest, SaveWhileTheEditorRefusesAFrequencyKeepsTheChangedMark)
+{
+    const std::string file = DataFile("unit.dat", "old");
+    AppState::DataFileName = file;
+    UserParms = ModemParmImage{};
+    UserParms.Tune.RadioType = WorkingRadSpecs.RadioType;
+    UserParms.Tune.RadioRange = WorkingRadSpecs.RadioRange;
+    DidararIVSpecial::DefaultParmImage(UserParms, true);
+    UserParms.Identity.comment = "read set";
+    window->MenuItem("menuEditSetup")->trigger();
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    ASSERT_TRUE(editor.loaded);
+    ASSERT_TRUE(window->dataChanged);
+    editor.textComment->setText("edited");
+    const double goodRx = editor.textRxFreq[0]->Value();
+    editor.textRxFreq[0]->SetValue(100000000); // far outside the deck's band
+    for (int i = 0; i < 8; ++i)
+        responder.Answer(Platform::MsgResult::No);
+
+    for (void (MDIMain::*save)() : {&MDIMain::menuFileSave_Click, &MDIMain::menuFileSaveAs_Click}) {
+        responder.AnswerFile(file);
+        window->dataChanged = true;
+        (window.get()->*save)();
+        EXPECT_TRUE(window->dataChanged);
+        ModemParmImage read;
+        ASSERT_TRUE(DidararIVSpecial::LoadParmFile(read, file));
+        EXPECT_EQ(read.Identity.comment, "read set");
+    }
+    EXPECT_FALSE(responder.Boxes().empty());
+
+    // Corrected, the edits go into the file and the mark clears.
+    editor.textRxFreq[0]->SetValue(goodRx);
+    const std::size_t boxesBefore = responder.Boxes().size();
+    window->menuFileSave_Click();
+    EXPECT_EQ(responder.Boxes().size(), boxesBefore);
+    EXPECT_FALSE(window->dataChanged);
+    ModemParmImage read;
+    ASSERT_TRUE(DidararIVSpecial::LoadParmFile(read, file));
+    EXPECT_EQ(read.Identity.comment, "edited");
 }
 
 TEST_F(FileCommandTest, SaveAsThatCannotWriteKeepsTheChangedMark)

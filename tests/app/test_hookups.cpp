@@ -13,6 +13,7 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
+#include "paramui/ui/parmwindows.h"
 #include "params/modemparmimage.h"
 #include "params/parmfile.h"
 #include "pty_pair.h"
@@ -57,7 +58,7 @@ protected:
     std::unique_ptr<MDIMain> window;
 };
 
-TEST_F(HookupTest, ParameterJobsCopyTheUserSetEvenWhenTheDialogRefuses)
+TEST_F(HookupTest, ParameterJobsCopyTheUserSetOnlyForAJobTheDialogTakes)
 {
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     UserParms.Identity.comment = "user set";
@@ -72,13 +73,32 @@ TEST_F(HookupTest, ParameterJobsCopyTheUserSetEvenWhenTheDialogRefuses)
     EXPECT_EQ(TransferParms.Identity.comment, "transfer set");
     EXPECT_FALSE(window->dataChanged);
 
-    // Another job while it runs: refused, yet the copy and the changed mark happen.
+    // Another job while it runs: refused; the changed mark is set, the set stays.
     window->menuEditReadParms_Click();
     ASSERT_EQ(responder.Boxes().size(), 1u);
     EXPECT_EQ(responder.LastBox().text.rfind("Must close ", 0), 0u);
     EXPECT_EQ(dialog.parmMode, ParmJob::Reset);
-    EXPECT_EQ(TransferParms.Identity.comment, "user set");
+    EXPECT_EQ(TransferParms.Identity.comment, "transfer set");
     EXPECT_TRUE(window->dataChanged);
+    dialog.Unload();
+
+    // A calibration run's job waiting in the dialog (still reading) programs its own record,
+    // whatever the Edit menu and the toolbar are asked for meanwhile.
+    TransferParms.Identity.comment = "calibration record";
+    ParmWindows::StartParmJob(ParmJob::WriteTuneTables, true, 1, nullptr);
+    ASSERT_TRUE(dialog.loaded);
+    window->toolbarTest_ButtonClick("Program");
+    window->toolbarTest_ButtonClick("Read");
+    window->menuEditCopyAll_Click();
+    window->MenuItem("menuEditProgram")->trigger();
+    EXPECT_EQ(responder.Boxes().size(), 5u);
+    EXPECT_EQ(dialog.parmMode, ParmJob::WriteTuneTables);
+    EXPECT_EQ(TransferParms.Identity.comment, "calibration record");
+    dialog.Unload();
+
+    // A job the dialog takes starts from the user's set.
+    window->menuEditProgram_Click();
+    EXPECT_EQ(TransferParms.Identity.comment, "user set");
     dialog.Unload();
 
     // The job numbers of the remaining items.
@@ -98,7 +118,7 @@ TEST_F(HookupTest, ParameterJobsCopyTheUserSetEvenWhenTheDialogRefuses)
         EXPECT_EQ(dialog.parmMode, c.job);
         dialog.Unload();
     }
-    EXPECT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.Boxes().size(), 5u);
 }
 
 TEST_F(HookupTest, ProductionReadForgetsTheTestFile)

@@ -226,6 +226,33 @@ TEST_F(Job, CopyOfTheUnitsOwnSetSendsNothingAndCompletes)
     EXPECT_EQ(GlobalWindow<formParmsRdWr>().panelPercent->FloodPercent(), 100);
 }
 
+// "Copy All Parameters" takes the whole set, radio kind included: after its first merge the
+// operator may go on past a difference even outside production mode.
+TEST_F(Job, CopyAllAsksWhetherToGoOnPastADifferentRadio)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    UserParms = unit;
+    UserParms.Tune.ChanBW = unit.Tune.ChanBW == 0 ? 1 : 0;
+    for (const Platform::MsgResult answer : {Platform::MsgResult::Cancel, Platform::MsgResult::OK}) {
+        SCOPED_TRACE(answer == Platform::MsgResult::OK ? "OK" : "Cancel");
+        const auto start = static_cast<std::ptrdiff_t>(sim.Commands().size());
+        boxes.Clear();
+        boxes.Answer(answer);
+        RunJob(*this, ParmJob::CopyAll);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        const auto& box = boxes.Boxes().front();
+        EXPECT_EQ(box.title, "Programming Alert!");
+        EXPECT_EQ(box.text, "Channel Bandwidth Settings are NOT Compatible.\r\nDo you want to Proceed?");
+        EXPECT_EQ(box.buttons, Platform::MsgButtons::OKCancel);
+        const std::vector<std::string> sent(sim.Commands().begin() + start, sim.Commands().end());
+        const bool saved = std::any_of(sent.begin(), sent.end(), [](const std::string& c) {
+            return c.find("SAVE") != std::string::npos;
+        });
+        EXPECT_EQ(saved, answer == Platform::MsgResult::OK);
+    }
+}
+
 TEST_F(Job, NewerParameterFormatIsNotWritten)
 {
     UserParms = unit; // the simulated modem's LIST reports PM=06, newer than this program writes

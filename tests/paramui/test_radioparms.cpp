@@ -19,6 +19,7 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -113,68 +114,167 @@ TEST_F(Editor, ShowAndGatherGiveBackTheSameSet)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(Editor, ValuesWithoutAControlComeBackAsShown)
+// Pressing OK without touching anything gives the record back as it came, also where a
+// control cannot show the value: no list entry for this model or bandwidth, beyond a scale,
+// or a control the model's firmware leaves disabled.
+TEST_F(Editor, ShowThenGatherWithoutAnEditKeepsEveryValue)
 {
     struct Case {
         const char* name;
+        bool sixteenChannels; // a Zoruvur-MX 2.21, else the lab unit (2.10, one channel)
         std::function<void(ModemParmImage&)> set;
-        std::function<void(const formRadioParms&)> check;
     };
     const std::vector<Case> cases{
-        {"DTE rate without an entry", [](auto& p) { p.Dev1.DteBaudRate = 4; },
-         [](const auto& e) { EXPECT_EQ(e.editParms.Dev1.DteBaudRate, 15); }},
-        {"bandwidth without an entry", [](auto& p) { p.Tune.ChanBW = 3; },
-         [](const auto& e) { EXPECT_EQ(e.editParms.Tune.ChanBW, 0); }},
-        {"forward timer 10 is normal", [](auto& p) { p.Dev1.DataForwardTimer = 10; },
-         [](const auto& e) { EXPECT_EQ(e.editParms.Dev1.DataForwardTimer, 15); }},
-        {"forward timer 9 is fast", [](auto& p) { p.Dev1.DataForwardTimer = 9; },
-         [](const auto& e) { EXPECT_EQ(e.editParms.Dev1.DataForwardTimer, 5); }},
-        {"preamble not a multiple of 5", [](auto& p) { p.Dev0.ExtendedTxTurnOn = 23; },
-         [](const auto& e) { EXPECT_EQ(e.editParms.Dev0.ExtendedTxTurnOn, 20); }},
-        {"preamble beyond the scale", [](auto& p) { p.Dev0.ExtendedTxTurnOn = 200; },
-         [](const auto& e) {
-             EXPECT_EQ(e.labelExtPreamble->text(), "100");
-             EXPECT_EQ(e.editParms.Dev0.ExtendedTxTurnOn, 100);
+        {"factory defaults, half channel, 19200 and a fan and select voltage not shown", true,
+         [](auto& p) {
+             p.Tune.ChanBW = 1;
+             p.Dev0.NetBaudRate = 8;
+             p.Dev0.ExternalIo = 0;
+             p.Dev0.TxControlledFanValue = 10;
+             p.Dev0.ChannelSelectVoltageValue = 25;
          }},
-        {"one fan bit", [](auto& p) { p.Dev0.ExternalIo = 0x02; },
-         [](const auto& e) {
-             EXPECT_TRUE(e.optionExt1FanCtrl->isChecked());
-             EXPECT_EQ(e.editParms.Dev0.ExternalIo, 0x0A);
+        {"9600 on a quarter channel", false, [](auto& p) { p.Tune.ChanBW = 2; p.Dev0.NetBaudRate = 7; }},
+        {"quarter channel with the Zoruvur-M compatibility set", false,
+         [](auto& p) { p.Tune.ChanBW = 2; p.Dev0.ZoruvurMCompatibility = true; }},
+        {"19200 with the Zoruvur-M compatibility", false,
+         [](auto& p) { p.Tune.ChanBW = 0; p.Dev0.ZoruvurMCompatibility = true; p.Dev0.NetBaudRate = 8; }},
+        {"bandwidth and DTE rate without an entry", false,
+         [](auto& p) { p.Tune.ChanBW = 3; p.Dev1.DteBaudRate = 4; }},
+        {"radio type and range without an entry", false,
+         [](auto& p) { p.Tune.RadioType = 7; p.Tune.RadioRange = 12; }},
+        {"data format codes of no entry", false,
+         [](auto& p) { p.Dev1.ParityBits = 2; p.Dev1.StopBits = 2; p.Dev1.DataBits = 1; }},
+        {"forward timer between the two choices", false, [](auto& p) { p.Dev1.DataForwardTimer = 10; }},
+        {"preamble not a multiple of 5", false, [](auto& p) { p.Dev0.ExtendedTxTurnOn = 23; }},
+        {"values beyond their scales", false,
+         [](auto& p) {
+             p.Dev0.ExtendedTxTurnOn = 200;
+             p.Dev0.TxTimeout = 150;
+             p.Tune.RssiThresh = 100;
+             p.Dev0.ActivityTimeout = 300;
+             p.Dev0.SuspendPeriod = 250;
+             p.Cwid.interval = 300;
+             p.Dev1.DeferredDataDelivery = 250;
          }},
-        {"channel select without sixteen channels", [](auto& p) { p.Dev0.ExternalIo = 0x41; },
-         [](const auto& e) {
-             EXPECT_TRUE(e.optionExt1Input->isChecked());
-             EXPECT_TRUE(e.optionExt2RxTpOutput->isChecked());
-             EXPECT_EQ(e.editParms.Dev0.ExternalIo, 0x01);
+        {"fan timeout below the scale", false,
+         [](auto& p) { p.Dev0.ExternalIo = 0x02; p.Dev0.TxControlledFanValue = 3; }},
+        {"fan timeout above the scale", false,
+         [](auto& p) { p.Dev0.ExternalIo = 0x08; p.Dev0.TxControlledFanValue = 300; }},
+        {"sleep enabled with a suspend period", false,
+         [](auto& p) { p.Dev0.ActivityTimeout = 0; p.Dev0.SuspendPeriod = 7; }},
+        {"master with sleep enabled", false,
+         [](auto& p) { p.Dev0.MasterMode = true; p.Dev0.ActivityTimeout = 0; }},
+        {"external I/O bits of other meanings", false, [](auto& p) { p.Dev0.ExternalIo = 0x0143; }},
+        {"channel select without sixteen channels", false, [](auto& p) { p.Dev0.ExternalIo = 0xC0; }},
+        {"transmit-only and receive-only", false, [](auto& p) { p.Dev0.TxOnly = p.Dev0.RxOnly = true; }},
+        {"Zoruvur-M with settings it does not offer", false,
+         [](auto& p) {
+             p.Identity.modelWord = "Zoruvur-M";
+             p.Identity.modelCode = 1;
+             p.Dev0.ZoruvurMCompatibility = false;
+             p.Dev0.TxOnly = true;
+             p.Dev0.ExternalIo = 0x1A;
+             p.Dev0.NetBaudRate = 8;
+             p.Dev0.CsmaMode = true;
+             p.Cwid = {20, "X1"};
          }},
-        {"transmit-only and receive-only", [](auto& p) { p.Dev0.TxOnly = p.Dev0.RxOnly = true; },
-         [](const auto& e) {
-             EXPECT_TRUE(e.editParms.Dev0.TxOnly);
-             EXPECT_FALSE(e.editParms.Dev0.RxOnly);
+        {"no CWID, deferred delivery, CSMA or fan before 2.04", false,
+         [](auto& p) {
+             p.Identity.minor = 3;
+             p.Identity.versionNumber = 203;
+             p.Dev0.OriginAddress = p.Identity.shortId = 17;
+             p.Cwid = {20, "X1"};
+             p.Dev1.DeferredDataDelivery = 40;
+             p.Dev0.CsmaMode = true;
+             p.Dev0.CsmaDiscardMode = true;
+             p.Dev0.ExternalIo = 0x0A;
+             p.Dev0.TxControlledFanValue = 60;
          }},
-        {"speed without an entry for half channel",
-         [](auto& p) { p.Tune.ChanBW = 1; p.Dev0.NetBaudRate = 8; },
-         [](const auto& e) {
-             EXPECT_EQ(e.comboNetBaudRate->currentText(), "9600 Half Chan");
-             EXPECT_EQ(e.editParms.Dev0.NetBaudRate, 7);
+        {"unknown model", false, [](auto& p) { p.Identity.modelCode = 7; }},
+        {"selected channel, scan time and select voltage beyond their controls", true,
+         [](auto& p) {
+             p.Dev0.ExternalIo = 0;
+             p.Dev0.SuspendPeriod = 0;
+             p.Dev0.SelectedChannelIndex = 20;
+             p.Dev0.ChannelScanTimeValue = 1;
+             p.Dev0.ChannelSelectVoltageValue = 150;
          }},
-        {"unknown model", [](auto& p) { p.Identity.modelCode = 7; },
-         [](const auto& e) { EXPECT_EQ(e.comboModemType->currentText(), "Unknown"); }},
-        {"no CWID before 2.04",
-         [](auto& p) { p.Identity.minor = 3; p.Identity.versionNumber = 203; p.Cwid = {20, "X1"}; },
-         [](const auto& e) {
-             EXPECT_FALSE(e.scrollCwidInterval->isEnabledTo(e.frameModemParms));
-             EXPECT_EQ(e.editParms.Cwid, (CwidParameters{0, ""}));
+        {"select voltage beyond its scale while a channel select is chosen", true,
+         [](auto& p) { p.Dev0.ChannelSelectVoltageValue = 150; p.Dev0.ChannelScanTimeValue = 300; }},
+        {"a channel without frequencies and a power beyond its field", true,
+         [](auto& p) {
+             p.Freq[2].RxFreq = 0;
+             p.Freq[2].TxFreq = 0;
+             p.Freq[3].UserPwrSet = 300;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ModemParmImage image = unit; // Zoruvur-MX 2.10: wide short IDs, one channel
+        ModemParmImage image = c.sixteenChannels ? SixteenChannelImage() : unit;
         c.set(image);
         formRadioParms& editor = Open(image);
         editor.GatherParms();
-        c.check(editor);
+        EXPECT_EQ(editor.editParms, image);
+        // The rows scrolled away and back give back every channel as well.
+        if (editor.multiChannel) {
+            editor.scrollFreqChannels->setValue(2);
+            editor.scrollFreqChannels->setValue(0);
+            editor.GatherParms();
+            EXPECT_EQ(editor.editParms, image);
+        }
+        EXPECT_TRUE(boxes.Boxes().empty());
     }
+}
+
+// What the operator changes reaches the record, with what the change implies.
+TEST_F(Editor, EditsStillReachTheRecord)
+{
+    ModemParmImage image = SixteenChannelImage();
+    image.Tune.ChanBW = 1;
+    image.Dev0.NetBaudRate = 8;
+    image.Dev1.DteBaudRate = 4;
+    image.Dev1.DataForwardTimer = 10;
+    image.Dev0.ExtendedTxTurnOn = 23;
+    image.Dev0.TxControlledFanValue = 300;
+    formRadioParms& editor = Open(image);
+
+    editor.comboChanBandwidth->setCurrentIndex(0); // full channel lands on 19200
+    editor.comboDteBaudRate->setCurrentIndex(editor.comboDteBaudRate->findData(14));
+    editor.comboDataFwdTimerFast->setCurrentIndex(1);
+    ASSERT_TRUE(formRadioParms::SetScrollValue(editor.scrollExtTxTurnOn, 2));
+    editor.optionExt1FanCtrl->setChecked(true); // the fan timeout shows its scale's value
+    editor.comboDataFormat->setCurrentIndex(9);
+    editor.GatherParms();
+
+    const Device0Parms& d0 = editor.editParms.Dev0;
+    const Device1Parms& d1 = editor.editParms.Dev1;
+    EXPECT_EQ(editor.editParms.Tune.ChanBW, 0);
+    EXPECT_EQ(d0.NetBaudRate, 8);
+    EXPECT_EQ(d1.DteBaudRate, 14);
+    EXPECT_EQ(d1.DataForwardTimer, 5);
+    EXPECT_EQ(d0.ExtendedTxTurnOn, 10);
+    EXPECT_EQ(d0.ExternalIo, 0x0A | 0x01);
+    EXPECT_EQ(d0.TxControlledFanValue, 255);
+    EXPECT_EQ(std::make_tuple(d1.ParityBits, d1.StopBits, d1.DataBits), std::make_tuple(1, 3, 2));
+
+    // An edit the record has taken, undone, goes back into the record as well.
+    editor.comboDteBaudRate->setCurrentIndex(editor.comboDteBaudRate->findData(3));
+    editor.GatherParms();
+    EXPECT_EQ(d1.DteBaudRate, 3);
+    editor.comboDteBaudRate->setCurrentIndex(editor.comboDteBaudRate->findData(14));
+    editor.GatherParms();
+    EXPECT_EQ(d1.DteBaudRate, 14);
+
+    // A select voltage chosen, then its control taken away by another choice: the value
+    // chosen stays in the record and comes back with the control.
+    editor.optionExt1ChanSelect->setChecked(true);
+    ASSERT_TRUE(formRadioParms::SetScrollValue(editor.scrollChanSelectVoltage, 47));
+    editor.optionExt1Input->setChecked(true);
+    EXPECT_FALSE(editor.scrollChanSelectVoltage->isEnabledTo(editor.frameRadioParameters));
+    editor.GatherParms();
+    EXPECT_EQ(editor.editParms.Dev0.ChannelSelectVoltageValue, 47);
+    editor.optionExt1ChanSelect->setChecked(true);
+    EXPECT_EQ(editor.scrollChanSelectVoltage->value(), 47);
 }
 
 TEST_F(Editor, QuarterChannelOffersItsSpeedsAndTheEncodeBox)

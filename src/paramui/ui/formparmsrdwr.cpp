@@ -550,8 +550,10 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
     case ParmJob::CopyAllRestore: {
         SetActivity("Copying " + dataFile + " to\r\nAll Parameters...");
         const bool alerts = parmMode == ParmJob::CopyAll;
+        // The whole set replaces the unit's radio kind: the operator may go on past a
+        // difference in every mode.
         const std::string first = DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms);
-        if (alerts && !alert(first))
+        if (alerts && !DidararIVSpecial::ConfirmMerge(first, DidararIVSpecial::MergePrompt::B))
             return stop();
         const std::string second = job6Merge();
         if (alerts && !alert(second))

@@ -95,6 +95,26 @@ std::optional<int> SelectedData(const QComboBox* combo)
     return value;
 }
 
+// The control's value into the record's field when it is no longer what the control showed;
+// the field then holds what the control shows.
+template <class Field, class Value>
+void TakeChanged(Field& field, const Value& now, Value& shown)
+{
+    if (now != shown) {
+        field = static_cast<Field>(now);
+        shown = now;
+    }
+}
+
+template <class Field, class Value>
+void TakeChanged(Field& field, const std::optional<Value>& now, std::optional<Value>& shown)
+{
+    if (now && now != shown) {
+        field = static_cast<Field>(*now);
+        shown = now;
+    }
+}
+
 constexpr int FallbackLast = -2;
 
 // Selects the first entry whose item data is value, else the fallback entry (an index, or
@@ -865,6 +885,7 @@ void formRadioParms::Form_Load()
     UpdateChanges();
     ComboList ranges(comboRadioRange);
     RadioGeneral::FillRangeCombo(ranges, SelectedData(comboRadioType).value_or(0));
+    RememberShown();
 }
 
 bool formRadioParms::Form_Unload()
@@ -889,6 +910,7 @@ void formRadioParms::UpdateChanges()
     handlersActive = true;
     FillNetSpeedList(false);
     EnablePageFrames();
+    RememberShown();
 }
 
 bool formRadioParms::SaveChanges()
@@ -968,12 +990,16 @@ void formRadioParms::EnablePageFrames()
     frameRadioFreqs->setEnabled(page == PageFrequencies);
 }
 
+// The three channel-selection controls. A control that is available shows its Device 0 field;
+// one that is not sits at its first value, disabled, while the field keeps the value. Before
+// a control changes, a value the operator chose in it goes into the field (only then: a value
+// the control could not show stays as the record holds it).
 void formRadioParms::RefreshSelectedChannel()
 {
     frameRadioParameters->setEnabled(true);
+    const std::int16_t chosen = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
     if (comboSelectedChan->isEnabledTo(frameRadioParameters) && handlersActive)
-        editParms.Dev0.SelectedChannelIndex =
-            static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+        TakeChanged(editParms.Dev0.SelectedChannelIndex, chosen, shown_.selectedChannelIndex);
     if (SixteenChannels() && !ChannelSelectChosen()) {
         comboSelectedChan->setEnabled(true);
         SelectIndex(comboSelectedChan,
@@ -982,15 +1008,18 @@ void formRadioParms::RefreshSelectedChannel()
         SelectIndex(comboSelectedChan, 0);
         comboSelectedChan->setEnabled(false);
     }
+    shown_.selectedChannelIndex = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
     EnablePageFrames();
 }
 
 void formRadioParms::RefreshChanScanTime()
 {
     frameRadioParameters->setEnabled(true);
+    auto labelValue = [this] {
+        return static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
+    };
     if (scrollChanScanTime->isEnabledTo(frameRadioParameters) && handlersActive)
-        editParms.Dev0.ChannelScanTimeValue =
-            static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
+        TakeChanged(editParms.Dev0.ChannelScanTimeValue, labelValue(), shown_.channelScanTimeValue);
     const bool available = SixteenChannels() && optionRemote->isChecked() &&
                            comboSleepMode->currentIndex() == 0 && scrollSuspendPeriod->value() == 0 &&
                            !ChannelSelectChosen();
@@ -1001,14 +1030,17 @@ void formRadioParms::RefreshChanScanTime()
         SetScrollValue(scrollChanScanTime, scrollChanScanTime->minimum());
         scrollChanScanTime->setEnabled(false);
     }
+    shown_.channelScanTimeValue = labelValue();
     EnablePageFrames();
 }
 
 void formRadioParms::RefreshChanSelectVoltage()
 {
     frameRadioParameters->setEnabled(true);
+    auto labelValue = [this] { return LabelTenths(Bytes(labelChanSelectVoltage->text())); };
     if (scrollChanSelectVoltage->isEnabledTo(frameRadioParameters) && handlersActive)
-        editParms.Dev0.ChannelSelectVoltageValue = LabelTenths(Bytes(labelChanSelectVoltage->text()));
+        TakeChanged(editParms.Dev0.ChannelSelectVoltageValue, labelValue(),
+                    shown_.channelSelectVoltageValue);
     if (SixteenChannels() && ChannelSelectChosen()) {
         scrollChanSelectVoltage->setEnabled(true);
         SetScrollClamped(scrollChanSelectVoltage, editParms.Dev0.ChannelSelectVoltageValue);
@@ -1016,6 +1048,7 @@ void formRadioParms::RefreshChanSelectVoltage()
         SetScrollValue(scrollChanSelectVoltage, scrollChanSelectVoltage->minimum());
         scrollChanSelectVoltage->setEnabled(false);
     }
+    shown_.channelSelectVoltageValue = labelValue();
     EnablePageFrames();
 }
 
@@ -1192,61 +1225,32 @@ void formRadioParms::ShowParms(bool refreshDependents)
         textPwrSetting[k]->SetValue(entry.UserPwrSet);
         labelFreqChanNum[k]->setText(Text(FreqChanCaption(c + 1)));
     }
+    RememberShown();
 }
 
-void formRadioParms::GatherParms()
+formRadioParms::ControlValues formRadioParms::ReadControls() const
 {
-    ModemIdentity& id = editParms.Identity;
-    Device0Parms& d0 = editParms.Dev0;
-    Device1Parms& d1 = editParms.Dev1;
-    RadioTuneParms& tune = editParms.Tune;
-
-    // Short ID: checked, with its message; an invalid one is stored as 1.
-    {
-        const auto typed = Convert::CInt(textShortID->Value());
-        const std::int16_t value = typed.value_or(INT16_MAX);
-        const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(id);
-        const std::int16_t stored = GlobalX::ValidateShortId(value, limits.maximum, true) ? value : 1;
-        id.shortId = stored;
-        d0.OriginAddress = stored;
-    }
-    id.comment = Bytes(textComment->text());
-    d0.ZoruvurMCompatibility = comboZoruvurMCompatibility->currentIndex() != 0;
-    d0.SelectiveDataDelivery = comboDataDelivery->currentIndex() != 0;
-    if (const auto speed = SelectedData(comboNetBaudRate))
-        d0.NetBaudRate = static_cast<std::int16_t>(*speed);
-    d0.TxDiagnostics = checkTxOnlineDiag->isChecked();
-    d0.MasterMode = optionMaster->isChecked();
-
-    if (scrollCwidInterval->value() >= 1 && GlobalX::SupportsCwid(id))
-        editParms.Cwid.interval = static_cast<std::int16_t>(LabelNumber(Bytes(labelCwidInterval->text())));
-    else
-        editParms.Cwid.interval = 0;
-    editParms.Cwid.idText = textCwid->Text();
-
-    d0.ExtendedTxTurnOn = static_cast<std::int16_t>(scrollExtTxTurnOn->value() * 5);
-    d0.SuspendPeriod = static_cast<std::int16_t>(LabelNumber(Bytes(labelSuspendPeriod->text())) / 50);
-    d0.ActivityTimeout = static_cast<std::int16_t>(LabelNumber(Bytes(labelActivityTimeout->text())));
-
-    d1.DcdSwitched = optionDcdSwitched->isChecked();
-    d1.DoxMode = optionDOX->isChecked();
-    if (const auto rate = SelectedData(comboDteBaudRate))
-        d1.DteBaudRate = static_cast<std::int16_t>(*rate);
-    if (comboDataFormat->currentIndex() >= 0) {
-        const DataFormatCodes codes = DataFormatOf(comboDataFormat->currentIndex());
-        d1.ParityBits = codes.parityBits;
-        d1.StopBits = codes.stopBits;
-        d1.DataBits = codes.dataBits;
-    }
-    if (comboDataFwdTimerFast->currentIndex() == 0)
-        d1.DataForwardTimer = 15;
-    else if (comboDataFwdTimerFast->currentIndex() == 1)
-        d1.DataForwardTimer = 5;
-    d1.TxBreakCharacter = comboTxBreak->currentIndex() != 0;
-    d1.DeferredDataDelivery = GlobalX::SupportsFeature204(id)
-                                  ? static_cast<std::int16_t>(scrollDeferredDelivery->value())
-                                  : std::int16_t{0};
-
+    ControlValues v;
+    v.shortId = textShortID->Value();
+    v.comment = Bytes(textComment->text());
+    v.zoruvurMCompatibility = comboZoruvurMCompatibility->currentIndex() != 0;
+    v.selectiveDataDelivery = comboDataDelivery->currentIndex() != 0;
+    v.netBaudRate = SelectedData(comboNetBaudRate);
+    v.txDiagnostics = checkTxOnlineDiag->isChecked();
+    v.masterMode = optionMaster->isChecked();
+    if (scrollCwidInterval->value() >= 1 && GlobalX::SupportsCwid(editParms.Identity))
+        v.cwidInterval = static_cast<std::int16_t>(LabelNumber(Bytes(labelCwidInterval->text())));
+    v.cwidString = textCwid->Text();
+    v.extendedTxTurnOn = static_cast<std::int16_t>(scrollExtTxTurnOn->value() * 5);
+    v.suspendPeriod = static_cast<std::int16_t>(LabelNumber(Bytes(labelSuspendPeriod->text())) / 50);
+    v.activityTimeout = static_cast<std::int16_t>(LabelNumber(Bytes(labelActivityTimeout->text())));
+    v.dcdSwitched = optionDcdSwitched->isChecked();
+    v.doxMode = optionDOX->isChecked();
+    v.dteBaudRate = SelectedData(comboDteBaudRate);
+    v.dataFormat = comboDataFormat->currentIndex();
+    v.dataForwardTimer = comboDataFwdTimerFast->currentIndex();
+    v.txBreakCharacter = comboTxBreak->currentIndex() != 0;
+    v.deferredDataDelivery = static_cast<std::int16_t>(scrollDeferredDelivery->value());
     {
         ExtLine1 line1 = ExtLine1::Input;
         if (optionExt1ChanSelect->isChecked())
@@ -1264,35 +1268,128 @@ void formRadioParms::GatherParms()
             line2 = ExtLine2::AntCtrl;
         else if (optionExt2RxTpOutput->isChecked())
             line2 = ExtLine2::RxTpOutput;
-        d0.ExternalIo = GatherExternalIo(line1, line2);
+        v.externalIo = GatherExternalIo(line1, line2);
     }
-    d0.TxControlledFanValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelTxFanCtrlValue->text())));
-
-    if (const auto type = SelectedData(comboRadioType))
-        tune.RadioType = *type;
-    if (const auto range = SelectedData(comboRadioRange))
-        tune.RadioRange = *range;
-    if (const auto bandwidth = SelectedData(comboChanBandwidth))
-        tune.ChanBW = *bandwidth;
-
-    if (GlobalX::SupportsCsmaMode(id)) {
-        d0.CsmaMode = optionCsmaDiscard->isChecked() || optionCsmaBuffer->isChecked();
-        d0.CsmaDiscardMode = optionCsmaDiscard->isChecked();
-    } else {
-        d0.CsmaMode = false;
-        d0.CsmaDiscardMode = false;
+    v.txControlledFanValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelTxFanCtrlValue->text())));
+    v.radioType = SelectedData(comboRadioType);
+    v.radioRange = SelectedData(comboRadioRange);
+    v.chanBW = SelectedData(comboChanBandwidth);
+    v.csma = {optionCsmaDiscard->isChecked() || optionCsmaBuffer->isChecked(), optionCsmaDiscard->isChecked()};
+    v.txRxOnly = {optionTxOnly->isChecked(), !optionTxOnly->isChecked() && optionRxOnly->isChecked()};
+    v.invertData = checkInvertData->isChecked();
+    v.hiBand = optionHiRxBand->isChecked();
+    v.rssiThresh = static_cast<std::int16_t>(scrollRssiThreshold->value());
+    v.txTimeout = static_cast<std::int16_t>(scrollTxTimeout->value());
+    v.sa7026Synth = optionSa7026Synth->isChecked();
+    v.selectedChannelIndex = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+    v.channelScanTimeValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
+    v.channelSelectVoltageValue = LabelTenths(Bytes(labelChanSelectVoltage->text()));
+    for (std::size_t k = 0; k < v.rows.size(); ++k) {
+        v.rows[k].rxFreq = Convert::CLng(textRxFreq[k]->Value());
+        v.rows[k].txFreq = Convert::CLng(textTxFreq[k]->Value());
+        if (const auto power = Convert::CInt(textPwrSetting[k]->Value()))
+            v.rows[k].userPwrSet = *power;
     }
-    d0.TxOnly = optionTxOnly->isChecked();
-    d0.RxOnly = !d0.TxOnly && optionRxOnly->isChecked();
-    d0.InvertData = checkInvertData->isChecked();
-    tune.HiBand = optionHiRxBand->isChecked();
-    tune.RssiThresh = static_cast<std::int16_t>(scrollRssiThreshold->value());
-    d0.TxTimeout = static_cast<std::int16_t>(scrollTxTimeout->value());
-    tune.Sa7026Synth = optionSa7026Synth->isChecked();
+    return v;
+}
 
-    d0.SelectedChannelIndex = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
-    d0.ChannelScanTimeValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
-    d0.ChannelSelectVoltageValue = LabelTenths(Bytes(labelChanSelectVoltage->text()));
+void formRadioParms::RememberShown()
+{
+    shown_ = ReadControls();
+}
+
+
+void formRadioParms::GatherParms()
+{
+    ModemIdentity& id = editParms.Identity;
+    Device0Parms& d0 = editParms.Dev0;
+    Device1Parms& d1 = editParms.Dev1;
+    RadioTuneParms& tune = editParms.Tune;
+    const ControlValues now = ReadControls();
+    ControlValues& was = shown_;
+
+    // Short ID: checked, with its message; an invalid one is stored as 1. Left alone, the
+    // record's own Origin Address is the one checked.
+    {
+        std::int16_t value = d0.OriginAddress;
+        if (now.shortId != was.shortId) {
+            value = Convert::CInt(now.shortId).value_or(INT16_MAX);
+            was.shortId = now.shortId;
+        }
+        const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(id);
+        const std::int16_t stored = GlobalX::ValidateShortId(value, limits.maximum, true) ? value : 1;
+        id.shortId = stored;
+        d0.OriginAddress = stored;
+    }
+    TakeChanged(id.comment, now.comment, was.comment);
+    TakeChanged(d0.ZoruvurMCompatibility, now.zoruvurMCompatibility, was.zoruvurMCompatibility);
+    TakeChanged(d0.SelectiveDataDelivery, now.selectiveDataDelivery, was.selectiveDataDelivery);
+    TakeChanged(d0.NetBaudRate, now.netBaudRate, was.netBaudRate);
+    TakeChanged(d0.TxDiagnostics, now.txDiagnostics, was.txDiagnostics);
+    TakeChanged(d0.MasterMode, now.masterMode, was.masterMode);
+
+    if (GlobalX::SupportsCwid(id)) {
+        TakeChanged(editParms.Cwid.interval, now.cwidInterval, was.cwidInterval);
+        TakeChanged(editParms.Cwid.idText, now.cwidString, was.cwidString);
+    }
+
+    TakeChanged(d0.ExtendedTxTurnOn, now.extendedTxTurnOn, was.extendedTxTurnOn);
+    TakeChanged(d0.SuspendPeriod, now.suspendPeriod, was.suspendPeriod);
+    TakeChanged(d0.ActivityTimeout, now.activityTimeout, was.activityTimeout);
+
+    TakeChanged(d1.DcdSwitched, now.dcdSwitched, was.dcdSwitched);
+    TakeChanged(d1.DoxMode, now.doxMode, was.doxMode);
+    TakeChanged(d1.DteBaudRate, now.dteBaudRate, was.dteBaudRate);
+    if (now.dataFormat >= 0 && now.dataFormat != was.dataFormat) {
+        const DataFormatCodes codes = DataFormatOf(now.dataFormat);
+        d1.ParityBits = codes.parityBits;
+        d1.StopBits = codes.stopBits;
+        d1.DataBits = codes.dataBits;
+        was.dataFormat = now.dataFormat;
+    }
+    if (now.dataForwardTimer != was.dataForwardTimer &&
+        (now.dataForwardTimer == 0 || now.dataForwardTimer == 1)) {
+        d1.DataForwardTimer = now.dataForwardTimer == 0 ? 15 : 5;
+        was.dataForwardTimer = now.dataForwardTimer;
+    }
+    TakeChanged(d1.TxBreakCharacter, now.txBreakCharacter, was.txBreakCharacter);
+    if (GlobalX::SupportsFeature204(id))
+        TakeChanged(d1.DeferredDataDelivery, now.deferredDataDelivery, was.deferredDataDelivery);
+
+    TakeChanged(d0.ExternalIo, now.externalIo, was.externalIo);
+    // The fan timeout means something only while line 1 drives the fan.
+    if (FanLabelShown())
+        TakeChanged(d0.TxControlledFanValue, now.txControlledFanValue, was.txControlledFanValue);
+
+    TakeChanged(tune.RadioType, now.radioType, was.radioType);
+    TakeChanged(tune.RadioRange, now.radioRange, was.radioRange);
+    TakeChanged(tune.ChanBW, now.chanBW, was.chanBW);
+
+    if (GlobalX::SupportsCsmaMode(id) && now.csma != was.csma) {
+        d0.CsmaMode = now.csma.first;
+        d0.CsmaDiscardMode = now.csma.second;
+        was.csma = now.csma;
+    }
+    if (now.txRxOnly != was.txRxOnly) {
+        d0.TxOnly = now.txRxOnly.first;
+        d0.RxOnly = now.txRxOnly.second;
+        was.txRxOnly = now.txRxOnly;
+    }
+    TakeChanged(d0.InvertData, now.invertData, was.invertData);
+    TakeChanged(tune.HiBand, now.hiBand, was.hiBand);
+    TakeChanged(tune.RssiThresh, now.rssiThresh, was.rssiThresh);
+    TakeChanged(d0.TxTimeout, now.txTimeout, was.txTimeout);
+    TakeChanged(tune.Sa7026Synth, now.sa7026Synth, was.sa7026Synth);
+
+    // A channel-selection control that is not available keeps the field: the refresh
+    // procedures have already put any value the operator chose into it.
+    if (comboSelectedChan->isEnabledTo(frameRadioParameters))
+        TakeChanged(d0.SelectedChannelIndex, now.selectedChannelIndex, was.selectedChannelIndex);
+    if (scrollChanScanTime->isEnabledTo(frameRadioParameters))
+        TakeChanged(d0.ChannelScanTimeValue, now.channelScanTimeValue, was.channelScanTimeValue);
+    if (scrollChanSelectVoltage->isEnabledTo(frameRadioParameters))
+        TakeChanged(d0.ChannelSelectVoltageValue, now.channelSelectVoltageValue,
+                    was.channelSelectVoltageValue);
 
     const int rows = multiChannel ? FreqRows : 1;
     for (int r = 0; r < rows; ++r) {
@@ -1301,12 +1398,9 @@ void formRadioParms::GatherParms()
             continue;
         ChannelFreqEntry& entry = editParms.Freq[static_cast<std::size_t>(c)];
         const auto k = static_cast<std::size_t>(r);
-        if (const auto rx = Convert::CLng(textRxFreq[k]->Value()))
-            entry.RxFreq = *rx;
-        if (const auto tx = Convert::CLng(textTxFreq[k]->Value()))
-            entry.TxFreq = *tx;
-        if (const auto power = Convert::CInt(textPwrSetting[k]->Value()))
-            entry.UserPwrSet = *power;
+        TakeChanged(entry.RxFreq, now.rows[k].rxFreq, was.rows[k].rxFreq);
+        TakeChanged(entry.TxFreq, now.rows[k].txFreq, was.rows[k].txFreq);
+        TakeChanged(entry.UserPwrSet, now.rows[k].userPwrSet, was.rows[k].userPwrSet);
     }
 
     if (checkEnableFreqWarp->isChecked()) {

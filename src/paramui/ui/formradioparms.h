@@ -1,9 +1,10 @@
 // "Setup Modem/Radio Parameters": the parameter editor. It edits a private copy of
 // UserParms (editParms) on four pages and hands it back only through SaveChanges, after
 // every channel frequency has passed validation. ShowParms puts the record into the
-// controls, GatherParms takes the controls back; the controls' handlers keep the value
-// labels and the dependent enables current, exactly as when the operator changes a value
-// (setting a value from code raises the same handler).
+// controls, GatherParms takes back what the operator changed (a value no control can show
+// stays as it came); the controls' handlers keep the value labels and the dependent enables
+// current, exactly as when the operator changes a value (setting a value from code raises
+// the same handler).
 //
 // One global instance: GlobalWindow<formRadioParms>().
 #pragma once
@@ -16,7 +17,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -225,6 +228,57 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What every control gives back, in the record's terms. GatherParms takes a control into
+    // the record only where it differs from what the control showed for the record: a value
+    // the editor cannot show (no list entry, beyond a scale, a control hidden or disabled by
+    // the model) goes back unchanged when the operator left it alone.
+    struct FreqRowValues {
+        std::optional<std::int32_t> rxFreq;
+        std::optional<std::int32_t> txFreq;
+        std::optional<std::int16_t> userPwrSet;
+    };
+    struct ControlValues {
+        double shortId = 0;
+        std::string comment;
+        bool zoruvurMCompatibility = false;
+        bool selectiveDataDelivery = false;
+        std::optional<int> netBaudRate;
+        bool txDiagnostics = false;
+        bool masterMode = false;
+        std::int16_t cwidInterval = 0;
+        std::string cwidString;
+        std::int16_t extendedTxTurnOn = 0;
+        std::int16_t suspendPeriod = 0;
+        std::int16_t activityTimeout = 0;
+        bool dcdSwitched = false;
+        bool doxMode = false;
+        std::optional<int> dteBaudRate;
+        int dataFormat = -1;
+        int dataForwardTimer = -1;
+        bool txBreakCharacter = false;
+        std::int16_t deferredDataDelivery = 0;
+        std::int16_t externalIo = 0;
+        std::int16_t txControlledFanValue = 0;
+        std::optional<int> radioType;
+        std::optional<int> radioRange;
+        std::optional<int> chanBW;
+        std::pair<bool, bool> csma{false, false};     // "CSMA Mode", "CSMA Discard Mode"
+        std::pair<bool, bool> txRxOnly{false, false}; // "Tx-Only", "Rx-Only"
+        bool invertData = false;
+        bool hiBand = false;
+        std::int16_t rssiThresh = 0;
+        std::int16_t txTimeout = 0;
+        bool sa7026Synth = false;
+        std::int16_t selectedChannelIndex = 0;
+        std::int16_t channelScanTimeValue = 0;
+        std::int16_t channelSelectVoltageValue = 0;
+        std::array<FreqRowValues, FreqRows> rows{};
+    };
+    ControlValues ReadControls() const;
+    // The controls as they show the record now (after ShowParms and the fills that follow it).
+    void RememberShown();
+    ControlValues shown_;
+
     void BuildPageModem(QWidget* page);
     void BuildPageComAnalog(QWidget* page);
     void BuildPageRadio(QWidget* page);

@@ -8,7 +8,7 @@
 
 namespace ParmWindows {
 
-bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset)
+bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool copyUserParms)
 {
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     if (dialog.loaded) {
@@ -21,6 +21,8 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset)
         dialog.SetFocusToWindow();
         return false;
     }
+    if (copyUserParms)
+        TransferParms = UserParms;
     dialog.autoStart = autoStart;
     dialog.autoReset = autoReset;
     dialog.promptProgChans = false;

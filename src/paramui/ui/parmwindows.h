@@ -15,8 +15,9 @@ namespace ParmWindows {
 // <caption> before performing this operation." and comes to the front. Otherwise the dialog
 // is set for the job (promptProgChans off, check4ParmChanges on, the modem on the cable, the
 // Zova short ID from UserParms) and shown. Returns whether the requested job was opened.
-// (Copying UserParms into TransferParms first is the caller's part.)
-bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset);
+// With copyUserParms the new job starts from a copy of UserParms in TransferParms; an open
+// dialog keeps its set (a calibration or tuning job waiting there programs its own record).
+bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool copyUserParms = false);
 
 // Starts a job of the parameter job dialog for another window's run: an open dialog is
 // unloaded first and the job starts by itself. With allSettings the dialog also resets the

@@ -1,0 +1,104 @@
+// The parameter editor as the operator reaches it: the real main window's Edit menu reads the
+// simulated modem, opens the editor, and programs the set back.
+#include "modem_window_fixture.h"
+
+#include "app/appstate.h"
+#include "app/mdimain.h"
+#include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class EditorMenuTest : public ModemWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PrepareSettings("modemprog.ini"));
+        ResetModes();
+        // DTR raised: the pseudo-terminal loops it back as DSR, so a modem counts as attached.
+        General::WriteIni(ini, "Primary Port Settings", "DTR Enabled", true);
+        window = std::make_unique<MDIMain>(ini);
+        window->showSplash = [] {};
+        window->MDIForm_Load("");
+        LoadTestRadio();
+        window->resize(1200, 900);
+        window->show();
+        window->MDIForm_Activate(); // the first activation opens the Primary link
+    }
+
+    void TearDown() override
+    {
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        window.reset();
+        ComGen::ReleaseCommObjects();
+    }
+
+    // Runs an Edit menu job: the item, then the dialog's OK button, to the dialog's end.
+    void RunMenuJob(const char* item, ParmJobMode job)
+    {
+        window->MenuItem(item)->trigger();
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(dialog.loaded);
+        ASSERT_EQ(dialog.parmMode, job);
+        ASSERT_TRUE(dialog.buttonOK->isVisible());
+        QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(Pump([&] { return !dialog.loaded || dialog.state() == formParmsRdWr::StateIdle; }, 20000));
+    }
+
+    std::unique_ptr<MDIMain> window;
+};
+
+// A Zoruvur-MX 2.21 on a half channel whose device 0 holds the factory defaults, among them
+// a network speed, a fan timeout and a select voltage the editor cannot show for it: read,
+// OK in the editor without an edit, and program leave the modem as it was.
+TEST_F(EditorMenuTest, ReadEditorOkProgramChangesNothingInTheModem)
+{
+    ModemParmImage unit = DefaultImage();
+    SetLabUnitIdentity(unit.Identity, 21, 221);
+    unit.Tune.ChanBW = 1;
+    unit.Dev0.NetBaudRate = 8;
+    unit.Dev0.TxControlledFanValue = 10;
+    unit.Dev0.ChannelSelectVoltageValue = 25;
+    unit.Dev0.OriginAddress = 1;
+    SetLabUnitTables(unit);
+    sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX BCD \"Lab unit 3\"");
+    sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    LoadSim(unit);
+    sim.SetReply("DECK00NOVPARD", DeckReply(unit, 16));
+    sim.SetSplitReplies(4);
+    const auto lists = std::make_tuple(sim.DeviceList(0), sim.DeviceList(1), sim.DeviceList(2));
+    const std::string comment = sim.Comment();
+    const int shortId = sim.ShortId();
+
+    ASSERT_NO_FATAL_FAILURE(RunMenuJob("menuEditReadParms", ParmJob::Read));
+    ASSERT_EQ(UserParms.Identity.versionNumber, 221);
+    ASSERT_EQ(UserParms.Dev0.NetBaudRate, 8);
+    const ModemParmImage read = UserParms;
+
+    window->MenuItem("menuEditSetup")->trigger();
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    ASSERT_TRUE(editor.loaded);
+    QTest::mouseClick(editor.buttonOK, Qt::LeftButton);
+    EXPECT_FALSE(editor.loaded);
+    EXPECT_EQ(UserParms, read);
+
+    const std::size_t before = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(RunMenuJob("menuEditProgram", ParmJob::ProgramSeries));
+    EXPECT_GT(sim.Commands().size(), before); // the unit was read again
+    EXPECT_EQ(std::make_tuple(sim.DeviceList(0), sim.DeviceList(1), sim.DeviceList(2)), lists);
+    EXPECT_EQ(sim.Comment(), comment);
+    EXPECT_EQ(sim.ShortId(), shortId);
+    for (const std::string& c : CommandsFrom(before))
+        EXPECT_EQ(c.find("SET"), std::string::npos) << c;
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+} // namespace
