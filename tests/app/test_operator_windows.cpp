@@ -124,7 +124,7 @@ TEST_F(OperatorWindows, CommentWindowFillsFromTheModemByItself)
     EXPECT_EQ(window.textShortID->Text(), "7");
     EXPECT_FALSE(window.textSerNum->text().isEmpty());
     EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
-    EXPECT_TRUE(window.IsActiveChild());
+    EXPECT_TRUE(Pump([&] { return window.IsActiveChild(); }));
     const auto& commands = sim.Commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "");
@@ -161,7 +161,7 @@ TEST_F(OperatorWindows, LinkTestShowsTheModemsOwnLocalId)
                                   !GlobalWindow<formParmsGetCurrent>().loaded; }, 15000));
     EXPECT_EQ(window.textLocalId->Text(), "7");
     EXPECT_EQ(window.engine.localParms.Identity.shortId, 7);
-    EXPECT_TRUE(window.IsActiveChild());
+    EXPECT_TRUE(Pump([&] { return window.IsActiveChild(); }));
     EXPECT_NE(std::find(sim.Commands().begin(), sim.Commands().end(), "LIST"), sim.Commands().end());
 }
 
@@ -181,11 +181,20 @@ TEST_F(OperatorWindows, ASecondReadRequestTellsTheFirstRequesterThenServesTheSec
     ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsLinkTst"));
     formLinkTst& linkTest = GlobalWindow<formLinkTst>();
     EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
-    ASSERT_TRUE(Pump([&] { return linkTest.engine.testState != LinkTestState::ReadingParms &&
-                                  !service.loaded; }, 15000));
+    const bool done = Pump([&] { return linkTest.engine.testState != LinkTestState::ReadingParms &&
+                                        !service.loaded; }, 15000);
+    if (!done) {
+        QMdiSubWindow* current = main->mdiArea()->currentSubWindow();
+        std::string trace = "current=" + (current ? current->objectName().toStdString() : std::string("none")) +
+                            " state=" + std::to_string(service.state()) + " loaded=" + std::to_string(service.loaded) +
+                            " hidden=" + std::to_string(service.SubWindow() ? service.SubWindow()->isHidden() : -1) + " cmds:";
+        for (const auto& c : sim.Commands()) trace += "[" + c + "]";
+        for (const auto& b : boxes.Boxes()) trace += " BOX " + b.text;
+        FAIL() << trace;
+    }
     EXPECT_EQ(linkTest.engine.localParms.Identity.shortId, 7);
-    // The focus went back to the window that asked last.
-    EXPECT_TRUE(linkTest.IsActiveChild());
+    // The focus goes back to the window that asked last.
+    EXPECT_TRUE(Pump([&] { return linkTest.IsActiveChild(); }));
 }
 
 TEST_F(OperatorWindows, PingActivationKeepsAnOutstandingBlocksTimeOut)

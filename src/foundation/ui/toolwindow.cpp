@@ -117,6 +117,10 @@ void ToolWindow::SetMdiArea(QMdiArea* area)
         QObject::disconnect(registry.activation);
     registry.area = area;
     registry.lastActivated = nullptr;
+    // Requests made for the previous area went with it (its queued call is dropped with it).
+    registry.pendingShow.clear();
+    registry.pendingActivation = nullptr;
+    registry.activationQueued = false;
     if (area != nullptr)
         registry.activation =
             QObject::connect(area, &QMdiArea::subWindowActivated, area,
