@@ -45,7 +45,7 @@ std::string SingleText(float value)
 std::string IniReader::Text(std::string_view section, std::string_view key,
                             std::string_view defaultText) const
 {
-    return General::ReadIni(fileName_, section, key, defaultText);
+    return General::StorableText(General::ReadIni(fileName_, section, key, defaultText));
 }
 
 void IniReader::ReadText(std::string_view section, std::string_view key, std::string& field) const
