@@ -76,6 +76,8 @@ public:
     // when every write succeeded: a failed save leaves the file as it was.
     explicit IniWriter(std::string fileName) : fileName_(std::move(fileName)), batch_(fileName_) {}
 
+    // A text with blanks at either end, or enclosed in quotes, is written enclosed in double
+    // quotes, so that it reads back unchanged.
     void Text(std::string_view section, std::string_view key, std::string_view value);
     void Integer(std::string_view section, std::string_view key, std::int64_t value);
     void Boolean(std::string_view section, std::string_view key, bool value);

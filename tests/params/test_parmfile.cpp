@@ -390,6 +390,15 @@ TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
     ASSERT_TRUE(LoadParmFile(back, fresh));
     EXPECT_EQ(back, image);
 
+    // Texts with blanks around them or in quotes are written in quotes and read back as they were.
+    image.Identity.versionText = " beta";
+    image.Identity.comment = "\"quoted\"";
+    image.Cwid.idText = "ID\t";
+    ASSERT_TRUE(SaveParmFile(fresh, image));
+    EXPECT_NE(ReadFile(fresh).find("Firmware Version String=\" beta\"\r\n"), std::string::npos);
+    ASSERT_TRUE(LoadParmFile(back, fresh));
+    EXPECT_EQ(back, image);
+
     // A value that cannot be stored (set in memory, not loaded) fails the save, and the save
     // leaves no file where there was none and the old file byte for byte where there was one.
     ScriptedResponder responder;

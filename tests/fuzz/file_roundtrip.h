@@ -1,0 +1,47 @@
+// What the file targets share: the input as a file in the temporary folder, a dialog service
+// that counts the boxes a load or save shows (a save that fails tells the operator), and
+// the radio data the parameter files rely on.
+#pragma once
+
+#include "fuzz_support.h"
+
+#include "params/radiostartup.h"
+#include "platform/dialogs.h"
+
+namespace Fuzz {
+
+class CountingDialogs final : public Platform::DialogService {
+public:
+    Platform::MsgResult MsgBox(const Platform::MsgBoxRequest& request) override
+    {
+        ++boxes;
+        std::fprintf(stderr, "message box: %s\n", request.text.c_str());
+        return Platform::MsgResult::OK;
+    }
+    std::optional<std::string> InputBox(const Platform::InputBoxRequest&) override { return std::nullopt; }
+    std::optional<std::string> FileDialog(const Platform::FileDialogRequest&) override { return std::nullopt; }
+    int boxes = 0;
+};
+
+// Installed once per process, with the built-in radio data (no radio specifications file).
+inline CountingDialogs& Dialogs()
+{
+    static CountingDialogs dialogs;
+    static const bool installed = [] {
+        Platform::SetDialogService(&dialogs);
+        DidararIVSpecial::InitRadioData(TempFolder() + "/no-radspecs.cfg");
+        return true;
+    }();
+    (void)installed;
+    return dialogs;
+}
+
+// The input written to a file of the temporary folder; its name.
+inline std::string InputFile(const std::uint8_t* data, std::size_t size, const char* name)
+{
+    const std::string path = TempFolder() + "/" + name;
+    WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
+    return path;
+}
+
+} // namespace Fuzz
