@@ -451,19 +451,25 @@ struct BatchedFile {
     bool failed = false;
 };
 
-std::vector<BatchedFile>& Batches()
+// The process-wide list of held files of one kind (one entry per file).
+template <typename Held>
+std::vector<Held>& HeldFiles()
 {
-    static std::vector<BatchedFile> batches;
-    return batches;
+    static std::vector<Held> files;
+    return files;
 }
 
-BatchedFile* FindBatch(const QString& path)
+template <typename Held>
+Held* FindHeld(const QString& path)
 {
-    for (auto& batch : Batches())
-        if (batch.path == path)
-            return &batch;
+    for (auto& held : HeldFiles<Held>())
+        if (held.path == path)
+            return &held;
     return nullptr;
 }
+
+std::vector<BatchedFile>& Batches() { return HeldFiles<BatchedFile>(); }
+BatchedFile* FindBatch(const QString& path) { return FindHeld<BatchedFile>(path); }
 
 // Files that a ProfileReadBatch holds parsed: the document as on disk (nothing when there is
 // no readable file), brought up to date by every write that reaches the file.
@@ -473,19 +479,8 @@ struct ReadCopy {
     int depth = 0;
 };
 
-std::vector<ReadCopy>& ReadCopies()
-{
-    static std::vector<ReadCopy> copies;
-    return copies;
-}
-
-ReadCopy* FindReadCopy(const QString& path)
-{
-    for (auto& copy : ReadCopies())
-        if (copy.path == path)
-            return &copy;
-    return nullptr;
-}
+std::vector<ReadCopy>& ReadCopies() { return HeldFiles<ReadCopy>(); }
+ReadCopy* FindReadCopy(const QString& path) { return FindHeld<ReadCopy>(path); }
 
 std::optional<IniDocument> ReadDocument(const QString& path)
 {

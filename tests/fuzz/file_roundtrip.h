@@ -3,6 +3,8 @@
 // the radio data the parameter files rely on.
 #pragma once
 
+#include <cstdio>
+
 #include "fuzz_support.h"
 
 #include "params/radiostartup.h"
@@ -42,6 +44,30 @@ inline std::string InputFile(const std::uint8_t* data, std::size_t size, const c
     const std::string path = TempFolder() + "/" + name;
     WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     return path;
+}
+
+// The save -> load property of a file kind: what was loaded saves (no box, no failure) to a
+// file that loads to a record (made by fresh()) saving to the same bytes, and that record
+// loads back the same again. Returns the record loaded from the first save.
+template <typename Record, typename Fresh, typename Load, typename Save>
+Record CheckSaveAndLoadBack(const Record& loaded, Fresh fresh, Load load, Save save, const char* extension)
+{
+    auto& dialogs = Dialogs();
+    const std::string first = TempFolder() + "/first." + extension;
+    const std::string second = TempFolder() + "/second." + extension;
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    const int boxes = dialogs.boxes;
+    FUZZ_CHECK(save(first, loaded));
+    Record again = fresh();
+    FUZZ_CHECK(load(again, first));
+    FUZZ_CHECK(save(second, again));
+    FUZZ_CHECK(ReadFile(first) == ReadFile(second));
+    Record third = fresh();
+    FUZZ_CHECK(load(third, second));
+    FUZZ_CHECK(third == again);
+    FUZZ_CHECK(dialogs.boxes == boxes);
+    return again;
 }
 
 } // namespace Fuzz

@@ -9,27 +9,14 @@ using namespace DidararIVSpecial;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto& dialogs = Fuzz::Dialogs();
-    const std::string input = Fuzz::InputFile(data, size, "input.dat");
-    ModemParmImage loaded;
-    DefaultParmImage(loaded, true);
-    FUZZ_CHECK(LoadParmFile(loaded, input));
-
-    const std::string first = Fuzz::TempFolder() + "/first.dat";
-    const std::string second = Fuzz::TempFolder() + "/second.dat";
-    std::remove(first.c_str());
-    std::remove(second.c_str());
-    const int boxes = dialogs.boxes;
-    FUZZ_CHECK(SaveParmFile(first, loaded));
-    ModemParmImage again;
-    DefaultParmImage(again, true);
-    FUZZ_CHECK(LoadParmFile(again, first));
-    FUZZ_CHECK(SaveParmFile(second, again));
-    FUZZ_CHECK(Fuzz::ReadFile(first) == Fuzz::ReadFile(second));
-    ModemParmImage third;
-    DefaultParmImage(third, true);
-    FUZZ_CHECK(LoadParmFile(third, second));
-    FUZZ_CHECK(third == again);
-    FUZZ_CHECK(dialogs.boxes == boxes);
+    Fuzz::Dialogs();
+    const auto fresh = [] {
+        ModemParmImage image;
+        DefaultParmImage(image, true);
+        return image;
+    };
+    ModemParmImage loaded = fresh();
+    FUZZ_CHECK(LoadParmFile(loaded, Fuzz::InputFile(data, size, "input.dat")));
+    Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadParmFile, SaveParmFile, "dat");
     return 0;
 }

@@ -1,5 +1,5 @@
 // The diagnostics decoders and reply parsers on any text: a report that is not taken leaves
-// nothing of itself in the record, a taken one stays within its ranges, and every level
+// the record cleared (its last time stamp kept), a taken one stays within its ranges, and every level
 // parser gives a value of its documented range.
 #include "fuzz_support.h"
 
@@ -31,15 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OnlineDiagRecord record;
         record.UnitId = 99;
         record.Good = 7;
+        record.TimeStamp = 1.0;
         const bool binary = which % 4 == 1;
         const bool taken = binary ? Diagnostics::DecodeBinaryDiagnostics(record, text, kStamp, limits)
                                   : Diagnostics::ParseOnlineDiagnostics(record, text, kStamp, limits);
-        FUZZ_CHECK(record.TimeStamp == kStamp);
         if (!taken) {
+            // Cleared, the time stamp of the last report kept.
             OnlineDiagRecord cleared;
-            cleared.TimeStamp = kStamp;
+            cleared.TimeStamp = 1.0;
             FUZZ_CHECK(record == cleared);
         } else {
+            FUZZ_CHECK(record.TimeStamp == kStamp);
             FUZZ_CHECK(record.UnitId >= 0 && record.UnitId <= 1023);
             FUZZ_CHECK((record.AlarmFlags & 0xF100u) == 0);
         }

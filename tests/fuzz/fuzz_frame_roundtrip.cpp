@@ -7,6 +7,7 @@
 #include "link/rings.h"
 #include "link/srecord.h"
 #include "link/syncesc.h"
+#include "syncesc_framing.h"
 
 namespace {
 
@@ -65,20 +66,13 @@ void SRecordRoundTrip(Fuzz::Input& in)
 
 void SyncEscRoundTrip(Fuzz::Input& in)
 {
-    LinkCodec::SyncEscFraming framing;
-    const std::uint8_t settings = in.Byte();
-    if (settings & 1) {
-        framing.syncChar = in.Byte();
-        framing.escChar = in.Byte();
-    }
-    framing.dataBits = 5 + ((settings >> 1) & 3);
-    framing.extendedLengthMode = (settings & 8) != 0;
-    const bool rs485 = (settings & 16) != 0;
-    const int mask = LinkCodec::DataMask(framing.dataBits);
-    const int sync = LinkCodec::CompensatedSyncChar(framing.syncChar, framing.escChar, framing.dataBits);
-    const int esc = LinkCodec::CompensatedEscChar(framing.syncChar, framing.escChar, framing.dataBits);
-    if (sync < 0 || sync > mask || esc < 0 || esc > mask)
-        return; // kept away from the link by the port settings
+    const auto settings = Fuzz::TakeFraming(in);
+    if (!settings)
+        return;
+    const LinkCodec::SyncEscFraming& framing = settings->framing;
+    const bool rs485 = settings->rs485;
+    const int mask = settings->mask;
+    const int sync = settings->sync;
     const auto opCode = static_cast<std::uint8_t>(in.Byte() & mask);
     const std::int32_t dst = static_cast<std::int32_t>(in.U32() & 0xFFFF);
     const std::uint32_t seed = in.U32();

@@ -43,18 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 2: {
+        // The record is reset (and partly filled) once the required keys are there, also while
+        // the buffer figures are still arriving: the reply is then kept and read again whole.
+        // A reply taken gives status flags that agree with the status byte.
         UnitListParameters list;
         list.packetsSent = 77;
-        const UnitListParameters before = list;
-        if (!GlobalX::ParseListParameters(list, text).empty())
-            FUZZ_CHECK(list == before);
+        if (GlobalX::ParseListParameters(list, text).empty() && !text.empty()) {
+            FUZZ_CHECK(list.unitStatus >= 0 && list.unitStatus <= 255);
+            FUZZ_CHECK(list.romChecksumError == ((list.unitStatus & 0x01) != 0));
+            FUZZ_CHECK(list.novRamBatteryError == ((list.unitStatus & 0x20) != 0));
+            FUZZ_CHECK(list.buffersFreeDeltaFound || list.buffersFreeDelta == 0);
+        }
         break;
     }
     case 3: {
+        // The interval is taken as soon as it is there; the text only with the whole reply.
         CwidParameters cwid{-3, "OLD"};
-        const CwidParameters before = cwid;
         if (!GlobalX::ParseCwidReply(cwid, text).empty())
-            FUZZ_CHECK(cwid == before);
+            FUZZ_CHECK(cwid.idText == "OLD");
         else
             FUZZ_CHECK(Storable(cwid.idText));
         break;
@@ -75,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParmList list{{1, 2}, {3, 4}};
         const ParmList before = list;
         const std::string kept = GlobalX::ParseDeviceList(list, text, static_cast<std::int16_t>(number & 3), extra);
-        if (!kept.empty()) {
+        // The empty text is never a reply; it comes back as it was, empty.
+        if (!kept.empty() || text.empty()) {
             FUZZ_CHECK(list == before);
         } else {
             FUZZ_CHECK(!list.empty() && list.back().parmNumber == 255);

@@ -9,22 +9,11 @@ using namespace DidararIVSpecial;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto& dialogs = Fuzz::Dialogs();
-    const std::string input = Fuzz::InputFile(data, size, "radspecs-input.cfg");
-    RadSpecs loaded = DefaultRadSpecs;
-    FUZZ_CHECK(LoadRadSpecsFile(loaded, input));
-
-    const std::string first = Fuzz::TempFolder() + "/radspecs-first.cfg";
-    const std::string second = Fuzz::TempFolder() + "/radspecs-second.cfg";
-    std::remove(first.c_str());
-    std::remove(second.c_str());
-    const int boxes = dialogs.boxes;
-    FUZZ_CHECK(SaveRadSpecsFile(first, loaded));
-    RadSpecs again = DefaultRadSpecs;
-    FUZZ_CHECK(LoadRadSpecsFile(again, first));
-    FUZZ_CHECK(again.BandTable == loaded.BandTable);
-    FUZZ_CHECK(SaveRadSpecsFile(second, again));
-    FUZZ_CHECK(Fuzz::ReadFile(first) == Fuzz::ReadFile(second));
-    FUZZ_CHECK(dialogs.boxes == boxes);
+    Fuzz::Dialogs();
+    const auto fresh = [] { return DefaultRadSpecs; };
+    RadSpecs loaded = fresh();
+    FUZZ_CHECK(LoadRadSpecsFile(loaded, Fuzz::InputFile(data, size, "input.cfg")));
+    const RadSpecs back = Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadRadSpecsFile, SaveRadSpecsFile, "cfg");
+    FUZZ_CHECK(back.BandTable == loaded.BandTable);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "link/rings.h"
 #include "link/syncesc.h"
+#include "syncesc_framing.h"
 
 namespace {
 
@@ -73,31 +74,18 @@ void Compare(const std::string& stream, const std::vector<std::string>& chunks,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Fuzz::Input in(data, size);
-    LinkCodec::SyncEscFraming framing;
-    const std::uint8_t settings = in.Byte();
-    if (settings & 1) {
-        framing.syncChar = in.Byte();
-        framing.escChar = in.Byte();
-    }
-    framing.dataBits = 5 + ((settings >> 1) & 3);
-    framing.extendedLengthMode = (settings & 8) != 0;
-    const bool rs485 = (settings & 16) != 0;
+    const auto settings = Fuzz::TakeFraming(in);
+    if (!settings)
+        return 0;
+    const LinkCodec::SyncEscFraming& framing = settings->framing;
     const std::uint32_t seed = in.U32();
     // A port with fewer data bits never delivers the bits above them.
     std::string stream = in.Rest();
     for (char& c : stream)
-        c = static_cast<char>(static_cast<unsigned char>(c) & LinkCodec::DataMask(framing.dataBits));
-
-    // Equal sync and escape characters at the ends of the range compensate to values no
-    // character can take; the port settings keep such pairs away from the link.
-    const int mask = LinkCodec::DataMask(framing.dataBits);
-    const int sync = LinkCodec::CompensatedSyncChar(framing.syncChar, framing.escChar, framing.dataBits);
-    const int esc = LinkCodec::CompensatedEscChar(framing.syncChar, framing.escChar, framing.dataBits);
-    if (sync < 0 || sync > mask || esc < 0 || esc > mask)
-        return 0;
+        c = static_cast<char>(static_cast<unsigned char>(c) & settings->mask);
 
     const auto chunks = Fuzz::Chunks(stream, seed, 31);
-    if (rs485)
+    if (settings->rs485)
         Compare<LinkCodec::SyncEscRS485Decoder>(stream, chunks, framing);
     else
         Compare<LinkCodec::SyncEscDecoder>(stream, chunks, framing);
