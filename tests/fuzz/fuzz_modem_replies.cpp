@@ -1,6 +1,6 @@
-// The modem's reply parsers on any gathered text: a reply that is not taken leaves its record
-// as it was, a taken one leaves texts that a file can hold, and a deck block changes only its
-// own offsets.
+// The modem's reply parsers on any gathered text: a version, revision or CWID text that is
+// not taken leaves what it must as it was, a taken reply leaves texts that a file can hold and
+// agrees with itself, and a deck block changes only its own offsets.
 #include "fuzz_support.h"
 
 #include "modem/globalx.h"
@@ -78,14 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 5: {
+        // The list is replaced by the pairs found, also when they do not yet make a complete
+        // list (the reply is then kept and read again whole); a list taken ends with 255.
         ParmList list{{1, 2}, {3, 4}};
-        const ParmList before = list;
         const std::string kept = GlobalX::ParseDeviceList(list, text, static_cast<std::int16_t>(number & 3), extra);
-        // The empty text is never a reply; it comes back as it was, empty.
-        if (!kept.empty() || text.empty()) {
-            FUZZ_CHECK(list == before);
-        } else {
+        if (kept.empty() && !text.empty()) {
             FUZZ_CHECK(!list.empty() && list.back().parmNumber == 255);
+            FUZZ_CHECK(static_cast<int>(list.size()) - 1 >= extra);
             FUZZ_CHECK(GlobalX::LookupPairValue(list, list.front().parmNumber, -9) == list.front().parmValue);
         }
         break;
