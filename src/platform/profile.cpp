@@ -162,12 +162,8 @@ public:
                 line.text = bytes.substr(pos, stop - pos);
                 pos = lf + 1;
             }
-            if (doc.newline_.empty() && !line.end.empty())
-                doc.newline_ = line.end;
             doc.lines_.push_back(std::move(line));
         }
-        if (doc.newline_.empty())
-            doc.newline_ = kCrLf;
         doc.info_.reserve(doc.lines_.size());
         for (const auto& line : doc.lines_)
             doc.info_.push_back(Classify(line.text));
@@ -247,9 +243,10 @@ public:
     void InsertLine(std::size_t at, std::string text)
     {
         // The line before must end, or the new one would join it.
+        const std::string newline = Newline();
         if (at > 0 && lines_[at - 1].end.empty())
-            lines_[at - 1].end = newline_;
-        Line line{std::move(text), newline_};
+            lines_[at - 1].end = newline;
+        Line line{std::move(text), newline};
         info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(at), Classify(line.text));
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
         IndexInsertedLine(at);
@@ -342,7 +339,17 @@ private:
     }
 
     std::string bom_;
-    std::string newline_;
+    // New lines end as the file's first line end does (CR LF when none has one). Taken from
+    // the lines as they are now, so that a document changed in memory goes on as the file it
+    // would be read back from.
+    std::string Newline() const
+    {
+        for (const Line& line : lines_)
+            if (!line.end.empty())
+                return line.end;
+        return kCrLf;
+    }
+
     std::vector<Line> lines_;
     std::vector<LineInfo> info_;
     mutable std::optional<Index> index_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -395,6 +396,25 @@ TEST_F(ProfileFile, ReadBatchReadsOneCopyWithTheSameResults)
     }
     EXPECT_EQ(Read("New", "k"), "w");
     EXPECT_EQ(Read("Primary Port Settings", "ComPort"), "3");
+}
+
+TEST_F(ProfileFile, BatchGivesTheBytesOfWritesMadeOneByOne)
+{
+    // Once every line of a file with LF ends is gone, new lines end as in a new file (CR LF),
+    // in a batch as well as one write at a time.
+    const std::string fresh = PathOf("fresh.ini");
+    for (const std::string& file : {file_, fresh}) {
+        Put(file, "[A]\nx=1\n");
+        std::optional<Platform::ProfileBatch> batch;
+        if (file == fresh)
+            batch.emplace(file);
+        EXPECT_TRUE(Platform::DeletePrivateProfileSection("A", file));
+        EXPECT_TRUE(Platform::WritePrivateProfileString("B", "k", "v", file));
+        if (batch) {
+            EXPECT_TRUE(batch->Commit());
+        }
+        EXPECT_EQ(Get(file), "[B]\r\nk=v\r\n");
+    }
 }
 
 TEST_F(ProfileFile, LookupsFollowInsertionsAndRenames)
