@@ -426,6 +426,10 @@ std::vector<std::string> SplitSectionText(const std::string& text)
     std::vector<std::string> lines;
     std::string current;
     auto flush = [&] {
+        // A CR at the end of a line would join the line end in the file (and read back as
+        // part of it): it goes, as the blank it counts as when read.
+        while (!current.empty() && current.back() == '\r')
+            current.pop_back();
         if (!Trim(current).empty())
             lines.push_back(current);
         current.clear();
@@ -437,8 +441,6 @@ std::vector<std::string> SplitSectionText(const std::string& text)
                 break;
             flush();
         } else if (c == '\n') {
-            if (!current.empty() && current.back() == '\r')
-                current.pop_back();
             flush();
         } else {
             current += c;

@@ -415,6 +415,9 @@ TEST_F(ProfileFile, BatchGivesTheBytesOfWritesMadeOneByOne)
         }
         EXPECT_EQ(Get(file), "[B]\r\nk=v\r\n");
     }
+    // A section line ending in CR would take the CR into its line end.
+    EXPECT_TRUE(Platform::WritePrivateProfileSection("B", std::string("k=\r\0j=1\r\r", 10), file_));
+    EXPECT_EQ(Get(file_), "[B]\r\nk=\r\nj=1\r\n");
 }
 
 TEST_F(ProfileFile, LookupsFollowInsertionsAndRenames)
