@@ -34,6 +34,7 @@
 #include "platform/socketcontrol.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/profile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,6 +49,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -261,6 +263,9 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     TerminalWindows::CreateTerminals();
 
     const std::string ini = IniFileName();
+    // The start-up reads of the settings file all come from one parsed copy of it.
+    std::optional<Platform::ProfileReadBatch> settingsCopy;
+    settingsCopy.emplace(ini);
     RestoreFormParameters(ini, "Main Window");
     RestoreWindowSections(ini);
 
@@ -282,6 +287,7 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     InfoM610::FillRssiTable(InfoM610::DefaultRssiTable);
     InfoM620::FillRssiTable(InfoM620::DefaultRssiTable);
     InfoM690::FillRssiTable(InfoM690::DefaultRssiTable);
+    settingsCopy.reset();
     formLoaded_ = true;
 
     if (AppState::AutoStartMode) {

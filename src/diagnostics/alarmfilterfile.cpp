@@ -2,9 +2,9 @@
 
 #include "foundation/convert.h"
 #include "foundation/general.h"
+#include "platform/profile.h"
 
 #include <array>
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -88,15 +88,36 @@ bool WriteContents(const std::string& fileName, const AlarmLimitSet& limits,
         ok = General::WriteIni(fileName, kAlarms, limit.key, value) && ok;
     }
 
-    std::array<std::int16_t, kStationFilterEntries> ids{};
-    std::array<double, kStationFilterEntries> addresses{};
-    for (std::size_t i = 0; i < kStationFilterEntries; ++i) {
-        ids[i] = filter.Entries[i].StationId;
-        addresses[i] = static_cast<double>(filter.Entries[i].IpAddr);
+    // Addresses pair with the stations by position and end at the first station without
+    // one, so the stations with an address are written first (each list keeps its order; the
+    // reader sorts them again), and the default index follows its station.
+    std::array<std::int16_t, kStationFilterEntries> ids;
+    std::array<double, kStationFilterEntries> addresses;
+    ids.fill(-1);
+    addresses.fill(-1.0);
+    std::size_t inUse = 0;
+    while (inUse < kStationFilterEntries && filter.Entries[inUse].StationId != -1)
+        ++inUse;
+    const auto hasAddress = [&](std::size_t i) {
+        return Convert::ToUInt32(static_cast<double>(filter.Entries[i].IpAddr)).has_value();
+    };
+    std::int16_t defaultIndex = filter.DefaultIndex;
+    std::size_t written = 0;
+    for (const bool withAddress : {true, false}) {
+        for (std::size_t i = 0; i < inUse; ++i) {
+            if (hasAddress(i) != withAddress)
+                continue;
+            ids[written] = filter.Entries[i].StationId;
+            if (withAddress)
+                addresses[written] = static_cast<double>(filter.Entries[i].IpAddr);
+            if (static_cast<std::size_t>(filter.DefaultIndex) == i)
+                defaultIndex = static_cast<std::int16_t>(written);
+            ++written;
+        }
     }
     ok = WriteKeyedList<std::int16_t>(fileName, kFilters, kFilterKey, ids, General::JoinIntegers) && ok;
     ok = WriteKeyedList<double>(fileName, kIpAddrs, kIpKey, addresses, General::JoinNumbers) && ok;
-    ok = General::WriteIni(fileName, kDefaults, "Index", filter.DefaultIndex) && ok;
+    ok = General::WriteIni(fileName, kDefaults, "Index", defaultIndex) && ok;
     return ok;
 }
 
@@ -105,6 +126,7 @@ bool WriteContents(const std::string& fileName, const AlarmLimitSet& limits,
 void ReadAlarmFilterFile(const std::string& fileName, AlarmLimitSet& limits,
                          StationFilterTable& filter)
 {
+    const Platform::ProfileReadBatch file(fileName);
     const AlarmLimitSet defaults = DefaultAlarmLimits();
     for (const LimitKey& limit : kLimitKeys) {
         const std::string text = General::ReadIni(fileName, kAlarms, limit.key,
@@ -146,33 +168,12 @@ void ReadAlarmFilterFile(const std::string& fileName, AlarmLimitSet& limits,
 bool WriteAlarmFilterFile(const std::string& fileName, const AlarmLimitSet& limits,
                           const StationFilterTable& filter)
 {
-    namespace fs = std::filesystem;
     if (fileName.empty())
         return false;
-
-    // The new file is made beside the old one (a copy of it, so that other sections stay)
-    // and takes its place only when every write succeeded.
-    std::error_code error;
-    const fs::path target(fileName);
-    fs::path staging = target;
-    staging += ".saving";
-    fs::remove(staging, error);
-    if (fs::exists(target, error)) {
-        if (!fs::is_regular_file(target, error) ||
-            !fs::copy_file(target, staging, fs::copy_options::overwrite_existing, error))
-            return false;
-    } else if (error) {
-        return false;
-    }
-
-    bool ok = WriteContents(staging.string(), limits, filter);
-    if (ok) {
-        fs::rename(staging, target, error);
-        ok = !error;
-    }
-    if (!ok)
-        fs::remove(staging, error);
-    return ok;
+    // All writes go to one copy of the file, stored only when every one of them succeeded.
+    Platform::ProfileBatch batch(fileName);
+    const bool ok = WriteContents(fileName, limits, filter);
+    return batch.Commit() && ok;
 }
 
 void SortStationFilter(StationFilterTable& table)

@@ -33,8 +33,10 @@ void ReadAlarmFilterFile(const std::string& fileName, AlarmLimitSet& limits,
                          StationFilterTable& filter);
 
 // Writes limits and filter into the file; other sections of an existing file are kept, the
-// "Filters" and "IP Addrs" sections are rewritten whole. All or nothing: the file on disk is
-// either the old one or the complete new one. Returns false when it could not be written.
+// "Filters" and "IP Addrs" sections are rewritten whole, the stations that have an address
+// ahead of those without (addresses pair with stations by position), so that every address
+// is kept. All or nothing: the file on disk is either the old one or the complete new one.
+// Returns false when it could not be written.
 bool WriteAlarmFilterFile(const std::string& fileName, const AlarmLimitSet& limits,
                           const StationFilterTable& filter);
 

@@ -289,6 +289,9 @@ std::string StripAfterBar(std::string_view text);
 std::string TrimTrailingNul(std::string_view text);
 // NULs removed; every line end (CR, LF, CR LF, LF CR pairs counting as two) becomes CR LF.
 std::string NormalizeLineEnds(std::string_view text);
+// The text without CR, LF and NUL: a one-line value that a settings-style file can hold.
+// Texts taken in from a file or a modem go through it before they are kept for saving.
+std::string StorableText(std::string_view text);
 
 // Tests on the first character (false for the empty text).
 bool IsPrintableChar(std::string_view text); // codes 32 .. 126, CR and LF

@@ -186,6 +186,16 @@ std::string TrimTrailingNul(std::string_view text)
     return trimmed;
 }
 
+std::string StorableText(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\0')
+            result.push_back(c);
+    return result;
+}
+
 std::string NormalizeLineEnds(std::string_view text)
 {
     // NULs out, then every LF not after a CR and every CR not before an LF becomes CR LF.

@@ -140,7 +140,7 @@ std::string ParseCwidReply(CwidParameters& record, const std::string& text)
     const std::size_t b = a == npos ? npos : FindFrom(line, "\",", a + 2);
     if (a == npos || b == npos)
         return received;
-    record.idText = Between(line, a + 2, b);
+    record.idText = General::StorableText(Between(line, a + 2, b));
     return {};
 }
 

@@ -97,7 +97,7 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
     if (q1 != npos) {
         const std::size_t q2 = line.rfind('"');
         if (q2 != npos && q2 > q1)
-            identity.comment = Between(line, q1 + 1, q2);
+            identity.comment = General::StorableText(Between(line, q1 + 1, q2));
         line.erase(q1);
     }
 
@@ -120,7 +120,7 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
     const std::size_t model = line.find("Zoruvur-");
     const std::size_t modelEnd = model == npos ? npos : line.find(' ', model);
     if (model != npos && modelEnd != npos) {
-        identity.modelWord = Between(line, model, modelEnd);
+        identity.modelWord = General::StorableText(Between(line, model, modelEnd));
         identity.modelCode = ModelCodeOf(identity.modelWord);
     } else {
         identity.modelCode = ModelCode::Other;
@@ -149,7 +149,7 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
         identity.versionNumber = static_cast<double>(whole) + identity.revision / 100.0;
         // The text between the version and the blank in front of the model word.
         if (model != npos && model > 0)
-            identity.versionText = Between(line, versionEnd, model - 1);
+            identity.versionText = General::StorableText(Between(line, versionEnd, model - 1));
     }
     if (v != npos)
         line.erase(v);

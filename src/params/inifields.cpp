@@ -45,7 +45,7 @@ std::string SingleText(float value)
 std::string IniReader::Text(std::string_view section, std::string_view key,
                             std::string_view defaultText) const
 {
-    return General::ReadIni(fileName_, section, key, defaultText);
+    return General::StorableText(General::ReadIni(fileName_, section, key, defaultText));
 }
 
 void IniReader::ReadText(std::string_view section, std::string_view key, std::string& field) const
@@ -162,7 +162,16 @@ void IniWriter::Put(std::string_view section, std::string_view key, std::string_
 
 void IniWriter::Text(std::string_view section, std::string_view key, std::string_view value)
 {
-    Put(section, key, value);
+    // A reader drops blanks around a value and a pair of quotes around it: such a text goes
+    // into quotes, so that it reads back as it was.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; };
+    const bool surroundingBlank = !value.empty() && (blank(value.front()) || blank(value.back()));
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (surroundingBlank || quoted)
+        Put(section, key, "\"" + std::string(value) + "\"");
+    else
+        Put(section, key, value);
 }
 
 void IniWriter::Integer(std::string_view section, std::string_view key, std::int64_t value)

@@ -22,11 +22,14 @@ std::string MhzText(std::int32_t freq);
 // A 32-bit float as the general number text of up to seven significant digits.
 std::string SingleText(float value);
 
+// Reads one file: it is parsed once, when the reader is made, and every key comes from that
+// copy while the reader lives.
 class IniReader {
 public:
-    explicit IniReader(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit IniReader(std::string fileName) : fileName_(std::move(fileName)), batch_(fileName_) {}
 
-    // The raw text of a key, or defaultText when missing (not normalised).
+    // The text of a key, or defaultText when missing (not normalised). Line breaks in a value
+    // (a lone CR inside a line) are dropped, so that the text can be saved again.
     std::string Text(std::string_view section, std::string_view key, std::string_view defaultText) const;
     void ReadText(std::string_view section, std::string_view key, std::string& field) const;
 
@@ -62,15 +65,19 @@ public:
 
 private:
     std::string fileName_;
+    Platform::ProfileReadBatch batch_;
 };
 
 // Writes key by key. After the first write that fails nothing more is written and Ok() is
 // false, so the caller can tell the operator once.
 class IniWriter {
 public:
-    // The file is held in memory while the writer lives and stored once, by Ok().
+    // The file is held in memory while the writer lives and stored once, by Ok(), and only
+    // when every write succeeded: a failed save leaves the file as it was.
     explicit IniWriter(std::string fileName) : fileName_(std::move(fileName)), batch_(fileName_) {}
 
+    // A text with blanks at either end, or enclosed in quotes, is written enclosed in double
+    // quotes, so that it reads back unchanged.
     void Text(std::string_view section, std::string_view key, std::string_view value);
     void Integer(std::string_view section, std::string_view key, std::int64_t value);
     void Boolean(std::string_view section, std::string_view key, bool value);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace Platform {
 namespace {
@@ -35,6 +36,13 @@ std::string Trim(const std::string& s)
 char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerName(const std::string& s)
+{
+    std::string lower(s);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return lower;
 }
 
 bool SameName(const std::string& a, const std::string& b)
@@ -152,12 +160,8 @@ public:
                     line.end = bytes.substr(stop, 1);
                 pos = stop + line.end.size();
             }
-            if (doc.newline_.empty() && !line.end.empty())
-                doc.newline_ = line.end;
             doc.lines_.push_back(std::move(line));
         }
-        if (doc.newline_.empty())
-            doc.newline_ = kCrLf;
         doc.info_.reserve(doc.lines_.size());
         for (const auto& line : doc.lines_)
             doc.info_.push_back(Classify(line.text));
@@ -182,19 +186,29 @@ public:
     // The first section of that name.
     std::optional<Range> FindSection(const std::string& name) const
     {
-        for (std::size_t i = 0; i < info_.size(); ++i) {
-            if (info_[i].kind == LineKind::Section && SameName(info_[i].name, name)) {
-                std::size_t end = i + 1;
-                while (end < info_.size() && info_[end].kind != LineKind::Section)
-                    ++end;
-                return Range{i, end};
-            }
-        }
-        return std::nullopt;
+        const Index& index = GetIndex();
+        const auto it = index.sections.find(LowerName(name));
+        if (it == index.sections.end())
+            return std::nullopt;
+        const std::size_t header = index.entries[it->second].header;
+        std::size_t end = header + 1;
+        while (end < info_.size() && info_[end].kind != LineKind::Section)
+            ++end;
+        return Range{header, end};
     }
 
+    // The first key line of that name in the section found by FindSection.
     std::optional<std::size_t> FindKey(const Range& range, const std::string& key) const
     {
+        const Index& index = GetIndex();
+        const auto section = index.sections.find(LowerName(info_[range.header].name));
+        if (section != index.sections.end() && index.entries[section->second].header == range.header) {
+            const auto& keys = index.entries[section->second].keys;
+            const auto it = keys.find(LowerName(key));
+            if (it == keys.end())
+                return std::nullopt;
+            return it->second;
+        }
         for (std::size_t i = range.header + 1; i < range.end; ++i)
             if (info_[i].kind == LineKind::Key && SameName(info_[i].name, key))
                 return i;
@@ -217,23 +231,30 @@ public:
     void ReplaceLine(std::size_t i, std::string text)
     {
         lines_[i].text = std::move(text);
-        info_[i] = Classify(lines_[i].text);
+        LineInfo info = Classify(lines_[i].text);
+        // A new value under the same name leaves the index as it is.
+        if (info.kind != info_[i].kind || info.name != info_[i].name)
+            index_.reset();
+        info_[i] = std::move(info);
     }
 
     void InsertLine(std::size_t at, std::string text)
     {
         // The line before must end, or the new one would join it.
+        const std::string newline = Newline();
         if (at > 0 && lines_[at - 1].end.empty())
-            lines_[at - 1].end = newline_;
-        Line line{std::move(text), newline_};
+            lines_[at - 1].end = newline;
+        Line line{std::move(text), newline};
         info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(at), Classify(line.text));
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        IndexInsertedLine(at);
     }
 
     void EraseLine(std::size_t i)
     {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
         info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(i));
+        index_.reset();
     }
 
     std::size_t LineCount() const { return lines_.size(); }
@@ -246,10 +267,90 @@ public:
     }
 
 private:
+    // Where the first section of each name and the first key of each name in it are, so that
+    // a lookup does not walk the file. Built on the first lookup; kept up to date while lines
+    // are replaced under the same name or inserted as key, comment or blank lines, dropped
+    // (and built again when next needed) on any other change.
+    struct SectionEntry {
+        std::size_t header;
+        std::unordered_map<std::string, std::size_t> keys; // lower-case key -> first key line
+    };
+    struct Index {
+        std::unordered_map<std::string, std::size_t> sections; // lower-case name -> entries
+        std::vector<SectionEntry> entries;
+    };
+
+    const Index& GetIndex() const
+    {
+        if (!index_) {
+            Index index;
+            SectionEntry* current = nullptr; // the section being walked, when it is a first one
+            for (std::size_t i = 0; i < info_.size(); ++i) {
+                const LineInfo& info = info_[i];
+                if (info.kind == LineKind::Section) {
+                    current = nullptr;
+                    const auto [it, added] = index.sections.try_emplace(LowerName(info.name), index.entries.size());
+                    if (added) {
+                        index.entries.push_back(SectionEntry{i, {}});
+                        current = &index.entries.back();
+                    }
+                } else if (info.kind == LineKind::Key && current != nullptr) {
+                    current->keys.try_emplace(LowerName(info.name), i);
+                }
+            }
+            index_ = std::move(index);
+        }
+        return *index_;
+    }
+
+    void IndexInsertedLine(std::size_t at)
+    {
+        if (!index_)
+            return;
+        const LineInfo& info = info_[at];
+        if (info.kind == LineKind::Section) {
+            index_.reset();
+            return;
+        }
+        for (SectionEntry& entry : index_->entries) {
+            if (entry.header >= at)
+                ++entry.header;
+            for (auto& key : entry.keys)
+                if (key.second >= at)
+                    ++key.second;
+        }
+        if (info.kind != LineKind::Key)
+            return;
+        std::size_t header = at;
+        while (header > 0 && info_[header - 1].kind != LineKind::Section)
+            --header;
+        if (header == 0)
+            return; // a key line before any section belongs to none
+        --header;
+        const auto section = index_->sections.find(LowerName(info_[header].name));
+        if (section == index_->sections.end() || index_->entries[section->second].header != header)
+            return;
+        auto& keys = index_->entries[section->second].keys;
+        const auto [it, added] = keys.try_emplace(LowerName(info.name), at);
+        if (!added && it->second > at)
+            it->second = at;
+    }
+
     std::string bom_;
-    std::string newline_;
+    // New lines end as the file's first line end does (CR LF when none has one). Taken from
+    // the lines as they are now, so that a document changed in memory goes on as the file it
+    // would be read back from.
+    std::string Newline() const
+    {
+        for (const Line& line : lines_)
+            if (!line.end.empty())
+                return line.end;
+        return kCrLf;
+    }
+
     std::vector<Line> lines_;
     std::vector<LineInfo> info_;
+    mutable std::optional<Index> index_;
 };
 
 // Reads the whole file; nothing when it does not exist or cannot be read.
@@ -323,6 +424,10 @@ std::vector<std::string> SplitSectionText(const std::string& text)
     std::vector<std::string> lines;
     std::string current;
     auto flush = [&] {
+        // A CR at the end of a line would join the line end in the file (and read back as
+        // part of it): it goes, as the blank it counts as when read.
+        while (!current.empty() && current.back() == '\r')
+            current.pop_back();
         if (!Trim(current).empty())
             lines.push_back(current);
         current.clear();
@@ -334,8 +439,6 @@ std::vector<std::string> SplitSectionText(const std::string& text)
                 break;
             flush();
         } else if (c == '\n') {
-            if (!current.empty() && current.back() == '\r')
-                current.pop_back();
             flush();
         } else {
             current += c;
@@ -355,29 +458,76 @@ struct BatchedFile {
     bool failed = false;
 };
 
-std::vector<BatchedFile>& Batches()
+// The process-wide list of held files of one kind (one entry per file).
+template <typename Held>
+std::vector<Held>& HeldFiles()
 {
-    static std::vector<BatchedFile> batches;
-    return batches;
+    static std::vector<Held> files;
+    return files;
 }
 
-BatchedFile* FindBatch(const QString& path)
+template <typename Held>
+Held* FindHeld(const QString& path)
 {
-    for (auto& batch : Batches())
-        if (batch.path == path)
-            return &batch;
+    for (auto& held : HeldFiles<Held>())
+        if (held.path == path)
+            return &held;
     return nullptr;
 }
 
-// The document of a file as a reader sees it: the batch's copy, else the file's content.
-std::optional<IniDocument> LoadForRead(const QString& path)
+std::vector<BatchedFile>& Batches() { return HeldFiles<BatchedFile>(); }
+BatchedFile* FindBatch(const QString& path) { return FindHeld<BatchedFile>(path); }
+
+// Files that a ProfileReadBatch holds parsed: the document as on disk (nothing when there is
+// no readable file), brought up to date by every write that reaches the file.
+struct ReadCopy {
+    QString path;
+    std::optional<IniDocument> doc;
+    int depth = 0;
+};
+
+std::vector<ReadCopy>& ReadCopies() { return HeldFiles<ReadCopy>(); }
+ReadCopy* FindReadCopy(const QString& path) { return FindHeld<ReadCopy>(path); }
+
+std::optional<IniDocument> ReadDocument(const QString& path)
 {
-    if (const BatchedFile* batch = FindBatch(path))
-        return batch->doc;
     const auto bytes = ReadBytes(path);
     if (!bytes)
         return std::nullopt;
     return IniDocument::Parse(*bytes);
+}
+
+// The document of a file as a reader sees it: the write batch's copy, else the read batch's,
+// else the file's content (kept in holder). Null when there is no readable file.
+const IniDocument* DocumentForRead(const QString& path, std::optional<IniDocument>& holder)
+{
+    if (const BatchedFile* batch = FindBatch(path))
+        return batch->doc ? &*batch->doc : nullptr;
+    if (const ReadCopy* copy = FindReadCopy(path))
+        return copy->doc ? &*copy->doc : nullptr;
+    holder = ReadDocument(path);
+    return holder ? &*holder : nullptr;
+}
+
+// Stores the document and keeps a read batch of the file in step with what is on disk.
+bool StoreAndShare(const QString& path, const IniDocument& doc, const std::string& before)
+{
+    if (!Store(path, doc, before))
+        return false;
+    if (ReadCopy* copy = FindReadCopy(path))
+        copy->doc = doc;
+    return true;
+}
+
+// A write that is refused: inside a batch it spoils the batch, so that the file is not
+// stored with part of the changes.
+bool Refuse(const std::optional<QString>& path)
+{
+    if (path) {
+        if (BatchedFile* batch = FindBatch(*path))
+            batch->failed = true;
+    }
+    return false;
 }
 
 // Runs a change on the file's document and stores it (at once, or when the batch ends).
@@ -385,11 +535,11 @@ template <typename Change>
 bool Modify(const QString& path, Change&& change)
 {
     if (BatchedFile* batch = FindBatch(path)) {
-        if (!batch->doc) {
+        if (!batch->doc || batch->failed || !change(*batch->doc)) {
             batch->failed = true;
             return false;
         }
-        return change(*batch->doc);
+        return true;
     }
     auto doc = LoadForWrite(path);
     if (!doc)
@@ -397,7 +547,7 @@ bool Modify(const QString& path, Change&& change)
     const std::string before = doc->Serialise();
     if (!change(*doc))
         return false;
-    return Store(path, *doc, before);
+    return StoreAndShare(path, *doc, before);
 }
 
 } // namespace
@@ -440,10 +590,38 @@ bool ProfileBatch::Commit()
             return ok_ = !it->failed && it->doc.has_value();
         BatchedFile batch = std::move(*it);
         batches.erase(it);
-        ok_ = !batch.failed && batch.doc && Store(path, *batch.doc, batch.before);
+        ok_ = !batch.failed && batch.doc && StoreAndShare(path, *batch.doc, batch.before);
         return ok_;
     }
     return ok_ = false;
+}
+
+ProfileReadBatch::ProfileReadBatch(const std::string& fileName)
+{
+    const auto resolved = ResolveFileName(fileName);
+    if (!resolved)
+        return;
+    path_ = resolved->toStdString();
+    if (ReadCopy* copy = FindReadCopy(*resolved)) {
+        ++copy->depth;
+        return;
+    }
+    ReadCopies().push_back(ReadCopy{*resolved, ReadDocument(*resolved), 1});
+}
+
+ProfileReadBatch::~ProfileReadBatch()
+{
+    if (path_.empty())
+        return;
+    auto& copies = ReadCopies();
+    const QString path = QString::fromStdString(path_);
+    for (auto it = copies.begin(); it != copies.end(); ++it) {
+        if (it->path != path)
+            continue;
+        if (--it->depth == 0)
+            copies.erase(it);
+        return;
+    }
 }
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
@@ -466,8 +644,9 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty() || keyName.empty())
         return fit(fallback);
-    const auto loaded = LoadForRead(*path);
-    if (!loaded)
+    std::optional<IniDocument> holder;
+    const IniDocument* loaded = DocumentForRead(*path, holder);
+    if (loaded == nullptr)
         return fit(fallback);
     const IniDocument& doc = *loaded;
     const auto range = doc.FindSection(sectionName);
@@ -487,7 +666,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     const std::string text = CutAtNul(value);
     const auto path = ResolveFileName(fileName);
     if (!path || !WritableSection(sectionName) || !WritableKey(keyName) || HasLineBreak(text))
-        return false;
+        return Refuse(path);
     return Modify(*path, [&](IniDocument& d) {
         IniDocument* doc = &d;
         auto range = doc->FindSection(Trim(sectionName));
@@ -518,13 +697,12 @@ bool WritePrivateProfileSection(const std::string& section, const std::string& t
     const std::string sectionName = CutAtNul(section);
     const auto path = ResolveFileName(fileName);
     if (!path || !WritableSection(sectionName))
-        return false;
+        return Refuse(path);
     const auto newLines = SplitSectionText(text);
     for (const auto& line : newLines) {
         // Each line is a key line; one that would open a section is refused.
-        const auto first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && line[first] == '[')
-            return false;
+        if (Classify(line).kind == LineKind::Section)
+            return Refuse(path);
     }
     return Modify(*path, [&](IniDocument& d) {
         IniDocument* doc = &d;
@@ -552,8 +730,9 @@ std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty())
         return keys;
-    const auto loaded = LoadForRead(*path);
-    if (!loaded)
+    std::optional<IniDocument> holder;
+    const IniDocument* loaded = DocumentForRead(*path, holder);
+    if (loaded == nullptr)
         return keys;
     const IniDocument& doc = *loaded;
     const auto range = doc.FindSection(sectionName);
@@ -576,7 +755,7 @@ bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
     const std::string keyName = Trim(CutAtNul(key));
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty() || keyName.empty())
-        return false;
+        return Refuse(path);
     if (!FindBatch(*path) && !QFileInfo::exists(*path))
         return true;
     return Modify(*path, [&](IniDocument& doc) {
@@ -596,7 +775,7 @@ bool DeletePrivateProfileSection(const std::string& section, const std::string& 
     const std::string sectionName = Trim(CutAtNul(section));
     const auto path = ResolveFileName(fileName);
     if (!path || sectionName.empty())
-        return false;
+        return Refuse(path);
     if (!FindBatch(*path) && !QFileInfo::exists(*path))
         return true;
     return Modify(*path, [&](IniDocument& doc) {

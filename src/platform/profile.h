@@ -53,8 +53,9 @@ bool DeletePrivateProfileSection(const std::string& section, const std::string& 
 // Holds one file in memory while alive: the reads and writes of the profile calls on that
 // file work on the copy, and the file is stored once, atomically, when the outermost batch
 // for it ends (Commit, or the destructor). Writes inside a batch report success when they
-// could be made on the copy; Commit tells whether the file was written. A batch that could
-// not read an existing file makes every write fail and leaves the file as it is.
+// could be made on the copy; Commit tells whether the file was written. The file is stored
+// only when every write of the batch succeeded: one refused write (a name or value that
+// cannot be stored, a file that could not be read) leaves the file on disk as it was.
 class ProfileBatch {
 public:
     explicit ProfileBatch(const std::string& fileName);
@@ -70,6 +71,21 @@ private:
     std::string path_;
     bool done_ = false;
     bool ok_ = false;
+};
+
+// Holds one file parsed in memory while alive, for reading: the reads of the profile calls on
+// that file go through the one copy instead of opening and parsing the file for each key, with
+// the same results. Writes still go to the file as usual and bring the copy up to date.
+// Batches of the same file nest; the copy lives until the outermost one ends.
+class ProfileReadBatch {
+public:
+    explicit ProfileReadBatch(const std::string& fileName);
+    ~ProfileReadBatch();
+    ProfileReadBatch(const ProfileReadBatch&) = delete;
+    ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+
+private:
+    std::string path_;
 };
 
 } // namespace Platform

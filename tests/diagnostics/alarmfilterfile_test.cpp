@@ -109,16 +109,33 @@ TEST_F(AlarmFilterFile, ReadingRules)
     }
 }
 
-TEST_F(AlarmFilterFile, AddressesPairByPositionAndEndAtTheFirstMissing)
+TEST_F(AlarmFilterFile, EveryAddressSurvivesASave)
 {
-    StationFilterTable t = Table({1, 2, 3});
+    // Addresses pair with stations by position and end at the first station without one:
+    // the stations with an address go first, so a station without one loses nobody's.
+    StationFilterTable t = Table({1, 2, 3}, 2);
     t.Entries[1].IpAddr = -1;
     ASSERT_TRUE(Diagnostics::WriteAlarmFilterFile(file, Diagnostics::DefaultAlarmLimits(), t));
-    EXPECT_NE(ReadFile(file).find("[IP Addrs]\r\nIP Addr 00=1001\r\n"), std::string::npos);
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("[Filters]\r\nFilter IDs 00=1,3,2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[IP Addrs]\r\nIP Addr 00=1001,1003\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Defaults]\r\nIndex=1\r\n"), std::string::npos) << text;
     Load();
-    EXPECT_EQ(filter.Entries[0].IpAddr, 1001);
-    EXPECT_EQ(filter.Entries[1].IpAddr, -1);
-    EXPECT_EQ(filter.Entries[2].IpAddr, -1);
+    EXPECT_EQ(filter, t);
+
+    // A file whose station without an address sorts ahead of one with an address: after a
+    // load and a save, station 9 still has 1009.
+    WriteFile(file, "[Filters]\r\nFilter IDs 00=9,5\r\n[IP Addrs]\r\nIP Addr 00=1009\r\n");
+    Load();
+    ASSERT_EQ(filter.Entries[1].StationId, 9);
+    EXPECT_EQ(filter.Entries[1].IpAddr, 1009);
+    const StationFilterTable loaded = filter;
+    ASSERT_TRUE(Diagnostics::WriteAlarmFilterFile(file, limits, filter));
+    filter = StationFilterTable{};
+    Load();
+    EXPECT_EQ(filter, loaded);
+    EXPECT_EQ(filter.Entries[0], (StationFilterEntry{5, -1}));
+    EXPECT_EQ(filter.Entries[1], (StationFilterEntry{9, 1009}));
 
     // An address that is no IPv4 number ends the addresses; addresses without a station are
     // not taken.

@@ -141,6 +141,12 @@ TEST(TextUtilities, TrimsStripsAndLineEnds)
         EXPECT_EQ(General::NormalizeLineEnds(c.in), c.out);
 }
 
+TEST(TextUtilities, StorableTextDropsLineBreaksAndNuls)
+{
+    EXPECT_EQ(General::StorableText(std::string("a\rb\nc\r\n\0d\te ", 12)), "abcd\te ");
+    EXPECT_EQ(General::StorableText("plain"), "plain");
+}
+
 TEST(TextUtilities, CharacterTestsLookAtTheFirstCharacterOnly)
 {
     EXPECT_TRUE(General::IsPrintableChar("~x"));

@@ -91,6 +91,8 @@ TEST(ParseCwidReply, IntervalAndText)
     EXPECT_EQ(GlobalX::ParseCwidReply(c, "001:CWID is  030,\"ABC123\",K\r"), "");
     EXPECT_EQ(c.interval, 30);
     EXPECT_EQ(c.idText, "ABC123");
+    EXPECT_EQ(GlobalX::ParseCwidReply(c, "001:CWID is  030,\"AB\rC\",K\r"), "");
+    EXPECT_EQ(c.idText, "ABC");
 }
 
 TEST(ParseCwidReply, IncompleteReplyIsNotTaken)

@@ -64,6 +64,10 @@ TEST(ParseVersionReply, VersionWithoutRevisionAndWithText)
     EXPECT_EQ(id.minor, 10);
     EXPECT_EQ(id.serialNumber, 16u);
     EXPECT_EQ(id.comment, "");
+
+    // A comment that spans a line break is taken in without it, so that it can be saved.
+    EXPECT_EQ(GlobalX::ParseVersionReply(id, "003:LUMENWAVE v2.10 Zoruvur-K AP \"a\rb\nc\"\r"), "");
+    EXPECT_EQ(id.comment, "abc");
 }
 
 TEST(ParseVersionReply, LargeMajorVersionDoesNotOverflow)

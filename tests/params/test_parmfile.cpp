@@ -6,6 +6,7 @@
 #include "paramstest.h"
 #include "scripted_responder.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -370,4 +371,47 @@ TEST_F(ParamsParmFile, LineFeedOnlyFilesRead)
     EXPECT_EQ(image.Freq[2].RxFreq, 451500000);
     EXPECT_EQ(image.Freq[2].PwrSet, 77);
     EXPECT_FALSE(image.Dev1.DoxMode);
+}
+
+TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
+{
+    // A value with a CR inside its line (a file from another installation): the text is
+    // taken in without the line break, so the set saves and reads back the same.
+    const std::string file = PathIn(dir, "cr.dat");
+    WriteFile(file, "[RiM\n[Version Parameters\nr=True\r\nFirmware Version String=ta\rd\n");
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    ASSERT_TRUE(LoadParmFile(image, file));
+    EXPECT_EQ(image.Identity.versionText, "tad");
+    const std::string fresh = PathIn(dir, "fresh.dat");
+    ASSERT_TRUE(SaveParmFile(fresh, image));
+    ModemParmImage back;
+    DefaultParmImage(back, true);
+    ASSERT_TRUE(LoadParmFile(back, fresh));
+    EXPECT_EQ(back, image);
+
+    // Texts with blanks around them or in quotes are written in quotes and read back as they were.
+    image.Identity.versionText = " beta";
+    image.Identity.comment = "\"quoted\"";
+    image.Cwid.idText = "ID\t";
+    ASSERT_TRUE(SaveParmFile(fresh, image));
+    EXPECT_NE(ReadFile(fresh).find("Firmware Version String=\" beta\"\r\n"), std::string::npos);
+    ASSERT_TRUE(LoadParmFile(back, fresh));
+    EXPECT_EQ(back, image);
+
+    // A value that cannot be stored (set in memory, not loaded) fails the save, and the save
+    // leaves no file where there was none and the old file byte for byte where there was one.
+    ScriptedResponder responder;
+    ModemParmImage bad = image;
+    bad.Identity.comment = "first\r\nsecond";
+    const std::string none = PathIn(dir, "none.dat");
+    EXPECT_FALSE(SaveParmFile(none, bad));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(none)));
+    const std::string before = ReadFile(fresh);
+    bad.Identity.shortId = 4321;   // a value written before the comment differs too
+    bad.Dev0.OriginAddress = 4321; // and one after it
+    EXPECT_FALSE(SaveParmFile(fresh, bad));
+    EXPECT_EQ(ReadFile(fresh), before);
+    ASSERT_EQ(responder.Boxes().size(), 2u);
+    EXPECT_EQ(responder.LastBox().title, "File Error");
 }

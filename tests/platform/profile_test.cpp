@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,6 +343,124 @@ TEST_F(ProfileFile, BatchOnAFileThatCannotBeReadFailsAndLeavesIt)
     EXPECT_FALSE(Platform::WritePrivateProfileString("A", "x", "1", folderAsFile));
     EXPECT_FALSE(batch.Commit());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folderAsFile)).isDir());
+}
+
+TEST_F(ProfileFile, OneRefusedWriteInABatchLeavesTheFileAsItWas)
+{
+    const std::string before = "[A]\r\nx=1\r\n[B]\r\ny=2\r\n";
+    struct Case {
+        const char* name;
+        bool (*refused)(const std::string& file);
+    };
+    const Case cases[] = {
+        {"value with a line break",
+         [](const std::string& f) { return Platform::WritePrivateProfileString("A", "k", "a\rb", f); }},
+        {"key that opens a section",
+         [](const std::string& f) { return Platform::WritePrivateProfileString("A", "[k", "v", f); }},
+        {"section text that opens a section",
+         [](const std::string& f) { return Platform::WritePrivateProfileSection("B", "k=1\n\v[C]", f); }},
+        {"empty key to delete", [](const std::string& f) { return Platform::DeletePrivateProfileKey("A", " ", f); }},
+    };
+    for (const Case& c : cases) {
+        Put(file_, before);
+        const std::string fresh = PathOf("fresh.ini");
+        {
+            Platform::ProfileBatch batch(file_);
+            Platform::ProfileBatch newFile(fresh);
+            EXPECT_TRUE(Platform::WritePrivateProfileString("A", "x", "10", file_));
+            EXPECT_TRUE(Platform::WritePrivateProfileString("A", "x", "10", fresh));
+            EXPECT_FALSE(c.refused(file_)) << c.name;
+            EXPECT_FALSE(c.refused(fresh)) << c.name;
+            // Later writes cannot mend the batch.
+            EXPECT_FALSE(Platform::WritePrivateProfileString("B", "y", "20", file_)) << c.name;
+            EXPECT_FALSE(batch.Commit()) << c.name;
+            EXPECT_FALSE(newFile.Commit()) << c.name;
+        }
+        EXPECT_EQ(Get(file_), before) << c.name;
+        EXPECT_EQ(Get(fresh), "<missing>") << c.name;
+    }
+}
+
+TEST_F(ProfileFile, ReadBatchReadsOneCopyWithTheSameResults)
+{
+    Put(file_, kWindowsFile);
+    const std::string missing = PathOf("missing.ini");
+    const char* const keys[][2] = {{"primary port settings", "comport"}, {"Primary Port Settings", "BaudRate"},
+                                   {"Primary Port Settings", "Comment"}, {"Primary Port Settings", "NoEquals"},
+                                   {"Secondary Port Settings", "HighBytes"}, {"Secondary Port Settings", "tabs"},
+                                   {"Nowhere", "x"}, {"Primary Port Settings", "none"}};
+    std::vector<std::string> direct;
+    for (const auto& k : keys)
+        direct.push_back(Read(k[0], k[1]));
+    {
+        Platform::ProfileReadBatch batch(file_);
+        Platform::ProfileReadBatch none(missing);
+        // The file changing behind the batch's back is not seen: the copy was taken at the start.
+        Put(file_, "[Primary Port Settings]\r\nComPort=9\r\n");
+        for (std::size_t i = 0; i < std::size(keys); ++i)
+            EXPECT_EQ(Read(keys[i][0], keys[i][1]), direct[i]) << keys[i][1];
+        EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("Primary Port Settings", file_).size(), 7u);
+        EXPECT_EQ(Platform::GetPrivateProfileString("A", "x", "d", 10, missing), "d");
+
+        // Writes of this program go to the file and are read back at once.
+        Put(file_, kWindowsFile);
+        EXPECT_TRUE(Platform::WritePrivateProfileString("Primary Port Settings", "ComPort", "3", file_));
+        EXPECT_TRUE(Platform::WritePrivateProfileString("New", "k", "v", file_));
+        EXPECT_TRUE(Platform::WritePrivateProfileString("A", "x", "1", missing));
+        EXPECT_EQ(Read("Primary Port Settings", "ComPort"), "3");
+        EXPECT_EQ(Read("new", "K"), "v");
+        EXPECT_EQ(Platform::GetPrivateProfileString("A", "x", "d", 10, missing), "1");
+        {
+            Platform::ProfileBatch write(file_);
+            EXPECT_TRUE(Platform::WritePrivateProfileString("New", "k", "w", file_));
+        }
+        EXPECT_EQ(Read("New", "k"), "w");
+    }
+    EXPECT_EQ(Read("New", "k"), "w");
+    EXPECT_EQ(Read("Primary Port Settings", "ComPort"), "3");
+}
+
+TEST_F(ProfileFile, BatchGivesTheBytesOfWritesMadeOneByOne)
+{
+    // Once every line of a file with LF ends is gone, new lines end as in a new file (CR LF),
+    // in a batch as well as one write at a time.
+    const std::string fresh = PathOf("fresh.ini");
+    for (const std::string& file : {file_, fresh}) {
+        Put(file, "[A]\nx=1\n");
+        std::optional<Platform::ProfileBatch> batch;
+        if (file == fresh)
+            batch.emplace(file);
+        EXPECT_TRUE(Platform::DeletePrivateProfileSection("A", file));
+        EXPECT_TRUE(Platform::WritePrivateProfileString("B", "k", "v", file));
+        if (batch) {
+            EXPECT_TRUE(batch->Commit());
+        }
+        EXPECT_EQ(Get(file), "[B]\r\nk=v\r\n");
+    }
+    // A section line ending in CR would take the CR into its line end.
+    EXPECT_TRUE(Platform::WritePrivateProfileSection("B", std::string("k=\r\0j=1\r\r", 10), file_));
+    EXPECT_EQ(Get(file_), "[B]\r\nk=\r\nj=1\r\n");
+}
+
+TEST_F(ProfileFile, LookupsFollowInsertionsAndRenames)
+{
+    // First match wins for sections and keys, also after lines were added in front of them.
+    Put(file_, "[S]\r\nk=1\r\nK=2\r\n[T]\r\nk=3\r\n[s]\r\nk=4\r\nj=5\r\n");
+    Platform::ProfileBatch batch(file_);
+    EXPECT_EQ(Read("s", "k"), "1");
+    EXPECT_EQ(Read("S", "j"), "<default>");
+    EXPECT_TRUE(Platform::WritePrivateProfileString("S", "j", "6", file_));
+    EXPECT_TRUE(Platform::WritePrivateProfileString("S", "i", "7", file_));
+    EXPECT_EQ(Read("S", "j"), "6");
+    EXPECT_EQ(Read("S", "i"), "7");
+    EXPECT_EQ(Read("T", "k"), "3");
+    EXPECT_TRUE(Platform::WritePrivateProfileString("T", "k", "8", file_));
+    EXPECT_TRUE(Platform::DeletePrivateProfileKey("S", "k", file_));
+    EXPECT_EQ(Read("S", "k"), "<default>");
+    EXPECT_TRUE(Platform::WritePrivateProfileSection("S", "a=1\r\nk=9", file_));
+    EXPECT_EQ(Read("S", "k"), "9");
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(Get(file_), "[S]\r\na=1\r\nk=9\r\n[T]\r\nk=8\r\n[s]\r\nk=4\r\nj=5\r\n");
 }
 
 } // namespace
