@@ -375,14 +375,15 @@ TEST_F(ParamsParmFile, LineFeedOnlyFilesRead)
 
 TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
 {
-    // A value with a CR inside its line (a file from another installation): the text is
-    // taken in without the line break, so the set saves and reads back the same.
+    // A CR inside what was meant as one line (a file from another installation): a lone CR
+    // ends a line, so the value is the text before it and "d" is a line without a key; the
+    // set saves and reads back the same.
     const std::string file = PathIn(dir, "cr.dat");
     WriteFile(file, "[RiM\n[Version Parameters\nr=True\r\nFirmware Version String=ta\rd\n");
     ModemParmImage image;
     DefaultParmImage(image, true);
     ASSERT_TRUE(LoadParmFile(image, file));
-    EXPECT_EQ(image.Identity.versionText, "tad");
+    EXPECT_EQ(image.Identity.versionText, "ta");
     const std::string fresh = PathIn(dir, "fresh.dat");
     ASSERT_TRUE(SaveParmFile(fresh, image));
     ModemParmImage back;
