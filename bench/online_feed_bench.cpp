@@ -9,7 +9,8 @@
 #include "link/commsubscriber.h"
 #include "platform/socketcontrol.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTableWidget>
@@ -130,15 +131,3 @@ void OnlineFeedThroughUdpLink(benchmark::State& state)
 BENCHMARK(OnlineFeedThroughUdpLink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
