@@ -254,13 +254,11 @@ void ToolWindow::Show()
         // Showing a sub-window makes it the area's active child at once, which raises its
         // Form_Activate; inside another window's activation or unload that would be undone
         // (see RequestActivation), so the window is then shown once that event has finished.
-        if (Registry().busy > 0) {
+        if (Registry().busy > 0)
             Registry().pendingShow.emplace_back(this);
-            RequestActivation();
-        } else {
+        else
             subWindow_->show();
-            RequestActivation();
-        }
+        RequestActivation();
     } else {
         show();
         raise();
@@ -312,6 +310,12 @@ void ToolWindow::RequestActivation()
 void ToolWindow::RunPendingActivation()
 {
     WindowRegistry& registry = Registry();
+    if (registry.busy > 0 && !registry.area.isNull()) {
+        // Reached from an event loop run inside a window's event (a wait that lets events
+        // run, a modal box): that event has not finished yet, so look again shortly.
+        QTimer::singleShot(10, registry.area, [] { RunPendingActivation(); });
+        return;
+    }
     registry.activationQueued = false;
     std::vector<QPointer<ToolWindow>> shows;
     shows.swap(registry.pendingShow);
