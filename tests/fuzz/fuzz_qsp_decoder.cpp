@@ -1,9 +1,8 @@
 // The QSP stream decoder: any stream decodes to the same entries whole and cut into chunks
 // anywhere, and every entry stays within the ring's limits.
-#include "fuzz_support.h"
+#include "chunk_decoding.h"
 
 #include "link/qsp.h"
-#include "link/rings.h"
 
 namespace {
 
@@ -19,18 +18,15 @@ struct Entry {
 std::vector<Entry> DecodeAll(LinkCodec::QspDecoder& decoder, const std::vector<std::string>& chunks)
 {
     std::vector<Entry> out;
-    for (const std::string& chunk : chunks) {
-        const std::uint16_t result = decoder.Decode(chunk);
-        FUZZ_CHECK(DecodedCount(result) <= kRxRingLinkEntries);
-        for (int k = 0; k < DecodedCount(result); ++k) {
-            const QspRxEntry* e = FindQspRxEntry(decoder.RingBase() + DecodedPosition(result, k));
-            FUZZ_CHECK(e != nullptr);
-            FUZZ_CHECK(e->data.size() <= LinkCodec::kQspMaxRxText);
-            FUZZ_CHECK(e->id >= -1 && e->id <= 4294967295LL);
-            FUZZ_CHECK(e->port >= -1 && e->port <= 9);
-            out.push_back(Entry{e->id, e->port, e->func, e->dleMode, e->data});
-        }
-    }
+    Fuzz::DecodeChunks(chunks, [&](const std::string& chunk) { return decoder.Decode(chunk); },
+                       [&](int position) {
+                           const QspRxEntry* e = FindQspRxEntry(decoder.RingBase() + position);
+                           FUZZ_CHECK(e != nullptr);
+                           FUZZ_CHECK(e->data.size() <= LinkCodec::kQspMaxRxText);
+                           FUZZ_CHECK(e->id >= -1 && e->id <= 4294967295LL);
+                           FUZZ_CHECK(e->port >= -1 && e->port <= 9);
+                           out.push_back(Entry{e->id, e->port, e->func, e->dleMode, e->data});
+                       });
     return out;
 }
 

@@ -1,9 +1,8 @@
 // The S-record and CR/LF line decoders: any stream decodes to the same records and lines
 // whole and cut into chunks anywhere; every record passes its checksum and stays within the
 // ring's limits, every line within its length and free of control characters.
-#include "fuzz_support.h"
+#include "chunk_decoding.h"
 
-#include "link/rings.h"
 #include "link/srecord.h"
 
 namespace {
@@ -19,36 +18,30 @@ struct Record {
 std::vector<Record> DecodeRecords(LinkCodec::SRecordDecoder& decoder, const std::vector<std::string>& chunks)
 {
     std::vector<Record> out;
-    for (const std::string& chunk : chunks) {
-        const std::uint16_t result = decoder.Decode(chunk);
-        FUZZ_CHECK(DecodedCount(result) <= kRxRingLinkEntries);
-        for (int k = 0; k < DecodedCount(result); ++k) {
-            const SRecordLine* e = FindSRecordLine(decoder.RingBase() + DecodedPosition(result, k));
-            FUZZ_CHECK(e != nullptr);
-            FUZZ_CHECK(e->dataCount >= 0 && e->dataCount <= kSRecordDataCapacity);
-            FUZZ_CHECK(e->typeDigit >= 0 && e->typeDigit <= 9);
-            out.push_back(Record{e->typeLetter, e->typeDigit, e->address,
-                                 std::string(e->data.begin(), e->data.begin() + e->dataCount)});
-        }
-    }
+    Fuzz::DecodeChunks(chunks, [&](const std::string& chunk) { return decoder.Decode(chunk); },
+                       [&](int position) {
+                           const SRecordLine* e = FindSRecordLine(decoder.RingBase() + position);
+                           FUZZ_CHECK(e != nullptr);
+                           FUZZ_CHECK(e->dataCount >= 0 && e->dataCount <= kSRecordDataCapacity);
+                           FUZZ_CHECK(e->typeDigit >= 0 && e->typeDigit <= 9);
+                           out.push_back(Record{e->typeLetter, e->typeDigit, e->address,
+                                                std::string(e->data.begin(), e->data.begin() + e->dataCount)});
+                       });
     return out;
 }
 
 std::vector<std::string> DecodeLines(LinkCodec::CrLfLineDecoder& decoder, const std::vector<std::string>& chunks)
 {
     std::vector<std::string> out;
-    for (const std::string& chunk : chunks) {
-        const std::uint16_t result = decoder.Decode(chunk);
-        FUZZ_CHECK(DecodedCount(result) <= kRxRingLinkEntries);
-        for (int k = 0; k < DecodedCount(result); ++k) {
-            const std::string& line = decoder.Line(DecodedPosition(result, k));
-            FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
-            FUZZ_CHECK(!line.empty());
-            for (char c : line)
-                FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
-            out.push_back(line);
-        }
-    }
+    Fuzz::DecodeChunks(chunks, [&](const std::string& chunk) { return decoder.Decode(chunk); },
+                       [&](int position) {
+                           const std::string& line = decoder.Line(position);
+                           FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
+                           FUZZ_CHECK(!line.empty());
+                           for (char c : line)
+                               FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
+                           out.push_back(line);
+                       });
     return out;
 }
 

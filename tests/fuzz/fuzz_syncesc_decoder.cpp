@@ -1,9 +1,8 @@
 // The binary SYNC/ESC and RS485 decoders under any framing settings: any stream decodes to
 // the same messages (and the same count of noise events) whole and cut into chunks anywhere,
 // and every message stays within the ring's limits and the data bits.
-#include "fuzz_support.h"
+#include "chunk_decoding.h"
 
-#include "link/rings.h"
 #include "link/syncesc.h"
 #include "syncesc_framing.h"
 
@@ -23,12 +22,15 @@ std::vector<Message> DecodeAll(Decoder& decoder, const std::vector<std::string>&
 {
     const int mask = LinkCodec::DataMask(framing.dataBits);
     std::vector<Message> out;
-    for (const std::string& chunk : chunks) {
-        const std::uint16_t result = decoder.Decode(chunk, framing);
-        dribble += decoder.DribbleCount();
-        FUZZ_CHECK(DecodedCount(result) <= kRxRingLinkEntries);
-        for (int k = 0; k < DecodedCount(result); ++k) {
-            const int index = decoder.RingBase() + DecodedPosition(result, k);
+    Fuzz::DecodeChunks(
+        chunks,
+        [&](const std::string& chunk) {
+            const std::uint16_t result = decoder.Decode(chunk, framing);
+            dribble += decoder.DribbleCount();
+            return result;
+        },
+        [&](int position) {
+            const int index = decoder.RingBase() + position;
             Message m{};
             if constexpr (std::is_same_v<Decoder, LinkCodec::SyncEscDecoder>) {
                 const DecodedMessage* e = FindDecodedMessage(index);
@@ -48,8 +50,7 @@ std::vector<Message> DecodeAll(Decoder& decoder, const std::vector<std::string>&
             for (char c : m.data)
                 FUZZ_CHECK(static_cast<unsigned char>(c) <= mask);
             out.push_back(std::move(m));
-        }
-    }
+        });
     return out;
 }
 
