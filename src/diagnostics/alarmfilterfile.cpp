@@ -4,10 +4,13 @@
 #include "foundation/general.h"
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Diagnostics {
 
@@ -178,21 +181,24 @@ bool WriteAlarmFilterFile(const std::string& fileName, const AlarmLimitSet& limi
 
 void SortStationFilter(StationFilterTable& table)
 {
+    // Stable, so stations of equal ID keep their order and a saved file sorts to itself.
     const int c = Convert::Clamp<int>(table.Count, 0, kEntries);
-    auto& e = table.Entries;
-    for (int i = 0; i < c - 1; ++i) {
-        for (int j = c - 1; j >= i + 1; --j) {
-            const auto ui = static_cast<std::size_t>(i);
-            const auto uj = static_cast<std::size_t>(j);
-            if (e[uj].StationId < e[ui].StationId) {
-                std::swap(e[ui], e[uj]);
-                if (i == table.DefaultIndex)
-                    SetDefaultEntry(table, j);
-                else if (j == table.DefaultIndex)
-                    SetDefaultEntry(table, i);
-            }
-        }
+    std::vector<int> order(static_cast<std::size_t>(c));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&table](int a, int b) {
+        return table.Entries[static_cast<std::size_t>(a)].StationId <
+               table.Entries[static_cast<std::size_t>(b)].StationId;
+    });
+    const auto old = table.Entries;
+    int newDefault = -1;
+    for (int k = 0; k < c; ++k) {
+        const auto from = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+        table.Entries[static_cast<std::size_t>(k)] = old[from];
+        if (static_cast<int>(from) == table.DefaultIndex)
+            newDefault = k;
     }
+    if (newDefault >= 0)
+        SetDefaultEntry(table, newDefault);
 }
 
 void SetDefaultEntry(StationFilterTable& table, int index)

@@ -418,16 +418,13 @@ bool WritableKey(const std::string& key)
 }
 
 // Splits a section's text into its lines: '\0'-separated (a double '\0' ends the list),
-// or CR LF / LF separated. Empty lines are dropped.
+// or separated by the line ends the file reader knows (CR LF, LF, CR), so that every line
+// written reads back as that line. Empty lines are dropped.
 std::vector<std::string> SplitSectionText(const std::string& text)
 {
     std::vector<std::string> lines;
     std::string current;
     auto flush = [&] {
-        // A CR at the end of a line would join the line end in the file (and read back as
-        // part of it): it goes, as the blank it counts as when read.
-        while (!current.empty() && current.back() == '\r')
-            current.pop_back();
         if (!Trim(current).empty())
             lines.push_back(current);
         current.clear();
@@ -438,7 +435,7 @@ std::vector<std::string> SplitSectionText(const std::string& text)
             if (current.empty() && i > 0 && text[i - 1] == '\0')
                 break;
             flush();
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
             flush();
         } else {
             current += c;

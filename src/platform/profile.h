@@ -30,7 +30,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& value, const std::string& fileName);
 
 // Replaces the whole content of section by the key lines in text. Lines are separated by
-// '\0' (a double '\0' or the end of text ends the list), CR LF or LF. The section is created
+// '\0' (a double '\0' or the end of text ends the list), CR LF, LF or CR. The section is created
 // at the end of the file when missing. Returns false when the file cannot be written.
 bool WritePrivateProfileSection(const std::string& section, const std::string& text,
                                 const std::string& fileName);

@@ -216,6 +216,9 @@ TEST(StationFilterTable, SortKeepsDefaultWithItsStation)
                       t.Entries[static_cast<std::size_t>(i)].StationId);
         EXPECT_EQ(t.Entries[static_cast<std::size_t>(t.DefaultIndex)], defaultEntry) << d;
         EXPECT_EQ(t.DefaultEntry, defaultEntry);
+        // Stations of equal ID keep their order, so sorting a sorted table changes nothing.
+        EXPECT_EQ(t.Entries[0], (StationFilterEntry{10, 1}));
+        EXPECT_EQ(t.Entries[1], (StationFilterEntry{10, 4}));
     }
 }
 

@@ -440,6 +440,19 @@ TEST_F(ProfileFile, BatchGivesTheBytesOfWritesMadeOneByOne)
     // A section line ending in CR would take the CR into its line end.
     EXPECT_TRUE(Platform::WritePrivateProfileSection("B", std::string("k=\r\0j=1\r\r", 10), file_));
     EXPECT_EQ(Get(file_), "[B]\r\nk=\r\nj=1\r\n");
+    // A CR inside a line ends it, as it does when the file is read: the same lines with or
+    // without a batch, and a later write replaces the key's line alone.
+    for (const bool batched : {false, true}) {
+        std::optional<Platform::ProfileBatch> batch;
+        if (batched)
+            batch.emplace(file_);
+        EXPECT_TRUE(Platform::WritePrivateProfileSection("B", "k=x\rj=2", file_));
+        EXPECT_TRUE(Platform::WritePrivateProfileString("B", "k", "y", file_));
+        if (batch) {
+            EXPECT_TRUE(batch->Commit());
+        }
+        EXPECT_EQ(Get(file_), "[B]\r\nk=y\r\nj=2\r\n") << batched;
+    }
 }
 
 TEST_F(ProfileFile, LookupsFollowInsertionsAndRenames)
