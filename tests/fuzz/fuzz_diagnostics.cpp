@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK((record.AlarmFlags & 0xF100u) == 0);
         }
         if (binary) {
+            // Exactly eight bytes, or eight followed by a CR (a byte 13 among them is data);
+            // anything else counts up to its first CR.
             const std::size_t cr = text.find('\r');
-            FUZZ_CHECK(taken == ((cr == std::string::npos ? text.size() : cr) == 8));
+            const bool framed = text.size() == 8 || (text.size() > 8 && text[8] == '\r');
+            FUZZ_CHECK(taken == (framed || (cr == std::string::npos ? text.size() : cr) == 8));
         }
         break;
     }
