@@ -1,15 +1,11 @@
 # Cutting a firmware image into sectors and building its write frames.
-if(TARGET firmware)
-  add_app_benchmark(firmware_frames_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/firmware_frames_bench.cpp
-    LIBS firmware)
-endif()
+add_app_benchmark(firmware_frames_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/firmware_frames_bench.cpp
+  LIBS firmware)
 
 # A whole firmware load through the programming window and the link, against the simulated
 # bootloader on a pseudo-terminal paced at 115200 baud. It runs under the shared Qt benchmark main.
-if(TARGET firmware_ui AND TARGET test_support)
-  add_executable(firmware_load_bench ${CMAKE_CURRENT_LIST_DIR}/firmware_load_bench.cpp
-                                     ${CMAKE_CURRENT_LIST_DIR}/qt_bench_main.cpp)
-  target_include_directories(firmware_load_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/firmware)
-  target_link_libraries(firmware_load_bench PRIVATE firmware_ui test_support benchmark::benchmark)
-endif()
+add_executable(firmware_load_bench ${CMAKE_CURRENT_LIST_DIR}/firmware_load_bench.cpp
+                                   ${CMAKE_CURRENT_LIST_DIR}/qt_bench_main.cpp)
+target_include_directories(firmware_load_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/firmware)
+target_link_libraries(firmware_load_bench PRIVATE firmware_ui test_support benchmark::benchmark)

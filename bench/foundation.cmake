@@ -1,3 +1,1 @@
-if(TARGET foundation)
-  add_app_benchmark(crc32_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/crc32_bench.cpp LIBS foundation)
-endif()
+add_app_benchmark(crc32_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/crc32_bench.cpp LIBS foundation)

@@ -1,6 +1,4 @@
 # Throughput of the link's stream decoders.
-if(TARGET link)
-  add_app_benchmark(link_decoders_bench
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/link_decoders_bench.cpp
-    LIBS link)
-endif()
+add_app_benchmark(link_decoders_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/link_decoders_bench.cpp
+  LIBS link)

@@ -1,3 +1,1 @@
-if(TARGET params)
-  add_app_benchmark(datafile_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/datafile_bench.cpp LIBS params)
-endif()
+add_app_benchmark(datafile_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/datafile_bench.cpp LIBS params)

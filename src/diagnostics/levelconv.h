@@ -1,11 +1,8 @@
 // Level conversions of the diagnostics module: tenths of a volt or watt, the raw RSSI scale
-// and dB, the temperature byte, the level meter's percent, the texts the windows show, the
-// power table from five calibration points, and the age stamp that dates a calibration
-// table. None of them changes its argument or fails.
+// and dB, the temperature byte, the level meter's percent, the texts the windows show, and
+// the age stamp that dates a calibration table. None of them changes its argument or fails.
+// The power table built from calibration points is in diagnostics/levelcurve.h.
 #pragma once
-
-#include "radio/calibration.h"
-#include "radio/radspecs.h"
 
 #include <cstdint>
 #include <string>
@@ -49,9 +46,6 @@ std::int16_t RawRssiToDbm(std::int16_t value);
 std::int16_t DbmToRawRssi(std::int16_t level);
 // Degrees Celsius to the raw temperature byte: value + 60 limited to 0..255.
 std::int16_t ClampByte(std::int16_t value);
-// Builds PwrTable (tenths of a watt per raw forward-power count) from five power
-// calibration points and stamps PwrTableID with today; nothing else of tables changes.
-void BuildLevelCurve(CalibrationTables& tables, const PowerCalPoints& points);
 
 // Whole days from 1 January 2000 to the given calendar date (negative before it).
 std::int32_t DaysSince2000(int year, unsigned month, unsigned day);

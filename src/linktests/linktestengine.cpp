@@ -6,6 +6,7 @@
 #include "link/classcomm.h"
 #include "link/rings.h"
 #include "modem/globalx.h"
+#include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "params/devicelists.h"
 #include "platform/clock.h"

@@ -76,12 +76,10 @@ enum class Feature {
 bool PassesGate(Feature feature, const ModemIdentity& identity);
 
 // The gates. XStationReset is False while the Primary link works over the Zova port;
-// Cwid is False while the Primary link is configured for the Zova port. The overloads with
-// a flag take that link state from the caller; the others ask the Primary link.
+// Cwid is False while the Primary link is configured for the Zova port. These take that link
+// state from the caller; the overloads that ask the Primary link are in modem/linkgates.h.
 bool SupportsXStationReset(const ModemIdentity& identity, bool workingTcpUseZovaPort);
-bool SupportsXStationReset(const ModemIdentity& identity);
 bool SupportsCwid(const ModemIdentity& identity, bool tcpUseZovaPort);
-bool SupportsCwid(const ModemIdentity& identity);
 bool SupportsFeature204(const ModemIdentity& identity);
 bool SupportsCsmaMode(const ModemIdentity& identity);
 bool SupportsFanControl(const ModemIdentity& identity);

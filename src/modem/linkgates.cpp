@@ -1,4 +1,5 @@
-// The gates that also depend on how the Primary link reaches the modem.
+#include "modem/linkgates.h"
+
 #include "modem/globalx.h"
 
 #include "link/classcomm.h"

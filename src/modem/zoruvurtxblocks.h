@@ -2,9 +2,8 @@
 // synthesizer block, built from a channel record or a whole parameter image and sent as hex
 // behind their command word ("DECK00NOVSET 00:", "DECK00NOVSET 01:" ..., "TJDECK00SET 00:").
 //
-// Header-only like radio/imageradio.h: the block builders belong to the parameter library,
-// which itself needs the command layer, so the command layer's own library cannot hold them.
-// Whoever includes this header links the parameter library already.
+// Header-only: the block builders belong to the parameter library, which the command senders'
+// library (modem) links; the parameter library itself needs only the modem records.
 #pragma once
 
 #include "foundation/general.h"

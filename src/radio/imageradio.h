@@ -1,7 +1,7 @@
 // The radio routines on a whole modem parameter image: unpacking and packing a channel,
-// channel validation and the default channel plan. Header-only, so that the radio library
-// needs neither the parameter library nor the modem command layer; whoever includes it
-// links params' and modem's libraries already.
+// channel validation and the default channel plan. Header-only library radio_image, above
+// the parameter library whose image it takes, so that the radio library itself needs
+// neither that library nor the modem records.
 #pragma once
 
 #include "modem/globalx.h"

@@ -4,6 +4,7 @@
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
 #include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
 #include "foundation/ui/keys.h"
 #include "modem/zoruvurtx.h"
 #include "radio/radionames.h"

@@ -1,4 +1,5 @@
 #include "modem/globalx.h"
+#include "modem/linkgates.h"
 
 #include <gtest/gtest.h>
 

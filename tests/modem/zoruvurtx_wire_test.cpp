@@ -143,7 +143,7 @@ TEST_F(SendersOnTheWire, SecondaryLinkNeverCarriesACommand)
 
 } // namespace
 
-#include "modem/globalx.h"
+#include "modem/linkgates.h"
 
 #include <QTcpServer>
 

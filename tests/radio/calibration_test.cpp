@@ -2,6 +2,7 @@
 #include "radiotest.h"
 
 #include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
 #include "radio/calibration.h"
 
 namespace {

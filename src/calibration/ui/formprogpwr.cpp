@@ -1,7 +1,7 @@
 #include "calibration/ui/formprogpwr.h"
 
 #include "calibration/ui/calwindowkit.h"
-#include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"

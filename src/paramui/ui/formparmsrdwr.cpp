@@ -8,6 +8,7 @@
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "modem/globalx.h"
+#include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/editorcodes.h"

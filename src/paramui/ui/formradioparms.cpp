@@ -8,6 +8,7 @@
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "modem/globalx.h"
+#include "modem/linkgates.h"
 #include "paramui/parmservices.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"

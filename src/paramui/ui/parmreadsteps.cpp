@@ -1,6 +1,7 @@
 #include "paramui/ui/parmreadsteps.h"
 
 #include "modem/globalx.h"
+#include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/parmjobs.h"
 #include "paramui/parmservices.h"

@@ -1,7 +1,7 @@
 #include "tuning/ui/commandwindowframe.h"
 
 #include "link/classcomm.h"
-#include "modem/globalx.h"
+#include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "platform/dialogs.h"

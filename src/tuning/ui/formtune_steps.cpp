@@ -4,6 +4,7 @@
 #include "tuning/ui/formtune.h"
 
 #include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
