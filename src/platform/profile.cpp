@@ -248,6 +248,8 @@ public:
         info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(at), Classify(line.text));
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
         IndexInsertedLine(at);
+        if (newline == "\r" || (at > 0 && lines_[at - 1].end == "\r"))
+            mayJoin_ = true;
     }
 
     void EraseLine(std::size_t i)
@@ -255,6 +257,23 @@ public:
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
         info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(i));
         index_.reset();
+        if (i > 0 && lines_[i - 1].end == "\r")
+            mayJoin_ = true;
+    }
+
+    // Run after each change: a line ending in a CR alone followed by an empty line ending in
+    // LF would be read back as one line ending in CR LF, losing the empty line. The first
+    // line then ends in CR LF, so that the document stays what its file reads back as (a
+    // batch goes on from the same lines as writes made one by one). Only files with CR line
+    // ends can come to this.
+    void Settle()
+    {
+        if (!mayJoin_)
+            return;
+        mayJoin_ = false;
+        for (std::size_t i = 0; i + 1 < lines_.size(); ++i)
+            if (lines_[i].end == "\r" && lines_[i + 1].text.empty() && lines_[i + 1].end == "\n")
+                lines_[i].end = kCrLf;
     }
 
     std::size_t LineCount() const { return lines_.size(); }
@@ -351,6 +370,7 @@ private:
     std::vector<Line> lines_;
     std::vector<LineInfo> info_;
     mutable std::optional<Index> index_;
+    bool mayJoin_ = false; // a change put a line ending in a CR alone before another
 };
 
 // Reads the whole file; nothing when it does not exist or cannot be read.
@@ -536,6 +556,7 @@ bool Modify(const QString& path, Change&& change)
             batch->failed = true;
             return false;
         }
+        batch->doc->Settle();
         return true;
     }
     auto doc = LoadForWrite(path);
@@ -544,6 +565,7 @@ bool Modify(const QString& path, Change&& change)
     const std::string before = doc->Serialise();
     if (!change(*doc))
         return false;
+    doc->Settle();
     return StoreAndShare(path, *doc, before);
 }
 

@@ -453,6 +453,20 @@ TEST_F(ProfileFile, BatchGivesTheBytesOfWritesMadeOneByOne)
         }
         EXPECT_EQ(Get(file_), "[B]\r\nk=y\r\nj=2\r\n") << batched;
     }
+    // In a file with CR line ends, the empty line (LF) that parts a rewritten section from the
+    // next stays, also when the section is rewritten again.
+    for (const bool batched : {false, true}) {
+        Put(file_, "[A]\rk=1\r\n\n[B]\rj=2\r");
+        std::optional<Platform::ProfileBatch> batch;
+        if (batched)
+            batch.emplace(file_);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(Platform::WritePrivateProfileSection("A", std::string("k=2\0m=3", 7), file_));
+        if (batch) {
+            EXPECT_TRUE(batch->Commit());
+        }
+        EXPECT_EQ(Get(file_), "[A]\rk=2\rm=3\r\n\n[B]\rj=2\r") << batched;
+    }
 }
 
 TEST_F(ProfileFile, LookupsFollowInsertionsAndRenames)
