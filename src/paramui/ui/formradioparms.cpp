@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace RadioParmsCodes;
@@ -113,6 +114,24 @@ void TakeChanged(Field& field, const std::optional<Value>& now, std::optional<Va
         field = static_cast<Field>(*now);
         shown = now;
     }
+}
+
+// A value the editor reads from its controls and the record field it goes back into: the
+// image's part that holds the field, the field, and a gate (none: always taken).
+template <class Values, class Value, class Part, class Owner, class Field>
+struct FieldBinding {
+    Value Values::*value;
+    Part ModemParmImage::*part;
+    Field Owner::*field;
+    bool (*gate)(const formRadioParms&);
+};
+
+template <class Values, class Value, class Part, class Owner, class Field>
+constexpr FieldBinding<Values, Value, Part, Owner, Field>
+Bind(Value Values::*value, Part ModemParmImage::*part, Field Owner::*field,
+     bool (*gate)(const formRadioParms&) = nullptr)
+{
+    return {value, part, field, gate};
 }
 
 constexpr int FallbackLast = -2;
@@ -1305,10 +1324,62 @@ void formRadioParms::RememberShown()
 
 void formRadioParms::GatherParms()
 {
+    using V = ControlValues;
+    using M = ModemParmImage;
+    using W = const formRadioParms&;
+    static constexpr auto cwid = +[](W w) { return GlobalX::SupportsCwid(w.editParms.Identity); };
+    static constexpr auto feature204 =
+        +[](W w) { return GlobalX::SupportsFeature204(w.editParms.Identity); };
+    static constexpr auto fanShown = +[](W w) { return w.FanLabelShown(); };
+    static constexpr auto chanAvailable =
+        +[](W w) { return w.comboSelectedChan->isEnabledTo(w.frameRadioParameters); };
+    static constexpr auto scanAvailable =
+        +[](W w) { return w.scrollChanScanTime->isEnabledTo(w.frameRadioParameters); };
+    static constexpr auto voltageAvailable =
+        +[](W w) { return w.scrollChanSelectVoltage->isEnabledTo(w.frameRadioParameters); };
+    // The values that go back into their fields as the controls give them, one row per field.
+    // A gated row is taken only while its gate holds: the CWID where the modem has one, the
+    // deferred delivery where the feature exists, the fan timeout while line 1 drives the fan,
+    // and a channel-selection control only while it is available (otherwise the refresh
+    // procedures have already put any value the operator chose into its field).
+    static constexpr auto fields = std::tuple{
+        Bind(&V::comment, &M::Identity, &ModemIdentity::comment),
+        Bind(&V::zoruvurMCompatibility, &M::Dev0, &Device0Parms::ZoruvurMCompatibility),
+        Bind(&V::selectiveDataDelivery, &M::Dev0, &Device0Parms::SelectiveDataDelivery),
+        Bind(&V::netBaudRate, &M::Dev0, &Device0Parms::NetBaudRate),
+        Bind(&V::txDiagnostics, &M::Dev0, &Device0Parms::TxDiagnostics),
+        Bind(&V::masterMode, &M::Dev0, &Device0Parms::MasterMode),
+        Bind(&V::cwidInterval, &M::Cwid, &CwidParameters::interval, cwid),
+        Bind(&V::cwidString, &M::Cwid, &CwidParameters::idText, cwid),
+        Bind(&V::extendedTxTurnOn, &M::Dev0, &Device0Parms::ExtendedTxTurnOn),
+        Bind(&V::suspendPeriod, &M::Dev0, &Device0Parms::SuspendPeriod),
+        Bind(&V::activityTimeout, &M::Dev0, &Device0Parms::ActivityTimeout),
+        Bind(&V::dcdSwitched, &M::Dev1, &Device1Parms::DcdSwitched),
+        Bind(&V::doxMode, &M::Dev1, &Device1Parms::DoxMode),
+        Bind(&V::dteBaudRate, &M::Dev1, &Device1Parms::DteBaudRate),
+        Bind(&V::txBreakCharacter, &M::Dev1, &Device1Parms::TxBreakCharacter),
+        Bind(&V::deferredDataDelivery, &M::Dev1, &Device1Parms::DeferredDataDelivery, feature204),
+        Bind(&V::externalIo, &M::Dev0, &Device0Parms::ExternalIo),
+        Bind(&V::txControlledFanValue, &M::Dev0, &Device0Parms::TxControlledFanValue, fanShown),
+        Bind(&V::radioType, &M::Tune, &RadioTuneParms::RadioType),
+        Bind(&V::radioRange, &M::Tune, &RadioTuneParms::RadioRange),
+        Bind(&V::chanBW, &M::Tune, &RadioTuneParms::ChanBW),
+        Bind(&V::invertData, &M::Dev0, &Device0Parms::InvertData),
+        Bind(&V::hiBand, &M::Tune, &RadioTuneParms::HiBand),
+        Bind(&V::rssiThresh, &M::Tune, &RadioTuneParms::RssiThresh),
+        Bind(&V::txTimeout, &M::Dev0, &Device0Parms::TxTimeout),
+        Bind(&V::sa7026Synth, &M::Tune, &RadioTuneParms::Sa7026Synth),
+        Bind(&V::selectedChannelIndex, &M::Dev0, &Device0Parms::SelectedChannelIndex,
+             chanAvailable),
+        Bind(&V::channelScanTimeValue, &M::Dev0, &Device0Parms::ChannelScanTimeValue,
+             scanAvailable),
+        Bind(&V::channelSelectVoltageValue, &M::Dev0, &Device0Parms::ChannelSelectVoltageValue,
+             voltageAvailable),
+    };
+
     ModemIdentity& id = editParms.Identity;
     Device0Parms& d0 = editParms.Dev0;
     Device1Parms& d1 = editParms.Dev1;
-    RadioTuneParms& tune = editParms.Tune;
     const ControlValues now = ReadControls();
     ControlValues& was = shown_;
 
@@ -1325,25 +1396,17 @@ void formRadioParms::GatherParms()
         id.shortId = stored;
         d0.OriginAddress = stored;
     }
-    TakeChanged(id.comment, now.comment, was.comment);
-    TakeChanged(d0.ZoruvurMCompatibility, now.zoruvurMCompatibility, was.zoruvurMCompatibility);
-    TakeChanged(d0.SelectiveDataDelivery, now.selectiveDataDelivery, was.selectiveDataDelivery);
-    TakeChanged(d0.NetBaudRate, now.netBaudRate, was.netBaudRate);
-    TakeChanged(d0.TxDiagnostics, now.txDiagnostics, was.txDiagnostics);
-    TakeChanged(d0.MasterMode, now.masterMode, was.masterMode);
+    std::apply(
+        [&](const auto&... row) {
+            auto take = [&](const auto& b) {
+                if (b.gate == nullptr || b.gate(*this))
+                    TakeChanged(editParms.*b.part.*b.field, now.*b.value, was.*b.value);
+            };
+            (take(row), ...);
+        },
+        fields);
 
-    if (GlobalX::SupportsCwid(id)) {
-        TakeChanged(editParms.Cwid.interval, now.cwidInterval, was.cwidInterval);
-        TakeChanged(editParms.Cwid.idText, now.cwidString, was.cwidString);
-    }
-
-    TakeChanged(d0.ExtendedTxTurnOn, now.extendedTxTurnOn, was.extendedTxTurnOn);
-    TakeChanged(d0.SuspendPeriod, now.suspendPeriod, was.suspendPeriod);
-    TakeChanged(d0.ActivityTimeout, now.activityTimeout, was.activityTimeout);
-
-    TakeChanged(d1.DcdSwitched, now.dcdSwitched, was.dcdSwitched);
-    TakeChanged(d1.DoxMode, now.doxMode, was.doxMode);
-    TakeChanged(d1.DteBaudRate, now.dteBaudRate, was.dteBaudRate);
+    // The values that several controls or a coding make up.
     if (now.dataFormat >= 0 && now.dataFormat != was.dataFormat) {
         const DataFormatCodes codes = DataFormatOf(now.dataFormat);
         d1.ParityBits = codes.parityBits;
@@ -1356,19 +1419,6 @@ void formRadioParms::GatherParms()
         d1.DataForwardTimer = now.dataForwardTimer == 0 ? 15 : 5;
         was.dataForwardTimer = now.dataForwardTimer;
     }
-    TakeChanged(d1.TxBreakCharacter, now.txBreakCharacter, was.txBreakCharacter);
-    if (GlobalX::SupportsFeature204(id))
-        TakeChanged(d1.DeferredDataDelivery, now.deferredDataDelivery, was.deferredDataDelivery);
-
-    TakeChanged(d0.ExternalIo, now.externalIo, was.externalIo);
-    // The fan timeout means something only while line 1 drives the fan.
-    if (FanLabelShown())
-        TakeChanged(d0.TxControlledFanValue, now.txControlledFanValue, was.txControlledFanValue);
-
-    TakeChanged(tune.RadioType, now.radioType, was.radioType);
-    TakeChanged(tune.RadioRange, now.radioRange, was.radioRange);
-    TakeChanged(tune.ChanBW, now.chanBW, was.chanBW);
-
     if (GlobalX::SupportsCsmaMode(id) && now.csma != was.csma) {
         d0.CsmaMode = now.csma.first;
         d0.CsmaDiscardMode = now.csma.second;
@@ -1379,21 +1429,6 @@ void formRadioParms::GatherParms()
         d0.RxOnly = now.txRxOnly.second;
         was.txRxOnly = now.txRxOnly;
     }
-    TakeChanged(d0.InvertData, now.invertData, was.invertData);
-    TakeChanged(tune.HiBand, now.hiBand, was.hiBand);
-    TakeChanged(tune.RssiThresh, now.rssiThresh, was.rssiThresh);
-    TakeChanged(d0.TxTimeout, now.txTimeout, was.txTimeout);
-    TakeChanged(tune.Sa7026Synth, now.sa7026Synth, was.sa7026Synth);
-
-    // A channel-selection control that is not available keeps the field: the refresh
-    // procedures have already put any value the operator chose into it.
-    if (comboSelectedChan->isEnabledTo(frameRadioParameters))
-        TakeChanged(d0.SelectedChannelIndex, now.selectedChannelIndex, was.selectedChannelIndex);
-    if (scrollChanScanTime->isEnabledTo(frameRadioParameters))
-        TakeChanged(d0.ChannelScanTimeValue, now.channelScanTimeValue, was.channelScanTimeValue);
-    if (scrollChanSelectVoltage->isEnabledTo(frameRadioParameters))
-        TakeChanged(d0.ChannelSelectVoltageValue, now.channelSelectVoltageValue,
-                    was.channelSelectVoltageValue);
 
     const int rows = multiChannel ? FreqRows : 1;
     for (int r = 0; r < rows; ++r) {
