@@ -9,6 +9,7 @@
 #include "foundation/ui/windowservices.h"
 #include "modem/globalx.h"
 #include "paramui/parmservices.h"
+#include "paramui/ui/commandtextvalidator.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 #include "radio/channelvalidation.h"
@@ -32,7 +33,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -188,22 +188,6 @@ void Uncheck(QRadioButton* option)
     option->setChecked(false);
     option->setAutoExclusive(true);
 }
-
-// A text typed into a field whose text goes into a command: no control characters, one
-// byte per character.
-class CommandTextValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& /*pos*/) const override
-    {
-        for (const QChar c : input) {
-            const char16_t code = c.unicode();
-            if (code < 32 || code == 127 || code > 255 || code == u'"')
-                return Invalid;
-        }
-        return Acceptable;
-    }
-};
 
 template <class Widget>
 Widget* Make(QWidget* parent, const char* name)
@@ -451,7 +435,7 @@ void formRadioParms::BuildPageModem(QWidget* page)
     textShortID = Make<TextNum>(frameModemParms, "textShortID");
     AddRow(form, "Short I&D:", textShortID);
     textComment = Make<QLineEdit>(frameModemParms, "textComment");
-    textComment->setValidator(new CommandTextValidator(textComment));
+    textComment->setValidator(new ParmUi::CommandTextValidator(textComment));
     textComment->installEventFilter(this);
     AddRow(form, "Commen&t:", textComment);
     comboZoruvurMCompatibility = Make<QComboBox>(frameModemParms, "comboZoruvurMCompatibility");
