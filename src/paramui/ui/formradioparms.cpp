@@ -360,19 +360,21 @@ struct OptionSpec {
 };
 
 QGroupBox* MakeOptionFrame(formRadioParms& w, QWidget* parent, const char* name, const char* title,
-                           QBoxLayout::Direction direction, std::initializer_list<OptionSpec> options)
+                           Qt::Orientation orientation, std::initializer_list<OptionSpec> options)
 {
     QGroupBox* frame = MakeFrame(parent, name, title);
     for (const OptionSpec& o : options)
         w.*o.option = MakeOption(frame, o.name, o.caption);
-    auto* layout = new QBoxLayout(direction, frame);
+    QBoxLayout* layout = orientation == Qt::Horizontal
+        ? static_cast<QBoxLayout*>(new QHBoxLayout(frame))
+        : static_cast<QBoxLayout*>(new QVBoxLayout(frame));
     for (const OptionSpec& o : options)
         layout->addWidget(w.*o.option);
     return frame;
 }
 
-constexpr auto Across = QBoxLayout::LeftToRight;
-constexpr auto Down = QBoxLayout::TopToBottom;
+constexpr Qt::Orientation Across = Qt::Horizontal;
+constexpr Qt::Orientation Down = Qt::Vertical;
 
 } // namespace
 
