@@ -228,10 +228,11 @@ void PortDeviceKeys(P& d, V&& v)
     v("Data Forward Length", d.DataForwardLength);
 }
 
-// One data port's block: the device's own keys around the keys both ports share.
 template <typename D>
 constexpr bool IsDevice1 = std::is_same_v<std::remove_const_t<D>, Device1Parms>;
 
+// One data port's block (device 1 or 2): the device's own keys around the keys both ports
+// share; the caller's visitor names the block's section.
 template <typename D, typename V>
 void DataPortKeys(D& d, V&& v)
 {
