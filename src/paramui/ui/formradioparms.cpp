@@ -353,22 +353,22 @@ void AddScaleRow(formRadioParms& w, QFormLayout* form, QWidget* parent, Scale sc
 
 // ---- Frames of options: one row per option.
 
-struct OptionSpec {
+struct OptionRow {
     QRadioButton* formRadioParms::*option;
     const char* name;
     const char* caption;
 };
 
 QGroupBox* MakeOptionFrame(formRadioParms& w, QWidget* parent, const char* name, const char* title,
-                           Qt::Orientation orientation, std::initializer_list<OptionSpec> options)
+                           Qt::Orientation orientation, std::initializer_list<OptionRow> options)
 {
     QGroupBox* frame = MakeFrame(parent, name, title);
-    for (const OptionSpec& o : options)
+    for (const OptionRow& o : options)
         w.*o.option = MakeOption(frame, o.name, o.caption);
     QBoxLayout* layout = orientation == Qt::Horizontal
         ? static_cast<QBoxLayout*>(new QHBoxLayout(frame))
         : static_cast<QBoxLayout*>(new QVBoxLayout(frame));
-    for (const OptionSpec& o : options)
+    for (const OptionRow& o : options)
         layout->addWidget(w.*o.option);
     return frame;
 }
