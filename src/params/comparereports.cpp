@@ -53,14 +53,19 @@ auto DiffersIn(const D& a, const D& b)
     return [&a, &b](auto... members) { return ((a.*members != b.*members) || ...); };
 }
 
-// The device-1 comparison, also used for device 2 (same parameters where device 2 has them).
+// The comparison of a data port (device 1 or 2, the image's member port): the parameters
+// of the shared record, then the port's own modes (device 1's DOX mode in 175 and 250).
 template <typename D>
-std::int16_t ComparePortDevice(const char* head, const D& a, const D& b,
+std::int16_t ComparePortDevice(const char* head, D ModemParmImage::*port,
+                               std::int16_t (*encode)(ParmList&, const ModemParmImage&),
                                const ModemParmImage& first, const ModemParmImage& second,
-                               const ParmList& l1, const ParmList& l2, std::string& report)
+                               std::string& report)
 {
+    ParmList l1, l2;
+    encode(l1, first);
+    encode(l2, second);
     DeviceReport r(head, l1, l2, report);
-    const auto differs = DiffersIn(a, b);
+    const auto differs = DiffersIn(first.*port, second.*port);
     r.Line(4, differs(&D::DataForwardTimer));
     r.Line(7, differs(&D::TxBreakCharacter, &D::EnterCommandModeWithBreakCharacter));
     r.Line(11, differs(&D::DteBaudRate));
@@ -120,19 +125,13 @@ std::int16_t CompareDev0Parms(const ModemParmImage& first, const ModemParmImage&
 std::int16_t CompareDev1Parms(const ModemParmImage& first, const ModemParmImage& second,
                               std::string& report)
 {
-    ParmList l1, l2;
-    EncodeDev1Parms(l1, first);
-    EncodeDev1Parms(l2, second);
-    return ComparePortDevice("DEV1:", first.Dev1, second.Dev1, first, second, l1, l2, report);
+    return ComparePortDevice("DEV1:", &ModemParmImage::Dev1, EncodeDev1Parms, first, second, report);
 }
 
 std::int16_t CompareDev2Parms(const ModemParmImage& first, const ModemParmImage& second,
                               std::string& report)
 {
-    ParmList l1, l2;
-    EncodeDev2Parms(l1, first);
-    EncodeDev2Parms(l2, second);
-    return ComparePortDevice("DEV2:", first.Dev2, second.Dev2, first, second, l1, l2, report);
+    return ComparePortDevice("DEV2:", &ModemParmImage::Dev2, EncodeDev2Parms, first, second, report);
 }
 
 bool CompareRadioParms(const ModemParmImage& tmpParmsA, const ModemParmImage& tmpParmsB,

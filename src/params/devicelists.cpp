@@ -178,6 +178,10 @@ std::int16_t BuildDev0(ParmList& list, const ModemParmImage& image, const ModemP
 }
 
 // ---- Devices 1 and 2 ------------------------------------------------------------------
+//
+// One routine per direction serves both data ports: the parameters of the shared record
+// (DataPortParms), with each port's own fields where its list holds them (device 1's escape
+// character in 1 and DOX mode in 175 and 250; device 2's Zova and long-header modes in 250).
 
 template <typename D>
 constexpr bool IsDevice1 = std::is_same_v<D, Device1Parms>;
@@ -200,8 +204,7 @@ std::int32_t Code250(const D& d)
         return Bit(d.ZovaMode, 0x01) | Bit(d.LongHeaderMode, 0x80);
 }
 
-template <typename D>
-std::int32_t Code120(const D& d)
+std::int32_t Code120(const DataPortParms& d)
 {
     return (d.ParityBits & 0x03) | ((d.StopBits & 0x03) << 2) | ((d.DataBits & 0x03) << 4);
 }

@@ -8,132 +8,137 @@
 
 namespace {
 
+// The factory defaults of device 0 (with the origin address of a full default set).
+constexpr Device0Parms kFactoryDevice0{
+    .MaxTxRetries = 15,
+    .MinTxRetries = 0,
+    .LoopBack = 0,
+    .TxTurnOn = 10,
+    .ExtendedTxTurnOn = 5,
+    .TxTurnOff = 5,
+    .TxTurnOnResolution = 0,
+    .TxInhibit = false,
+    .TxSenseActiveLow = false,
+    .FastPeakDetectTime = 6,
+    .NetBaudRate = 8,
+    .TurnOnDebounce = 2,
+    .Scrambler = true,
+    .Inverter = false,
+    .SendScrambledFlags = false,
+    .AckWaitTimerMin = 9,
+    .AckWaitTimerRange = 7,
+    .CsmaTimerMin = 3,
+    .CsmaTimerRange = 31,
+    .ErrorAlertDuration = 75,
+    .TxTimeout = 30,
+    .BeaconInterval = 1,
+    .CsmaMode = false,
+    .CsmaModeForAcks = false,
+    .CsmaDiscardMode = false,
+    .MasterMode = false,
+    .DisablePreCsmaDelay = false,
+    .FullDuplex = false,
+    .TxDiagnostics = true,
+    .SelectiveDataDelivery = false,
+    .MaxQueueLength = 15,
+    .MinQueueLength = 12,
+    .MinFreeQueueLength = 5,
+    .OriginAddress = 1,
+    .SwitchMode = 0,
+    .BroadcastRxAddress = 255,
+    .PacketLength = 32,
+    .NumberOfBuffers = 175,
+    .TemperatureCheckTimer = 1,
+    .SuspendPeriod = 0,
+    .SleepCount1 = 0,
+    .SleepCount2 = 0,
+    .SleepCount3 = 0,
+    .WakeupCount = 2,
+    .ActivityTimeout = 5,
+    .RtsCtsDelay = 4,
+    .ZoruvurMCompatibility = false,
+    .RxOnly = false,
+    .TxOnly = false,
+    .InvertData = false,
+    .DiagnosticsPort = 2,
+    .ExternalIo = 0,
+    .TxControlledFanValue = 10,
+    .SelectedChannelIndex = 0,
+    .ChannelSelectVoltageValue = 25,
+    .ChannelScanTimeValue = 0,
+};
+
 Device0Parms FactoryDevice0(const Device0Parms& current, bool fullDefaults)
 {
-    Device0Parms d;
-    d.MaxTxRetries = 15;
-    d.MinTxRetries = 0;
-    d.LoopBack = 0;
-    d.TxTurnOn = 10;
-    d.ExtendedTxTurnOn = 5;
-    d.TxTurnOff = 5;
-    d.TxTurnOnResolution = 0;
-    d.TxInhibit = false;
-    d.TxSenseActiveLow = false;
-    d.FastPeakDetectTime = 6;
-    d.NetBaudRate = 8;
-    d.TurnOnDebounce = 2;
-    d.Scrambler = true;
-    d.Inverter = false;
-    d.SendScrambledFlags = false;
-    d.AckWaitTimerMin = 9;
-    d.AckWaitTimerRange = 7;
-    d.CsmaTimerMin = 3;
-    d.CsmaTimerRange = 31;
-    d.ErrorAlertDuration = 75;
-    d.TxTimeout = 30;
-    d.BeaconInterval = 1;
-    d.CsmaMode = false;
-    d.CsmaModeForAcks = false;
-    d.CsmaDiscardMode = false;
-    d.MasterMode = false;
-    d.DisablePreCsmaDelay = false;
-    d.FullDuplex = false;
-    d.TxDiagnostics = true;
-    d.SelectiveDataDelivery = false;
-    d.MaxQueueLength = 15;
-    d.MinQueueLength = 12;
-    d.MinFreeQueueLength = 5;
-    d.OriginAddress = fullDefaults ? 1 : current.OriginAddress;
-    d.SwitchMode = 0;
-    d.BroadcastRxAddress = 255;
-    d.PacketLength = 32;
-    d.NumberOfBuffers = 175;
-    d.TemperatureCheckTimer = 1;
-    d.SuspendPeriod = 0;
-    d.SleepCount1 = 0;
-    d.SleepCount2 = 0;
-    d.SleepCount3 = 0;
-    d.WakeupCount = 2;
-    d.ActivityTimeout = 5;
-    d.RtsCtsDelay = 4;
-    d.ZoruvurMCompatibility = false;
-    d.RxOnly = false;
-    d.TxOnly = false;
-    d.InvertData = false;
-    d.DiagnosticsPort = 2;
-    d.ExternalIo = 0;
-    d.TxControlledFanValue = 10;
-    d.SelectedChannelIndex = 0;
-    d.ChannelSelectVoltageValue = 25;
-    d.ChannelScanTimeValue = 0;
+    Device0Parms d = kFactoryDevice0;
+    if (!fullDefaults)
+        d.OriginAddress = current.OriginAddress;
     return d;
 }
 
-// The defaults devices 1 and 2 share.
-template <typename D>
-void FactoryPortDevice(D& d)
+// The defaults in which the two data ports differ.
+struct PortRole {
+    std::int16_t dataForwardTimer;
+    bool identifyPacketSource;
+    bool qspMode;
+    std::int16_t destinationStationAddress;
+    std::int16_t destinationDeviceNumber;
+};
+constexpr PortRole kPort1Role{15, false, false, 255, 1};
+constexpr PortRole kPort2Role{5, true, true, 0, 2};
+
+// The factory defaults of a data port.
+constexpr DataPortParms FactoryPort(const PortRole& role)
 {
-    d.EchoInput = false;
-    d.EchoCommand = false;
-    d.EchoEscapeCharacter = false;
-    d.CrForwardControl = false;
-    d.TxXonXoffFlowControl = false;
-    d.TxBreakCharacter = false;
-    d.EnterCommandModeWithBreakCharacter = false;
-    d.DiscardRxData = false;
-    d.DteBaudRate = 14;
-    d.RxXonXoffFlowControl = false;
-    d.RxLfInsert = false;
-    d.TxLfInsert = false;
-    d.EchoLf = false;
-    d.BackSpaceCharacter = 0;
-    d.LineDeleteCharacter = 0;
-    d.ParityBits = 0;
-    d.StopBits = 1;
-    d.DataBits = 3;
-    d.TxForwardCharacter1 = 0;
-    d.TxForwardCharacter2 = 0;
-    d.SuspendOutput = false;
-    d.RxCurrentDestinationOnly = false;
-    d.NarRequired = false;
-    d.BreakDuration = 2;
-    d.InputFlowControlWait = 2;
-    d.InputXoffCharacter = 19;
-    d.InputXonCharacter = 17;
-    d.OutputXoffCharacter = 19;
-    d.OutputXonCharacter = 17;
-    d.DcdSwitched = true;
-    d.DeferredDataDelivery = 0;
-    d.DataForwardLength = 0;
+    return {
+        .EchoInput = false,
+        .EchoCommand = false,
+        .EchoEscapeCharacter = false,
+        .CrForwardControl = false,
+        .DataForwardTimer = role.dataForwardTimer,
+        .TxXonXoffFlowControl = false,
+        .TxBreakCharacter = false,
+        .EnterCommandModeWithBreakCharacter = false,
+        .DiscardRxData = false,
+        .DteBaudRate = 14,
+        .RxXonXoffFlowControl = false,
+        .RxLfInsert = false,
+        .TxLfInsert = false,
+        .EchoLf = false,
+        .BackSpaceCharacter = 0,
+        .LineDeleteCharacter = 0,
+        .ParityBits = 0,
+        .StopBits = 1,
+        .DataBits = 3,
+        .TxForwardCharacter1 = 0,
+        .TxForwardCharacter2 = 0,
+        .SuspendOutput = false,
+        .RxCurrentDestinationOnly = false,
+        .IdentifyPacketSource = role.identifyPacketSource,
+        .QspMode = role.qspMode,
+        .NarRequired = false,
+        .BreakDuration = 2,
+        .InputFlowControlWait = 2,
+        .InputXoffCharacter = 19,
+        .InputXonCharacter = 17,
+        .OutputXoffCharacter = 19,
+        .OutputXonCharacter = 17,
+        .DestinationStationAddress = role.destinationStationAddress,
+        .DestinationDeviceNumber = role.destinationDeviceNumber,
+        .DcdSwitched = true,
+        .DeferredDataDelivery = 0,
+        .DataForwardLength = 0,
+    };
 }
 
 Device1Parms FactoryDevice1()
 {
-    Device1Parms d;
-    FactoryPortDevice(d);
-    d.EscapeCharacter = 0;
-    d.DataForwardTimer = 15;
-    d.IdentifyPacketSource = false;
-    d.QspMode = false;
-    d.DestinationStationAddress = 255;
-    d.DestinationDeviceNumber = 1;
-    d.DoxMode = true;
-    return d;
+    return {FactoryPort(kPort1Role), /*EscapeCharacter*/ 0, /*DoxMode*/ true};
 }
 
 Device2Parms FactoryDevice2()
 {
-    Device2Parms d;
-    FactoryPortDevice(d);
-    d.DataForwardTimer = 5;
-    d.IdentifyPacketSource = true;
-    d.QspMode = true;
-    d.DestinationStationAddress = 0;
-    d.DestinationDeviceNumber = 2;
-    d.ZovaMode = false;
-    d.LongHeaderMode = true;
-    return d;
+    return {FactoryPort(kPort2Role), /*ZovaMode*/ false, /*LongHeaderMode*/ true};
 }
 
 std::int16_t Limit255(double value)

@@ -79,9 +79,9 @@ struct Device0Parms {
     bool operator==(const Device0Parms&) const = default;
 };
 
-// Device 1: the first serial data port.
-struct Device1Parms {
-    std::int16_t EscapeCharacter = 0;
+// What every data port (devices 1 and 2) holds, in the order of its file block and its
+// device list.
+struct DataPortParms {
     bool EchoInput = false;
     bool EchoCommand = false;
     bool EchoEscapeCharacter = false;
@@ -119,51 +119,22 @@ struct Device1Parms {
     bool DcdSwitched = false;
     std::int16_t DeferredDataDelivery = 0;
     std::int16_t DataForwardLength = 0;
+
+    bool operator==(const DataPortParms&) const = default;
+};
+
+// Device 1: the first serial data port, with an escape character (first in its block) and
+// DOX mode (last).
+struct Device1Parms : DataPortParms {
+    std::int16_t EscapeCharacter = 0;
     bool DoxMode = false;
 
     bool operator==(const Device1Parms&) const = default;
 };
 
 // Device 2: the second data port (no escape character and no DOX mode; Zova and
-// long-header modes of its own).
-struct Device2Parms {
-    bool EchoInput = false;
-    bool EchoCommand = false;
-    bool EchoEscapeCharacter = false;
-    bool CrForwardControl = false;
-    std::int16_t DataForwardTimer = 0;
-    bool TxXonXoffFlowControl = false;
-    bool TxBreakCharacter = false;
-    bool EnterCommandModeWithBreakCharacter = false;
-    bool DiscardRxData = false;
-    std::int16_t DteBaudRate = 0;
-    bool RxXonXoffFlowControl = false;
-    bool RxLfInsert = false;
-    bool TxLfInsert = false;
-    bool EchoLf = false;
-    std::int16_t BackSpaceCharacter = 0;
-    std::int16_t LineDeleteCharacter = 0;
-    std::int16_t ParityBits = 0;
-    std::int16_t StopBits = 0;
-    std::int16_t DataBits = 0;
-    std::int16_t TxForwardCharacter1 = 0;
-    std::int16_t TxForwardCharacter2 = 0;
-    bool SuspendOutput = false;
-    bool RxCurrentDestinationOnly = false;
-    bool IdentifyPacketSource = false;
-    bool QspMode = false;
-    bool NarRequired = false;
-    std::int16_t BreakDuration = 0;
-    std::int16_t InputFlowControlWait = 0;
-    std::int16_t InputXoffCharacter = 0;
-    std::int16_t InputXonCharacter = 0;
-    std::int16_t OutputXoffCharacter = 0;
-    std::int16_t OutputXonCharacter = 0;
-    std::int16_t DestinationStationAddress = 0;
-    std::int16_t DestinationDeviceNumber = 0;
-    bool DcdSwitched = false;
-    std::int16_t DeferredDataDelivery = 0;
-    std::int16_t DataForwardLength = 0;
+// long-header modes of its own, last in its block).
+struct Device2Parms : DataPortParms {
     bool ZovaMode = false;
     bool LongHeaderMode = false;
 

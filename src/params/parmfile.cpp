@@ -7,6 +7,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace DidararIVSpecial {
 namespace {
@@ -184,9 +185,9 @@ void Dev0KeysAfterExternalIo(D& d, V&& v)
     v("Channel Scan Time Value", d.ChannelScanTimeValue);
 }
 
-// The keys devices 1 and 2 share, "Echo Input" to "Data Forward Length".
-template <typename D, typename V>
-void PortDeviceKeys(D& d, V&& v)
+// The keys of the record both data ports share, "Echo Input" to "Data Forward Length".
+template <typename P, typename V>
+void PortDeviceKeys(P& d, V&& v)
 {
     v("Echo Input", d.EchoInput);
     v("Echo Command", d.EchoCommand);
@@ -225,6 +226,25 @@ void PortDeviceKeys(D& d, V&& v)
     v("DCD Switched", d.DcdSwitched);
     v("Deferred Data Delivery", d.DeferredDataDelivery);
     v("Data Forward Length", d.DataForwardLength);
+}
+
+template <typename D>
+constexpr bool IsDevice1 = std::is_same_v<std::remove_const_t<D>, Device1Parms>;
+
+// One data port's block (device 1 or 2): the device's own keys around the keys both ports
+// share; the caller's visitor names the block's section.
+template <typename D, typename V>
+void DataPortKeys(D& d, V&& v)
+{
+    if constexpr (IsDevice1<D>)
+        v("Escape Character", d.EscapeCharacter);
+    PortDeviceKeys(d, v);
+    if constexpr (IsDevice1<D>) {
+        v("DOX Mode", d.DoxMode);
+    } else {
+        v("Zova Mode", d.ZovaMode);
+        v("Long Header Mode", d.LongHeaderMode);
+    }
 }
 
 // The twelve keys of a channel, frequencies excepted (they use the MHz form).
@@ -466,13 +486,8 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
     w.Integer(kDev0, "External IO", image.Dev0.ExternalIo);
     Dev0KeysAfterExternalIo(image.Dev0, Writer{w, kDev0});
 
-    w.Integer(kDev1, "Escape Character", image.Dev1.EscapeCharacter);
-    PortDeviceKeys(image.Dev1, Writer{w, kDev1});
-    w.Boolean(kDev1, "DOX Mode", image.Dev1.DoxMode);
-
-    PortDeviceKeys(image.Dev2, Writer{w, kDev2});
-    w.Boolean(kDev2, "Zova Mode", image.Dev2.ZovaMode);
-    w.Boolean(kDev2, "Long Header Mode", image.Dev2.LongHeaderMode);
+    DataPortKeys(image.Dev1, Writer{w, kDev1});
+    DataPortKeys(image.Dev2, Writer{w, kDev2});
 
     const CalibrationTables& tables = image.Table;
     if (tables.TablesValid) {
@@ -512,12 +527,8 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
     ReadRadioSection(r, image.Tune);
     ReadChannels(r, image.Freq);
     ReadDevice0(r, image.Dev0);
-    r.Read(kDev1, "Escape Character", image.Dev1.EscapeCharacter);
-    PortDeviceKeys(image.Dev1, Reader{r, kDev1});
-    r.Read(kDev1, "DOX Mode", image.Dev1.DoxMode);
-    PortDeviceKeys(image.Dev2, Reader{r, kDev2});
-    r.Read(kDev2, "Zova Mode", image.Dev2.ZovaMode);
-    r.Read(kDev2, "Long Header Mode", image.Dev2.LongHeaderMode);
+    DataPortKeys(image.Dev1, Reader{r, kDev1});
+    DataPortKeys(image.Dev2, Reader{r, kDev2});
     ReadTables(r, image.Table);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/editorcodes.h"
+#include "paramui/ui/commandtextvalidator.h"
 #include "paramui/ui/guarded.h"
 #include "paramui/ui/formradioparms.h"
 #include "params/comparereports.h"
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,22 +55,6 @@ constexpr const char* FreqBlockCommand = "DECK00NOVSET ";
 constexpr const char* TableSetCommand = "DECK00NOVTABLESET ";
 constexpr std::size_t CwidTextSent = 9;
 constexpr std::int16_t LastTableBlock = deckBlockCount - 1;
-
-// A text the operator types into a field whose text goes into a command: no control
-// characters, and only characters the program can carry as one byte each.
-class CommandTextValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& /*pos*/) const override
-    {
-        for (const QChar c : input) {
-            const char16_t code = c.unicode();
-            if (code < 32 || code == 127 || code > 255 || code == u'"')
-                return Invalid;
-        }
-        return Acceptable;
-    }
-};
 
 std::string Upper(std::string text)
 {
@@ -146,7 +130,7 @@ formParmsRdWr::formParmsRdWr()
     labelComment->setObjectName("labelComment");
     textComment = new QLineEdit(this);
     textComment->setObjectName("textComment");
-    textComment->setValidator(new CommandTextValidator(textComment));
+    textComment->setValidator(new ParmUi::CommandTextValidator(textComment));
     textComment->installEventFilter(this);
     labelComment->setBuddy(textComment);
 

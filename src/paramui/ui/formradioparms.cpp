@@ -10,6 +10,7 @@
 #include "modem/globalx.h"
 #include "modem/linkgates.h"
 #include "paramui/parmservices.h"
+#include "paramui/ui/commandtextvalidator.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 #include "radio/channelvalidation.h"
@@ -33,12 +34,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace RadioParmsCodes;
@@ -116,6 +117,24 @@ void TakeChanged(Field& field, const std::optional<Value>& now, std::optional<Va
     }
 }
 
+// A value the editor reads from its controls and the record field it goes back into: the
+// image's part that holds the field, the field, and a gate (none: always taken).
+template <class Values, class Value, class Part, class Owner, class Field>
+struct FieldBinding {
+    Value Values::*value;
+    Part ModemParmImage::*part;
+    Field Owner::*field;
+    bool (*gate)(const formRadioParms&);
+};
+
+template <class Values, class Value, class Part, class Owner, class Field>
+constexpr FieldBinding<Values, Value, Part, Owner, Field>
+Bind(Value Values::*value, Part ModemParmImage::*part, Field Owner::*field,
+     bool (*gate)(const formRadioParms&) = nullptr)
+{
+    return {value, part, field, gate};
+}
+
 constexpr int FallbackLast = -2;
 
 // Selects the first entry whose item data is value, else the fallback entry (an index, or
@@ -164,30 +183,12 @@ void Check(QRadioButton* option)
         option->setChecked(true);
 }
 
-void UncheckGroup(std::initializer_list<QRadioButton*> options)
+void Uncheck(QRadioButton* option)
 {
-    for (QRadioButton* option : options) {
-        option->setAutoExclusive(false);
-        option->setChecked(false);
-        option->setAutoExclusive(true);
-    }
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
 }
-
-// A text typed into a field whose text goes into a command: no control characters, one
-// byte per character.
-class CommandTextValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& /*pos*/) const override
-    {
-        for (const QChar c : input) {
-            const char16_t code = c.unicode();
-            if (code < 32 || code == 127 || code > 255 || code == u'"')
-                return Invalid;
-        }
-        return Acceptable;
-    }
-};
 
 template <class Widget>
 Widget* Make(QWidget* parent, const char* name)
@@ -272,6 +273,110 @@ void FillList(QComboBox* combo, std::initializer_list<std::pair<const char*, int
     combo->setCurrentIndex(-1);
 }
 
+// ---- The scales: one row per scale, with its value label, the rule of the label's text,
+// its caption, its design (range, large change, value) and its change handler.
+
+struct ScaleBinding {
+    Scale scale;
+    QScrollBar* formRadioParms::*bar;
+    const char* barName;
+    QLabel* formRadioParms::*label;
+    const char* labelName;
+    const char* labelText;
+    const char* caption;
+    ScaleDesign design;
+    void (formRadioParms::*handler)();
+};
+
+using F = formRadioParms;
+constexpr std::array<ScaleBinding, 10> Scales = {{
+    {Scale::CwidInterval, &F::scrollCwidInterval, "scrollCwidInterval", &F::labelCwidInterval,
+     "labelCwidInterval", "1", "CWID Interval (minutes) (&0 = Disabled):", {0, 255, 5, 1},
+     &F::scrollCwidInterval_Change},
+    {Scale::ExtTxTurnOn, &F::scrollExtTxTurnOn, "scrollExtTxTurnOn", &F::labelExtPreamble,
+     "labelExtPreamble", "0", "Extended Pream&ble (mS):", {0, 20, 4, 0},
+     &F::scrollExtTxTurnOn_Change},
+    {Scale::SuspendPeriod, &F::scrollSuspendPeriod, "scrollSuspendPeriod", &F::labelSuspendPeriod,
+     "labelSuspendPeriod", "0", "Suspend Pe&riod (mS) (0 = Disabled):", {0, 240, 4, 0},
+     &F::scrollSuspendPeriod_Change},
+    {Scale::ActivityTimeout, &F::scrollActivityTimeout, "scrollActivityTimeout",
+     &F::labelActivityTimeout, "labelActivityTimeout", "1", "Acti&vity Timeout (Sec):",
+     {1, 255, 5, 1}, &F::scrollActivityTimeout_Change},
+    {Scale::DeferredDelivery, &F::scrollDeferredDelivery, "scrollDeferredDelivery",
+     &F::labelDeferredDelivery, "labelDeferredDelivery", "0", "Deferred Rx-Data Deli&very (mS):",
+     {0, 200, 5, 0}, &F::scrollDeferredDelivery_Change},
+    {Scale::TxFanCtrlValue, &F::scrollTxFanCtrlValue, "scrollTxFanCtrlValue",
+     &F::labelTxFanCtrlValue, "labelTxFanCtrlValue", "0", "Tx Controlled Fan Timeout (Sec):",
+     {5, 255, 5, 5}, &F::scrollTxFanCtrlValue_Change},
+    {Scale::TxTimeout, &F::scrollTxTimeout, "scrollTxTimeout", &F::labelTxTimeout, "labelTxTimeout",
+     "0", "&Tx Timeout (Sec) (0 = Disabled):", {0, 120, 5, 0}, &F::scrollTxTimeout_Change},
+    {Scale::RssiThreshold, &F::scrollRssiThreshold, "scrollRssiThreshold", &F::labelRssiThreshold,
+     "labelRssiThreshold", "-130 dBm", "Carrier &Sense:", {0, 90, 10, 0},
+     &F::scrollRssiThreshold_Change},
+    {Scale::ChanScanTime, &F::scrollChanScanTime, "scrollChanScanTime", &F::labelChanScanTime,
+     "labelChanScanTime", "0", "Chan Scan Time (Sec) (&0 = Disabled):", {2, 250, 6, 2},
+     &F::scrollChanScanTime_Change},
+    {Scale::ChanSelectVoltage, &F::scrollChanSelectVoltage, "scrollChanSelectVoltage",
+     &F::labelChanSelectVoltage, "labelChanSelectVoltage", "0.0", "Chan Select &Voltage (V):",
+     {0, 100, 5, 0}, &F::scrollChanSelectVoltage_Change},
+}};
+
+constexpr bool ScalesInEnumOrder()
+{
+    for (std::size_t i = 0; i < Scales.size(); ++i) {
+        if (Scales[i].scale != static_cast<Scale>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(ScalesInEnumOrder(), "Scales is indexed by Scale");
+
+const ScaleBinding& BindingOf(Scale scale)
+{
+    return Scales[static_cast<std::size_t>(scale)];
+}
+
+// Makes a scale and its value label as designed (the caller lays them out).
+void MakeScale(formRadioParms& w, QWidget* parent, Scale scale)
+{
+    const ScaleBinding& s = BindingOf(scale);
+    w.*s.bar = MakeScroll(parent, s.barName);
+    w.*s.label = MakeLabel(parent, s.labelName, s.labelText);
+}
+
+// A scale with its value label as a form row behind the scale's caption.
+void AddScaleRow(formRadioParms& w, QFormLayout* form, QWidget* parent, Scale scale)
+{
+    const ScaleBinding& s = BindingOf(scale);
+    MakeScale(w, parent, scale);
+    AddRow(form, s.caption, ScaleRow(parent, w.*s.bar, w.*s.label), w.*s.bar);
+}
+
+// ---- Frames of options: one row per option.
+
+struct OptionRow {
+    QRadioButton* formRadioParms::*option;
+    const char* name;
+    const char* caption;
+};
+
+QGroupBox* MakeOptionFrame(formRadioParms& w, QWidget* parent, const char* name, const char* title,
+                           Qt::Orientation orientation, std::initializer_list<OptionRow> options)
+{
+    QGroupBox* frame = MakeFrame(parent, name, title);
+    for (const OptionRow& o : options)
+        w.*o.option = MakeOption(frame, o.name, o.caption);
+    QBoxLayout* layout = orientation == Qt::Horizontal
+        ? static_cast<QBoxLayout*>(new QHBoxLayout(frame))
+        : static_cast<QBoxLayout*>(new QVBoxLayout(frame));
+    for (const OptionRow& o : options)
+        layout->addWidget(w.*o.option);
+    return frame;
+}
+
+constexpr Qt::Orientation Across = Qt::Horizontal;
+constexpr Qt::Orientation Down = Qt::Vertical;
+
 } // namespace
 
 // =============================================================================================
@@ -333,7 +438,7 @@ void formRadioParms::BuildPageModem(QWidget* page)
     textShortID = Make<TextNum>(frameModemParms, "textShortID");
     AddRow(form, "Short I&D:", textShortID);
     textComment = Make<QLineEdit>(frameModemParms, "textComment");
-    textComment->setValidator(new CommandTextValidator(textComment));
+    textComment->setValidator(new ParmUi::CommandTextValidator(textComment));
     textComment->installEventFilter(this);
     AddRow(form, "Commen&t:", textComment);
     comboZoruvurMCompatibility = Make<QComboBox>(frameModemParms, "comboZoruvurMCompatibility");
@@ -344,35 +449,19 @@ void formRadioParms::BuildPageModem(QWidget* page)
     checkTxOnlineDiag->setText("T&x Online Diags");
     form->addRow(checkTxOnlineDiag);
 
-    frameUnitType = MakeFrame(frameModemParms, "frameUnitType", "Unit T&ype:");
-    optionMaster = MakeOption(frameUnitType, "optionMaster", "Master");
-    optionRemote = MakeOption(frameUnitType, "optionRemote", "Remote");
-    auto* unitLayout = new QHBoxLayout(frameUnitType);
-    unitLayout->addWidget(optionMaster);
-    unitLayout->addWidget(optionRemote);
+    frameUnitType = MakeOptionFrame(*this, frameModemParms, "frameUnitType", "Unit T&ype:", Across,
+                                    {{&F::optionMaster, "optionMaster", "Master"},
+                                     {&F::optionRemote, "optionRemote", "Remote"}});
     form->addRow(frameUnitType);
 
-    scrollCwidInterval = MakeScroll(frameModemParms, "scrollCwidInterval");
-    labelCwidInterval = MakeLabel(frameModemParms, "labelCwidInterval", "1");
-    AddRow(form, "CWID Interval (minutes) (&0 = Disabled):",
-           ScaleRow(frameModemParms, scrollCwidInterval, labelCwidInterval), scrollCwidInterval);
+    AddScaleRow(*this, form, frameModemParms, Scale::CwidInterval);
     textCwid = Make<TextNum>(frameModemParms, "textCwid");
     AddRow(form, "Station I&D (CWID):", textCwid);
-    scrollExtTxTurnOn = MakeScroll(frameModemParms, "scrollExtTxTurnOn");
-    labelExtPreamble = MakeLabel(frameModemParms, "labelExtPreamble", "0");
-    AddRow(form, "Extended Pream&ble (mS):",
-           ScaleRow(frameModemParms, scrollExtTxTurnOn, labelExtPreamble), scrollExtTxTurnOn);
+    AddScaleRow(*this, form, frameModemParms, Scale::ExtTxTurnOn);
     comboSleepMode = Make<QComboBox>(frameModemParms, "comboSleepMode");
     AddRow(form, "&Sleep Mode:", comboSleepMode);
-    scrollSuspendPeriod = MakeScroll(frameModemParms, "scrollSuspendPeriod");
-    labelSuspendPeriod = MakeLabel(frameModemParms, "labelSuspendPeriod", "0");
-    AddRow(form, "Suspend Pe&riod (mS) (0 = Disabled):",
-           ScaleRow(frameModemParms, scrollSuspendPeriod, labelSuspendPeriod), scrollSuspendPeriod);
-    scrollActivityTimeout = MakeScroll(frameModemParms, "scrollActivityTimeout");
-    labelActivityTimeout = MakeLabel(frameModemParms, "labelActivityTimeout", "1");
-    AddRow(form, "Acti&vity Timeout (Sec):",
-           ScaleRow(frameModemParms, scrollActivityTimeout, labelActivityTimeout),
-           scrollActivityTimeout);
+    AddScaleRow(*this, form, frameModemParms, Scale::SuspendPeriod);
+    AddScaleRow(*this, form, frameModemParms, Scale::ActivityTimeout);
     comboNetBaudRate = Make<QComboBox>(frameModemParms, "comboNetBaudRate");
     AddRow(form, "Networ&k Speed:", comboNetBaudRate);
     checkInvertData = Make<QCheckBox>(frameModemParms, "checkInvertData");
@@ -385,47 +474,36 @@ void formRadioParms::BuildPageModem(QWidget* page)
 
 void formRadioParms::BuildPageComAnalog(QWidget* page)
 {
-    frameAnalog1 = MakeFrame(page, "frameAnalog1", "External I/O &1 (Green):");
-    optionExt1ChanSelect = MakeOption(frameAnalog1, "optionExt1ChanSelect", "Channel Select 1");
-    optionExt1Output = MakeOption(frameAnalog1, "optionExt1Output", "Digital Output");
-    optionExt1FanCtrl = MakeOption(frameAnalog1, "optionExt1FanCtrl", "Tx Controlled Fan *");
-    optionExt1Input = MakeOption(frameAnalog1, "optionExt1Input", "Analog Input");
-    scrollTxFanCtrlValue = MakeScroll(frameAnalog1, "scrollTxFanCtrlValue");
-    labelTxFanCtrlValue = MakeLabel(frameAnalog1, "labelTxFanCtrlValue", "0");
-    auto* analog1 = new QVBoxLayout(frameAnalog1);
-    for (QWidget* w : std::initializer_list<QWidget*>{optionExt1ChanSelect, optionExt1Output,
-                                                      optionExt1FanCtrl, optionExt1Input})
-        analog1->addWidget(w);
-    analog1->addWidget(new QLabel("Tx Controlled Fan Timeout (Sec):", frameAnalog1));
+    frameAnalog1 = MakeOptionFrame(
+        *this, page, "frameAnalog1", "External I/O &1 (Green):", Down,
+        {{&F::optionExt1ChanSelect, "optionExt1ChanSelect", "Channel Select 1"},
+         {&F::optionExt1Output, "optionExt1Output", "Digital Output"},
+         {&F::optionExt1FanCtrl, "optionExt1FanCtrl", "Tx Controlled Fan *"},
+         {&F::optionExt1Input, "optionExt1Input", "Analog Input"}});
+    MakeScale(*this, frameAnalog1, Scale::TxFanCtrlValue);
+    auto* analog1 = static_cast<QBoxLayout*>(frameAnalog1->layout());
+    analog1->addWidget(new QLabel(BindingOf(Scale::TxFanCtrlValue).caption, frameAnalog1));
     analog1->addWidget(ScaleRow(frameAnalog1, scrollTxFanCtrlValue, labelTxFanCtrlValue));
 
-    frameAnalog2 = MakeFrame(page, "frameAnalog2", "External I/O &2 (White):");
-    optionExt2ChanSelect = MakeOption(frameAnalog2, "optionExt2ChanSelect", "Channel Select 2");
-    optionExt2Output = MakeOption(frameAnalog2, "optionExt2Output", "Digital Output");
-    optionExt2AntCtrl = MakeOption(frameAnalog2, "optionExt2AntCtrl", "Ant. SW Control *");
-    optionExt2RxTpOutput = MakeOption(frameAnalog2, "optionExt2RxTpOutput", "Rx TP Output");
-    optionExt2Input = MakeOption(frameAnalog2, "optionExt2Input", "Analog Input");
-    auto* analog2 = new QVBoxLayout(frameAnalog2);
-    for (QWidget* w : std::initializer_list<QWidget*>{optionExt2ChanSelect, optionExt2Output,
-                                                      optionExt2AntCtrl, optionExt2RxTpOutput,
-                                                      optionExt2Input})
-        analog2->addWidget(w);
+    frameAnalog2 = MakeOptionFrame(
+        *this, page, "frameAnalog2", "External I/O &2 (White):", Down,
+        {{&F::optionExt2ChanSelect, "optionExt2ChanSelect", "Channel Select 2"},
+         {&F::optionExt2Output, "optionExt2Output", "Digital Output"},
+         {&F::optionExt2AntCtrl, "optionExt2AntCtrl", "Ant. SW Control *"},
+         {&F::optionExt2RxTpOutput, "optionExt2RxTpOutput", "Rx TP Output"},
+         {&F::optionExt2Input, "optionExt2Input", "Analog Input"}});
 
     frameCommunicationParms = MakeFrame(page, "frameCommunicationParms", "Communication Parameters:");
     auto* form = new QFormLayout(frameCommunicationParms);
-    frameTxControl = MakeFrame(frameCommunicationParms, "frameTxControl", "T&x Control:");
-    optionDOX = MakeOption(frameTxControl, "optionDOX", "DOX");
-    optionRTS = MakeOption(frameTxControl, "optionRTS", "RTS");
-    auto* tx = new QHBoxLayout(frameTxControl);
-    tx->addWidget(optionDOX);
-    tx->addWidget(optionRTS);
+    frameTxControl = MakeOptionFrame(*this, frameCommunicationParms, "frameTxControl", "T&x Control:",
+                                     Across,
+                                     {{&F::optionDOX, "optionDOX", "DOX"},
+                                      {&F::optionRTS, "optionRTS", "RTS"}});
     form->addRow(frameTxControl);
-    frameDcdControl = MakeFrame(frameCommunicationParms, "frameDcdControl", "DCD Contro&l:");
-    optionDcdSwitched = MakeOption(frameDcdControl, "optionDcdSwitched", "Switched");
-    optionDcdActive = MakeOption(frameDcdControl, "optionDcdActive", "Active");
-    auto* dcd = new QHBoxLayout(frameDcdControl);
-    dcd->addWidget(optionDcdSwitched);
-    dcd->addWidget(optionDcdActive);
+    frameDcdControl = MakeOptionFrame(*this, frameCommunicationParms, "frameDcdControl",
+                                      "DCD Contro&l:", Across,
+                                      {{&F::optionDcdSwitched, "optionDcdSwitched", "Switched"},
+                                       {&F::optionDcdActive, "optionDcdActive", "Active"}});
     form->addRow(frameDcdControl);
     comboDteBaudRate = Make<QComboBox>(frameCommunicationParms, "comboDteBaudRate");
     AddRow(form, "DTE Baud &Rate:", comboDteBaudRate);
@@ -435,11 +513,7 @@ void formRadioParms::BuildPageComAnalog(QWidget* page)
     AddRow(form, "&Data Fwd Timer:", comboDataFwdTimerFast);
     comboTxBreak = Make<QComboBox>(frameCommunicationParms, "comboTxBreak");
     AddRow(form, "&Break:", comboTxBreak);
-    scrollDeferredDelivery = MakeScroll(frameCommunicationParms, "scrollDeferredDelivery");
-    labelDeferredDelivery = MakeLabel(frameCommunicationParms, "labelDeferredDelivery", "0");
-    AddRow(form, "Deferred Rx-Data Deli&very (mS):",
-           ScaleRow(frameCommunicationParms, scrollDeferredDelivery, labelDeferredDelivery),
-           scrollDeferredDelivery);
+    AddScaleRow(*this, form, frameCommunicationParms, Scale::DeferredDelivery);
 
     auto* layout = new QGridLayout(page);
     layout->addWidget(frameAnalog1, 0, 0);
@@ -462,62 +536,33 @@ void formRadioParms::BuildPageRadio(QWidget* page)
     comboChanBandwidth = Make<QComboBox>(frameRadioParameters, "comboChanBandwidth");
     AddRow(form, "Channel &BW:", comboChanBandwidth);
 
-    frameSa702xSynth = MakeFrame(frameRadioParameters, "frameSa702xSynth", "Synthesi&zer");
-    optionSa7025Synth = MakeOption(frameSa702xSynth, "optionSa7025Synth", "SA7025");
-    optionSa7026Synth = MakeOption(frameSa702xSynth, "optionSa7026Synth", "SA7026/SA8026");
-    auto* synth = new QHBoxLayout(frameSa702xSynth);
-    synth->addWidget(optionSa7025Synth);
-    synth->addWidget(optionSa7026Synth);
+    QWidget* const radio = frameRadioParameters;
+    frameSa702xSynth = MakeOptionFrame(*this, radio, "frameSa702xSynth", "Synthesi&zer", Across,
+                                       {{&F::optionSa7025Synth, "optionSa7025Synth", "SA7025"},
+                                        {&F::optionSa7026Synth, "optionSa7026Synth", "SA7026/SA8026"}});
     form->addRow(frameSa702xSynth);
-
-    frameCsmaMode = MakeFrame(frameRadioParameters, "frameCsmaMode", "Disable T&x w/Carrier Present:");
-    optionCsmaDisabled = MakeOption(frameCsmaMode, "optionCsmaDisabled", "Disabled");
-    optionCsmaDiscard = MakeOption(frameCsmaMode, "optionCsmaDiscard", "Enabled - Discard Data");
-    optionCsmaBuffer = MakeOption(frameCsmaMode, "optionCsmaBuffer", "Enabled - Buffer Data");
-    auto* csma = new QVBoxLayout(frameCsmaMode);
-    csma->addWidget(optionCsmaDisabled);
-    csma->addWidget(optionCsmaDiscard);
-    csma->addWidget(optionCsmaBuffer);
+    frameCsmaMode = MakeOptionFrame(
+        *this, radio, "frameCsmaMode", "Disable T&x w/Carrier Present:", Down,
+        {{&F::optionCsmaDisabled, "optionCsmaDisabled", "Disabled"},
+         {&F::optionCsmaDiscard, "optionCsmaDiscard", "Enabled - Discard Data"},
+         {&F::optionCsmaBuffer, "optionCsmaBuffer", "Enabled - Buffer Data"}});
     form->addRow(frameCsmaMode);
-
-    frameXcvrType = MakeFrame(frameRadioParameters, "frameXcvrType", "Transceiver T&ype:");
-    optionTxOnly = MakeOption(frameXcvrType, "optionTxOnly", "Tx-Only");
-    optionRxOnly = MakeOption(frameXcvrType, "optionRxOnly", "Rx-Only");
-    optionTransceiver = MakeOption(frameXcvrType, "optionTransceiver", "Transceiver");
-    auto* xcvr = new QHBoxLayout(frameXcvrType);
-    xcvr->addWidget(optionTxOnly);
-    xcvr->addWidget(optionRxOnly);
-    xcvr->addWidget(optionTransceiver);
+    frameXcvrType = MakeOptionFrame(*this, radio, "frameXcvrType", "Transceiver T&ype:", Across,
+                                    {{&F::optionTxOnly, "optionTxOnly", "Tx-Only"},
+                                     {&F::optionRxOnly, "optionRxOnly", "Rx-Only"},
+                                     {&F::optionTransceiver, "optionTransceiver", "Transceiver"}});
     form->addRow(frameXcvrType);
-
-    frameRxHighLow = MakeFrame(frameRadioParameters, "frameRxHighLow", "Tune Range");
-    optionLoRxBand = MakeOption(frameRxHighLow, "optionLoRxBand", "Low Rx");
-    optionHiRxBand = MakeOption(frameRxHighLow, "optionHiRxBand", "High Rx");
-    auto* band = new QHBoxLayout(frameRxHighLow);
-    band->addWidget(optionLoRxBand);
-    band->addWidget(optionHiRxBand);
+    frameRxHighLow = MakeOptionFrame(*this, radio, "frameRxHighLow", "Tune Range", Across,
+                                     {{&F::optionLoRxBand, "optionLoRxBand", "Low Rx"},
+                                      {&F::optionHiRxBand, "optionHiRxBand", "High Rx"}});
     form->addRow(frameRxHighLow);
 
-    scrollTxTimeout = MakeScroll(frameRadioParameters, "scrollTxTimeout");
-    labelTxTimeout = MakeLabel(frameRadioParameters, "labelTxTimeout", "0");
-    AddRow(form, "&Tx Timeout (Sec) (0 = Disabled):",
-           ScaleRow(frameRadioParameters, scrollTxTimeout, labelTxTimeout), scrollTxTimeout);
-    scrollRssiThreshold = MakeScroll(frameRadioParameters, "scrollRssiThreshold");
-    labelRssiThreshold = MakeLabel(frameRadioParameters, "labelRssiThreshold", "-130 dBm");
-    AddRow(form, "Carrier &Sense:",
-           ScaleRow(frameRadioParameters, scrollRssiThreshold, labelRssiThreshold),
-           scrollRssiThreshold);
-    comboSelectedChan = Make<QComboBox>(frameRadioParameters, "comboSelectedChan");
+    AddScaleRow(*this, form, radio, Scale::TxTimeout);
+    AddScaleRow(*this, form, radio, Scale::RssiThreshold);
+    comboSelectedChan = Make<QComboBox>(radio, "comboSelectedChan");
     AddRow(form, "Se&lected Channel:", comboSelectedChan);
-    scrollChanScanTime = MakeScroll(frameRadioParameters, "scrollChanScanTime");
-    labelChanScanTime = MakeLabel(frameRadioParameters, "labelChanScanTime", "0");
-    AddRow(form, "Chan Scan Time (Sec) (&0 = Disabled):",
-           ScaleRow(frameRadioParameters, scrollChanScanTime, labelChanScanTime), scrollChanScanTime);
-    scrollChanSelectVoltage = MakeScroll(frameRadioParameters, "scrollChanSelectVoltage");
-    labelChanSelectVoltage = MakeLabel(frameRadioParameters, "labelChanSelectVoltage", "0.0");
-    AddRow(form, "Chan Select &Voltage (V):",
-           ScaleRow(frameRadioParameters, scrollChanSelectVoltage, labelChanSelectVoltage),
-           scrollChanSelectVoltage);
+    AddScaleRow(*this, form, radio, Scale::ChanScanTime);
+    AddScaleRow(*this, form, radio, Scale::ChanSelectVoltage);
 
     frameFreqWarp = MakeFrame(frameRadioParameters, "frameFreqWarp", "Frequency Warp");
     checkEnableFreqWarp = Make<QCheckBox>(frameFreqWarp, "checkEnableFreqWarp");
@@ -609,6 +654,9 @@ void formRadioParms::ApplyDesignState()
     for (QWidget* w : controls) {
         w->setEnabled(true);
         w->setHidden(false);
+        // Every option starts unchosen.
+        if (auto* option = qobject_cast<QRadioButton*>(w))
+            Uncheck(option);
     }
 
     FillList(comboModemType, {{"None", 0}, {"Zoruvur-M", 1}, {"Zoruvur-MX", 2}, {"Zoruvur-K", 3},
@@ -625,7 +673,6 @@ void formRadioParms::ApplyDesignState()
     FillList(comboZoruvurMCompatibility, {{"Zoruvur-MX", 0}, {"Zoruvur-M", 1}});
     FillList(comboDataDelivery, {{"All", 0}, {"Selective", 1}});
     checkTxOnlineDiag->setChecked(false);
-    UncheckGroup({optionMaster, optionRemote});
     textCwid->setNumtype(TextNum::TypeCharacters);
     textCwid->setNumformat("A");
     textCwid->setNummin(48);
@@ -636,12 +683,7 @@ void formRadioParms::ApplyDesignState()
     FillList(comboNetBaudRate, {{"4800 Full Chan", 3}, {"9600 Full Chan", 7}, {"19200 Full Chan", 8}});
     checkInvertData->setChecked(false);
 
-    UncheckGroup({optionExt1ChanSelect, optionExt1Output, optionExt1FanCtrl, optionExt1Input});
-    UncheckGroup({optionExt2ChanSelect, optionExt2Output, optionExt2AntCtrl, optionExt2RxTpOutput,
-                  optionExt2Input});
     optionExt1FanCtrl->setText("Tx Controlled Fan *");
-    UncheckGroup({optionDOX, optionRTS});
-    UncheckGroup({optionDcdSwitched, optionDcdActive});
     FillList(comboDteBaudRate, {{"1200", 3}, {"2400", 12}, {"4800", 13}, {"9600", 14}, {"19200", 15}});
     ClearList(comboDataFormat);
     for (int i = 0; i < DataFormatCount; ++i)
@@ -654,10 +696,6 @@ void formRadioParms::ApplyDesignState()
     for (int i = 0; i <= 9; ++i)
         AddItem(comboRadioRange, QString::number(i), i);
     FillList(comboChanBandwidth, {{"Full (25.00 kHz)", 0}, {"Half (12.50 kHz)", 1}, {"Quarter (6.25 kHz)", 2}});
-    UncheckGroup({optionSa7025Synth, optionSa7026Synth});
-    UncheckGroup({optionCsmaDisabled, optionCsmaDiscard, optionCsmaBuffer});
-    UncheckGroup({optionTxOnly, optionRxOnly, optionTransceiver});
-    UncheckGroup({optionLoRxBand, optionHiRxBand});
     ClearList(comboSelectedChan);
     for (int i = 1; i <= 16; ++i)
         AddItem(comboSelectedChan, QString::number(i), i - 1);
@@ -690,33 +728,12 @@ void formRadioParms::ApplyDesignState()
     }
     frameMultiChan->setTitle("Multi Channel:");
 
-    Design(scrollCwidInterval, {0, 255, 5, 1});
-    Design(scrollActivityTimeout, {1, 255, 5, 1});
-    Design(scrollSuspendPeriod, {0, 240, 4, 0});
-    Design(scrollExtTxTurnOn, {0, 20, 4, 0});
-    Design(scrollDeferredDelivery, {0, 200, 5, 0});
-    Design(scrollTxFanCtrlValue, {5, 255, 5, 5});
-    Design(scrollTxTimeout, {0, 120, 5, 0});
-    Design(scrollRssiThreshold, {0, 90, 10, 0});
-    Design(scrollChanSelectVoltage, {0, 100, 5, 0});
-    Design(scrollChanScanTime, {2, 250, 6, 2});
-    Design(scrollFreqChannels, {0, FreqScrollMax, 3, 0});
-
     // Every value label shows its rule's text for its scale's value from the start.
-    SetLabel(labelCwidInterval, ScaleLabelText(Scale::CwidInterval, scrollCwidInterval->value()));
-    SetLabel(labelExtPreamble, ScaleLabelText(Scale::ExtTxTurnOn, scrollExtTxTurnOn->value()));
-    SetLabel(labelSuspendPeriod, ScaleLabelText(Scale::SuspendPeriod, scrollSuspendPeriod->value()));
-    SetLabel(labelActivityTimeout,
-             ScaleLabelText(Scale::ActivityTimeout, scrollActivityTimeout->value()));
-    SetLabel(labelDeferredDelivery,
-             ScaleLabelText(Scale::DeferredDelivery, scrollDeferredDelivery->value()));
-    SetLabel(labelTxFanCtrlValue,
-             ScaleLabelText(Scale::TxFanCtrlValue, scrollTxFanCtrlValue->value(), false));
-    SetLabel(labelTxTimeout, ScaleLabelText(Scale::TxTimeout, scrollTxTimeout->value()));
-    SetLabel(labelRssiThreshold, ScaleLabelText(Scale::RssiThreshold, scrollRssiThreshold->value()));
-    SetLabel(labelChanScanTime, ScaleLabelText(Scale::ChanScanTime, scrollChanScanTime->value()));
-    SetLabel(labelChanSelectVoltage,
-             ScaleLabelText(Scale::ChanSelectVoltage, scrollChanSelectVoltage->value()));
+    for (const ScaleBinding& s : Scales) {
+        Design(this->*s.bar, s.design);
+        ShowScaleValue(s.scale, false);
+    }
+    Design(scrollFreqChannels, {0, FreqScrollMax, 3, 0});
 
     tabModemRadioParms->setCurrentIndex(PageModem);
     for (std::size_t i = 0; i < controls.size(); ++i)
@@ -777,16 +794,8 @@ void formRadioParms::ConnectHandlers()
         connect(bar, &QScrollBar::valueChanged, this, call);
         connect(bar, &QScrollBar::sliderMoved, this, call);
     };
-    onScale(scrollCwidInterval, &formRadioParms::scrollCwidInterval_Change);
-    onScale(scrollExtTxTurnOn, &formRadioParms::scrollExtTxTurnOn_Change);
-    onScale(scrollSuspendPeriod, &formRadioParms::scrollSuspendPeriod_Change);
-    onScale(scrollActivityTimeout, &formRadioParms::scrollActivityTimeout_Change);
-    onScale(scrollDeferredDelivery, &formRadioParms::scrollDeferredDelivery_Change);
-    onScale(scrollTxFanCtrlValue, &formRadioParms::scrollTxFanCtrlValue_Change);
-    onScale(scrollTxTimeout, &formRadioParms::scrollTxTimeout_Change);
-    onScale(scrollRssiThreshold, &formRadioParms::scrollRssiThreshold_Change);
-    onScale(scrollChanScanTime, &formRadioParms::scrollChanScanTime_Change);
-    onScale(scrollChanSelectVoltage, &formRadioParms::scrollChanSelectVoltage_Change);
+    for (const ScaleBinding& s : Scales)
+        onScale(this->*s.bar, s.handler);
     connect(scrollFreqChannels, &QScrollBar::valueChanged, this, [this](int) {
         ParmUi::Guarded("scrollFreqChannels_Change", [this] { scrollFreqChannels_Change(true); });
     });
@@ -1302,10 +1311,62 @@ void formRadioParms::RememberShown()
 
 void formRadioParms::GatherParms()
 {
+    using V = ControlValues;
+    using M = ModemParmImage;
+    using W = const formRadioParms&;
+    static constexpr auto cwid = +[](W w) { return GlobalX::SupportsCwid(w.editParms.Identity); };
+    static constexpr auto feature204 =
+        +[](W w) { return GlobalX::SupportsFeature204(w.editParms.Identity); };
+    static constexpr auto fanShown = +[](W w) { return w.FanLabelShown(); };
+    static constexpr auto chanAvailable =
+        +[](W w) { return w.comboSelectedChan->isEnabledTo(w.frameRadioParameters); };
+    static constexpr auto scanAvailable =
+        +[](W w) { return w.scrollChanScanTime->isEnabledTo(w.frameRadioParameters); };
+    static constexpr auto voltageAvailable =
+        +[](W w) { return w.scrollChanSelectVoltage->isEnabledTo(w.frameRadioParameters); };
+    // The values that go back into their fields as the controls give them, one row per field.
+    // A gated row is taken only while its gate holds: the CWID where the modem has one, the
+    // deferred delivery where the feature exists, the fan timeout while line 1 drives the fan,
+    // and a channel-selection control only while it is available (otherwise the refresh
+    // procedures have already put any value the operator chose into its field).
+    static constexpr auto fields = std::tuple{
+        Bind(&V::comment, &M::Identity, &ModemIdentity::comment),
+        Bind(&V::zoruvurMCompatibility, &M::Dev0, &Device0Parms::ZoruvurMCompatibility),
+        Bind(&V::selectiveDataDelivery, &M::Dev0, &Device0Parms::SelectiveDataDelivery),
+        Bind(&V::netBaudRate, &M::Dev0, &Device0Parms::NetBaudRate),
+        Bind(&V::txDiagnostics, &M::Dev0, &Device0Parms::TxDiagnostics),
+        Bind(&V::masterMode, &M::Dev0, &Device0Parms::MasterMode),
+        Bind(&V::cwidInterval, &M::Cwid, &CwidParameters::interval, cwid),
+        Bind(&V::cwidString, &M::Cwid, &CwidParameters::idText, cwid),
+        Bind(&V::extendedTxTurnOn, &M::Dev0, &Device0Parms::ExtendedTxTurnOn),
+        Bind(&V::suspendPeriod, &M::Dev0, &Device0Parms::SuspendPeriod),
+        Bind(&V::activityTimeout, &M::Dev0, &Device0Parms::ActivityTimeout),
+        Bind(&V::dcdSwitched, &M::Dev1, &Device1Parms::DcdSwitched),
+        Bind(&V::doxMode, &M::Dev1, &Device1Parms::DoxMode),
+        Bind(&V::dteBaudRate, &M::Dev1, &Device1Parms::DteBaudRate),
+        Bind(&V::txBreakCharacter, &M::Dev1, &Device1Parms::TxBreakCharacter),
+        Bind(&V::deferredDataDelivery, &M::Dev1, &Device1Parms::DeferredDataDelivery, feature204),
+        Bind(&V::externalIo, &M::Dev0, &Device0Parms::ExternalIo),
+        Bind(&V::txControlledFanValue, &M::Dev0, &Device0Parms::TxControlledFanValue, fanShown),
+        Bind(&V::radioType, &M::Tune, &RadioTuneParms::RadioType),
+        Bind(&V::radioRange, &M::Tune, &RadioTuneParms::RadioRange),
+        Bind(&V::chanBW, &M::Tune, &RadioTuneParms::ChanBW),
+        Bind(&V::invertData, &M::Dev0, &Device0Parms::InvertData),
+        Bind(&V::hiBand, &M::Tune, &RadioTuneParms::HiBand),
+        Bind(&V::rssiThresh, &M::Tune, &RadioTuneParms::RssiThresh),
+        Bind(&V::txTimeout, &M::Dev0, &Device0Parms::TxTimeout),
+        Bind(&V::sa7026Synth, &M::Tune, &RadioTuneParms::Sa7026Synth),
+        Bind(&V::selectedChannelIndex, &M::Dev0, &Device0Parms::SelectedChannelIndex,
+             chanAvailable),
+        Bind(&V::channelScanTimeValue, &M::Dev0, &Device0Parms::ChannelScanTimeValue,
+             scanAvailable),
+        Bind(&V::channelSelectVoltageValue, &M::Dev0, &Device0Parms::ChannelSelectVoltageValue,
+             voltageAvailable),
+    };
+
     ModemIdentity& id = editParms.Identity;
     Device0Parms& d0 = editParms.Dev0;
     Device1Parms& d1 = editParms.Dev1;
-    RadioTuneParms& tune = editParms.Tune;
     const ControlValues now = ReadControls();
     ControlValues& was = shown_;
 
@@ -1322,25 +1383,17 @@ void formRadioParms::GatherParms()
         id.shortId = stored;
         d0.OriginAddress = stored;
     }
-    TakeChanged(id.comment, now.comment, was.comment);
-    TakeChanged(d0.ZoruvurMCompatibility, now.zoruvurMCompatibility, was.zoruvurMCompatibility);
-    TakeChanged(d0.SelectiveDataDelivery, now.selectiveDataDelivery, was.selectiveDataDelivery);
-    TakeChanged(d0.NetBaudRate, now.netBaudRate, was.netBaudRate);
-    TakeChanged(d0.TxDiagnostics, now.txDiagnostics, was.txDiagnostics);
-    TakeChanged(d0.MasterMode, now.masterMode, was.masterMode);
+    std::apply(
+        [&](const auto&... row) {
+            auto take = [&](const auto& b) {
+                if (b.gate == nullptr || b.gate(*this))
+                    TakeChanged(editParms.*b.part.*b.field, now.*b.value, was.*b.value);
+            };
+            (take(row), ...);
+        },
+        fields);
 
-    if (GlobalX::SupportsCwid(id)) {
-        TakeChanged(editParms.Cwid.interval, now.cwidInterval, was.cwidInterval);
-        TakeChanged(editParms.Cwid.idText, now.cwidString, was.cwidString);
-    }
-
-    TakeChanged(d0.ExtendedTxTurnOn, now.extendedTxTurnOn, was.extendedTxTurnOn);
-    TakeChanged(d0.SuspendPeriod, now.suspendPeriod, was.suspendPeriod);
-    TakeChanged(d0.ActivityTimeout, now.activityTimeout, was.activityTimeout);
-
-    TakeChanged(d1.DcdSwitched, now.dcdSwitched, was.dcdSwitched);
-    TakeChanged(d1.DoxMode, now.doxMode, was.doxMode);
-    TakeChanged(d1.DteBaudRate, now.dteBaudRate, was.dteBaudRate);
+    // The values that several controls or a coding make up.
     if (now.dataFormat >= 0 && now.dataFormat != was.dataFormat) {
         const DataFormatCodes codes = DataFormatOf(now.dataFormat);
         d1.ParityBits = codes.parityBits;
@@ -1353,19 +1406,6 @@ void formRadioParms::GatherParms()
         d1.DataForwardTimer = now.dataForwardTimer == 0 ? 15 : 5;
         was.dataForwardTimer = now.dataForwardTimer;
     }
-    TakeChanged(d1.TxBreakCharacter, now.txBreakCharacter, was.txBreakCharacter);
-    if (GlobalX::SupportsFeature204(id))
-        TakeChanged(d1.DeferredDataDelivery, now.deferredDataDelivery, was.deferredDataDelivery);
-
-    TakeChanged(d0.ExternalIo, now.externalIo, was.externalIo);
-    // The fan timeout means something only while line 1 drives the fan.
-    if (FanLabelShown())
-        TakeChanged(d0.TxControlledFanValue, now.txControlledFanValue, was.txControlledFanValue);
-
-    TakeChanged(tune.RadioType, now.radioType, was.radioType);
-    TakeChanged(tune.RadioRange, now.radioRange, was.radioRange);
-    TakeChanged(tune.ChanBW, now.chanBW, was.chanBW);
-
     if (GlobalX::SupportsCsmaMode(id) && now.csma != was.csma) {
         d0.CsmaMode = now.csma.first;
         d0.CsmaDiscardMode = now.csma.second;
@@ -1376,21 +1416,6 @@ void formRadioParms::GatherParms()
         d0.RxOnly = now.txRxOnly.second;
         was.txRxOnly = now.txRxOnly;
     }
-    TakeChanged(d0.InvertData, now.invertData, was.invertData);
-    TakeChanged(tune.HiBand, now.hiBand, was.hiBand);
-    TakeChanged(tune.RssiThresh, now.rssiThresh, was.rssiThresh);
-    TakeChanged(d0.TxTimeout, now.txTimeout, was.txTimeout);
-    TakeChanged(tune.Sa7026Synth, now.sa7026Synth, was.sa7026Synth);
-
-    // A channel-selection control that is not available keeps the field: the refresh
-    // procedures have already put any value the operator chose into it.
-    if (comboSelectedChan->isEnabledTo(frameRadioParameters))
-        TakeChanged(d0.SelectedChannelIndex, now.selectedChannelIndex, was.selectedChannelIndex);
-    if (scrollChanScanTime->isEnabledTo(frameRadioParameters))
-        TakeChanged(d0.ChannelScanTimeValue, now.channelScanTimeValue, was.channelScanTimeValue);
-    if (scrollChanSelectVoltage->isEnabledTo(frameRadioParameters))
-        TakeChanged(d0.ChannelSelectVoltageValue, now.channelSelectVoltageValue,
-                    was.channelSelectVoltageValue);
 
     const int rows = multiChannel ? FreqRows : 1;
     for (int r = 0; r < rows; ++r) {
@@ -1621,62 +1646,44 @@ void formRadioParms::optionExt2_Click()
 // Scales
 // =============================================================================================
 
-void formRadioParms::scrollCwidInterval_Change()
+// The value label of a scale, by the scale's rule. The fan timeout shows its value only while
+// fanShown.
+void formRadioParms::ShowScaleValue(Scale scale, bool fanShown)
 {
-    const int v = scrollCwidInterval->value();
-    SetLabel(labelCwidInterval, ScaleLabelText(Scale::CwidInterval, v));
-    textCwid->setEnabled(v >= 1);
+    const ScaleBinding& s = BindingOf(scale);
+    SetLabel(this->*s.label, ScaleLabelText(scale, (this->*s.bar)->value(), fanShown));
 }
 
-void formRadioParms::scrollExtTxTurnOn_Change()
+void formRadioParms::scrollCwidInterval_Change()
 {
-    SetLabel(labelExtPreamble, ScaleLabelText(Scale::ExtTxTurnOn, scrollExtTxTurnOn->value()));
+    ShowScaleValue(Scale::CwidInterval);
+    textCwid->setEnabled(scrollCwidInterval->value() >= 1);
 }
+
+void formRadioParms::scrollExtTxTurnOn_Change() { ShowScaleValue(Scale::ExtTxTurnOn); }
 
 void formRadioParms::scrollSuspendPeriod_Change()
 {
-    SetLabel(labelSuspendPeriod, ScaleLabelText(Scale::SuspendPeriod, scrollSuspendPeriod->value()));
+    ShowScaleValue(Scale::SuspendPeriod);
     RefreshChanScanTime();
 }
 
-void formRadioParms::scrollActivityTimeout_Change()
-{
-    SetLabel(labelActivityTimeout,
-             ScaleLabelText(Scale::ActivityTimeout, scrollActivityTimeout->value()));
-}
+void formRadioParms::scrollActivityTimeout_Change() { ShowScaleValue(Scale::ActivityTimeout); }
 
-void formRadioParms::scrollDeferredDelivery_Change()
-{
-    SetLabel(labelDeferredDelivery,
-             ScaleLabelText(Scale::DeferredDelivery, scrollDeferredDelivery->value()));
-}
+void formRadioParms::scrollDeferredDelivery_Change() { ShowScaleValue(Scale::DeferredDelivery); }
 
 void formRadioParms::scrollTxFanCtrlValue_Change()
 {
-    SetLabel(labelTxFanCtrlValue,
-             ScaleLabelText(Scale::TxFanCtrlValue, scrollTxFanCtrlValue->value(), FanLabelShown()));
+    ShowScaleValue(Scale::TxFanCtrlValue, FanLabelShown());
 }
 
-void formRadioParms::scrollTxTimeout_Change()
-{
-    SetLabel(labelTxTimeout, ScaleLabelText(Scale::TxTimeout, scrollTxTimeout->value()));
-}
+void formRadioParms::scrollTxTimeout_Change() { ShowScaleValue(Scale::TxTimeout); }
 
-void formRadioParms::scrollRssiThreshold_Change()
-{
-    SetLabel(labelRssiThreshold, ScaleLabelText(Scale::RssiThreshold, scrollRssiThreshold->value()));
-}
+void formRadioParms::scrollRssiThreshold_Change() { ShowScaleValue(Scale::RssiThreshold); }
 
-void formRadioParms::scrollChanScanTime_Change()
-{
-    SetLabel(labelChanScanTime, ScaleLabelText(Scale::ChanScanTime, scrollChanScanTime->value()));
-}
+void formRadioParms::scrollChanScanTime_Change() { ShowScaleValue(Scale::ChanScanTime); }
 
-void formRadioParms::scrollChanSelectVoltage_Change()
-{
-    SetLabel(labelChanSelectVoltage,
-             ScaleLabelText(Scale::ChanSelectVoltage, scrollChanSelectVoltage->value()));
-}
+void formRadioParms::scrollChanSelectVoltage_Change() { ShowScaleValue(Scale::ChanSelectVoltage); }
 
 void formRadioParms::scrollFreqChannels_Change(bool focusAfter)
 {

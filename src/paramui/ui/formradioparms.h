@@ -290,4 +290,6 @@ private:
     bool SixteenChannels() const;
     bool ChannelSelectChosen() const;
     void SetLabel(QLabel* label, const std::string& text);
+    // The scale's value label by its rule (see RadioParmsCodes::ScaleLabelText).
+    void ShowScaleValue(RadioParmsCodes::Scale scale, bool fanShown = true);
 };
