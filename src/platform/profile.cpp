@@ -293,6 +293,7 @@ private:
     struct SectionEntry {
         std::size_t header;
         std::unordered_map<std::string, std::size_t> keys; // lower-case key -> first key line
+        std::size_t lastKey = 0; // the greatest line in keys (header when there is none)
     };
     struct Index {
         std::unordered_map<std::string, std::size_t> sections; // lower-case name -> entries
@@ -310,11 +311,12 @@ private:
                     current = nullptr;
                     const auto [it, added] = index.sections.try_emplace(LowerName(info.name), index.entries.size());
                     if (added) {
-                        index.entries.push_back(SectionEntry{i, {}});
+                        index.entries.push_back(SectionEntry{i, {}, i});
                         current = &index.entries.back();
                     }
                 } else if (info.kind == LineKind::Key && current != nullptr) {
-                    current->keys.try_emplace(LowerName(info.name), i);
+                    if (current->keys.try_emplace(LowerName(info.name), i).second)
+                        current->lastKey = i;
                 }
             }
             index_ = std::move(index);
@@ -331,9 +333,14 @@ private:
             index_.reset();
             return;
         }
+        // Lines are mostly added after the last key of a section (a file being written from
+        // scratch): then no key line of that section or the ones before it moves.
         for (SectionEntry& entry : index_->entries) {
             if (entry.header >= at)
                 ++entry.header;
+            if (entry.lastKey < at)
+                continue;
+            ++entry.lastKey;
             for (auto& key : entry.keys)
                 if (key.second >= at)
                     ++key.second;
@@ -353,6 +360,8 @@ private:
         const auto [it, added] = keys.try_emplace(LowerName(info.name), at);
         if (!added && it->second > at)
             it->second = at;
+        auto& entry = index_->entries[section->second];
+        entry.lastKey = std::max(entry.lastKey, at);
     }
 
     std::string bom_;
