@@ -1,7 +1,7 @@
 // The one stand-in for the main window in tests: installed as the tool windows' main-window
 // seam for its lifetime (the seam it replaced comes back afterwards), it counts every call and
-// records every parameter request. A request waits for the test to answer it (AnswerRead,
-// AnswerJob) unless answerRead / answerJob answers it. With passOn set (a real main window),
+// records every parameter request. answerRead / answerJob answer a request; without them it
+// is left to the test, which answers through the requesting window's own call-backs. With passOn set (a real main window),
 // the status-bar, file, terminal and window calls reach that one too.
 #pragma once
 
@@ -45,114 +45,61 @@ public:
     // false: the parameter requests are declined, so the windows use what they have without
     // a main window (the programming window: the program's own parameter windows).
     bool parmServices = true;
-    // Answer a request as it arrives (else it waits for AnswerRead / AnswerJob).
+    // Answer a request as it arrives.
     std::function<void(const ParmRequest&, ParmsReadDone)> answerRead;
     std::function<void(const ParmRequest&, ParmJobDone)> answerJob;
-
-    // Answers the last read / job that waits.
-    void AnswerRead(bool parmsWereFound, bool typeMismatch = false)
-    {
-        ParmsReadDone done = std::exchange(pendingRead_, {});
-        if (done)
-            done(parmsWereFound, typeMismatch);
-    }
-    void AnswerJob(bool programCompleted)
-    {
-        ParmJobDone done = std::exchange(pendingJob_, {});
-        if (done)
-            done(programCompleted);
-    }
 
     // ---- The seam ----------------------------------------------------------------------
     void IncrementTestNumber(bool tmpFlag) override
     {
-        tmpFlag ? ++counted : ++cleared;
-        PassOn([tmpFlag](MainWindowSeam& main) { main.IncrementTestNumber(tmpFlag); });
+        Note(tmpFlag ? counted : cleared, &MainWindowSeam::IncrementTestNumber, tmpFlag);
     }
-    void DisplayComPorts() override
-    {
-        ++comPortsShown;
-        PassOn([](MainWindowSeam& main) { main.DisplayComPorts(); });
-    }
-    void DisplayFilenames() override
-    {
-        ++filenamesShown;
-        PassOn([](MainWindowSeam& main) { main.DisplayFilenames(); });
-    }
-    void SaveFileAs() override
-    {
-        ++saveFileAs;
-        PassOn([](MainWindowSeam& main) { main.SaveFileAs(); });
-    }
+    void DisplayComPorts() override { Note(comPortsShown, &MainWindowSeam::DisplayComPorts); }
+    void DisplayFilenames() override { Note(filenamesShown, &MainWindowSeam::DisplayFilenames); }
+    void SaveFileAs() override { Note(saveFileAs, &MainWindowSeam::SaveFileAs); }
     bool ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start, ParmsReadDone done) override
     {
-        if (!parmServices)
-            return false;
-        parmRequests.push_back({true, parmMode, 0, start, &requester});
-        if (answerRead)
-            answerRead(parmRequests.back(), std::move(done));
-        else
-            pendingRead_ = std::move(done);
-        return true;
+        return Request({true, parmMode, 0, start, &requester}, answerRead, std::move(done));
     }
     bool RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
                     ParmJobDone done) override
     {
-        if (!parmServices)
-            return false;
-        parmRequests.push_back({false, parmMode, zovaShortID, start, &requester});
-        if (answerJob)
-            answerJob(parmRequests.back(), std::move(done));
-        else
-            pendingJob_ = std::move(done);
-        return true;
+        return Request({false, parmMode, zovaShortID, start, &requester}, answerJob, std::move(done));
     }
-    void ClearPrimaryTerminals() override
-    {
-        ++primaryTerminalClears;
-        PassOn([](MainWindowSeam& main) { main.ClearPrimaryTerminals(); });
-    }
+    void ClearPrimaryTerminals() override { Note(primaryTerminalClears, &MainWindowSeam::ClearPrimaryTerminals); }
     void TerminalRxSpecial(int terminalKind, const std::string& text) override
     {
         terminalTexts.emplace_back(terminalKind, text);
-        PassOn([&](MainWindowSeam& main) { main.TerminalRxSpecial(terminalKind, text); });
+        if (passOn_ != nullptr)
+            passOn_->TerminalRxSpecial(terminalKind, text);
     }
-    void CommentIdUpdateChanges() override
-    {
-        ++commentIdUpdates;
-        PassOn([](MainWindowSeam& main) { main.CommentIdUpdateChanges(); });
-    }
-    void ProdFreqsUpdateChanges() override
-    {
-        ++prodFreqsUpdates;
-        PassOn([](MainWindowSeam& main) { main.ProdFreqsUpdateChanges(); });
-    }
-    void ProdFreqsSaveChanges() override
-    {
-        ++prodFreqsSaves;
-        PassOn([](MainWindowSeam& main) { main.ProdFreqsSaveChanges(); });
-    }
-    void ShowDacValues() override
-    {
-        ++dacValuesShown;
-        PassOn([](MainWindowSeam& main) { main.ShowDacValues(); });
-    }
-    void ShowPacketTest() override
-    {
-        ++packetTestShown;
-        PassOn([](MainWindowSeam& main) { main.ShowPacketTest(); });
-    }
+    void CommentIdUpdateChanges() override { Note(commentIdUpdates, &MainWindowSeam::CommentIdUpdateChanges); }
+    void ProdFreqsUpdateChanges() override { Note(prodFreqsUpdates, &MainWindowSeam::ProdFreqsUpdateChanges); }
+    void ProdFreqsSaveChanges() override { Note(prodFreqsSaves, &MainWindowSeam::ProdFreqsSaveChanges); }
+    void ShowDacValues() override { Note(dacValuesShown, &MainWindowSeam::ShowDacValues); }
+    void ShowPacketTest() override { Note(packetTestShown, &MainWindowSeam::ShowPacketTest); }
 
 private:
-    template <class Call>
-    void PassOn(Call call)
+    // Counts a call and passes it on to the real main window when there is one.
+    template <class... Args>
+    void Note(int& count, void (MainWindowSeam::*call)(Args...), Args... args)
     {
+        ++count;
         if (passOn_ != nullptr)
-            call(*passOn_);
+            (passOn_->*call)(args...);
+    }
+    // Records a parameter request and answers it when the test said how.
+    template <class Done>
+    bool Request(const ParmRequest& request, const std::function<void(const ParmRequest&, Done)>& answer, Done done)
+    {
+        if (!parmServices)
+            return false;
+        parmRequests.push_back(request);
+        if (answer)
+            answer(parmRequests.back(), std::move(done));
+        return true;
     }
 
     MainWindowSeam* passOn_;
     MainWindowSeam* replaced_;
-    ParmsReadDone pendingRead_;
-    ParmJobDone pendingJob_;
 };
