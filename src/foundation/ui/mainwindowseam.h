@@ -60,9 +60,9 @@ public:
 
     // ---- Parameter services (the modem on the cable, unit 0) -----------------------------
     // The read-current-parameters service reads parmMode (1 the parameter set, 2 with the
-    // deck channel table). A read under way is ended first and its requester told it ended
-    // without a set; when this read ends, done is called and the requester gets the focus
-    // back. Returns false when no main window serves it.
+    // deck channel table). A read under way is ended first and its requester told so; when
+    // this read ends, done is called and the last requester gets the focus back. Returns false
+    // when no main window serves it.
     virtual bool ReadCurrentParms(ToolWindow& /*requester*/, std::int32_t /*parmMode*/, Start /*start*/,
                                   ParmsReadDone /*done*/)
     {
@@ -71,7 +71,8 @@ public:
     // The parameter job dialog runs job parmMode (2 factory defaults, 8 the copy of UserParms
     // after flashing) with autoStart and autoReset on, promptProgChans and check4ParmChanges
     // off, for zovaShortID; an open dialog is unloaded first. done is called when the job
-    // ends and the requester gets the focus back. Returns false when no main window serves it.
+    // ends and the last requester gets the focus back. Returns false when no main window
+    // serves it.
     virtual bool RunParmJob(ToolWindow& /*requester*/, std::int32_t /*parmMode*/, std::int32_t /*zovaShortID*/,
                             Start /*start*/, ParmJobDone /*done*/)
     {
