@@ -11,10 +11,10 @@
 #include "app/appstate.h"
 #include "firmware/ui/formprogflash.h"
 #include "firmware/ui/progflashcommands.h"
-#include "firmware/ui/progflashservices.h"
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
 
+#include "fake_main_window.h"
 #include "progflash_rig.h"
 #include "pty_pair.h"
 #include "sim_bootloader.h"
@@ -101,14 +101,6 @@ private:
     std::thread thread_;
 };
 
-class NoMainWindow final : public ProgFlashServices::MainWindowLink {
-public:
-    void IncrementTestNumber(bool tmpFlag) override { resends += tmpFlag ? 1 : 0; }
-    void DisplayFilenames() override {}
-    void SaveFileAs() override {}
-    int resends = 0;
-};
-
 // Message boxes: the first one is kept (a failure's message); every question is declined, so
 // a failed load ends instead of asking for another power cycle.
 class DecliningDialogs final : public Platform::DialogService {
@@ -123,13 +115,6 @@ public:
     std::optional<std::string> InputBox(const Platform::InputBoxRequest&) override { return std::nullopt; }
     std::optional<std::string> FileDialog(const Platform::FileDialogRequest&) override { return std::nullopt; }
     std::string first;
-};
-
-// The parameter read and the parameter jobs are answered by the benchmark itself.
-class NoParameterServices final : public ProgFlashServices::ParameterLink {
-public:
-    void ReadCurrentParms(formProgFlash&, std::int32_t) override {}
-    void RunParmJob(formProgFlash&, std::int32_t, std::int32_t) override {}
 };
 
 // A firmware file for a Zoruvur-MX filling both firmware banks: code length 29691 with the
@@ -176,9 +161,9 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
     }
     file.close();
 
-    NoMainWindow mainWindow;
-    NoParameterServices parms;
-    const ProgFlashRig rig(ini, 50, mainWindow, parms); // the link's own 50 ms tick
+    // The parameter read and the parameter jobs wait there; the benchmark answers them itself.
+    FakeMainWindow mainWindow;
+    const ProgFlashRig rig(ini, 50); // the link's own 50 ms tick
     DecliningDialogs dialogs;
     Platform::DialogService* const previousDialogs = Platform::SetDialogService(&dialogs);
     AppState::CodeFileName = file.fileName().toStdString();
@@ -253,7 +238,7 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
         state.counters["payload_bytes"] = payloadBytes / static_cast<double>(state.iterations());
         state.counters["efficiency"] = lineSeconds / wholeSeconds;
         state.counters["sector_efficiency"] = lineSeconds / sectorSeconds;
-        state.counters["resends"] = mainWindow.resends;
+        state.counters["resends"] = mainWindow.counted;
     }
     Platform::SetDialogService(previousDialogs);
 }

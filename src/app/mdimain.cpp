@@ -1,5 +1,4 @@
 #include "app/mdimain.h"
-#include "app/toolhookups.h"
 
 #include "app/appstate.h"
 #include "app/commandline.h"
@@ -12,8 +11,6 @@
 #include "foundation/ui/contextids.h"
 #include "foundation/ui/identityframe.h"
 #include "firmware/ui/progflashcommands.h"
-#include "firmware/ui/progflashservices.h"
-#include "foundation/ui/mainservices.h"
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -96,20 +93,6 @@ MDIMain* MainWindow()
     return g_mainWindow;
 }
 
-// What the windows of other parts of the program call back on the main window: its status
-// bar and its Save Data File As command.
-class MDIMain::ServiceLinks final : public MainWindowServices,
-                                    public ProgFlashServices::MainWindowLink {
-public:
-    explicit ServiceLinks(MDIMain& window) : window_(window) {}
-    void IncrementTestNumber(bool tmpFlag) override { window_.IncrementTestNumber(tmpFlag); }
-    void DisplayFilenames() override { window_.DisplayFilenames(); }
-    void SaveFileAs() override { window_.SaveFileAs(); }
-
-private:
-    MDIMain& window_;
-};
-
 // The main window on the read service's list in an auto-start run.
 class MDIMain::AutoStartClient final : public ParmsSubscriber {
 public:
@@ -128,17 +111,7 @@ MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
 {
     if (g_mainWindow == nullptr) {
         g_mainWindow = this;
-        MainServices::Register({
-            [this](bool tmpFlag) { IncrementTestNumber(tmpFlag); },
-            [this] { DisplayComPorts(); },
-            [this] { DisplayFilenames(); },
-            [this] { SaveFileAs(); },
-        });
-        serviceLinks_ = std::make_unique<ServiceLinks>(*this);
-        ParmServices::RegisterMainWindow(serviceLinks_.get());
-        ProgFlashServices::RegisterMainWindow(serviceLinks_.get());
-        TerminalWindows::SetDisplayComPorts([this] { DisplayComPorts(); });
-        ToolHookups::Install();
+        MainWindowSeam::Install(this);
     }
     showSplash = [] { formSplash::Instance().ShowModal(); };
     peerWindows.radioParmsUpdateChanges = [] { GlobalWindow<formRadioParms>().UpdateChanges(); };
@@ -155,11 +128,8 @@ MDIMain::~MDIMain()
 {
     if (g_mainWindow == this) {
         g_mainWindow = nullptr;
-        MainServices::Register({});
-        ParmServices::RegisterMainWindow(nullptr);
-        ProgFlashServices::RegisterMainWindow(nullptr);
-        TerminalWindows::SetDisplayComPorts({});
-        ToolHookups::Remove();
+        MainWindowSeam::Install(nullptr);
+        ForgetParmRequests();
     }
     // The tool windows live for the run; they go with the main window.
     ToolWindows::DestroyAll();

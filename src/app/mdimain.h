@@ -3,6 +3,7 @@
 // shut-down of the program's user interface.
 #pragma once
 
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/toolwindow.h"
 
 #include <QMainWindow>
@@ -23,7 +24,10 @@ class QMenu;
 class QCloseEvent;
 class QToolBar;
 
-class MDIMain : public QMainWindow {
+// The first main window of the run installs itself as the tool windows' main-window seam
+// (mainwindowseam.h) and removes itself when it goes; its side of the seam beyond the status
+// bar and the file commands is in mdiseam.cpp.
+class MDIMain : public QMainWindow, public MainWindowSeam {
     Q_OBJECT
 
 public:
@@ -48,14 +52,34 @@ public:
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName);
 
     // File > Save Data File As, for other windows.
-    void SaveFileAs();
+    void SaveFileAs() override;
     // Status bar panel 1: True counts the resent-command number up (wrapping at 10000),
     // False empties it.
-    void IncrementTestNumber(bool tmpFlag);
+    void IncrementTestNumber(bool tmpFlag) override;
     // Status bar panel 2: the kind and port number of both links.
-    void DisplayComPorts();
+    void DisplayComPorts() override;
     // Status bar panel 3: the data file name (and the test file name in production mode).
-    void DisplayFilenames();
+    void DisplayFilenames() override;
+
+    // ---- The rest of what tool windows ask of the main window (mdiseam.cpp) ------------
+    // The read-current-parameters window and the parameter job dialog, for the modem on the
+    // cable. Each request has a stand-in on the service's list that tells the requester and
+    // hands it the focus back, so a new request made while one runs first ends that one and
+    // tells its requester.
+    bool ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start,
+                          ParmsReadDone done) override;
+    bool RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
+                    ParmJobDone done) override;
+    // The Primary ASCII and hex terminals / any terminal window (TerminalWindows).
+    void ClearPrimaryTerminals() override;
+    void TerminalRxSpecial(int terminalKind, const std::string& text) override;
+    // The comment/short-ID window and the production-frequency editor.
+    void CommentIdUpdateChanges() override;
+    void ProdFreqsUpdateChanges() override;
+    void ProdFreqsSaveChanges() override;
+    // The DAC values editor and the Packet Test window.
+    void ShowDacValues() override;
+    void ShowPacketTest() override;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     QString PanelText(int panel) const;
@@ -166,8 +190,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class ServiceLinks;
     class AutoStartClient;
+    // Drops the parameter requests' stand-ins (the main window is going).
+    static void ForgetParmRequests();
 
     void BuildWindow();
     // Opens the parameter job dialog in a job, or brings it forward (refusing a job other
@@ -214,7 +239,6 @@ private:
     QTimer* timerPrimaryPolling_ = nullptr;
     QTimer* timerSecondaryPolling_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
-    std::unique_ptr<ServiceLinks> serviceLinks_;
     std::unique_ptr<AutoStartClient> autoStartClient_;
     QTimer* timerUnload_ = nullptr;
     bool formLoaded_ = false;

@@ -1,50 +1,11 @@
-// What the parameter windows need of the rest of the program, reached through small seams:
-// the main window's status bar (registered by the main window), the windows of other
-// subsystems that show copies of the parameter sets, and the call-back interfaces through
-// which the parameter services report to the windows that asked them.
+// The call-back interfaces through which the parameter services report to the windows that
+// asked them, and the lists of such windows. (What the parameter windows ask of the main
+// window is in foundation/ui/mainwindowseam.h.)
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <vector>
-
-// The main window's part in a parameter job: its status bar panels.
-class MainWindowServices {
-public:
-    virtual ~MainWindowServices() = default;
-    // Test-number panel: true counts a resent command, false empties it.
-    virtual void IncrementTestNumber(bool tmpFlag) = 0;
-    // File-name panel: shows the current data (and test) file names.
-    virtual void DisplayFilenames() = 0;
-};
-
-namespace ParmServices {
-
-// The main window registers itself when it has built its status bar (nullptr: none). Without
-// one the calls below do nothing.
-void RegisterMainWindow(MainWindowServices* services);
-MainWindowServices* RegisteredMainWindow();
-void IncrementTestNumber(bool tmpFlag);
-void DisplayFilenames();
-
-// Windows of other subsystems that keep their own copy of a parameter record and refresh or
-// hand it back when the parameter windows ask. An empty function means the window does not
-// exist in this program; each one does nothing while its window is not loaded.
-struct PeerWindowHooks {
-    // The comment/short-ID window takes UserParms again.
-    std::function<void()> commentIdUpdateChanges;
-    // The production-frequency editor takes TestRadSpecs again / hands its edits back.
-    std::function<void()> prodFreqsUpdateChanges;
-    std::function<void()> prodFreqsSaveChanges;
-};
-void SetPeerWindowHooks(PeerWindowHooks hooks);
-const PeerWindowHooks& PeerHooks();
-void CommentIdUpdateChanges();
-void ProdFreqsUpdateChanges();
-void ProdFreqsSaveChanges();
-
-} // namespace ParmServices
 
 // A window that asks a parameter service for the modem's parameters. The service calls
 // UpdateParms once, when it unloads, on every registered window that is still loaded; all

@@ -4,7 +4,7 @@
 #include "app/mdimain.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
-#include "foundation/ui/mainservices.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "link/classcomm.h"
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/formradioparms.h"
@@ -215,11 +215,11 @@ TEST_F(FileCommandTest, ClosePromptYesRunsSaveAs)
     EXPECT_TRUE(window->dataChanged);
 }
 
-TEST_F(FileCommandTest, OtherWindowsReachSaveAsThroughTheMainServices)
+TEST_F(FileCommandTest, OtherWindowsReachSaveAsThroughTheMainWindowSeam)
 {
     const std::string chosen = Path("from-service.dat");
     responder.AnswerFile(chosen);
-    MainServices::SaveFileAs();
+    MainWindowSeam::Current().SaveFileAs();
     EXPECT_TRUE(Exists(chosen));
     EXPECT_EQ(AppState::DataFileName, chosen);
 }

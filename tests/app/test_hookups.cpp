@@ -4,6 +4,7 @@
 #include "app/mdimain.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "link/classcomm.h"
 #include "linktests/ui/formlinktst.h"
 #include "linktests/ui/formpingtest.h"
@@ -22,11 +23,14 @@
 #include "terminal/ui/terminalwindows.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -234,6 +238,39 @@ TEST_F(HookupTest, TestWindowsOpenFromTheirMenusAndKeepTheirSections)
     EXPECT_NE(General::ReadIni(ini, "Diagnostics Filter Window", "Left", "none"), "none");
     // A window never opened leaves no section.
     EXPECT_EQ(General::ReadIni(ini, "Eng Test Window", "Left", "none"), "none");
+}
+
+// A parameter job asked of the main window to start after the present event (the programming
+// window's way): the dialog is set up only then, its end reaches the requester's call-back,
+// and a requester that has gone by then starts nothing.
+TEST_F(HookupTest, ParameterJobAskedForLaterStartsAfterTheEventAndAnswersTheRequester)
+{
+    formComStats& requester = TerminalWindows::ComStats();
+    requester.Show();
+    ASSERT_TRUE(requester.loaded);
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    std::vector<bool> outcomes;
+    const auto done = [&outcomes](bool& programCompleted) { outcomes.push_back(programCompleted); };
+
+    ASSERT_TRUE(MainWindowSeam::Current().RunParmJob(requester, ParmJob::FactoryDefaults, 17,
+                                                     MainWindowSeam::Start::AfterEvent, done));
+    EXPECT_FALSE(dialog.loaded);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog.loaded);
+    EXPECT_EQ(dialog.parmMode, ParmJob::FactoryDefaults);
+    EXPECT_EQ(dialog.zovaShortID, 17);
+    EXPECT_TRUE(dialog.autoReset);
+    EXPECT_FALSE(dialog.promptProgChans);
+    EXPECT_FALSE(dialog.check4ParmChanges);
+    dialog.Unload();
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+
+    ASSERT_TRUE(MainWindowSeam::Current().RunParmJob(requester, ParmJob::FactoryDefaults, 17,
+                                                     MainWindowSeam::Start::AfterEvent, done));
+    requester.Unload();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.loaded);
+    EXPECT_EQ(outcomes.size(), 1u);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "modem_window_fixture.h"
 
-#include "foundation/ui/mainservices.h"
+#include "fake_main_window.h"
 #include "modem/globalx.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "radio/channelparms.h"
@@ -24,9 +24,6 @@ protected:
 
         StartPrimaryLink();
         ShowMdiArea(1200, 900);
-        MainServices::Hooks hooks;
-        hooks.incrementTestNumber = [this](bool counted) { counted ? ++testNumbers : ++testNumberClears; };
-        MainServices::Register(hooks);
 
         unit = UnitImage();
         UserParms = unit;
@@ -38,7 +35,6 @@ protected:
     void TearDown() override
     {
         CloseWindowsAndLink();
-        MainServices::Register({});
     }
 
     // The set the simulated modem holds: a Zoruvur-MX 2.10.05 (its banner) with the factory
@@ -81,6 +77,5 @@ protected:
     }
 
     ModemParmImage unit;
-    int testNumbers = 0;
-    int testNumberClears = 0;
+    FakeMainWindow mainWindow;
 };

@@ -48,7 +48,9 @@ protected:
 TEST_F(MicroScada, LocalUnitShowsAndSwitchesItsOutputLine)
 {
     formMicroScada& w = OpenRead();
-    EXPECT_EQ(testNumberClears, 1);
+    // Emptied by the window as it loads and by the read service as its read starts (both reach
+    // the one main window).
+    EXPECT_EQ(mainWindow.cleared, 2);
     EXPECT_EQ(w.textLocalId->Text(), "1");
     // The filter's stations without the local one.
     ASSERT_EQ(w.comboRemoteIDs->count(), 2);
@@ -181,7 +183,7 @@ TEST_F(MicroScada, UnansweredStatusIsResentThreeTimesWithoutAMessage)
         EXPECT_EQ(w.testState, ScadaDiagAck);
         ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + resend; }));
     }
-    EXPECT_EQ(testNumbers, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     w.timerResponse_Timer();
     EXPECT_EQ(w.testState, ScadaIdle);
     EXPECT_TRUE(boxes.Boxes().empty());

@@ -150,7 +150,7 @@ TEST_F(ProgPwr, UnansweredCommandIsSentFourTimesThenGivenUp)
         EXPECT_EQ(w.retryCount, resend);
         EXPECT_EQ(w.stepState, PwrStepTxOn);
     }
-    EXPECT_EQ(testNumbers, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     w.timerResponse_Timer();
     EXPECT_EQ(w.stepState, PwrStepIdle);
     EXPECT_TRUE(boxes.Boxes().empty()); // no message in the calibration windows
@@ -162,7 +162,7 @@ TEST_F(ProgPwr, UnansweredCommandIsSentFourTimesThenGivenUp)
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + 5; }));
     EXPECT_EQ(sim.Commands().back(), "GETRawFWPOWER");
     EXPECT_EQ(w.retryCount, 1);
-    EXPECT_EQ(testNumbers, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
 }
 
 TEST_F(ProgPwr, ClearProgramsAnEmptyPowerTable)

@@ -128,7 +128,7 @@ TEST_F(ProgRssi, LostRssiReplyStartsThePairAgainWithTheTemperature)
     EXPECT_EQ(w.retryCount, 1);
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() > start; }));
     EXPECT_EQ(sim.Commands()[start], "GETRawTEMP");
-    EXPECT_EQ(testNumbers, 0); // readings are not counted
+    EXPECT_EQ(mainWindow.counted, 0); // readings are not counted
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(ProgSN, UnansweredInitIsResentAsEditedThenReported)
         ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + static_cast<std::size_t>(resend); }));
         EXPECT_EQ(sim.Commands().back(), w.initCommand);
     }
-    EXPECT_EQ(testNumbers, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     EXPECT_TRUE(boxes.Boxes().empty());
     w.timerResponse_Timer();
     ASSERT_EQ(boxes.Boxes().size(), 1u);

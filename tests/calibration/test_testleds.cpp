@@ -98,7 +98,7 @@ TEST_F(TestLeds, OutstandingCommandHoldsChangesAndItsResendCarriesThem)
         ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 1 + resend; }));
         EXPECT_EQ(sim.Commands().back(), "LED 6A");
     }
-    EXPECT_EQ(testNumbers, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     w.timerResponse_Timer();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text, "Unit not responding to LED Command!");

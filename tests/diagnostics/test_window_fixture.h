@@ -8,7 +8,7 @@
 
 #include "diagnostics/diagrecords.h"
 #include "diagnostics/stationfilter.h"
-#include "foundation/ui/mainservices.h"
+#include "fake_main_window.h"
 #include "paramui/parmservices.h"
 
 #include <fstream>
@@ -29,10 +29,6 @@ protected:
         TransferParms = ModemParmImage{};
         UserParms = ModemParmImage{};
 
-        MainServices::Hooks hooks;
-        hooks.incrementTestNumber = [this](bool counted) { counted ? ++resendsCounted : ++testNumberCleared; };
-        MainServices::Register(std::move(hooks));
-
         ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
 
         ShowMdiArea(1400, 1000);
@@ -41,7 +37,6 @@ protected:
     void TearDown() override
     {
         CloseWindowsAndLink(ToolWindow::UnloadMode::MdiForm);
-        MainServices::Register({});
         Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
     }
 
@@ -124,6 +119,5 @@ protected:
         return lines;
     }
 
-    int resendsCounted = 0;
-    int testNumberCleared = 0;
+    FakeMainWindow mainWindow;
 };

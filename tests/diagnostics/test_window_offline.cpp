@@ -111,7 +111,7 @@ TEST_F(OfflineWindow, AnUnansweredPollIsSentFourTimesThenEndsWithoutAMessage)
         EXPECT_EQ(window.rule.retryCount, resend);
         ASSERT_TRUE(Until([&] { return Count("DIAG") == static_cast<std::size_t>(resend + 1); }));
     }
-    EXPECT_EQ(resendsCounted, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     window.timerResponse_Timer();
     EXPECT_EQ(window.step(), formOffLine::StepIdle);
     EXPECT_EQ(window.activity, formOffLine::ActivityIdle);
@@ -287,7 +287,7 @@ TEST_F(OfflineWindow, TheMeterPollAsksForTheReadingOfTheStateAndShowsIt)
     window.timerDiagnostics_Timer();
     window.timerResponse_Timer();
     EXPECT_EQ(window.step(), formOffLine::StepIdle);
-    EXPECT_EQ(resendsCounted, 0);
+    EXPECT_EQ(mainWindow.counted, 0);
     // No poll while a command is outstanding, or with the box cleared.
     window.rule.cmdStep = formOffLine::StepDiagReply;
     window.timerDiagnostics_Timer();

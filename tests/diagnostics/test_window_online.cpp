@@ -302,7 +302,7 @@ TEST_F(OnlineWindow, QspModeWaitsForTheLockStateReplyWithResends)
     ASSERT_TRUE(Until([&] { return !sim.Commands().empty() && sim.Commands().back() == "LOCKSTATE"; }));
     window.timerResponse_Timer();
     EXPECT_EQ(window.retryCount, 1);
-    EXPECT_EQ(resendsCounted, 1);
+    EXPECT_EQ(mainWindow.counted, 1);
     ASSERT_TRUE(Until([&] { return sim.Commands().size() >= 2; }));
 
     // Reports wait for the reply; any text reply ends the wait.
@@ -323,7 +323,7 @@ TEST_F(OnlineWindow, StopResendsUntilThreeResendsThenMonitorsAgain)
         EXPECT_EQ(window.retryCount, tick);
         EXPECT_EQ(window.monitorState, State::AwaitingStopAck);
     }
-    EXPECT_EQ(resendsCounted, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     window.timerResponse_Timer();
     EXPECT_EQ(window.monitorState, State::Monitoring);
 }

@@ -1,11 +1,10 @@
 // Where the programming window runs in the tests and the firmware-load benchmark: an MDI
-// area hosting it, the Primary link on the serial device named in a settings file (the slave
-// of a pseudo-terminal), and the window's main-window and parameter services registered.
-// Everything is undone when the rig goes: windows unloaded and destroyed, the link released,
-// the services unregistered.
+// area hosting it and the Primary link on the serial device named in a settings file (the
+// slave of a pseudo-terminal). Everything is undone when the rig goes: windows unloaded and
+// destroyed, the link released. The main window is the caller's (a FakeMainWindow that
+// outlives the rig).
 #pragma once
 
-#include "firmware/ui/progflashservices.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "link/classcomm.h"
@@ -18,8 +17,7 @@
 
 class ProgFlashRig {
 public:
-    ProgFlashRig(const std::string& iniFile, int pollingMs, ProgFlashServices::MainWindowLink& mainWindow,
-                 ProgFlashServices::ParameterLink& parms)
+    ProgFlashRig(const std::string& iniFile, int pollingMs)
     {
         EngineerMode = false;
         ProductionMode = false;
@@ -30,8 +28,6 @@ public:
         polling.setInterval(pollingMs);
         polling.start();
         ComGen::PrimaryComm().InitCommCtrl(Platform::CreateRealSerialControl(iniFile), 0, 1, &polling);
-        ProgFlashServices::RegisterMainWindow(&mainWindow);
-        ProgFlashServices::RegisterParameterServices(&parms);
     }
     ~ProgFlashRig()
     {
@@ -39,8 +35,6 @@ public:
         ToolWindows::DestroyAll();
         ComGen::ReleaseCommObjects();
         ToolWindow::SetMdiArea(nullptr);
-        ProgFlashServices::RegisterMainWindow(nullptr);
-        ProgFlashServices::RegisterParameterServices(nullptr);
     }
     ProgFlashRig(const ProgFlashRig&) = delete;
     ProgFlashRig& operator=(const ProgFlashRig&) = delete;

@@ -21,13 +21,13 @@ TEST_F(ProgFlashTest, FirmwareJobProgramsTheFlashAndRestoresTheParameters)
 
     // Requests in order: read with the deck table, factory defaults, factory defaults again
     // (the restore follows them), then the restore of the kept set for its short ID.
-    ASSERT_EQ(parms.requests.size(), 4u);
-    EXPECT_TRUE(parms.requests[0].read);
-    EXPECT_EQ(parms.requests[0].mode, formProgFlash::ReadModeParmsAndTable);
-    EXPECT_EQ(parms.requests[1].mode, formProgFlash::JobFactoryDefaults);
-    EXPECT_EQ(parms.requests[2].mode, formProgFlash::JobFactoryDefaults);
-    EXPECT_EQ(parms.requests[3].mode, formProgFlash::JobRestoreParms);
-    EXPECT_EQ(parms.requests[3].zovaShortID, 17);
+    ASSERT_EQ(mainWindow.parmRequests.size(), 4u);
+    EXPECT_TRUE(mainWindow.parmRequests[0].read);
+    EXPECT_EQ(mainWindow.parmRequests[0].mode, formProgFlash::ReadModeParmsAndTable);
+    EXPECT_EQ(mainWindow.parmRequests[1].mode, formProgFlash::JobFactoryDefaults);
+    EXPECT_EQ(mainWindow.parmRequests[2].mode, formProgFlash::JobFactoryDefaults);
+    EXPECT_EQ(mainWindow.parmRequests[3].mode, formProgFlash::JobRestoreParms);
+    EXPECT_EQ(mainWindow.parmRequests[3].zovaShortID, 17);
     // The modem's set is now the user's; the data file is marked, not written.
     EXPECT_EQ(UserParms, TransferParms);
     EXPECT_EQ(AppState::DataFileName, dir.filePath("prgflash.dat").toStdString());
@@ -41,7 +41,7 @@ TEST_F(ProgFlashTest, FirmwareJobProgramsTheFlashAndRestoresTheParameters)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
     EXPECT_EQ(boxes.LastBox().title, "Complete");
-    EXPECT_EQ(mainWindow.resends, 0);
+    EXPECT_EQ(mainWindow.counted, 0);
 }
 
 TEST_F(ProgFlashTest, LostAcknowledgementIsRecoveredByResendingTheSector)
@@ -64,7 +64,7 @@ TEST_F(ProgFlashTest, LostAcknowledgementIsRecoveredByResendingTheSector)
 
     Window().timerResponse_Timer(); // the time-out
     EXPECT_EQ(Window().Vars().retryCount, 1);
-    EXPECT_EQ(mainWindow.resends, 1);
+    EXPECT_EQ(mainWindow.counted, 1);
     ASSERT_TRUE(UntilState(FlashJobState::DefaultsJob));
 
     const auto& written = boot.Core().SectorsWritten();
@@ -144,7 +144,7 @@ TEST_F(ProgFlashTest, SetupPortPromptCancelledWaitsAndAsksAgain)
               "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...");
     EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::OKCancel);
     EXPECT_EQ(State(), FlashJobState::ParmsRead);
-    EXPECT_EQ(parms.requests.size(), 1u); // the read only
+    EXPECT_EQ(mainWindow.parmRequests.size(), 1u); // the read only
     EXPECT_FALSE(Window().timerResponse->isActive());
 
     // The next activation asks again; OK goes on, and the first stage does not ask a third time.
@@ -185,7 +185,7 @@ TEST_F(ProgFlashTest, RefusedJobsEndBeforeTheFactoryDefaults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         boxes.Clear();
-        parms.requests.clear();
+        mainWindow.parmRequests.clear();
         AppState::CodeFileName = WriteFile("refused.bin", c.file);
         TransferParms.Identity.modelCode = c.modemModel;
         ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
@@ -196,8 +196,8 @@ TEST_F(ProgFlashTest, RefusedJobsEndBeforeTheFactoryDefaults)
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.LastBox().text, c.message);
         EXPECT_EQ(boxes.LastBox().icon, c.icon);
-        ASSERT_EQ(parms.requests.size(), 1u); // the read; no factory-defaults job
-        EXPECT_TRUE(parms.requests[0].read);
+        ASSERT_EQ(mainWindow.parmRequests.size(), 1u); // the read; no factory-defaults job
+        EXPECT_TRUE(mainWindow.parmRequests[0].read);
     }
     EXPECT_EQ(boot.Core().BootRequests(), 0);
     EXPECT_TRUE(boot.Core().SectorsWritten().empty());
@@ -230,7 +230,7 @@ TEST_F(ProgFlashTest, SilentBootloaderFailsAfterThreeResendsAndOffersRetry)
         Window().timerResponse_Timer();
         EXPECT_EQ(Window().Vars().retryCount, resend);
     }
-    EXPECT_EQ(mainWindow.resends, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
 
     // The retry question is answered OK: the stage starts again from its power prompt.
     boxes.Answer(MsgResult::OK);
@@ -258,7 +258,7 @@ TEST_F(ProgFlashTest, EraseJobErasesAndGivesUpAfterThreeResends)
 {
     ProgFlashCommands::Run(ProgFlashCommand::EraseParameters);
     Window().buttonOK_Click();
-    EXPECT_TRUE(parms.requests.empty());
+    EXPECT_TRUE(mainWindow.parmRequests.empty());
     PowerCycle();
     Window().timerResponse_Timer();
     ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));

@@ -1,19 +1,19 @@
 // What the programming-window tests share: an MDI area hosting the window, the Primary link
 // on a pseudo-terminal with the simulated bootloader at the far end, scripted message boxes,
-// and stand-ins for the main window and the parameter services that record every request
-// and let the test answer it.
+// and the stand-in for the main window, which records every parameter request; the test
+// answers it through the window's call-backs, as the parameter windows do when they unload.
 #pragma once
 
 #include "app/appstate.h"
 #include "firmware/ui/formprogflash.h"
 #include "firmware/ui/progflashcommands.h"
-#include "firmware/ui/progflashservices.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "link/classcomm.h"
 #include "params/modemparmimage.h"
 #include "platform/serialcontrol.h"
 
+#include "fake_main_window.h"
 #include "fwtest.h"
 #include "progflash_rig.h"
 #include "pty_pair.h"
@@ -29,40 +29,6 @@
 #include <string>
 #include <vector>
 
-class RecordingMainWindow final : public ProgFlashServices::MainWindowLink {
-public:
-    void IncrementTestNumber(bool tmpFlag) override { tmpFlag ? ++resends : ++clears; }
-    void DisplayFilenames() override { ++filenameShows; }
-    void SaveFileAs() override { ++saveFileAs; }
-
-    int resends = 0;
-    int clears = 0;
-    int filenameShows = 0;
-    int saveFileAs = 0;
-};
-
-// Records the parameter requests; the test answers the last one through the window's
-// call-backs, as the parameter windows do when they unload.
-class RecordingParmServices final : public ProgFlashServices::ParameterLink {
-public:
-    struct Request {
-        bool read = false;       // a parameter read (else a parameter job)
-        std::int32_t mode = 0;
-        std::int32_t zovaShortID = 0;
-    };
-
-    void ReadCurrentParms(formProgFlash&, std::int32_t parmMode) override
-    {
-        requests.push_back({true, parmMode, 0});
-    }
-    void RunParmJob(formProgFlash&, std::int32_t parmMode, std::int32_t zovaShortID) override
-    {
-        requests.push_back({false, parmMode, zovaShortID});
-    }
-
-    std::vector<Request> requests;
-};
-
 class ProgFlashTest : public ::testing::Test {
 protected:
     // The code area runs from byte 3072 to 3072 + 4 + 2000: sectors 24..39 of its bank.
@@ -77,7 +43,7 @@ protected:
         ASSERT_TRUE(pty.PublishAsPort(ini, 1));
         // The link's polling tick, shortened: received chunks that come close together wait
         // for it, and a whole image is hundreds of replies.
-        rig.emplace(ini, 5, mainWindow, parms);
+        rig.emplace(ini, 5);
 
         firmware = fwtest::FirmwareBytes(32768, 1, kCodeLength, "Zoruvur-MX");
         AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
@@ -109,7 +75,7 @@ protected:
         return Until([&] { return State() == state; });
     }
 
-    const RecordingParmServices::Request& LastRequest() const { return parms.requests.back(); }
+    const FakeMainWindow::ParmRequest& LastRequest() const { return mainWindow.parmRequests.back(); }
 
     // The parameter services answer the request under way.
     void AnswerRead(bool found, bool mismatch = false) { Window().UpdateParms(found, mismatch); }
@@ -178,8 +144,7 @@ protected:
     std::string ini;
     PtyPair pty;
     SimBootloader boot{pty};
-    RecordingMainWindow mainWindow;
-    RecordingParmServices parms;
+    FakeMainWindow mainWindow;
     std::optional<ProgFlashRig> rig; // last: goes first
     fwtest::ByteBuffer firmware;
 };

@@ -31,7 +31,7 @@ TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mismatch " << c.typeMismatch << ", answers " << c.answers.size());
         boxes.Clear();
-        parms.requests.clear();
+        mainWindow.parmRequests.clear();
         UserParms = ModemParmImage{};
         UserParms.Identity.modelCode = 2;
         UserParms.Dev0.OriginAddress = 33;
@@ -56,7 +56,7 @@ TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
         EXPECT_EQ(boxes.Boxes()[0].title, "Parameter Error");
         EXPECT_EQ(Window().loaded, c.goesOn);
         if (!c.goesOn) {
-            EXPECT_EQ(parms.requests.size(), 1u); // the read only
+            EXPECT_EQ(mainWindow.parmRequests.size(), 1u); // the read only
             continue;
         }
         // Factory defaults follow in both cases; the restore only with the user's set.
@@ -68,7 +68,7 @@ TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
         if (c.restoreParms) {
             EXPECT_EQ(TransferParms, UserParms);
         }
-        EXPECT_EQ(mainWindow.filenameShows, 0);
+        EXPECT_EQ(mainWindow.filenamesShown, 0);
         Window().Unload();
     }
 }
@@ -124,7 +124,7 @@ TEST_F(ProgFlashTest, DeviceTwoSettingsTheRestoreCannotCarryPassTheVerifyAndAreR
     EXPECT_EQ(notice.find("DEV1:"), std::string::npos) << notice;
     EXPECT_EQ(boxes.Boxes()[0].title, "Parameters Changed");
     EXPECT_EQ(boxes.Boxes()[1].text, "Flash Programming Complete.");
-    EXPECT_EQ(parms.requests.size(), 5u); // one restore, verified at the first read-back
+    EXPECT_EQ(mainWindow.parmRequests.size(), 5u); // one restore, verified at the first read-back
 }
 
 TEST_F(ProgFlashTest, ReadBackThatNeverFindsParametersIsBounded)
@@ -186,7 +186,7 @@ TEST_F(ProgFlashTest, RetryAfterFailedFirstFactoryDefaultsProgramsTheFlash)
 
 TEST_F(ProgFlashTest, ParameterWindowsServeTheReadAndAnswerWhenCancelled)
 {
-    ProgFlashServices::RegisterParameterServices(nullptr); // the program's parameter windows
+    mainWindow.parmServices = false; // the program's parameter windows
     ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
     Window().buttonOK_Click();
     formParmsGetCurrent& reader = GlobalWindow<formParmsGetCurrent>();

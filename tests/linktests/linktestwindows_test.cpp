@@ -9,6 +9,7 @@
 #include "linktests/ui/linktestwindows.h"
 #include "linktests/ui/testwindowkit.h"
 
+#include "fake_main_window.h"
 #include "linktests_util.h"
 
 #include "diagnostics/stationfilter.h"
@@ -44,13 +45,11 @@ protected:
         ToolWindow::SetMdiArea(&area);
         TransferParms = ModemParmImage{};
         TransferParms.Identity.shortId = 5;
-        LinkTestWindows::Services services;
-        services.readCurrentParms = [this](ToolWindow*, std::int16_t mode, UnitAddress unit, auto done) {
-            parmReads.emplace_back(mode, unit);
-            done(parmsFound, false);
+        // The read service answers at once.
+        mainWindow.answerRead = [this](const FakeMainWindow::ParmRequest&, MainWindowSeam::ParmsReadDone done) {
+            bool typeMismatch = false;
+            done(parmsFound, typeMismatch);
         };
-        services.incrementTestNumber = [this](bool count) { increments.push_back(count); };
-        LinkTestWindows::SetServices(services);
         Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
     }
 
@@ -58,7 +57,6 @@ protected:
     {
         ToolWindows::DestroyAll();
         ToolWindow::SetMdiArea(nullptr);
-        LinkTestWindows::SetServices({});
         Diagnostics::ResetStationFilter(Diagnostics::StationFilter);
         EngineerMode = false;
         LinksOnFakes::TearDown();
@@ -82,8 +80,7 @@ protected:
     QTemporaryDir dir;
     QMdiArea area;
     bool parmsFound = true;
-    std::vector<std::pair<std::int16_t, UnitAddress>> parmReads;
-    std::vector<bool> increments;
+    FakeMainWindow mainWindow;
 };
 
 // ---- Offline link test -------------------------------------------------------------------
@@ -112,7 +109,10 @@ TEST_F(LinkTestWindow, OpensWithItsDefaultsAndHoldsTheDelayToTheBar)
     EXPECT_EQ(window.engine.blockDelayMs, 10000);
     EXPECT_EQ(window.textNumOfBlocks->text(), "0");
     // The first activation read the local parameters and the test-mode step left it idle.
-    EXPECT_EQ(parmReads, (std::vector<std::pair<std::int16_t, UnitAddress>>{{1, 0}}));
+    // (The read service reads the modem on the cable; the request names only the mode.)
+    ASSERT_EQ(mainWindow.parmRequests.size(), 1u);
+    EXPECT_TRUE(mainWindow.parmRequests[0].read);
+    EXPECT_EQ(mainWindow.parmRequests[0].mode, 1);
     EXPECT_EQ(window.engine.testState, LinkTestState::Idle);
     EXPECT_EQ(window.textLocalId->text(), "5");
     EXPECT_TRUE(window.buttonStart->isEnabled());

@@ -3,6 +3,8 @@
 // IDs, resends and the reset's time-outs.
 #include "test_windows_fixture.h"
 
+#include "fake_main_window.h"
+
 #include "foundation/ui/keys.h"
 #include "modem/globalx.h"
 #include "modem/ui/formprogcommentid.h"
@@ -25,9 +27,13 @@ protected:
         TransferParms.Dev0.OriginAddress = shortId;
         formProgCommentID& window = GlobalWindow<formProgCommentID>();
         // The service answers on a later turn of the event loop, as the real one does.
-        window.startParmsRead = [this](formProgCommentID& w) {
+        seam.answerRead = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone done) {
             ++reads;
-            QTimer::singleShot(0, &w, [&w] { w.UpdateParms(true, false); });
+            QTimer::singleShot(0, request.requester, [done] {
+                bool parmsWereFound = true;
+                bool typeMismatch = false;
+                done(parmsWereFound, typeMismatch);
+            });
         };
         main.menuEditProgCommentID_Click();
         EXPECT_TRUE(Until([&] { return reads > 0 && window.rule.cmdStep != formProgCommentID::StepReading; }));
@@ -37,6 +43,8 @@ protected:
     static std::string Caption(const QLabel& label) { return label.text().toLatin1().toStdString(); }
 
     int reads = 0;
+    // The main window's read service replaced; everything else reaches the main window.
+    FakeMainWindow seam{&main};
 };
 
 const std::string kMx203 = "001:LUMENWAVE v2.03 Zoruvur-MX BCD \"Old\"\r";

@@ -4,6 +4,7 @@
 // parameter set loaded into the simulated modem as its lists, radio deck and deck table.
 #pragma once
 
+#include "fake_main_window.h"
 #include "modem_window_fixture.h"
 
 #include "app/appstate.h"
@@ -12,15 +13,6 @@
 
 #include <utility>
 #include <vector>
-
-class RecordingMainWindow final : public MainWindowServices {
-public:
-    void IncrementTestNumber(bool tmpFlag) override { tmpFlag ? ++counted : ++cleared; }
-    void DisplayFilenames() override { ++filenamesShown; }
-    int counted = 0;
-    int cleared = 0;
-    int filenamesShown = 0;
-};
 
 class RecordingParmsSubscriber final : public ParmsSubscriber {
 public:
@@ -49,7 +41,6 @@ protected:
 
         StartPrimaryLink();
         ShowMdiArea(1200, 900);
-        ParmServices::RegisterMainWindow(&mainWindow);
 
         UserParms = DefaultImage();
         TransferParms = UserParms;
@@ -63,13 +54,12 @@ protected:
     void TearDown() override
     {
         CloseWindowsAndLink();
-        ParmServices::RegisterMainWindow(nullptr);
     }
 
     // The set the simulated modem holds: its banner's identity ("Zoruvur-MX v2.10.05") and
     // device settings that differ from the factory defaults.
     static ModemParmImage UnitImage() { return SimModemImage::LabUnit(); }
 
-    RecordingMainWindow mainWindow;
+    FakeMainWindow mainWindow;
     ModemParmImage unit;
 };

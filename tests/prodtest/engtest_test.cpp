@@ -83,7 +83,7 @@ TEST_F(EngTestTest, TimeOutResendsTheSamePairThenGivesUpWithItsMessage)
         ASSERT_TRUE(WaitCommands(from + 1 + resend));
     }
     EXPECT_EQ(CommandsFrom(from), Strings(4, "DEV00SET 019:000"));
-    EXPECT_EQ(counted, 3); // each resend counts on the main window's test number
+    EXPECT_EQ(mainWindow.counted, 3); // each resend counts on the main window's test number
     EXPECT_EQ(eng.retryCount, 3);
 
     eng.timerResponse_Timer(); // the fourth time-out gives up

@@ -8,7 +8,7 @@
 #include "modem_window_fixture.h"
 
 #include "app/appstate.h"
-#include "foundation/ui/mainservices.h"
+#include "fake_main_window.h"
 #include "platform/dde.h"
 #include "prodtest/ui/testconsole.h"
 #include "tuning/dacvalues.h"
@@ -31,9 +31,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
 
         ShowMdiArea(1600, 1100);
-        MainServices::Hooks hooks;
-        hooks.incrementTestNumber = [this](bool up) { up ? ++counted : ++cleared; };
-        MainServices::Register(hooks);
 
         UserParms = DefaultImage();
         TransferParms = UserParms;
@@ -44,8 +41,6 @@ protected:
     void TearDown() override
     {
         CloseWindowsAndLink();
-        MainServices::Register({});
-        TuningWindows::SetPeerHooks({});
         Platform::Dde::SetSocketFolder("");
         EngineerMode = false;
     }
@@ -102,6 +97,5 @@ protected:
     }
 
     ModemParmImage unit;
-    int counted = 0;
-    int cleared = 0;
+    FakeMainWindow mainWindow;
 };

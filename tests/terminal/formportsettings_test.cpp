@@ -3,6 +3,8 @@
 // statistics window.
 #include "terminal_fixture.h"
 
+#include "fake_main_window.h"
+
 #include "foundation/general.h"
 #include "foundation/ui/textnum.h"
 #include "terminal/ui/formcomstats.h"
@@ -20,17 +22,6 @@ namespace {
 
 class PortWindows : public TerminalFixture {
 protected:
-    void SetUp() override
-    {
-        TerminalFixture::SetUp();
-        TerminalWindows::SetDisplayComPorts([this] { ++statusRefreshes; });
-    }
-    void TearDown() override
-    {
-        TerminalWindows::SetDisplayComPorts({});
-        TerminalFixture::TearDown();
-    }
-
     formPortSettings& OpenSettings()
     {
         formPortSettings& window = TerminalWindows::PortSettings();
@@ -38,7 +29,7 @@ protected:
         return window;
     }
 
-    int statusRefreshes = 0;
+    FakeMainWindow mainWindow;
 };
 
 class Subscriber final : public CommSubscriber {};
@@ -122,7 +113,7 @@ TEST_F(PortWindows, OkRefusesEqualPortsThenWritesBothLinksAndReopensTheOneInUse)
     EXPECT_EQ(boxes.LastBox().title, "Port Number Error");
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Exclamation);
     EXPECT_TRUE(window.loaded);
-    EXPECT_EQ(statusRefreshes, 0);
+    EXPECT_EQ(mainWindow.comPortsShown, 0);
 
     window.primary.optionUseComPort->setChecked(true);
     window.secondary.comboPortNum->setCurrentIndex(2);
@@ -135,7 +126,7 @@ TEST_F(PortWindows, OkRefusesEqualPortsThenWritesBothLinksAndReopensTheOneInUse)
     window.buttonOK->click();
 
     EXPECT_FALSE(window.loaded);
-    EXPECT_EQ(statusRefreshes, 1);
+    EXPECT_EQ(mainWindow.comPortsShown, 1);
     EXPECT_EQ(primary.baudRate, 19200);
     EXPECT_EQ(primary.parityStr, "O");
     EXPECT_TRUE(primary.dtrEnabled);
@@ -175,7 +166,7 @@ TEST_F(PortWindows, SwapExchangesThePagesAndOnlyOkWritesThem)
     EXPECT_EQ(window.secondary.textTcpRemotePort->Value(), 6666);
     EXPECT_EQ(window.SecondaryRemotePort(), 23);
     window.buttonCancel->click();
-    EXPECT_EQ(statusRefreshes, 1);
+    EXPECT_EQ(mainWindow.comPortsShown, 1);
     EXPECT_TRUE(primary.tcpUseZovaPort);
     EXPECT_EQ(secondary.tcpRemotePort, 8000);
 

@@ -51,7 +51,7 @@ protected:
         ASSERT_EQ(w().tuneState, formTune::TuneReadingParms);
         ASSERT_EQ(w().currentStep, TuneStepReadParms);
         ASSERT_TRUE(RunParameterRead());
-        ASSERT_TRUE(Pump([&] { return dacWindowShown == 1; }));
+        ASSERT_TRUE(Pump([&] { return mainWindow.dacValuesShown == 1; }));
     }
 
     // The operator comes back to the wizard: the whole deck set-up for the step shown.
@@ -270,7 +270,7 @@ TEST_F(Tune, TestParametersGiveUpAfterTheFourthSend)
     }
     w().timerResponse_Timer();
     EXPECT_EQ(CommandsFrom(from), std::vector<std::string>(4, "DEV00SET 019:000"));
-    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text, "Unit Not Responding to Setting Test Parameters!");
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
@@ -295,7 +295,7 @@ TEST_F(Tune, CloseResetsTheUnitAndGivesUpOnASilentOne)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text, "Unit Not Responding to End Test!");
     EXPECT_FALSE(w().loaded);
-    EXPECT_EQ(packetTestShown, 0);
+    EXPECT_EQ(mainWindow.packetTestShown, 0);
 }
 
 TEST_F(Tune, LeavingTheReceiverTestsProgramsTheTunedSet)
@@ -389,7 +389,7 @@ TEST_F(Tune, ActivationDuringItsOwnReadKeepsTheRead)
     ASSERT_TRUE(Pump([&] { return !service.loaded; }, 15000));
     if (!w().IsActiveChild())
         w().SetFocusToWindow();
-    ASSERT_TRUE(Pump([&] { return dacWindowShown == 1 && w().tuneState == formTune::TuneIdle; }));
+    ASSERT_TRUE(Pump([&] { return mainWindow.dacValuesShown == 1 && w().tuneState == formTune::TuneIdle; }));
     EXPECT_EQ(w().modemParms.Identity.versionNumber, 221);
     EXPECT_EQ(w().currentStep, TuneStepTxSection);
 }
@@ -407,7 +407,7 @@ TEST_F(Tune, AFailedReadSetsNothingUpAndProgramsNothing)
     w().FinishTuning();
     EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
-    EXPECT_EQ(dacWindowShown, 1);
+    EXPECT_EQ(mainWindow.dacValuesShown, 1);
 }
 
 TEST_F(Tune, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)

@@ -81,7 +81,7 @@ TEST_F(Frame, ResendOnTimeOutAndGiveUpAfterTheFourthSend)
     w.timerResponse_Timer(); // the fourth time-out
 
     EXPECT_EQ(CommandsFrom(first), std::vector<std::string>(4, "DEV00NOVSET 221:005"));
-    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(mainWindow.counted, 3);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text, "Unit not responding to Program Selected Channel!");
     EXPECT_EQ(boxes.LastBox().title, "Error");

@@ -7,7 +7,7 @@
 #include "modem_window_fixture.h"
 
 #include "app/appstate.h"
-#include "foundation/ui/mainservices.h"
+#include "fake_main_window.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "tuning/ui/formtune.h"
 #include "tuning/ui/formusertest.h"
@@ -26,11 +26,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
 
         ShowMdiArea(1400, 1000);
-        MainServices::Hooks hooks;
-        hooks.incrementTestNumber = [this](bool up) { up ? ++counted : ++cleared; };
-        hooks.displayFilenames = [this] { ++filenamesShown; };
-        MainServices::Register(hooks);
-        TuningWindows::SetPeerHooks({[this] { ++dacWindowShown; }, [this] { ++packetTestShown; }});
 
         UserParms = DefaultImage();
         TransferParms = UserParms;
@@ -47,8 +42,6 @@ protected:
     void TearDown() override
     {
         CloseWindowsAndLink();
-        MainServices::Register({});
-        TuningWindows::SetPeerHooks({});
     }
 
     // The modem on the cable: a Zoruvur-MX 2.21 (sixteen channels) with channel 6 selected.
@@ -72,9 +65,5 @@ protected:
     }
 
     ModemParmImage unit;
-    int counted = 0;
-    int cleared = 0;
-    int filenamesShown = 0;
-    int dacWindowShown = 0;
-    int packetTestShown = 0;
+    FakeMainWindow mainWindow;
 };

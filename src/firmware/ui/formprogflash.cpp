@@ -3,7 +3,7 @@
 #include "firmware/ui/formprogflash.h"
 
 #include "app/appstate.h"
-#include "firmware/ui/progflashservices.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "foundation/ui/panel3d.h"
@@ -188,7 +188,7 @@ void formProgFlash::Send(std::string_view text)
 
 void formProgFlash::CountResend()
 {
-    ProgFlashServices::IncrementTestNumber(true);
+    MainWindowSeam::Current().IncrementTestNumber(true);
 }
 
 void formProgFlash::ApplyBootloaderSettings()
@@ -363,7 +363,7 @@ void formProgFlash::buttonOK_Click()
         vars_.jobState = FlashJobState::ReadingParms;
         vars_.tableOnly = true;
     }
-    ProgFlashServices::IncrementTestNumber(false);
+    MainWindowSeam::Current().IncrementTestNumber(false);
 }
 
 void formProgFlash::buttonCancel_Click()
@@ -458,7 +458,7 @@ void formProgFlash::timerResponse_Timer()
             v.retryCount = 0;
             StartResponseTimer();
             if (EngineerMode && DebugMode)
-                ProgFlashServices::ClearPrimaryTerminals();
+                MainWindowSeam::Current().ClearPrimaryTerminals();
             v.jobState = FlashJobState::AwaitRestart;
         }
         break;

@@ -5,8 +5,9 @@
 //
 // Around every flashing job the modem's parameters are kept: they are read first, a
 // factory-defaults job runs before the first bootloader stage, and afterwards the parameters
-// are programmed back and read again to verify them (the parameter services of
-// progflashservices.h do the reading and programming).
+// are programmed back and read again to verify them (the main window's parameter services,
+// mainwindowseam.h, do the reading and programming; without a main window, the program's own
+// parameter windows do).
 //
 // The job is a state machine (FlashJobState) driven by the OK and Cancel buttons, the link's
 // raw-data, DSR and QSP callbacks, the parameter services' call-backs, the window's
@@ -154,7 +155,9 @@ public:
 private:
     // Job steps.
     void StopRun();
+    // The main window's parameter services, or the parameter windows without one.
     void ReadCurrentParms(std::int32_t parmMode);
+    void RunParmJob(std::int32_t parmMode);
     FlashStage FirstFlashingStage() const;
     bool LoadImages(FlashStage stage);
     bool LoadImageFile(FlashImageKind kind, const std::string& displayName);

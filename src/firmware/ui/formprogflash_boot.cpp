@@ -5,7 +5,7 @@
 
 #include "app/appstate.h"
 #include "firmware/debugfiles.h"
-#include "firmware/ui/progflashservices.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
@@ -424,7 +424,7 @@ void formProgFlash::SendRun()
         return;
     }
     if (EngineerMode && DebugMode)
-        ProgFlashServices::ClearPrimaryTerminals();
+        MainWindowSeam::Current().ClearPrimaryTerminals();
     timerResponse->stop();
     rx_.Expect(ProgFlash::BootloaderReply::None);
     Send(BootloaderCommandSet::Run);

@@ -4,7 +4,8 @@
 #include "firmware/ui/formprogflash.h"
 
 #include "app/appstate.h"
-#include "firmware/ui/progflashservices.h"
+#include "firmware/ui/parmwindowslink.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "link/classcomm.h"
@@ -55,15 +56,23 @@ std::string UnrestoredDeviceParms(const ModemParmImage& kept, const ModemParmIma
 
 void formProgFlash::ReadCurrentParms(std::int32_t parmMode)
 {
-    if (auto* services = ProgFlashServices::RegisteredParameterServices())
-        services->ReadCurrentParms(*this, parmMode);
+    const auto done = [this](bool& parmsWereFound, bool& typeMismatch) { UpdateParms(parmsWereFound, typeMismatch); };
+    if (!MainWindowSeam::Current().ReadCurrentParms(*this, parmMode, MainWindowSeam::Start::AfterEvent, done))
+        ParmWindowsLink::ReadCurrentParms(*this, parmMode);
+}
+
+void formProgFlash::RunParmJob(std::int32_t parmMode)
+{
+    const std::int32_t zovaShortID = UserParms.Dev0.OriginAddress;
+    const auto done = [this](bool& programCompleted) { ProgrammingComplete(programCompleted); };
+    if (!MainWindowSeam::Current().RunParmJob(*this, parmMode, zovaShortID, MainWindowSeam::Start::AfterEvent, done))
+        ParmWindowsLink::RunParmJob(*this, parmMode, zovaShortID);
 }
 
 void formProgFlash::StartFactoryDefaults()
 {
     vars_.flashStage = FlashStage::StageFactoryDefaults;
-    if (auto* services = ProgFlashServices::RegisteredParameterServices())
-        services->RunParmJob(*this, JobFactoryDefaults, UserParms.Dev0.OriginAddress);
+    RunParmJob(JobFactoryDefaults);
     vars_.jobState = FlashJobState::DefaultsJob;
 }
 
@@ -102,8 +111,7 @@ void formProgFlash::StartParmRestore()
             v.savedParms.Dev0.ExtendedTxTurnOn = RecommendedExtendedTurnOn;
         }
     }
-    if (auto* services = ProgFlashServices::RegisteredParameterServices())
-        services->RunParmJob(*this, JobRestoreParms, UserParms.Dev0.OriginAddress);
+    RunParmJob(JobRestoreParms);
     v.jobState = FlashJobState::RestoreJob;
     SetProgramCaption("Programming Parameters.\r\n...Please Wait...");
 }
@@ -144,7 +152,7 @@ void formProgFlash::FirstReadDone(bool parmsWereFound, bool typeMismatch)
         v.modemModel = v.savedParms.Identity.modelCode;
         // The name marks that the data in the program is now the modem's; nothing is written.
         AppState::DataFileName = General::GetPathPart(AppState::DataFileName) + "/prgflash.dat";
-        ProgFlashServices::DisplayFilenames();
+        MainWindowSeam::Current().DisplayFilenames();
     } else {
         v.doFactoryDefaults = false;
         v.restoreParms = false;
@@ -335,7 +343,7 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
             "Do you want to save the Parameters for a later attempt?",
             Platform::MsgButtons::YesNo);
         if (save == Platform::MsgResult::Yes)
-            ProgFlashServices::SaveFileAs();
+            MainWindowSeam::Current().SaveFileAs();
     }
     StopRun();
     Unload();

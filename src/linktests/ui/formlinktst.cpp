@@ -4,6 +4,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/reportfile.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "linktests/reportfile.h"
 #include "linktests/ui/testwindowkit.h"
@@ -249,16 +250,15 @@ void formLinkTst::ShowCounters()
 void formLinkTst::RequestLocalParms()
 {
     const std::uint32_t request = ++parmsRequest_;
-    const auto& service = CurrentServices().readCurrentParms;
-    if (!service) {
+    const bool asked = MainWindowSeam::Current().ReadCurrentParms(
+        *this, 1, MainWindowSeam::Start::Now, [this, request](bool& parmsWereFound, bool& typeMismatch) {
+            if (request == parmsRequest_ && loaded)
+                UpdateParms(parmsWereFound, typeMismatch);
+        });
+    if (!asked) {
         // No parameter service: the read ends without a set, as a failed read does.
         engine.UpdateParms(false, false);
-        return;
     }
-    service(this, 1, 0, [this, request](bool parmsWereFound, bool typeMismatch) {
-        if (request == parmsRequest_ && loaded)
-            UpdateParms(parmsWereFound, typeMismatch);
-    });
 }
 
 void formLinkTst::UpdateParms(bool parmsWereFound, bool typeMismatch)
@@ -290,6 +290,5 @@ void formLinkTst::ShowLocalParms(const ModemParmImage& parms)
 
 void formLinkTst::IncrementTestNumber(bool count)
 {
-    if (const auto& service = CurrentServices().incrementTestNumber)
-        service(count);
+    MainWindowSeam::Current().IncrementTestNumber(count);
 }

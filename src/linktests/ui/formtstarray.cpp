@@ -2,6 +2,7 @@
 
 #include "foundation/convert.h"
 #include "foundation/modes.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "linktests/ui/testwindowkit.h"
 
@@ -196,12 +197,9 @@ bool formTstArray::DribbleBitChecked()
 
 void formTstArray::MarkDribbleBit(const std::string& text)
 {
-    const auto& service = CurrentServices().terminalRxSpecial;
-    if (!service)
-        return;
     // Primary hex, Primary ASCII, Secondary hex, Secondary ASCII.
     for (const int kind : {4, 0, 5, 1})
-        service(kind, text);
+        MainWindowSeam::Current().TerminalRxSpecial(kind, text);
 }
 
 void formTstArray::ShowLabels()

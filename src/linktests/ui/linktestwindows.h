@@ -6,7 +6,6 @@
 //                 "Arra&y Test" ShowArrayTest, "Pin&g Test" (menuUtilsPingTest) ShowPingTest;
 //   Engineer menu: "&Packet Test" ShowPacketTest, "&Array Test" ShowArrayTest,
 //                  "Port &Test" ShowPortTest.
-// The main window also installs the services of testwindowkit.h (SetServices).
 #pragma once
 
 #include <string>

@@ -12,17 +12,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <utility>
 
 namespace LinkTestWindows {
 
 namespace {
-
-Services& ServiceStore()
-{
-    static Services services;
-    return services;
-}
 
 bool IsControlDrag(const QMimeData* data, const QObject* source)
 {
@@ -31,16 +24,6 @@ bool IsControlDrag(const QMimeData* data, const QObject* source)
 }
 
 } // namespace
-
-void SetServices(Services services)
-{
-    ServiceStore() = std::move(services);
-}
-
-const Services& CurrentServices()
-{
-    return ServiceStore();
-}
 
 QString ToWidget(const std::string& text)
 {

@@ -1,15 +1,11 @@
 // What the test windows share: controls made with their control names and captions, text
-// between the program's bytes and the widgets, a text field that takes part in drag and
-// drop, and the services of the main window the windows reach through registered calls.
+// between the program's bytes and the widgets, and a text field that takes part in drag and
+// drop.
 #pragma once
-
-#include "modem/records.h"
 
 #include <QLineEdit>
 #include <QString>
 
-#include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -20,26 +16,8 @@ class QPushButton;
 class QScrollBar;
 class QWidget;
 class TextNum;
-class ToolWindow;
 
 namespace LinkTestWindows {
-
-// What the main window provides to the test windows. A service left empty is skipped.
-struct Services {
-    // The status bar's resend counter: True counts up, False empties it.
-    std::function<void(bool count)> incrementTestNumber;
-    // The read-current-parameters service: reads unit dstID's parameter set in parmMode into
-    // TransferParms and then calls done(parmsWereFound, typeMismatch). A read that is under way
-    // is ended first. The service hands the focus back to requester when the read ends.
-    std::function<void(ToolWindow* requester, std::int16_t parmMode, UnitAddress dstID,
-                       std::function<void(bool parmsWereFound, bool typeMismatch)> done)>
-        readCurrentParms;
-    // A text for the receive pane of a terminal window (by TerminalKind) when it is loaded.
-    std::function<void(int terminalKind, const std::string& text)> terminalRxSpecial;
-};
-
-void SetServices(Services services);
-const Services& CurrentServices();
 
 // Program text (bytes) for a widget and back.
 QString ToWidget(const std::string& text);

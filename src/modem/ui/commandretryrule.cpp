@@ -1,6 +1,6 @@
 #include "modem/ui/commandretryrule.h"
 
-#include "foundation/ui/mainservices.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "link/socketdialog.h"
 #include "modem/zoruvurtx.h"
 #include "platform/dialogs.h"
@@ -182,5 +182,5 @@ void CommandRetryRule::ShowNotResponding(const std::string& text)
 
 void CommandRetryRule::IncrementTestNumber(bool tmpFlag)
 {
-    MainServices::IncrementTestNumber(tmpFlag);
+    MainWindowSeam::Current().IncrementTestNumber(tmpFlag);
 }

@@ -3,6 +3,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "modem/globalx.h"
 #include "modem/zoruvurtx.h"
 #include "platform/dialogs.h"
@@ -176,17 +177,16 @@ void formProgCommentID::buttonClose_Click()
 
 void formProgCommentID::ReadCurrentParms()
 {
-    if (!startParmsRead) {
-        rule.cmdStep = StepReading;
-        parmsAreCurrent = true;
-        UpdateParms(false, false);
-        return;
-    }
-    // A read under way is abandoned first and tells this window so (back to idle); the new
-    // read is then registered and shown, and only then is this window reading.
-    startParmsRead(*this);
+    // The parameter set without the channel table. A read under way is abandoned first and
+    // tells this window so (back to idle); the new read is then registered and shown, and
+    // only then is this window reading.
+    const bool asked = MainWindowSeam::Current().ReadCurrentParms(
+        *this, 1, MainWindowSeam::Start::Now,
+        [this](bool& parmsWereFound, bool& typeMismatch) { UpdateParms(parmsWereFound, typeMismatch); });
     rule.cmdStep = StepReading;
     parmsAreCurrent = true;
+    if (!asked)
+        UpdateParms(false, false);
 }
 
 void formProgCommentID::UpdateParms(bool parmsWereFound, bool /*typeMismatch*/)

@@ -3,10 +3,9 @@
 // save into the modem's non-volatile memory, then a station reset so that it takes effect.
 // One global instance, a modeless child of the main window (Edit menu).
 //
-// The modem's current parameters come from the read-current-parameters service of the
-// parameter transfer windows, installed in startParmsRead; the service calls UpdateParms
-// when it has filled TransferParms. Without a service a read ends at once as one that found
-// nothing.
+// The modem's current parameters come from the main window's read-current-parameters service
+// (mainwindowseam.h), which calls UpdateParms when it has filled TransferParms. Without a main
+// window a read ends at once as one that found nothing.
 #pragma once
 
 #include "foundation/ui/textnum.h"
@@ -20,7 +19,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class QLabel;
@@ -79,11 +77,6 @@ public:
     std::int16_t lastPortNumber = 0;
     // The window's own copy of the modem's parameter set.
     ModemParmImage windowParms;
-
-    // The read-current-parameters service: abandons a read under way, then reads the
-    // parameter set (without the channel table) of the modem on the cable and calls
-    // UpdateParms on this window when done. Empty: no service in this program.
-    std::function<void(formProgCommentID&)> startParmsRead;
 
     // Window events.
     void Form_Load() override;

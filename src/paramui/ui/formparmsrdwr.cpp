@@ -4,6 +4,7 @@
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/panel3d.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -392,7 +393,7 @@ void formParmsRdWr::buttonOK_Click()
         return;
     SetActivity(std::string("Reading\r\n") + info->workingCaption);
     if (parmMode == ParmJob::CopyProduction)
-        ParmServices::ProdFreqsSaveChanges();
+        MainWindowSeam::Current().ProdFreqsSaveChanges();
     if (info->validatesFirst)
         ValidateBeforeProgram();
     else
@@ -477,7 +478,7 @@ void formParmsRdWr::FinishRead()
         break;
     case ParmJob::ReadProduction:
         DidararIVSpecial::CopyRadioToTransceiver(TestRadSpecs, jobParms);
-        ParmServices::ProdFreqsUpdateChanges();
+        MainWindowSeam::Current().ProdFreqsUpdateChanges();
         AppState::TestFileName = InFolderOf(AppState::TestFileName, "upload.tst");
         break;
     default:
@@ -488,7 +489,7 @@ void formParmsRdWr::FinishRead()
     }
     rule.cmdStep = StateIdle;
     if (known) {
-        ParmServices::DisplayFilenames();
+        MainWindowSeam::Current().DisplayFilenames();
         if (!autoStart && !autoReset)
             Platform::MsgBox("Reading Parameters Complete.", Platform::MsgButtons::OK,
                              Platform::MsgIcon::Information, CompleteTitle);
@@ -911,7 +912,7 @@ void formParmsRdWr::ResetTimeout()
         const auto count = static_cast<std::int16_t>(rule.retryCount + 1);
         ResetUnit();
         rule.retryCount = count;
-        ParmServices::IncrementTestNumber(true);
+        MainWindowSeam::Current().IncrementTestNumber(true);
         return;
     }
     if (CommandRetryRule::Link().FindNextQspBaud() != 0) {
@@ -1016,7 +1017,7 @@ void formParmsRdWr::timerResponse_Timer()
             rule.NoteSend(rule.dstID, true);
             TransmitWrite(current);
             rule.StartTimer();
-            ParmServices::IncrementTestNumber(true);
+            MainWindowSeam::Current().IncrementTestNumber(true);
             return;
         }
         rule.cmdStep = StateIdle;
@@ -1030,7 +1031,7 @@ void formParmsRdWr::timerResponse_Timer()
             const auto count = static_cast<std::int16_t>(rule.retryCount + 1);
             SendFactoryDefaults();
             rule.retryCount = count;
-            ParmServices::IncrementTestNumber(true);
+            MainWindowSeam::Current().IncrementTestNumber(true);
         } else if (CommandRetryRule::Link().FindNextQspBaud() != 0) {
             SendFactoryDefaults();
         } else {

@@ -5,11 +5,11 @@
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "modem/globalx.h"
 #include "modem/linkgates.h"
-#include "paramui/parmservices.h"
 #include "paramui/ui/commandtextvalidator.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
@@ -909,7 +909,7 @@ bool formRadioParms::Form_Unload()
 
 void formRadioParms::UpdateChanges()
 {
-    ParmServices::CommentIdUpdateChanges();
+    MainWindowSeam::Current().CommentIdUpdateChanges();
     if (!loaded)
         return;
     editParms = UserParms;

@@ -1,10 +1,10 @@
 #include "paramui/ui/parmreadsteps.h"
 
+#include "foundation/ui/mainwindowseam.h"
 #include "modem/globalx.h"
 #include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/parmjobs.h"
-#include "paramui/parmservices.h"
 #include "params/deckblocks.h"
 #include "params/devicelists.h"
 #include "platform/dialogs.h"
@@ -98,7 +98,7 @@ void ParmReadSteps::Start(bool withTable, const ModemParmImage& from)
     parms = from;
     deckTable.fill(0);
     host_.ReadProgress(0);
-    ParmServices::IncrementTestNumber(false);
+    MainWindowSeam::Current().IncrementTestNumber(false);
     rule_.StopTimer();
     stepsDone = 0;
     // The step is entered before anything leaves, so that a reply that arrives while a box
@@ -311,7 +311,7 @@ void ParmReadSteps::OnTimeout()
             dev2List.clear();
         Transmit(offset);
         rule_.StartTimer();
-        ParmServices::IncrementTestNumber(true);
+        MainWindowSeam::Current().IncrementTestNumber(true);
         return;
     }
     if (offset == Banner &&

@@ -3,6 +3,7 @@
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/dialogkeys.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "platform/dialogs.h"
@@ -568,6 +569,6 @@ void formPortSettings::Form_Load()
 
 bool formPortSettings::Form_Unload()
 {
-    TerminalWindows::DisplayComPorts();
+    MainWindowSeam::Current().DisplayComPorts();
     return true;
 }

@@ -18,12 +18,6 @@ std::array<QPointer<formHexText>, TerminalKindCount>& Terminals()
     return terminals;
 }
 
-std::function<void()>& DisplayHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 } // namespace
 
 void CreateTerminals()
@@ -90,17 +84,6 @@ void SaveAll(const std::string& fileName)
     }
     PortSettings().SaveFormParameters(fileName, PortSettingsSection);
     ComStats().SaveFormParameters(fileName, ComStatsSection);
-}
-
-void SetDisplayComPorts(std::function<void()> displayComPorts)
-{
-    DisplayHandler() = std::move(displayComPorts);
-}
-
-void DisplayComPorts()
-{
-    if (DisplayHandler())
-        DisplayHandler()();
 }
 
 void AfterSwap()

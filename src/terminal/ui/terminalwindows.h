@@ -1,12 +1,10 @@
 // What the main window needs of this folder's windows: the eight terminal objects (created
 // at its load, each with its kind), the port settings and port statistics windows, their
-// persistence at start-up and shut-down, and the main window's status-bar refresh that the
-// port settings window calls when it closes.
+// persistence at start-up and shut-down.
 #pragma once
 
 #include "terminal/terminalkinds.h"
 
-#include <functional>
 #include <string>
 
 class formComStats;
@@ -36,10 +34,6 @@ void SaveAll(const std::string& fileName);
 // The settings sections of the two dialogs.
 inline constexpr const char* PortSettingsSection = "Port Settings Window";
 inline constexpr const char* ComStatsSection = "Port Stats Window";
-
-// The main window's DisplayComPorts, run when the port settings window closes.
-void SetDisplayComPorts(std::function<void()> displayComPorts);
-void DisplayComPorts();
 
 // After ComGen::SwapCommPorts: the port settings window shows the links' new settings when it
 // is loaded (its UpdateChanges).

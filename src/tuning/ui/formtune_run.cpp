@@ -6,13 +6,13 @@
 #include "diagnostics/diagdecoders.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/convert.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
 #include "modem/zoruvurtxblocks.h"
 #include "params/devicelists.h"
 #include "radio/fcsettings.h"
 #include "tuning/tunecalc.h"
-#include "tuning/ui/tuningwindows.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -257,7 +257,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         } else if (currentStep == TuneStepReadParms) {
             tuneState = TuneIdle;
             ShowFirstGroupStep();
-            TuningWindows::ShowDacValues();
+            MainWindowSeam::Current().ShowDacValues();
         } else {
             tuneState = TuneOntp;
             SendText("ONTP");
@@ -478,7 +478,7 @@ void formTune::ResetExchangeEnded()
     if (closeAfterReset)
         Unload();
     else
-        TuningWindows::ShowPacketTest();
+        MainWindowSeam::Current().ShowPacketTest();
 }
 
 // ---- Time-outs and polling -----------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "foundation/ui/keys.h"
-#include "foundation/ui/mainservices.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "app/appstate.h"
 #include "modem/globalx.h"
@@ -389,7 +389,7 @@ void formTune::LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRa
     const std::string testFile = TuneCalc::FirstExistingFile(candidates, AppState::TestFileName);
     if (DidararIVSpecial::LoadTransceiverFile(TestRadSpecs, testFile)) {
         AppState::TestFileName = testFile;
-        MainServices::DisplayFilenames();
+        MainWindowSeam::Current().DisplayFilenames();
     }
 
     hiBand = HighBandDigit();
@@ -401,7 +401,7 @@ void formTune::LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRa
     const std::string dataFile = TuneCalc::FirstExistingFile(candidates, AppState::DataFileName);
     if (DidararIVSpecial::LoadParmFile(UserParms, dataFile)) {
         AppState::DataFileName = dataFile;
-        MainServices::DisplayFilenames();
+        MainWindowSeam::Current().DisplayFilenames();
     }
 }
 

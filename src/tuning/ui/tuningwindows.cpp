@@ -3,36 +3,7 @@
 #include "tuning/ui/formtune.h"
 #include "tuning/ui/formusertest.h"
 
-#include <utility>
-
 namespace TuningWindows {
-
-namespace {
-
-PeerHooks& Hooks()
-{
-    static PeerHooks hooks;
-    return hooks;
-}
-
-} // namespace
-
-void SetPeerHooks(PeerHooks hooks)
-{
-    Hooks() = std::move(hooks);
-}
-
-void ShowDacValues()
-{
-    if (Hooks().showDacValues)
-        Hooks().showDacValues();
-}
-
-void ShowPacketTest()
-{
-    if (Hooks().showPacketTest)
-        Hooks().showPacketTest();
-}
 
 void OpenTuneRadio()
 {

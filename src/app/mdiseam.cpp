@@ -1,0 +1,176 @@
+// The main window's side of the main-window seam beyond its status bar and file commands:
+// the parameter read and job services, the terminals, the windows that keep their own copy of
+// a parameter set, and the windows one window opens for another.
+#include "app/mdimain.h"
+
+#include "linktests/ui/linktestwindows.h"
+#include "modem/ui/formprogcommentid.h"
+#include "paramui/parmservices.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
+#include "prodtest/ui/prodtestwindows.h"
+#include "terminal/terminalkinds.h"
+#include "terminal/ui/formhextext.h"
+#include "terminal/ui/terminalwindows.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Stands in for a tool window on a parameter service's list: the service calls it when its
+// read or job ends and the request's own call-back gets the outcome; the window that asked is
+// the one the service checks for being loaded and gives the focus back. Each request has its
+// own stand-in, so a new request made while one runs first ends that one and tells its
+// requester, then registers itself.
+template <class Subscriber>
+class StandIn : public Subscriber {
+public:
+    explicit StandIn(ToolWindow& requester) : requester_(&requester) {}
+    bool SubscriberLoaded() const override { return !requester_.isNull() && requester_->loaded; }
+    void SubscriberTakeFocus() override
+    {
+        if (!requester_.isNull())
+            requester_->SetFocusToWindow();
+    }
+
+protected:
+    // Hands the outcome to the request's call-back once. Nothing of this object is touched
+    // after the call-back, which may run a modal box.
+    template <class Done, class... Outcome>
+    static void Deliver(Done& pending, Outcome&... outcome)
+    {
+        Done done = std::move(pending);
+        pending = {};
+        if (done)
+            done(outcome...);
+    }
+
+private:
+    QPointer<ToolWindow> requester_;
+};
+
+class ParmReadRequest final : public StandIn<ParmsSubscriber> {
+public:
+    ParmReadRequest(ToolWindow& requester, MainWindowSeam::ParmsReadDone done)
+        : StandIn(requester), done_(std::move(done))
+    {
+    }
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override
+    {
+        Deliver(done_, parmsWereFound, typeMismatch);
+    }
+
+private:
+    MainWindowSeam::ParmsReadDone done_;
+};
+
+class ParmJobRequest final : public StandIn<ProgCompleteSubscriber> {
+public:
+    ParmJobRequest(ToolWindow& requester, MainWindowSeam::ParmJobDone done)
+        : StandIn(requester), done_(std::move(done))
+    {
+    }
+    void ProgrammingComplete(bool& programCompleted) override { Deliver(done_, programCompleted); }
+
+private:
+    MainWindowSeam::ParmJobDone done_;
+};
+
+template <class Request>
+std::vector<std::unique_ptr<Request>>& Requests()
+{
+    static std::vector<std::unique_ptr<Request>> requests;
+    return requests;
+}
+
+// Keeps a new stand-in and, once the present event has finished, drops every stand-in that
+// the service no longer holds (one of them may still be answering further up the call stack).
+template <class Request, class Service>
+Request* Keep(std::unique_ptr<Request> request, Service& service)
+{
+    Request* kept = request.get();
+    Requests<Request>().push_back(std::move(request));
+    Service* held = &service;
+    QTimer::singleShot(0, held, [held] {
+        std::erase_if(Requests<Request>(),
+                      [held](const std::unique_ptr<Request>& r) { return !held->IsRegistered(r.get()); });
+    });
+    return kept;
+}
+
+} // namespace
+
+bool MDIMain::ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start, ParmsReadDone done)
+{
+    StartRequest(start, requester, [&requester, parmMode, done = std::move(done)]() mutable {
+        auto request = std::make_unique<ParmReadRequest>(requester, std::move(done));
+        ParmReadRequest* kept = Keep(std::move(request), GlobalWindow<formParmsGetCurrent>());
+        // Ends a read under way (its requester is told) before this request is registered.
+        ParmWindows::ReadCurrentParameters(parmMode, kept);
+    });
+    return true;
+}
+
+bool MDIMain::RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
+                         ParmJobDone done)
+{
+    StartRequest(start, requester, [&requester, parmMode, zovaShortID, done = std::move(done)]() mutable {
+        auto request = std::make_unique<ParmJobRequest>(requester, std::move(done));
+        ParmJobRequest* kept = Keep(std::move(request), GlobalWindow<formParmsRdWr>());
+        ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept);
+    });
+    return true;
+}
+
+void MDIMain::ForgetParmRequests()
+{
+    Requests<ParmReadRequest>().clear();
+    Requests<ParmJobRequest>().clear();
+}
+
+void MDIMain::ClearPrimaryTerminals()
+{
+    for (const TerminalKind kind : {TerminalKind::PrimaryAscii, TerminalKind::PrimaryHex})
+        if (formHexText& terminal = TerminalWindows::Terminal(kind); terminal.loaded)
+            terminal.buttonClearRx_Click();
+}
+
+void MDIMain::TerminalRxSpecial(int terminalKind, const std::string& text)
+{
+    if (terminalKind < 0 || terminalKind > 7)
+        return;
+    formHexText& terminal = TerminalWindows::Terminal(static_cast<TerminalKind>(terminalKind));
+    if (terminal.loaded)
+        terminal.RxSpecial(text);
+}
+
+void MDIMain::CommentIdUpdateChanges()
+{
+    GlobalWindow<formProgCommentID>().UpdateChanges();
+}
+
+void MDIMain::ProdFreqsUpdateChanges()
+{
+    ProdTestWindows::ProdFreqsUpdateChanges();
+}
+
+void MDIMain::ProdFreqsSaveChanges()
+{
+    ProdTestWindows::ProdFreqsSaveChanges();
+}
+
+void MDIMain::ShowDacValues()
+{
+    ProdTestWindows::OpenDacVals();
+}
+
+void MDIMain::ShowPacketTest()
+{
+    LinkTestWindows::ShowPacketTest();
+}

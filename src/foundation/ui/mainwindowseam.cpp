@@ -1,0 +1,46 @@
+#include "foundation/ui/mainwindowseam.h"
+
+#include "foundation/ui/toolwindow.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+MainWindowSeam* installed = nullptr;
+
+} // namespace
+
+MainWindowSeam& MainWindowSeam::Current()
+{
+    static MainWindowSeam none;
+    return installed != nullptr ? *installed : none;
+}
+
+MainWindowSeam* MainWindowSeam::Install(MainWindowSeam* seam)
+{
+    return std::exchange(installed, seam);
+}
+
+void MainWindowSeam::StartRequest(Start start, ToolWindow& requester, std::function<void()> request)
+{
+    if (start == Start::Now) {
+        request();
+        return;
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        if (requester.loaded)
+            request();
+        return;
+    }
+    QPointer<ToolWindow> target(&requester);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, request = std::move(request)] {
+            if (!target.isNull() && target->loaded)
+                request();
+        },
+        Qt::QueuedConnection);
+}
