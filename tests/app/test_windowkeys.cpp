@@ -30,11 +30,7 @@ class WindowKeys : public ModemWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PrepareSettings());
-        ResetModes();
-        LoadTestRadio();
-        StartPrimaryLink();
-        ShowMdiArea(1200, 900);
+        ASSERT_NO_FATAL_FAILURE(StartWindowsWithTestRadio());
         QApplication::setActiveWindow(area);
     }
     void TearDown() override { CloseWindowsAndLink(); }

@@ -18,12 +18,7 @@ class CalWindowTest : public ModemWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PrepareSettings());
-        ResetModes();
-        LoadTestRadio();
-
-        StartPrimaryLink();
-        ShowMdiArea(1200, 900);
+        ASSERT_NO_FATAL_FAILURE(StartWindowsWithTestRadio());
 
         unit = UnitImage();
         UserParms = unit;

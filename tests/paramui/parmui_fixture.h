@@ -35,12 +35,7 @@ class ParmWindowTest : public ModemWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PrepareSettings());
-        ResetModes();
-        LoadTestRadio();
-
-        StartPrimaryLink();
-        ShowMdiArea(1200, 900);
+        ASSERT_NO_FATAL_FAILURE(StartWindowsWithTestRadio());
 
         UserParms = DefaultImage();
         TransferParms = UserParms;

@@ -112,6 +112,17 @@ protected:
         ToolWindow::SetMdiArea(area);
     }
 
+    // The usual start of a window test: settings file, modes of a field build, the test radio,
+    // the Primary link on the simulated modem and a 1200 x 900 MDI area.
+    void StartWindowsWithTestRadio()
+    {
+        ASSERT_NO_FATAL_FAILURE(PrepareSettings());
+        ResetModes();
+        LoadTestRadio();
+        StartPrimaryLink();
+        ShowMdiArea(1200, 900);
+    }
+
     // Unloads and destroys every tool window, removes the MDI area and releases the links.
     void CloseWindowsAndLink(ToolWindow::UnloadMode mode = ToolWindow::UnloadMode::Code)
     {
