@@ -265,6 +265,9 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
         Platform::DoEvents();
         if (!autoStartClient_)
             autoStartClient_ = std::make_unique<AutoStartClient>(*this);
+        // As every read, it starts from the program's set, so a value an older modem does
+        // not report keeps the default instead of a zero.
+        TransferParms = UserParms;
         ParmWindows::ReadCurrentParameters(2, autoStartClient_.get());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "modem/globalx.h"
 
+#include <bitset>
 #include <optional>
 #include <type_traits>
 
@@ -453,22 +454,76 @@ std::int16_t EncodeDev2Parms(ParmList& list, const ModemParmImage& image)
     return BuildPortDevice<Device2Parms>(list, image, image.Dev2, nullptr);
 }
 
+namespace {
+
+// Takes the parameters the image's set did not read out of a changed list: what they hold
+// is not the modem's, so it is never written as a change. Result: the list's upper index
+// (0 when only the end pair is left).
+std::int16_t DropUnread(ParmList& list, const std::bitset<256>& unread)
+{
+    std::erase_if(list, [&unread](const ParmPair& pair) {
+        return pair.parmNumber >= 0 && pair.parmNumber < 255 &&
+               unread.test(static_cast<std::size_t>(pair.parmNumber));
+    });
+    return list.empty() ? 0 : static_cast<std::int16_t>(list.size() - 1);
+}
+
+} // namespace
+
 std::int16_t EncodeChangedDev0Parms(ParmList& list, const ModemParmImage& image,
                                     const ModemParmImage& reference)
 {
-    return BuildDev0(list, image, &reference);
+    BuildDev0(list, image, &reference);
+    return DropUnread(list, image.Unread.Devices[0]);
 }
 
 std::int16_t EncodeChangedDev1Parms(ParmList& list, const ModemParmImage& image,
                                     const ModemParmImage& reference)
 {
-    return BuildPortDevice<Device1Parms>(list, image, image.Dev1, &reference.Dev1);
+    BuildPortDevice<Device1Parms>(list, image, image.Dev1, &reference.Dev1);
+    return DropUnread(list, image.Unread.Devices[1]);
 }
 
 std::int16_t EncodeChangedDev2Parms(ParmList& list, const ModemParmImage& image,
                                     const ModemParmImage& reference)
 {
-    return BuildPortDevice<Device2Parms>(list, image, image.Dev2, &reference.Dev2);
+    BuildPortDevice<Device2Parms>(list, image, image.Dev2, &reference.Dev2);
+    return DropUnread(list, image.Unread.Devices[2]);
+}
+
+std::bitset<256> NumbersMissingFrom(const ParmList& list)
+{
+    std::bitset<256> missing;
+    missing.set();
+    missing.reset(255);
+    for (const ParmPair& pair : list)
+        if (pair.parmNumber >= 0 && pair.parmNumber < 255)
+            missing.reset(static_cast<std::size_t>(pair.parmNumber));
+    return missing;
+}
+
+void NoteEditedValues(ModemParmImage& edited, const ModemParmImage& before)
+{
+    UnreadValues& marks = edited.Unread;
+    if (edited.Cwid != before.Cwid)
+        marks.Cwid = false;
+    if (edited.Table != before.Table)
+        marks.Table = false;
+    // The parameters whose values differ, whatever their marks.
+    ModemParmImage unmarked = edited;
+    unmarked.Unread = {};
+    ParmList changed;
+    auto clear = [&changed](std::bitset<256>& device) {
+        for (const ParmPair& pair : changed)
+            if (pair.parmNumber >= 0 && pair.parmNumber < 255)
+                device.reset(static_cast<std::size_t>(pair.parmNumber));
+    };
+    EncodeChangedDev0Parms(changed, unmarked, before);
+    clear(marks.Devices[0]);
+    EncodeChangedDev1Parms(changed, unmarked, before);
+    clear(marks.Devices[1]);
+    EncodeChangedDev2Parms(changed, unmarked, before);
+    clear(marks.Devices[2]);
 }
 
 std::int16_t TestModeParms(ParmList& list, ModemParmImage& image, bool keep)

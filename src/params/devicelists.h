@@ -9,6 +9,7 @@
 #include "modem/records.h"
 #include "params/modemparmimage.h"
 
+#include <bitset>
 #include <cstdint>
 
 namespace DidararIVParms {
@@ -29,13 +30,24 @@ std::int16_t EncodeDev1Parms(ParmList& list, const ModemParmImage& image);
 std::int16_t EncodeDev2Parms(ParmList& list, const ModemParmImage& image);
 
 // The same with only the parameters whose fields differ between image and reference (values
-// coded from image); a list with nothing changed holds only the end pair and gives 0.
+// coded from image), leaving out the parameters the image marks as unread (its source's read
+// did not include them, UnreadValues); a list with nothing changed holds only the end pair
+// and gives 0.
 std::int16_t EncodeChangedDev0Parms(ParmList& list, const ModemParmImage& image,
                                     const ModemParmImage& reference);
 std::int16_t EncodeChangedDev1Parms(ParmList& list, const ModemParmImage& image,
                                     const ModemParmImage& reference);
 std::int16_t EncodeChangedDev2Parms(ParmList& list, const ModemParmImage& image,
                                     const ModemParmImage& reference);
+
+// The parameter numbers 0..254 that list does not hold: what a read of that list leaves
+// unread.
+std::bitset<256> NumbersMissingFrom(const ParmList& list);
+
+// Clears the unread marks of edited for every value the operator changed from before (the
+// CWID, the tables, and each device parameter whose coded value differs): an edited value is
+// the operator's and is written like any other.
+void NoteEditedValues(ModemParmImage& edited, const ModemParmImage& before);
 
 // The list that puts a modem into test mode: unless keep, (19, 0) and (31, 0), with
 // SendScrambledFlags and TxTimeout of the image cleared to match. No end pair. Result: the

@@ -52,8 +52,11 @@ std::string MergeInto(ModemParmImage& dst, const ModemParmImage& src, Merge kind
     if (kind == Merge::Copy || all || (kind == Merge::Zova && !programming))
         dst.Identity.comment = src.Identity.comment;
 
-    dst.Cwid.interval = src.Cwid.interval;
-    dst.Cwid.idText = src.Cwid.idText.empty() ? std::string(" ") : src.Cwid.idText;
+    // A value the source's read did not include stays as the unit has it (UnreadValues).
+    if (!src.Unread.Cwid) {
+        dst.Cwid.interval = src.Cwid.interval;
+        dst.Cwid.idText = src.Cwid.idText.empty() ? std::string(" ") : src.Cwid.idText;
+    }
 
     RadioTuneParms& t = dst.Tune;
     const RadioTuneParms& s = src.Tune;
@@ -157,8 +160,12 @@ std::string MergeInto(ModemParmImage& dst, const ModemParmImage& src, Merge kind
     if (kind == Merge::Zova)
         dst.Dev2.DteBaudRate = 15;
 
-    if (all)
+    if (all && !src.Unread.Table)
         dst.Table = src.Table;
+    // Device parameters the source did not read keep their marks, so that the changed lists
+    // leave them out.
+    for (std::size_t device = 0; device < dst.Unread.Devices.size(); ++device)
+        dst.Unread.Devices[device] |= src.Unread.Devices[device];
     return text;
 }
 

@@ -15,6 +15,8 @@
 #include "radio/calibration.h"
 #include "radio/radiotune.h"
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 
 // Device 0: radio link and network.
@@ -141,6 +143,20 @@ struct Device2Parms : DataPortParms {
     bool operator==(const Device2Parms&) const = default;
 };
 
+// The values of a set that the read which filled it did not include: the CWID when the
+// modem had no CWID step (older firmware, or a link to the Zova port), the device parameters
+// missing from the modem's lists, and the calibration tables when the read did not take the
+// deck table. Such a value only holds what the set held before the read; a write leaves the
+// unit's own value in its place unless the operator has edited it.
+struct UnreadValues {
+    bool Cwid = false;
+    bool Table = false;
+    // Parameter numbers by device (0..2); 255, the end of a list, is never marked.
+    std::array<std::bitset<256>, 3> Devices{};
+
+    bool operator==(const UnreadValues&) const = default;
+};
+
 // One modem's whole parameter set.
 struct ModemParmImage {
     ModemIdentity Identity;
@@ -152,8 +168,16 @@ struct ModemParmImage {
     Device1Parms Dev1;
     Device2Parms Dev2;
     CalibrationTables Table;
+    // Where the values came from; not part of the values, so two sets with the same values
+    // compare equal whatever their marks.
+    UnreadValues Unread;
 
-    bool operator==(const ModemParmImage&) const = default;
+    bool operator==(const ModemParmImage& other) const
+    {
+        return Identity == other.Identity && ListParms == other.ListParms && Cwid == other.Cwid
+            && Tune == other.Tune && Freq == other.Freq && Dev0 == other.Dev0
+            && Dev1 == other.Dev1 && Dev2 == other.Dev2 && Table == other.Table;
+    }
 };
 
 // The user's set (loaded from and saved to the parameter data file, edited by the

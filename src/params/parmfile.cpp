@@ -530,6 +530,8 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
     DataPortKeys(image.Dev1, Reader{r, kDev1});
     DataPortKeys(image.Dev2, Reader{r, kDev2});
     ReadTables(r, image.Table);
+    // The file's values are the operator's stored set: none of them is waiting for a read.
+    image.Unread = {};
     return true;
 }
 

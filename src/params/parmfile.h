@@ -13,8 +13,8 @@
 
 namespace DidararIVSpecial {
 
-// Reads fileName into image. False, with image untouched, when fileName is empty, not
-// absolute or names no existing file; otherwise true.
+// Reads fileName into image and clears its unread marks. False, with image untouched, when
+// fileName is empty, not absolute or names no existing file; otherwise true.
 bool LoadParmFile(ModemParmImage& image, const std::string& fileName);
 
 // Writes image to fileName, creating the file when needed; keys of other programs stay.

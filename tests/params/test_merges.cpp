@@ -1,6 +1,7 @@
 #include "params/merges.h"
 
 #include "foundation/modes.h"
+#include "params/devicelists.h"
 #include "params/factorydefaults.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
@@ -8,6 +9,8 @@
 #include "scripted_responder.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace DidararIVSpecial;
@@ -165,6 +168,55 @@ TEST_F(ParamsMerges, WhatEachMergeCarries)
     MergeParmsFromFile4(zova, user, false);
     EXPECT_EQ(zova.Identity.comment, "user");
     EXPECT_FALSE(zova.Dev1.DcdSwitched);
+}
+
+// Values the source's read did not include stay the unit's in every merge, and never go
+// into a changed list, until the operator edits them.
+TEST_F(ParamsMerges, UnreadValuesOfTheSourceAreNotWrittenUntilEdited)
+{
+    unit.Cwid = {30, "ABC123"};
+    unit.Table.TablesValid = true;
+    unit.Table.PwrTableID = 3;
+    user.Cwid = {0, ""};
+    user.Table.PwrTableID = 5;
+    user.Unread.Cwid = true;
+    user.Unread.Table = true;
+    user.Unread.Devices[0].set(31); // TxTimeout, 12 in the user's set
+    ASSERT_NE(user.Dev0.TxTimeout, unit.Dev0.TxTimeout);
+    auto changedNumbers = [this](const ModemParmImage& merged) {
+        ParmList list;
+        DidararIVParms::EncodeChangedDev0Parms(list, merged, unit);
+        std::vector<int> numbers;
+        for (const ParmPair& pair : list)
+            numbers.push_back(pair.parmNumber);
+        return numbers;
+    };
+
+    for (auto* merge : {+[](ModemParmImage& d, const ModemParmImage& s) { MergeParmsFromFile(d, s); },
+                        +[](ModemParmImage& d, const ModemParmImage& s) { MergeParmsFromFile2(d, s, false); },
+                        +[](ModemParmImage& d, const ModemParmImage& s) { MergeParmsFromFile3(d, s); },
+                        +[](ModemParmImage& d, const ModemParmImage& s) { MergeParmsFromFile4(d, s, false); }}) {
+        ModemParmImage merged = unit;
+        merge(merged, user);
+        EXPECT_EQ(merged.Cwid, unit.Cwid);
+        EXPECT_EQ(merged.Table, unit.Table);
+        const std::vector<int> numbers = changedNumbers(merged);
+        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 31), 0);
+    }
+
+    // The operator changes the CWID and the transmit time-out: both are the operator's now.
+    ModemParmImage edited = user;
+    edited.Cwid = {10, "XYZ"};
+    edited.Dev0.TxTimeout = 20;
+    DidararIVParms::NoteEditedValues(edited, user);
+    EXPECT_FALSE(edited.Unread.Cwid);
+    EXPECT_TRUE(edited.Unread.Table);
+    EXPECT_FALSE(edited.Unread.Devices[0].test(31));
+    ModemParmImage merged = unit;
+    MergeParmsFromFile(merged, edited);
+    EXPECT_EQ(merged.Cwid, (CwidParameters{10, "XYZ"}));
+    const std::vector<int> numbers = changedNumbers(merged);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 31), 1);
 }
 
 TEST_F(ParamsMerges, SourceWithoutSixteenChannelsCarriesChannelZeroOnly)

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -100,5 +102,71 @@ TEST_F(EditorMenuTest, ReadEditorOkProgramChangesNothingInTheModem)
         EXPECT_EQ(c.find("SET"), std::string::npos) << c;
     EXPECT_TRUE(boxes.Boxes().empty());
 }
+
+// A read that did not include a value (no CWID step with the link set to the Zova port, or
+// a modem whose lists leave parameters out), then Program Parameters to a modem that has
+// them, with nothing edited: the modem keeps its own values, value by value.
+struct UnreadCase {
+    const char* name;
+    bool zovaPort;           // the read goes without its CWID step
+    bool shortLists;         // the read's device lists lack a parameter each
+};
+
+class UnreadValuesTest : public EditorMenuTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadValuesTest, ProgramWithoutAnEditKeepsWhatTheReadDidNotSee)
+{
+    const UnreadCase c = GetParam();
+    ModemParmImage unit = SimModemImage::LabUnit();
+    unit.Cwid = {30, "ABC123"};
+    LoadSim(unit);
+    sim.SetReply("CWID", "001:CWID is 30,\"ABC123\",");
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    const auto lists = std::make_tuple(sim.DeviceList(0), sim.DeviceList(1), sim.DeviceList(2));
+    auto without = [](std::vector<std::pair<int, int>> pairs, int number) {
+        std::erase_if(pairs, [number](const auto& pair) { return pair.first == number; });
+        return pairs;
+    };
+    if (c.shortLists) {
+        // Transmit time-out and DTE rate are not reported by this read.
+        sim.SetDeviceList(0, without(std::get<0>(lists), 31));
+        sim.SetDeviceList(1, without(std::get<1>(lists), 11));
+    }
+    classComm& link = ComGen::PrimaryComm();
+    link.tcpUseZovaPort = c.zovaPort;
+    ASSERT_NO_FATAL_FAILURE(RunMenuJob("menuEditReadParms", ParmJob::Read));
+    link.tcpUseZovaPort = false;
+    const auto& readCommands = sim.Commands();
+    EXPECT_EQ(std::count(readCommands.begin(), readCommands.end(), "CWID"), c.zovaPort ? 0 : 1);
+
+    // The modem now reports everything.
+    sim.SetDeviceList(0, std::get<0>(lists));
+    sim.SetDeviceList(1, std::get<1>(lists));
+    const std::size_t before = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(RunMenuJob("menuEditProgram", ParmJob::ProgramSeries));
+    for (const std::string& command : CommandsFrom(before)) {
+        EXPECT_NE(command.rfind("CWID ", 0), 0u) << command;
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+    }
+    EXPECT_EQ(sim.DeviceList(0), std::get<0>(lists));
+    EXPECT_EQ(sim.DeviceList(1), std::get<1>(lists));
+    // The series dialog waits for the next unit.
+    QTest::mouseClick(GlobalWindow<formParmsRdWr>().buttonCancel, Qt::LeftButton);
+
+    // Read back: the station identification is the modem's own, interval and text.
+    ASSERT_NO_FATAL_FAILURE(RunMenuJob("menuEditReadParms", ParmJob::Read));
+    EXPECT_EQ(UserParms.Cwid.interval, 30);
+    EXPECT_EQ(UserParms.Cwid.idText, "ABC123");
+    EXPECT_EQ(UserParms.Dev0.TxTimeout, unit.Dev0.TxTimeout);
+    EXPECT_EQ(UserParms.Dev1.DteBaudRate, unit.Dev1.DteBaudRate);
+    for (const auto& box : boxes.Boxes())
+        ADD_FAILURE() << box.title << ": " << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, UnreadValuesTest,
+                         ::testing::Values(UnreadCase{"ZovaPort", true, false},
+                                           UnreadCase{"ShortLists", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

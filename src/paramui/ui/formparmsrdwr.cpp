@@ -545,7 +545,8 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
         if (alerts && !alert(second))
             return stop();
         read.tableNeeded = true;
-        encodeTable(UserParms);
+        // The merged tables: the user's, or the unit's own when the user's set never read them.
+        encodeTable(jobParms);
         break;
     }
     case ParmJob::CopyProduction:

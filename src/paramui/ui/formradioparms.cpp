@@ -12,6 +12,7 @@
 #include "modem/linkgates.h"
 #include "paramui/ui/commandtextvalidator.h"
 #include "paramui/ui/guarded.h"
+#include "params/devicelists.h"
 #include "platform/dialogs.h"
 #include "radio/channelvalidation.h"
 #include "radio/imageradio.h"
@@ -930,6 +931,7 @@ bool formRadioParms::SaveChanges()
     GatherParms();
     const std::int16_t freqIndex = DidararIVSynthesizer::ValidateChannelFreqs(editParms, true);
     if (freqIndex == NoFrequencyInError) {
+        DidararIVParms::NoteEditedValues(editParms, UserParms);
         UserParms = editParms;
         General::ShowModemIdentity(editParms.Identity, editParms.Table, false);
         return true;

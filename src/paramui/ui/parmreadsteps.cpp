@@ -96,6 +96,8 @@ void ParmReadSteps::Start(bool withTable, const ModemParmImage& from)
     tableNeeded = withTable;
     stepsPlanned = withTable ? StepsWithTable : StepsWithoutTable;
     parms = from;
+    // Every value counts as read until a step shows that the modem did not report it.
+    parms.Unread = {};
     deckTable.fill(0);
     host_.ReadProgress(0);
     MainWindowSeam::Current().IncrementTestNumber(false);
@@ -208,6 +210,7 @@ void ParmReadSteps::CompleteStep(std::int32_t offset)
         } else {
             parms.Cwid.interval = 0;
             parms.Cwid.idText.clear();
+            parms.Unread.Cwid = true;
         }
         sixteenChannels = GlobalX::SupportsSixteenChannels(parms.Identity);
         if (sixteenChannels)
@@ -276,6 +279,10 @@ void ParmReadSteps::Finish()
     DidararIVParms::DecodeDev0Parms(parms, dev0List);
     DidararIVParms::DecodeDev1Parms(parms, dev1List);
     DidararIVParms::DecodeDev2Parms(parms, dev2List);
+    parms.Unread.Devices = {DidararIVParms::NumbersMissingFrom(dev0List),
+                            DidararIVParms::NumbersMissingFrom(dev1List),
+                            DidararIVParms::NumbersMissingFrom(dev2List)};
+    parms.Unread.Table = !tableNeeded;
     if (tableNeeded) {
         tableBytes.assign(TableBufferValues, 0);
         std::copy(deckTable.begin(), deckTable.end(), tableBytes.begin());
