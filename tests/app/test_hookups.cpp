@@ -288,6 +288,7 @@ protected:
         EngineerMode = true;
         ProductionMode = false;
         window = std::make_unique<MDIMain>(ini);
+        TransferParms = ModemParmImage{}; // as a fresh run holds it
         window->MDIForm_Load("/ats=" + Path("unit7.dat"));
     }
     void TearDown() override
@@ -304,6 +305,9 @@ TEST_F(AutoStartTest, ReadsTheModemWritesTheFileAndEnds)
     EXPECT_EQ(window->autoStartPath, Path("unit7.dat"));
     // The read service runs from the end of the load; the first activation does nothing.
     EXPECT_TRUE(GlobalWindow<formParmsGetCurrent>().loaded);
+    // It reads into the program's set, so a value the modem does not report keeps its default.
+    EXPECT_EQ(TransferParms, UserParms);
+    EXPECT_NE(UserParms.Dev0.PacketLength, 0);
     window->MDIForm_Activate();
     EXPECT_FALSE(window->activatedOnce);
 

@@ -271,43 +271,51 @@ TEST_F(TerminalSockets, UdpTerminalWithoutRemoteHostAnswersWhoeverSentLast)
     EXPECT_FALSE(udp.textRemotePort->locked());
 }
 
-TEST_F(TerminalSockets, UdpTerminalKeepsItsConfiguredPeer)
+// The destination follows the last sender, and the caption and the "Remote Port" field
+// always name where the next typed line goes, also after "Set Ports".
+TEST_F(TerminalSockets, UdpTerminalCaptionNamesWhereItsNextLineGoes)
 {
-    // The configured peer and a stranger on another port of the same host.
     QUdpSocket peer;
-    QUdpSocket stranger;
+    QUdpSocket other;
     ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
-    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(other.bind(QHostAddress::LocalHost, 0));
     const std::string section = "UDP Socket Text Window";
     Platform::WritePrivateProfileString(section, "Local Port", "0", ini);
     Platform::WritePrivateProfileString(section, "Remote Address", "127.0.0.1", ini);
     Platform::WritePrivateProfileString(section, "Remote Port", std::to_string(peer.localPort()), ini);
     TerminalWindows::RestoreAll(ini);
-    DebugMode = true;
     formHexText& udp = Open(TerminalKind::UdpAscii);
     classComm& link = ComGen::PrimaryComm();
     ASSERT_TRUE(link.GetUdpOpened());
     const auto port = static_cast<quint16>(link.GetUdpLocalPort());
 
-    // The stranger's datagram is shown, not echoed, and does not take the destination over.
-    stranger.writeDatagram("intruder", QHostAddress::LocalHost, port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(udp.textRxedData).find("intruder") != std::string::npos; }, kIoWaitMs));
-    EXPECT_EQ(link.GetWorkingUdpRemotePort(), peer.localPort());
-    // The configured peer's datagram is echoed back to it (debug mode).
-    peer.writeDatagram("hello", QHostAddress::LocalHost, port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, kIoWaitMs));
-    QByteArray got(64, '\0');
-    got.resize(peer.readDatagram(got.data(), got.size()));
-    EXPECT_EQ(got, "hello");
-    DebugMode = false;
+    // The next line goes to `to`: caption, field, and the datagram itself.
+    auto nextLineGoesTo = [&](QUdpSocket& to, QUdpSocket& notTo, const char* line) {
+        const QString target = QString(" -> 127.0.0.1:%1").arg(to.localPort());
+        EXPECT_TRUE(udp.windowTitle().endsWith(target)) << udp.windowTitle().toStdString();
+        EXPECT_EQ(udp.textRemotePort->Value(), to.localPort());
+        udp.textTxData->clear(); // the entry keeps the line sent before
+        Type(udp, std::string(line) + "\r");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return to.hasPendingDatagrams(); }, kIoWaitMs));
+        QByteArray got(64, '\0');
+        got.resize(to.readDatagram(got.data(), got.size()));
+        EXPECT_EQ(got, QByteArray(line) + "\r\n");
+        // Loopback delivers at once: a datagram sent to the other would be waiting by now.
+        EXPECT_FALSE(notTo.hasPendingDatagrams());
+    };
+    auto receive = [&](QUdpSocket& from, const char* text) {
+        from.writeDatagram(text, QHostAddress::LocalHost, port);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Text(udp.textRxedData).find(text) != std::string::npos; },
+                                    kIoWaitMs));
+    };
 
-    Type(udp, "reply\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, kIoWaitMs));
-    got.resize(64);
-    got.resize(peer.readDatagram(got.data(), got.size()));
-    EXPECT_EQ(got, "reply\r\n");
-    // Loopback delivers at once: an echo or reply sent to the stranger would be waiting by now.
-    EXPECT_FALSE(stranger.hasPendingDatagrams());
+    nextLineGoesTo(peer, other, "first");
+    receive(other, "from other");
+    nextLineGoesTo(other, peer, "second");
+    udp.buttonTcpUdp->click(); // "Set Ports" re-opens with what the fields show
+    nextLineGoesTo(other, peer, "third");
+    receive(peer, "from peer");
+    nextLineGoesTo(peer, other, "fourth");
 }
 
 using TerminalDde = TerminalFixture;

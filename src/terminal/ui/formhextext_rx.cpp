@@ -134,27 +134,20 @@ void formHexText::RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, std:
         return;
     WritePeerHeader(tmpPeerAddrStr);
     const std::int32_t peerPort = tmpPeerPort < 0 ? tmpPeerPort + 65536 : tmpPeerPort;
-    // Every datagram is shown, but only a terminal set up without a remote host answers
-    // whoever sent last; otherwise the destination stays the configured host and port, and
-    // the debug echo goes only back to that peer.
-    const bool noConfiguredHost = classComm::IsAnyUdpHost(remoteHost);
-    const bool fromPeer = commLink != nullptr && commLink->IsUdpPeerOf(remoteHost, tmpPeerAddrStr)
-                          && (noConfiguredHost || peerPort == remotePort);
-    if (commLink != nullptr && noConfiguredHost
+    // The sender becomes the destination: the terminal's lines and its debug echo go to
+    // whoever sent last, and the caption and fields show it.
+    if (commLink != nullptr
         && (tmpPeerAddrStr != lastShownPeer || peerPort != commLink->GetUdpRemotePort())) {
         lastShownPeer = tmpPeerAddrStr;
         commLink->SetUdpRemotePort(peerPort);
         commLink->SetUdpHostAddr(tmpPeerAddrStr);
-        ShowAddresses();
-    } else if (commLink != nullptr && tmpPeerAddrStr != lastShownPeer) {
-        lastShownPeer = tmpPeerAddrStr;
         ShowAddresses();
     }
     if (asciiMode)
         AppendRx(rxStr, false);
     else
         AppendRxHex(rxStr);
-    if (DebugMode && fromPeer) {
+    if (DebugMode && commLink != nullptr) {
         std::string echo = rxStr;
         commLink->SendStrUdp(echo, static_cast<std::int32_t>(echo.size()));
     }

@@ -127,11 +127,15 @@ void formHexText::ShowAddresses()
         const std::string localAddress = link.GetUdpLocalAddr();
         const std::string name = link.GetUdpHostName();
         if (link.GetUdpOpened()) {
+            // Where typed text goes: the destination, which follows the last sender (the
+            // receive side makes every sender the destination), not a peer seen since.
             localShown = link.GetUdpLocalPort();
             const std::string peer = link.GetUdpPeerAddr();
-            address = FirstNotEmpty({&peer, &hostAddr, &localAddress});
+            address = FirstNotEmpty({&hostAddr, &peer, &localAddress});
             host = FirstNotEmpty({&name, &hostAddr, &peer, &localAddress});
-            port = link.GetUdpPeerPort();
+            port = link.GetUdpRemotePort();
+            if (port == 0)
+                port = link.GetUdpPeerPort();
         } else {
             localShown = link.GetWorkingUdpLocalPort();
             address = FirstNotEmpty({&hostAddr, &localAddress});
