@@ -75,6 +75,25 @@ int DataFormatIndex(const DataFormatCodes& codes)
     return seven * 6 + parity * 2 + twoStops;
 }
 
+std::optional<int> DataFormatEntry(const DataFormatCodes& codes)
+{
+    const int index = DataFormatIndex(codes);
+    if (DataFormatOf(index) == codes)
+        return index;
+    return std::nullopt;
+}
+
+std::string DataFormatCodesText(const DataFormatCodes& codes)
+{
+    return "Parity " + std::to_string(codes.parityBits) + ", Stop " + std::to_string(codes.stopBits) +
+           ", Data " + std::to_string(codes.dataBits);
+}
+
+std::string OutsideListText(std::string_view value)
+{
+    return std::string(value) + " (not in list)";
+}
+
 DataFormatCodes DataFormatOf(int index)
 {
     if (index < 0 || index >= DataFormatCount)

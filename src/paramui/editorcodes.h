@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,15 @@ struct DataFormatCodes {
     std::int16_t parityBits = 0; // 0 none, 1 odd, 3 even
     std::int16_t stopBits = 1;   // 1 one, 3 two
     std::int16_t dataBits = 3;   // 3 eight, 2 seven
+
+    bool operator==(const DataFormatCodes&) const = default;
 };
 // The list entry of the stored codes; unknown codes count as the first choice.
 int DataFormatIndex(const DataFormatCodes& codes);
+// The list entry that stands for exactly these codes; std::nullopt when none does.
+std::optional<int> DataFormatEntry(const DataFormatCodes& codes);
+// The codes named for an entry of their own ("Parity 2, Stop 2, Data 1").
+std::string DataFormatCodesText(const DataFormatCodes& codes);
 // The codes of a list entry (an index outside the list gives entry 0).
 DataFormatCodes DataFormatOf(int index);
 
@@ -95,6 +102,12 @@ std::int16_t LabelTenths(std::string_view text);
 
 // The caption of a row for the channel number n (from 1): "&5:", "1&0:".
 std::string FreqChanCaption(int channelNumber);
+
+// ---- Stored codes without a list entry ----------------------------------------------------
+
+// The text of the entry a list shows for a stored value that none of its entries stands for:
+// the value, marked as not in the list ("4 (not in list)").
+std::string OutsideListText(std::string_view value);
 
 // ---- Texts that go into commands -----------------------------------------------------------
 

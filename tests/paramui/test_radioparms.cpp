@@ -6,7 +6,9 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/formradioparms.h"
+#include "paramui/editorcodes.h"
 #include "paramui/ui/parmwindows.h"
+#include "params/parmfile.h"
 #include "radio/imageradio.h"
 
 #include <QCheckBox>
@@ -14,9 +16,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 #include <tuple>
@@ -275,6 +279,73 @@ TEST_F(Editor, EditsStillReachTheRecord)
     EXPECT_EQ(editor.editParms.Dev0.ChannelSelectVoltageValue, 47);
     editor.optionExt1ChanSelect->setChecked(true);
     EXPECT_EQ(editor.scrollChanSelectVoltage->value(), 47);
+}
+
+// A data file with a code that no entry of its list stands for: the list shows the code
+// itself, marked, and OK saves it unchanged; choosing any other entry is an edit.
+TEST_F(Editor, CodeOutsideItsListIsShownAsItselfAndSavedUnchanged)
+{
+    using Field = std::function<int(const ModemParmImage&)>;
+    struct Case {
+        const char* list;
+        std::function<void(ModemParmImage&)> set;
+        Field field;
+        const char* shown;
+        int fallback; // the entry that used to stand in for the code (-1: the last)
+        // The field's value for the list entry picked instead.
+        std::function<int(QComboBox*, int)> codeOf;
+    };
+    auto itemCode = [](QComboBox* combo, int index) { return combo->itemData(index).toInt(); };
+    const std::vector<Case> cases{
+        {"comboDteBaudRate", [](auto& p) { p.Dev1.DteBaudRate = 4; },
+         [](const auto& p) -> int { return p.Dev1.DteBaudRate; }, "4 (not in list)", -1, itemCode},
+        {"comboNetBaudRate", [](auto& p) { p.Tune.ChanBW = 1; p.Dev0.NetBaudRate = 8; },
+         [](const auto& p) -> int { return p.Dev0.NetBaudRate; }, "8 (not in list)", -1, itemCode},
+        {"comboChanBandwidth", [](auto& p) { p.Tune.ChanBW = 3; },
+         [](const auto& p) -> int { return p.Tune.ChanBW; }, "3 (not in list)", 0, itemCode},
+        {"comboDataFormat", [](auto& p) { p.Dev1.ParityBits = 2; },
+         [](const auto& p) -> int { return p.Dev1.ParityBits; }, "Parity 2, Stop 1, Data 3 (not in list)", 0,
+         [](QComboBox*, int index) { return static_cast<int>(RadioParmsCodes::DataFormatOf(index).parityBits); }},
+        {"comboSelectedChan", [](auto& p) { p.Dev0.ExternalIo = 0; p.Dev0.SelectedChannelIndex = 20; },
+         [](const auto& p) -> int { return p.Dev0.SelectedChannelIndex; }, "21 (not in list)", -1,
+         [](QComboBox*, int index) { return index; }},
+    };
+    const std::string file = Path("outside.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ModemParmImage image = SixteenChannelImage();
+        c.set(image);
+        ASSERT_TRUE(DidararIVSpecial::SaveParmFile(file, image));
+        UserParms = DefaultImage();
+        ASSERT_TRUE(DidararIVSpecial::LoadParmFile(UserParms, file));
+        const int stored = c.field(UserParms);
+
+        ParmWindows::OpenRadioParms();
+        formRadioParms& editor = GlobalWindow<formRadioParms>();
+        ASSERT_TRUE(editor.loaded);
+        auto* combo = editor.findChild<QComboBox*>(c.list);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText().toStdString(), c.shown);
+        QTest::mouseClick(editor.buttonOK, Qt::LeftButton);
+        ASSERT_FALSE(editor.loaded);
+        EXPECT_EQ(c.field(UserParms), stored);
+
+        // Choosing the entry that used to stand in for the code is an edit.
+        ParmWindows::OpenRadioParms();
+        ASSERT_TRUE(editor.loaded);
+        int entries = combo->count();
+        if (combo->itemText(entries - 1).endsWith("(not in list)"))
+            --entries;
+        const int other = c.fallback < 0 ? entries - 1 : c.fallback;
+        ASSERT_GE(other, 0);
+        combo->setCurrentIndex(other);
+        const int chosen = c.codeOf(combo, other);
+        QTest::mouseClick(editor.buttonOK, Qt::LeftButton);
+        ASSERT_FALSE(editor.loaded);
+        EXPECT_EQ(c.field(UserParms), chosen);
+        EXPECT_NE(chosen, stored);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(Editor, QuarterChannelOffersItsSpeedsAndTheEncodeBox)

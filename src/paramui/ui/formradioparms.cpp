@@ -148,6 +148,55 @@ void SelectByData(QComboBox* combo, int value, int fallback)
     SelectIndex(combo, index);
 }
 
+// The role that marks the entry a list shows for a stored value none of its entries stands
+// for.
+constexpr int OutsideListRole = Qt::UserRole + 1;
+
+bool IsOutsideEntry(const QComboBox* combo, int index)
+{
+    return index >= 0 && combo->itemData(index, OutsideListRole).toBool();
+}
+
+// Takes out the entry added for a value outside the list, raising nothing.
+void RemoveOutsideEntry(QComboBox* combo)
+{
+    const QSignalBlocker blocker(combo);
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (IsOutsideEntry(combo, i))
+            combo->removeItem(i);
+}
+
+// Selects the entry at index, or, for std::nullopt (a stored value none of the entries stands
+// for), an entry of its own at the end, named by valueText and marked as not in the list. So
+// every list shows what is saved: left alone it gives the stored value back, and choosing any
+// other entry is an edit. An earlier entry of that kind goes first.
+void SelectStored(QComboBox* combo, std::optional<int> index, const std::string& valueText, int data)
+{
+    RemoveOutsideEntry(combo);
+    if (!index) {
+        AddItem(combo, Text(OutsideListText(valueText)), data);
+        index = combo->count() - 1;
+        combo->setItemData(*index, true, OutsideListRole);
+    }
+    SelectIndex(combo, *index);
+}
+
+// Selects the entry whose item data is the stored code (see SelectStored).
+void SelectByCode(QComboBox* combo, int code)
+{
+    const int index = combo->findData(code);
+    SelectStored(combo, index >= 0 ? std::optional<int>(index) : std::nullopt, std::to_string(code), code);
+}
+
+// The channel index the channel list shows: its entry's position, or the stored index an
+// entry of its own stands for.
+std::int16_t ShownChannel(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    const int channel = IsOutsideEntry(combo, index) ? combo->itemData(index).toInt() : std::max(0, index);
+    return static_cast<std::int16_t>(std::clamp(channel, 0, static_cast<int>(INT16_MAX)));
+}
+
 // The list interface of the radio routines on a drop-down list.
 class ComboList final : public ListControl {
 public:
@@ -896,6 +945,8 @@ void formRadioParms::Form_Load()
     UpdateChanges();
     ComboList ranges(comboRadioRange);
     RadioGeneral::FillRangeCombo(ranges, SelectedData(comboRadioType).value_or(0));
+    // The refill keeps a nearby range; the list shows the stored one, as every list does.
+    SelectByCode(comboRadioRange, editParms.Tune.RadioRange);
     RememberShown();
 }
 
@@ -975,6 +1026,10 @@ void formRadioParms::FillNetSpeedList(bool pickDefault)
         comboZoruvurMCompatibility->setEnabled(true);
     }
     const int previous = std::max(0, comboNetBaudRate->currentIndex());
+    // A stored speed the list has no entry for stays shown until the operator picks another.
+    const std::optional<int> outsideCode = !pickDefault && IsOutsideEntry(comboNetBaudRate, previous)
+                                               ? SelectedData(comboNetBaudRate)
+                                               : std::nullopt;
     const bool restricted = SelectedData(comboModemType) == std::optional<int>(1) ||
                             comboZoruvurMCompatibility->currentIndex() != 0;
     ClearList(comboNetBaudRate);
@@ -982,7 +1037,10 @@ void formRadioParms::FillNetSpeedList(bool pickDefault)
         AddItem(comboNetBaudRate, Text(entry.text), entry.code);
     const int count = comboNetBaudRate->count();
     const int byDefault = NetSpeedDefaultIndex(bandwidth, count);
-    SelectIndex(comboNetBaudRate, pickDefault ? byDefault : (previous < count ? previous : byDefault));
+    if (outsideCode)
+        SelectByCode(comboNetBaudRate, *outsideCode);
+    else
+        SelectIndex(comboNetBaudRate, pickDefault ? byDefault : (previous < count ? previous : byDefault));
     const bool encode = bandwidth == 2 && comboNetBaudRate->currentIndex() == 0;
     checkInvertData->setEnabled(encode);
     checkInvertData->setVisible(encode);
@@ -1009,18 +1067,21 @@ void formRadioParms::EnablePageFrames()
 void formRadioParms::RefreshSelectedChannel()
 {
     frameRadioParameters->setEnabled(true);
-    const std::int16_t chosen = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+    const std::int16_t chosen = ShownChannel(comboSelectedChan);
     if (comboSelectedChan->isEnabledTo(frameRadioParameters) && handlersActive)
         TakeChanged(editParms.Dev0.SelectedChannelIndex, chosen, shown_.selectedChannelIndex);
     if (SixteenChannels() && !ChannelSelectChosen()) {
         comboSelectedChan->setEnabled(true);
-        SelectIndex(comboSelectedChan,
-                    std::clamp<int>(editParms.Dev0.SelectedChannelIndex, 0, comboSelectedChan->count() - 1));
+        const int stored = editParms.Dev0.SelectedChannelIndex;
+        const bool listed = stored >= 0 && stored < comboSelectedChan->count();
+        SelectStored(comboSelectedChan, listed ? std::optional<int>(stored) : std::nullopt,
+                     std::to_string(stored + 1), stored);
     } else {
+        RemoveOutsideEntry(comboSelectedChan);
         SelectIndex(comboSelectedChan, 0);
         comboSelectedChan->setEnabled(false);
     }
-    shown_.selectedChannelIndex = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+    shown_.selectedChannelIndex = ShownChannel(comboSelectedChan);
     EnablePageFrames();
 }
 
@@ -1111,8 +1172,11 @@ void formRadioParms::ShowParms(bool refreshDependents)
     }
     Check(d1.DoxMode ? optionDOX : optionRTS);
     Check(d1.DcdSwitched ? optionDcdSwitched : optionDcdActive);
-    SelectByData(comboDteBaudRate, d1.DteBaudRate, FallbackLast);
-    SelectIndex(comboDataFormat, DataFormatIndex({d1.ParityBits, d1.StopBits, d1.DataBits}));
+    SelectByCode(comboDteBaudRate, d1.DteBaudRate);
+    {
+        const DataFormatCodes codes{d1.ParityBits, d1.StopBits, d1.DataBits};
+        SelectStored(comboDataFormat, DataFormatEntry(codes), DataFormatCodesText(codes), DataFormatCount);
+    }
     SelectIndex(comboDataFwdTimerFast, d1.DataForwardTimer > 9 ? 0 : 1);
     SelectIndex(comboTxBreak, d1.TxBreakCharacter ? 1 : 0);
     if (GlobalX::SupportsFeature204(id)) {
@@ -1150,17 +1214,16 @@ void formRadioParms::ShowParms(bool refreshDependents)
     optionExt1Output->setVisible(true);
     optionExt2Output->setVisible(true);
 
-    SelectByData(comboRadioType, tune.RadioType, FallbackLast);
-    SelectByData(comboRadioRange, tune.RadioRange, FallbackLast);
-    SelectByData(comboChanBandwidth, tune.ChanBW, 0);
+    SelectByCode(comboRadioType, tune.RadioType);
+    SelectByCode(comboRadioRange, tune.RadioRange);
+    SelectByCode(comboChanBandwidth, tune.ChanBW);
     Check(tune.Sa7026Synth ? optionSa7026Synth : optionSa7025Synth);
 
     const bool wasActive = handlersActive;
     handlersActive = true;
     FillNetSpeedList(false);
     handlersActive = wasActive;
-    SelectByData(comboNetBaudRate, d0.NetBaudRate,
-                 SelectedData(comboChanBandwidth) == std::optional<int>(2) ? 0 : FallbackLast);
+    SelectByCode(comboNetBaudRate, d0.NetBaudRate);
 
     const bool csma = GlobalX::SupportsCsmaMode(id);
     frameCsmaMode->setEnabled(csma);
@@ -1293,7 +1356,7 @@ formRadioParms::ControlValues formRadioParms::ReadControls() const
     v.rssiThresh = static_cast<std::int16_t>(scrollRssiThreshold->value());
     v.txTimeout = static_cast<std::int16_t>(scrollTxTimeout->value());
     v.sa7026Synth = optionSa7026Synth->isChecked();
-    v.selectedChannelIndex = static_cast<std::int16_t>(std::max(0, comboSelectedChan->currentIndex()));
+    v.selectedChannelIndex = ShownChannel(comboSelectedChan);
     v.channelScanTimeValue = static_cast<std::int16_t>(LabelNumber(Bytes(labelChanScanTime->text())) / 20);
     v.channelSelectVoltageValue = LabelTenths(Bytes(labelChanSelectVoltage->text()));
     for (std::size_t k = 0; k < v.rows.size(); ++k) {
@@ -1396,7 +1459,7 @@ void formRadioParms::GatherParms()
         fields);
 
     // The values that several controls or a coding make up.
-    if (now.dataFormat >= 0 && now.dataFormat != was.dataFormat) {
+    if (now.dataFormat >= 0 && now.dataFormat < DataFormatCount && now.dataFormat != was.dataFormat) {
         const DataFormatCodes codes = DataFormatOf(now.dataFormat);
         d1.ParityBits = codes.parityBits;
         d1.StopBits = codes.stopBits;
