@@ -56,6 +56,22 @@ void LoadDeckTable(SimModem& sim, const ModemParmImage& image)
     sim.SetDeckTable(std::vector<int>(table.begin(), table.begin() + 779));
 }
 
+void LoadFactoryState(SimModem& sim, const ModemParmImage& factory)
+{
+    SimModem::FactoryState state;
+    ParmList list;
+    DidararIVParms::EncodeDev0Parms(list, factory);
+    state.deviceLists[0] = Pairs(list);
+    DidararIVParms::EncodeDev1Parms(list, factory);
+    state.deviceLists[1] = Pairs(list);
+    DidararIVParms::EncodeDev2Parms(list, factory);
+    state.deviceLists[2] = Pairs(list);
+    state.comment = factory.Identity.comment;
+    state.cwidReply = "001:CWID is " + std::to_string(factory.Cwid.interval) + ",\"" + factory.Cwid.idText + "\",";
+    state.shortId = factory.Dev0.OriginAddress;
+    sim.SetFactoryState(std::move(state));
+}
+
 void SetLabUnitIdentity(ModemIdentity& id, std::int16_t minor, double versionNumber)
 {
     id.shortId = 1;

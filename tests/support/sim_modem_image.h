@@ -36,6 +36,10 @@ void SetLabUnitTables(ModemParmImage& image);
 // The device lists, a radio deck of one channel line and the deck table.
 void Load(SimModem& sim, const ModemParmImage& image);
 
+// What the simulated modem's factory-defaults command puts back: the image's device lists,
+// comment, CWID and short ID.
+void LoadFactoryState(SimModem& sim, const ModemParmImage& factory);
+
 // The lab unit's set on the working radio (DidararIVSpecial::InitRadioData must have run):
 // the factory defaults with the default banner's identity ("Zoruvur-MX v2.10.05", comment
 // "Lab unit 3"), device settings that differ from the factory defaults (origin address 1,
