@@ -130,6 +130,12 @@ public:
     int ResetsDone() const { return resets_; }
     int ShortId() const { return shortId_; }
     const std::string& Comment() const { return comment_; }
+    // The reply it gives now to a command with a set reply ("CWID" echoes the last CWID set).
+    std::string ReplyTo(const std::string& command) const
+    {
+        const auto reply = replies_.find(command);
+        return reply != replies_.end() ? reply->second : std::string();
+    }
 
 private:
     void OnReadable();
