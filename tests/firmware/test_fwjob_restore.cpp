@@ -6,7 +6,6 @@
 #include "test_fwjob_fixture.h"
 
 #include "paramui/ui/parmwindows.h"
-#include "params/devicelists.h"
 #include "params/factorydefaults.h"
 #include "params/radiostartup.h"
 #include "radio/radspecs.h"
@@ -139,10 +138,10 @@ protected:
                                 "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
         SimModemImage::Load(*modem, unit);
         SimModemImage::LoadFactoryState(*modem, factory);
+        auto factoryLists = SimModemImage::DeviceLists(factory);
         for (int device = 0; device <= 2; ++device) {
             before[device] = Values(modem->DeviceList(device));
-            ASSERT_NE(before[device], Values(SimModemImage::Pairs(FactoryList(device, factory))))
-                << "device " << device;
+            ASSERT_NE(before[device], Values(factoryLists[device])) << "device " << device;
         }
         beforeTable = modem->DeckTable();
         ASSERT_NE(factory.Identity.comment, unit.Identity.comment);
@@ -188,18 +187,6 @@ protected:
     static std::map<int, int> Values(const std::vector<std::pair<int, int>>& pairs)
     {
         return {pairs.begin(), pairs.end()};
-    }
-
-    static ParmList FactoryList(int device, const ModemParmImage& image)
-    {
-        ParmList list;
-        if (device == 0)
-            DidararIVParms::EncodeDev0Parms(list, image);
-        else if (device == 1)
-            DidararIVParms::EncodeDev1Parms(list, image);
-        else
-            DidararIVParms::EncodeDev2Parms(list, image);
-        return list;
     }
 
     // Every value the modem reported before the job, value by value.

@@ -38,15 +38,23 @@ std::string DeckReply(const ModemParmImage& image, int lines)
     return text;
 }
 
-void LoadDeviceLists(SimModem& sim, const ModemParmImage& image)
+std::map<int, std::vector<std::pair<int, int>>> DeviceLists(const ModemParmImage& image)
 {
+    std::map<int, std::vector<std::pair<int, int>>> lists;
     ParmList list;
     DidararIVParms::EncodeDev0Parms(list, image);
-    sim.SetDeviceList(0, Pairs(list));
+    lists[0] = Pairs(list);
     DidararIVParms::EncodeDev1Parms(list, image);
-    sim.SetDeviceList(1, Pairs(list));
+    lists[1] = Pairs(list);
     DidararIVParms::EncodeDev2Parms(list, image);
-    sim.SetDeviceList(2, Pairs(list));
+    lists[2] = Pairs(list);
+    return lists;
+}
+
+void LoadDeviceLists(SimModem& sim, const ModemParmImage& image)
+{
+    for (const auto& [device, pairs] : DeviceLists(image))
+        sim.SetDeviceList(device, pairs);
 }
 
 void LoadDeckTable(SimModem& sim, const ModemParmImage& image)
@@ -59,13 +67,7 @@ void LoadDeckTable(SimModem& sim, const ModemParmImage& image)
 void LoadFactoryState(SimModem& sim, const ModemParmImage& factory)
 {
     SimModem::FactoryState state;
-    ParmList list;
-    DidararIVParms::EncodeDev0Parms(list, factory);
-    state.deviceLists[0] = Pairs(list);
-    DidararIVParms::EncodeDev1Parms(list, factory);
-    state.deviceLists[1] = Pairs(list);
-    DidararIVParms::EncodeDev2Parms(list, factory);
-    state.deviceLists[2] = Pairs(list);
+    state.deviceLists = DeviceLists(factory);
     state.comment = factory.Identity.comment;
     state.cwidReply = "001:CWID is " + std::to_string(factory.Cwid.interval) + ",\"" + factory.Cwid.idText + "\",";
     state.shortId = factory.Dev0.OriginAddress;
