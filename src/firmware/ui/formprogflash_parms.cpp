@@ -360,8 +360,9 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     Unload();
 }
 
-// The kept set back into the modem without the flashing, when the modem has taken its
-// parameters before in this job (a restore that found no modem is not offered again).
+// The kept set programmed back into the modem without the flashing, through the restore and
+// its verify; not offered when nothing was kept, or once a restore found no modem or failed
+// its verify.
 bool formProgFlash::OfferRestore()
 {
     auto& v = vars_;
