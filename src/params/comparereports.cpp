@@ -3,10 +3,13 @@
 #include "foundation/convert.h"
 #include "modem/globalx.h"
 #include "params/devicelists.h"
+#include "radio/calibration.h"
 #include "radio/channelparms.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
+#include <utility>
 
 namespace DidararIVParms {
 namespace {
@@ -132,6 +135,70 @@ std::int16_t CompareDev2Parms(const ModemParmImage& first, const ModemParmImage&
                               std::string& report)
 {
     return ComparePortDevice("DEV2:", &ModemParmImage::Dev2, EncodeDev2Parms, first, second, report);
+}
+
+std::int16_t CompareAllDeviceParms(const ModemParmImage& before, const ModemParmImage& now,
+                                   std::string& report, std::string& missing)
+{
+    using Encode = std::int16_t (*)(ParmList&, const ModemParmImage&);
+    const std::array<std::pair<const char*, Encode>, 3> devices = {{
+        {"DEV0:", EncodeDev0Parms},
+        {"DEV1:", EncodeDev1Parms},
+        {"DEV2:", EncodeDev2Parms},
+    }};
+    std::int16_t count = 0;
+    for (const auto& [head, encode] : devices) {
+        ParmList was, is;
+        encode(was, before);
+        encode(is, now);
+        for (const ParmPair& pair : was) {
+            if (pair.parmNumber == EndOfListPair.parmNumber)
+                continue;
+            const auto held = std::find_if(is.begin(), is.end(), [&pair](const ParmPair& p) {
+                return p.parmNumber == pair.parmNumber;
+            });
+            if (held != is.end() && held->parmValue == pair.parmValue)
+                continue;
+            std::string& lines = held == is.end() ? missing : report;
+            lines += head;
+            lines += Convert::FormatNumber(pair.parmNumber, "000");
+            lines += " = ";
+            lines += Convert::FormatNumber(pair.parmValue, "000");
+            lines += " / ";
+            lines += held == is.end() ? std::string("---") : Convert::FormatNumber(held->parmValue, "000");
+            lines += "\r\n";
+            if (held != is.end())
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::int16_t CompareRestoredParms(const ModemParmImage& kept, const ModemParmImage& now, bool withCwid,
+                                  std::string& report, std::string& missing)
+{
+    std::int16_t count = CompareAllDeviceParms(kept, now, report, missing);
+    auto line = [&](const std::string& label, const std::string& before, const std::string& after) {
+        if (before == after)
+            return;
+        report += label + " = " + before + " / " + after + "\r\n";
+        ++count;
+    };
+    auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+    line("Comment", quoted(kept.Identity.comment), quoted(now.Identity.comment));
+    if (withCwid) {
+        // A write sends an empty CWID text as one blank.
+        auto cwid = [&quoted](const CwidParameters& c) {
+            return std::to_string(c.interval) + "," + quoted(c.idText.empty() ? std::string(" ") : c.idText);
+        };
+        line("CWID", cwid(kept.Cwid), cwid(now.Cwid));
+    }
+    line("Short ID", std::to_string(kept.Identity.shortId), std::to_string(now.Identity.shortId));
+    if (CompareRadioParms(kept, now, report))
+        ++count;
+    if (Tables::CompareTables(kept.Table, now.Table, report))
+        ++count;
+    return count;
 }
 
 bool CompareRadioParms(const ModemParmImage& tmpParmsA, const ModemParmImage& tmpParmsB,

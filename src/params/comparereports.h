@@ -21,6 +21,21 @@ std::int16_t CompareDev1Parms(const ModemParmImage& first, const ModemParmImage&
 std::int16_t CompareDev2Parms(const ModemParmImage& first, const ModemParmImage& second,
                               std::string& report);
 
+// Every parameter of the three device lists of `before` (each image's lists encoded in full
+// under its own identity's gates) against `now`: a parameter both lists hold with another value
+// appends "DEV0:022 = 005 / 010" (before / now) to report and is counted; one that `now`'s
+// list no longer holds appends "DEV0:022 = 005 / ---" to missing and is not counted.
+std::int16_t CompareAllDeviceParms(const ModemParmImage& before, const ModemParmImage& now,
+                                   std::string& report, std::string& missing);
+
+// A read-back after a restore against the set kept before the job: every device parameter
+// (as above), the comment, the CWID (when withCwid: both units carry one), the short ID, the
+// radio section and channels, and the calibration tables. Appends one line per difference to
+// report ("Comment = \"Lab unit 3\" / \"\"") and returns their number; device parameters the
+// unit no longer holds go to missing.
+std::int16_t CompareRestoredParms(const ModemParmImage& kept, const ModemParmImage& now, bool withCwid,
+                                  std::string& report, std::string& missing);
+
 // True when the radio section or the compared channels differ; appends one line per
 // differing field ("Tune:RssiCalAdj", "Freq:RxFreq(15)").
 bool CompareRadioParms(const ModemParmImage& tmpParmsA, const ModemParmImage& tmpParmsB,

@@ -191,6 +191,15 @@ std::string MergeParmsFromFile4(ModemParmImage& dst, const ModemParmImage& src, 
     return MergeInto(dst, src, Merge::Zova, false, programming);
 }
 
+std::string MergeParmsForRestore(ModemParmImage& dst, const ModemParmImage& src)
+{
+    const std::string text = MergeInto(dst, src, Merge::CopyAll, false, false);
+    dst.Dev0 = src.Dev0;
+    dst.Dev1 = src.Dev1;
+    dst.Dev2 = src.Dev2;
+    return text;
+}
+
 void CopyRadioToTransceiver(RadSpecs& dst, const ModemParmImage& src)
 {
     const RadioTuneParms& t = src.Tune;

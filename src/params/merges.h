@@ -29,6 +29,10 @@ std::string MergeParmsFromFile3(ModemParmImage& dst, const ModemParmImage& src);
 // Zova copy and program: as the first with crossed frequencies and the Zova unit's fixed
 // settings; programming keeps the unit's comment.
 std::string MergeParmsFromFile4(ModemParmImage& dst, const ModemParmImage& src, bool programming);
+// The restore after firmware programming: everything the unit reported before the job comes
+// back, as with Copy All, and all three device blocks whole (every device parameter, not only
+// those a copy carries).
+std::string MergeParmsForRestore(ModemParmImage& dst, const ModemParmImage& src);
 
 // Production: the radio settings and calibration points of a read set into a test record.
 void CopyRadioToTransceiver(RadSpecs& dst, const ModemParmImage& src);

@@ -243,15 +243,9 @@ TEST_F(ProgFlashTest, SilentBootloaderFailsAfterThreeResendsAndOffersRetry)
     EXPECT_EQ(State(), FlashJobState::WaitPowerOff);
     EXPECT_EQ(Window().flashStage(), FlashStage::StageFirmware);
 
-    // The next failure is cancelled: the bootloader never answered, so no offer to save.
-    PowerCycle();
-    boxes.Answer(MsgResult::OK);
-    boxes.Answer(MsgResult::Cancel);
-    for (int tick = 0; tick < 5; ++tick)
-        Window().timerResponse_Timer();
-    EXPECT_FALSE(Window().loaded);
-    EXPECT_EQ(boxes.Boxes().size(), 4u);
-    EXPECT_EQ(mainWindow.saveFileAs, 0);
+    // The bootloader heard the boot request: the run command starts the modem's application.
+    EXPECT_TRUE(Until([&] { return boot.Core().RunCommands() == 1; }));
+    EXPECT_EQ(boot.Core().CurrentMode(), SimBootloaderCore::Mode::Application);
 }
 
 TEST_F(ProgFlashTest, EraseJobErasesAndGivesUpAfterThreeResends)

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,14 +82,17 @@ protected:
     void AnswerRead(bool found, bool mismatch = false) { Window().UpdateParms(found, mismatch); }
     void AnswerJob(bool completed) { Window().ProgrammingComplete(completed); }
 
-    // The operator switches the modem off (when asked) and on again.
-    void PowerCycle()
+    // The operator switches the modem off (when asked) and on again; the bootloader of `core`
+    // (the fixture's by default) listens for its boot request.
+    void PowerCycle(SimBootloaderCore* core = nullptr)
     {
         bool off = false;
         if (State() == FlashJobState::WaitPowerOff)
             Window().RxDsrChange(off);
         ASSERT_EQ(State(), FlashJobState::WaitPowerOn);
-        boot.Core().PowerOn();
+        if (onPowerOn)
+            onPowerOn();
+        (core != nullptr ? *core : boot.Core()).PowerOn();
         bool on = true;
         Window().RxDsrChange(on);
         ASSERT_EQ(State(), FlashJobState::BootRequest);
@@ -145,6 +149,7 @@ protected:
     PtyPair pty;
     SimBootloader boot{pty};
     FakeMainWindow mainWindow;
+    std::function<void()> onPowerOn; // the line goes to the bootloader
     std::optional<ProgFlashRig> rig; // last: goes first
     fwtest::ByteBuffer firmware;
 };

@@ -73,15 +73,26 @@ TEST_F(ProgFlashTest, FailedFirstReadAsksWhetherToGoOn)
     }
 }
 
-TEST_F(ProgFlashTest, ReadBackDifferingFiveTimesEndsWithTheReport)
+TEST_F(ProgFlashTest, ReadBackDifferingFiveTimesEndsWithTheReportAndTheOfferToSave)
 {
+    // Values no copy merge carries: device 0's 22 and 26, device 2's 4, besides comment and CWID.
+    TransferParms.Dev0.CsmaTimerMin = 7;
+    TransferParms.Dev0.ErrorAlertDuration = 9;
+    TransferParms.Dev2.DataForwardTimer = 4;
+    TransferParms.Identity.comment = "Pump 7";
+    TransferParms.Cwid = {45, "PUMP7"};
+    const ModemParmImage kept = TransferParms;
     ProgramFirmwareToRestore();
     int restores = 1;
     for (int attempt = 1; attempt <= 5; ++attempt) {
         AnswerJob(true);
         ASSERT_EQ(State(), FlashJobState::VerifyRead);
+        // The modem keeps its factory values of what the restore did not bring back.
         ModemParmImage readBack = Window().Vars().savedParms;
-        readBack.Dev0.TxTimeout = static_cast<std::int16_t>(readBack.Dev0.TxTimeout + 1);
+        readBack.Dev0.CsmaTimerMin = 0;
+        readBack.Dev0.ErrorAlertDuration = 0;
+        readBack.Dev2.DataForwardTimer = 0;
+        readBack.Identity.comment = "";
         TransferParms = readBack;
         AnswerRead(true);
         if (attempt < 5) {
@@ -91,37 +102,44 @@ TEST_F(ProgFlashTest, ReadBackDifferingFiveTimesEndsWithTheReport)
     }
     EXPECT_EQ(restores, 5);
     EXPECT_FALSE(Window().loaded);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text.rfind("Parameters Failed to Verify:\r\nDEV0:031 = ", 0), 0u)
-        << boxes.LastBox().text;
-    EXPECT_EQ(boxes.LastBox().title, "Parameter Error");
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Parameters Failed to Verify:\r\n"
+                                     "DEV0:022 = 007 / 000\r\n"
+                                     "DEV0:026 = 009 / 000\r\n"
+                                     "DEV2:004 = 004 / 000\r\n"
+                                     "Comment = \"Pump 7\" / \"\"\r\n");
+    EXPECT_EQ(boxes.Boxes()[0].title, "Parameter Error");
+    EXPECT_EQ(boxes.Boxes()[1].text, "The Programmable Parameters may be lost in the Modem.\r\n"
+                                     "Do you want to save the Parameters for a later attempt?");
+    EXPECT_EQ(mainWindow.saveFileAs, 1);
+    EXPECT_EQ(UserParms, kept);
 }
 
-TEST_F(ProgFlashTest, DeviceTwoSettingsTheRestoreCannotCarryPassTheVerifyAndAreReported)
+TEST_F(ProgFlashTest, ParametersTheNewFirmwareNoLongerHoldsAreListedAfterTheVerify)
 {
-    // The modem had its own device-2 port settings; the factory defaults reset them and the
-    // restore does not program device 2.
-    TransferParms.Dev2.DteBaudRate = 15;
-    TransferParms.Dev2.DataForwardTimer = 7;
+    // Version 2.21 before the job; the new firmware reports 2.10, without the channel-select
+    // parameters (221 to 223).
+    TransferParms.Identity.major = 2;
+    TransferParms.Identity.minor = 21;
+    TransferParms.Identity.versionNumber = 221;
+    TransferParms.Dev0.SelectedChannelIndex = 3;
     ProgramFirmwareToRestore();
     AnswerJob(true);
     ASSERT_EQ(State(), FlashJobState::VerifyRead);
     ModemParmImage readBack = Window().Vars().savedParms;
-    readBack.Dev2 = ModemParmImage{}.Dev2;
+    readBack.Identity.minor = 10;
+    readBack.Identity.versionNumber = 210;
     TransferParms = readBack;
     AnswerRead(true);
 
     EXPECT_FALSE(Window().loaded);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     const std::string& notice = boxes.Boxes()[0].text;
-    EXPECT_EQ(notice.rfind("These Parameters were reset by the Flash Programming and could NOT be restored "
-                           "(Parameter = Before / Now):\r\nDEV2:004 = ",
+    EXPECT_EQ(notice.rfind("These Parameters are no longer held by the Modem and could NOT be restored "
+                           "(Parameter = Before / Now):\r\nDEV0:221 = 003 / ---\r\n",
                            0),
               0u)
         << notice;
-    EXPECT_NE(notice.find("\r\nDEV2:011 = "), std::string::npos) << notice;
-    EXPECT_EQ(notice.find("DEV0:"), std::string::npos) << notice;
-    EXPECT_EQ(notice.find("DEV1:"), std::string::npos) << notice;
     EXPECT_EQ(boxes.Boxes()[0].title, "Parameters Changed");
     EXPECT_EQ(boxes.Boxes()[1].text, "Flash Programming Complete.");
     EXPECT_EQ(mainWindow.parmRequests.size(), 5u); // one restore, verified at the first read-back
@@ -136,9 +154,10 @@ TEST_F(ProgFlashTest, ReadBackThatNeverFindsParametersIsBounded)
         AnswerRead(false);
     }
     EXPECT_FALSE(Window().loaded);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text,
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
               "Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.");
+    EXPECT_EQ(mainWindow.saveFileAs, 1);
 }
 
 TEST_F(ProgFlashTest, ShortExtendedPreambleIsOfferedBeforeTheRestore)

@@ -157,3 +157,44 @@ TEST_F(ParamsCompare, OneChannelModemsCompareChannelZeroOnly)
     EXPECT_FALSE(CompareRadioParms(one, changed, report));
     EXPECT_EQ(report, "");
 }
+
+// The verify after a restore: every device parameter by number with its value before and now,
+// the comment, CWID and short ID, and the parameters the unit's new lists no longer hold.
+TEST_F(ParamsCompare, RestoredSetIsComparedValueByValue)
+{
+    ModemParmImage kept = base;
+    kept.Dev0.CsmaTimerMin = 7;       // 22: no copy merge carries it
+    kept.Dev0.ErrorAlertDuration = 9; // 26
+    kept.Dev2.DataForwardTimer = 4;   // device 2, 4
+    kept.Identity.comment = "Pump 7";
+    kept.Cwid = {45, "PUMP7"};
+    kept.Identity.shortId = 12;
+    ModemParmImage now = base;
+    now.Dev0.CsmaTimerMin = 1;
+    now.Dev0.ErrorAlertDuration = 2;
+    now.Dev2.DataForwardTimer = 3;
+    now.Identity.comment = "";
+    now.Cwid = {30, ""};
+    now.Identity.shortId = 1;
+
+    std::string report;
+    std::string missing;
+    EXPECT_EQ(CompareRestoredParms(kept, now, true, report, missing), 6);
+    EXPECT_EQ(report, paramstest::CrLf({"DEV0:022 = 007 / 001", "DEV0:026 = 009 / 002", "DEV2:004 = 004 / 003",
+                                        "Comment = \"Pump 7\" / \"\"", "CWID = 45,\"PUMP7\" / 30,\" \"",
+                                        "Short ID = 12 / 1"}));
+    EXPECT_EQ(missing, "");
+
+    // Restored in full: nothing differs. A unit whose new firmware dropped parameters lists
+    // them apart, without counting them.
+    report.clear();
+    EXPECT_EQ(CompareRestoredParms(kept, kept, true, report, missing), 0);
+    EXPECT_EQ(report, "");
+    now = kept;
+    now.Identity = paramstest::Identity(2, 2, 10);
+    now.Identity.shortId = kept.Identity.shortId;
+    now.Identity.comment = kept.Identity.comment;
+    EXPECT_EQ(CompareRestoredParms(kept, now, true, report, missing), 0) << report;
+    EXPECT_EQ(missing.rfind("DEV0:221 = ", 0), 0u) << missing;
+    EXPECT_NE(missing.find(" / ---\r\n"), std::string::npos) << missing;
+}

@@ -82,6 +82,28 @@ TEST_F(ParamsMerges, CompatibleSetsGiveNoText)
     }
 }
 
+// The restore after firmware programming: the whole kept set but the unit's firmware identity.
+TEST_F(ParamsMerges, RestoreCarriesEveryDeviceParameter)
+{
+    user.Dev0.CsmaTimerMin = 7;
+    user.Dev0.ErrorAlertDuration = 9;
+    user.Dev1.EchoInput = !unit.Dev1.EchoInput;
+    user.Dev2.DataForwardTimer = 4;
+    user.Cwid = {45, "PUMP7"};
+    ModemParmImage dst = unit;
+    EXPECT_EQ(MergeParmsForRestore(dst, user), "");
+    EXPECT_EQ(dst.Dev0, user.Dev0);
+    EXPECT_EQ(dst.Dev1, user.Dev1);
+    EXPECT_EQ(dst.Dev2, user.Dev2);
+    EXPECT_EQ(dst.Freq, user.Freq);
+    EXPECT_EQ(dst.Table, user.Table);
+    EXPECT_EQ(dst.Cwid, user.Cwid);
+    EXPECT_EQ(dst.Identity.comment, "user");
+    EXPECT_EQ(dst.Identity.shortId, 9);
+    EXPECT_EQ(dst.Identity.serialNumber, 1111u);
+    EXPECT_EQ(dst.ListParms.packetsSent, 42);
+}
+
 TEST_F(ParamsMerges, CompatibilityFindings)
 {
     user.Dev0.OriginAddress = 300;

@@ -264,6 +264,13 @@ bool SimModem::ParameterReply(const std::string& text, std::string& reply)
         reply = echo;
         return true;
     }
+    if (text == "FACTORYDEFAULTS" && factory_) {
+        deviceLists_ = factory_->deviceLists;
+        comment_ = factory_->comment;
+        replies_["CWID"] = factory_->cwidReply;
+        shortId_ = factory_->shortId;
+        bannerChanged_ = true;
+    }
     if (StartsWith(text, "DECK00NOVSET ") || text == "NOVSAVE" || text == "DEV01NOVSAVE" ||
         text == "DEV02NOVSAVE" || text == "DECK00NOVSAVE" || text == "DECK00NOVTABLESAVE" ||
         text == "FACTORYDEFAULTS") {

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,18 @@ public:
     }
     const std::vector<std::pair<int, int>>& DeviceList(int device) { return deviceLists_[device]; }
     void SetDeckTable(const std::vector<int>& values) { deckTable_ = values; }
+    // What "FACTORYDEFAULTS" puts back once it is set: the device lists, comment, CWID reply
+    // and short ID of a modem fresh from the factory (the deck table, its calibration, stays).
+    struct FactoryState {
+        std::map<int, std::vector<std::pair<int, int>>> deviceLists;
+        std::string comment;
+        std::string cwidReply;
+        int shortId = 1;
+    };
+    void SetFactoryState(FactoryState state) { factory_ = std::move(state); }
+    // Stops or resumes reading the master (the simulated bootloader takes over the line while
+    // the modem is in its bootloader).
+    void SetListening(bool on) { notifier_->setEnabled(on); }
     const std::vector<int>& DeckTable() const { return deckTable_; }
 
     // Deck tuning and test mode (tuning and user test windows): "DEV0<n>SET nnn:vvv", "ONTP",
@@ -117,6 +130,12 @@ public:
     int ResetsDone() const { return resets_; }
     int ShortId() const { return shortId_; }
     const std::string& Comment() const { return comment_; }
+    // The reply it gives now to a command with a set reply ("CWID" echoes the last CWID set).
+    std::string ReplyTo(const std::string& command) const
+    {
+        const auto reply = replies_.find(command);
+        return reply != replies_.end() ? reply->second : std::string();
+    }
 
 private:
     void OnReadable();
@@ -154,6 +173,7 @@ private:
     bool repliesFollowShortId_ = false;
     std::map<int, std::vector<std::pair<int, int>>> deviceLists_;
     std::vector<int> deckTable_;
+    std::optional<FactoryState> factory_;
     bool answerAltFunction_ = false;
     bool inputLine_[2] = {false, false};
     int ledCode_ = -1;

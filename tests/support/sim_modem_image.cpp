@@ -38,15 +38,23 @@ std::string DeckReply(const ModemParmImage& image, int lines)
     return text;
 }
 
-void LoadDeviceLists(SimModem& sim, const ModemParmImage& image)
+std::map<int, std::vector<std::pair<int, int>>> DeviceLists(const ModemParmImage& image)
 {
+    std::map<int, std::vector<std::pair<int, int>>> lists;
     ParmList list;
     DidararIVParms::EncodeDev0Parms(list, image);
-    sim.SetDeviceList(0, Pairs(list));
+    lists[0] = Pairs(list);
     DidararIVParms::EncodeDev1Parms(list, image);
-    sim.SetDeviceList(1, Pairs(list));
+    lists[1] = Pairs(list);
     DidararIVParms::EncodeDev2Parms(list, image);
-    sim.SetDeviceList(2, Pairs(list));
+    lists[2] = Pairs(list);
+    return lists;
+}
+
+void LoadDeviceLists(SimModem& sim, const ModemParmImage& image)
+{
+    for (const auto& [device, pairs] : DeviceLists(image))
+        sim.SetDeviceList(device, pairs);
 }
 
 void LoadDeckTable(SimModem& sim, const ModemParmImage& image)
@@ -54,6 +62,16 @@ void LoadDeckTable(SimModem& sim, const ModemParmImage& image)
     General::ByteBuffer table(800, 0);
     DidararIVParms::EncodeRssiTempTable(table, image);
     sim.SetDeckTable(std::vector<int>(table.begin(), table.begin() + 779));
+}
+
+void LoadFactoryState(SimModem& sim, const ModemParmImage& factory)
+{
+    SimModem::FactoryState state;
+    state.deviceLists = DeviceLists(factory);
+    state.comment = factory.Identity.comment;
+    state.cwidReply = "001:CWID is " + std::to_string(factory.Cwid.interval) + ",\"" + factory.Cwid.idText + "\",";
+    state.shortId = factory.Dev0.OriginAddress;
+    sim.SetFactoryState(std::move(state));
 }
 
 void SetLabUnitIdentity(ModemIdentity& id, std::int16_t minor, double versionNumber)

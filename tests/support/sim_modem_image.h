@@ -8,6 +8,7 @@
 #include "params/modemparmimage.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ std::vector<std::pair<int, int>> Pairs(const ParmList& list);
 
 // The radio deck reply of an image: header, radio section and `lines` channel lines.
 std::string DeckReply(const ModemParmImage& image, int lines);
+
+// The image's three device lists (devices 0, 1 and 2) as the simulated modem keeps them.
+std::map<int, std::vector<std::pair<int, int>>> DeviceLists(const ModemParmImage& image);
 
 // Gives the simulated modem the image's three device lists.
 void LoadDeviceLists(SimModem& sim, const ModemParmImage& image);
@@ -35,6 +39,10 @@ void SetLabUnitTables(ModemParmImage& image);
 
 // The device lists, a radio deck of one channel line and the deck table.
 void Load(SimModem& sim, const ModemParmImage& image);
+
+// What the simulated modem's factory-defaults command puts back: the image's device lists,
+// comment, CWID and short ID.
+void LoadFactoryState(SimModem& sim, const ModemParmImage& factory);
 
 // The lab unit's set on the working radio (DidararIVSpecial::InitRadioData must have run):
 // the factory defaults with the default banner's identity ("Zoruvur-MX v2.10.05", comment

@@ -303,6 +303,11 @@ void formProgFlash::Form_Activate()
 
 bool formProgFlash::Form_Unload()
 {
+    if (vars_.parmsAtRisk) {
+        // Closed in the middle of a job: what was kept is offered for saving, not dropped.
+        LeaveBootloader();
+        OfferSave();
+    }
     autoStart = false;
     timerAutoStart->stop();
     timerResponse->stop();
@@ -374,6 +379,13 @@ void formProgFlash::buttonCancel_Click()
                           vars_.jobState == FlashJobState::AwaitEraseReply;
     if (!honoured)
         return;
+    if (vars_.parmsAtRisk) {
+        // After the factory defaults a Cancel is a job ending short of the restore: the
+        // modem leaves its bootloader and the operator decides about the kept parameters.
+        LeaveBootloader();
+        AskRetry(true);
+        return;
+    }
     StopRun();
     Unload();
 }

@@ -57,7 +57,12 @@ struct ProgFlashJobVars {
     std::int16_t missedVerifyReads = 0;  // verify reads in a row that found no parameters
     bool flashingDone = false;           // the channel-table stage has run: no flashing follows
     bool firstStageChecked = false;      // the first stage's checks passed before the factory defaults
-    std::string unrestoredReport;        // device parameters the restore did not bring back
+    std::string unrestoredReport;        // device parameters the modem no longer holds after the restore
+    // From the first factory-defaults job on, until the kept set is verified back in the modem
+    // (or the operator was offered to restore and save it), the modem's parameters may be lost.
+    bool parmsAtRisk = false;
+    bool restoreFailed = false;          // a restore found no modem: it is not offered again
+    bool flashAbandoned = false;         // the flashing was given up; the restore runs on its own
     ModemParmImage savedParms;           // the set to program back after flashing
     BootloaderStatistics statistics;
     BootloaderVersion modemBootVersion;  // the attached bootloader's version (from its banner)
@@ -176,6 +181,11 @@ private:
     void StartVerifyRead();
     void FinishRun();
     void HandleFailure(const std::string& message, bool parmsMayBeLost);
+    void AskRetry(bool parmsMayBeLost);
+    bool OfferRestore();
+    void OfferSave();
+    bool BootloaderMayBeRunning() const;
+    void LeaveBootloader();
     void RestartMissed();
     void AfterRestart();
     void AfterFactoryDefaults();

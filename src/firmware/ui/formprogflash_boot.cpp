@@ -355,7 +355,12 @@ void formProgFlash::StartSectorWrite(FlashStage stage)
                                                         : fileName + " is not a Valid File!";
             break;
         }
-        Platform::MsgBox("No Data to Send!  \r\n" + detail, Platform::MsgButtons::OK);
+        const std::string message = "No Data to Send!  \r\n" + detail;
+        if (v.parmsAtRisk) {
+            HandleFailure(message, true);
+            return;
+        }
+        Platform::MsgBox(message, Platform::MsgButtons::OK);
         StopRun();
         Unload();
         return;

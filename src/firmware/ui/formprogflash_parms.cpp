@@ -10,10 +10,9 @@
 #include "foundation/modes.h"
 #include "link/classcomm.h"
 #include "modem/globalx.h"
+#include "modem/linkgates.h"
 #include "params/comparereports.h"
-#include "params/merges.h"
 #include "platform/dialogs.h"
-#include "radio/calibration.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -24,33 +23,6 @@ constexpr const char* ParameterErrorTitle = "Parameter Error";
 constexpr std::int16_t RecommendedExtendedTurnOn = 5;
 constexpr std::int16_t MaxVerifyAttempts = 4;
 constexpr std::int16_t RecommendRetryBelow = 4;
-
-// What the restore job leaves in the modem: the set read back, with every field that job
-// carries over from the kept set (the merges of the parameter job dialog's restore after
-// flashing). A field the restore does not write keeps the read-back's value, so the verify
-// compares exactly what the restore programmed.
-ModemParmImage RestoredImage(const ModemParmImage& kept, const ModemParmImage& readBack)
-{
-    ModemParmImage restored = readBack;
-    DidararIVSpecial::MergeParmsFromFile3(restored, kept);
-    if (restored.Identity.modelCode == ModelCode::ZoruvurZova)
-        DidararIVSpecial::MergeParmsFromFile4(restored, kept, false);
-    else
-        DidararIVSpecial::MergeParmsFromFile(restored, kept);
-    return restored;
-}
-
-// The device parameters that differ between the kept set and the modem's set after a
-// verified restore: the ones the restore does not carry (device 2's above all), which the
-// factory-defaults job has reset. One line each, "DEV2:011 = 015 / 009" (kept / now).
-std::string UnrestoredDeviceParms(const ModemParmImage& kept, const ModemParmImage& now)
-{
-    std::string report;
-    DidararIVParms::CompareDev0Parms(kept, now, report);
-    DidararIVParms::CompareDev1Parms(kept, now, report);
-    DidararIVParms::CompareDev2Parms(kept, now, report);
-    return report;
-}
 
 } // namespace
 
@@ -71,6 +43,7 @@ void formProgFlash::RunParmJob(std::int32_t parmMode)
 
 void formProgFlash::StartFactoryDefaults()
 {
+    vars_.parmsAtRisk = true;
     vars_.flashStage = FlashStage::StageFactoryDefaults;
     RunParmJob(JobFactoryDefaults);
     vars_.jobState = FlashJobState::DefaultsJob;
@@ -203,23 +176,17 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
     auto& v = vars_;
     if (parmsWereFound) {
         v.missedVerifyReads = 0;
-        // The read-back is compared with what the restore programmed, not with every
-        // parameter kept: a value the restore does not write (device 2's) would otherwise
-        // fail every verify.
-        const ModemParmImage restored = RestoredImage(v.savedParms, TransferParms);
+        // Every value the modem reported before the job is compared with the read-back.
         std::string report;
-        std::int32_t differences = 0;
-        differences += DidararIVParms::CompareDev0Parms(restored, TransferParms, report);
-        differences += DidararIVParms::CompareDev1Parms(restored, TransferParms, report);
-        differences += DidararIVParms::CompareDev2Parms(restored, TransferParms, report);
-        if (DidararIVParms::CompareRadioParms(restored, TransferParms, report))
-            ++differences;
-        if (Tables::CompareTables(restored.Table, TransferParms.Table, report))
-            ++differences;
+        std::string missing;
+        const std::int32_t differences = DidararIVParms::CompareRestoredParms(
+            v.savedParms, TransferParms,
+            GlobalX::SupportsCwid(v.savedParms.Identity) && GlobalX::SupportsCwid(TransferParms.Identity),
+            report, missing);
         if (differences < 1) {
             v.parmsVerified = true;
-            // What the modem had and the restore could not bring back is not lost silently.
-            v.unrestoredReport = UnrestoredDeviceParms(v.savedParms, TransferParms);
+            // Parameters the modem's new firmware no longer holds are not lost silently.
+            v.unrestoredReport = missing;
         } else {
             v.parmsVerified = false;
             ++v.verifyAttempts;
@@ -227,6 +194,8 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
                 Platform::MsgBox("Parameters Failed to Verify:\r\n" + report,
                                  Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
                                  ParameterErrorTitle);
+                v.restoreFailed = true;
+                OfferSave();
                 StopRun();
                 Unload();
                 return;
@@ -241,6 +210,8 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
             Platform::MsgBox("Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.",
                              Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
                              ParameterErrorTitle);
+            v.restoreFailed = true;
+            OfferSave();
             StopRun();
             Unload();
             return;
@@ -283,15 +254,21 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
 
 void formProgFlash::FinishRun()
 {
+    auto& v = vars_;
     timerResponse->stop();
-    if (!vars_.unrestoredReport.empty()) {
+    v.parmsAtRisk = false;
+    if (!v.unrestoredReport.empty()) {
         // Shown also in an automatic run: the operator has to set these again.
-        Platform::MsgBox("These Parameters were reset by the Flash Programming and could NOT be "
+        Platform::MsgBox("These Parameters are no longer held by the Modem and could NOT be "
                          "restored (Parameter = Before / Now):\r\n" +
-                             vars_.unrestoredReport + "Please set them again if they are needed.",
+                             v.unrestoredReport + "Please check the Modem's Settings.",
                          Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Parameters Changed");
     }
-    if (!autoStart) {
+    if (v.flashAbandoned) {
+        Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n"
+                         "The Flash was NOT Programmed.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
+    } else if (!autoStart) {
         Platform::MsgBox(progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
                          Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
     }
@@ -299,19 +276,56 @@ void formProgFlash::FinishRun()
     Unload();
 }
 
+bool formProgFlash::BootloaderMayBeRunning() const
+{
+    switch (vars_.jobState) {
+    case FlashJobState::AwaitBanner:
+    case FlashJobState::StatsRequest:
+    case FlashJobState::AwaitStartStats:
+    case FlashJobState::Formatting:
+    case FlashJobState::WritingSectors:
+    case FlashJobState::AwaitEndStats:
+    case FlashJobState::ErasePending:
+    case FlashJobState::AwaitEraseReply:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A job that stops between the boot request and the run command leaves the modem in its
+// bootloader: the run command starts its application again. The job then acts on no reply
+// or modem line while the operator is asked what to do.
+void formProgFlash::LeaveBootloader()
+{
+    timerResponse->stop();
+    if (BootloaderMayBeRunning()) {
+        rx_.Expect(ProgFlash::BootloaderReply::None);
+        Send(BootloaderCommandSet::Run);
+    }
+    StopRun();
+}
+
 void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLost)
 {
     auto& v = vars_;
-    timerResponse->stop();
+    if (v.jobState == FlashJobState::RestoreJob)
+        v.restoreFailed = true; // the modem did not take its parameters: only the save is offered
     ++v.failureCount;
     timerResponse->setInterval(v.responseInterval);
+    LeaveBootloader();
     Platform::MsgBox(message, Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
     if (progEraseParms) {
         StopRun();
         Unload();
         return;
     }
+    AskRetry(parmsMayBeLost || v.parmsAtRisk);
+}
 
+void formProgFlash::AskRetry(bool parmsMayBeLost)
+{
+    auto& v = vars_;
     std::string question = "Do you want to try to Program the Flash Again?";
     if (v.failureCount < RecommendRetryBelow)
         question += " (Recommended)?";
@@ -325,6 +339,7 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
         v.verifyAttempts = 0;
         v.missedVerifyReads = 0;
         v.flashingDone = false;
+        v.flashAbandoned = false;
         FlashStage first = FlashStage::None;
         if (readBootCodeVerOnly)
             first = FlashStage::StageBootVersion;
@@ -336,15 +351,45 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
         StartStage(first);
         return;
     }
-
     if (parmsMayBeLost) {
-        const auto save = Platform::MsgBox(
-            "The Programmable Parameters may be lost in the Modem.\r\n"
-            "Do you want to save the Parameters for a later attempt?",
-            Platform::MsgButtons::YesNo);
-        if (save == Platform::MsgResult::Yes)
-            MainWindowSeam::Current().SaveFileAs();
+        if (OfferRestore())
+            return;
+        OfferSave();
     }
     StopRun();
     Unload();
+}
+
+// The kept set programmed back into the modem without the flashing, through the restore and
+// its verify; not offered when nothing was kept, or once a restore found no modem or failed
+// its verify.
+bool formProgFlash::OfferRestore()
+{
+    auto& v = vars_;
+    if (!v.restoreParms || v.restoreFailed)
+        return false;
+    const auto answer = Platform::MsgBox("The Programmable Parameters may be lost in the Modem.\r\n"
+                                         "Do you want to Program the saved Parameters back into the Modem now?",
+                                         Platform::MsgButtons::YesNo);
+    if (answer != Platform::MsgResult::Yes)
+        return false;
+    v.flashAbandoned = true;
+    v.verifyAttempts = 0;
+    v.missedVerifyReads = 0;
+    ComGen::PrimaryComm().OverrideQspSettings();
+    StartParmRestore();
+    return true;
+}
+
+void formProgFlash::OfferSave()
+{
+    auto& v = vars_;
+    v.parmsAtRisk = false;
+    const auto save = Platform::MsgBox("The Programmable Parameters may be lost in the Modem.\r\n"
+                                       "Do you want to save the Parameters for a later attempt?",
+                                       Platform::MsgButtons::YesNo);
+    if (save == Platform::MsgResult::Yes) {
+        UserParms = v.savedParms;
+        MainWindowSeam::Current().SaveFileAs();
+    }
 }

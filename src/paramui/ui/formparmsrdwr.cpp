@@ -532,23 +532,29 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
         if (!DidararIVSpecial::ConfirmUnitTypeChange(jobParms, unitParms))
             return stop();
         break;
-    case ParmJob::CopyAll:
-    case ParmJob::CopyAllRestore: {
+    case ParmJob::CopyAll: {
         SetActivity("Copying " + dataFile + " to\r\nAll Parameters...");
-        const bool alerts = parmMode == ParmJob::CopyAll;
         // The whole set replaces the unit's radio kind: the operator may go on past a
         // difference in every mode.
-        const std::string first = DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms);
-        if (alerts && !DidararIVSpecial::ConfirmMerge(first, DidararIVSpecial::MergePrompt::B))
+        if (!DidararIVSpecial::ConfirmMerge(DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms),
+                                            DidararIVSpecial::MergePrompt::B))
             return stop();
-        const std::string second = job6Merge();
-        if (alerts && !alert(second))
+        if (!alert(job6Merge()))
             return stop();
         read.tableNeeded = true;
         // The merged tables: the user's, or the unit's own when the user's set never read them.
         encodeTable(jobParms);
         break;
     }
+    case ParmJob::CopyAllRestore:
+        // After firmware programming: the unit gets back every value it reported before the
+        // job (all three device blocks whole, comment, CWID, short ID, radio, channels and
+        // deck table), without alerts.
+        SetActivity("Copying " + dataFile + " to\r\nAll Parameters...");
+        DidararIVSpecial::MergeParmsForRestore(jobParms, UserParms);
+        read.tableNeeded = true;
+        encodeTable(UserParms);
+        break;
     case ParmJob::CopyProduction:
         SetActivity("Copying " + testFile + " to\r\nProduction Parameters...");
         if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms)))

@@ -1,0 +1,246 @@
+// The modem's parameters around a firmware job: a job that ends after the factory defaults
+// and short of a verified restore (Cancel at the power prompt, a silent bootloader, a file that
+// does not fit the reported flash) offers the retry, the restore and the save of the kept set;
+// and, with the program's own parameter windows against the simulated modem, a whole job
+// leaves the modem with every value it had before.
+#include "test_fwjob_fixture.h"
+
+#include "paramui/ui/parmwindows.h"
+#include "params/factorydefaults.h"
+#include "params/radiostartup.h"
+#include "radio/radspecs.h"
+
+#include "sim_modem.h"
+#include "sim_modem_image.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+using Platform::MsgResult;
+
+constexpr const char* kRetry = "Do you want to try to Program the Flash Again? (Recommended)?";
+constexpr const char* kRestore = "The Programmable Parameters may be lost in the Modem.\r\n"
+                                 "Do you want to Program the saved Parameters back into the Modem now?";
+constexpr const char* kSave = "The Programmable Parameters may be lost in the Modem.\r\n"
+                              "Do you want to save the Parameters for a later attempt?";
+
+TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
+{
+    struct Case {
+        const char* label;
+        SimBootloaderCore::Layout layout;
+        bool silent;
+        bool cancelAtPowerPrompt;
+        const char* error; // the failure's message, none for a Cancel
+        bool runCommand;   // the bootloader was running: it is sent "R"
+    };
+    SimBootloaderCore::Layout small; // 32 sectors of 128 bytes: a 4 KiB bank
+    small.sectorsPerBank = 32;
+    const std::vector<Case> cases = {
+        {"Cancel at the power prompt", {}, false, true, nullptr, false},
+        {"silent bootloader", {}, true, false, "Modem not responding with Boot Information!", true},
+        {"code outside the reported bank", small, false, false,
+         "No Data to Send!  \r\nzoruvurm.bin does NOT fit the Modem's Flash!", true},
+    };
+    TransferParms.Dev2.DataForwardTimer = 7;
+    TransferParms.Identity.comment = "Pump 7";
+    const ModemParmImage kept = TransferParms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        mainWindow.parmRequests.clear();
+        mainWindow.saveFileAs = 0;
+        TransferParms = kept;
+        UserParms = ModemParmImage{};
+        boot.SetListening(false);
+        SimBootloader bootloader(pty, c.layout);
+        bootloader.Core().SetSilent(c.silent);
+
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(true);
+        AnswerJob(true); // the factory defaults: from here on the parameters may be lost
+        ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+        if (c.error != nullptr)
+            boxes.Answer(MsgResult::OK);
+        boxes.Answer(MsgResult::Cancel); // no retry
+        boxes.Answer(MsgResult::No);     // no restore now
+        boxes.Answer(MsgResult::Yes);    // save the parameters
+        if (c.cancelAtPowerPrompt) {
+            QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+        } else {
+            PowerCycle(&bootloader.Core());
+            Window().timerResponse_Timer(); // boot request
+            if (c.silent) {
+                for (int tick = 0; tick < 4; ++tick)
+                    Window().timerResponse_Timer();
+            } else {
+                ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
+                Window().timerResponse_Timer();
+                ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+                Window().timerResponse_Timer(); // cutting the image into sectors
+            }
+        }
+
+        EXPECT_FALSE(Window().loaded);
+        std::vector<std::string> offered;
+        for (const auto& box : boxes.Boxes())
+            offered.push_back(box.text);
+        std::vector<std::string> expected;
+        if (c.error != nullptr)
+            expected.emplace_back(c.error);
+        expected.insert(expected.end(), {kRetry, kRestore, kSave});
+        EXPECT_EQ(offered, expected);
+        // What was kept is what the save writes; the modem is not left in its bootloader.
+        EXPECT_EQ(mainWindow.saveFileAs, 1);
+        EXPECT_EQ(UserParms, kept);
+        ASSERT_EQ(mainWindow.parmRequests.size(), 2u); // the read and the factory defaults only
+        if (c.runCommand) {
+            EXPECT_TRUE(Until([&] { return bootloader.Core().RunCommands() == 1; }));
+        }
+        EXPECT_EQ(bootloader.Core().RunCommands(), c.runCommand ? 1 : 0);
+        EXPECT_NE(bootloader.Core().CurrentMode(), SimBootloaderCore::Mode::Command);
+        EXPECT_TRUE(bootloader.Core().SectorsWritten().empty());
+    }
+}
+
+// The modem's application and its bootloader on one line: the simulated modem answers the
+// program's own parameter windows, the simulated bootloader takes over from power-on to the
+// run command.
+class ProgFlashModemTest : public ProgFlashTest {
+protected:
+    void SetUp() override
+    {
+        ProgFlashTest::SetUp();
+        General::SetLocaleSeparators(".", "-");
+        DidararIVSpecial::InitRadioData(dir.filePath("radspecs.cfg").toStdString());
+        DidararIVSpecial::CopyRadSpecs(TestRadSpecs);
+
+        ModemParmImage factory;
+        factory.Tune.RadioType = WorkingRadSpecs.RadioType;
+        factory.Tune.RadioRange = WorkingRadSpecs.RadioRange;
+        DidararIVSpecial::DefaultParmImage(factory, true);
+        // The lab unit (comment "Lab unit 3", CWID 30,"LAB3", own device settings), with
+        // further settings of all three devices that no copy merge carries.
+        ModemParmImage unit = SimModemImage::LabUnit();
+        unit.Dev0.CsmaTimerMin = static_cast<std::int16_t>(factory.Dev0.CsmaTimerMin + 3);
+        unit.Dev0.ErrorAlertDuration = static_cast<std::int16_t>(factory.Dev0.ErrorAlertDuration + 2);
+        unit.Dev1.EchoInput = !factory.Dev1.EchoInput;
+        unit.Dev2.DataForwardTimer = static_cast<std::int16_t>(factory.Dev2.DataForwardTimer + 4);
+        factoryComment = factory.Identity.comment;
+        modem.emplace(pty);
+        // Parameter and radio table formats this program writes.
+        modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                                "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        SimModemImage::Load(*modem, unit);
+        SimModemImage::LoadFactoryState(*modem, factory);
+        auto factoryLists = SimModemImage::DeviceLists(factory);
+        for (int device = 0; device <= 2; ++device) {
+            before[device] = Values(modem->DeviceList(device));
+            ASSERT_NE(before[device], Values(factoryLists[device])) << "device " << device;
+        }
+        beforeTable = modem->DeckTable();
+        ASSERT_NE(factory.Identity.comment, unit.Identity.comment);
+        ASSERT_NE(factory.Cwid, unit.Cwid);
+
+        // Parameter requests run the program's windows, with the line on the modem.
+        onPowerOn = [this] { LineTo(false); };
+        mainWindow.answerRead = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone) {
+            LineTo(true);
+            MainWindowSeam::StartRequest(request.start, *request.requester, [this, mode = request.mode] {
+                ParmWindows::ReadCurrentParameters(mode, &Window());
+            });
+        };
+        mainWindow.answerJob = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone) {
+            LineTo(true);
+            MainWindowSeam::StartRequest(request.start, *request.requester,
+                                         [this, mode = request.mode, id = request.zovaShortID] {
+                                             ParmWindows::StartParmJob(mode, true, id, &Window());
+                                         });
+        };
+        LineTo(true);
+    }
+
+    // The programming window for a firmware job, its response timer left to the test (no
+    // time-out here depends on the wall clock; the bootloader stage ticks it by hand).
+    void OpenFirmwareJob()
+    {
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        Window().buttonOK_Click();
+        ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
+            << "state " << static_cast<int>(State());
+        // The factory defaults reached the modem before the bootloader was asked for.
+        ASSERT_EQ(modem->Comment(), factoryComment);
+    }
+
+    void LineTo(bool application)
+    {
+        boot.SetListening(!application);
+        modem->SetListening(application);
+    }
+
+    static std::map<int, int> Values(const std::vector<std::pair<int, int>>& pairs)
+    {
+        return {pairs.begin(), pairs.end()};
+    }
+
+    // Every value the modem reported before the job, value by value.
+    void ExpectModemAsBefore()
+    {
+        for (int device = 0; device <= 2; ++device) {
+            const std::map<int, int> now = Values(modem->DeviceList(device));
+            for (const auto& [number, value] : before[device]) {
+                const auto held = now.find(number);
+                ASSERT_NE(held, now.end()) << "device " << device << " parameter " << number;
+                EXPECT_EQ(held->second, value) << "device " << device << " parameter " << number;
+            }
+        }
+        EXPECT_EQ(modem->Comment(), "Lab unit 3");
+        EXPECT_EQ(modem->ReplyTo("CWID"), "001:CWID is 30,\"LAB3\",");
+        EXPECT_EQ(modem->ShortId(), 1);
+        EXPECT_EQ(modem->DeckTable(), beforeTable);
+    }
+
+    bool UntilUnloaded() { return PumpEventsUntil([&] { return !Window().loaded; }, 60000); }
+
+    std::optional<SimModem> modem;
+    std::map<int, int> before[3];
+    std::vector<int> beforeTable;
+    std::string factoryComment;
+};
+
+TEST_F(ProgFlashModemTest, WholeJobLeavesTheModemWithEveryValueItHadBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+    RunBootloaderStage();
+    EXPECT_TRUE(BankHolds(1, firmware));
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().front().text;
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    ExpectModemAsBefore();
+}
+
+TEST_F(ProgFlashModemTest, CancelAtThePowerPromptRestoresTheKeptSetWithoutFlashing)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::Yes);    // the parameters back into the modem now
+    QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[1].text, kRestore);
+    EXPECT_EQ(boxes.LastBox().text, "The Parameters were Programmed back into the Modem.\r\n"
+                                    "The Flash was NOT Programmed.");
+    EXPECT_EQ(boot.Core().BootRequests(), 0);
+    ExpectModemAsBefore();
+}
+
+} // namespace
