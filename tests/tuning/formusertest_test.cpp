@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 class UserTest : public TuningWindowTest {
@@ -84,6 +86,23 @@ TEST_F(UserTest, KeyingAChannelAndReadingItsLevels)
     Poll(w);
     EXPECT_EQ(sim.Commands().back(), "GETPEAK"); // "&Vpp" is still checked
     EXPECT_EQ(Text(w.labelCurrentLevel), "1.5 V");
+}
+
+TEST_F(UserTest, KeyingBeforeTheParametersAreReadIsSentOnceTheWindowIsIdle)
+{
+    formUserTest& w = GlobalWindow<formUserTest>();
+    w.Show();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Tx'ing");
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && !w.txOnPending; }));
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    const auto& sent = sim.Commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "TXON 1"), sent.end());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(UserTest, KeysPressedWhileBusyAreSentInTurn)

@@ -376,6 +376,8 @@ void formParmsRdWr::buttonOK_Click()
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;
     }
+    // A press during a job starts it again; the abandoned step's reply answers nothing new.
+    rule.AbandonStep();
     if (parmMode == ParmJob::None) {
         InvalidMode();
         return;
