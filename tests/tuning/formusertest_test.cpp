@@ -186,7 +186,7 @@ TEST_F(UserTest, ActivationDuringItsOwnReadKeepsTheRead)
     EXPECT_EQ(w.modemParms.Identity.versionNumber, 221);
 }
 
-TEST_F(UserTest, KeyingAndProgrammingWaitForASuccessfulRead)
+TEST_F(UserTest, ProgrammingWaitsForASuccessfulReadKeyingDoesNot)
 {
     formUserTest& w = OpenIdle();
     // F9 reads again, and this read fails: the set held is no longer the modem's.
@@ -196,13 +196,16 @@ TEST_F(UserTest, KeyingAndProgrammingWaitForASuccessfulRead)
     GlobalWindow<formParmsGetCurrent>().Unload();
     ASSERT_EQ(w.stepState, StepIdle);
 
+    w.buttonProgSelectedChan_Click();
+    EXPECT_EQ(w.stepState, StepIdle); // nothing went out
+    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
+    // Keying uses none of the unit's parameters.
     key = KeyCodes::KeyF5;
     w.Form_KeyDown(key, 0);
     EXPECT_EQ(key, 0);
-    w.buttonProgSelectedChan_Click();
-    EXPECT_EQ(w.stepState, StepIdle); // nothing went out
-    EXPECT_FALSE(w.transmitting);
-    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 2u);
+    EXPECT_TRUE(w.transmitting);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(UserTest, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
