@@ -465,7 +465,9 @@ void formMicroScada::RxQspData(std::int16_t rxQspIndex)
         if (!text)
             return;
         rule.StopTimer();
-        replyText = GlobalX::ParseDeviceList(dev0Parms, replyText + frame->data, 0, Dev0MinUpperBound);
+        replyText = CommandRetryRule::ParseGathered(replyText + frame->data, [this](const std::string& t) {
+            return GlobalX::ParseDeviceList(dev0Parms, t, 0, Dev0MinUpperBound);
+        });
         if (!replyText.empty()) {
             rule.StartTimer();
             return;

@@ -124,8 +124,8 @@ public:
     static bool IsTextReply(const QspRxEntry& entry);
     // A text reply holding ":Ok" (exact letter case, anywhere in the frame's data).
     static bool IsOkReply(const QspRxEntry& entry);
-    // Gathers an accepted text frame: stops the timer, hands replyText & the frame's data to
-    // the parser and keeps what it returns. Returns true when the reply is complete (the
+    // Gathers an accepted text frame: stops the timer, parses replyText & the frame's data
+    // (ParseGathered) and keeps what is left. Returns true when the reply is complete (the
     // parser returned ""); otherwise the timer runs a full interval again.
     using ReplyParser = std::function<std::string(const std::string&)>;
     bool Gather(const QspRxEntry& entry, const ReplyParser& parser);

@@ -980,7 +980,9 @@ void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
     if (current == StateCwid) {
         rule.StopTimer();
         CwidParameters echo;
-        rule.replyText = GlobalX::ParseCwidReply(echo, rule.replyText + entry.data);
+        rule.replyText = CommandRetryRule::ParseGathered(
+            rule.replyText + entry.data,
+            [&echo](const std::string& text) { return GlobalX::ParseCwidReply(echo, text); });
         if (rule.replyText.empty() && echo.interval == cwidSent.interval &&
             echo.idText == cwidSent.idText) {
             NextSection(StateDev0);
