@@ -294,8 +294,9 @@ bool classComm::GetCTS() const
 {
     return LinkKind() != CommLinkKind::Serial || (comPortOpen && ctsState);
 }
-bool classComm::GetDSR() const
+bool classComm::GetDSR()
 {
+    ReopenAfterLoss();
     return LinkKind() != CommLinkKind::Serial || (comPortOpen && dsrState);
 }
 bool classComm::GetRTS() const

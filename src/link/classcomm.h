@@ -95,6 +95,10 @@ public:
     bool OpenCommPort(bool doIpPreparation);
     void CloseCommPort();
     bool GetCommPortOpen() const;
+    // After the serial device was lost while windows held the link: opens it afresh with the
+    // line settings that were in force, as a window's opening would. Quiet while the device is
+    // still away (the loss has been reported). True when the link is open.
+    bool ReopenAfterLoss();
     void ResetPort();
     void OverrideSettings(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
                           std::int16_t newDataBits, std::int16_t newStopBits,
@@ -157,7 +161,9 @@ public:
     // ---- Line signals and statistics -------------------------------------------------------
     bool GetDCD() const;
     bool GetCTS() const;
-    bool GetDSR() const;
+    // A modem is attached. Asking is how every job starts, so a device lost while windows held
+    // the link is opened afresh first (ReopenAfterLoss).
+    bool GetDSR();
     bool GetRTS() const;
     bool GetDTR() const;
     std::uint32_t GetTxBytes() const;

@@ -168,6 +168,35 @@ bool classComm::OpenCommPort(bool doIpPreparation)
     return true;
 }
 
+bool classComm::ReopenAfterLoss()
+{
+    if (comPortOpen || !serialDeviceLost || LinkKind() != CommLinkKind::Serial || !commCtrl)
+        return comPortOpen;
+    bool held = forcedOpen;
+    for (int list = 0; list < kDataListCount && !held; ++list)
+        held = !lists[static_cast<std::size_t>(list)].Empty();
+    if (!held)
+        return false;
+    // Whether the device is back, asked without a message.
+    if (!commCtrl->SetCommPort(portNumber) || !commCtrl->SetPortOpen(true)) {
+        commCtrl->ClearError();
+        return false;
+    }
+    commCtrl->SetPortOpen(false);
+    commCtrl->ClearError();
+
+    const std::int32_t baud = workingBaudRate;
+    const std::int16_t bits = workingDataBits;
+    const std::int16_t stops = workingStopBits;
+    const std::string parity = workingParityStr;
+    const std::int32_t txMode = workingTxMode;
+    if (!OpenCommPort(false))
+        return false;
+    OverrideSettings(baud, extendedLengthMode, bits, stops, parity);
+    OverrideHandshaking(txMode, simulatedQspProtocol, simulatedQspFunction);
+    return comPortOpen;
+}
+
 void classComm::CloseCommPort()
 {
     // Text parked for this port does not outlive it.

@@ -101,7 +101,7 @@ std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMo
 {
     if (LinkKind() != CommLinkKind::Serial)
         return WriteRaw(tmpStr);
-    if (!comPortOpen) {
+    if (!comPortOpen && !ReopenAfterLoss()) {
         if (serialDeviceLost) {
             // Said once, with the reason; the window's own time-outs tell the rest.
             if (!serialDeviceLostReason.empty())

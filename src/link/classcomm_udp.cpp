@@ -132,10 +132,7 @@ bool classComm::OpenUdp(const std::string& tmpRemoteHost, std::int32_t tmpRemote
     CommSockets::CloseSequence(udpCtrl.get());
     // A local port that cannot be opened (in use, or below 1024 for an unprivileged program)
     // is named with the system's reason.
-    if (openResult != 0)
-        CommSockets::ShowCouldNotListen(reason);
-    else
-        CommSockets::ShowUnableToConnect();
+    CommSockets::ShowUnableToConnect(openResult != 0 ? reason : std::string());
     udpOpened = false;
     return false;
 }

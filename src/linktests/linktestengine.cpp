@@ -221,6 +221,10 @@ void LinkTestEngine::SendNextBlock()
         blockTimeMs = NowMs();
         replyText.clear();
         ZoruvurTx::SendCommand(block, remoteId, QspFuncText);
+        // The turnaround counts from the end of the send, unless the answer has already
+        // begun to arrive while the block was leaving.
+        if (testState == LinkTestState::AwaitAck)
+            blockTimeMs = NowMs();
     }
     blockAnswered = false;
     timerTestTx.stop();

@@ -18,8 +18,10 @@ std::string GetReplyLines(std::string_view text, std::string_view key, std::stri
     if (keyPos == npos)
         return {};
 
-    // Back over the unit number in front of the key.
-    std::size_t lineStart = 0;
+    // Back over the unit number in front of the key; without one the key's line starts
+    // after the CR before it.
+    const std::size_t crBefore = keyPos == 0 ? npos : text.rfind('\r', keyPos - 1);
+    std::size_t lineStart = crBefore == npos ? 0 : crBefore + 1;
     for (std::size_t i = keyPos; i > 0 && IsDigit(text[i - 1]); --i)
         lineStart = i - 1;
 

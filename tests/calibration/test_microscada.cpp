@@ -190,4 +190,26 @@ TEST_F(MicroScada, UnansweredStatusIsResentThreeTimesWithoutAMessage)
     EXPECT_EQ(Text(w.labelExt1), "---- V");
 }
 
+TEST_F(MicroScada, LateStatusOfTheUnitPolledBeforeIsNotShownForTheUnitNowAddressed)
+{
+    formMicroScada& w = OpenRead();
+    w.optionRemote->setChecked(true);
+    w.comboRemoteIDs->setCurrentIndex(1); // 300
+    w.buttonDiagsRead_Click();
+    ASSERT_TRUE(Pump([&] { return w.testState == ScadaIdle && w.unitStatus[2].statusRead; }));
+    const std::string line1 = Text(w.labelExt1);
+
+    // Unit 5's status comes late, after its acknowledgement, while 300 is addressed.
+    const std::string late = std::string(1, '\x06') +
+        SimModem::Frame(General::UnitIdToLetters(5), 0, 's',
+                        "005:Unit ID=005,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
+                        "SWB+=13.8,PEAK=01.5,EXT1=07.7,EXT2=07.7,Good=014,Total=015",
+                        true);
+    const std::size_t start = sim.Commands().size();
+    w.buttonDiagsRead_Click();
+    ASSERT_TRUE(pty.WriteMaster(late));
+    ASSERT_TRUE(Pump([&] { return w.testState == ScadaIdle && sim.Commands().size() > start; }));
+    EXPECT_EQ(Text(w.labelExt1), line1);
+}
+
 } // namespace

@@ -106,6 +106,38 @@ TEST_F(TestLeds, OutstandingCommandHoldsChangesAndItsResendCarriesThem)
     EXPECT_EQ(w.ledState, ledIdle);
 }
 
+TEST_F(TestLeds, LateOkOfAnEarlierCodeDoesNotAnswerTheNextOne)
+{
+    formTestLEDs& w = Open();
+    sim.SetSilent(true);
+    const std::string ok = SimModem::Frame(General::UnitIdToLetters(0), 0, 's', "001:Ok", true);
+    // Writes one ":Ok" and lets the link take it in.
+    const auto deliverOk = [&] {
+        const std::uint32_t before = ComGen::PrimaryComm().GetRxBytes();
+        return pty.WriteMaster(ok) &&
+               Pump([&] { return ComGen::PrimaryComm().GetRxBytes() >= before + ok.size(); });
+    };
+
+    // A whole-panel choice goes out while the code before it still awaits its ":Ok".
+    w.optionLedTestGrn->setChecked(true);
+    w.optionLedTestRed->setChecked(true);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 2; }));
+    ASSERT_TRUE(deliverOk());
+    EXPECT_EQ(w.ledState, ledAwaitReply);
+    ASSERT_TRUE(deliverOk());
+    EXPECT_EQ(w.ledState, ledIdle);
+
+    // A resend after an unanswered send: the first ":Ok" is the late one of the first send.
+    w.optionLedTestYel->setChecked(true);
+    w.timerResponse_Timer();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 4; }));
+    ASSERT_TRUE(deliverOk());
+    EXPECT_EQ(w.ledState, ledAwaitReply);
+    ASSERT_TRUE(deliverOk());
+    EXPECT_EQ(w.ledState, ledIdle);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(TestLeds, WipeCycleStepsThroughTheColours)
 {
     formTestLEDs& w = Open();

@@ -234,8 +234,9 @@ TEST_F(LinkFixture, LostDeviceIsReportedOnceAndReopenedAfresh)
     EXPECT_TRUE(link.PendingTxText().empty());
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    // The job goes on resending: the first send says why, the others are dropped quietly, and
-    // nothing else touches the device or complains about it.
+    // The job goes on resending while the device is still away: the first send says why, the
+    // others are dropped quietly, and each only asks quietly whether the device is back.
+    port->FailOperation(FakeSerialControl::Op::Open, "Serial device /dev/ttyUSB0 (Com1) does not exist");
     Tick(3);
     for (int resend = 0; resend < 3; ++resend)
         EXPECT_EQ(link.SendString("NOVSAVE\r", TxModeQsp), 0);
@@ -251,7 +252,6 @@ TEST_F(LinkFixture, LostDeviceIsReportedOnceAndReopenedAfresh)
     EXPECT_EQ(port->CloseCount(), 0);
 
     // The next job opens the device afresh; a device still missing says so once per open.
-    port->FailOperation(FakeSerialControl::Op::Open, "Serial device /dev/ttyUSB0 (Com1) does not exist");
     EXPECT_FALSE(link.RegisterForQspData(&job, false));
     ASSERT_EQ(boxes.Boxes().size(), 2U);
     EXPECT_EQ(boxes.LastBox().text,

@@ -413,6 +413,17 @@ TEST_F(SocketLinkTest, UdpDatagramsBothWaysWithTheRawSignedPeerPort)
     EXPECT_FALSE(Link().SendStrUdp(late, 4));
 }
 
+TEST_F(SocketLinkTest, UdpOpenOnAPortItCannotHaveSaysItCannotConnect)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    EXPECT_FALSE(Link().OpenUdp("127.0.0.1", 9, holder.localPort()));
+    EXPECT_FALSE(Link().GetUdpOpened());
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.LastBox().text.rfind("Unable to Connect to the Remote Host!", 0), 0u);
+    EXPECT_EQ(responder.LastBox().title, "Socket Error");
+}
+
 TEST_F(SocketLinkTest, IcmpEchoToLoopbackArrivesWholeWithItsIpHeader)
 {
     SocketWindow window;

@@ -334,6 +334,26 @@ TEST_F(LinkTestEngineTest, AReplyAcrossMidnightDoesNotSendAtOnce)
     EXPECT_TRUE(SentBlocks().empty());
 }
 
+TEST_F(LinkTestEngineTest, TurnaroundCountsFromTheEndOfTheBlocksSend)
+{
+    BringToIdle();
+    engine.blockDelayMs = 0;
+    // The block takes 300 ms to leave; its answer is complete 100 ms after that.
+    primary->SetOnWrite([this](const std::string& bytes) {
+        if (bytes.find("LISTX ") != std::string::npos)
+            clock.Advance(0.3);
+    });
+    engine.StartTest();
+    ASSERT_EQ(SentBlocks().size(), 1u);
+    clock.Advance(0.1);
+    Answer();
+    EXPECT_EQ(engine.blockTimeMs, 100);
+    // Shorter than the 250 ms interval: the next block waits for the pacing timer.
+    EXPECT_EQ(engine.testState, LinkTestState::BetweenBlocks);
+    EXPECT_TRUE(SentBlocks().empty());
+    primary->SetOnWrite({});
+}
+
 TEST_F(LinkTestEngineTest, CloseAfterTheTestModeStepUnloadsWithoutAReset)
 {
     BringToIdle();

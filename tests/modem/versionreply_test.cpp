@@ -26,6 +26,9 @@ TEST(GetReplyLines, CutsFromTheUnitNumberThroughTheRequestedLines)
         {"1:a\rb\r", ":", " ", 2, "1:a\rb\r "},                 // suffix appended
         {"1:a\rb\rc\r", ":", "", 0, "1:a"},                     // key line only
         {"no key here", ":", "", 2, ""},                         // key missing
+        {"x\r:a\rb\rc\rd\r", ":", "", 2, ":a\rb\rc"},             // no digit: the key's own line
+        {"1:a\rOK\r:b\r", ":", "", 0, "1:a"},                    // the first key decides
+        {"done\r\n:x\r", ":", "", 2, "\n:x\r"},                  // the line starts after its CR
     };
     for (const Case& c : cases)
         EXPECT_EQ(GlobalX::GetReplyLines(c.text, c.key, c.suffix, c.extra), c.expected) << c.text;

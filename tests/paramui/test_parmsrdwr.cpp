@@ -7,11 +7,16 @@
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/parmfile.h"
+#include "platform/profile.h"
 
 #include <QLabel>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -327,6 +332,149 @@ TEST_F(Job, SeriesProgrammingOffersTheNextShortIdAfterAnUnansweredStep)
     EXPECT_EQ(dialog.labelRdWr->text(), formParmsRdWr::IdleCaption);
     // A unit without wide short IDs wraps after 255.
     EXPECT_EQ(dialog.textShortID->text(), "255");
+}
+
+// The commands of the last run of a read: from the last banner request on.
+std::vector<std::string> LastRun(const std::vector<std::string>& commands)
+{
+    const auto banner = std::find(commands.rbegin(), commands.rend(), std::string());
+    if (banner == commands.rend())
+        return {};
+    return {std::prev(banner.base()), commands.end()};
+}
+
+// Presses OK again from inside the link's delivery, right after the dialog has sent the
+// command of the step named: that command's reply cannot have come back yet.
+class PressAgainAtStep final : public CommSubscriber {
+public:
+    PressAgainAtStep(formParmsRdWr& dialog, std::int32_t step) : dialog_(dialog), step_(step) {}
+    void RxQspData(std::int16_t) override
+    {
+        if (!pressed && dialog_.state() == step_) {
+            pressed = true;
+            dialog_.buttonOK_Click();
+        }
+    }
+    bool pressed = false;
+
+private:
+    formParmsRdWr& dialog_;
+    std::int32_t step_;
+};
+
+TEST_F(Job, OkPressedAgainDuringAReadStartsItAfreshAndTheReadCompletes)
+{
+    // A device list that arrives in several frames.
+    sim.SetSplitReply("DEV00NOVPARD", 3);
+    // The second press comes while the step named here awaits its reply: the banner (a
+    // double click, both presses before anything came back), the board revision, the first
+    // device list (well into the read).
+    const std::int32_t steps[] = {ParmReadSteps::Banner, ParmReadSteps::BoardRev, ParmReadSteps::Dev0};
+    for (const std::int32_t step : steps) {
+        SCOPED_TRACE("again at step " + std::to_string(step));
+        UserParms = DefaultImage();
+        TransferParms = UserParms;
+        const std::size_t first = sim.Commands().size();
+        ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::Read, false, true));
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        PressAgainAtStep presser(dialog, formParmsRdWr::StateFirstRead + step);
+        ComGen::PrimaryComm().RegisterForQspData(&presser, false);
+        dialog.buttonOK_Click();
+        if (step == ParmReadSteps::Banner) {
+            presser.pressed = true;
+            dialog.buttonOK_Click();
+        }
+        ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 15000));
+        ComGen::PrimaryComm().DeRegisterForAll(&presser);
+
+        EXPECT_TRUE(presser.pressed);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        // The second run went through once, without a resend.
+        EXPECT_EQ(LastRun(CommandsFrom(first)), ReadCommands);
+        EXPECT_EQ(UserParms.Identity.comment, "Lab unit 3");
+        EXPECT_EQ(UserParms.Identity.boardRev, 3);
+        EXPECT_EQ(UserParms.Dev0.TxTimeout, 33);
+        EXPECT_EQ(UserParms.Dev1.DteBaudRate, 13);
+        EXPECT_EQ(UserParms.Cwid, (CwidParameters{30, "LAB3"}));
+    }
+}
+
+// The serial device behind a path of its own, so that it can go away and come back there.
+class JobOnReplugDevice : public ParmWindowTest {
+protected:
+    void SetUp() override
+    {
+        ParmWindowTest::SetUp();
+        devicePath = Path("modem-device");
+        ASSERT_NO_FATAL_FAILURE(Plug());
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com1", devicePath, ini));
+    }
+
+    void TearDown() override
+    {
+        ParmWindowTest::TearDown();
+        Unplug();
+    }
+
+    void Plug()
+    {
+        device = std::make_unique<PtyPair>();
+        ASSERT_TRUE(device->Ok());
+        std::remove(devicePath.c_str());
+        ASSERT_EQ(::symlink(device->SlavePath().c_str(), devicePath.c_str()), 0);
+        modem = std::make_unique<SimModem>(*device);
+        SimModemImage::Load(*modem, unit);
+        // The parameter format this program writes.
+        modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                                "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+
+    void Unplug()
+    {
+        modem.reset();
+        device.reset();
+    }
+
+    std::string devicePath;
+    std::unique_ptr<PtyPair> device;
+    std::unique_ptr<SimModem> modem;
+};
+
+TEST_F(JobOnReplugDevice, OkInTheSameDialogProgramsTheModemOnceTheDeviceIsBack)
+{
+    UserParms = unit;
+    UserParms.Dev0.TxTimeout = 60;
+    TransferParms = UserParms;
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::ProgramSeries, false, true));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    modem->SetReply("LIST", "001:nothing the list parser takes"); // the step stays open
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return modem->Commands().size() >= 3; }));
+    ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateFirstRead + 2; }));
+
+    // The device goes away in the middle of the read; the step runs out of resends.
+    Unplug();
+    ASSERT_TRUE(Pump([] { return !ComGen::PrimaryComm().GetCommPortOpen(); }));
+    for (int tick = 0; tick < 4; ++tick)
+        dialog.timerResponse_Timer();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Could Not Send Data For Com Port 1", 0), 0u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit not responding with List Info!");
+    ASSERT_TRUE(dialog.loaded);
+    ASSERT_EQ(dialog.state(), formParmsRdWr::StateIdle);
+
+    // Back at the same path: OK in the same dialog opens it afresh and programs the modem.
+    ASSERT_NO_FATAL_FAILURE(Plug());
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return modem->ResetsDone() == 1; }, 15000));
+    ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateIdle; }));
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(LastRun(modem->Commands()).front(), "");
+    const auto& dev0 = modem->DeviceList(0);
+    const auto txTimeout = std::find_if(dev0.begin(), dev0.end(), [](const auto& p) { return p.first == 31; });
+    ASSERT_NE(txTimeout, dev0.end());
+    EXPECT_EQ(txTimeout->second, 60);
 }
 
 } // namespace

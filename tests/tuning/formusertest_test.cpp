@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 class UserTest : public TuningWindowTest {
@@ -84,6 +86,23 @@ TEST_F(UserTest, KeyingAChannelAndReadingItsLevels)
     Poll(w);
     EXPECT_EQ(sim.Commands().back(), "GETPEAK"); // "&Vpp" is still checked
     EXPECT_EQ(Text(w.labelCurrentLevel), "1.5 V");
+}
+
+TEST_F(UserTest, KeyingBeforeTheParametersAreReadIsSentOnceTheWindowIsIdle)
+{
+    formUserTest& w = GlobalWindow<formUserTest>();
+    w.Show();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Tx'ing");
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && !w.txOnPending; }));
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    const auto& sent = sim.Commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "TXON 1"), sent.end());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(UserTest, KeysPressedWhileBusyAreSentInTurn)
@@ -167,7 +186,7 @@ TEST_F(UserTest, ActivationDuringItsOwnReadKeepsTheRead)
     EXPECT_EQ(w.modemParms.Identity.versionNumber, 221);
 }
 
-TEST_F(UserTest, KeyingAndProgrammingWaitForASuccessfulRead)
+TEST_F(UserTest, ProgrammingWaitsForASuccessfulReadKeyingDoesNot)
 {
     formUserTest& w = OpenIdle();
     // F9 reads again, and this read fails: the set held is no longer the modem's.
@@ -177,13 +196,16 @@ TEST_F(UserTest, KeyingAndProgrammingWaitForASuccessfulRead)
     GlobalWindow<formParmsGetCurrent>().Unload();
     ASSERT_EQ(w.stepState, StepIdle);
 
+    w.buttonProgSelectedChan_Click();
+    EXPECT_EQ(w.stepState, StepIdle); // nothing went out
+    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
+    // Keying uses none of the unit's parameters.
     key = KeyCodes::KeyF5;
     w.Form_KeyDown(key, 0);
     EXPECT_EQ(key, 0);
-    w.buttonProgSelectedChan_Click();
-    EXPECT_EQ(w.stepState, StepIdle); // nothing went out
-    EXPECT_FALSE(w.transmitting);
-    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 2u);
+    EXPECT_TRUE(w.transmitting);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(UserTest, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)

@@ -159,6 +159,7 @@ void formMicroScada::Form_Load()
     link.RegisterForQspData(this, false);
     link.RegisterForDsrChange(this, false);
     testState = ScadaReadingParms;
+    rule.localUnit = NoUnitAddress; // known again from the parameters read
     rule.StopTimer();
     CommandRetryRule::IncrementTestNumber(false);
 }
@@ -219,6 +220,8 @@ void formMicroScada::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
 {
     if (parmsWereFound && (testState == ScadaReadingParms || testState == ScadaDsrHigh)) {
         modemParms = TransferParms;
+        // The modem on the cable answers for the local unit and relays the remote ones.
+        rule.localUnit = modemParms.Identity.shortId;
         displayReady = false;
         GlobalX::SetupShortIdEntry(*textLocalId, modemParms);
         textLocalId->SetValue(modemParms.Identity.shortId);
@@ -317,14 +320,21 @@ void formMicroScada::SetBusy(bool busy)
         unsetCursor();
 }
 
+void formMicroScada::SendToUnit(const std::string& text, std::int16_t function)
+{
+    const UnitAddress unit = SendAddress();
+    rule.NoteSend(unit, resending);
+    replyText.clear();
+    ZoruvurTx::SendCommand(text, unit, function);
+}
+
 void formMicroScada::SendParmRead()
 {
     dev0Parms.clear();
-    ZoruvurTx::SendCommand("DEV00NOVPARD", SendAddress(), FunctionLocal);
+    SendToUnit("DEV00NOVPARD", FunctionLocal);
     testState = ScadaDev0List;
     retryCount = 0;
     rule.StartTimer();
-    replyText.clear();
 }
 
 void formMicroScada::RequestDiagnostics(bool clearDisplay)
@@ -350,10 +360,8 @@ void formMicroScada::RequestDiagnostics(bool clearDisplay)
         return;
     }
     const bool zova = CommandRetryRule::Link().GetWorkingTcpUseZovaPort();
-    ZoruvurTx::SendCommand("DIAG", SendAddress(), function);
+    SendToUnit("DIAG", function);
     testState = zova ? ScadaDiagReply : ScadaDiagAck;
-    if (zova)
-        replyText.clear();
     retryCount = 0;
     rule.StartTimer();
     pendingDiags = false;
@@ -382,7 +390,7 @@ void formMicroScada::SendExtOutput(int line)
         return;
     }
     const bool zova = CommandRetryRule::Link().GetWorkingTcpUseZovaPort();
-    ZoruvurTx::SendCommand(text, SendAddress(), function);
+    SendToUnit(text, function);
     if (line == 1)
         testState = zova ? ScadaExt1Reply : ScadaExt1Ack;
     else
@@ -449,13 +457,17 @@ void formMicroScada::RxQspData(std::int16_t rxQspIndex)
             parmsRead = false;
         return;
     }
+    if (!rule.TakesReply(*frame))
+        return; // another unit's, or the ":Ok" a resend still owes
     const bool text = CommandRetryRule::IsTextReply(*frame);
     switch (testState) {
     case ScadaDev0List: {
         if (!text)
             return;
         rule.StopTimer();
-        replyText = GlobalX::ParseDeviceList(dev0Parms, replyText + frame->data, 0, Dev0MinUpperBound);
+        replyText = CommandRetryRule::ParseGathered(replyText + frame->data, [this](const std::string& t) {
+            return GlobalX::ParseDeviceList(dev0Parms, t, 0, Dev0MinUpperBound);
+        });
         if (!replyText.empty()) {
             rule.StartTimer();
             return;
@@ -546,7 +558,9 @@ void formMicroScada::timerResponse_Timer()
     const std::int16_t sent = retryCount;
     auto resend = [this, sent](const std::function<void()>& request, bool count) {
         testState = ScadaIdle;
+        resending = true;
         request();
+        resending = false;
         retryCount = static_cast<std::int16_t>(sent + 1);
         if (count)
             CommandRetryRule::IncrementTestNumber(true);
@@ -556,7 +570,9 @@ void formMicroScada::timerResponse_Timer()
     switch (state) {
     case ScadaDev0List:
         if (sent < CommandRetryRule::MaxResends) {
+            resending = true;
             SendParmRead();
+            resending = false;
             retryCount = static_cast<std::int16_t>(sent + 1);
             CommandRetryRule::IncrementTestNumber(true);
         } else {

@@ -138,6 +138,12 @@ private:
     void RunPendingCommand();
     void FillRemoteIdList();
     void SendParmRead();
+    // Every command goes out through the step rule, so that a reply counts only from the
+    // unit addressed and a resend owes nothing to the send before it; the reply text starts
+    // empty at each send.
+    void SendToUnit(const std::string& text, std::int16_t function);
+    // Set while a time-out sends its command again.
+    bool resending = false;
     // The unitStatus index of the unit chosen in the window (0 the local unit).
     std::int16_t SelectedIndex() const;
     void SendExtOutput(int line);

@@ -128,6 +128,7 @@ formTestLEDs::~formTestLEDs() = default;
 void formTestLEDs::Form_Load()
 {
     ledState = ledIdle;
+    rule.cmdStep = 0;
     timerResponse->stop();
     timerTestLed->stop();
     {
@@ -216,8 +217,9 @@ void formTestLEDs::ShowLedColour(int pair)
 
 // ---- Sending and replies -------------------------------------------------------------------
 
-void formTestLEDs::SendCode(std::int16_t code)
+void formTestLEDs::SendCode(std::int16_t code, bool resend)
 {
+    rule.NoteSend(ledDstId, resend);
     ZoruvurTx::SendCommandByte("LED ", code, ledDstId, QspFuncText);
 }
 
@@ -225,7 +227,11 @@ void formTestLEDs::SendLedCommand()
 {
     if (ledState != ledIdle)
         return;
-    SendCode(GetLedCode());
+    // A whole-panel choice sends while an earlier code still awaits its ":Ok": that code's
+    // reply answers nothing of this one. The rule's step marks a code outstanding.
+    rule.AbandonStep();
+    SendCode(GetLedCode(), false);
+    rule.cmdStep = ledAwaitReply;
     ledState = ledAwaitReply;
     retryCount = 0;
     rule.StartTimer();
@@ -236,9 +242,10 @@ void formTestLEDs::RxQspData(std::int16_t rxQspIndex)
     if (ledState != ledAwaitReply)
         return;
     const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
-    if (entry == nullptr || !CommandRetryRule::IsOkReply(*entry))
+    if (entry == nullptr || !rule.TakesReply(*entry) || !CommandRetryRule::IsOkReply(*entry))
         return;
     rule.StopTimer();
+    rule.cmdStep = 0;
     ledState = ledIdle;
 }
 
@@ -255,13 +262,14 @@ void formTestLEDs::timerResponse_Timer()
     if (ledState != ledAwaitReply)
         return;
     if (retryCount < CommandRetryRule::MaxResends) {
-        SendCode(GetLedCode());
+        SendCode(GetLedCode(), true);
         retryCount = static_cast<std::int16_t>(retryCount + 1);
         rule.StartTimer();
         CommandRetryRule::IncrementTestNumber(true);
         return;
     }
     CommandRetryRule::ShowNotResponding(NotRespondingMessage);
+    rule.cmdStep = 0;
     ledState = ledIdle;
 }
 

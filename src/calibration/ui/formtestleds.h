@@ -95,7 +95,8 @@ public:
 
 private:
     void SendLedCommand();
-    void SendCode(std::int16_t code);
+    // Sends (or resends) the code through the step rule.
+    void SendCode(std::int16_t code, bool resend);
     void SelectPairFromCode(int pair, std::int16_t code);
     void SelectAllFromCode(std::int16_t code);
     void StepPairColour(int pair);

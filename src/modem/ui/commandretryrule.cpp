@@ -114,11 +114,21 @@ void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
 {
     sentUnit_ = unit;
     replyText.clear();
-    if (!resend)
+    if (!resend) {
         owedOks_ = 0;
-    else if (!answeredSinceSend_)
-        owedOks_ = 1; // one: a unit that missed several sends must still get through
+    } else {
+        owedReply_ = false;
+        if (!answeredSinceSend_)
+            owedOks_ = 1; // one: a unit that missed several sends must still get through
+    }
     answeredSinceSend_ = false;
+}
+
+void CommandRetryRule::AbandonStep()
+{
+    if (cmdStep != 0 && !answeredSinceSend_)
+        owedReply_ = true;
+    replyText.clear();
 }
 
 bool CommandRetryRule::FromUnit(const QspRxEntry& entry, UnitAddress unit) const
@@ -138,6 +148,10 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
     if (!FromUnit(entry, sentUnit_))
         return false; // as if it had not arrived
     answeredSinceSend_ = true;
+    if (owedReply_) {
+        owedReply_ = false;
+        return false;
+    }
     if (owedOks_ > 0 && IsOkReply(entry)) {
         --owedOks_;
         return false;
@@ -155,15 +169,37 @@ bool CommandRetryRule::IsOkReply(const QspRxEntry& entry)
     return IsTextReply(entry) && entry.data.find(ReplyOk) != std::string::npos;
 }
 
-bool CommandRetryRule::Gather(const QspRxEntry& entry,
-                              const std::function<std::string(const std::string&)>& parser)
+bool CommandRetryRule::Gather(const QspRxEntry& entry, const ReplyParser& parser)
 {
     StopTimer();
-    replyText = parser(replyText + entry.data);
+    replyText = ParseGathered(replyText + entry.data, parser);
     if (replyText.empty())
         return true;
     StartTimer();
     return false;
+}
+
+std::string CommandRetryRule::ParseGathered(const std::string& text, const ReplyParser& parser)
+{
+    // Line starts after the first, latest first; the whole text comes last.
+    for (std::size_t end = text.size(); end > 0;) {
+        const std::size_t cr = text.rfind('\r', end - 1);
+        if (cr == std::string::npos)
+            break;
+        if (cr + 1 < text.size() && parser(text.substr(cr + 1)).empty())
+            return {};
+        end = cr;
+    }
+    if (parser(text).empty())
+        return {};
+    // Kept whole, line ends included, so that the next frame starts a line of its own where
+    // the modem started one. Text beyond the longest reply is dropped a line at a time.
+    std::size_t from = 0;
+    while (text.size() - from > MaxGatheredText) {
+        const std::size_t cr = text.find('\r', from);
+        from = cr == std::string::npos ? text.size() - MaxGatheredText : cr + 1;
+    }
+    return text.substr(from);
 }
 
 bool CommandRetryRule::ModemPresent()

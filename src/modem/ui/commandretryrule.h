@@ -17,6 +17,7 @@
 
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -102,6 +103,11 @@ public:
     // the next ":Ok" is taken as that late one and does not complete the resend (one such
     // ":Ok" at most, so that a unit that missed several sends still completes the step).
     void NoteSend(UnitAddress unit, bool resend);
+    // The job starts again from its first step while a step is under way. When nothing came
+    // back since that step's last send, its reply is still to come: the next text reply is
+    // taken as that late one and answers nothing of the new run. A resend of the new run ends
+    // the wait for it (a reply not back within a full interval is not coming).
+    void AbandonStep();
     // Whether a received frame counts as a reply to the command outstanding: a text reply
     // must come from the unit addressed (FromUnit), and the ":Ok" a resend still owes is
     // dropped here. Frames that are no text replies always pass.
@@ -118,11 +124,17 @@ public:
     static bool IsTextReply(const QspRxEntry& entry);
     // A text reply holding ":Ok" (exact letter case, anywhere in the frame's data).
     static bool IsOkReply(const QspRxEntry& entry);
-    // Gathers an accepted text frame: stops the timer, hands replyText & the frame's data to
-    // the parser and keeps what it returns. Returns true when the reply is complete (the
+    // Gathers an accepted text frame: stops the timer, parses replyText & the frame's data
+    // (ParseGathered) and keeps what is left. Returns true when the reply is complete (the
     // parser returned ""); otherwise the timer runs a full interval again.
-    bool Gather(const QspRxEntry& entry,
-                const std::function<std::string(const std::string&)>& parser);
+    using ReplyParser = std::function<std::string(const std::string&)>;
+    bool Gather(const QspRxEntry& entry, const ReplyParser& parser);
+    // The parse of gathered text behind which a line the parser does not take (a late reply,
+    // another command's) never hides a reply: the parse is tried from the start of each line,
+    // the latest first, then on the whole text; the first complete one wins (""). Otherwise
+    // the text is kept whole (not cut as the parser would), at most MaxGatheredText of it.
+    static std::string ParseGathered(const std::string& text, const ReplyParser& parser);
+    static constexpr std::size_t MaxGatheredText = 8192;
 
     // ---- Operator messages and the main window -----------------------------------------
     // Whether a modem is attached (DSR; always true on a socket link). Otherwise shows
@@ -137,5 +149,6 @@ private:
     QTimer& timer_;
     UnitAddress sentUnit_ = 0;
     std::int16_t owedOks_ = 0;
+    bool owedReply_ = false;
     bool answeredSinceSend_ = false;
 };

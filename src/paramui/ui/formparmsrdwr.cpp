@@ -376,6 +376,8 @@ void formParmsRdWr::buttonOK_Click()
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;
     }
+    // A press during a job starts it again; the abandoned step's reply answers nothing new.
+    rule.AbandonStep();
     if (parmMode == ParmJob::None) {
         InvalidMode();
         return;
@@ -985,7 +987,9 @@ void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
     if (current == StateCwid) {
         rule.StopTimer();
         CwidParameters echo;
-        rule.replyText = GlobalX::ParseCwidReply(echo, rule.replyText + entry.data);
+        rule.replyText = CommandRetryRule::ParseGathered(
+            rule.replyText + entry.data,
+            [&echo](const std::string& text) { return GlobalX::ParseCwidReply(echo, text); });
         if (rule.replyText.empty() && echo.interval == cwidSent.interval &&
             echo.idText == cwidSent.idText) {
             NextSection(StateDev0);

@@ -102,6 +102,8 @@ void ParmReadSteps::Start(bool withTable, const ModemParmImage& from)
     host_.ReadProgress(0);
     MainWindowSeam::Current().IncrementTestNumber(false);
     rule_.StopTimer();
+    // A read started again while a step is under way owes that step's reply nothing.
+    rule_.AbandonStep();
     stepsDone = 0;
     // The step is entered before anything leaves, so that a reply that arrives while a box
     // of the link is open already finds it.

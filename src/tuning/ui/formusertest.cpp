@@ -410,8 +410,8 @@ void formUserTest::Form_KeyDown(int& keyCode, int shift)
         return;
     switch (keyCode) {
     case KeyCodes::KeyF5:
-        if (ParmsTakenOrRefuse())
-            TransmitOn();
+        // Keying needs none of the unit's parameters: allowed before they are read.
+        TransmitOn();
         keyCode = 0;
         break;
     case KeyCodes::KeyF6:
