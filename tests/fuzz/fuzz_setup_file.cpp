@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int boxes = dialogs.boxes;
     FUZZ_CHECK(ImportSetupFile(imported, Fuzz::InputFile(data, size, "input.cvr")));
     FUZZ_CHECK(dialogs.boxes == boxes);
-    Fuzz::CheckSaveAndLoadBack(imported, fresh, LoadParmFile, SaveParmFile, "dat");
+    Fuzz::CheckSaveAndLoadBack(imported, fresh, LoadParmFile, SaveParmFile, "dat",
+                               KeptFields::ParmImageDifference);
     return 0;
 }
