@@ -258,36 +258,16 @@ void ReadDevice1(const IniReader& r, Device1Parms& d)
     ReadBits(r, "Dev 1 Reserved", {{&d.DoxMode, 0x20}});
 }
 
-// One table row: up to 16 comma-separated values. Every row starts from zeros; false when
-// the row is missing, short or holds a value that is no number.
-bool ReadTableRow(const IniReader& r, std::string_view section, int row, std::array<std::int16_t, 16>& values)
-{
-    values.fill(0);
-    const std::string text = r.Text(section, "DATA " + Convert::FormatNumber(row, "000"), "");
-    if (text.empty())
-        return false;
-    std::size_t start = 0;
-    int count = 0;
-    bool complete = true;
-    while (count < 16) {
-        const std::size_t comma = text.find(',', start);
-        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (const auto value = Convert::ParseInt16(piece))
-            values[static_cast<std::size_t>(count)] = *value;
-        else
-            complete = false;
-        ++count;
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return complete && count == 16;
-}
-
+// The three table sections, in the order they are read. Every row passes through one buffer
+// of 16 values that starts at zero and is never cleared: a missing row, a short row or a value
+// that is no number keeps in those places what the last row read before it held, of
+// whichever table; values past the sixteenth are ignored. A table entry is a byte (the
+// temperature table's signed bytes held as 0..255), so each value keeps its low eight bits,
+// as the data file and the modem keep them. The tables are valid when all three IDs are
+// non-zero, however complete their rows.
 void ReadTables(const IniReader& r, CalibrationTables& t)
 {
     t.NumTablesPresent = 3;
-    bool rowsComplete = true;
     struct Section {
         std::string_view name;
         std::int32_t CalibrationTables::*id;
@@ -299,19 +279,20 @@ void ReadTables(const IniReader& r, CalibrationTables& t)
         {"RSSI COMPENSATION TABLE", &CalibrationTables::RssiTempTableID, true, &CalibrationTables::RssiTempTable},
         {"POWER TABLE", &CalibrationTables::PwrTableID, false, &CalibrationTables::PwrTable},
     }};
+    std::array<std::int16_t, 16> row{};
     for (const Section& s : sections) {
         r.Read(s.name, "Table ID", t.*(s.id));
         auto& table = t.*(s.table);
-        for (int row = 0; row < 16; ++row) {
-            std::array<std::int16_t, 16> values{};
-            rowsComplete = ReadTableRow(r, s.name, row, values) && rowsComplete;
+        for (int n = 0; n < 16; ++n) {
+            General::SplitToIntegers(row, r.Text(s.name, "DATA " + Convert::FormatNumber(n, "000"), ""), 0, ",");
             for (int i = 0; i < 16; ++i) {
-                const int index = s.temperature ? RssiTempCell(row, i) : 16 * row + i;
-                table[static_cast<std::size_t>(index)] = values[static_cast<std::size_t>(i)];
+                const int index = s.temperature ? RssiTempCell(n, i) : 16 * n + i;
+                table[static_cast<std::size_t>(index)] =
+                    static_cast<std::int16_t>(row[static_cast<std::size_t>(i)] & 0xFF);
             }
         }
     }
-    t.TablesValid = rowsComplete && t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
+    t.TablesValid = t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
 }
 
 } // namespace

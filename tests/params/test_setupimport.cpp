@@ -1,7 +1,9 @@
 #include "params/setupimport.h"
 
 #include "foundation/convert.h"
+#include "kept_fields.h"
 #include "params/factorydefaults.h"
+#include "params/parmfile.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
 
@@ -102,11 +104,50 @@ TEST_F(ParamsSetupImport, FixtureFile)
     EXPECT_EQ(tables.NumTablesPresent, 3);
     EXPECT_EQ(tables.RssiTable[255], 130 - 255 / 4);
     EXPECT_EQ(tables.RssiTempTable[RssiTempCell(3, 2)], 50);
-    // The short power row: its missing values are 0, not left over from another row.
+    // The short power row keeps in its missing places the values of the row before it.
     EXPECT_EQ(tables.PwrTable[3 * 16 + 4], 13);
-    EXPECT_EQ(tables.PwrTable[3 * 16 + 5], 0);
+    EXPECT_EQ(tables.PwrTable[3 * 16 + 5], 9);
+    EXPECT_EQ(tables.PwrTable[3 * 16 + 15], 11);
     EXPECT_EQ(tables.PwrTable[4 * 16], 16);
-    EXPECT_FALSE(tables.TablesValid);
+    EXPECT_TRUE(tables.TablesValid);
+}
+
+TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
+{
+    ASSERT_TRUE(ImportSetupFile(image, PARAMS_TEST_DATA "/older.cvr"));
+    const std::string file = PathIn(dir, "older.dat");
+    ASSERT_TRUE(SaveParmFile(file, image));
+    ModemParmImage back;
+    DefaultParmImage(back, true);
+    ASSERT_TRUE(LoadParmFile(back, file));
+    EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+    EXPECT_TRUE(back.Table.TablesValid);
+    EXPECT_EQ(back.Table.PwrTableID, 8002);
+}
+
+TEST_F(ParamsSetupImport, TableRowsShareOneRowBuffer)
+{
+    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "DATA 000=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17",
+                        "DATA 001=20,x,-3,300", "[RSSI COMPENSATION TABLE]", "Table ID=2",
+                        "[POWER TABLE]", "Table ID=3", "DATA 015=7"}));
+    const CalibrationTables& t = image.Table;
+    EXPECT_TRUE(t.TablesValid);
+    // Past the sixteenth value nothing is read.
+    EXPECT_EQ(t.RssiTable[15], 16);
+    // A value that is no number keeps the buffer's; entries keep their low eight bits.
+    EXPECT_EQ((std::array<std::int16_t, 5>{t.RssiTable[16], t.RssiTable[17], t.RssiTable[18], t.RssiTable[19],
+                                           t.RssiTable[20]}),
+              (std::array<std::int16_t, 5>{20, 2, 253, 44, 5}));
+    // Missing rows, of this table and the next, repeat the last row read.
+    EXPECT_EQ(t.RssiTable[255], 16);
+    EXPECT_EQ(t.RssiTempTable[RssiTempCell(9, 2)], 253);
+    EXPECT_EQ(t.PwrTable[0], 20);
+    EXPECT_EQ(t.PwrTable[15 * 16], 7);
+    EXPECT_EQ(t.PwrTable[15 * 16 + 1], 2);
+
+    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "[RSSI COMPENSATION TABLE]", "Table ID=0",
+                        "[POWER TABLE]", "Table ID=3"}));
+    EXPECT_FALSE(image.Table.TablesValid);
 }
 
 TEST_F(ParamsSetupImport, DeckDesignations)
@@ -140,12 +181,6 @@ TEST_F(ParamsSetupImport, MissingKeysKeepTheirFields)
     EXPECT_EQ(image.Identity.modelCode, 2);
     EXPECT_EQ(image.Identity.minor, 7);
     EXPECT_EQ(image.Identity.boardRev, 0);
-
-    // Table rows that are missing mark the tables not valid even with non-zero IDs.
-    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "[RSSI COMPENSATION TABLE]", "Table ID=2",
-                        "[POWER TABLE]", "Table ID=3"}));
-    EXPECT_FALSE(image.Table.TablesValid);
-    EXPECT_EQ(image.Table.RssiTableID, 1);
 }
 
 TEST_F(ParamsSetupImport, CompleteTablesAreValid)

@@ -1,5 +1,7 @@
 #include "params/testfile.h"
 
+#include "kept_fields.h"
+
 #include "foundation/general.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
@@ -51,6 +53,9 @@ TEST_F(ParamsTestFile, GoldenFileLoadsAndSavesByteForByte)
     const std::string saved = PathIn(dir, "saved.tst");
     ASSERT_TRUE(SaveTransceiverFile(saved, specs));
     EXPECT_EQ(ReadFile(saved), golden);
+    RadSpecs back;
+    ASSERT_TRUE(LoadTransceiverFile(back, saved));
+    EXPECT_EQ(KeptFields::RadSpecsDifference(specs, back), "");
 }
 
 TEST_F(ParamsTestFile, RoundTripOfTheWorkingRecord)
