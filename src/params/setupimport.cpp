@@ -25,17 +25,25 @@ constexpr std::array<std::pair<std::string_view, std::pair<std::int32_t, std::in
     {"M690", {2, 0}}, {"M690-12K", {2, 1}}, {"M690-20K", {2, 2}},
 }};
 
-std::int32_t ModelCodeContaining(const std::string& product)
+// The model a product text names ("Zoruvur-MX 2000" names Zoruvur-MX), tried in this order so
+// that "Zoruvur-MX" is found before "Zoruvur-M"; nothing when it names none.
+struct NamedModel {
+    std::string_view word;
+    std::int32_t code;
+};
+constexpr std::array<NamedModel, 4> kModels = {{
+    {"Zoruvur-Zova", ModelCode::ZoruvurZova},
+    {"Zoruvur-K", ModelCode::ZoruvurK},
+    {"Zoruvur-MX", ModelCode::ZoruvurMX},
+    {"Zoruvur-M", ModelCode::ZoruvurM},
+}};
+
+const NamedModel* ModelNamedIn(const std::string& product)
 {
-    if (product.find("Zoruvur-Zova") != std::string::npos)
-        return ModelCode::ZoruvurZova;
-    if (product.find("Zoruvur-K") != std::string::npos)
-        return ModelCode::ZoruvurK;
-    if (product.find("Zoruvur-MX") != std::string::npos)
-        return ModelCode::ZoruvurMX;
-    if (product.find("Zoruvur-M") != std::string::npos)
-        return ModelCode::ZoruvurM;
-    return ModelCode::ZoruvurMX;
+    for (const NamedModel& model : kModels)
+        if (product.find(model.word) != std::string::npos)
+            return &model;
+    return nullptr;
 }
 
 // A packed key: (field, bit) pairs. The default is built from the current fields, so a
@@ -58,8 +66,16 @@ void ReadBits(const IniReader& r, std::string_view key, const Bits& bits, std::i
 void ReadIdentity(const IniReader& r, ModemIdentity& id)
 {
     r.Read(kDefault, "Dev 0 Original Address", id.shortId);
+    // The model word is the model the product text names, so that the set keeps its model
+    // (and what the model allows) when it is saved as a data file and loaded again; a text
+    // that names none stays as it is and counts as a Zoruvur-MX.
     r.ReadText(kDefault, "PRODUCT", id.modelWord);
-    id.modelCode = ModelCodeContaining(id.modelWord);
+    if (const NamedModel* model = ModelNamedIn(id.modelWord)) {
+        id.modelWord = std::string(model->word);
+        id.modelCode = model->code;
+    } else {
+        id.modelCode = ModelCode::ZoruvurMX;
+    }
     r.Read(kDefault, "MAJOR VERSION", id.major);
 
     // "21.05 beta": minor 21, revision 5, text " beta".

@@ -46,7 +46,7 @@ TEST_F(ParamsSetupImport, FixtureFile)
     ASSERT_TRUE(ImportSetupFile(image, PARAMS_TEST_DATA "/older.cvr"));
     const ModemIdentity& id = image.Identity;
     EXPECT_EQ(id.shortId, 300);
-    EXPECT_EQ(id.modelWord, "Zoruvur-MX 2000");
+    EXPECT_EQ(id.modelWord, "Zoruvur-MX");  // the model the product text names
     EXPECT_EQ(id.modelCode, 2);
     EXPECT_EQ(id.minor, 21);
     EXPECT_EQ(id.revision, 5);
@@ -123,6 +123,29 @@ TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
     EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
     EXPECT_TRUE(back.Table.TablesValid);
     EXPECT_EQ(back.Table.PwrTableID, 8002);
+}
+
+TEST_F(ParamsSetupImport, ProductTextNamesTheModelAndTheDataFileKeepsIt)
+{
+    struct Case {
+        const char* line;
+        const char* word;
+        std::int32_t code;
+    };
+    for (const Case& c : {Case{"PRODUCT=Zoruvur-K 100", "Zoruvur-K", 3}, Case{"PRODUCT=New Zoruvur-Zova", "Zoruvur-Zova", 4},
+                          Case{"PRODUCT=Zoruvur-M 9", "Zoruvur-M", 1}, Case{"PRODUCT=Zoruvur-MX", "Zoruvur-MX", 2},
+                          Case{"PRODUCT=", "", 2}, Case{"PRODUCT=Other 7", "Other 7", 2}}) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(Import({"[Default Section]", c.line}));
+        EXPECT_EQ(image.Identity.modelWord, c.word);
+        EXPECT_EQ(image.Identity.modelCode, c.code);
+        const std::string file = PathIn(dir, "model.dat");
+        ASSERT_TRUE(SaveParmFile(file, image));
+        ModemParmImage back;
+        DefaultParmImage(back, true);
+        ASSERT_TRUE(LoadParmFile(back, file));
+        EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+    }
 }
 
 TEST_F(ParamsSetupImport, TableRowsShareOneRowBuffer)

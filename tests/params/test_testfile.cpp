@@ -131,6 +131,7 @@ TEST_F(ParamsTestFile, LocaleAndForeignKeys)
 {
     RadSpecs specs = WorkingRadSpecs;
     specs.PowerCalPoints.PowerPoint[2] = 1.5f;
+    specs.PowerCalPoints.PowerPoint[3] = 1.2345678f; // eight digits to read back the same
     const std::string file = PathIn(dir, "comma.tst");
     WriteFile(file, CrLf({"[Power Tuning]", "Operator=JK"}));
     {
@@ -143,6 +144,7 @@ TEST_F(ParamsTestFile, LocaleAndForeignKeys)
     RadSpecs loaded;
     ASSERT_TRUE(LoadTransceiverFile(loaded, file));
     EXPECT_FLOAT_EQ(loaded.PowerCalPoints.PowerPoint[2], 1.5f);
+    EXPECT_EQ(loaded.PowerCalPoints.PowerPoint[3], 1.2345678f);
 }
 
 TEST_F(ParamsTestFile, RefusedNamesLeaveTheRecordAlone)
