@@ -35,6 +35,19 @@ protected:
         return ImportSetupFile(image, file);
     }
 
+    // The imported set saved as a data file and loaded into a fresh set, which must hold
+    // everything the import put in.
+    ModemParmImage SavedAndLoadedBack()
+    {
+        const std::string file = PathIn(dir, "imported.dat");
+        ModemParmImage back;
+        DefaultParmImage(back, true);
+        EXPECT_TRUE(SaveParmFile(file, image));
+        EXPECT_TRUE(LoadParmFile(back, file));
+        EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+        return back;
+    }
+
     QTemporaryDir dir;
     ModemParmImage image;
 };
@@ -115,12 +128,7 @@ TEST_F(ParamsSetupImport, FixtureFile)
 TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
 {
     ASSERT_TRUE(ImportSetupFile(image, PARAMS_TEST_DATA "/older.cvr"));
-    const std::string file = PathIn(dir, "older.dat");
-    ASSERT_TRUE(SaveParmFile(file, image));
-    ModemParmImage back;
-    DefaultParmImage(back, true);
-    ASSERT_TRUE(LoadParmFile(back, file));
-    EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+    const ModemParmImage back = SavedAndLoadedBack();
     EXPECT_TRUE(back.Table.TablesValid);
     EXPECT_EQ(back.Table.PwrTableID, 8002);
 }
@@ -139,12 +147,7 @@ TEST_F(ParamsSetupImport, ProductTextNamesTheModelAndTheDataFileKeepsIt)
         ASSERT_TRUE(Import({"[Default Section]", c.line}));
         EXPECT_EQ(image.Identity.modelWord, c.word);
         EXPECT_EQ(image.Identity.modelCode, c.code);
-        const std::string file = PathIn(dir, "model.dat");
-        ASSERT_TRUE(SaveParmFile(file, image));
-        ModemParmImage back;
-        DefaultParmImage(back, true);
-        ASSERT_TRUE(LoadParmFile(back, file));
-        EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+        SavedAndLoadedBack();
     }
 }
 
