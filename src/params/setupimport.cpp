@@ -3,6 +3,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "params/inifields.h"
+#include "platform/dialogs.h"
 #include "radio/channelparms.h"
 #include "radio/radspecs.h"
 
@@ -280,8 +281,8 @@ void ReadDevice1(const IniReader& r, Device1Parms& d)
 // whichever table; values past the sixteenth are ignored. A table entry is a byte (the
 // temperature table's signed bytes held as 0..255), so each value keeps its low eight bits,
 // as the data file and the modem keep them. The tables are valid when all three IDs are
-// non-zero, however complete their rows.
-void ReadTables(const IniReader& r, CalibrationTables& t)
+// non-zero, however complete their rows. True when the file holds any table key.
+bool ReadTables(const IniReader& r, CalibrationTables& t)
 {
     t.NumTablesPresent = 3;
     struct Section {
@@ -296,11 +297,15 @@ void ReadTables(const IniReader& r, CalibrationTables& t)
         {"POWER TABLE", &CalibrationTables::PwrTableID, false, &CalibrationTables::PwrTable},
     }};
     std::array<std::int16_t, 16> row{};
+    bool held = false;
     for (const Section& s : sections) {
+        held = held || !r.Text(s.name, "Table ID", "").empty();
         r.Read(s.name, "Table ID", t.*(s.id));
         auto& table = t.*(s.table);
         for (int n = 0; n < 16; ++n) {
-            General::SplitToIntegers(row, r.Text(s.name, "DATA " + Convert::FormatNumber(n, "000"), ""), 0, ",");
+            const std::string text = r.Text(s.name, "DATA " + Convert::FormatNumber(n, "000"), "");
+            held = held || !text.empty();
+            General::SplitToIntegers(row, text, 0, ",");
             for (int i = 0; i < 16; ++i) {
                 const int index = s.temperature ? RssiTempCell(n, i) : 16 * n + i;
                 table[static_cast<std::size_t>(index)] =
@@ -309,6 +314,7 @@ void ReadTables(const IniReader& r, CalibrationTables& t)
         }
     }
     t.TablesValid = t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
+    return held;
 }
 
 } // namespace
@@ -322,7 +328,12 @@ bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath)
     ReadRadio(r, dstParms.Tune, dstParms.Freq);
     ReadDevice0(r, dstParms.Dev0);
     ReadDevice1(r, dstParms.Dev1);
-    ReadTables(r, dstParms.Table);
+    // Tables that are not valid are neither saved nor programmed: the operator hears of it.
+    if (ReadTables(r, dstParms.Table) && !dstParms.Table.TablesValid)
+        Platform::MsgBox("The calibration tables of " + tmpPath +
+                             " are not complete: each of the three tables needs a Table ID. "
+                             "The tables are not kept with the parameters.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Setup File");
     DidararIVParms::SplitTxTurnOn(dstParms);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "params/parmfile.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
+#include "scripted_responder.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ protected:
         return back;
     }
 
+    ScriptedResponder responder;
     QTemporaryDir dir;
     ModemParmImage image;
 };
@@ -171,9 +173,17 @@ TEST_F(ParamsSetupImport, TableRowsShareOneRowBuffer)
     EXPECT_EQ(t.PwrTable[15 * 16], 7);
     EXPECT_EQ(t.PwrTable[15 * 16 + 1], 2);
 
+    EXPECT_TRUE(responder.Boxes().empty());
+
+    // Tables that cannot be kept (one has no ID) are not dropped without a word.
     ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "[RSSI COMPENSATION TABLE]", "Table ID=0",
                         "[POWER TABLE]", "Table ID=3"}));
     EXPECT_FALSE(image.Table.TablesValid);
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_NE(responder.LastBox().text.find("not complete"), std::string::npos);
+    // A file without tables says nothing.
+    ASSERT_TRUE(Import({"[Default Section]", "COMMENT=x"}));
+    EXPECT_EQ(responder.Boxes().size(), 1u);
 }
 
 TEST_F(ParamsSetupImport, DeckDesignations)
