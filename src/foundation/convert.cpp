@@ -181,13 +181,13 @@ std::string ExponentText(int exponent)
     return text + digits;
 }
 
-// The unsigned digits of a finite value as the program prints numbers: up to 15 significant digits,
-// exponent form below 1E-5 and from 1E+15.
-std::string PlainDigits(double absValue, const std::string& separator, bool leadingZero)
+// The unsigned digits of a finite value as the program prints numbers: up to 15 significant digits
+// (or as many as asked, 1..17), exponent form below 1E-5 and from 1E+15.
+std::string PlainDigits(double absValue, const std::string& separator, bool leadingZero, int significant = 15)
 {
     if (absValue == 0.0)
         return "0";
-    Digits d = SignificantDigits(absValue, 15);
+    Digits d = SignificantDigits(absValue, Clamp(significant, 1, 17));
     // 9.99999999999999999 rounds up to 10 at 15 digits: to_chars already handled the carry.
     const std::size_t last = d.digits.find_last_not_of('0');
     d.digits.resize(last == std::string::npos ? 1 : last + 1);
@@ -709,11 +709,16 @@ std::string FormatNumber(double value, std::string_view pattern)
 
 std::string CStr(double value)
 {
+    return CStr(value, 15);
+}
+
+std::string CStr(double value, int significantDigits)
+{
     if (std::isnan(value))
         return "NaN";
     if (std::isinf(value))
         return value < 0 ? OutputNegativeSign() + "Inf" : std::string("Inf");
-    std::string digits = PlainDigits(std::fabs(value), OutputDecimalSeparator(), true);
+    std::string digits = PlainDigits(std::fabs(value), OutputDecimalSeparator(), true, significantDigits);
     if (value < 0.0 && digits != "0")
         return OutputNegativeSign() + digits;
     return digits;

@@ -125,6 +125,8 @@ std::string FormatNumber(double value, std::string_view pattern);
 // digits, no trailing zeros, the locale's decimal separator and negative sign; exponent form
 // ("1E+20", "1.5E-07") below 1E-5 or from 1E+15 on.
 std::string CStr(double value);
+// The same form with up to significantDigits (1..17) significant digits.
+std::string CStr(double value, int significantDigits);
 // A whole number in decimal with the locale's negative sign.
 std::string CStr(std::int64_t value);
 inline std::string CStr(std::int32_t value) { return CStr(static_cast<std::int64_t>(value)); }

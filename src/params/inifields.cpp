@@ -35,9 +35,28 @@ std::optional<bool> ParseBoolean(std::string_view text)
 
 std::string MhzText(std::int32_t freq) { return RadioGeneral::FormatMHz(freq); }
 
+namespace {
+
+// The number form with the usual count of significant digits, or with as many more as it
+// takes for the text to read back as the same value (a number that a load put in comes back
+// from the saved file unchanged).
+template <typename Number>
+std::string KeptNumberText(Number value, int usualDigits)
+{
+    for (int digits = usualDigits; digits < 17; ++digits) {
+        std::string text = Convert::CStr(static_cast<double>(value), digits);
+        const auto back = Convert::ParseNumber(text);
+        if (back && static_cast<Number>(*back) == value)
+            return text;
+    }
+    return Convert::CStr(static_cast<double>(value), 17);
+}
+
+} // namespace
+
 std::string SingleText(float value)
 {
-    return Convert::CStr(Convert::RoundSignificant(static_cast<double>(value), 7));
+    return KeptNumberText(value, 7);
 }
 
 // ---- IniReader -------------------------------------------------------------------------
@@ -186,7 +205,7 @@ void IniWriter::Boolean(std::string_view section, std::string_view key, bool val
 
 void IniWriter::Double(std::string_view section, std::string_view key, double value)
 {
-    Put(section, key, Convert::CStr(value));
+    Put(section, key, KeptNumberText(value, 15));
 }
 
 void IniWriter::Single(std::string_view section, std::string_view key, float value)

@@ -19,7 +19,8 @@ namespace ParamFiles {
 std::optional<bool> ParseBoolean(std::string_view text);
 // A frequency in Hz as MHz with six decimals ("450.012500", the locale's separator).
 std::string MhzText(std::int32_t freq);
-// A 32-bit float as the general number text of up to seven significant digits.
+// A 32-bit float as the general number text of up to seven significant digits, or more when
+// seven do not read back as the same float.
 std::string SingleText(float value);
 
 // Reads one file: it is parsed once, when the reader is made, and every key comes from that

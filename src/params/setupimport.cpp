@@ -3,6 +3,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "params/inifields.h"
+#include "platform/dialogs.h"
 #include "radio/channelparms.h"
 #include "radio/radspecs.h"
 
@@ -25,17 +26,25 @@ constexpr std::array<std::pair<std::string_view, std::pair<std::int32_t, std::in
     {"M690", {2, 0}}, {"M690-12K", {2, 1}}, {"M690-20K", {2, 2}},
 }};
 
-std::int32_t ModelCodeContaining(const std::string& product)
+// The model a product text names ("Zoruvur-MX 2000" names Zoruvur-MX), tried in this order so
+// that "Zoruvur-MX" is found before "Zoruvur-M"; nothing when it names none.
+struct NamedModel {
+    std::string_view word;
+    std::int32_t code;
+};
+constexpr std::array<NamedModel, 4> kModels = {{
+    {"Zoruvur-Zova", ModelCode::ZoruvurZova},
+    {"Zoruvur-K", ModelCode::ZoruvurK},
+    {"Zoruvur-MX", ModelCode::ZoruvurMX},
+    {"Zoruvur-M", ModelCode::ZoruvurM},
+}};
+
+const NamedModel* ModelNamedIn(const std::string& product)
 {
-    if (product.find("Zoruvur-Zova") != std::string::npos)
-        return ModelCode::ZoruvurZova;
-    if (product.find("Zoruvur-K") != std::string::npos)
-        return ModelCode::ZoruvurK;
-    if (product.find("Zoruvur-MX") != std::string::npos)
-        return ModelCode::ZoruvurMX;
-    if (product.find("Zoruvur-M") != std::string::npos)
-        return ModelCode::ZoruvurM;
-    return ModelCode::ZoruvurMX;
+    for (const NamedModel& model : kModels)
+        if (product.find(model.word) != std::string::npos)
+            return &model;
+    return nullptr;
 }
 
 // A packed key: (field, bit) pairs. The default is built from the current fields, so a
@@ -58,8 +67,16 @@ void ReadBits(const IniReader& r, std::string_view key, const Bits& bits, std::i
 void ReadIdentity(const IniReader& r, ModemIdentity& id)
 {
     r.Read(kDefault, "Dev 0 Original Address", id.shortId);
+    // The model word is the model the product text names, so that the set keeps its model
+    // (and what the model allows) when it is saved as a data file and loaded again; a text
+    // that names none stays as it is and counts as a Zoruvur-MX.
     r.ReadText(kDefault, "PRODUCT", id.modelWord);
-    id.modelCode = ModelCodeContaining(id.modelWord);
+    if (const NamedModel* model = ModelNamedIn(id.modelWord)) {
+        id.modelWord = std::string(model->word);
+        id.modelCode = model->code;
+    } else {
+        id.modelCode = ModelCode::ZoruvurMX;
+    }
     r.Read(kDefault, "MAJOR VERSION", id.major);
 
     // "21.05 beta": minor 21, revision 5, text " beta".
@@ -258,36 +275,16 @@ void ReadDevice1(const IniReader& r, Device1Parms& d)
     ReadBits(r, "Dev 1 Reserved", {{&d.DoxMode, 0x20}});
 }
 
-// One table row: up to 16 comma-separated values. Every row starts from zeros; false when
-// the row is missing, short or holds a value that is no number.
-bool ReadTableRow(const IniReader& r, std::string_view section, int row, std::array<std::int16_t, 16>& values)
-{
-    values.fill(0);
-    const std::string text = r.Text(section, "DATA " + Convert::FormatNumber(row, "000"), "");
-    if (text.empty())
-        return false;
-    std::size_t start = 0;
-    int count = 0;
-    bool complete = true;
-    while (count < 16) {
-        const std::size_t comma = text.find(',', start);
-        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (const auto value = Convert::ParseInt16(piece))
-            values[static_cast<std::size_t>(count)] = *value;
-        else
-            complete = false;
-        ++count;
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return complete && count == 16;
-}
-
-void ReadTables(const IniReader& r, CalibrationTables& t)
+// The three table sections, in the order they are read. Every row passes through one buffer
+// of 16 values that starts at zero and is never cleared: a missing row, a short row or a value
+// that is no number keeps in those places what the last row read before it held, of
+// whichever table; values past the sixteenth are ignored. A table entry is a byte (the
+// temperature table's signed bytes held as 0..255), so each value keeps its low eight bits,
+// as the data file and the modem keep them. The tables are valid when all three IDs are
+// non-zero, however complete their rows. True when the file holds any table key.
+bool ReadTables(const IniReader& r, CalibrationTables& t)
 {
     t.NumTablesPresent = 3;
-    bool rowsComplete = true;
     struct Section {
         std::string_view name;
         std::int32_t CalibrationTables::*id;
@@ -299,19 +296,25 @@ void ReadTables(const IniReader& r, CalibrationTables& t)
         {"RSSI COMPENSATION TABLE", &CalibrationTables::RssiTempTableID, true, &CalibrationTables::RssiTempTable},
         {"POWER TABLE", &CalibrationTables::PwrTableID, false, &CalibrationTables::PwrTable},
     }};
+    std::array<std::int16_t, 16> row{};
+    bool held = false;
     for (const Section& s : sections) {
+        held = held || !r.Text(s.name, "Table ID", "").empty();
         r.Read(s.name, "Table ID", t.*(s.id));
         auto& table = t.*(s.table);
-        for (int row = 0; row < 16; ++row) {
-            std::array<std::int16_t, 16> values{};
-            rowsComplete = ReadTableRow(r, s.name, row, values) && rowsComplete;
+        for (int n = 0; n < 16; ++n) {
+            const std::string text = r.Text(s.name, "DATA " + Convert::FormatNumber(n, "000"), "");
+            held = held || !text.empty();
+            General::SplitToIntegers(row, text, 0, ",");
             for (int i = 0; i < 16; ++i) {
-                const int index = s.temperature ? RssiTempCell(row, i) : 16 * row + i;
-                table[static_cast<std::size_t>(index)] = values[static_cast<std::size_t>(i)];
+                const int index = s.temperature ? RssiTempCell(n, i) : 16 * n + i;
+                table[static_cast<std::size_t>(index)] =
+                    static_cast<std::int16_t>(row[static_cast<std::size_t>(i)] & 0xFF);
             }
         }
     }
-    t.TablesValid = rowsComplete && t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
+    t.TablesValid = t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
+    return held;
 }
 
 } // namespace
@@ -325,7 +328,12 @@ bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath)
     ReadRadio(r, dstParms.Tune, dstParms.Freq);
     ReadDevice0(r, dstParms.Dev0);
     ReadDevice1(r, dstParms.Dev1);
-    ReadTables(r, dstParms.Table);
+    // Tables that are not valid are neither saved nor programmed: the operator hears of it.
+    if (ReadTables(r, dstParms.Table) && !dstParms.Table.TablesValid)
+        Platform::MsgBox("The calibration tables of " + tmpPath +
+                             " are not complete: each of the three tables needs a Table ID. "
+                             "The tables are not kept with the parameters.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Setup File");
     DidararIVParms::SplitTxTurnOn(dstParms);
     return true;
 }

@@ -13,7 +13,8 @@ namespace DidararIVSpecial {
 
 // Reads the setup file tmpPath into dstParms. False, with dstParms unchanged, when the path
 // is empty, not absolute or names no existing file; otherwise true. A missing or short
-// table row leaves the tables marked not valid.
+// table row is filled from the rows read before it; the tables are valid when all three
+// carry an ID. A file with tables that are not valid says so in a message box.
 bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath);
 
 } // namespace DidararIVSpecial

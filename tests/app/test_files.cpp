@@ -321,3 +321,29 @@ TEST_F(FileCommandTest, SelectCommandsOnlyTakeTheNames)
 }
 
 } // namespace
+
+TEST_F(FileCommandTest, ImportedSetupTablesWithAShortRowAreSavedWithTheSet)
+{
+    const std::string setup = Path("tables.cvr");
+    {
+        std::ofstream out(setup, std::ios::binary);
+        for (const char* section : {"RSSI TABLE", "RSSI COMPENSATION TABLE", "POWER TABLE"}) {
+            out << "[" << section << "]\r\nTable ID=8000\r\n";
+            for (int row = 0; row < 16; ++row)
+                out << "DATA " << (row < 10 ? "00" : "0") << row << "="
+                    << (row == 3 ? "12,13" : "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16") << "\r\n";
+        }
+    }
+    responder.AnswerFile(setup);
+    window->menuFileOpenZoruvur_Click();
+    responder.AnswerFile(Path("tables.dat"));
+    window->menuFileSave_Click();
+
+    ModemParmImage saved;
+    ASSERT_TRUE(DidararIVSpecial::LoadParmFile(saved, Path("tables.dat")));
+    EXPECT_TRUE(saved.Table.TablesValid);
+    // The short row: its own two values, then the rest of the row before it.
+    EXPECT_EQ(saved.Table.PwrTable[3 * 16 + 1], 13);
+    EXPECT_EQ(saved.Table.PwrTable[3 * 16 + 2], 3);
+    EXPECT_TRUE(responder.Boxes().empty());
+}

@@ -127,10 +127,8 @@ TEST(BuiltProgram, AutoStartRunWritesTheModemsParametersAndEnds)
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the X display, not offscreen
-    // Leak checking as for the tests, with what the desktop's libraries keep for the run.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1"));
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       QStringLiteral("suppressions=" LSAN_SUPPRESSIONS_PATH));
+    // The sanitizer settings of this test's own environment (leak checking with the
+    // suppressions, undefined behaviour stops the run) carry over to the program.
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setWorkingDirectory(QDir::tempPath());

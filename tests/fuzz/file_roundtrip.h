@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "fuzz_support.h"
+#include "kept_fields.h"
 
 #include "params/radiostartup.h"
 #include "platform/dialogs.h"
@@ -47,10 +49,14 @@ inline std::string InputFile(const std::uint8_t* data, std::size_t size, const c
 }
 
 // The save -> load property of a file kind: what was loaded saves (no box, no failure) to a
-// file that loads to a record (made by fresh()) saving to the same bytes, and that record
-// loads back the same again. Returns the record loaded from the first save.
-template <typename Record, typename Fresh, typename Load, typename Save>
-Record CheckSaveAndLoadBack(const Record& loaded, Fresh fresh, Load load, Save save, const char* extension)
+// file that loads to a record (made by fresh()) in which difference() finds nothing the first
+// load put in; that record saves to the same bytes and loads back the same again. difference
+// names the first member in which the two differ ("" when none); a save that drops or cuts
+// a field is caught here even when it does so the same way every time. Returns the record
+// loaded from the first save.
+template <typename Record, typename Fresh, typename Load, typename Save, typename Difference>
+Record CheckSaveAndLoadBack(const Record& loaded, Fresh fresh, Load load, Save save, const char* extension,
+                            Difference difference)
 {
     auto& dialogs = Dialogs();
     const std::string first = TempFolder() + "/first." + extension;
@@ -61,6 +67,10 @@ Record CheckSaveAndLoadBack(const Record& loaded, Fresh fresh, Load load, Save s
     FUZZ_CHECK(save(first, loaded));
     Record again = fresh();
     FUZZ_CHECK(load(again, first));
+    const std::string lost = difference(loaded, again);
+    if (!lost.empty())
+        std::fprintf(stderr, "not kept by save and load: %s\n", lost.c_str());
+    FUZZ_CHECK(lost.empty());
     FUZZ_CHECK(save(second, again));
     FUZZ_CHECK(ReadFile(first) == ReadFile(second));
     Record third = fresh();

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     ModemParmImage loaded = fresh();
     FUZZ_CHECK(LoadParmFile(loaded, Fuzz::InputFile(data, size, "input.dat")));
-    Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadParmFile, SaveParmFile, "dat");
+    Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadParmFile, SaveParmFile, "dat",
+                               KeptFields::ParmImageDifference);
     return 0;
 }

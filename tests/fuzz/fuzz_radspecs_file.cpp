@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fresh = [] { return DefaultRadSpecs; };
     RadSpecs loaded = fresh();
     FUZZ_CHECK(LoadRadSpecsFile(loaded, Fuzz::InputFile(data, size, "input.cfg")));
-    const RadSpecs back = Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadRadSpecsFile, SaveRadSpecsFile, "cfg");
-    FUZZ_CHECK(back.BandTable == loaded.BandTable);
+    Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadRadSpecsFile, SaveRadSpecsFile, "cfg",
+                               [](const RadSpecs& a, const RadSpecs& b) {
+                                   return a.BandTable == b.BandTable ? std::string() : std::string("BandTable");
+                               });
     return 0;
 }

@@ -1,5 +1,5 @@
-// The older setup file: any file imports without a box, and the imported set saves as a data
-// file that loads to a set saving to the same bytes.
+// The older setup file: any file imports (with a box only for tables it cannot keep), and the
+// imported set saves as a data file that loads back with everything the import put in.
 #include "file_roundtrip.h"
 
 #include "params/factorydefaults.h"
@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModemParmImage imported = fresh();
     const int boxes = dialogs.boxes;
     FUZZ_CHECK(ImportSetupFile(imported, Fuzz::InputFile(data, size, "input.cvr")));
-    FUZZ_CHECK(dialogs.boxes == boxes);
-    Fuzz::CheckSaveAndLoadBack(imported, fresh, LoadParmFile, SaveParmFile, "dat");
+    // One box at most: tables that are not valid are not kept, and the operator is told.
+    FUZZ_CHECK(dialogs.boxes == boxes || (!imported.Table.TablesValid && dialogs.boxes == boxes + 1));
+    Fuzz::CheckSaveAndLoadBack(imported, fresh, LoadParmFile, SaveParmFile, "dat",
+                               KeptFields::ParmImageDifference);
     return 0;
 }

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fresh = [] { return DefaultRadSpecs; };
     RadSpecs loaded = fresh();
     FUZZ_CHECK(LoadTransceiverFile(loaded, Fuzz::InputFile(data, size, "input.tst")));
-    Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadTransceiverFile, SaveTransceiverFile, "tst");
+    Fuzz::CheckSaveAndLoadBack(loaded, fresh, LoadTransceiverFile, SaveTransceiverFile, "tst",
+                               KeptFields::RadSpecsDifference);
     return 0;
 }

@@ -283,6 +283,8 @@ TEST_F(ParamsParmFile, NumbersFollowTheLocale)
     DefaultParmImage(image, true);
     image.Freq[0].RxFreq = 450012500;
     image.Tune.RssiThresh = 30;
+    // Needs 17 significant digits to read back as the same number.
+    image.ListParms.runningTime = 0.1 + 0.2;
     const std::string file = PathIn(dir, "locale.dat");
     {
         General::ScopedLocaleSeparators comma(",", "-");
@@ -298,6 +300,7 @@ TEST_F(ParamsParmFile, NumbersFollowTheLocale)
         ModemParmImage loaded;
         ASSERT_TRUE(LoadParmFile(loaded, file));
         EXPECT_EQ(loaded.Freq[0].RxFreq, 450012500) << separator;
+        EXPECT_EQ(loaded.ListParms.runningTime, 0.1 + 0.2) << separator;
     }
 }
 

@@ -1,9 +1,12 @@
 #include "params/setupimport.h"
 
 #include "foundation/convert.h"
+#include "kept_fields.h"
 #include "params/factorydefaults.h"
+#include "params/parmfile.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
+#include "scripted_responder.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,6 +36,20 @@ protected:
         return ImportSetupFile(image, file);
     }
 
+    // The imported set saved as a data file and loaded into a fresh set, which must hold
+    // everything the import put in.
+    ModemParmImage SavedAndLoadedBack()
+    {
+        const std::string file = PathIn(dir, "imported.dat");
+        ModemParmImage back;
+        DefaultParmImage(back, true);
+        EXPECT_TRUE(SaveParmFile(file, image));
+        EXPECT_TRUE(LoadParmFile(back, file));
+        EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+        return back;
+    }
+
+    ScriptedResponder responder;
     QTemporaryDir dir;
     ModemParmImage image;
 };
@@ -44,7 +61,7 @@ TEST_F(ParamsSetupImport, FixtureFile)
     ASSERT_TRUE(ImportSetupFile(image, PARAMS_TEST_DATA "/older.cvr"));
     const ModemIdentity& id = image.Identity;
     EXPECT_EQ(id.shortId, 300);
-    EXPECT_EQ(id.modelWord, "Zoruvur-MX 2000");
+    EXPECT_EQ(id.modelWord, "Zoruvur-MX");  // the model the product text names
     EXPECT_EQ(id.modelCode, 2);
     EXPECT_EQ(id.minor, 21);
     EXPECT_EQ(id.revision, 5);
@@ -102,11 +119,71 @@ TEST_F(ParamsSetupImport, FixtureFile)
     EXPECT_EQ(tables.NumTablesPresent, 3);
     EXPECT_EQ(tables.RssiTable[255], 130 - 255 / 4);
     EXPECT_EQ(tables.RssiTempTable[RssiTempCell(3, 2)], 50);
-    // The short power row: its missing values are 0, not left over from another row.
+    // The short power row keeps in its missing places the values of the row before it.
     EXPECT_EQ(tables.PwrTable[3 * 16 + 4], 13);
-    EXPECT_EQ(tables.PwrTable[3 * 16 + 5], 0);
+    EXPECT_EQ(tables.PwrTable[3 * 16 + 5], 9);
+    EXPECT_EQ(tables.PwrTable[3 * 16 + 15], 11);
     EXPECT_EQ(tables.PwrTable[4 * 16], 16);
-    EXPECT_FALSE(tables.TablesValid);
+    EXPECT_TRUE(tables.TablesValid);
+}
+
+TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
+{
+    ASSERT_TRUE(ImportSetupFile(image, PARAMS_TEST_DATA "/older.cvr"));
+    const ModemParmImage back = SavedAndLoadedBack();
+    EXPECT_TRUE(back.Table.TablesValid);
+    EXPECT_EQ(back.Table.PwrTableID, 8002);
+}
+
+TEST_F(ParamsSetupImport, ProductTextNamesTheModelAndTheDataFileKeepsIt)
+{
+    struct Case {
+        const char* line;
+        const char* word;
+        std::int32_t code;
+    };
+    for (const Case& c : {Case{"PRODUCT=Zoruvur-K 100", "Zoruvur-K", 3}, Case{"PRODUCT=New Zoruvur-Zova", "Zoruvur-Zova", 4},
+                          Case{"PRODUCT=Zoruvur-M 9", "Zoruvur-M", 1}, Case{"PRODUCT=Zoruvur-MX", "Zoruvur-MX", 2},
+                          Case{"PRODUCT=", "", 2}, Case{"PRODUCT=Other 7", "Other 7", 2}}) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(Import({"[Default Section]", c.line}));
+        EXPECT_EQ(image.Identity.modelWord, c.word);
+        EXPECT_EQ(image.Identity.modelCode, c.code);
+        SavedAndLoadedBack();
+    }
+}
+
+TEST_F(ParamsSetupImport, TableRowsShareOneRowBuffer)
+{
+    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "DATA 000=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17",
+                        "DATA 001=20,x,-3,300", "[RSSI COMPENSATION TABLE]", "Table ID=2",
+                        "[POWER TABLE]", "Table ID=3", "DATA 015=7"}));
+    const CalibrationTables& t = image.Table;
+    EXPECT_TRUE(t.TablesValid);
+    // Past the sixteenth value nothing is read.
+    EXPECT_EQ(t.RssiTable[15], 16);
+    // A value that is no number keeps the buffer's; entries keep their low eight bits.
+    EXPECT_EQ((std::array<std::int16_t, 5>{t.RssiTable[16], t.RssiTable[17], t.RssiTable[18], t.RssiTable[19],
+                                           t.RssiTable[20]}),
+              (std::array<std::int16_t, 5>{20, 2, 253, 44, 5}));
+    // Missing rows, of this table and the next, repeat the last row read.
+    EXPECT_EQ(t.RssiTable[255], 16);
+    EXPECT_EQ(t.RssiTempTable[RssiTempCell(9, 2)], 253);
+    EXPECT_EQ(t.PwrTable[0], 20);
+    EXPECT_EQ(t.PwrTable[15 * 16], 7);
+    EXPECT_EQ(t.PwrTable[15 * 16 + 1], 2);
+
+    EXPECT_TRUE(responder.Boxes().empty());
+
+    // Tables that cannot be kept (one has no ID) are not dropped without a word.
+    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "[RSSI COMPENSATION TABLE]", "Table ID=0",
+                        "[POWER TABLE]", "Table ID=3"}));
+    EXPECT_FALSE(image.Table.TablesValid);
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_NE(responder.LastBox().text.find("not complete"), std::string::npos);
+    // A file without tables says nothing.
+    ASSERT_TRUE(Import({"[Default Section]", "COMMENT=x"}));
+    EXPECT_EQ(responder.Boxes().size(), 1u);
 }
 
 TEST_F(ParamsSetupImport, DeckDesignations)
@@ -140,12 +217,6 @@ TEST_F(ParamsSetupImport, MissingKeysKeepTheirFields)
     EXPECT_EQ(image.Identity.modelCode, 2);
     EXPECT_EQ(image.Identity.minor, 7);
     EXPECT_EQ(image.Identity.boardRev, 0);
-
-    // Table rows that are missing mark the tables not valid even with non-zero IDs.
-    ASSERT_TRUE(Import({"[RSSI TABLE]", "Table ID=1", "[RSSI COMPENSATION TABLE]", "Table ID=2",
-                        "[POWER TABLE]", "Table ID=3"}));
-    EXPECT_FALSE(image.Table.TablesValid);
-    EXPECT_EQ(image.Table.RssiTableID, 1);
 }
 
 TEST_F(ParamsSetupImport, CompleteTablesAreValid)

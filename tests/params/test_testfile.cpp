@@ -1,5 +1,7 @@
 #include "params/testfile.h"
 
+#include "kept_fields.h"
+
 #include "foundation/general.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
@@ -51,6 +53,9 @@ TEST_F(ParamsTestFile, GoldenFileLoadsAndSavesByteForByte)
     const std::string saved = PathIn(dir, "saved.tst");
     ASSERT_TRUE(SaveTransceiverFile(saved, specs));
     EXPECT_EQ(ReadFile(saved), golden);
+    RadSpecs back;
+    ASSERT_TRUE(LoadTransceiverFile(back, saved));
+    EXPECT_EQ(KeptFields::RadSpecsDifference(specs, back), "");
 }
 
 TEST_F(ParamsTestFile, RoundTripOfTheWorkingRecord)
@@ -126,6 +131,7 @@ TEST_F(ParamsTestFile, LocaleAndForeignKeys)
 {
     RadSpecs specs = WorkingRadSpecs;
     specs.PowerCalPoints.PowerPoint[2] = 1.5f;
+    specs.PowerCalPoints.PowerPoint[3] = 1.2345678f; // eight digits to read back the same
     const std::string file = PathIn(dir, "comma.tst");
     WriteFile(file, CrLf({"[Power Tuning]", "Operator=JK"}));
     {
@@ -138,6 +144,7 @@ TEST_F(ParamsTestFile, LocaleAndForeignKeys)
     RadSpecs loaded;
     ASSERT_TRUE(LoadTransceiverFile(loaded, file));
     EXPECT_FLOAT_EQ(loaded.PowerCalPoints.PowerPoint[2], 1.5f);
+    EXPECT_EQ(loaded.PowerCalPoints.PowerPoint[3], 1.2345678f);
 }
 
 TEST_F(ParamsTestFile, RefusedNamesLeaveTheRecordAlone)
