@@ -4,8 +4,17 @@
 #include "foundation/general.h"
 #include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/windowservices.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -202,6 +211,63 @@ void ToolWindow::KeepInsideArea()
         subWindow_->move(x, y);
 }
 
+void ToolWindow::GrowToContents()
+{
+    if (subWindow_.isNull())
+        return;
+    const QSize wanted = subWindow_->size().expandedTo(subWindow_->sizeHint());
+    if (wanted != subWindow_->size())
+        subWindow_->resize(wanted);
+}
+
+namespace {
+
+// A control that keeps the keys the operator types first: a push button or an edit field.
+bool TakesTheKeyboard(const QWidget* control)
+{
+    return qobject_cast<const QPushButton*>(control) != nullptr
+           || qobject_cast<const QLineEdit*>(control) != nullptr
+           || qobject_cast<const QAbstractSpinBox*>(control) != nullptr
+           || qobject_cast<const QComboBox*>(control) != nullptr
+           || qobject_cast<const QPlainTextEdit*>(control) != nullptr
+           || qobject_cast<const QTextEdit*>(control) != nullptr
+           || qobject_cast<const QAbstractItemView*>(control) != nullptr;
+}
+
+// An option button that is not selected would change the choice at the first Space.
+bool UnselectedOption(const QWidget* control)
+{
+    const auto* option = qobject_cast<const QRadioButton*>(control);
+    return option != nullptr && !option->isChecked();
+}
+
+} // namespace
+
+QWidget* ToolWindow::InitialFocus() const
+{
+    auto usable = [this](const QWidget* control) {
+        return control != nullptr && control != this && isAncestorOf(control)
+               && control->isEnabled() && control->isVisibleTo(this)
+               && (control->focusPolicy() & Qt::TabFocus) != 0 && !UnselectedOption(control);
+    };
+    QWidget* chosen = focusWidget();
+    if (usable(chosen))
+        return chosen;
+    QPushButton* byDefault = DialogKeys::DefaultButtonOf(*this);
+    if (usable(byDefault))
+        return byDefault;
+    // The tab order of the window's own controls (the chain is a ring through the whole
+    // top-level window; it is walked once around at most).
+    constexpr int ChainGuard = 100000;
+    QWidget* control = nextInFocusChain();
+    for (int step = 0; control != nullptr && control != this && step < ChainGuard; ++step) {
+        if (usable(control) && TakesTheKeyboard(control))
+            return control;
+        control = control->nextInFocusChain();
+    }
+    return nullptr;
+}
+
 void ToolWindow::RememberPosition()
 {
     if (!subWindow_.isNull()) {
@@ -245,11 +311,25 @@ void ToolWindow::Show()
     if (keyPreview_)
         qApp->installEventFilter(this);
 
+    // The control that had the focus at the last unload is forgotten: the load decides anew.
+    if (QWidget* previous = focusWidget())
+        previous->clearFocus();
+    centreParent_ = nullptr;
+    loading_ = true;
     Form_Load();
-    if (!loaded)
+    loading_ = false;
+    if (!loaded) {
+        centreParent_ = nullptr;
         return; // the window unloaded itself while loading
+    }
+    if (QWidget* focus = InitialFocus())
+        focus->setFocus(Qt::OtherFocusReason); // the window is not shown yet: takes effect on activation
 
     if (!subWindow_.isNull()) {
+        GrowToContents();
+        if (!centreParent_.isNull())
+            General::CenterForm(centreParent_, this);
+        centreParent_ = nullptr;
         KeepInsideArea();
         // Showing a sub-window makes it the area's active child at once, which raises its
         // Form_Activate; inside another window's activation or unload that would be undone
