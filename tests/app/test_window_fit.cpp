@@ -7,6 +7,7 @@
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "modem_window_fixture.h"
+#include "paramui/ui/formparmsrdwr.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,9 +31,11 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -300,6 +303,59 @@ TEST_F(WindowFit, EveryWindowOfEveryModeFitsShowsItsTextsWholeAndTakesTheKeyboar
         ASSERT_NO_FATAL_FAILURE(Start(mode));
         CheckEveryWindow();
         TearDown();
+    }
+}
+
+TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"field", false, ""}));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    auto open = [&](const char* item) {
+        main->MenuItem(item)->trigger();
+        dialog.timerAutoStart->stop(); // the job starts from the keys below, not by itself
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QApplication::setActiveWindow(main.get());
+    };
+    struct Case {
+        const char* item;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool starts; // the key starts the job; otherwise it closes the dialog
+    };
+    const Case cases[] = {
+        {"menuEditReadParms", Qt::Key_Escape, Qt::NoModifier, false},
+        {"menuEditReadParms", Qt::Key_Return, Qt::NoModifier, true},
+        {"menuEditProgram", Qt::Key_Escape, Qt::NoModifier, false},
+        {"menuEditCopyParms", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"menuEditReadParms", Qt::Key_Escape, Qt::NoModifier, false},
+    };
+    std::optional<QPoint> compactPlace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " key " + std::to_string(c.key));
+        open(c.item);
+        ASSERT_TRUE(dialog.loaded);
+        QMdiSubWindow* frame = dialog.SubWindow();
+        ASSERT_NE(frame, nullptr);
+        // Centred across the main window at every load, whatever was loaded before.
+        EXPECT_NEAR(frame->x(), (main->frameGeometry().width() - frame->frameGeometry().width()) / 2, 1);
+        if (std::string(c.item) != "menuEditProgram") {
+            if (compactPlace) {
+                EXPECT_EQ(frame->pos(), *compactPlace);
+            }
+            compactPlace = frame->pos();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus != nullptr && dialog.isAncestorOf(focus));
+        // Through the main window's native window, as the desktop delivers a key press.
+        QTest::keyClick(main->windowHandle(), c.key, c.modifiers);
+        if (c.starts) {
+            EXPECT_NE(dialog.state(), 0);
+            dialog.buttonCancel_Click();
+        }
+        EXPECT_FALSE(dialog.loaded);
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        QApplication::processEvents();
     }
 }
 
