@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 // The sub-window that hosts a tool window: its close (the title-bar button, the system
 // menu, QMdiArea::closeAllSubWindows) goes through the window's unload.
@@ -65,6 +66,9 @@ struct WindowRegistry {
     std::vector<QPointer<ToolWindow>> pendingShow;
     QPointer<ToolWindow> pendingActivation;
     bool activationQueued = false;
+    // Per loaded window, the control that gets the focus at the window's first activation
+    // after its load.
+    std::vector<std::pair<QPointer<ToolWindow>, QPointer<QWidget>>> initialFocus;
 };
 
 WindowRegistry& Registry()
@@ -87,6 +91,32 @@ bool Guarded(const char* what, Fn&& fn)
         qWarning("%s: unknown error", what);
     }
     return false;
+}
+
+// Remembers (or, with nullptr, forgets) the control that takes the focus when the window is
+// next activated.
+void SetInitialFocus(ToolWindow* window, QWidget* control)
+{
+    auto& entries = Registry().initialFocus;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [window](const auto& entry) {
+                                     return entry.first.isNull() || entry.first.data() == window;
+                                 }),
+                  entries.end());
+    if (control != nullptr)
+        entries.emplace_back(window, control);
+}
+
+// The control remembered for the window, forgotten as it is handed out.
+QPointer<QWidget> TakeInitialFocus(ToolWindow* window)
+{
+    for (const auto& entry : Registry().initialFocus)
+        if (entry.first.data() == window) {
+            QPointer<QWidget> control = entry.second;
+            SetInitialFocus(window, nullptr);
+            return control;
+        }
+    return nullptr;
 }
 
 // Marks a window event under way for as long as it lives.
@@ -170,6 +200,9 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     BusyScope busy;
     if (!previous.isNull() && previous->loaded)
         Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
+    if (tool != nullptr && tool->loaded)
+        if (QPointer<QWidget> focus = TakeInitialFocus(tool); !focus.isNull())
+            focus->setFocus(Qt::OtherFocusReason);
     if (tool != nullptr && tool->loaded)
         Guarded("Form_Activate", [&] { tool->Form_Activate(); });
 }
@@ -322,8 +355,10 @@ void ToolWindow::Show()
         centreParent_ = nullptr;
         return; // the window unloaded itself while loading
     }
-    if (QWidget* focus = InitialFocus())
-        focus->setFocus(Qt::OtherFocusReason); // the window is not shown yet: takes effect on activation
+    // The control to focus when the window first becomes the active child: focusing it now,
+    // while another window may be activated in front of this one, would pull the activation
+    // back here.
+    SetInitialFocus(this, InitialFocus());
 
     if (!subWindow_.isNull()) {
         GrowToContents();
@@ -343,6 +378,8 @@ void ToolWindow::Show()
         show();
         raise();
         activateWindow();
+        if (QPointer<QWidget> focus = TakeInitialFocus(this); !focus.isNull())
+            focus->setFocus(Qt::OtherFocusReason);
     }
     emit WindowLoaded();
 }
@@ -447,6 +484,7 @@ void ToolWindow::FinishUnload()
 {
     RememberPosition();
     loaded = false;
+    SetInitialFocus(this, nullptr);
     for (const QPointer<QTimer>& timer : timers_)
         if (!timer.isNull())
             timer->stop();
