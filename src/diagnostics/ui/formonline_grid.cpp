@@ -7,6 +7,7 @@
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/panel3d.h"
+#include "foundation/ui/textfit.h"
 #include "modem/ui/shortidcombo.h"
 #include "platform/dialogs.h"
 
@@ -70,6 +71,13 @@ void formOnLine::SetCell(int row, int column, const std::string& text)
         gridRxData->setItem(row, column, item);
     }
     item->setText(DiagWidgets::ToQt(text));
+    // A value wider than its column's design widens the column, and the grid with it.
+    if (TextFit::WidenColumnForCell(*gridRxData, row, column)) {
+        int width = 0;
+        for (int c = 0; c < gridRxData->columnCount(); ++c)
+            width += gridRxData->columnWidth(c);
+        gridRxData->setMinimumWidth(std::max(gridRxData->minimumWidth(), width + 24));
+    }
 }
 
 void formOnLine::AppendGridRow()

@@ -46,12 +46,17 @@ bool DialogKeys::IsCancelButton(const QAbstractButton& button)
     return button.property(CancelProperty).toBool();
 }
 
-QPushButton* DialogKeys::DefaultButton() const
+QPushButton* DialogKeys::DefaultButtonOf(const QWidget& window)
 {
-    for (QPushButton* button : window_.findChildren<QPushButton*>())
-        if (button->isDefault() && KeyWindowOf(button) == &window_)
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->isDefault() && KeyWindowOf(button) == &window)
             return button;
     return nullptr;
+}
+
+QPushButton* DialogKeys::DefaultButton() const
+{
+    return DefaultButtonOf(window_);
 }
 
 QAbstractButton* DialogKeys::CancelButton() const

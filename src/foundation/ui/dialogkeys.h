@@ -27,6 +27,9 @@ public:
     // Makes the button the cancel button of its window (Escape presses it).
     static void SetCancelButton(QAbstractButton& button);
     static bool IsCancelButton(const QAbstractButton& button);
+    // The window's default button (setDefault(true)) among its own controls; nullptr when it
+    // has none.
+    static QPushButton* DefaultButtonOf(const QWidget& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

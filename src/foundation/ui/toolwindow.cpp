@@ -4,8 +4,17 @@
 #include "foundation/general.h"
 #include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/windowservices.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -14,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 // The sub-window that hosts a tool window: its close (the title-bar button, the system
 // menu, QMdiArea::closeAllSubWindows) goes through the window's unload.
@@ -56,6 +66,9 @@ struct WindowRegistry {
     std::vector<QPointer<ToolWindow>> pendingShow;
     QPointer<ToolWindow> pendingActivation;
     bool activationQueued = false;
+    // Per loaded window, the control that gets the focus at the window's first activation
+    // after its load.
+    std::vector<std::pair<QPointer<ToolWindow>, QPointer<QWidget>>> initialFocus;
 };
 
 WindowRegistry& Registry()
@@ -78,6 +91,32 @@ bool Guarded(const char* what, Fn&& fn)
         qWarning("%s: unknown error", what);
     }
     return false;
+}
+
+// Remembers (or, with nullptr, forgets) the control that takes the focus when the window is
+// next activated.
+void SetInitialFocus(ToolWindow* window, QWidget* control)
+{
+    auto& entries = Registry().initialFocus;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [window](const auto& entry) {
+                                     return entry.first.isNull() || entry.first.data() == window;
+                                 }),
+                  entries.end());
+    if (control != nullptr)
+        entries.emplace_back(window, control);
+}
+
+// The control remembered for the window, forgotten as it is handed out.
+QPointer<QWidget> TakeInitialFocus(ToolWindow* window)
+{
+    for (const auto& entry : Registry().initialFocus)
+        if (entry.first.data() == window) {
+            QPointer<QWidget> control = entry.second;
+            SetInitialFocus(window, nullptr);
+            return control;
+        }
+    return nullptr;
 }
 
 // Marks a window event under way for as long as it lives.
@@ -162,6 +201,9 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     if (!previous.isNull() && previous->loaded)
         Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
     if (tool != nullptr && tool->loaded)
+        if (QPointer<QWidget> focus = TakeInitialFocus(tool); !focus.isNull())
+            focus->setFocus(Qt::OtherFocusReason);
+    if (tool != nullptr && tool->loaded)
         Guarded("Form_Activate", [&] { tool->Form_Activate(); });
 }
 
@@ -200,6 +242,63 @@ void ToolWindow::KeepInsideArea()
     const int y = std::max(0, std::min(frame.y(), room.height() - frame.height()));
     if (x != frame.x() || y != frame.y())
         subWindow_->move(x, y);
+}
+
+void ToolWindow::GrowToContents()
+{
+    if (subWindow_.isNull())
+        return;
+    const QSize wanted = subWindow_->size().expandedTo(subWindow_->sizeHint());
+    if (wanted != subWindow_->size())
+        subWindow_->resize(wanted);
+}
+
+namespace {
+
+// A control that keeps the keys the operator types first: a push button or an edit field.
+bool TakesTheKeyboard(const QWidget* control)
+{
+    return qobject_cast<const QPushButton*>(control) != nullptr
+           || qobject_cast<const QLineEdit*>(control) != nullptr
+           || qobject_cast<const QAbstractSpinBox*>(control) != nullptr
+           || qobject_cast<const QComboBox*>(control) != nullptr
+           || qobject_cast<const QPlainTextEdit*>(control) != nullptr
+           || qobject_cast<const QTextEdit*>(control) != nullptr
+           || qobject_cast<const QAbstractItemView*>(control) != nullptr;
+}
+
+// An option button that is not selected would change the choice at the first Space.
+bool UnselectedOption(const QWidget* control)
+{
+    const auto* option = qobject_cast<const QRadioButton*>(control);
+    return option != nullptr && !option->isChecked();
+}
+
+} // namespace
+
+QWidget* ToolWindow::InitialFocus() const
+{
+    auto usable = [this](const QWidget* control) {
+        return control != nullptr && control != this && isAncestorOf(control)
+               && control->isEnabled() && control->isVisibleTo(this)
+               && (control->focusPolicy() & Qt::TabFocus) != 0 && !UnselectedOption(control);
+    };
+    QWidget* chosen = focusWidget();
+    if (usable(chosen))
+        return chosen;
+    QPushButton* byDefault = DialogKeys::DefaultButtonOf(*this);
+    if (usable(byDefault))
+        return byDefault;
+    // The tab order of the window's own controls (the chain is a ring through the whole
+    // top-level window; it is walked once around at most).
+    constexpr int ChainGuard = 100000;
+    QWidget* control = nextInFocusChain();
+    for (int step = 0; control != nullptr && control != this && step < ChainGuard; ++step) {
+        if (usable(control) && TakesTheKeyboard(control))
+            return control;
+        control = control->nextInFocusChain();
+    }
+    return nullptr;
 }
 
 void ToolWindow::RememberPosition()
@@ -245,11 +344,27 @@ void ToolWindow::Show()
     if (keyPreview_)
         qApp->installEventFilter(this);
 
+    // The control that had the focus at the last unload is forgotten: the load decides anew.
+    if (QWidget* previous = focusWidget())
+        previous->clearFocus();
+    centreParent_ = nullptr;
+    loading_ = true;
     Form_Load();
-    if (!loaded)
+    loading_ = false;
+    if (!loaded) {
+        centreParent_ = nullptr;
         return; // the window unloaded itself while loading
+    }
+    // The control to focus when the window first becomes the active child: focusing it now,
+    // while another window may be activated in front of this one, would pull the activation
+    // back here.
+    SetInitialFocus(this, InitialFocus());
 
     if (!subWindow_.isNull()) {
+        GrowToContents();
+        if (!centreParent_.isNull())
+            General::CenterForm(centreParent_, this);
+        centreParent_ = nullptr;
         KeepInsideArea();
         // Showing a sub-window makes it the area's active child at once, which raises its
         // Form_Activate; inside another window's activation or unload that would be undone
@@ -263,6 +378,8 @@ void ToolWindow::Show()
         show();
         raise();
         activateWindow();
+        if (QPointer<QWidget> focus = TakeInitialFocus(this); !focus.isNull())
+            focus->setFocus(Qt::OtherFocusReason);
     }
     emit WindowLoaded();
 }
@@ -367,6 +484,7 @@ void ToolWindow::FinishUnload()
 {
     RememberPosition();
     loaded = false;
+    SetInitialFocus(this, nullptr);
     for (const QPointer<QTimer>& timer : timers_)
         if (!timer.isNull())
             timer->stop();

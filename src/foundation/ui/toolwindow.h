@@ -88,6 +88,12 @@ public:
     // Stops the timer when the window unloads (it is not restarted by Show()).
     void RegisterTimer(QTimer* timer);
 
+    // True while Form_Load runs inside Show().
+    bool Loading() const { return loading_; }
+    // Centres the window on parent once the load has given it its final size (a window that
+    // asks for centring while it loads, before its controls are shown or hidden).
+    void CentreAfterLoad(QWidget* parent) { centreParent_ = parent; }
+
     // Current position inside the MDI area in twips (the remembered one when not loaded).
     std::int16_t LeftTwips() const;
     std::int16_t TopTwips() const;
@@ -146,12 +152,21 @@ private:
     void ApplyPosition();
     void KeepInsideArea();
     void FinishUnload();
+    // Gives the sub-window room for its controls' texts at the running font: the size
+    // set by the window is the minimum, its layout's size hint can make it larger.
+    void GrowToContents();
+    // The control that takes the keyboard when the window opens: the one the window's load
+    // gave the focus, else its default button, else the first push button or edit field in
+    // tab order; never an option button that is not selected.
+    QWidget* InitialFocus() const;
 
     QPointer<QMdiSubWindow> subWindow_;
     std::vector<QPointer<QTimer>> timers_;
     bool unloading_ = false;
     bool keyPreview_ = false;
     bool topLevel_ = false; // loaded without an MDI area
+    bool loading_ = false;
+    QPointer<QWidget> centreParent_;
 };
 
 namespace ToolWindows {

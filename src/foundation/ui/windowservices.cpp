@@ -299,6 +299,9 @@ void CenterForm(QWidget* parent, QWidget* child)
         return;
     constexpr long long twips = ToolWindow::TwipsPerPixel;
     auto* tool = qobject_cast<ToolWindow*>(child);
+    // A window that centres itself while it loads is centred again once its size is final.
+    if (tool != nullptr && tool->Loading())
+        tool->CentreAfterLoad(parent);
     QWidget* placed = child;
     if (tool != nullptr && tool->SubWindow() != nullptr)
         placed = tool->SubWindow();

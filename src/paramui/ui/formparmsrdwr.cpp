@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "foundation/convert.h"
 #include "foundation/modes.h"
+#include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
@@ -137,6 +138,9 @@ formParmsRdWr::formParmsRdWr()
 
     buttonOK = ModemWindowKit::MakeButton(*this, "buttonOK", "&OK");
     buttonCancel = ModemWindowKit::MakeButton(*this, "buttonCancel", "&Cancel");
+    // Enter starts the job and Escape abandons it, as soon as the dialog opens.
+    buttonOK->setDefault(true);
+    DialogKeys::SetCancelButton(*buttonCancel);
 
     auto* idRow = new QHBoxLayout;
     idRow->addWidget(labelShortID);

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -578,7 +579,13 @@ void formRadioParms::BuildPageComAnalog(QWidget* page)
 void formRadioParms::BuildPageRadio(QWidget* page)
 {
     frameRadioParameters = MakeFrame(page, "frameRadioParameters", "Radio Parameters:");
-    auto* form = new QFormLayout(frameRadioParameters);
+    // Two columns: the deck and its options on the left, the scales and the channel on the
+    // right, so that the page is no taller than the window's other pages.
+    auto* columns = new QHBoxLayout(frameRadioParameters);
+    auto* form = new QFormLayout;
+    auto* scales = new QFormLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(scales, 1);
     comboRadioType = Make<QComboBox>(frameRadioParameters, "comboRadioType");
     AddRow(form, "Ra&dio:", comboRadioType);
     comboRadioRange = Make<QComboBox>(frameRadioParameters, "comboRadioRange");
@@ -607,12 +614,12 @@ void formRadioParms::BuildPageRadio(QWidget* page)
                                       {&F::optionHiRxBand, "optionHiRxBand", "High Rx"}});
     form->addRow(frameRxHighLow);
 
-    AddScaleRow(*this, form, radio, Scale::TxTimeout);
-    AddScaleRow(*this, form, radio, Scale::RssiThreshold);
+    AddScaleRow(*this, scales, radio, Scale::TxTimeout);
+    AddScaleRow(*this, scales, radio, Scale::RssiThreshold);
     comboSelectedChan = Make<QComboBox>(radio, "comboSelectedChan");
-    AddRow(form, "Se&lected Channel:", comboSelectedChan);
-    AddScaleRow(*this, form, radio, Scale::ChanScanTime);
-    AddScaleRow(*this, form, radio, Scale::ChanSelectVoltage);
+    AddRow(scales, "Se&lected Channel:", comboSelectedChan);
+    AddScaleRow(*this, scales, radio, Scale::ChanScanTime);
+    AddScaleRow(*this, scales, radio, Scale::ChanSelectVoltage);
 
     frameFreqWarp = MakeFrame(frameRadioParameters, "frameFreqWarp", "Frequency Warp");
     checkEnableFreqWarp = Make<QCheckBox>(frameFreqWarp, "checkEnableFreqWarp");
@@ -623,7 +630,7 @@ void formRadioParms::BuildPageRadio(QWidget* page)
     auto* warp = new QHBoxLayout(frameFreqWarp);
     warp->addWidget(checkEnableFreqWarp);
     warp->addWidget(textFreqWarp);
-    form->addRow(frameFreqWarp);
+    scales->addRow(frameFreqWarp);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(frameRadioParameters);
@@ -692,8 +699,11 @@ void formRadioParms::ApplyDesignState()
 {
     std::vector<QWidget*> controls;
     for (QWidget* w : findChildren<QWidget*>()) {
+        // Only the window's own controls: the parts Qt builds inside a widget (the tab bar's
+        // scroll arrows, a scroll area's bars) keep the state their widget gives them.
         if (w->objectName().isEmpty() || w->parent() == tabModemRadioParms ||
-            w->objectName().startsWith("qt_") || w->window() != window())
+            w->objectName().startsWith("qt_") || w->window() != window() ||
+            qobject_cast<QTabBar*>(w->parentWidget()) != nullptr)
             continue;
         controls.push_back(w);
     }

@@ -30,6 +30,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 using namespace TestConsole;
 using ConsoleWidgets::MakeLabel;
 using ConsoleWidgets::SetLabel;
@@ -56,6 +59,36 @@ constexpr const char* kAdjustCaptions[8] = {
 };
 
 constexpr const char* kCnFcDesignCaption = "Rx CN Ad&j:";
+
+// The key legend: each key ("Pg Up/Dn:", a caption ending in a colon) on a row of its own
+// beside what it does (the captions without a colon, taken in the same order), then the
+// function keys, which carry their own text, two to a row.
+QGridLayout* HelpLegend(const std::vector<QLabel*>& labels)
+{
+    std::vector<QLabel*> keys;
+    std::vector<QLabel*> actions;
+    std::vector<QLabel*> functionKeys;
+    for (QLabel* label : labels) {
+        const QString text = label->text().trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            keys.push_back(label);
+        else if (!text.contains(QLatin1Char(':')))
+            actions.push_back(label);
+        else
+            functionKeys.push_back(label);
+    }
+    auto* legend = new QGridLayout;
+    int row = 0;
+    for (std::size_t i = 0; i < std::max(keys.size(), actions.size()); ++i, ++row) {
+        if (i < keys.size())
+            legend->addWidget(keys[i], row, 0);
+        if (i < actions.size())
+            legend->addWidget(actions[i], row, 1);
+    }
+    for (std::size_t i = 0; i < functionKeys.size(); ++i)
+        legend->addWidget(functionKeys[i], row + static_cast<int>(i / 2), static_cast<int>(i % 2));
+    return legend;
+}
 
 // Runs a control's handler so that nothing it throws leaves the event loop.
 template <typename Fn>
@@ -258,10 +291,7 @@ void TestConsoleWindow::LayoutConsole(QGridLayout* settings, std::initializer_li
     level->addWidget(checkDiagEn);
     for (QWidget* control : extraLevelControls)
         level->addWidget(control);
-    auto* help = new QGridLayout;
-    for (std::size_t i = 0; i < labelHelp.size(); ++i)
-        help->addWidget(labelHelp[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
-    level->addLayout(help);
+    level->addLayout(HelpLegend(labelHelp));
     level->addStretch();
 
     auto* top = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "foundation/modes.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/richtextbox.h"
+#include "foundation/ui/textfit.h"
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -24,6 +25,8 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <vector>
 
 using TerminalUi::FromWidget;
 using TerminalUi::Guarded;
@@ -72,6 +75,23 @@ void Place(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int hei
 {
     widget->setGeometry(Px(leftTwips), Px(topTwips), std::max(Px(widthTwips), 1),
                         std::max(Px(heightTwips), 1));
+}
+
+// A row of controls at their designed places (twips); a caption wider at the running font
+// widens its control and moves the rest of the row along.
+struct TwipsSlot {
+    QWidget* control;
+    int leftTwips, topTwips, widthTwips, heightTwips;
+};
+constexpr int RowGapTwips = 60;
+
+int PlaceRow(std::initializer_list<TwipsSlot> row)
+{
+    std::vector<TextFit::RowSlot> placed;
+    for (const TwipsSlot& slot : row)
+        placed.push_back({slot.control, Px(slot.leftTwips), Px(slot.topTwips), Px(slot.widthTwips),
+                         Px(slot.heightTwips)});
+    return TextFit::PlaceRow(placed, Px(RowGapTwips));
 }
 
 void MoveTo(QWidget* widget, int leftTwips, int topTwips)
@@ -125,11 +145,11 @@ void formHexText::BuildControls()
     buttonClose = MakeButton(pictureButtons, "buttonClose", "&Close", "Close the Window");
     checkPause = MakeCheck(pictureButtons, "checkPause", "P&ause", "Pause the Incoming Rx Data");
     checkPacketNumbers = MakeCheck(pictureButtons, "checkPacketNumbers", "Packet #'s", nullptr);
-    Place(buttonSend, 60, 45, 900, 345);
-    Place(buttonClearRx, 1020, 45, 900, 345);
-    Place(buttonClearTx, 1980, 45, 900, 345);
-    Place(checkPause, 2980, 60, 800, 300);
-    Place(checkPacketNumbers, 3800, 60, 1100, 300);
+    PlaceRow({{buttonSend, 60, 45, 900, 345},
+              {buttonClearRx, 1020, 45, 900, 345},
+              {buttonClearTx, 1980, 45, 900, 345},
+              {checkPause, 2980, 60, 800, 300},
+              {checkPacketNumbers, 3800, 60, 1100, 300}});
 
     checkQspTest = MakeCheck(this, "checkQspTest", "QSP Test", nullptr);
     checkSRecordTest = MakeCheck(this, "checkSRecordTest", "S-Record Test", nullptr);
@@ -335,7 +355,11 @@ int formHexText::FrameHeightTwips() const
 
 void formHexText::ApplySizer()
 {
-    Frame()->setMinimumSize(Px(sizerControl.minTrackWidth), Px(sizerControl.minTrackHeight));
+    // Close stays right of the button row however wide the row's captions made it.
+    const int borders = Frame() == this ? 0 : Frame()->width() - width();
+    const int buttonRow = checkPacketNumbers->geometry().right() + 1 + Px(RowGapTwips) + Px(1185);
+    Frame()->setMinimumSize(std::max(Px(sizerControl.minTrackWidth), buttonRow + std::max(borders, 0)),
+                            Px(sizerControl.minTrackHeight));
 }
 
 void formHexText::ResizeFrameTwips(int widthTwips, int heightTwips)
@@ -656,10 +680,10 @@ void formHexText::Form_Resize()
     MoveTo(buttonClose, w - 1185, 45);
     buttonClose->resize(Px(1100), Px(345));
     Place(textRxedData, 0, 0, a, h - 2745);
-    Place(labelTxData, 0, h - 2550, 1000, 225);
-    Place(checkQspTest, 1100, h - 2565, 1100, 255);
-    Place(checkSRecordTest, 2300, h - 2565, 1400, 255);
-    Place(checkDdeEnable, 3800, h - 2565, 900, 255);
+    PlaceRow({{labelTxData, 0, h - 2550, 1000, 225},
+              {checkQspTest, 1100, h - 2565, 1100, 255},
+              {checkSRecordTest, 2300, h - 2565, 1400, 255},
+              {checkDdeEnable, 3800, h - 2565, 900, 255}});
     Place(textTxedData, 0, h - 2340, a, 1500);
     Place(textTxData, 0, h - 765, a, 300);
     for (QWidget* control :

@@ -212,13 +212,17 @@ void formTune::BuildControls()
     }
     inputs->addWidget(pictureSa702xSynth, row++, 0, 1, 2);
     inputs->addWidget(pictureRxHighLow, row++, 0, 1, 2);
-    auto* tests = new QVBoxLayout;
-    tests->addWidget(frameTxTuneTests);
-    tests->addWidget(frameRxTuneTests);
-    tests->addWidget(frameVerifyTuneTests);
+    // The eight transmit tests beside the six receive and two verification tests: the window
+    // keeps the height of its step texts and fits a screen of 800 lines.
+    auto* tests = new QGridLayout;
+    tests->addWidget(frameTxTuneTests, 0, 0, 2, 1, Qt::AlignTop);
+    tests->addWidget(frameRxTuneTests, 0, 1, Qt::AlignTop);
+    tests->addWidget(frameVerifyTuneTests, 1, 1, Qt::AlignTop);
+    tests->setRowStretch(1, 1);
     auto* left = new QVBoxLayout;
     left->addLayout(inputs);
     left->addLayout(tests);
+    left->addStretch();
     auto* texts = new QVBoxLayout;
     texts->addWidget(labelTestTitle);
     texts->addWidget(labelTestDirections);
