@@ -35,6 +35,7 @@
 #include "tuning/ui/formtune.h"
 #include "tuning/ui/formusertest.h"
 #include "foundation/ui/toolwindow.h"
+#include "foundation/ui/toolwindowhook.h"
 #include "platform/profile.h"
 
 #include <array>

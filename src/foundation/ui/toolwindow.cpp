@@ -1,4 +1,5 @@
 #include "foundation/ui/toolwindow.h"
+#include "foundation/ui/toolwindowhook.h"
 
 #include "foundation/convert.h"
 #include "foundation/general.h"

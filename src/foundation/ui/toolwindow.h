@@ -30,7 +30,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,13 +155,8 @@ private:
 };
 
 namespace ToolWindows {
-// Takes a window created on the heap into the set that DestroyAll deletes, then runs the
-// creation hook on it.
+// Takes a window created on the heap into the set that DestroyAll deletes.
 void Adopt(ToolWindow* window);
-// Runs for every window object when it is adopted, that is when it is first made (the main
-// window reads a window's remembered settings then, not before the window is needed). An
-// empty function removes it.
-void SetCreationHook(std::function<void(ToolWindow&)> hook);
 // Deletes every adopted tool window (the main window's destruction; tests). Other tool
 // windows that are still loaded are taken out of their sub-windows first, so that the MDI
 // area going away does not delete them with it.
