@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include "show_window.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -35,20 +37,6 @@
 
 namespace {
 
-constexpr int kEventRoundsLimit = 100000;
-
-// Shows the window and lets events run until the window system has it on the screen.
-bool ShowAndWaitExposed(QWidget& window)
-{
-    window.show();
-    for (int round = 0; round < kEventRoundsLimit; ++round) {
-        const QWindow* handle = window.windowHandle();
-        if (handle != nullptr && handle->isExposed())
-            return true;
-        QCoreApplication::processEvents();
-    }
-    return false;
-}
 
 // A settings file as the program leaves it at exit.
 std::string SettingsFileOfAPreviousRun(const QTemporaryDir& dir)

@@ -19,27 +19,11 @@
 #include "platform/widgetdialogs.h"
 #endif
 
+#include "show_window.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-constexpr int kEventRoundsLimit = 1000000;
-
-bool ShowAndWaitExposed(QWidget& window)
-{
-    window.show();
-    for (int round = 0; round < kEventRoundsLimit; ++round) {
-        const QWindow* handle = window.windowHandle();
-        if (handle != nullptr && handle->isExposed())
-            return true;
-        QCoreApplication::processEvents();
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
