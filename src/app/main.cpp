@@ -1,6 +1,7 @@
 // The program's entry point.
 #include "app/mdimain.h"
 #include "link/ui/formsocketdialog.h"
+#include "platform/widgetbusypointer.h"
 #include "platform/widgetdialogs.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ConfigureApplication();
     Platform::InstallWidgetDialogs();
+    Platform::InstallWidgetBusyPointer();
     LinkUi::InstallSocketDialog();
 
     // The command line as one text after the program's name.

@@ -27,7 +27,6 @@
 #include "radio/decktables.h"
 #include "radio/radspecs.h"
 #include "platform/serialcontrol.h"
-#include "terminal/ui/terminalwindows.h"
 #include "platform/socketcontrol.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -130,6 +129,7 @@ MDIMain::~MDIMain()
         g_mainWindow = nullptr;
         MainWindowSeam::Install(nullptr);
         ForgetParmRequests();
+        WindowSections::Forget();
     }
     // The tool windows live for the run; they go with the main window.
     ToolWindows::DestroyAll();
@@ -229,9 +229,8 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
     AppState::EngRxFreq = 450000000.0;
     AppState::EngTxFreq = 450000000.0;
 
-    // The eight terminal objects with their kinds; their restore reads keys by kind.
-    TerminalWindows::CreateTerminals();
-
+    // The terminal objects are made with their kinds when first used, and read their keys
+    // (by kind) then.
     const std::string ini = IniFileName();
     // The start-up reads of the settings file all come from one parsed copy of it.
     std::optional<Platform::ProfileReadBatch> settingsCopy;

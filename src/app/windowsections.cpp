@@ -34,6 +34,9 @@
 #include "terminal/ui/terminalwindows.h"
 #include "tuning/ui/formtune.h"
 #include "tuning/ui/formusertest.h"
+#include "foundation/ui/toolwindow.h"
+#include "foundation/ui/toolwindowhook.h"
+#include "platform/profile.h"
 
 #include <array>
 
@@ -45,6 +48,7 @@ using Operation = void (*)(const std::string& fileName);
 struct Section {
     Operation restore;
     Operation save;
+    bool (*holds)(const ToolWindow& window); // the window object is this section's
 };
 
 // A window class with its own section name.
@@ -56,7 +60,8 @@ constexpr Section Of()
             },
             [](const std::string& fileName) {
                 GlobalWindow<Window>().SaveFormParameters(fileName, Window::SectionName);
-            }};
+            },
+            [](const ToolWindow& window) { return dynamic_cast<const Window*>(&window) != nullptr; }};
 }
 
 // One terminal kind, whose section its kind's row names.
@@ -70,6 +75,11 @@ constexpr Section TerminalOf()
             [](const std::string& fileName) {
                 if (const auto info = KindInfo(static_cast<std::int32_t>(Kind)))
                     TerminalWindows::Terminal(Kind).SaveFormParameters(fileName, info->section);
+            },
+            [](const ToolWindow& window) {
+                const auto* terminal = dynamic_cast<const formHexText*>(&window);
+                return terminal != nullptr &&
+                       terminal->thisFormType == static_cast<std::int32_t>(Kind);
             }};
 }
 
@@ -79,7 +89,8 @@ constexpr Section PortSettings{
     },
     [](const std::string& fileName) {
         TerminalWindows::PortSettings().SaveFormParameters(fileName, TerminalWindows::PortSettingsSection);
-    }};
+    },
+    [](const ToolWindow& window) { return dynamic_cast<const formPortSettings*>(&window) != nullptr; }};
 
 constexpr Section ComStats{
     [](const std::string& fileName) {
@@ -87,7 +98,8 @@ constexpr Section ComStats{
     },
     [](const std::string& fileName) {
         TerminalWindows::ComStats().SaveFormParameters(fileName, TerminalWindows::ComStatsSection);
-    }};
+    },
+    [](const ToolWindow& window) { return dynamic_cast<const formComStats*>(&window) != nullptr; }};
 
 // The section table after "Main Window", in its order.
 constexpr std::array<Section, 39> Table{
@@ -132,18 +144,80 @@ constexpr std::array<Section, 39> Table{
     Of<formParmsRdWr>(),
 };
 
+// The settings file named at start-up and the sections whose window has not read it yet.
+struct PendingRestores {
+    std::string fileName;
+    std::array<bool, Table.size()> pending{};
+};
+
+PendingRestores& Pending()
+{
+    static PendingRestores state;
+    return state;
+}
+
+void RestoreIfPending(std::size_t index)
+{
+    PendingRestores& state = Pending();
+    if (!state.pending[index])
+        return;
+    state.pending[index] = false;
+    Table[index].restore(state.fileName);
+}
+
+// A window object that has just been made reads its section if start-up left it for later.
+void OnWindowCreated(ToolWindow& window)
+{
+    for (std::size_t index = 0; index < Table.size(); ++index) {
+        if (Pending().pending[index] && Table[index].holds(window)) {
+            RestoreIfPending(index);
+            return;
+        }
+    }
+}
+
+// Whether the section's window object exists now.
+bool WindowExists(std::size_t index)
+{
+    for (ToolWindow* window : ToolWindow::AllWindows()) {
+        if (Table[index].holds(*window))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void RestoreAll(const std::string& fileName)
 {
-    for (const Section& section : Table)
-        section.restore(fileName);
+    // A window reads its section when its object is first made: building every window at
+    // start-up only to read two numbers each would keep the main window from the screen.
+    // Windows that exist already read theirs now.
+    PendingRestores& state = Pending();
+    state.fileName = fileName;
+    state.pending.fill(true);
+    ToolWindows::SetCreationHook(OnWindowCreated);
+    for (std::size_t index = 0; index < Table.size(); ++index) {
+        if (WindowExists(index))
+            RestoreIfPending(index);
+    }
 }
 
 void SaveAll(const std::string& fileName)
 {
-    for (const Section& section : Table)
-        section.save(fileName);
+    // A window never made during the run is made now, reads its section and writes it back
+    // as it always did.
+    const Platform::ProfileReadBatch oneParse(fileName);
+    for (std::size_t index = 0; index < Table.size(); ++index) {
+        RestoreIfPending(index);
+        Table[index].save(fileName);
+    }
+}
+
+void Forget()
+{
+    ToolWindows::SetCreationHook(nullptr);
+    Pending().pending.fill(false);
 }
 
 } // namespace WindowSections

@@ -8,9 +8,13 @@
 namespace WindowSections {
 
 // Every tool window's RestoreFormParameters with its section (the main window's own section
-// "Main Window" comes first and is the main window's business).
+// "Main Window" comes first and is the main window's business). A window object that does
+// not exist yet reads its section from that file when it is first made.
 void RestoreAll(const std::string& fileName);
-// Every tool window's SaveFormParameters with its section, in the same order.
+// Every tool window's SaveFormParameters with its section, in the same order (a window that
+// was never made is made first and reads its section).
 void SaveAll(const std::string& fileName);
+// Drops the reads left for later (the main window is going away).
+void Forget();
 
 } // namespace WindowSections

@@ -429,6 +429,8 @@ private:
         int firstCount = 0;
     };
     DrainLooks LetOutputLeave(bool pauseWhenEmpty);
+    void RepaintWhileDraining();
+    void RunHeldWork() noexcept;
     void EndKeyedTransmission();
     void ClearTransmitState();
     void Wait(float seconds, bool yieldEvents);
@@ -443,7 +445,7 @@ private:
     void ProcessRx(std::string& rxStr);
     void ProcessRxChunk(std::string& rxStr);
     void ProcessTxComplete();
-    void OnCommEvent();
+    void OnCommEvent(int code);
     void TimerTick();
     void ReadAndProcessInput();
     void SerialDeviceLost(const std::string& reason);
@@ -591,6 +593,27 @@ private:
     std::deque<std::string> rxBacklog;
 
     std::function<void(float, bool)> waitFunction;
+
+    // While a drain lets the windows repaint, work that reaches this link from the event loop
+    // (its own communication events, sends from other windows) is held and runs, in order,
+    // once the operation that drains (the send event, the change of settings) has ended.
+    int repaintRounds = 0;  // a drain's repaint round is under way
+    int heldWorkScopes = 0; // operations under way that run the held work when they end
+    std::deque<std::function<void()>> heldWork;
+    class HeldWorkScope {
+    public:
+        explicit HeldWorkScope(classComm& link) : link_(link) { ++link_.heldWorkScopes; }
+        ~HeldWorkScope()
+        {
+            --link_.heldWorkScopes;
+            link_.RunHeldWork();
+        }
+        HeldWorkScope(const HeldWorkScope&) = delete;
+        HeldWorkScope& operator=(const HeldWorkScope&) = delete;
+
+    private:
+        classComm& link_;
+    };
 
     // The socket controls (their events reach this object until they go)
     std::unique_ptr<Platform::SocketControl> tcpCtrl;

@@ -116,6 +116,7 @@ bool classComm::OpenCommPort(bool doIpPreparation)
     serialDeviceLost = false;
     serialDeviceLostReason.clear();
     // Output still on its way leaves at the settings it was sent with.
+    HeldWorkScope heldUntilOpened(*this);
     if (comPortOpen)
         LetOutputLeave(false);
     check(commCtrl->SetSettings("9600,n,8,1"));
@@ -261,6 +262,7 @@ bool classComm::SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthM
     }
     // Output still on its way leaves at the settings it was sent with (a command must not go
     // out at the rate it asks the modem to switch to).
+    HeldWorkScope heldUntilChanged(*this);
     if (comPortOpen && commCtrl)
         LetOutputLeave(false);
     const std::int32_t oldBaudRate = workingBaudRate;

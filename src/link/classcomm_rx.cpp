@@ -199,24 +199,35 @@ void classComm::SerialDeviceLost(const std::string& reason)
 void classComm::commCtrl_OnComm() noexcept
 {
     try {
-        OnCommEvent();
+        if (!commCtrl)
+            return;
+        const int code = commCtrl->CommEvent();
+        if (repaintRounds > 0) {
+            heldWork.emplace_back([this, code] { OnCommEvent(code); });
+            return;
+        }
+        HeldWorkScope scope(*this);
+        OnCommEvent(code);
     } catch (...) {
     }
 }
 
 void classComm::timerCtrl_Timer() noexcept
 {
+    // A tick that comes while a drain repaints is left out; the next one polls.
+    if (repaintRounds > 0)
+        return;
     try {
         TimerTick();
     } catch (...) {
     }
 }
 
-void classComm::OnCommEvent()
+void classComm::OnCommEvent(int code)
 {
     if (!comPortOpen || !commCtrl || LinkKind() != CommLinkKind::Serial)
         return;
-    switch (commCtrl->CommEvent()) {
+    switch (code) {
     case Platform::comEvSend:
         if (!FlushPendingTx())
             return; // more text went out; its send event continues

@@ -3,6 +3,7 @@
 #include "link/classcomm.h"
 
 #include "foundation/convert.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 #include <algorithm>
@@ -99,6 +100,13 @@ void classComm::SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode)
 
 std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMode)
 {
+    // A send that comes in while a drain repaints goes after the draining operation.
+    if (repaintRounds > 0) {
+        heldWork.emplace_back([this, text = std::string(tmpStr), tmpTxMode] {
+            SendString(text, tmpTxMode);
+        });
+        return 0;
+    }
     if (LinkKind() != CommLinkKind::Serial)
         return WriteRaw(tmpStr);
     if (!comPortOpen && !ReopenAfterLoss()) {
@@ -234,12 +242,44 @@ classComm::DrainLooks classComm::LetOutputLeave(bool pauseWhenEmpty)
             }
         }
         ++result.looks;
+        if (count > 0)
+            RepaintWhileDraining();
         if (count > 0 || pauseWhenEmpty)
             Wait(kDrainPollDelay, false);
         if (count <= 0 || result.looks >= limit)
             break;
     }
     return result;
+}
+
+// The windows repaint between the looks (no user input is taken meanwhile); whatever reaches
+// this link during the round is held until the draining operation ends.
+void classComm::RepaintWhileDraining()
+{
+    struct Round {
+        int& rounds;
+        explicit Round(int& r) : rounds(r) { ++rounds; }
+        ~Round() { --rounds; }
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+    } round(repaintRounds);
+    Platform::LetWindowsRepaint();
+}
+
+void classComm::RunHeldWork() noexcept
+{
+    if (heldWork.empty() || heldWorkScopes > 0 || repaintRounds > 0)
+        return;
+    // Work held while this runs joins the end of the queue.
+    HeldWorkScope scope(*this);
+    while (!heldWork.empty()) {
+        auto work = std::move(heldWork.front());
+        heldWork.pop_front();
+        try {
+            work();
+        } catch (...) {
+        }
+    }
 }
 
 // The end of a keyed transmission: let the output leave the line, hold RTS a little longer

@@ -2,6 +2,7 @@
 
 #include "foundation/general.h"
 #include "params/inifields.h"
+#include "platform/busypointer.h"
 #include "radio/radionames.h"
 
 #include <array>
@@ -537,9 +538,15 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
 
 bool SaveParmFile(const std::string& fileName, const ModemParmImage& image)
 {
-    IniWriter w(fileName);
-    WriteImage(w, image);
-    if (!w.Ok()) {
+    bool written = false;
+    {
+        // The busy pointer while the file is written; the normal one is back before any message.
+        const Platform::ScopedBusyPointer busy;
+        IniWriter w(fileName);
+        WriteImage(w, image);
+        written = w.Ok();
+    }
+    if (!written) {
         ParamFiles::ReportWriteFailure(fileName);
         return false;
     }

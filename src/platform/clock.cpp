@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
 #include <QTime>
 
 #include <cmath>
@@ -32,6 +35,52 @@ double WrapDay(double seconds)
     return t >= kSecondsPerDay ? 0.0 : t;
 }
 
+// Holds back timer and socket events while installed on the application. Both come again: a
+// timer fires at its next interval, and a socket notifier reports its descriptor for as long
+// as it stays ready. The event dispatcher is also asked to leave them out; not every one can.
+class HoldTimersAndSockets final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::SockAct:
+        case QEvent::SockClose:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+bool running = false; // a repaint round is under way
+
+void RunRepaintRound()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || running)
+        return;
+    struct Round {
+        QCoreApplication* app;
+        HoldTimersAndSockets hold;
+        explicit Round(QCoreApplication* a) : app(a)
+        {
+            running = true;
+            app->installEventFilter(&hold);
+        }
+        ~Round()
+        {
+            app->removeEventFilter(&hold);
+            running = false;
+        }
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+    } round(app);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+}
+
 } // namespace
 
 Clock& CurrentClock()
@@ -55,6 +104,11 @@ void DoEvents()
     CurrentClock().ProcessEvents();
 }
 
+void LetWindowsRepaint()
+{
+    CurrentClock().RepaintWindows();
+}
+
 double SystemClock::SecondsSinceMidnight()
 {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
@@ -64,6 +118,11 @@ void SystemClock::ProcessEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void SystemClock::RepaintWindows()
+{
+    RunRepaintRound();
 }
 
 TestClock::TestClock(double seconds)
@@ -104,6 +163,17 @@ void TestClock::ProcessEvents()
     }
     if (runQtEvents_ && QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void TestClock::RepaintWindows()
+{
+    ++repaintCalls_;
+    if (repaintHook_) {
+        auto hook = repaintHook_; // a hook may replace itself
+        hook(*this);
+    }
+    if (runQtEvents_)
+        RunRepaintRound();
 }
 
 ScopedClock::ScopedClock(Clock& clock)

@@ -13,11 +13,19 @@ public:
     virtual double SecondsSinceMidnight() = 0;
     // Lets pending window and I/O events run once.
     virtual void ProcessEvents() = 0;
+    // Lets the windows repaint once while a busy wait holds everything else back (see
+    // LetWindowsRepaint).
+    virtual void RepaintWindows() = 0;
 };
 
 // The clock in use (the system clock unless a test installed another).
 double SecondsSinceMidnight();
 void DoEvents();
+// One round of repainting inside a busy wait, through the clock in use: the window system's
+// exposures and the repaints the program asked for are handled, and so is other work already
+// posted to the event loop; user input waits in its queue, and no timer or socket handler
+// runs (they run when the wait is over). A round started inside another does nothing.
+void LetWindowsRepaint();
 
 // Installs a clock; nullptr restores the system clock. The caller keeps ownership and must
 // keep the clock alive while installed.
@@ -29,6 +37,7 @@ class SystemClock final : public Clock {
 public:
     double SecondsSinceMidnight() override;
     void ProcessEvents() override;
+    void RepaintWindows() override;
 };
 
 // A clock that only moves when told to. Time wraps at midnight like the real one.
@@ -42,10 +51,15 @@ public:
     // a busy wait that lets no events run still comes to its end.
     double SecondsSinceMidnight() override;
     void ProcessEvents() override;
+    // Counts its calls and runs the repaint hook; the real repaint round only with
+    // SetRunQtEvents.
+    void RepaintWindows() override;
 
     void Set(double seconds);
     void Advance(double seconds);
     void SetProcessEventsHook(std::function<void(TestClock&)> hook) { hook_ = std::move(hook); }
+    void SetRepaintHook(std::function<void(TestClock&)> hook) { repaintHook_ = std::move(hook); }
+    int RepaintCalls() const { return repaintCalls_; }
     // Also let Qt's real events run inside ProcessEvents (off by default).
     void SetRunQtEvents(bool on) { runQtEvents_ = on; }
     int ProcessEventsCalls() const { return processEventsCalls_; }
@@ -55,9 +69,11 @@ private:
     double seconds_ = 0.0;
     double advancePerRead_ = 0.0;
     int processEventsCalls_ = 0;
+    int repaintCalls_ = 0;
     bool runQtEvents_ = false;
     bool inHook_ = false;
     std::function<void(TestClock&)> hook_;
+    std::function<void(TestClock&)> repaintHook_;
 };
 
 // Installs a clock for the lifetime of the object and puts the previous one back after.

@@ -12,10 +12,13 @@
 #include "params/modemparmimage.h"
 #include "params/parmfile.h"
 #include "params/testfile.h"
+#include "platform/widgetbusypointer.h"
 #include "radio/radspecs.h"
 #include "scripted_responder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -190,6 +193,49 @@ TEST_F(FileCommandTest, SaveAsThatCannotWriteKeepsTheChangedMark)
     window->menuFileSaveAs_Click();
     EXPECT_TRUE(window->dataChanged);
     EXPECT_GE(responder.Boxes().size(), 1u); // the writer reports the failure
+}
+
+// Save As through its menu item: Qt's busy cursor is up while the file is written and the
+// normal pointer is back afterwards, also when the file cannot be written (before the message).
+TEST_F(FileCommandTest, SaveAsShowsTheBusyPointerWhileWriting)
+{
+    struct Recorder final : Platform::BusyPointerService {
+        Platform::WidgetBusyPointer widget;
+        std::function<std::string()> look;
+        std::vector<std::string> log;
+        void ShowBusyPointer(bool busy) override
+        {
+            widget.ShowBusyPointer(busy);
+            const QCursor* cursor = QApplication::overrideCursor();
+            log.push_back(std::string(busy ? "busy" : "normal") +
+                          (cursor && cursor->shape() == Qt::BusyCursor ? " cursor " : " arrow ") +
+                          look());
+        }
+    } recorder;
+    struct Case {
+        const char* file;
+        std::vector<std::string> log;
+        std::size_t boxes;
+    };
+    for (const Case& c : {Case{"unit.dat", {"busy cursor absent 0", "normal arrow present 0"}, 0},
+                          Case{"no-such-folder/unit.dat",
+                               {"busy cursor absent 0", "normal arrow absent 0"}, 1}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Path(c.file);
+        recorder.log.clear();
+        const std::size_t boxesBefore = responder.Boxes().size();
+        recorder.look = [&] {
+            return std::string(Exists(path) ? "present " : "absent ") +
+                   std::to_string(responder.Boxes().size() - boxesBefore);
+        };
+        Platform::BusyPointerService* previous = Platform::SetBusyPointerService(&recorder);
+        responder.AnswerFile(path);
+        window->MenuItem("menuFileSaveAs")->trigger();
+        Platform::SetBusyPointerService(previous);
+        EXPECT_EQ(recorder.log, c.log);
+        EXPECT_EQ(responder.Boxes().size() - boxesBefore, c.boxes);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(FileCommandTest, ClosePromptYesRunsSaveAs)

@@ -149,6 +149,36 @@ TEST_F(MainWindowTest, ANewSettingsFileHoldsItsSectionsInTheTablesOrder)
     EXPECT_EQ(sections, expected);
 }
 
+// Start-up makes no tool window: each reads its section when it is first made, and a run that
+// opens none of them leaves the settings file as it found it.
+TEST_F(MainWindowTest, ToolWindowsReadTheirSectionsWhenFirstMade)
+{
+    {
+        MDIMain w(ini);
+        w.MDIForm_Load("");
+        formVerReqst& version = GlobalWindow<formVerReqst>();
+        version.wasLoaded = true;
+        version.savedLeft = 450;
+        version.savedTop = 300;
+        formHexText& terminal = TerminalWindows::Terminal(TerminalKind::UdpAscii);
+        terminal.wasLoaded = true;
+        terminal.savedLeft = 600;
+        w.MDIForm_Unload();
+    }
+    const std::string before = ReadFile(ini);
+    {
+        MDIMain w(ini);
+        w.MDIForm_Load("");
+        EXPECT_TRUE(ToolWindow::AllWindows().empty());
+        EXPECT_EQ(GlobalWindow<formVerReqst>().savedLeft, 450);
+        EXPECT_EQ(GlobalWindow<formVerReqst>().savedTop, 300);
+        EXPECT_EQ(TerminalWindows::Terminal(TerminalKind::UdpAscii).savedLeft, 600);
+        EXPECT_EQ(TerminalWindows::Terminal(TerminalKind::PrimaryAscii).savedLeft, 0);
+        w.MDIForm_Unload();
+    }
+    EXPECT_EQ(ReadFile(ini), before);
+}
+
 TEST_F(MainWindowTest, ProductionModeShowsTestFileAndReadsBoot)
 {
     General::WriteIni(ini, "Filenames", "Boot", std::string("/opt/BOOT.bin "));

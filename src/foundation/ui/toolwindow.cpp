@@ -1,4 +1,5 @@
 #include "foundation/ui/toolwindow.h"
+#include "foundation/ui/toolwindowhook.h"
 
 #include "foundation/convert.h"
 #include "foundation/general.h"
@@ -624,10 +625,26 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
 
 namespace ToolWindows {
 
+namespace {
+std::function<void(ToolWindow&)>& CreationHook()
+{
+    static std::function<void(ToolWindow&)> hook;
+    return hook;
+}
+} // namespace
+
 void Adopt(ToolWindow* window)
 {
-    if (window != nullptr)
-        Registry().adopted.emplace_back(window);
+    if (window == nullptr)
+        return;
+    Registry().adopted.emplace_back(window);
+    if (const auto hook = CreationHook())
+        hook(*window);
+}
+
+void SetCreationHook(std::function<void(ToolWindow&)> hook)
+{
+    CreationHook() = std::move(hook);
 }
 
 void DestroyAll()

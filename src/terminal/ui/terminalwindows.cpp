@@ -33,8 +33,8 @@ formHexText& Terminal(TerminalKind kind)
     QPointer<formHexText>& slot = terminals.at(index < terminals.size() ? index : 0);
     if (slot.isNull()) {
         slot = new formHexText();
-        ToolWindows::Adopt(slot.data()); // deleted with the other tool windows
         slot->thisFormType = static_cast<std::int32_t>(index < terminals.size() ? index : 0);
+        ToolWindows::Adopt(slot.data()); // deleted with the other tool windows
     }
     return *slot;
 }

@@ -1,0 +1,17 @@
+// The widget implementation of the busy pointer: Qt's busy cursor over every window of the
+// program while shown.
+#pragma once
+
+#include "platform/busypointer.h"
+
+namespace Platform {
+
+class WidgetBusyPointer final : public BusyPointerService {
+public:
+    void ShowBusyPointer(bool busy) override;
+};
+
+// Installs one process-wide WidgetBusyPointer; main() calls it once the QApplication exists.
+void InstallWidgetBusyPointer();
+
+} // namespace Platform
