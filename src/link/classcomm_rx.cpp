@@ -167,6 +167,23 @@ void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&)
     cache = newState;
 }
 
+void classComm::SetImmediateReceive(bool on)
+{
+    if (on == immediateReceive)
+        return;
+    immediateReceive = on;
+    if (!commCtrl)
+        return;
+    if (comPortOpen)
+        commCtrl->SetLowLatency(on);
+    if (on && rxHoldOffTicks != 0) {
+        // Characters held back for the tick come now (the control raises their event).
+        rxHoldOffTicks = 0;
+        commCtrl->SetRThreshold(1);
+    }
+    commCtrl->ClearError();
+}
+
 void classComm::ReadAndProcessInput()
 {
     if (!commCtrl)
@@ -226,7 +243,9 @@ void classComm::OnCommEvent()
         break;
     case Platform::comEvReceive: {
         const auto now = static_cast<float>(Platform::SecondsSinceMidnight());
-        if (rxHoldOffTicks != 0) {
+        if (immediateReceive) {
+            // Every chunk goes on as it comes.
+        } else if (rxHoldOffTicks != 0) {
             rxHoldOffTicks = 2;
         } else if (now - lastRxEventTime < 0.1F) {
             // Events come fast: let characters gather for about a fifth of a second.
