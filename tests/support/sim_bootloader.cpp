@@ -356,31 +356,26 @@ std::optional<SimBootloader::Clock::time_point> SimBootloader::Service()
             const ssize_t n = ::read(pty_.MasterFd(), buffer.data(), buffer.size());
             if (n <= 0)
                 break;
+            bytesHeard_ += static_cast<std::size_t>(n);
+            // Each byte arrives when the line has carried it after the one before; a reply
+            // starts after the byte that completes its command.
             for (ssize_t i = 0; i < n; ++i) {
                 inFree_ = std::max(inFree_, now) + ByteTime();
-                heard_.emplace_back(inFree_, buffer[static_cast<std::size_t>(i)]);
+                const std::string reply =
+                    core_.Receive(std::string_view(&buffer[static_cast<std::size_t>(i)], 1));
+                if (!reply.empty())
+                    ScheduleReply(reply, inFree_);
             }
-            bytesHeard_ += static_cast<std::size_t>(n);
         }
-    }
-    while (!heard_.empty() && heard_.front().first <= now) {
-        const auto [arrived, byte] = heard_.front();
-        heard_.pop_front();
-        const std::string reply = core_.Receive(std::string_view(&byte, 1));
-        if (!reply.empty())
-            ScheduleReply(reply, arrived);
     }
     while (!writes_.empty() && writes_.front().first <= now) {
         pty_.WriteMaster(writes_.front().second);
         bytesAnswered_ += writes_.front().second.size();
         writes_.pop_front();
     }
-    std::optional<Clock::time_point> next;
-    if (!heard_.empty())
-        next = heard_.front().first;
-    if (!writes_.empty())
-        next = next ? std::min(*next, writes_.front().first) : writes_.front().first;
-    return next;
+    if (writes_.empty())
+        return std::nullopt;
+    return writes_.front().first;
 }
 
 void SimBootloader::WakeOnEventLoop()

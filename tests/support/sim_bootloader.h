@@ -124,9 +124,10 @@ private:
 };
 
 // The bootloader on the master side of a pseudo-terminal, optionally behind a line of a
-// given rate: a byte the program wrote reaches the bootloader only once the line has carried
-// it (so a frame is answered only after its last byte has arrived), and every write of a
-// reply goes out when the line has carried its last byte. Replies go out whole, or in writes
+// given rate: a byte the program wrote arrives once the line has carried it, a reply starts
+// only after the byte that completes its command has arrived (so a frame is answered only
+// after its last byte), and every write of a reply goes out when the line has carried its
+// last byte. Replies go out whole, or in writes
 // of a few bytes, or one byte a write. It runs on Qt's event loop (the test pumps events while
 // bytes are in flight) or on a thread of its own, which keeps the line's timing to the
 // microsecond however busy the program's thread is (the benchmarks).
@@ -167,9 +168,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Reads what the program wrote, hands the bootloader the bytes the line has carried and
-    // writes the replies whose time has come; returns when there is more to do. The caller
-    // holds the lock.
+    // Reads what the program wrote and hands it to the bootloader, and writes the replies
+    // whose time has come; returns when the next one is due. The caller holds the lock.
     std::optional<Clock::time_point> Service();
     void ScheduleReply(const std::string& reply, Clock::time_point from);
     Clock::duration ByteTime() const;
@@ -183,8 +183,7 @@ private:
     int lineRate_ = 0;
     bool listening_ = true;
     bool powerSwitched_ = false;
-    std::deque<std::pair<Clock::time_point, char>> heard_;          // bytes on their way in
-    std::deque<std::pair<Clock::time_point, std::string>> writes_;  // replies on their way out
+    std::deque<std::pair<Clock::time_point, std::string>> writes_; // replies on their way out
     Clock::time_point inFree_{};
     Clock::time_point outFree_{};
     std::size_t bytesHeard_ = 0;
