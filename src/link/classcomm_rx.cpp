@@ -242,18 +242,19 @@ void classComm::OnCommEvent()
         ProcessTxComplete();
         break;
     case Platform::comEvReceive: {
-        const auto now = static_cast<float>(Platform::SecondsSinceMidnight());
-        if (immediateReceive) {
-            // Every chunk goes on as it comes.
-        } else if (rxHoldOffTicks != 0) {
-            rxHoldOffTicks = 2;
-        } else if (now - lastRxEventTime < 0.1F) {
-            // Events come fast: let characters gather for about a fifth of a second.
-            rxHoldOffTicks = 2;
-            if (const auto threshold = Convert::CLng(bytesPerSecond / 5.0))
-                commCtrl->SetRThreshold(*threshold);
+        // Immediate receive: every chunk goes on as it comes, with no pacing to keep.
+        if (!immediateReceive) {
+            const auto now = static_cast<float>(Platform::SecondsSinceMidnight());
+            if (rxHoldOffTicks != 0) {
+                rxHoldOffTicks = 2;
+            } else if (now - lastRxEventTime < 0.1F) {
+                // Events come fast: let characters gather for about a fifth of a second.
+                rxHoldOffTicks = 2;
+                if (const auto threshold = Convert::CLng(bytesPerSecond / 5.0))
+                    commCtrl->SetRThreshold(*threshold);
+            }
+            lastRxEventTime = now;
         }
-        lastRxEventTime = now;
         ReadAndProcessInput();
         break;
     }
