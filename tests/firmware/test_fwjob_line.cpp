@@ -50,12 +50,7 @@ TEST_P(ProgFlashLineTest, LoadCompletesWithOneResendPerDroppedAcknowledgement)
     ASSERT_TRUE(UntilState(FlashJobState::WaitPowerOn));
     boot.SetPower(true);
     ASSERT_TRUE(UntilState(FlashJobState::BootRequest));
-    Window().timerResponse_Timer(); // boot request
-    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
-    Window().timerResponse_Timer(); // statistics
-    ASSERT_TRUE(UntilState(FlashJobState::Formatting));
-    Window().timerResponse_Timer(); // first sector
-    ASSERT_EQ(State(), FlashJobState::WritingSectors);
+    ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
     for (int dropped = 1; dropped <= line.droppedAcks; ++dropped) {
         // The frame has landed and its acknowledgement will not come: the time-out resends it.
         ASSERT_TRUE(Until([&] { return boot.Core().SectorsWritten().size() == std::size_t(dropped); }));

@@ -135,12 +135,21 @@ TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)
     EXPECT_EQ(station.log, std::vector<std::string>{"rs485 65 1 from 5"});
 }
 
-TEST_F(Receive, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
-{
-    Platform::TestClock clock(100.0);
-    Platform::ScopedClock useClock(clock);
+// Receive pacing: a window on raw data, and the clock the pacing reads.
+class ReceivePacing : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        link.RegisterForRawData(&window, false);
+    }
+    Platform::TestClock clock{100.0};
+    Platform::ScopedClock useClock{clock};
     RecordingWindow window;
-    link.RegisterForRawData(&window, false);
+};
+
+TEST_F(ReceivePacing, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
+{
     port->Receive("a");
     EXPECT_EQ(port->Threshold(), 1);
     clock.Advance(0.05);
@@ -156,12 +165,8 @@ TEST_F(Receive, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
     EXPECT_EQ(link.GetRxBytes(), 6U);
 }
 
-TEST_F(Receive, ImmediateReceiveDeliversEveryChunkAndAsksForLowLatencyWhileOn)
+TEST_F(ReceivePacing, ImmediateReceiveDeliversEveryChunkAndAsksForLowLatencyWhileOn)
 {
-    Platform::TestClock clock(100.0);
-    Platform::ScopedClock useClock(clock);
-    RecordingWindow window;
-    link.RegisterForRawData(&window, false);
     port->Receive("a");
     clock.Advance(0.05);
     port->Receive("b"); // a hold-off starts
