@@ -12,8 +12,13 @@ namespace {
 class ChunkSpy final : public CommSubscriber {
 public:
     ~ChunkSpy() override { classComm::ForgetSubscriber(this); }
-    void RxRawData(std::string& rxStr) override { chunks.push_back(rxStr); }
+    void RxRawData(std::string& rxStr) override
+    {
+        chunks.push_back(rxStr);
+        bytes += rxStr.size();
+    }
     std::vector<std::string> chunks;
+    std::size_t bytes = 0;
 };
 
 struct LineCase {
@@ -37,6 +42,9 @@ TEST_P(ProgFlashLineTest, LoadCompletesWithOneResendPerDroppedAcknowledgement)
     boot.Core().SetDropAcks(line.droppedAcks);
     ChunkSpy spy;
     ComGen::PrimaryComm().RegisterForRawData(&spy, false);
+    // Every write of the bootloader reaches the link in a read of its own, however slow the
+    // machine: the next waits until the link has delivered the last.
+    boot.SetWriteGate([&spy](std::size_t answered) { return spy.bytes == answered; });
 
     ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
     Window().buttonOK_Click();
@@ -70,9 +78,9 @@ TEST_P(ProgFlashLineTest, LoadCompletesWithOneResendPerDroppedAcknowledgement)
     EXPECT_TRUE(BankHolds(1, firmware));
     EXPECT_EQ(Window().PercentShown(), 100);
     if (line.writeSize == 1) {
-        // The acknowledgements did come apart: the mark's ">" arrived in a read of its own.
-        EXPECT_TRUE(std::any_of(spy.chunks.begin(), spy.chunks.end(),
-                                [](const std::string& chunk) { return chunk == ">"; }));
+        // The acknowledgements did come apart: each mark's ">" arrived in a read of its own
+        // (so did the prompts of the banner and the statistics).
+        EXPECT_GE(std::count(spy.chunks.begin(), spy.chunks.end(), ">"), kSectorsPerImage);
     }
 
     // The bootloader was left with "R": the link paces its receiving again.

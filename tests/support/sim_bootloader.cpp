@@ -310,6 +310,12 @@ void SimBootloader::SetPower(bool on)
     Platform::SetLinelessDsr(pty_.SlavePath(), on);
 }
 
+void SimBootloader::SetWriteGate(std::function<bool(std::size_t)> ready)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    writeGate_ = std::move(ready);
+}
+
 void SimBootloader::SetListening(bool on)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -369,6 +375,8 @@ std::optional<SimBootloader::Clock::time_point> SimBootloader::Service()
         }
     }
     while (!writes_.empty() && writes_.front().first <= now) {
+        if (writeGate_ && !writeGate_(bytesAnswered_))
+            return now + std::chrono::milliseconds(1); // look again shortly
         pty_.WriteMaster(writes_.front().second);
         bytesAnswered_ += writes_.front().second.size();
         writes_.pop_front();

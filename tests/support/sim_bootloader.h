@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -159,6 +160,10 @@ public:
     // has no modem lines: through the serial control's test seam); switched on, the
     // bootloader listens for its boot request.
     void SetPower(bool on);
+    // On the event loop only: each write waits, besides its time, until ready(bytes answered
+    // so far) holds, so a test can make every write reach the program in a read of its own.
+    // Called under the simulator's lock. An empty function removes the gate.
+    void SetWriteGate(std::function<bool(std::size_t)> ready);
     // Stops or resumes reading the master (another simulator may take over the line).
     void SetListening(bool on);
     // Bytes heard from the program and bytes answered, so far.
@@ -183,6 +188,7 @@ private:
     int lineRate_ = 0;
     bool listening_ = true;
     bool powerSwitched_ = false;
+    std::function<bool(std::size_t)> writeGate_;
     std::deque<std::pair<Clock::time_point, std::string>> writes_; // replies on their way out
     Clock::time_point inFree_{};
     Clock::time_point outFree_{};
