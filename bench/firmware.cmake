@@ -4,7 +4,7 @@ add_app_benchmark(firmware_frames_bench
   LIBS firmware)
 
 # A whole firmware load through the programming window and the link, against the simulated
-# bootloader on a pseudo-terminal paced at 115200 baud. It runs under the shared Qt benchmark main.
+# bootloader on a pseudo-terminal behind a 38400-baud line. It runs under the shared Qt benchmark main.
 add_executable(firmware_load_bench ${CMAKE_CURRENT_LIST_DIR}/firmware_load_bench.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/qt_bench_main.cpp)
 target_include_directories(firmware_load_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/firmware)

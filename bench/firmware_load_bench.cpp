@@ -1,14 +1,20 @@
 // A whole firmware load as the programming window runs it: power-on, banner, statistics,
 // every sector of a two-bank image, and the end statistics with the bank CRCs the bootloader
-// checks, up to the run command. The window drives the Primary link on the slave side of a
-// pseudo-terminal; on the master side the simulated bootloader hears and answers each byte
-// no faster than a 115200-baud line carries it (10 bits a byte), so the result is what the
-// link, the job's timers and its stop-and-wait loop make of the line.
+// checks, up to the run command. The window drives the Primary link (with its own 50 ms tick)
+// on the slave side of a pseudo-terminal; on the master side the simulated bootloader, on a
+// thread of its own, takes each byte only when a 38400-baud line (10 bits a byte) has carried
+// it, answers a frame after its last byte and sends its replies at the line rate, one byte a
+// write (reply_write_bytes 1) or one write per reply (0). The modem's power switch reaches the
+// job as DSR through the link's polling.
 //
-// Reported: efficiency = payload bytes x 10 / baud / elapsed seconds, for the whole load
-// (from power-on, including the job's own waits before its requests) and for the sector loop
-// alone (first sector sent to the last acknowledged).
+// Reported:
+// - sector_efficiency: the line time of every frame as sent plus its acknowledgement, over
+//   the time from the first frame sent to the last acknowledgement taken;
+// - job_seconds and job_efficiency: power-on to the run command, and the line time of every
+//   byte either way over it (the job's own waits before its requests count against it);
+// - resends: the job's resends.
 #include "app/appstate.h"
+#include "firmware/bootloader.h"
 #include "firmware/ui/formprogflash.h"
 #include "firmware/ui/progflashcommands.h"
 #include "params/modemparmimage.h"
@@ -25,81 +31,22 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <random>
-#include <thread>
+#include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBaud = 115200;
-constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / kBaud);
+constexpr int kBaud = BootloaderCommandSet::BaudRate;
 
-// The far end of the line: the simulated bootloader on the pseudo-terminal's master, taking
-// each byte only when the line has carried it and sending each reply byte at the line rate.
-class PacedBootloader {
-public:
-    explicit PacedBootloader(int masterFd) : fd_(masterFd), thread_([this] { Run(); }) {}
-    ~PacedBootloader()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    PacedBootloader(const PacedBootloader&) = delete;
-    PacedBootloader& operator=(const PacedBootloader&) = delete;
-
-    template <typename F>
-    auto With(F&& f)
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return f(core_);
-    }
-
-private:
-    void Run()
-    {
-        Clock::time_point inSlot{};
-        Clock::time_point outSlot{};
-        char buffer[512];
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0)
-                continue;
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                continue;
-            const Clock::time_point heard = Clock::now();
-            for (ssize_t i = 0; i < n; ++i) {
-                // The byte has arrived once the line has carried it after the one before.
-                inSlot = std::max(inSlot, heard) + kByteTime;
-                std::this_thread::sleep_until(inSlot);
-                const std::string reply =
-                    With([&](SimBootloaderCore& core) { return core.Receive(std::string_view(&buffer[i], 1)); });
-                for (const char byte : reply) {
-                    outSlot = std::max(outSlot, inSlot) + kByteTime;
-                    std::this_thread::sleep_until(outSlot);
-                    while (::write(fd_, &byte, 1) < 0 && !stop_ && (errno == EAGAIN || errno == EINTR))
-                        std::this_thread::sleep_for(kByteTime);
-                }
-            }
-        }
-    }
-
-    int fd_;
-    std::mutex mutex_;
-    SimBootloaderCore core_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+double LineSeconds(double bytes)
+{
+    return bytes * 10.0 / kBaud;
+}
 
 // Message boxes: the first one is kept (a failure's message); every question is declined, so
 // a failed load ends instead of asking for another power cycle.
@@ -134,13 +81,16 @@ QByteArray TwoBankFirmware()
     return bytes;
 }
 
+// Runs the program's events until done() holds. The thread sleeps until its next event (a
+// reply's bytes, a timer) as the program's own event loop does: a thread that spins would lose
+// the scheduler's favour on a loaded machine and answer late.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 {
     const auto end = Clock::now() + limit;
     while (!done()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -169,18 +119,25 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
     AppState::CodeFileName = file.fileName().toStdString();
     AppState::DataFileName = dir.filePath("field.dat").toStdString();
 
-    PacedBootloader boot(pty.MasterFd());
+    SimBootloader boot(pty, {}, SimBootloader::Runner::OwnThread);
+    boot.SetLineRate(kBaud);
+    boot.SetChunkSize(static_cast<std::size_t>(state.range(0)));
     formProgFlash& window = ProgFlashCommands::ProgFlashWindow();
     auto stateIs = [&](FlashJobState s) { return window.jobState() == s; };
-    double payloadBytes = 0;
-    double wholeSeconds = 0;
+    double sectorWireSeconds = 0;
     double sectorSeconds = 0;
+    double jobWireSeconds = 0;
+    double jobSeconds = 0;
 
     for (auto _ : state) {
         UserParms = ModemParmImage{};
         TransferParms = ModemParmImage{};
         TransferParms.Identity.modelCode = 2;
         TransferParms.Dev0.ExtendedTxTurnOn = 5;
+        boot.With([](SimBootloaderCore& core) {
+            core = SimBootloaderCore{};
+            return 0;
+        });
         ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
         window.buttonOK_Click();
         bool found = true;
@@ -192,56 +149,70 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
             state.SkipWithError("the job did not reach its power prompt");
             break;
         }
-        bool dsr = false;
-        window.RxDsrChange(dsr);
-        boot.With([](SimBootloaderCore& core) {
-            core.PowerOn();
-            return 0;
-        });
+        boot.SetPower(false);
+        if (!PumpUntil([&] { return stateIs(FlashJobState::WaitPowerOn); }, std::chrono::seconds(5))) {
+            state.SkipWithError("the job did not see the modem switched off");
+            break;
+        }
+        const std::size_t bytesBefore = boot.BytesHeard() + boot.BytesAnswered();
+        boot.SetPower(true);
         const auto powerOn = Clock::now();
-        dsr = true;
-        window.RxDsrChange(dsr);
 
         Clock::time_point firstSector{};
         Clock::time_point lastAck{};
-        const bool loaded = PumpUntil(
+        const bool ran = PumpUntil(
             [&] {
                 if (firstSector == Clock::time_point{} && stateIs(FlashJobState::WritingSectors))
                     firstSector = Clock::now();
                 if (firstSector != Clock::time_point{} && lastAck == Clock::time_point{} &&
                     !stateIs(FlashJobState::WritingSectors))
                     lastAck = Clock::now();
-                return stateIs(FlashJobState::RunSent) || stateIs(FlashJobState::AwaitRestart) ||
+                return boot.With([](SimBootloaderCore& core) { return core.RunCommands(); }) > 0 ||
                        !window.loaded;
             },
             std::chrono::seconds(600));
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - powerOn).count());
 
-        const bool crcsValid =
-            boot.With([](SimBootloaderCore& core) { return core.BankCrcValid(1) && core.BankCrcValid(2); });
-        if (!loaded || !window.loaded || !crcsValid) {
+        const auto [crcsValid, sectors] = boot.With([](SimBootloaderCore& core) {
+            return std::pair(core.BankCrcValid(1) && core.BankCrcValid(2), core.SectorsWritten());
+        });
+        if (!ran || !window.loaded || !crcsValid || lastAck == Clock::time_point{}) {
             const std::string why = "the load did not complete with valid bank CRCs" +
                                     (dialogs.first.empty() ? std::string() : ": " + dialogs.first);
             state.SkipWithError(why.c_str());
             break;
         }
-        // The image's own bytes: every sector once, however often it was sent.
-        payloadBytes += static_cast<double>(window.Vars().sectorsWritten) * window.Vars().statistics.BytesPerSector;
-        wholeSeconds += std::chrono::duration<double>(end - powerOn).count();
+        // Every frame as it went out, with its acknowledgement.
+        double sectorBytes = 0;
+        for (const int sector : sectors) {
+            if (const auto frame = window.Vars().sectorTable.SectorFrame(sector))
+                sectorBytes += static_cast<double>(frame->size() + SimBootloaderCore::kSectorAck.size());
+        }
+        sectorWireSeconds += LineSeconds(sectorBytes);
         sectorSeconds += std::chrono::duration<double>(lastAck - firstSector).count();
+        jobWireSeconds +=
+            LineSeconds(static_cast<double>(boot.BytesHeard() + boot.BytesAnswered() - bytesBefore));
+        jobSeconds += std::chrono::duration<double>(end - powerOn).count();
         window.Unload();
     }
 
-    if (wholeSeconds > 0 && sectorSeconds > 0) {
-        const double lineSeconds = payloadBytes * 10.0 / kBaud;
-        state.counters["payload_bytes"] = payloadBytes / static_cast<double>(state.iterations());
-        state.counters["efficiency"] = lineSeconds / wholeSeconds;
-        state.counters["sector_efficiency"] = lineSeconds / sectorSeconds;
+    if (sectorSeconds > 0 && jobSeconds > 0) {
+        const auto iterations = static_cast<double>(state.iterations());
+        state.counters["sector_efficiency"] = sectorWireSeconds / sectorSeconds;
+        state.counters["sector_seconds"] = sectorSeconds / iterations;
+        state.counters["job_seconds"] = jobSeconds / iterations;
+        state.counters["job_efficiency"] = jobWireSeconds / jobSeconds;
         state.counters["resends"] = mainWindow.counted;
     }
     Platform::SetDialogService(previousDialogs);
 }
-BENCHMARK(BM_FirmwareLoadAtLineRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirmwareLoadAtLineRate)
+    ->ArgName("reply_write_bytes")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -169,9 +169,9 @@ std::string ParseStatistics(BootloaderStatistics& stats, std::string_view text)
     return {};
 }
 
-bool ChunkAcknowledgesSector(std::string_view chunk)
+bool HoldsSectorAck(std::string_view text)
 {
-    return chunk.find(BootloaderCommandSet::SectorAck) != std::string_view::npos;
+    return text.find(BootloaderCommandSet::SectorAck) != std::string_view::npos;
 }
 
 void BootloaderReplyDecoder::Expect(BootloaderReply reply)
@@ -182,32 +182,35 @@ void BootloaderReplyDecoder::Expect(BootloaderReply reply)
 
 bool BootloaderReplyDecoder::Feed(std::string_view chunk)
 {
+    if (awaited_ == BootloaderReply::None)
+        return false;
+    text_.append(chunk);
+    // Test completeness first: an empty text also comes back from the readers as "".
+    bool complete = false;
     switch (awaited_) {
     case BootloaderReply::None:
-        return false;
+        break;
     case BootloaderReply::SectorAck:
-        if (!ChunkAcknowledgesSector(chunk))
-            return false;
-        awaited_ = BootloaderReply::None;
-        return true;
-    case BootloaderReply::Banner:
-    case BootloaderReply::BannerNoPrompt:
+        complete = HoldsSectorAck(text_);
+        break;
     case BootloaderReply::Statistics:
+        complete = IsStatisticsComplete(text_);
+        if (complete)
+            ParseStatistics(statistics_, text_);
+        break;
+    case BootloaderReply::Banner:
+    case BootloaderReply::BannerNoPrompt: {
+        const bool prompt = awaited_ == BootloaderReply::Banner;
+        complete = IsBannerComplete(text_, prompt);
+        if (complete)
+            ParseBanner(version_, text_, prompt);
         break;
     }
-    text_.append(chunk);
-    if (text_.size() > kMaxHeldText)
-        text_.erase(0, text_.size() - kMaxHeldText);
-    // Test completeness first: an empty text also comes back from the readers as "".
-    if (awaited_ == BootloaderReply::Statistics) {
-        if (!IsStatisticsComplete(text_))
-            return false;
-        ParseStatistics(statistics_, text_);
-    } else {
-        const bool prompt = awaited_ == BootloaderReply::Banner;
-        if (!IsBannerComplete(text_, prompt))
-            return false;
-        ParseBanner(version_, text_, prompt);
+    }
+    if (!complete) {
+        if (text_.size() > kMaxHeldText)
+            text_.erase(0, text_.size() - kMaxHeldText);
+        return false;
     }
     text_.clear();
     awaited_ = BootloaderReply::None;

@@ -21,7 +21,7 @@ inline constexpr std::string_view BootRequest = "BOOT-ME!\r"; // answered by the
 inline constexpr std::string_view Statistics = "I";           // answered by the statistics reply
 inline constexpr std::string_view EraseParameters = "EnVR";   // answered by the banner, no prompt needed
 inline constexpr std::string_view Run = "R";                  // the application starts
-// A received chunk holding this acknowledges the sector frame outstanding.
+// Received after a sector frame, this acknowledges it.
 inline constexpr std::string_view SectorAck = "0>";
 
 // Line settings while the bootloader is addressed.
@@ -123,9 +123,9 @@ bool IsStatisticsComplete(std::string_view text);
 // text, never complete, also gives ""; IsStatisticsComplete tells the two apart).
 std::string ParseStatistics(BootloaderStatistics& stats, std::string_view text);
 
-// True when one received chunk, by itself, acknowledges the outstanding sector frame.
-// (The mark split over two chunks is not seen; the time-out resends the sector.)
-bool ChunkAcknowledgesSector(std::string_view chunk);
+// True when the text received since a sector frame went out acknowledges it. The mark may
+// have come in any number of reads: the text is everything gathered since the send.
+bool HoldsSectorAck(std::string_view text);
 
 // What the job waits for from the bootloader.
 enum class BootloaderReply {
@@ -136,10 +136,10 @@ enum class BootloaderReply {
     SectorAck,        // after a write frame
 };
 
-// Collects the received chunks of the awaited reply and reads it when it is complete.
-// The banner and the statistics are gathered over any number of chunks; the sector
-// acknowledgement is looked for in each chunk by itself. The text held is cut to its last
-// kMaxHeldText characters, so a babbling line cannot make it grow without end.
+// Collects the received chunks of the awaited reply and reads it when it is complete. Every
+// reply is looked for in the text gathered since its request was sent (Expect empties it at
+// each send and resend), so a reply may come in any number of reads. The text held is cut to
+// its last kMaxHeldText characters, so a babbling line cannot make it grow without end.
 class BootloaderReplyDecoder {
 public:
     static constexpr std::size_t kMaxHeldText = 65536;

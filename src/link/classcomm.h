@@ -158,6 +158,15 @@ public:
     // One line of this link's CR/LF line ring (position 0..32).
     const std::string& GetCrLfLine(int position) const { return crLfDecoder.Line(position); }
 
+    // ---- Receive delivery ------------------------------------------------------------------
+    // While on, every received chunk reaches the subscribed windows as it arrives: the receive
+    // pacing is off (the threshold stays at 1, nothing waits for the polling tick) and the
+    // serial driver is asked to pass received characters on at once where it can. For a
+    // stop-and-wait exchange, whose every short reply would otherwise wait. Off puts the
+    // driver back as it was; the choice holds across closing and reopening the port.
+    void SetImmediateReceive(bool on);
+    bool GetImmediateReceive() const { return immediateReceive; }
+
     // ---- Line signals and statistics -------------------------------------------------------
     bool GetDCD() const;
     bool GetCTS() const;
@@ -547,6 +556,7 @@ private:
     // Receive pacing
     std::int16_t rxHoldOffTicks = 0;
     float lastRxEventTime = 0.0F;
+    bool immediateReceive = false;
 
     // A serial device that went away under the open link: the link counts as closed, and the
     // first send after it reports the reason (once; later sends are dropped quietly) until

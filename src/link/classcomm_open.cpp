@@ -161,6 +161,8 @@ bool classComm::OpenCommPort(bool doIpPreparation)
     // The rate of the line now in force (the forced one when forced open).
     bytesPerSecond = GetBytesPerSecond();
     ApplyTxMode(workingTxMode);
+    if (immediateReceive)
+        commCtrl->SetLowLatency(true);
     commCtrl->ClearError();
     ctsState = commCtrl->CTSHolding().value_or(false);
     dcdState = commCtrl->CDHolding().value_or(false);

@@ -167,6 +167,23 @@ void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&)
     cache = newState;
 }
 
+void classComm::SetImmediateReceive(bool on)
+{
+    if (on == immediateReceive)
+        return;
+    immediateReceive = on;
+    if (!commCtrl)
+        return;
+    if (comPortOpen)
+        commCtrl->SetLowLatency(on);
+    if (on && rxHoldOffTicks != 0) {
+        // Characters held back for the tick come now (the control raises their event).
+        rxHoldOffTicks = 0;
+        commCtrl->SetRThreshold(1);
+    }
+    commCtrl->ClearError();
+}
+
 void classComm::ReadAndProcessInput()
 {
     if (!commCtrl)
@@ -236,16 +253,19 @@ void classComm::OnCommEvent(int code)
         ProcessTxComplete();
         break;
     case Platform::comEvReceive: {
-        const auto now = static_cast<float>(Platform::SecondsSinceMidnight());
-        if (rxHoldOffTicks != 0) {
-            rxHoldOffTicks = 2;
-        } else if (now - lastRxEventTime < 0.1F) {
-            // Events come fast: let characters gather for about a fifth of a second.
-            rxHoldOffTicks = 2;
-            if (const auto threshold = Convert::CLng(bytesPerSecond / 5.0))
-                commCtrl->SetRThreshold(*threshold);
+        // Immediate receive: every chunk goes on as it comes, with no pacing to keep.
+        if (!immediateReceive) {
+            const auto now = static_cast<float>(Platform::SecondsSinceMidnight());
+            if (rxHoldOffTicks != 0) {
+                rxHoldOffTicks = 2;
+            } else if (now - lastRxEventTime < 0.1F) {
+                // Events come fast: let characters gather for about a fifth of a second.
+                rxHoldOffTicks = 2;
+                if (const auto threshold = Convert::CLng(bytesPerSecond / 5.0))
+                    commCtrl->SetRThreshold(*threshold);
+            }
+            lastRxEventTime = now;
         }
-        lastRxEventTime = now;
         ReadAndProcessInput();
         break;
     }

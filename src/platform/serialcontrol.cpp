@@ -26,6 +26,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,28 @@ QSerialPort::Parity QtParity(char parity)
 std::string ErrnoText(int error)
 {
     return std::string(std::strerror(error));
+}
+
+// The DSR levels tests give to devices without modem lines (SetLinelessDsr).
+struct LinelessDsrLevels {
+    std::mutex mutex;
+    std::map<std::string, bool> levels;
+};
+
+LinelessDsrLevels& LinelessDsrSeam()
+{
+    static LinelessDsrLevels seam;
+    return seam;
+}
+
+std::optional<bool> LinelessDsr(const std::string& device)
+{
+    auto& seam = LinelessDsrSeam();
+    const std::lock_guard<std::mutex> lock(seam.mutex);
+    const auto it = seam.levels.find(device);
+    if (it == seam.levels.end())
+        return std::nullopt;
+    return it->second;
 }
 
 class QtSerialControl final : public SerialControl {
@@ -327,6 +351,29 @@ public:
         return true;
     }
 
+    bool SetLowLatency(bool on) override
+    {
+        if (!port_.isOpen())
+            return false;
+        if (!on) {
+            RestoreLatency();
+            return false;
+        }
+        if (latencyBefore_)
+            return true;
+        serial_struct serial{};
+        if (::ioctl(port_.handle(), TIOCGSERIAL, &serial) != 0)
+            return false; // the driver has no such setting
+        const int before = serial.flags;
+        if ((before & ASYNC_LOW_LATENCY) == 0) {
+            serial.flags |= ASYNC_LOW_LATENCY;
+            if (::ioctl(port_.handle(), TIOCSSERIAL, &serial) != 0)
+                return false; // refused: the port keeps its setting
+        }
+        latencyBefore_ = before & ASYNC_LOW_LATENCY;
+        return true;
+    }
+
     int CommEvent() const override { return commEvent_; }
     void SetEventHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
@@ -462,13 +509,27 @@ private:
             return std::nullopt;
         }
         if (loopBack_)
-            return Lines{rts_, true, false};
+            return Lines{rts_, LinelessDsr(openDevice_).value_or(true), false};
         int bits = 0;
         if (::ioctl(port_.handle(), TIOCMGET, &bits) != 0) {
             Fail("Could not read the modem lines: " + ErrnoText(errno));
             return std::nullopt;
         }
         return Lines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0};
+    }
+
+    // Puts the driver's low-latency setting back as it was before this program asked for it.
+    void RestoreLatency()
+    {
+        if (!latencyBefore_)
+            return;
+        const int before = *latencyBefore_;
+        latencyBefore_.reset();
+        serial_struct serial{};
+        if (before != 0 || ::ioctl(port_.handle(), TIOCGSERIAL, &serial) != 0)
+            return;
+        serial.flags &= ~ASYNC_LOW_LATENCY;
+        ::ioctl(port_.handle(), TIOCSSERIAL, &serial);
     }
 
     // Drives RTS or DTR on the open port; stored for the next open while closed.
@@ -545,6 +606,7 @@ private:
         // there would then read as absent to every command that checks DSR first.
         int bits = 0;
         loopBack_ = ::ioctl(port_.handle(), TIOCMGET, &bits) != 0;
+        openDevice_ = device;
         SetModemBit(TIOCM_RTS, rts_);
         SetModemBit(TIOCM_DTR, dtr_);
         lastLines_ = ReadLines().value_or(Lines{});
@@ -554,7 +616,6 @@ private:
             lastCounts_ = counts;
             haveCounts_ = true;
         }
-        openDevice_ = device;
         lineFreeAt_ = LineClock::now();
         lastError_.clear();
         return true;
@@ -564,6 +625,9 @@ private:
     {
         ++generation_;
         drainTimer_.stop();
+        if (port_.isOpen())
+            RestoreLatency();
+        latencyBefore_.reset();
         port_.close();
         port_.clearError();
         loopBack_ = false;
@@ -681,6 +745,7 @@ private:
     std::string openDevice_;
     bool lossPending_ = false;
     Lines lastLines_;
+    std::optional<int> latencyBefore_; // the driver's low-latency flag before this program set it
     serial_icounter_struct lastCounts_{};
     bool haveCounts_ = false;
 };
@@ -702,6 +767,16 @@ std::string SerialDeviceName(int portNumber, const std::string& settingsFile)
         return fallback;
     return Platform::GetPrivateProfileString("Serial Devices", "Com" + std::to_string(portNumber),
                                              fallback, 1024, settingsFile);
+}
+
+void SetLinelessDsr(const std::string& device, std::optional<bool> level)
+{
+    auto& seam = LinelessDsrSeam();
+    const std::lock_guard<std::mutex> lock(seam.mutex);
+    if (level)
+        seam.levels[device] = *level;
+    else
+        seam.levels.erase(device);
 }
 
 std::unique_ptr<SerialControl> CreateRealSerialControl(const std::string& settingsFile)

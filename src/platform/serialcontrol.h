@@ -100,6 +100,12 @@ public:
     // The receive event comes when at least this many characters wait (1 upwards).
     virtual bool SetRThreshold(int count) = 0;
 
+    // Asks the driver to pass received characters on at once (on), or puts its setting back as
+    // it was before the first request (off); closing the port puts it back too. Where the
+    // driver has no such setting (a pseudo-terminal) or the port is closed nothing changes and
+    // nothing fails. Returns whether low latency is now in force at this program's request.
+    virtual bool SetLowLatency(bool on) = 0;
+
     // The code of the event being raised.
     virtual int CommEvent() const = 0;
     // The communication event; raised from the event loop, never from inside a call made
@@ -119,6 +125,11 @@ public:
     virtual std::string LastError() const = 0;
     virtual void ClearError() = 0;
 };
+
+// Test seam: the DSR level a device that cannot report modem lines (a pseudo-terminal) reads,
+// instead of asserted, so that a simulated modem at its far end can switch its power; std::nullopt
+// gives the default back. Safe to call from any thread.
+void SetLinelessDsr(const std::string& device, std::optional<bool> level);
 
 // How long output may take to leave the line before a wait for it gives up (flow control
 // holding it, a driver that never reports an empty queue): its line time, a quarter more, and

@@ -129,7 +129,7 @@ TEST(WriteFrame, RoundTripThroughBootloaderOverRandomChunks)
             std::string reply;
             for (const auto& chunk : fwtest::RandomChunks(*wire, rng))
                 reply += boot.Receive(chunk);
-            ASSERT_TRUE(ChunkAcknowledgesSector(reply)) << "B=" << bytesPerSector << " round " << round;
+            ASSERT_TRUE(HoldsSectorAck(reply)) << "B=" << bytesPerSector << " round " << round;
             ASSERT_EQ(boot.SectorsWritten().back(), frame.Sector);
             const auto at = boot.Flash().begin() + static_cast<std::ptrdiff_t>(frame.Sector) * bytesPerSector;
             EXPECT_TRUE(std::equal(frame.Data.begin(), frame.Data.end(), at));
@@ -145,7 +145,7 @@ TEST(WriteFrame, CorruptedFrameIsRefused)
     boot.Receive(BootloaderCommandSet::BootRequest);
     auto wire = *EncodeWriteFrame(BootloaderWriteFrame{300, General::ByteBuffer(128, 0x41)});
     wire[10] = 0x42;
-    EXPECT_FALSE(ChunkAcknowledgesSector(boot.Receive(wire)));
+    EXPECT_FALSE(HoldsSectorAck(boot.Receive(wire)));
     EXPECT_EQ(boot.BadFrames(), 1);
     EXPECT_TRUE(boot.SectorsWritten().empty());
 }
@@ -310,9 +310,15 @@ TEST(ReplyDecoder, AwaitedReplyOnly)
     EXPECT_TRUE(decoder.Feed("0.05 Jun 12 2003\r\n"));      // no prompt needed after "EnVR"
     EXPECT_FALSE(decoder.Feed(">"));                         // a straggler after completion
 
-    // The acknowledgement is seen only inside one chunk.
+    // The acknowledgement is found in the text gathered since the frame went out, however the
+    // reads cut it; a send (or resend) starts that text afresh.
     decoder.Expect(BootloaderReply::SectorAck);
     EXPECT_FALSE(decoder.Feed("\r\n0"));
+    EXPECT_TRUE(decoder.Feed(">"));
+    EXPECT_FALSE(decoder.Feed("0>"));                        // nothing awaited any more
+    decoder.Expect(BootloaderReply::SectorAck);
+    EXPECT_FALSE(decoder.Feed("\r\n0"));
+    decoder.Expect(BootloaderReply::SectorAck);              // resent: the "0" before is gone
     EXPECT_FALSE(decoder.Feed(">"));
     EXPECT_TRUE(decoder.Feed("\r\n0>"));
 }

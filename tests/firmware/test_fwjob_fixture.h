@@ -98,16 +98,22 @@ protected:
         ASSERT_EQ(State(), FlashJobState::BootRequest);
     }
 
-    // From a power prompt through banner, statistics and every sector to the run command.
-    void RunBootloaderStage()
+    // From the modem switched on through banner and statistics to the first sector sent.
+    void StartSectorWriting()
     {
-        PowerCycle();
         Window().timerResponse_Timer(); // boot request
         ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
         Window().timerResponse_Timer(); // statistics
         ASSERT_TRUE(UntilState(FlashJobState::Formatting));
         Window().timerResponse_Timer(); // first sector
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
+    }
+
+    // From a power prompt through banner, statistics and every sector to the run command.
+    void RunBootloaderStage()
+    {
+        PowerCycle();
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
         // Then the restart frame (not after boot code, which the job does not listen to).
         ASSERT_TRUE(Until([&] {
             return State() != FlashJobState::WritingSectors && State() != FlashJobState::AwaitEndStats &&

@@ -185,6 +185,9 @@ TEST_F(PtyLink, ControlOnAPseudoTerminalReadsAsACableToAPoweredModem)
     EXPECT_EQ(control->DSRHolding(), true);
     control->PollEvents();
     EXPECT_EQ(events, (std::vector<int>{Platform::comEvCTS}));
+    // A pseudo-terminal has no low-latency setting: asking for it is passed over quietly.
+    EXPECT_FALSE(control->SetLowLatency(true));
+    EXPECT_EQ(control->LastError(), "");
 
     const auto has = [&](int code) { return std::find(events.begin(), events.end(), code) != events.end(); };
     ASSERT_TRUE(pty.WriteMaster(std::string("he\0llo", 6)));

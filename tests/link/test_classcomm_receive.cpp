@@ -135,12 +135,21 @@ TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)
     EXPECT_EQ(station.log, std::vector<std::string>{"rs485 65 1 from 5"});
 }
 
-TEST_F(Receive, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
-{
-    Platform::TestClock clock(100.0);
-    Platform::ScopedClock useClock(clock);
+// Receive pacing: a window on raw data, and the clock the pacing reads.
+class ReceivePacing : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        link.RegisterForRawData(&window, false);
+    }
+    Platform::TestClock clock{100.0};
+    Platform::ScopedClock useClock{clock};
     RecordingWindow window;
-    link.RegisterForRawData(&window, false);
+};
+
+TEST_F(ReceivePacing, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
+{
     port->Receive("a");
     EXPECT_EQ(port->Threshold(), 1);
     clock.Advance(0.05);
@@ -154,6 +163,43 @@ TEST_F(Receive, FastEventsRaiseTheThresholdUntilTheTickPicksUpTheTail)
     EXPECT_EQ(window.log.back(), "raw tail");
     EXPECT_EQ(port->Threshold(), 1);
     EXPECT_EQ(link.GetRxBytes(), 6U);
+}
+
+TEST_F(ReceivePacing, ImmediateReceiveDeliversEveryChunkAndAsksForLowLatencyWhileOn)
+{
+    port->Receive("a");
+    clock.Advance(0.05);
+    port->Receive("b"); // a hold-off starts
+    ASSERT_EQ(port->Threshold(), 192);
+
+    // Switched on: the hold-off ends at once and fast chunks go on as they come.
+    link.SetImmediateReceive(true);
+    EXPECT_TRUE(port->LowLatency());
+    EXPECT_EQ(port->Threshold(), 1);
+    EXPECT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 0);
+    for (const char* chunk : {"\r\n", "0", ">"}) {
+        clock.Advance(0.001);
+        port->Receive(chunk);
+        EXPECT_EQ(window.log.back(), std::string("raw ") + chunk);
+        EXPECT_EQ(port->Threshold(), 1);
+    }
+
+    // Closing puts the driver back; reopening asks again; off leaves it as it was.
+    link.CloseCommPort();
+    EXPECT_FALSE(port->LowLatency());
+    ASSERT_TRUE(link.OpenCommPort(false));
+    EXPECT_TRUE(port->LowLatency());
+    link.SetImmediateReceive(false);
+    EXPECT_FALSE(port->LowLatency());
+    clock.Advance(0.001);
+    port->Receive("c");
+    EXPECT_EQ(port->Threshold(), 192);
+
+    // A driver without the setting: receiving is immediate all the same.
+    port->SetLowLatencySupported(false);
+    link.SetImmediateReceive(true);
+    EXPECT_FALSE(port->LowLatency());
+    EXPECT_EQ(port->Threshold(), 1);
 }
 
 TEST_F(Receive, LineChangesBreaksAndErrors)

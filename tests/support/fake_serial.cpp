@@ -76,6 +76,7 @@ bool FakeSerialControl::SetPortOpen(bool open)
         polledCd_ = cd_;
     } else {
         ++closeCount_;
+        lowLatency_ = false; // closing puts the driver's setting back
     }
     return true;
 }
@@ -219,6 +220,12 @@ bool FakeSerialControl::SetRThreshold(int count)
     }
     rThreshold_ = count;
     return true;
+}
+
+bool FakeSerialControl::SetLowLatency(bool on)
+{
+    lowLatency_ = on && open_ && lowLatencySupported_;
+    return lowLatency_;
 }
 
 void FakeSerialControl::SetPollRaisesLineEvents(bool on)

@@ -51,6 +51,8 @@ public:
     // The device goes away: the port closes and the device-lost event is raised with the
     // description in LastError(), as the real control does when reading or writing fails.
     void Unplug(const std::string& description);
+    // Whether the driver has a low-latency setting (default: it has).
+    void SetLowLatencySupported(bool on) { lowLatencySupported_ = on; }
     // Whether PollEvents raises CTS/DSR/CD events for lines that changed since the last look
     // (the lines as they are now count as looked at).
     void SetPollRaisesLineEvents(bool on);
@@ -65,6 +67,8 @@ public:
     bool Dtr() const { return dtr_; }
     bool BreakOn() const { return break_; }
     int Threshold() const { return rThreshold_; }
+    // Whether the driver passes received characters on at once at the link's request.
+    bool LowLatency() const { return lowLatency_; }
     int InBufferSize() const { return inBufferSize_; }
     // Every RTS level set, in order.
     const std::vector<bool>& RtsHistory() const { return rtsHistory_; }
@@ -104,6 +108,7 @@ public:
     std::optional<int> OutBufferCount() override;
     std::optional<int> DriverOutputQueue() override;
     bool SetRThreshold(int count) override;
+    bool SetLowLatency(bool on) override;
     int CommEvent() const override { return commEvent_; }
     void SetEventHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
     void PollEvents() override;
@@ -145,6 +150,8 @@ private:
     std::string input_;
     std::string written_;
     int rThreshold_ = 1;
+    bool lowLatency_ = false;
+    bool lowLatencySupported_ = true;
     int commEvent_ = 0;
     int lineReads_ = 0;
     int driverQueuePolls_ = 0;

@@ -2,6 +2,9 @@
 
 #include "sim_modem.h"
 
+#include "platform/serialcontrol.h"
+
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +153,7 @@ void SimBootloaderCore::Take(std::uint8_t byte, std::string& reply)
     const char c = static_cast<char>(byte);
     switch (mode_) {
     case Mode::Application:
+    case Mode::Off:
         return;
     case Mode::BootWindow:
         window_ += c;
@@ -256,39 +260,162 @@ void SimBootloaderCore::FrameComplete(std::string& reply)
         --dropAcks_;
         return;
     }
-    Answer(reply, "\r\n0>");
+    Answer(reply, std::string(kSectorAck));
 }
 
-SimBootloader::SimBootloader(PtyPair& pty, SimBootloaderCore::Layout layout)
+SimBootloader::SimBootloader(PtyPair& pty, SimBootloaderCore::Layout layout, Runner runner)
     : pty_(pty), core_(layout)
 {
+    if (runner == Runner::OwnThread) {
+        thread_ = std::thread([this] { RunThread(); });
+        return;
+    }
     notifier_ = std::make_unique<QSocketNotifier>(pty_.MasterFd(), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { WakeOnEventLoop(); });
+    timer_ = std::make_unique<QTimer>();
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { WakeOnEventLoop(); });
 }
 
-SimBootloader::~SimBootloader() = default;
+SimBootloader::~SimBootloader()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (powerSwitched_)
+        Platform::SetLinelessDsr(pty_.SlavePath(), std::nullopt);
+}
+
+void SimBootloader::SetChunkSize(std::size_t bytes)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    chunkSize_ = bytes;
+}
+
+void SimBootloader::SetLineRate(int baud)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    lineRate_ = std::max(0, baud);
+}
+
+void SimBootloader::SetPower(bool on)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (on)
+        core_.PowerOn();
+    else
+        core_.PowerOff();
+    powerSwitched_ = true;
+    Platform::SetLinelessDsr(pty_.SlavePath(), on);
+}
+
+void SimBootloader::SetWriteGate(std::function<bool(std::size_t)> ready)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    writeGate_ = std::move(ready);
+}
 
 void SimBootloader::SetListening(bool on)
 {
-    notifier_->setEnabled(on);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    listening_ = on;
+    if (notifier_)
+        notifier_->setEnabled(on);
 }
 
-void SimBootloader::OnReadable()
+std::size_t SimBootloader::BytesHeard()
 {
-    std::array<char, 1024> buffer{};
-    std::string reply;
-    while (true) {
-        const ssize_t n = ::read(pty_.MasterFd(), buffer.data(), buffer.size());
-        if (n <= 0)
-            break;
-        reply += core_.Receive(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return bytesHeard_;
+}
+
+std::size_t SimBootloader::BytesAnswered()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return bytesAnswered_;
+}
+
+SimBootloader::Clock::duration SimBootloader::ByteTime() const
+{
+    if (lineRate_ <= 0)
+        return Clock::duration::zero();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL / lineRate_));
+}
+
+void SimBootloader::ScheduleReply(const std::string& reply, Clock::time_point from)
+{
+    const std::size_t step = chunkSize_ == 0 ? reply.size() : chunkSize_;
+    for (std::size_t start = 0; start < reply.size(); start += step) {
+        std::string piece = reply.substr(start, step);
+        outFree_ = std::max(outFree_, from) + ByteTime() * static_cast<int>(piece.size());
+        writes_.emplace_back(outFree_, std::move(piece));
     }
-    if (reply.empty())
-        return;
-    if (chunkSize_ == 0) {
-        pty_.WriteMaster(reply);
+}
+
+std::optional<SimBootloader::Clock::time_point> SimBootloader::Service()
+{
+    const Clock::time_point now = Clock::now();
+    if (listening_) {
+        std::array<char, 1024> buffer{};
+        while (true) {
+            const ssize_t n = ::read(pty_.MasterFd(), buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            bytesHeard_ += static_cast<std::size_t>(n);
+            // Each byte arrives when the line has carried it after the one before; a reply
+            // starts after the byte that completes its command.
+            for (ssize_t i = 0; i < n; ++i) {
+                inFree_ = std::max(inFree_, now) + ByteTime();
+                const std::string reply =
+                    core_.Receive(std::string_view(&buffer[static_cast<std::size_t>(i)], 1));
+                if (!reply.empty())
+                    ScheduleReply(reply, inFree_);
+            }
+        }
+    }
+    while (!writes_.empty() && writes_.front().first <= now) {
+        if (writeGate_ && !writeGate_(bytesAnswered_))
+            return now + std::chrono::milliseconds(1); // look again shortly
+        pty_.WriteMaster(writes_.front().second);
+        bytesAnswered_ += writes_.front().second.size();
+        writes_.pop_front();
+    }
+    if (writes_.empty())
+        return std::nullopt;
+    return writes_.front().first;
+}
+
+void SimBootloader::WakeOnEventLoop()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto next = Service();
+    if (!next) {
+        timer_->stop();
         return;
     }
-    for (std::size_t start = 0; start < reply.size(); start += chunkSize_)
-        pty_.WriteMaster(reply.substr(start, chunkSize_));
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+    timer_->start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void SimBootloader::RunThread()
+{
+    constexpr auto kLongestSleep = std::chrono::milliseconds(10); // looks at stop_ this often
+    while (!stop_) {
+        std::optional<Clock::time_point> next;
+        bool listening = true;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            next = Service();
+            listening = listening_;
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kLongestSleep);
+        if (next)
+            wait = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(*next - Clock::now()),
+                              std::chrono::nanoseconds(0), wait);
+        const timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
+                               static_cast<long>(wait.count() % 1'000'000'000)};
+        pollfd readable{listening ? pty_.MasterFd() : -1, POLLIN, 0};
+        ::ppoll(&readable, 1, &timeout, nullptr);
+    }
 }

@@ -13,11 +13,20 @@
 #include "pty_pair.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class SimBootloaderCore {
@@ -37,13 +46,19 @@ public:
         Application, // the modem's application runs: the bootloader hears nothing
         BootWindow,  // just powered on: waiting for the boot request
         Command,     // in the bootloader: commands and frames
+        Off,         // switched off: hears nothing
     };
+
+    // The acknowledgement of a good write frame.
+    static constexpr std::string_view kSectorAck = "\r\n0>";
 
     SimBootloaderCore();
     explicit SimBootloaderCore(Layout layout);
 
     // Switches the modem on: the bootloader listens for its boot request.
     void PowerOn();
+    // Switches it off: it hears nothing until switched on.
+    void PowerOff() { mode_ = Mode::Off; }
     // Takes bytes the program sent; returns what the bootloader answers (maybe nothing).
     std::string Receive(std::string_view bytes);
 
@@ -109,26 +124,79 @@ private:
     bool parametersErased_ = false;
 };
 
-// The bootloader on the master side of a pseudo-terminal. Runs on Qt's event loop; tests
-// pump events while they wait for bytes in flight.
+// The bootloader on the master side of a pseudo-terminal, optionally behind a line of a
+// given rate: a byte the program wrote arrives once the line has carried it, a reply starts
+// only after the byte that completes its command has arrived (so a frame is answered only
+// after its last byte), and every write of a reply goes out when the line has carried its
+// last byte. Replies go out whole, or in writes
+// of a few bytes, or one byte a write. It runs on Qt's event loop (the test pumps events while
+// bytes are in flight) or on a thread of its own, which keeps the line's timing to the
+// microsecond however busy the program's thread is (the benchmarks).
 class SimBootloader {
 public:
-    explicit SimBootloader(PtyPair& pty, SimBootloaderCore::Layout layout = {});
+    enum class Runner { EventLoop, OwnThread };
+
+    explicit SimBootloader(PtyPair& pty, SimBootloaderCore::Layout layout = {},
+                           Runner runner = Runner::EventLoop);
     ~SimBootloader();
     SimBootloader(const SimBootloader&) = delete;
     SimBootloader& operator=(const SimBootloader&) = delete;
 
+    // The protocol core, for a bootloader on the event loop; on its own thread use With().
     SimBootloaderCore& Core() { return core_; }
+    // Runs f(core) under the simulator's lock.
+    template <typename F>
+    decltype(auto) With(F&& f)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return f(core_);
+    }
+
     // Replies go out in writes of at most this many bytes (0: each reply in one write).
-    void SetChunkSize(std::size_t bytes) { chunkSize_ = bytes; }
+    void SetChunkSize(std::size_t bytes);
+    // The line's rate in baud, 10 bits a byte; 0 (the default): bytes cross at once.
+    void SetLineRate(int baud);
+    // Switches the modem on or off. The DSR the program reads follows it (a pseudo-terminal
+    // has no modem lines: through the serial control's test seam); switched on, the
+    // bootloader listens for its boot request.
+    void SetPower(bool on);
+    // On the event loop only: each write waits, besides its time, until ready(bytes answered
+    // so far) holds, so a test can make every write reach the program in a read of its own.
+    // Called under the simulator's lock. An empty function removes the gate.
+    void SetWriteGate(std::function<bool(std::size_t)> ready);
     // Stops or resumes reading the master (another simulator may take over the line).
     void SetListening(bool on);
+    // Bytes heard from the program and bytes answered, so far.
+    std::size_t BytesHeard();
+    std::size_t BytesAnswered();
 
 private:
-    void OnReadable();
+    using Clock = std::chrono::steady_clock;
+
+    // Reads what the program wrote and hands it to the bootloader, and writes the replies
+    // whose time has come; returns when the next one is due. The caller holds the lock.
+    std::optional<Clock::time_point> Service();
+    void ScheduleReply(const std::string& reply, Clock::time_point from);
+    Clock::duration ByteTime() const;
+    void WakeOnEventLoop();
+    void RunThread();
 
     PtyPair& pty_;
+    std::mutex mutex_;
     SimBootloaderCore core_;
-    std::unique_ptr<QSocketNotifier> notifier_;
     std::size_t chunkSize_ = 0;
+    int lineRate_ = 0;
+    bool listening_ = true;
+    bool powerSwitched_ = false;
+    std::function<bool(std::size_t)> writeGate_;
+    std::deque<std::pair<Clock::time_point, std::string>> writes_; // replies on their way out
+    Clock::time_point inFree_{};
+    Clock::time_point outFree_{};
+    std::size_t bytesHeard_ = 0;
+    std::size_t bytesAnswered_ = 0;
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> timer_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };

@@ -202,6 +202,8 @@ void formProgFlash::ApplyBootloaderSettings()
 void formProgFlash::StopRun()
 {
     vars_.jobState = FlashJobState::Idle;
+    // The link paces its receiving again and its driver is put back as it was.
+    ComGen::PrimaryComm().SetImmediateReceive(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -312,6 +314,7 @@ bool formProgFlash::Form_Unload()
     timerAutoStart->stop();
     timerResponse->stop();
     classComm& link = ComGen::PrimaryComm();
+    link.SetImmediateReceive(false);
     link.DeRegisterForAll(this);
     vars_.images = FlashImages{};
     vars_.statistics = BootloaderStatistics{};
@@ -523,7 +526,7 @@ void formProgFlash::RxRawData(std::string& rxStr)
             StartResponseTimer();
         break;
     case FlashJobState::WritingSectors:
-        if (ProgFlash::ChunkAcknowledgesSector(rxStr))
+        if (rx_.Feed(rxStr))
             SectorAcknowledged();
         break;
     case FlashJobState::AwaitEndStats:

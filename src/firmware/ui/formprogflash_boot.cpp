@@ -76,6 +76,8 @@ void formProgFlash::StartStage(FlashStage stage)
     link.RegisterForRawData(this, false);
     link.RegisterForDsrChange(this, false);
     link.DeRegisterForQspData(this);
+    // Stop-and-wait with the bootloader: each reply goes on to the job as it arrives.
+    link.SetImmediateReceive(true);
     timerResponse->stop();
     SetPercent(0);
 
@@ -374,6 +376,7 @@ void formProgFlash::StartSectorWrite(FlashStage stage)
 
 void formProgFlash::SendSectorFrame(std::int32_t sector)
 {
+    rx_.Expect(ProgFlash::BootloaderReply::SectorAck);
     if (const auto frame = vars_.sectorTable.SectorFrame(sector))
         Send(*frame);
     StartResponseTimer();
@@ -433,6 +436,7 @@ void formProgFlash::SendRun()
     timerResponse->stop();
     rx_.Expect(ProgFlash::BootloaderReply::None);
     Send(BootloaderCommandSet::Run);
+    ComGen::PrimaryComm().SetImmediateReceive(false);
     v.jobState = FlashJobState::RunSent;
     SetProgramCaption("Resetting Modem.\r\n...Please Wait...");
     if (IsBootCodeStage(v.flashStage)) {

@@ -1,0 +1,102 @@
+// The programming window against a bootloader behind a 38400-baud line: the simulated
+// bootloader takes each byte only when the line has carried it, answers a frame after its last
+// byte, and writes its replies whole or one byte a write; the operator's power switch reaches
+// the job as DSR through the link's polling.
+#include "test_fwjob_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+// Records every chunk the link delivers as raw data.
+class ChunkSpy final : public CommSubscriber {
+public:
+    ~ChunkSpy() override { classComm::ForgetSubscriber(this); }
+    void RxRawData(std::string& rxStr) override
+    {
+        chunks.push_back(rxStr);
+        bytes += rxStr.size();
+    }
+    std::vector<std::string> chunks;
+    std::size_t bytes = 0;
+};
+
+struct LineCase {
+    const char* name;
+    std::size_t writeSize; // reply bytes a write (0: each reply in one write)
+    int droppedAcks;       // acknowledgements the bootloader leaves out, from the first frame
+};
+
+void PrintTo(const LineCase& line, std::ostream* out)
+{
+    *out << line.name;
+}
+
+class ProgFlashLineTest : public ProgFlashTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ProgFlashLineTest, LoadCompletesWithOneResendPerDroppedAcknowledgement)
+{
+    const LineCase& line = GetParam();
+    boot.SetLineRate(BootloaderCommandSet::BaudRate);
+    boot.SetChunkSize(line.writeSize);
+    boot.Core().SetDropAcks(line.droppedAcks);
+    ChunkSpy spy;
+    ComGen::PrimaryComm().RegisterForRawData(&spy, false);
+    // Every write of the bootloader reaches the link in a read of its own, however slow the
+    // machine: the next waits until the link has delivered the last.
+    boot.SetWriteGate([&spy](std::size_t answered) { return spy.bytes == answered; });
+
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+    EXPECT_TRUE(ComGen::PrimaryComm().GetImmediateReceive());
+
+    // The operator switches the modem off and on; the link's polling sees DSR follow.
+    boot.SetPower(false);
+    ASSERT_TRUE(UntilState(FlashJobState::WaitPowerOn));
+    boot.SetPower(true);
+    ASSERT_TRUE(UntilState(FlashJobState::BootRequest));
+    ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+    for (int dropped = 1; dropped <= line.droppedAcks; ++dropped) {
+        // The frame has landed and its acknowledgement will not come: the time-out resends it.
+        ASSERT_TRUE(Until([&] { return boot.Core().SectorsWritten().size() == std::size_t(dropped); }));
+        EXPECT_EQ(Window().Vars().sectorsWritten, 0);
+        Window().timerResponse_Timer();
+    }
+    ASSERT_TRUE(UntilState(FlashJobState::DefaultsJob)) << "state " << static_cast<int>(State());
+
+    // Every sector landed once more than its dropped acknowledgements, and nothing else was
+    // resent.
+    EXPECT_EQ(mainWindow.counted, line.droppedAcks);
+    const auto& written = boot.Core().SectorsWritten();
+    EXPECT_EQ(written.size(), std::size_t(kSectorsPerImage + line.droppedAcks));
+    EXPECT_TRUE(std::all_of(written.begin(), written.begin() + line.droppedAcks + 1,
+                            [&](int sector) { return sector == written.front(); }));
+    EXPECT_EQ(boot.Core().BadFrames(), 0);
+    EXPECT_TRUE(BankHolds(1, firmware));
+    EXPECT_EQ(Window().PercentShown(), 100);
+    if (line.writeSize == 1) {
+        // The acknowledgements did come apart: each mark's ">" arrived in a read of its own
+        // (so did the prompts of the banner and the statistics).
+        EXPECT_GE(std::count(spy.chunks.begin(), spy.chunks.end(), ">"), kSectorsPerImage);
+    }
+
+    // The bootloader was left with "R": the link paces its receiving again.
+    EXPECT_EQ(boot.Core().RunCommands(), 1);
+    EXPECT_FALSE(ComGen::PrimaryComm().GetImmediateReceive());
+    AnswerJob(true);
+    AnswerJob(true);
+    AnswerRead(true);
+    EXPECT_FALSE(Window().loaded);
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    EXPECT_FALSE(ComGen::PrimaryComm().GetImmediateReceive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProgFlashLineTest,
+                         ::testing::Values(LineCase{"OneByteAWrite", 1, 0}, LineCase{"WholeReplies", 0, 0},
+                                           LineCase{"OneByteAWriteFirstAckDropped", 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
