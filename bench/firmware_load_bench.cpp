@@ -48,7 +48,7 @@ double LineSeconds(double bytes)
     return bytes * 10.0 / kBaud;
 }
 
-// Message boxes: the first one is kept (a failure's message); every question is declined, so
+// Message boxes: the first one of a pass is kept (a failure's message); every question is declined, so
 // a failed load ends instead of asking for another power cycle.
 class DecliningDialogs final : public Platform::DialogService {
 public:
@@ -130,6 +130,8 @@ void BM_FirmwareLoadAtLineRate(benchmark::State& state)
     double jobSeconds = 0;
 
     for (auto _ : state) {
+        // A pass reports its own first box, not the question that closed the pass before.
+        dialogs.first.clear();
         UserParms = ModemParmImage{};
         TransferParms = ModemParmImage{};
         TransferParms.Identity.modelCode = 2;
