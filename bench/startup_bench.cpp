@@ -1,12 +1,16 @@
 // Start-up to the first shown main window, beside a bare QMainWindow with a QMdiArea shown the
 // same way in the same run, on the offscreen platform.
 //
-// BM_ProcessStartToShownMainWindow starts the two child processes (startup_child_program and
-// startup_child_bare, built beside this benchmark) in turn, each time from the start of the
-// process to its line saying the window is on the screen, and reports the medians and their
-// ratio (program / bare) as counters. The two in-process benchmarks time only the main
-// window's load (modes, settings file, window positions, radio data, data and test files,
-// links) and first exposure against the bare window's construction and exposure.
+// BM_ProcessStartToShownMainWindow starts the three child processes (startup_child_program,
+// startup_child_bare and startup_child_chrome, built beside this benchmark) in turn, each time
+// from the start of the process to its line saying the window is on the screen, and reports the
+// medians and their ratios as counters: ratio = program / bare; chrome_ratio = the bare window
+// with a menu bar, toolbar pictures and status panels but no code of the program, over the bare
+// window (what Qt itself spends on listing the fonts and drawing text and pictures, which the
+// bare window never does); program_over_chrome = program / that window. The two in-process
+// benchmarks time only the main window's load (modes, settings file, window positions, radio
+// data, data and test files, links) and first exposure against the bare window's construction
+// and exposure.
 //
 // The settings file is the one a previous run left at exit (every window's section), as an
 // installed program finds it. The first activation (splash, Primary link) comes after the
@@ -110,34 +114,43 @@ void BM_ProcessStartToShownMainWindow(benchmark::State& state)
     const QString folder = QCoreApplication::applicationDirPath();
     const QString program = folder + "/startup_child_program";
     const QString bare = folder + "/startup_child_bare";
-    std::vector<double> programWall, bareWall, programCpu, bareCpu;
+    const QString chrome = folder + "/startup_child_chrome";
+    std::vector<double> programWall, bareWall, chromeWall, programCpu, bareCpu, chromeCpu;
     for (auto _ : state) {
         const ChildTimes programRun = ChildStartToShown(program, {ini});
         const ChildTimes bareRun = ChildStartToShown(bare, {});
-        if (programRun.wallMs < 0.0 || bareRun.wallMs < 0.0) {
+        const ChildTimes chromeRun = ChildStartToShown(chrome, {});
+        if (programRun.wallMs < 0.0 || bareRun.wallMs < 0.0 || chromeRun.wallMs < 0.0) {
             state.SkipWithError("a child did not show its window");
             break;
         }
         programWall.push_back(programRun.wallMs);
         bareWall.push_back(bareRun.wallMs);
+        chromeWall.push_back(chromeRun.wallMs);
         programCpu.push_back(programRun.cpuMs);
         bareCpu.push_back(bareRun.cpuMs);
+        chromeCpu.push_back(chromeRun.cpuMs);
         state.SetIterationTime(programRun.wallMs / 1000.0);
     }
     auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
     state.counters["program_ms"] = Median(programWall);
     state.counters["bare_ms"] = Median(bareWall);
+    state.counters["chrome_ms"] = Median(chromeWall);
     state.counters["ratio"] = ratio(Median(programWall), Median(bareWall));
+    state.counters["chrome_ratio"] = ratio(Median(chromeWall), Median(bareWall));
+    state.counters["program_over_chrome"] = ratio(Median(programWall), Median(chromeWall));
     // Processor time holds still on a loaded machine, where waiting for a core fills the
     // wall-clock figures.
     state.counters["program_cpu_ms"] = Median(programCpu);
     state.counters["bare_cpu_ms"] = Median(bareCpu);
+    state.counters["chrome_cpu_ms"] = Median(chromeCpu);
     state.counters["cpu_ratio"] = ratio(Median(programCpu), Median(bareCpu));
+    state.counters["chrome_cpu_ratio"] = ratio(Median(chromeCpu), Median(bareCpu));
 }
 BENCHMARK(BM_ProcessStartToShownMainWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(15);
+    ->Iterations(21);
 
 void BM_ProgramStartToShownMainWindow(benchmark::State& state)
 {

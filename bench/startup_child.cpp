@@ -1,16 +1,27 @@
 // A process started by the start-up benchmark: it shows a main window on the offscreen platform,
 // writes one line to standard output once the window system has it on the screen, and ends.
-// Built twice: the program's main window (the steps of main() and Main(), with the settings
-// file named by the first argument), and with STARTUP_CHILD_BARE a bare QMainWindow with a
-// QMdiArea.
+// Built three times: the program's main window (the steps of main() and Main(), with the
+// settings file named by the first argument); with STARTUP_CHILD_BARE a bare QMainWindow with a
+// QMdiArea; with STARTUP_CHILD_CHROME the same bare window with what any main window of this
+// kind shows besides (a menu bar of the program's size, a toolbar with the program's three
+// standard pictures, a status bar of three panels) and no code of the program, for what Qt
+// itself costs for text and pictures.
 #include <QApplication>
 #include <QMainWindow>
 #include <QWindow>
 
-#ifdef STARTUP_CHILD_BARE
+#if defined(STARTUP_CHILD_BARE) || defined(STARTUP_CHILD_CHROME)
 #include <QMdiArea>
+#ifdef STARTUP_CHILD_CHROME
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#endif
 #else
 #include "app/appstate.h"
+#include "app/fontwarmup.h"
 #include "app/mdimain.h"
 #include "foundation/general.h"
 #include "link/ui/formsocketdialog.h"
@@ -28,13 +39,29 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-#ifdef STARTUP_CHILD_BARE
+#if defined(STARTUP_CHILD_BARE) || defined(STARTUP_CHILD_CHROME)
     auto window = std::make_unique<QMainWindow>();
     window->setCentralWidget(new QMdiArea(window.get()));
     window->resize(1024, 768);
+#ifdef STARTUP_CHILD_CHROME
+    QToolBar* toolbar = window->addToolBar(QStringLiteral("Toolbar"));
+    for (const QStyle::StandardPixmap picture :
+         {QStyle::SP_FileDialogDetailedView, QStyle::SP_ArrowDown, QStyle::SP_ArrowUp})
+        toolbar->addAction(window->style()->standardIcon(picture), QStringLiteral("Button"));
+    for (const char* text : {"", "Com1 / Com2", "default.dat"})
+        window->statusBar()->addPermanentWidget(new QLabel(QString::fromLatin1(text)));
+    for (const char* caption :
+         {"&File", "&Edit", "&Program", "&Utilities", "&Test", "E&ngineering", "&Window", "&Help"}) {
+        QMenu* menu = window->menuBar()->addMenu(QString::fromLatin1(caption));
+        for (int item = 1; item <= 10; ++item)
+            menu->addAction(QStringLiteral("Menu item %1").arg(item));
+    }
+#endif
 #else
     if (argc < 2)
         return 2;
+    // As main() does: the font listing beside the window's construction.
+    const FontDatabaseWarmUp fontWarmUp;
     ConfigureApplication();
     Platform::InstallWidgetDialogs();
     Platform::InstallWidgetBusyPointer();

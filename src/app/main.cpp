@@ -1,4 +1,5 @@
 // The program's entry point.
+#include "app/fontwarmup.h"
 #include "app/mdimain.h"
 #include "link/ui/formsocketdialog.h"
 #include "platform/widgetbusypointer.h"
@@ -10,6 +11,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Declared after the application object, so it waits for its thread before that goes.
+    const FontDatabaseWarmUp fontWarmUp;
     ConfigureApplication();
     Platform::InstallWidgetDialogs();
     Platform::InstallWidgetBusyPointer();
