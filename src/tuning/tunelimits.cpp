@@ -3,6 +3,7 @@
 #include "diagnostics/levelconv.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
+#include "params/inifields.h"
 
 #include <variant>
 
@@ -59,12 +60,6 @@ std::string DefaultTextOf(const KeyEntry& entry)
     return General::NormaliseNumber(entry.defaultText);
 }
 
-// A single as the program writes it: at most seven significant digits.
-std::string SingleText(float value)
-{
-    return Convert::CStr(Convert::RoundSignificant(static_cast<double>(value), 7));
-}
-
 } // namespace
 
 namespace TuneSettings {
@@ -106,7 +101,7 @@ void WriteTuneLimits(const TuneLimits& limits, const std::string& fileName)
             text = Diagnostics::FormatRssi(limits.*std::get<std::int16_t TuneLimits::*>(entry.member));
             break;
         case KeyKind::Single:
-            text = SingleText(limits.*std::get<float TuneLimits::*>(entry.member));
+            text = ParamFiles::SingleText(limits.*std::get<float TuneLimits::*>(entry.member));
             break;
         }
         General::WriteIni(fileName, entry.section, entry.key, std::string_view(text));

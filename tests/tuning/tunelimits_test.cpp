@@ -81,14 +81,15 @@ TEST_F(TuneLimitsTest, ValuesConvertOrKeepTheMember)
 
 TEST_F(TuneLimitsTest, WriteCarriesEveryKeyThroughUnchanged)
 {
-    Write("[Rx Front End]\r\nSig Gen Level (dBm)=90\r\n");
+    // A single that seven significant digits do not carry back.
+    Write("[Rx Front End]\r\nSig Gen Level (dBm)=90\r\n[Tx Power Cal]\r\nTolerance (W)=2.2345678\r\n");
     TuneLimits read;
     TuneSettings::ReadTuneLimits(read, file);
     TuneSettings::WriteTuneLimits(read, file);
 
     EXPECT_EQ(General::ReadIni(file, "Rx Front End", "Sig Gen Level (dBm)", ""), "-90");
     EXPECT_EQ(General::ReadIni(file, "Rx FC", "Rx FC Sig Gen Level (dBm)", ""), "-50");
-    EXPECT_EQ(General::ReadIni(file, "Tx Power Cal", "Tolerance (W)", ""), "0.01");
+    EXPECT_EQ(General::ReadIni(file, "Tx Power Cal", "Tolerance (W)", ""), "2.2345679");
     EXPECT_EQ(General::ReadIni(file, "Mod Balance", "Level (dB)", ""), "-0.55");
     EXPECT_EQ(General::ReadIni(file, "Verify Pwr", "Tolerance (Hz)", ""), "100");
     TuneLimits again;
