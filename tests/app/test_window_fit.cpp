@@ -8,6 +8,8 @@
 #include "foundation/ui/toolwindow.h"
 #include "modem_window_fixture.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
+#include "foundation/ui/textnum.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -28,8 +30,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -354,6 +358,49 @@ TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
             dialog.buttonCancel_Click();
         }
         EXPECT_FALSE(dialog.loaded);
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        QApplication::processEvents();
+    }
+}
+
+// The parameter editor's frequency page: its channel rows go down to the notes, with less
+// than a row's room left below the last one; a single-channel set shows its one row in a
+// frame of the row's height.
+TEST_F(WindowFit, TheFrequencyPageShowsItsRowsWithoutAnEmptyBand)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"field", false, ""}));
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    int rowPitch = 0;
+    for (const bool sixteen : {true, false}) {
+        SCOPED_TRACE(sixteen ? "sixteen channels" : "one channel");
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, sixteen ? 21 : 10, sixteen ? 221 : 210);
+        UserParms = image;
+        main->MenuItem("menuEditSetup")->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(editor.loaded);
+        ASSERT_EQ(editor.multiChannel, sixteen);
+        editor.tabModemRadioParms->setCurrentIndex(3);
+        QApplication::processEvents();
+
+        const int rows = editor.freqRowsShown;
+        const QWidget* last = editor.textRxFreq[static_cast<std::size_t>(rows - 1)];
+        ASSERT_TRUE(last->isVisible());
+        EXPECT_FALSE(editor.textRxFreq[static_cast<std::size_t>(rows)]->isVisible());
+        const int lastBottom = last->geometry().bottom();
+        EXPECT_LE(lastBottom, editor.pictureFreq->height());
+        if (sixteen) {
+            EXPECT_GT(rows, formRadioParms::FreqRowsDesigned);
+            rowPitch = editor.textRxFreq[1]->y() - editor.textRxFreq[0]->y();
+            EXPECT_EQ(editor.scrollFreqChannels->maximum(), ChannelCount - rows);
+            EXPECT_TRUE(editor.scrollFreqChannels->isVisible());
+        } else {
+            EXPECT_EQ(rows, 1);
+            EXPECT_FALSE(editor.scrollFreqChannels->isVisible());
+        }
+        ASSERT_GT(rowPitch, 0);
+        EXPECT_LT(editor.pictureFreq->height() - lastBottom, rowPitch)
+            << rows << " rows in " << editor.pictureFreq->height() << " px";
         ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
         QApplication::processEvents();
     }

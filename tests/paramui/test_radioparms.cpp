@@ -152,6 +152,14 @@ TEST_F(Editor, EveryChannelTypedIntoItsRowReachesTheSet)
         image.Freq[static_cast<std::size_t>(c)].RxFreq = 450037500 + c * 1000000;
     }
     EXPECT_EQ(editor.scrollFreqChannels->value(), ChannelCount - rows);
+
+    // The window made taller: every row shown, the scale hidden, the typed values kept.
+    editor.SubWindow()->showMaximized();
+    QApplication::processEvents();
+    ASSERT_EQ(editor.freqRowsShown, ChannelCount);
+    EXPECT_FALSE(editor.scrollFreqChannels->isVisible());
+    EXPECT_EQ(editor.labelFreqChanNum[0]->text(), "&1:");
+    EXPECT_EQ(editor.textRxFreq[15]->text(), "465.037500");
     QTest::mouseClick(editor.buttonOK, Qt::LeftButton);
     EXPECT_TRUE(boxes.Boxes().empty());
     ASSERT_FALSE(editor.loaded);

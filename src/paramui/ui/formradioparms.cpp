@@ -717,7 +717,6 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
     buttonDefaultFreqs = Make<QPushButton>(frameRadioFreqs, "buttonDefaultFreqs");
     buttonDefaultFreqs->setText("Default Fre&q");
     auto* inner = new QVBoxLayout(frameRadioFreqs);
-    // The rows take the page's height; a single row leaves it below the notes.
     inner->addWidget(frameMultiChan, 1);
     auto* notes = new QHBoxLayout;
     notes->addWidget(new QLabel("Note:\nFrequencies are in MHz.", frameRadioFreqs));
@@ -727,10 +726,11 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
                      1);
     notes->addWidget(buttonDefaultFreqs);
     inner->addLayout(notes);
-    inner->addStretch(0);
 
+    // The rows take the page's height; a single row leaves it below the frame.
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(frameRadioFreqs);
+    layout->addWidget(frameRadioFreqs, 1);
+    layout->addStretch(0);
 }
 
 int formRadioParms::FreqRowsHeight(int rows) const
@@ -1372,10 +1372,12 @@ void formRadioParms::ShowFreqRows()
         scrollFreqChannels->setMaximum(maximum);
         scrollFreqChannels->setPageStep(std::max(1, freqRowsShown - 1));
     }
-    // A single row keeps its frame to the row's height.
-    QSizePolicy policy = frameMultiChan->sizePolicy();
-    policy.setVerticalPolicy(multiChannel ? QSizePolicy::Preferred : QSizePolicy::Maximum);
-    frameMultiChan->setSizePolicy(policy);
+    // A single row keeps its frames to the row's height.
+    for (QWidget* frame : {static_cast<QWidget*>(frameRadioFreqs), static_cast<QWidget*>(frameMultiChan)}) {
+        QSizePolicy policy = frame->sizePolicy();
+        policy.setVerticalPolicy(multiChannel ? QSizePolicy::Preferred : QSizePolicy::Maximum);
+        frame->setSizePolicy(policy);
+    }
     pictureFreq->updateGeometry();
     if (scrollFreqChannels->value() != firstChanShown) {
         firstChanShown = static_cast<std::int16_t>(scrollFreqChannels->value());
