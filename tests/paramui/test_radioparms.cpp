@@ -503,6 +503,21 @@ TEST_F(Editor, FailingFrequencyKeepsUserParmsAndSelectsTheField)
     EXPECT_EQ(editor.scrollFreqChannels->value(), ChannelCount - rows);
     EXPECT_EQ(editor.focusWidget(), editor.textTxFreq[lastRow]);
     EXPECT_EQ(editor.labelFreqChanNum[lastRow]->text(), "1&6:");
+
+    // The window resized after the selection (as when it is laid out after it opened): the
+    // focus stays on channel 16.
+    editor.SubWindow()->showMaximized();
+    QApplication::processEvents();
+    ASSERT_EQ(editor.freqRowsShown, ChannelCount);
+    EXPECT_EQ(editor.focusWidget(), editor.textTxFreq[15]);
+    editor.SubWindow()->showNormal();
+    QApplication::processEvents();
+    ASSERT_EQ(editor.freqRowsShown, rows);
+    EXPECT_EQ(editor.labelFreqChanNum[lastRow]->text(), "1&6:");
+    // (the sub-window's restore may move the focus along the row)
+    const QWidget* focus = editor.focusWidget();
+    EXPECT_TRUE(focus == editor.textRxFreq[lastRow] || focus == editor.textTxFreq[lastRow] ||
+                focus == editor.textPwrSetting[lastRow]);
 }
 
 TEST_F(Editor, InvalidShortIdIsReportedAndStoredAsOne)

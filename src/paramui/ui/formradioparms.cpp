@@ -1347,7 +1347,7 @@ void formRadioParms::ShowParms(bool refreshDependents)
     RememberShown();
 }
 
-void formRadioParms::ShowFreqRows()
+void formRadioParms::ShowFreqRows(std::optional<int> keepChannel)
 {
     freqRowsShown = multiChannel ? FreqRowsFitting() : 1;
     for (int r = 1; r < FreqRowsMax; ++r) {
@@ -1371,6 +1371,9 @@ void formRadioParms::ShowFreqRows()
         frameMultiChan->setTitle(multiChannel ? "Multi Channel:" : "Single Channel:");
         scrollFreqChannels->setMaximum(maximum);
         scrollFreqChannels->setPageStep(std::max(1, freqRowsShown - 1));
+        const int first = scrollFreqChannels->value();
+        if (keepChannel && (*keepChannel < first || *keepChannel >= first + freqRowsShown))
+            scrollFreqChannels->setValue(std::clamp(*keepChannel - freqRowsShown + 1, 0, maximum));
     }
     // A single row keeps its frames to the row's height.
     for (QWidget* frame : {static_cast<QWidget*>(frameRadioFreqs), static_cast<QWidget*>(frameMultiChan)}) {
@@ -1910,16 +1913,36 @@ void formRadioParms::pictureFreq_Resize()
 {
     if (!loaded || !multiChannel || FreqRowsFitting() == freqRowsShown)
         return;
+    // The field with the focus and the one the page keys return to stay on their channels.
+    const std::optional<FreqFieldPlace> focused = PlaceOf(focusWidget());
+    const std::optional<FreqFieldPlace> keysReturnTo = PlaceOf(firstFreqField.data());
+    const std::optional<FreqFieldPlace> kept = focused ? focused : keysReturnTo;
     TakeFreqRows(ReadFreqRows());
-    ShowFreqRows();
+    ShowFreqRows(kept ? std::optional<int>(kept->channel) : std::nullopt);
     firstChanInRows = firstChanShown;
     shown_.rows = ReadFreqRows();
-    // The field the page keys return to stays in its column, on a row still shown.
-    for (auto* column : {&textRxFreq, &textTxFreq, &textPwrSetting}) {
-        const auto at = std::find(column->begin(), column->end(), firstFreqField.data());
-        if (at != column->end() && at - column->begin() >= freqRowsShown)
-            firstFreqField = (*column)[static_cast<std::size_t>(freqRowsShown - 1)];
+    if (keysReturnTo)
+        firstFreqField = FieldAt(*keysReturnTo);
+    if (focused)
+        FieldAt(*focused)->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<formRadioParms::FreqFieldPlace> formRadioParms::PlaceOf(const QWidget* field) const
+{
+    if (field == nullptr)
+        return std::nullopt;
+    for (const auto* column : {&textRxFreq, &textTxFreq, &textPwrSetting}) {
+        const auto at = std::find(column->begin(), column->end(), field);
+        if (at != column->end() && at - column->begin() < freqRowsShown)
+            return FreqFieldPlace{column, firstChanInRows + static_cast<int>(at - column->begin())};
     }
+    return std::nullopt;
+}
+
+TextNum* formRadioParms::FieldAt(const FreqFieldPlace& place) const
+{
+    const int row = std::clamp(place.channel - firstChanShown, 0, freqRowsShown - 1);
+    return (*place.column)[static_cast<std::size_t>(row)];
 }
 
 bool formRadioParms::eventFilter(QObject* watched, QEvent* event)

@@ -298,10 +298,19 @@ private:
     int FreqRowsHeight(int rows) const;
     int FreqRowsFitting() const;
     // Rows shown and enabled for the set (all that fit, or row 0 alone), the scale's range
-    // to match, and the rows filled from firstChanShown.
-    void ShowFreqRows();
+    // to match (scrolled so that keepChannel stays shown), and the rows filled from
+    // firstChanShown.
+    void ShowFreqRows(std::optional<int> keepChannel = std::nullopt);
     // The rows' values back into the channels they were filled from.
     void TakeFreqRows(const std::array<FreqRowValues, FreqRowsMax>& now);
+    // A row field as its column and the channel its row holds, and the field that shows that
+    // channel now (the nearest row shown when it is not).
+    struct FreqFieldPlace {
+        const std::array<TextNum*, FreqRowsMax>* column;
+        int channel;
+    };
+    std::optional<FreqFieldPlace> PlaceOf(const QWidget* field) const;
+    TextNum* FieldAt(const FreqFieldPlace& place) const;
     void ConnectHandlers();
     void ApplyDesignState();
     void TuneRangeRule();
