@@ -12,6 +12,7 @@
 #include "foundation/ui/textnum.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -175,6 +176,17 @@ bool TakesTheKeyboard(const QWidget* focus)
            || qobject_cast<const QAbstractItemView*>(focus) != nullptr;
 }
 
+// A button clicked by its access key is drawn pressed first and clicks when Qt's timer on the
+// button ends the press: that timer's event, delivered now instead of waiting for it.
+void EndPressAnimation(QAbstractButton& button)
+{
+    const auto timers = QAbstractEventDispatcher::instance(button.thread())->registeredTimers(&button);
+    for (const QAbstractEventDispatcher::TimerInfo& timer : timers) {
+        QTimerEvent event(timer.timerId);
+        QCoreApplication::sendEvent(&button, &event);
+    }
+}
+
 struct Mode {
     const char* label;
     bool engineerBuild;
@@ -310,7 +322,7 @@ TEST_F(WindowFit, EveryWindowOfEveryModeFitsShowsItsTextsWholeAndTakesTheKeyboar
     }
 }
 
-TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
+TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterEscapeAndAccessKeysAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"field", false, ""}));
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
@@ -333,6 +345,9 @@ TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
         {"menuEditProgram", Qt::Key_Escape, Qt::NoModifier, false},
         {"menuEditCopyParms", Qt::Key_Enter, Qt::KeypadModifier, true},
         {"menuEditReadParms", Qt::Key_Escape, Qt::NoModifier, false},
+        {"menuEditReadParms", Qt::Key_O, Qt::AltModifier, true}, // "&OK"
+        {"menuEditProgram", Qt::Key_C, Qt::AltModifier, false},  // "&Cancel"
+        {"menuEditCopyParms", Qt::Key_O, Qt::AltModifier, true},
     };
     std::optional<QPoint> compactPlace;
     for (const Case& c : cases) {
@@ -353,6 +368,14 @@ TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
         ASSERT_TRUE(focus != nullptr && dialog.isAncestorOf(focus));
         // Through the main window's native window, as the desktop delivers a key press.
         QTest::keyClick(main->windowHandle(), c.key, c.modifiers);
+        if (c.modifiers & Qt::AltModifier) {
+            // The button of the access key shows itself pressed and clicks as its press ends.
+            QAbstractButton* pressed = dialog.buttonOK->isDown()       ? dialog.buttonOK
+                                       : dialog.buttonCancel->isDown() ? dialog.buttonCancel
+                                                                       : nullptr;
+            ASSERT_NE(pressed, nullptr) << "no button took the access key";
+            EndPressAnimation(*pressed);
+        }
         if (c.starts) {
             EXPECT_NE(dialog.state(), 0);
             dialog.buttonCancel_Click();
