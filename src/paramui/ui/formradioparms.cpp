@@ -679,6 +679,10 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
     auto* grid = new QGridLayout(pictureFreq);
     // The rows stay together at the top; the room below them is less than a row.
     grid->setAlignment(Qt::AlignTop);
+    // One spacing between all rows (a style may leave it to each pair of controls), so that
+    // the height of a number of rows can be worked out (FreqRowsHeight).
+    if (grid->verticalSpacing() < 0)
+        grid->setVerticalSpacing(std::max(grid->horizontalSpacing(), 6));
     grid->addWidget(new QLabel("Chan:", pictureFreq), 0, 0);
     grid->addWidget(new QLabel("Rx Frequency:", pictureFreq), 0, 1);
     grid->addWidget(new QLabel("Tx Frequency:", pictureFreq), 0, 2);
