@@ -8,8 +8,11 @@
 #include "foundation/ui/toolwindow.h"
 #include "modem_window_fixture.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
+#include "foundation/ui/textnum.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -28,8 +31,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -171,6 +176,17 @@ bool TakesTheKeyboard(const QWidget* focus)
            || qobject_cast<const QAbstractItemView*>(focus) != nullptr;
 }
 
+// A button clicked by its access key is drawn pressed first and clicks when Qt's timer on the
+// button ends the press: that timer's event, delivered now instead of waiting for it.
+void EndPressAnimation(QAbstractButton& button)
+{
+    const auto timers = QAbstractEventDispatcher::instance(button.thread())->registeredTimers(&button);
+    for (const QAbstractEventDispatcher::TimerInfo& timer : timers) {
+        QTimerEvent event(timer.timerId);
+        QCoreApplication::sendEvent(&button, &event);
+    }
+}
+
 struct Mode {
     const char* label;
     bool engineerBuild;
@@ -306,7 +322,7 @@ TEST_F(WindowFit, EveryWindowOfEveryModeFitsShowsItsTextsWholeAndTakesTheKeyboar
     }
 }
 
-TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
+TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterEscapeAndAccessKeysAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"field", false, ""}));
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
@@ -329,6 +345,9 @@ TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
         {"menuEditProgram", Qt::Key_Escape, Qt::NoModifier, false},
         {"menuEditCopyParms", Qt::Key_Enter, Qt::KeypadModifier, true},
         {"menuEditReadParms", Qt::Key_Escape, Qt::NoModifier, false},
+        {"menuEditReadParms", Qt::Key_O, Qt::AltModifier, true}, // "&OK"
+        {"menuEditProgram", Qt::Key_C, Qt::AltModifier, false},  // "&Cancel"
+        {"menuEditCopyParms", Qt::Key_O, Qt::AltModifier, true},
     };
     std::optional<QPoint> compactPlace;
     for (const Case& c : cases) {
@@ -349,11 +368,62 @@ TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterAndEscapeAtOnce)
         ASSERT_TRUE(focus != nullptr && dialog.isAncestorOf(focus));
         // Through the main window's native window, as the desktop delivers a key press.
         QTest::keyClick(main->windowHandle(), c.key, c.modifiers);
+        if (c.modifiers & Qt::AltModifier) {
+            // The button of the access key shows itself pressed and clicks as its press ends.
+            QAbstractButton* pressed = dialog.buttonOK->isDown()       ? dialog.buttonOK
+                                       : dialog.buttonCancel->isDown() ? dialog.buttonCancel
+                                                                       : nullptr;
+            ASSERT_NE(pressed, nullptr) << "no button took the access key";
+            EndPressAnimation(*pressed);
+        }
         if (c.starts) {
             EXPECT_NE(dialog.state(), 0);
             dialog.buttonCancel_Click();
         }
         EXPECT_FALSE(dialog.loaded);
+        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+        QApplication::processEvents();
+    }
+}
+
+// The parameter editor's frequency page: its channel rows go down to the notes, with less
+// than a row's room left below the last one; a single-channel set shows its one row in a
+// frame of the row's height.
+TEST_F(WindowFit, TheFrequencyPageShowsItsRowsWithoutAnEmptyBand)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"field", false, ""}));
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    int rowPitch = 0;
+    for (const bool sixteen : {true, false}) {
+        SCOPED_TRACE(sixteen ? "sixteen channels" : "one channel");
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, sixteen ? 21 : 10, sixteen ? 221 : 210);
+        UserParms = image;
+        main->MenuItem("menuEditSetup")->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(editor.loaded);
+        ASSERT_EQ(editor.multiChannel, sixteen);
+        editor.tabModemRadioParms->setCurrentIndex(3);
+        QApplication::processEvents();
+
+        const int rows = editor.freqRowsShown;
+        const QWidget* last = editor.textRxFreq[static_cast<std::size_t>(rows - 1)];
+        ASSERT_TRUE(last->isVisible());
+        EXPECT_FALSE(editor.textRxFreq[static_cast<std::size_t>(rows)]->isVisible());
+        const int lastBottom = last->geometry().bottom();
+        EXPECT_LE(lastBottom, editor.pictureFreq->height());
+        if (sixteen) {
+            EXPECT_GT(rows, formRadioParms::FreqRowsDesigned);
+            rowPitch = editor.textRxFreq[1]->y() - editor.textRxFreq[0]->y();
+            EXPECT_EQ(editor.scrollFreqChannels->maximum(), ChannelCount - rows);
+            EXPECT_TRUE(editor.scrollFreqChannels->isVisible());
+        } else {
+            EXPECT_EQ(rows, 1);
+            EXPECT_FALSE(editor.scrollFreqChannels->isVisible());
+        }
+        ASSERT_GT(rowPitch, 0);
+        EXPECT_LT(editor.pictureFreq->height() - lastBottom, rowPitch)
+            << rows << " rows in " << editor.pictureFreq->height() << " px";
         ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
         QApplication::processEvents();
     }
