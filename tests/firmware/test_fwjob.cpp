@@ -49,15 +49,7 @@ TEST_F(ProgFlashTest, FirmwareJobProgramsTheFlashAndRestoresTheParameters)
 
 TEST_F(ProgFlashTest, LostAcknowledgementIsRecoveredByResendingTheSector)
 {
-    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
-    Window().buttonOK_Click();
-    AnswerRead(true);
-    AnswerJob(true);
-    PowerCycle();
-    Window().timerResponse_Timer();
-    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
-    Window().timerResponse_Timer();
-    ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+    ASSERT_NO_FATAL_FAILURE(ProgramFirmwareToFormatting());
 
     boot.Core().SetDropAcks(1);
     Window().timerResponse_Timer();
@@ -356,15 +348,7 @@ TEST_F(ProgFlashTest, BusyPointerIsBackToNormalHoweverTheJobEnds)
         {"cancelled while formatting",
          [&] {
              AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
-             ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
-             Window().buttonOK_Click();
-             AnswerRead(true);
-             AnswerJob(true);
-             PowerCycle();
-             Window().timerResponse_Timer(); // boot request
-             ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
-             Window().timerResponse_Timer(); // statistics
-             ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+             ASSERT_NO_FATAL_FAILURE(ProgramFirmwareToFormatting());
              ASSERT_NE(QApplication::overrideCursor(), nullptr) << "no busy pointer while formatting";
              boxes.Answer(MsgResult::Cancel); // no second try
              boxes.Answer(MsgResult::No);     // nor the restore of the kept parameters

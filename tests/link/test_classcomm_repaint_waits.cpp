@@ -39,6 +39,22 @@ struct PaintProbe : QWidget {
     }
 };
 
+// In the n-th repainting wait from now: runs inWait (if any) and posts work to the event loop
+// through context, as an event arriving during that wait would come.
+void PostInWait(Platform::TestClock& clock, int n, QObject& context, std::function<void()> work,
+                std::function<void()> inWait = {})
+{
+    const int start = clock.RepaintCalls();
+    clock.SetRepaintHook([start, n, &context, work = std::move(work),
+                          inWait = std::move(inWait)](Platform::TestClock& c) {
+        if (c.RepaintCalls() - start != n)
+            return;
+        if (inWait)
+            inWait();
+        QMetaObject::invokeMethod(&context, work, Qt::QueuedConnection);
+    });
+}
+
 // The link's waits go through the platform's repainting wait, on a test clock that runs the
 // real repaint rounds.
 class RepaintingWaits : public LinkFixture {
@@ -104,18 +120,13 @@ TEST_F(RepaintingWaits, WindowsRepaintWhileAKeyedTransmissionDrains)
     };
     std::vector<Paint> paints;
     probe.onPaint = [&] { paints.push_back({port->Rts(), port->DriverQueuePolls()}); };
-    clock.SetRepaintHook([&](Platform::TestClock& c) {
-        if (c.RepaintCalls() != 10)
-            return;
-        probe.update();
-        QMetaObject::invokeMethod(
-            &probe,
-            [&] {
-                link.SendString("next", 2);
-                port->Receive("abc");
-            },
-            Qt::QueuedConnection);
-    });
+    PostInWait(
+        clock, 10, probe,
+        [&] {
+            link.SendString("next", 2);
+            port->Receive("abc");
+        },
+        [&] { probe.update(); });
     port->SetDriverQueueCounts(std::deque<int>(40, 500));
     port->RaiseEvent(Platform::comEvSend);
 
@@ -184,14 +195,12 @@ TEST_F(RepaintingWaits, RtsHoldOffsLetTheWindowsRepaint)
         std::vector<bool> rtsAtWrite;
         probe.onPaint = [&] { rtsAtPaint.push_back(port->Rts()); };
         port->SetOnWrite([&](const std::string&) { rtsAtWrite.push_back(port->Rts()); });
-        clock.SetRepaintHook([&](Platform::TestClock& k) {
-            if (k.RepaintCalls() - callsBefore != c.holdOffWait)
-                return;
-            secondsBeforeHoldOff = k.RepaintSeconds();
-            probe.update();
-            QMetaObject::invokeMethod(
-                &probe, [&] { link.SendString("next", 1); }, Qt::QueuedConnection);
-        });
+        PostInWait(
+            clock, c.holdOffWait, probe, [&] { link.SendString("next", 1); },
+            [&] {
+                secondsBeforeHoldOff = clock.RepaintSeconds();
+                probe.update();
+            });
         port->TakeWritten();
 
         c.run();
@@ -226,16 +235,9 @@ TEST_F(RepaintingWaits, AWindowClosedDuringADrainGetsNothingHeldForIt)
     port->SetLoopBack(true);
     ASSERT_EQ(link.SendString("frame", 2), 5);
     QObject context;
-    clock.SetRepaintHook([&](Platform::TestClock& c) {
-        if (c.RepaintCalls() != 3)
-            return;
-        QMetaObject::invokeMethod(
-            &context,
-            [&] {
-                port->Receive("abc");
-                goes.reset();
-            },
-            Qt::QueuedConnection);
+    PostInWait(clock, 3, context, [&] {
+        port->Receive("abc");
+        goes.reset();
     });
     port->SetDriverQueueCounts({50, 40, 30, 20, 10});
     port->RaiseEvent(Platform::comEvSend);
@@ -311,20 +313,13 @@ TEST(LinkGoneDuringAWait, NothingTouchesItAgain)
         link->RegisterForRawData(&window, false);
         window.onData = [&] { link.reset(); };
         QObject context;
-        clock.SetRepaintHook([&](Platform::TestClock& k) {
-            if (k.RepaintCalls() != 1)
-                return;
-            QMetaObject::invokeMethod(
-                &context,
-                [&] {
-                    if (c.endInHeldWork) {
-                        port->Receive("abc");       // held until the transmission ends
-                        link->SendString("next", 1); // held behind it, never run
-                    } else {
-                        link.reset();
-                    }
-                },
-                Qt::QueuedConnection);
+        PostInWait(clock, 1, context, [&] {
+            if (c.endInHeldWork) {
+                port->Receive("abc");       // held until the transmission ends
+                link->SendString("next", 1); // held behind it, never run
+            } else {
+                link.reset();
+            }
         });
 
         c.run(*link, *port);
