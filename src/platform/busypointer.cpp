@@ -18,10 +18,11 @@ struct Shown {
     BusyPointerService* by = nullptr;
 };
 
+// Never destroyed: a window may end its scope while the program's statics go.
 std::vector<Shown>& ShownPointers()
 {
-    static std::vector<Shown> shown;
-    return shown;
+    static auto* shown = new std::vector<Shown>();
+    return *shown;
 }
 
 Shown& Entry(const QObject* window)
