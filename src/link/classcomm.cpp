@@ -96,6 +96,8 @@ classComm::classComm()
 
 classComm::~classComm()
 {
+    // Frames of this link that are waiting further up the stack see it gone.
+    lifeToken.reset();
     ResetState();
     commCtrl.reset();
     eventContext.reset();

@@ -26,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -437,10 +438,11 @@ private:
         int looks = 0;
         int firstCount = 0;
     };
-    DrainLooks LetOutputLeave(bool pauseWhenEmpty);
-    void RepaintWhileDraining();
+    // Each returns nothing (std::nullopt / false) when this link went away while it waited.
+    std::optional<DrainLooks> LetOutputLeave(bool pauseWhenEmpty);
+    [[nodiscard]] bool WaitRepainting(float seconds);
     void RunHeldWork() noexcept;
-    void EndKeyedTransmission();
+    [[nodiscard]] bool EndKeyedTransmission();
     void ClearTransmitState();
     void Wait(float seconds, bool yieldEvents);
     static bool IsKeyedMode(std::int32_t mode);
@@ -452,7 +454,7 @@ private:
     std::uint16_t DecodeSRecord(std::string_view chunk) { return sRecordDecoder.Decode(chunk); }
     std::uint16_t DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
     void ProcessRx(std::string& rxStr);
-    void ProcessRxChunk(std::string& rxStr);
+    bool ProcessRxChunk(std::string& rxStr);
     void ProcessTxComplete();
     void OnCommEvent(int code);
     void TimerTick();
@@ -460,8 +462,9 @@ private:
     void SerialDeviceLost(const std::string& reason);
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
+    // Calls every window of the list; false when a window's callback ended this link.
     template <typename Call>
-    void Deliver(ListId list, Call&& call);
+    bool Deliver(ListId list, Call&& call);
     LinkCodec::SyncEscFraming Framing() const;
 
     // Statistics
@@ -604,17 +607,29 @@ private:
 
     std::function<void(float, bool)> waitFunction;
 
-    // While a drain lets the windows repaint, work that reaches this link from the event loop
-    // (its own communication events, sends from other windows) is held and runs, in order,
-    // once the operation that drains (the send event, the change of settings) has ended.
-    int repaintRounds = 0;  // a drain's repaint round is under way
+    // While a drain or an RTS hold-off lets the windows repaint, work that reaches this link
+    // from the event loop (its own communication events, sends from other windows) is held and
+    // runs, in order, once the operation that waited (the send event, the change of settings,
+    // the polling tick) has ended.
+    int repaintRounds = 0;  // a wait that lets the windows repaint is under way
     int heldWorkScopes = 0; // operations under way that run the held work when they end
     std::deque<std::function<void()>> heldWork;
+
+    // Expires when this object is destroyed: code that waited (and so let the event loop run)
+    // looks at it before it touches the object again.
+    std::shared_ptr<const bool> lifeToken = std::make_shared<const bool>(true);
+    std::weak_ptr<const bool> Life() const { return lifeToken; }
+
     class HeldWorkScope {
     public:
-        explicit HeldWorkScope(classComm& link) : link_(link) { ++link_.heldWorkScopes; }
+        explicit HeldWorkScope(classComm& link) : link_(link), life_(link.Life())
+        {
+            ++link_.heldWorkScopes;
+        }
         ~HeldWorkScope()
         {
+            if (life_.expired())
+                return;
             --link_.heldWorkScopes;
             link_.RunHeldWork();
         }
@@ -623,6 +638,7 @@ private:
 
     private:
         classComm& link_;
+        std::weak_ptr<const bool> life_;
     };
 
     // The socket controls (their events reach this object until they go)

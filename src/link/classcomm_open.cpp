@@ -117,8 +117,8 @@ bool classComm::OpenCommPort(bool doIpPreparation)
     serialDeviceLostReason.clear();
     // Output still on its way leaves at the settings it was sent with.
     HeldWorkScope heldUntilOpened(*this);
-    if (comPortOpen)
-        LetOutputLeave(false);
+    if (comPortOpen && !LetOutputLeave(false))
+        return false;
     check(commCtrl->SetSettings("9600,n,8,1"));
     if (!comPortOpen) {
         check(commCtrl->SetCommPort(portNumber));
@@ -195,7 +195,10 @@ bool classComm::ReopenAfterLoss()
     const std::int32_t txMode = workingTxMode;
     if (!OpenCommPort(false))
         return false;
+    const std::weak_ptr<const bool> life = Life();
     OverrideSettings(baud, extendedLengthMode, bits, stops, parity);
+    if (life.expired())
+        return false;
     OverrideHandshaking(txMode, simulatedQspProtocol, simulatedQspFunction);
     return comPortOpen;
 }
@@ -265,8 +268,8 @@ bool classComm::SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthM
     // Output still on its way leaves at the settings it was sent with (a command must not go
     // out at the rate it asks the modem to switch to).
     HeldWorkScope heldUntilChanged(*this);
-    if (comPortOpen && commCtrl)
-        LetOutputLeave(false);
+    if (comPortOpen && commCtrl && !LetOutputLeave(false))
+        return false;
     const std::int32_t oldBaudRate = workingBaudRate;
     const std::int16_t oldDataBits = workingDataBits;
     const std::int16_t oldStopBits = workingStopBits;
@@ -398,7 +401,10 @@ std::int32_t classComm::FindNextQspBaud()
     if (qspBaudIndex > 2)
         qspBaudIndex = 0;
     qspBaudRate = qspBaudList[static_cast<std::size_t>(qspBaudIndex)];
+    const std::weak_ptr<const bool> life = Life();
     OverrideSettings(qspBaudRate, false, 8, 1, "n");
+    if (life.expired())
+        return 0;
     if (forcedOpen && forcedTxMode == TxModeQsp)
         ForceCommPortOpen(forcedTxMode, qspBaudRate, forcedDataBits, forcedStopBits,
                           forcedParityStr);
@@ -408,7 +414,10 @@ std::int32_t classComm::FindNextQspBaud()
 void classComm::SetQspBaudRate(std::int32_t tmpBaudRate)
 {
     qspBaudRate = tmpBaudRate;
+    const std::weak_ptr<const bool> life = Life();
     OverrideSettings(qspBaudRate, false, 8, 1, "n");
+    if (life.expired())
+        return;
     if (forcedOpen && forcedTxMode == TxModeQsp)
         ForceCommPortOpen(forcedTxMode, qspBaudRate, forcedDataBits, forcedStopBits,
                           forcedParityStr);

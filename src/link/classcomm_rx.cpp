@@ -26,10 +26,11 @@ bool IsAcknowledged(std::int16_t func)
 // that left meanwhile is passed over, one that joined is first called for the next entry.
 // A window whose handler fails does not stop delivery to the others.
 template <typename Call>
-void classComm::Deliver(ListId list, Call&& call)
+bool classComm::Deliver(ListId list, Call&& call)
 {
     if (lists[list].Empty())
-        return;
+        return true;
+    const std::weak_ptr<const bool> life = Life();
     for (CommSubscriber* window : lists[list].Snapshot()) {
         if (!lists[list].Contains(window))
             continue;
@@ -37,7 +38,10 @@ void classComm::Deliver(ListId list, Call&& call)
             call(window);
         } catch (...) {
         }
+        if (life.expired())
+            return false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -74,29 +78,34 @@ void classComm::ProcessRx(std::string& rxStr)
         return;
     }
     rxDelivering = true;
-    ProcessRxChunk(rxStr);
+    if (!ProcessRxChunk(rxStr))
+        return; // a window ended this link
     while (!rxBacklog.empty()) {
         std::string next = std::move(rxBacklog.front());
         rxBacklog.pop_front();
-        ProcessRxChunk(next);
+        if (!ProcessRxChunk(next))
+            return;
     }
     rxDelivering = false;
 }
 
-void classComm::ProcessRxChunk(std::string& rxStr)
+// Decodes one chunk and delivers what it holds; false when a window ended this link.
+bool classComm::ProcessRxChunk(std::string& rxStr)
 {
     if (rxStr.empty())
-        return;
-    Deliver(rawDataForms, [&](CommSubscriber* window) { window->RxRawData(rxStr); });
+        return true;
+    if (!Deliver(rawDataForms, [&](CommSubscriber* window) { window->RxRawData(rxStr); }))
+        return false;
 
     if (!lists[decodedDataForms].Empty()) {
         const std::uint16_t result = DecodeSyncEsc(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
             auto& entry = DecodedMessageRing()[static_cast<std::size_t>(
                 ringBase + DecodedPosition(result, k))];
-            Deliver(decodedDataForms, [&](CommSubscriber* window) {
-                window->RxDecodedData(entry.rxOpCode, entry.rxLength, entry.rxData);
-            });
+            if (!Deliver(decodedDataForms, [&](CommSubscriber* window) {
+                    window->RxDecodedData(entry.rxOpCode, entry.rxLength, entry.rxData);
+                }))
+                return false;
         }
     }
 
@@ -107,10 +116,11 @@ void classComm::ProcessRxChunk(std::string& rxStr)
                 ringBase + DecodedPosition(result, k))];
             if (!LinkCodec::IsRS485ForUs(entry))
                 continue;
-            Deliver(decodedDataRS485Forms, [&](CommSubscriber* window) {
-                window->RxDecodedDataRS485(entry.rxOpCode, entry.rxLength, entry.rxData,
-                                           entry.srcAddr);
-            });
+            if (!Deliver(decodedDataRS485Forms, [&](CommSubscriber* window) {
+                    window->RxDecodedDataRS485(entry.rxOpCode, entry.rxLength, entry.rxData,
+                                               entry.srcAddr);
+                }))
+                return false;
         }
     }
 
@@ -121,9 +131,10 @@ void classComm::ProcessRxChunk(std::string& rxStr)
             const std::int16_t func = QspRxRing()[static_cast<std::size_t>(index)].func;
             if (IsAcknowledged(func) && !simulatedQspProtocol && !workingTcpUseZovaPort)
                 SendCharacter(QspAck, workingTxMode);
-            Deliver(qspDataForms, [&](CommSubscriber* window) {
-                window->RxQspData(static_cast<std::int16_t>(index));
-            });
+            if (!Deliver(qspDataForms, [&](CommSubscriber* window) {
+                    window->RxQspData(static_cast<std::int16_t>(index));
+                }))
+                return false;
         }
     }
 
@@ -131,7 +142,8 @@ void classComm::ProcessRxChunk(std::string& rxStr)
         const std::uint16_t result = DecodeCrLfLines(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
             const std::string line = crLfDecoder.Line(DecodedPosition(result, k)) + "\r\n";
-            Deliver(rxCrLfForms, [&](CommSubscriber* window) { window->RxCrLfData(line); });
+            if (!Deliver(rxCrLfForms, [&](CommSubscriber* window) { window->RxCrLfData(line); }))
+                return false;
         }
     }
 
@@ -139,11 +151,13 @@ void classComm::ProcessRxChunk(std::string& rxStr)
         const std::uint16_t result = DecodeSRecord(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
             const int index = ringBase + DecodedPosition(result, k);
-            Deliver(sRecordForms, [&](CommSubscriber* window) {
-                window->RxSRecordData(static_cast<std::int16_t>(index));
-            });
+            if (!Deliver(sRecordForms, [&](CommSubscriber* window) {
+                    window->RxSRecordData(static_cast<std::int16_t>(index));
+                }))
+                return false;
         }
     }
+    return true;
 }
 
 void classComm::ProcessTxComplete()
@@ -158,12 +172,11 @@ void classComm::ProcessTxComplete()
 void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                             bool& cache)
 {
-    if (newState != cache) {
-        Deliver(list, [&](CommSubscriber* window) {
+    if (newState != cache && !Deliver(list, [&](CommSubscriber* window) {
             bool flag = newState;
             (window->*callback)(flag);
-        });
-    }
+        }))
+        return; // a window ended this link
     cache = newState;
 }
 
@@ -235,6 +248,8 @@ void classComm::timerCtrl_Timer() noexcept
     if (repaintRounds > 0)
         return;
     try {
+        // What reaches the link during the tick's RTS hold-off runs after the tick.
+        HeldWorkScope scope(*this);
         TimerTick();
     } catch (...) {
     }
@@ -244,12 +259,14 @@ void classComm::OnCommEvent(int code)
 {
     if (!comPortOpen || !commCtrl || LinkKind() != CommLinkKind::Serial)
         return;
+    // Windows run from here, and the waits let the event loop run: either may end this link.
+    const std::weak_ptr<const bool> life = Life();
     switch (code) {
     case Platform::comEvSend:
         if (!FlushPendingTx())
             return; // more text went out; its send event continues
-        if (IsKeyedMode(workingTxMode))
-            EndKeyedTransmission();
+        if (IsKeyedMode(workingTxMode) && !EndKeyedTransmission())
+            return;
         ProcessTxComplete();
         break;
     case Platform::comEvReceive: {
@@ -272,9 +289,12 @@ void classComm::OnCommEvent(int code)
     case Platform::comEvCTS: {
         const bool cts = commCtrl->CTSHolding().value_or(false);
         LineChanged(ctsChangeForms, &CommSubscriber::RxCtsChange, cts, ctsState);
+        if (life.expired())
+            return;
         if (ctsWaitTicks > 0 && cts && commCtrl) {
             if (FlushPendingTx()) {
-                Wait(GetRtsHoldOffTime(), false);
+                if (!WaitRepainting(GetRtsHoldOffTime()))
+                    return;
                 if (commCtrl) {
                     commCtrl->SetRTSEnable(false);
                     if (const auto level = commCtrl->RTSEnable())
@@ -294,6 +314,8 @@ void classComm::OnCommEvent(int code)
     case Platform::comEvCD: {
         const bool carrier = commCtrl->CDHolding().value_or(false);
         LineChanged(dcdChangeForms, &CommSubscriber::RxDcdChange, carrier, dcdState);
+        if (life.expired())
+            return;
         if (dcdWaitTicks != 0 && !carrier) {
             dcdWaitTicks = 0;
             SendString(TakePendingTx(), parkedTxMode);
@@ -313,7 +335,7 @@ void classComm::OnCommEvent(int code)
     default:
         break;
     }
-    if (commCtrl)
+    if (!life.expired() && commCtrl)
         commCtrl->ClearError();
 }
 
@@ -332,8 +354,9 @@ void classComm::TimerTick()
         return;
 
     // Line changes and line errors found by looking, raised as the control's events.
+    const std::weak_ptr<const bool> life = Life();
     commCtrl->PollEvents();
-    if (!comPortOpen || !commCtrl)
+    if (life.expired() || !comPortOpen || !commCtrl)
         return;
 
     // Receive hold-off: pick up the tail of a burst.
@@ -350,17 +373,19 @@ void classComm::TimerTick()
             }
         }
     }
-    if (!comPortOpen || !commCtrl)
+    if (life.expired() || !comPortOpen || !commCtrl)
         return;
 
     LineChanged(ctsChangeForms, &CommSubscriber::RxCtsChange,
                 commCtrl->CTSHolding().value_or(false), ctsState);
-    if (commCtrl)
+    if (!life.expired() && commCtrl)
         LineChanged(dcdChangeForms, &CommSubscriber::RxDcdChange,
                     commCtrl->CDHolding().value_or(false), dcdState);
-    if (commCtrl)
+    if (!life.expired() && commCtrl)
         LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange,
                     commCtrl->DSRHolding().value_or(false), dsrState);
+    if (life.expired())
+        return;
     if (commCtrl)
         commCtrl->ClearError();
 
@@ -383,7 +408,8 @@ void classComm::TimerTick()
     if (ctsWaitTicks != 0 && commCtrl) {
         if (ctsState) {
             if (FlushPendingTx()) {
-                Wait(GetRtsHoldOffTime(), false);
+                if (!WaitRepainting(GetRtsHoldOffTime()))
+                    return;
                 if (commCtrl) {
                     commCtrl->SetRTSEnable(false);
                     if (const auto level = commCtrl->RTSEnable())

@@ -227,7 +227,7 @@ bool classComm::FlushPendingTx()
 // The looks end after the line time of what the first look found (see DrainTimeBound), and
 // not before 200 looks (one second). With pauseWhenEmpty the 5 ms pause follows every look,
 // the one that found the queue empty included.
-classComm::DrainLooks classComm::LetOutputLeave(bool pauseWhenEmpty)
+std::optional<classComm::DrainLooks> classComm::LetOutputLeave(bool pauseWhenEmpty)
 {
     DrainLooks result;
     int limit = kDrainPolls;
@@ -242,28 +242,36 @@ classComm::DrainLooks classComm::LetOutputLeave(bool pauseWhenEmpty)
             }
         }
         ++result.looks;
-        if (count > 0)
-            RepaintWhileDraining();
-        if (count > 0 || pauseWhenEmpty)
-            Wait(kDrainPollDelay, false);
+        if ((count > 0 || pauseWhenEmpty) && !WaitRepainting(kDrainPollDelay))
+            return std::nullopt;
         if (count <= 0 || result.looks >= limit)
             break;
     }
     return result;
 }
 
-// The windows repaint between the looks (no user input is taken meanwhile); whatever reaches
-// this link during the round is held until the draining operation ends.
-void classComm::RepaintWhileDraining()
+// The pauses of a drain and the RTS hold-offs: the thread sleeps and the windows repaint
+// meanwhile (no user input is taken); whatever reaches this link during the wait is held
+// until the operation that waits has ended.
+bool classComm::WaitRepainting(float seconds)
 {
     struct Round {
+        std::weak_ptr<const bool> life;
         int& rounds;
-        explicit Round(int& r) : rounds(r) { ++rounds; }
-        ~Round() { --rounds; }
+        Round(std::weak_ptr<const bool> l, int& r) : life(std::move(l)), rounds(r) { ++rounds; }
+        ~Round()
+        {
+            if (!life.expired())
+                --rounds;
+        }
         Round(const Round&) = delete;
         Round& operator=(const Round&) = delete;
-    } round(repaintRounds);
-    Platform::LetWindowsRepaint();
+    } round(Life(), repaintRounds);
+    if (waitFunction)
+        waitFunction(seconds, false);
+    else
+        Platform::WaitLettingWindowsRepaint(seconds);
+    return !round.life.expired();
 }
 
 void classComm::RunHeldWork() noexcept
@@ -271,6 +279,7 @@ void classComm::RunHeldWork() noexcept
     if (heldWork.empty() || heldWorkScopes > 0 || repaintRounds > 0)
         return;
     // Work held while this runs joins the end of the queue.
+    const std::weak_ptr<const bool> life = Life();
     HeldWorkScope scope(*this);
     while (!heldWork.empty()) {
         auto work = std::move(heldWork.front());
@@ -279,25 +288,30 @@ void classComm::RunHeldWork() noexcept
             work();
         } catch (...) {
         }
+        if (life.expired())
+            return; // the work ended this link; what was still held went with it
     }
 }
 
 // The end of a keyed transmission: let the output leave the line, hold RTS a little longer
 // when it had left already, then drop RTS and the flow control.
-void classComm::EndKeyedTransmission()
+bool classComm::EndKeyedTransmission()
 {
     if (!commCtrl)
-        return;
-    const DrainLooks drain = LetOutputLeave(true);
-    if (drain.looks == 1 && drain.firstCount == 0)
-        Wait(GetRtsHoldOffTime(), false);
+        return true;
+    const auto drain = LetOutputLeave(true);
+    if (!drain)
+        return false;
+    if (drain->looks == 1 && drain->firstCount == 0 && !WaitRepainting(GetRtsHoldOffTime()))
+        return false;
     if (!commCtrl)
-        return;
+        return true;
     commCtrl->SetRTSEnable(false);
     if (const auto level = commCtrl->RTSEnable())
         rtsState = *level;
     commCtrl->SetHandshaking(Platform::comNone);
     commCtrl->ClearError();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

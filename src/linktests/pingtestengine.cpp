@@ -4,6 +4,7 @@
 #include "link/classcomm.h"
 #include "foundation/reportfile.h"
 #include "linktests/reportfile.h"
+#include "platform/busypointer.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -251,9 +252,10 @@ void PingTestEngine::StartTest()
         startPending = true;
         return;
     }
-    host_.SetBusyCursor(true);
-    Link().SetIcmpHostName(host_.RemoteAddressField());
-    host_.SetBusyCursor(false);
+    {
+        const Platform::ScopedBusyPointer busy;
+        Link().SetIcmpHostName(host_.RemoteAddressField());
+    }
     ShowLinkAddresses(Link().GetIcmpLocalAddr(), Link().GetIcmpHostAddr());
     ResetStatistics();
     pingStats.peerAddrText = Link().GetIcmpPeerAddr();

@@ -68,8 +68,6 @@ public:
     virtual std::string RemoteAddressField() = 0;
     // The value of "# of Blocks to Send".
     virtual double BlocksToSendField() = 0;
-    // The arrow-and-hourglass pointer while a host name is looked up.
-    virtual void SetBusyCursor(bool busy) = 0;
 };
 
 class PingTestEngine : public CommSubscriber {

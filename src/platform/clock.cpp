@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QTime>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace Platform {
 namespace {
@@ -54,6 +57,14 @@ protected:
 };
 
 bool running = false; // a repaint round is under way
+
+// Seconds a wait lasts: none for no number or 0 and less, at most a day.
+double WaitSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0.0)
+        return 0.0;
+    return std::min(seconds, kSecondsPerDay);
+}
 
 void RunRepaintRound()
 {
@@ -104,9 +115,9 @@ void DoEvents()
     CurrentClock().ProcessEvents();
 }
 
-void LetWindowsRepaint()
+void WaitLettingWindowsRepaint(double seconds)
 {
-    CurrentClock().RepaintWindows();
+    CurrentClock().WaitRepainting(seconds);
 }
 
 double SystemClock::SecondsSinceMidnight()
@@ -120,9 +131,21 @@ void SystemClock::ProcessEvents()
         QCoreApplication::processEvents();
 }
 
-void SystemClock::RepaintWindows()
+// The thread sleeps, a slice at a time, and the windows repaint after each slice; a wait of
+// 5 ms is one sleep and one round. The end is kept by the steady clock, so a change of the
+// time of day does not stretch or cut it.
+void SystemClock::WaitRepainting(double seconds)
 {
-    RunRepaintRound();
+    using Steady = std::chrono::steady_clock;
+    const auto length = std::chrono::duration_cast<Steady::duration>(
+        std::chrono::duration<double>(WaitSeconds(seconds)));
+    const auto slice = std::chrono::duration_cast<Steady::duration>(
+        std::chrono::duration<double>(kRepaintSliceSeconds));
+    const auto end = Steady::now() + length;
+    for (auto now = Steady::now(); now < end; now = Steady::now()) {
+        std::this_thread::sleep_for(std::min<Steady::duration>(end - now, slice));
+        RunRepaintRound();
+    }
 }
 
 TestClock::TestClock(double seconds)
@@ -132,6 +155,7 @@ TestClock::TestClock(double seconds)
 
 double TestClock::SecondsSinceMidnight()
 {
+    ++reads_;
     const double now = seconds_;
     if (advancePerRead_ > 0.0)
         seconds_ = WrapDay(seconds_ + advancePerRead_);
@@ -165,7 +189,7 @@ void TestClock::ProcessEvents()
         QCoreApplication::processEvents();
 }
 
-void TestClock::RepaintWindows()
+void TestClock::WaitRepainting(double seconds)
 {
     ++repaintCalls_;
     if (repaintHook_) {
@@ -174,6 +198,9 @@ void TestClock::RepaintWindows()
     }
     if (runQtEvents_)
         RunRepaintRound();
+    const double waited = WaitSeconds(seconds);
+    repaintSeconds_ += waited;
+    Advance(waited);
 }
 
 ScopedClock::ScopedClock(Clock& clock)

@@ -707,11 +707,13 @@ private:
         Later([this, code] { Raise(code); });
     }
 
-    // Raises an event now; false when the handler closed or reopened the port.
+    // Raises an event now; false when the handler closed or reopened the port, or ended the
+    // control (its owner went away).
     bool RaiseNow(int code, std::uint64_t generation)
     {
+        const std::weak_ptr<const bool> life = life_;
         Raise(code);
-        return generation == generation_ && port_.isOpen();
+        return !life.expired() && generation == generation_ && port_.isOpen();
     }
 
     void Raise(int code)
@@ -737,6 +739,7 @@ private:
     int commEvent_ = 0;
     int zmodemStatus_ = 0;
     std::function<void()> handler_;
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     std::string lastError_;
     std::uint64_t generation_ = 0;
     QTimer drainTimer_;

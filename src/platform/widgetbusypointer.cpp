@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QWidget>
 
 namespace Platform {
 
@@ -11,6 +12,17 @@ void WidgetBusyPointer::ShowBusyPointer(bool busy)
         QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     else
         QApplication::restoreOverrideCursor();
+}
+
+void WidgetBusyPointer::ShowBusyPointerOver(QObject& window, bool busy)
+{
+    auto* widget = qobject_cast<QWidget*>(&window);
+    if (widget == nullptr)
+        return;
+    if (busy)
+        widget->setCursor(Qt::BusyCursor);
+    else
+        widget->unsetCursor();
 }
 
 void InstallWidgetBusyPointer()

@@ -1,5 +1,5 @@
 // The widget implementation of the busy pointer: Qt's busy cursor over every window of the
-// program while shown.
+// program, or over one window, while shown.
 #pragma once
 
 #include "platform/busypointer.h"
@@ -9,6 +9,7 @@ namespace Platform {
 class WidgetBusyPointer final : public BusyPointerService {
 public:
     void ShowBusyPointer(bool busy) override;
+    void ShowBusyPointerOver(QObject& window, bool busy) override;
 };
 
 // Installs one process-wide WidgetBusyPointer; main() calls it once the QApplication exists.

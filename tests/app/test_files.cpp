@@ -211,6 +211,10 @@ TEST_F(FileCommandTest, SaveAsShowsTheBusyPointerWhileWriting)
                           (cursor && cursor->shape() == Qt::BusyCursor ? " cursor " : " arrow ") +
                           look());
         }
+        void ShowBusyPointerOver(QObject& window, bool busy) override
+        {
+            widget.ShowBusyPointerOver(window, busy);
+        }
     } recorder;
     struct Case {
         const char* file;

@@ -5,6 +5,9 @@
 
 #include "fake_serial.h"
 
+#include "platform/widgetbusypointer.h"
+
+#include <QApplication>
 #include <QPushButton>
 
 namespace {
@@ -46,15 +49,7 @@ TEST_F(ProgFlashTest, FirmwareJobProgramsTheFlashAndRestoresTheParameters)
 
 TEST_F(ProgFlashTest, LostAcknowledgementIsRecoveredByResendingTheSector)
 {
-    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
-    Window().buttonOK_Click();
-    AnswerRead(true);
-    AnswerJob(true);
-    PowerCycle();
-    Window().timerResponse_Timer();
-    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
-    Window().timerResponse_Timer();
-    ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+    ASSERT_NO_FATAL_FAILURE(ProgramFirmwareToFormatting());
 
     boot.Core().SetDropAcks(1);
     Window().timerResponse_Timer();
@@ -302,6 +297,79 @@ TEST_F(ProgFlashTest, BootVersionJobShowsTheVersionAndCanRunAgain)
     Window().buttonOK_Click();
     EXPECT_EQ(Window().flashStage(), FlashStage::StageBootVersion);
     PowerCycle();
+}
+
+// The busy pointer (over every window while an image is read and while the flash data is
+// formatted) is back to normal however the job ends: done, refused with a message, or
+// cancelled while formatting; and every message box of the way out shows the normal pointer.
+TEST_F(ProgFlashTest, BusyPointerIsBackToNormalHoweverTheJobEnds)
+{
+    struct Recorder final : Platform::BusyPointerService {
+        Platform::WidgetBusyPointer widget;
+        int shown = 0;
+        void ShowBusyPointer(bool busy) override
+        {
+            widget.ShowBusyPointer(busy);
+            shown += busy ? 1 : 0;
+        }
+        void ShowBusyPointerOver(QObject& window, bool busy) override
+        {
+            widget.ShowBusyPointerOver(window, busy);
+        }
+    } recorder;
+    Platform::BusyPointerService* previous = Platform::SetBusyPointerService(&recorder);
+    std::vector<bool> busyAtBox;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        busyAtBox.push_back(QApplication::overrideCursor() != nullptr);
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        int shownAtLeast;
+    };
+    const Case cases[] = {
+        {"done",
+         [&] {
+             ProgramFirmwareToRestore();
+             AnswerJob(true);
+             AnswerRead(true);
+             ASSERT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+         },
+         2},
+        {"refused image file",
+         [&] {
+             AppState::CodeFileName = WriteFile("refused.bin", fwtest::FirmwareBytes(65537, 1, kCodeLength));
+             ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+             Window().buttonOK_Click();
+             AnswerRead(true);
+             ASSERT_EQ(boxes.Boxes().size(), 1u);
+         },
+         1},
+        {"cancelled while formatting",
+         [&] {
+             AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
+             ASSERT_NO_FATAL_FAILURE(ProgramFirmwareToFormatting());
+             ASSERT_NE(QApplication::overrideCursor(), nullptr) << "no busy pointer while formatting";
+             boxes.Answer(MsgResult::Cancel); // no second try
+             boxes.Answer(MsgResult::No);     // nor the restore of the kept parameters
+             Window().buttonCancel_Click();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        busyAtBox.clear();
+        recorder.shown = 0;
+        c.run();
+        EXPECT_FALSE(Window().loaded);
+        EXPECT_GE(recorder.shown, c.shownAtLeast);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(busyAtBox, std::vector<bool>(busyAtBox.size(), false));
+        Window().Unload();
+    }
+    boxes.SetWhileOpen(nullptr);
+    Platform::SetBusyPointerService(previous);
 }
 
 } // namespace

@@ -98,13 +98,31 @@ protected:
         ASSERT_EQ(State(), FlashJobState::BootRequest);
     }
 
-    // From the modem switched on through banner and statistics to the first sector sent.
-    void StartSectorWriting()
+    // From the modem switched on through banner and statistics to the flash data being
+    // formatted.
+    void ReachFormatting()
     {
         Window().timerResponse_Timer(); // boot request
         ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
         Window().timerResponse_Timer(); // statistics
         ASSERT_TRUE(UntilState(FlashJobState::Formatting));
+    }
+
+    // A firmware job from OK through the read and the factory defaults to the formatting.
+    void ProgramFirmwareToFormatting()
+    {
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(true);
+        AnswerJob(true);
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(ReachFormatting());
+    }
+
+    // From the modem switched on through banner and statistics to the first sector sent.
+    void StartSectorWriting()
+    {
+        ASSERT_NO_FATAL_FAILURE(ReachFormatting());
         Window().timerResponse_Timer(); // first sector
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
     }

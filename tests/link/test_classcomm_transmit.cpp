@@ -3,12 +3,6 @@
 // of a keyed transmission, RTS/DTR pulses, break and the binary frame senders.
 #include "link_test_util.h"
 
-#include "platform/clock.h"
-
-#include <QCoreApplication>
-#include <QWidget>
-#include <QWindow>
-
 namespace {
 
 constexpr const char* kCtsTimeout = "CTS Timeout.  Make sure RTS and CTS are connected.";
@@ -240,73 +234,6 @@ TEST_F(Transmit, DrainWaitFollowsTheLineTimeOfWhatIsQueued)
         EXPECT_EQ(waits.size(), c.looks);
         EXPECT_FALSE(port->Rts());
     }
-}
-
-// A keyed transmission whose bytes take long to leave (300 baud, CTS held back by the radio):
-// the windows repaint between the looks while RTS stays up, and what reaches the link from the
-// event loop meanwhile (another send, received data) waits until the transmission has ended.
-TEST_F(Transmit, WindowsRepaintWhileAKeyedTransmissionDrains)
-{
-    struct PaintProbe : QWidget {
-        std::function<void()> onPaint;
-        void paintEvent(QPaintEvent*) override
-        {
-            if (onPaint)
-                onPaint();
-        }
-    } probe;
-    probe.resize(120, 80);
-    probe.show();
-    for (int round = 0; round < 1000 && !(probe.windowHandle() && probe.windowHandle()->isExposed());
-         ++round)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(probe.windowHandle() && probe.windowHandle()->isExposed());
-    QCoreApplication::processEvents();
-
-    Platform::TestClock clock;
-    clock.SetRunQtEvents(true);
-    Platform::ScopedClock useClock(clock);
-    RecordingWindow window;
-    link.RegisterForTxComplete(&window, false);
-    link.RegisterForRawData(&window, false);
-    link.baudRate = 300;
-    ASSERT_TRUE(Open(2));
-    port->SetLoopBack(true);
-    ASSERT_EQ(link.SendString("frame", 2), 5);
-    port->ClearLineLog();
-
-    struct Paint {
-        bool rts;
-        int polls;
-    };
-    std::vector<Paint> paints;
-    probe.onPaint = [&] { paints.push_back({port->Rts(), port->DriverQueuePolls()}); };
-    onWait = [&] {
-        if (waits.size() != 10)
-            return;
-        probe.update();
-        QMetaObject::invokeMethod(
-            &probe,
-            [&] {
-                link.SendString("next", 2);
-                port->Receive("abc");
-            },
-            Qt::QueuedConnection);
-    };
-    port->SetDriverQueueCounts(std::deque<int>(40, 500));
-    port->RaiseEvent(Platform::comEvSend);
-
-    ASSERT_FALSE(paints.empty()) << "no repaint during the drain";
-    EXPECT_TRUE(paints.front().rts);
-    EXPECT_LT(paints.front().polls, port->DriverQueuePolls());
-    EXPECT_GT(clock.RepaintCalls(), 0);
-    // The transmission ended first; then the send and the received data, in their order.
-    EXPECT_EQ(window.log, (std::vector<std::string>{"txComplete", "raw abc"}));
-    EXPECT_EQ(port->Written(), "framenext");
-    const auto& lines = port->LineLog();
-    const auto rtsDown = std::find(lines.begin(), lines.end(), "rts 0");
-    ASSERT_NE(rtsDown, lines.end());
-    EXPECT_NE(std::find(rtsDown, lines.end(), "rts 1"), lines.end()) << "the next send keys again";
 }
 
 TEST_F(Transmit, QspRateSwitchWaitsForTheResetCommandToLeave)

@@ -29,7 +29,6 @@ public:
     void EnableSettings(bool idle) override { settingsIdle = idle; }
     std::string RemoteAddressField() override { return address; }
     double BlocksToSendField() override { return blocksField; }
-    void SetBusyCursor(bool) override {}
 };
 
 class PingTestEngineTest : public ::testing::Test {

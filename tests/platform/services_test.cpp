@@ -1,10 +1,22 @@
 // Locale, clock and dialog dispatch, and the scripted responder tests rely on.
+#include "platform/busypointer.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/locale.h"
 #include "scripted_responder.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +62,70 @@ TEST(Clock, TestClockWrapsAndRunsItsHookInsideWaits)
     while (Platform::SecondsSinceMidnight() - start < 1.0)
         Platform::DoEvents();
     EXPECT_EQ(clock.ProcessEventsCalls(), 8); // 4 waits, each with one nested yield
+}
+
+// The wait that lets the windows repaint, on the test clock: work already posted runs in its
+// round, a timer that is due waits until the wait is over, and the clock moves on by the
+// seconds waited (none for no number or less than nothing).
+TEST(Clock, RepaintingWaitRunsPostedWorkHoldsTimersAndMovesTheTestClock)
+{
+    Platform::TestClock clock(100.0);
+    clock.SetRunQtEvents(true);
+    Platform::ScopedClock installed(clock);
+    QObject context;
+    std::vector<std::string> log;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { log.push_back("timer"); });
+    timer.start(0);
+    QMetaObject::invokeMethod(&context, [&] { log.push_back("posted"); }, Qt::QueuedConnection);
+
+    Platform::WaitLettingWindowsRepaint(0.2);
+    EXPECT_EQ(log, std::vector<std::string>{"posted"});
+    EXPECT_DOUBLE_EQ(clock.SecondsSinceMidnight(), 100.2);
+    for (const double nothing : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()})
+        Platform::WaitLettingWindowsRepaint(nothing);
+    EXPECT_EQ(clock.RepaintCalls(), 4);
+    EXPECT_DOUBLE_EQ(clock.RepaintSeconds(), 0.2);
+
+    for (int round = 0; round < 100 && log.size() < 2; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "timer"}));
+}
+
+// The busy pointer over every window and over one window: scopes nest per place, the service
+// that showed it takes it back, and a window that goes first takes its pointer with it.
+TEST(BusyPointer, ScopesNestPerPlaceAndAlwaysEnd)
+{
+    struct Recorder final : Platform::BusyPointerService {
+        std::vector<std::string> log;
+        void ShowBusyPointer(bool busy) override { log.push_back(busy ? "all busy" : "all normal"); }
+        void ShowBusyPointerOver(QObject& window, bool busy) override
+        {
+            log.push_back(window.objectName().toStdString() + (busy ? " busy" : " normal"));
+        }
+    } recorder;
+    Platform::BusyPointerService* previous = Platform::SetBusyPointerService(&recorder);
+    QObject a;
+    a.setObjectName("a");
+    auto b = std::make_unique<QObject>();
+    b->setObjectName("b");
+    {
+        const Platform::ScopedBusyPointer all;
+        const Platform::ScopedBusyPointer overA(a);
+        {
+            const Platform::ScopedBusyPointer allAgain;
+            const Platform::ScopedBusyPointer overAAgain(a);
+            const Platform::ScopedBusyPointer overB(*b);
+        }
+        std::optional<Platform::ScopedBusyPointer> held;
+        held.emplace(*b);
+        b.reset(); // the window goes while its pointer is shown
+        held.reset();
+    }
+    Platform::SetBusyPointerService(previous);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"all busy", "a busy", "b busy", "b normal",
+                                                      "b busy", "a normal", "all normal"}));
 }
 
 TEST(Clock, ScopedClockRestoresTheOneBefore)

@@ -240,14 +240,19 @@ void FakeSerialControl::PollEvents()
 {
     if (!open_ || !pollRaisesLines_)
         return;
+    const std::weak_ptr<const bool> life = life_;
     if (Cts() != polledCts_) {
         polledCts_ = Cts();
         RaiseEvent(Platform::comEvCTS);
     }
+    if (life.expired())
+        return;
     if (open_ && Dsr() != polledDsr_) {
         polledDsr_ = Dsr();
         RaiseEvent(Platform::comEvDSR);
     }
+    if (life.expired())
+        return;
     if (open_ && cd_ != polledCd_) {
         polledCd_ = cd_;
         RaiseEvent(Platform::comEvCD);

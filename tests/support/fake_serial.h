@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,8 @@ private:
     std::vector<bool> rtsHistory_;
     std::vector<std::string> lineLog_;
     std::function<void()> handler_;
+    // Expires with the fake: a handler may end the link that owns it.
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     std::function<void(const std::string&)> onWrite_;
     std::string lastError_;
 };

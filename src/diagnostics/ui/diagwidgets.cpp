@@ -101,14 +101,6 @@ std::string ComboText(const QComboBox& combo)
     return FromQt(combo.currentText());
 }
 
-void SetBusyPointer(QWidget& window, bool busy)
-{
-    if (busy)
-        window.setCursor(Qt::BusyCursor);
-    else
-        window.unsetCursor();
-}
-
 void LayoutAboveButtons(QWidget& window, QLayout* body, std::initializer_list<QPushButton*> buttons)
 {
     auto* row = new QHBoxLayout;

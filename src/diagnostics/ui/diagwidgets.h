@@ -59,7 +59,4 @@ std::int16_t ItemData(const QComboBox& combo, int index);
 // The text of a combo box (its edit text when it has one) as bytes.
 std::string ComboText(const QComboBox& combo);
 
-// The arrow with hourglass while a window waits, the window's normal pointer otherwise.
-void SetBusyPointer(QWidget& window, bool busy);
-
 } // namespace DiagWidgets

@@ -251,7 +251,7 @@ void formOffLine::ApplyDesignState()
     timerResponse->stop();
     timerResponse->setInterval(DesignResponseInterval);
     timerTxDisplay->stop();
-    unsetCursor();
+    SetBusy(false);
 }
 
 void formOffLine::Form_Load()
@@ -380,7 +380,7 @@ bool formOffLine::Form_Unload()
     link.DeRegisterForAll(this);
     unitStatus.clear();
     parmList.clear();
-    unsetCursor();
+    SetBusy(false);
     return true;
 }
 
@@ -580,9 +580,13 @@ void formOffLine::SetProgress(int percent)
     panelProgress->SetFloodPercent(percent);
 }
 
+// The busy pointer over this window, from one step to a later one.
 void formOffLine::SetBusy(bool busy)
 {
-    DiagWidgets::SetBusyPointer(*this, busy);
+    if (!busy)
+        busyPointer_.reset();
+    else if (!busyPointer_)
+        busyPointer_.emplace(*this);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -23,8 +23,10 @@
 #include "modem/ui/stationreset.h"
 #include "paramui/parmservices.h"
 #include "params/modemparmimage.h"
+#include "platform/busypointer.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -285,4 +287,6 @@ private:
     void SetBusy(bool busy);
     void ApplyDesignState();
     void WriteLog();
+
+    std::optional<Platform::ScopedBusyPointer> busyPointer_; // over this window while it holds one
 };

@@ -238,7 +238,6 @@ void formOnLine::ApplyDesignState()
     gridRxData->setRowCount(DesignGridRows);
     timerResponse->stop();
     timerResponse->setInterval(DesignResponseInterval);
-    unsetCursor();
 }
 
 void formOnLine::Form_Load()
@@ -373,7 +372,6 @@ bool formOnLine::Form_Unload()
     idListSaved = optionIdList->isChecked();
     slottedSaved = optionDisplaySlot->isChecked();
     store.Clear();
-    unsetCursor();
     return true;
 }
 

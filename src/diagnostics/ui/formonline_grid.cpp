@@ -9,6 +9,7 @@
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textfit.h"
 #include "modem/ui/shortidcombo.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
 #include <QComboBox>
@@ -156,20 +157,21 @@ void formOnLine::ClearGrid()
 
 void formOnLine::RedisplayAll()
 {
-    DiagWidgets::SetBusyPointer(*this, true);
-    ClearGrid();
-    const int count = store.ringCount;
-    for (int i = 0; i < count && loaded; ++i) {
-        const OnlineDiagRecord* record = store.Oldest(i);
-        if (record == nullptr)
-            break;
-        if (FilterMode() == Diagnostics::IdFilterMode::Off || PassesIdFilter(record->UnitId))
-            DisplayRecord(*record);
-        if (count > 1)
-            panelProgress->SetFloodPercent(i * 100 / (count - 1));
+    {
+        const Platform::ScopedBusyPointer busy(*this);
+        ClearGrid();
+        const int count = store.ringCount;
+        for (int i = 0; i < count && loaded; ++i) {
+            const OnlineDiagRecord* record = store.Oldest(i);
+            if (record == nullptr)
+                break;
+            if (FilterMode() == Diagnostics::IdFilterMode::Off || PassesIdFilter(record->UnitId))
+                DisplayRecord(*record);
+            if (count > 1)
+                panelProgress->SetFloodPercent(i * 100 / (count - 1));
+        }
+        panelProgress->SetFloodPercent(0);
     }
-    panelProgress->SetFloodPercent(0);
-    DiagWidgets::SetBusyPointer(*this, false);
     gridRxData->verticalScrollBar()->setValue(0);
 }
 
@@ -272,20 +274,21 @@ void formOnLine::WriteLog()
     if (!mode)
         return;
     ReportFile::Writer log(logFileName, *mode);
-    DiagWidgets::SetBusyPointer(*this, true);
-    log.WriteLine(Diagnostics::kOnlineLogHeader);
-    for (int row = 0; row < nextRow; ++row) {
-        std::array<std::string, Diagnostics::kGridColumns> cells;
-        for (int column = 0; column < Diagnostics::kGridColumns; ++column)
-            cells[static_cast<std::size_t>(column)] = CellText(row, column);
-        log.WriteLine(Diagnostics::FormatLogLine(cells));
-        if (nextRow > 1)
-            panelProgress->SetFloodPercent(row * 100 / (nextRow - 1));
-        if (!loaded)
-            break;
+    {
+        const Platform::ScopedBusyPointer busy(*this);
+        log.WriteLine(Diagnostics::kOnlineLogHeader);
+        for (int row = 0; row < nextRow; ++row) {
+            std::array<std::string, Diagnostics::kGridColumns> cells;
+            for (int column = 0; column < Diagnostics::kGridColumns; ++column)
+                cells[static_cast<std::size_t>(column)] = CellText(row, column);
+            log.WriteLine(Diagnostics::FormatLogLine(cells));
+            if (nextRow > 1)
+                panelProgress->SetFloodPercent(row * 100 / (nextRow - 1));
+            if (!loaded)
+                break;
+        }
+        log.WriteLine("");
+        log.Close();
     }
-    log.WriteLine("");
-    log.Close();
-    DiagWidgets::SetBusyPointer(*this, false);
     finish();
 }

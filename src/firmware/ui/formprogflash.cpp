@@ -10,7 +10,6 @@
 #include "link/classcomm.h"
 #include "link/rings.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -170,15 +169,13 @@ void formProgFlash::StartResponseTimer()
     timerResponse->start();
 }
 
+// The busy pointer over every window, from one step of the job to a later one.
 void formProgFlash::SetBusyPointer(bool busy)
 {
-    if (busy == busyPointer_ || QApplication::instance() == nullptr)
-        return;
-    busyPointer_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (!busy)
+        busyPointer_.reset();
+    else if (!busyPointer_)
+        busyPointer_.emplace();
 }
 
 void formProgFlash::Send(std::string_view text)
@@ -305,6 +302,8 @@ void formProgFlash::Form_Activate()
 
 bool formProgFlash::Form_Unload()
 {
+    // The job ends here: the normal pointer is back before any question below.
+    SetBusyPointer(false);
     if (vars_.parmsAtRisk) {
         // Closed in the middle of a job: what was kept is offered for saving, not dropped.
         LeaveBootloader();
@@ -320,7 +319,6 @@ bool formProgFlash::Form_Unload()
     vars_.statistics = BootloaderStatistics{};
     vars_.sectorTable = ProgFlash::SectorTable{};
     rx_ = ProgFlash::BootloaderReplyDecoder{};
-    SetBusyPointer(false);
     if (!buttonOK->isEnabled()) {
         link.RestoreTcpUseZovaPort();
         link.RestoreTcpUseIpPort();

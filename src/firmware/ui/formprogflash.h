@@ -25,9 +25,11 @@
 #include "link/swapports.h"
 #include "paramui/parmservices.h"
 #include "params/modemparmimage.h"
+#include "platform/busypointer.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Panel3D;
@@ -212,5 +214,5 @@ private:
     ProgFlashJobVars vars_;
     ProgFlash::BootloaderReplyDecoder rx_;  // the bootloader text received and not yet complete
     ProgFlash::PrepareResult prepareResult_ = ProgFlash::PrepareResult::Ok;
-    bool busyPointer_ = false;
+    std::optional<Platform::ScopedBusyPointer> busyPointer_; // shown while it holds one
 };

@@ -325,6 +325,8 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
 
 void formProgFlash::AskRetry(bool parmsMayBeLost)
 {
+    // The step under way has ended: the question comes with the normal pointer.
+    SetBusyPointer(false);
     auto& v = vars_;
     std::string question = "Do you want to try to Program the Flash Again?";
     if (v.failureCount < RecommendRetryBelow)

@@ -5,7 +5,6 @@
 #include "link/classcomm.h"
 #include "linktests/ui/testwindowkit.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -208,12 +207,4 @@ std::string formPingTest::RemoteAddressField()
 double formPingTest::BlocksToSendField()
 {
     return textNumOfBlocks->Value();
-}
-
-void formPingTest::SetBusyCursor(bool busy)
-{
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }

@@ -73,5 +73,4 @@ public:
     void EnableSettings(bool idle) override;
     std::string RemoteAddressField() override;
     double BlocksToSendField() override;
-    void SetBusyCursor(bool busy) override;
 };
