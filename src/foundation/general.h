@@ -321,8 +321,8 @@ std::uint32_t ParseIpAddress(std::string_view text, std::int16_t parts);
 // Timed wait
 // ---------------------------------------------------------------------------------------
 
-// Waits the given seconds by the clock (platform/clock.h), across midnight as well; with
-// yieldEvents set, pending events run while it waits.
+// Waits the given seconds by the clock (platform/clock.h), across midnight as well, to the
+// precision of the clock; with yieldEvents set, pending events run while it waits.
 void Delay(float seconds, bool yieldEvents);
 
 } // namespace General

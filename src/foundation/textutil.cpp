@@ -322,17 +322,18 @@ void Delay(float seconds, bool yieldEvents)
     // Waits of a day or more, or no real number, are not waited for.
     if (!std::isfinite(seconds) || seconds <= 0.0f)
         return;
-    if (seconds > 86399.0f)
-        seconds = 86399.0f;
-    float previous = static_cast<float>(Platform::SecondsSinceMidnight());
-    float endTime = previous + seconds;
+    // The times are kept in double precision: late in the day a single-precision time moves in
+    // steps of several milliseconds, which would end a short wait at once.
+    const double length = std::min(static_cast<double>(seconds), 86399.0);
+    double previous = Platform::SecondsSinceMidnight();
+    double endTime = previous + length;
     bool mustWrap = false;
-    if (endTime > 86399.0f) {
-        endTime -= 86399.0f;
+    if (endTime > 86399.0) {
+        endTime -= 86399.0;
         mustWrap = true;
     }
     for (;;) {
-        const float now = static_cast<float>(Platform::SecondsSinceMidnight());
+        const double now = Platform::SecondsSinceMidnight();
         if (mustWrap && now < previous)
             mustWrap = false; // the clock has passed midnight
         previous = now;

@@ -238,4 +238,24 @@ TEST(Delay, WaitsByTheClockAndAcrossMidnight)
     EXPECT_NEAR(clock.SecondsSinceMidnight(), 101.0, 1e-9);
 }
 
+TEST(Delay, ShortWaitsLateInTheDayLastAsLongAsAsked)
+{
+    // At 23:00 a single-precision time of day moves in steps of about 8 ms: a wait worked out
+    // in it would end at once or last twice as long as asked.
+    struct Case {
+        float seconds;
+        bool yieldEvents;
+    };
+    for (const Case c : {Case{0.001f, false}, Case{0.005f, false}, Case{0.005f, true}, Case{0.1f, true}}) {
+        SCOPED_TRACE(c.seconds);
+        Platform::TestClock clock(82800.0);
+        Platform::ScopedClock installed(clock);
+        clock.SetAdvancePerRead(0.0001);
+        General::Delay(c.seconds, c.yieldEvents);
+        const double waited = clock.SecondsSinceMidnight() - 82800.0;
+        EXPECT_GE(waited, c.seconds - 1e-6);
+        EXPECT_LE(waited, c.seconds + 0.0005);
+    }
+}
+
 } // namespace
