@@ -38,6 +38,10 @@
 
 int main(int argc, char** argv)
 {
+#if !defined(STARTUP_CHILD_BARE) && !defined(STARTUP_CHILD_CHROME)
+    // As main() does: the font configuration read while the application object is made.
+    const FontWarmUp fontWarmUp;
+#endif
     QApplication app(argc, argv);
 #if defined(STARTUP_CHILD_BARE) || defined(STARTUP_CHILD_CHROME)
     auto window = std::make_unique<QMainWindow>();
@@ -60,8 +64,6 @@ int main(int argc, char** argv)
 #else
     if (argc < 2)
         return 2;
-    // As main() does: the font listing beside the window's construction.
-    const FontDatabaseWarmUp fontWarmUp;
     ConfigureApplication();
     Platform::InstallWidgetDialogs();
     Platform::InstallWidgetBusyPointer();

@@ -1,5 +1,5 @@
 # Installs the Debian packages the build needs when any is missing. Sourced by scripts/run and scripts/test.
-PACKAGES="g++ cmake ninja-build pkg-config python3 qt6-base-dev qt6-serialport-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
+PACKAGES="g++ cmake ninja-build pkg-config python3 qt6-base-dev qt6-serialport-dev libgl-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,27 +1,20 @@
 #include "app/fontwarmup.h"
 
-#include <QFontDatabase>
-#include <QStringList>
+#include <fontconfig/fontconfig.h>
 
-#include <exception>
 #include <system_error>
 
-FontDatabaseWarmUp::FontDatabaseWarmUp()
+FontWarmUp::FontWarmUp()
 {
     try {
-        thread_ = std::thread([] {
-            try {
-                QFontDatabase::families();
-            } catch (const std::exception&) {
-                // Out of memory while listing: the main thread lists them again when needed.
-            }
-        });
+        // A failure leaves no configuration behind; Qt then reads it itself and reports it.
+        thread_ = std::thread([] { FcInit(); });
     } catch (const std::system_error&) {
-        // No thread to be had: the fonts are listed when first needed.
+        // No thread to be had: the configuration is read when the fonts are first listed.
     }
 }
 
-FontDatabaseWarmUp::~FontDatabaseWarmUp()
+FontWarmUp::~FontWarmUp()
 {
     if (thread_.joinable())
         thread_.join();

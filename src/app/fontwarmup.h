@@ -1,25 +1,26 @@
-// Fills the font database on a thread of its own while the main window is built.
+// Reads the desktop's font configuration on a thread of its own while the application object
+// and the main window are built.
 //
-// Reading the desktop's font configuration and listing its fonts is the largest single step of
-// start-up, and nothing needs it until the first text is measured (the status bar's panels,
-// after the toolbar's pictures are loaded). Started right after the application object, the
-// listing runs beside the window's construction; the first text measured then waits only for
-// what is left of it. The font database's functions are thread-safe, so the main thread simply
-// waits on it if it gets there first. What the operator sees does not change.
+// Reading the font configuration (a few dozen configuration files and the font caches) is the
+// largest single step of start-up, and nothing needs it until the first text is measured (the
+// status bar's panels, after the toolbar's pictures are loaded). Started first thing in main(),
+// it runs beside the application object's construction; when Qt lists the fonts it finds the
+// configuration read. Font configuration loading is thread-safe: should Qt get there first it
+// simply reads its own. What the operator sees does not change.
 #pragma once
 
 #include <thread>
 
-class FontDatabaseWarmUp {
+class FontWarmUp {
 public:
-    // Starts the listing; needs the application object. Without a thread (the system refuses
-    // one) the fonts are listed on first use, as without this object.
-    FontDatabaseWarmUp();
-    // Waits for the listing to end: the object must go before the application object.
-    ~FontDatabaseWarmUp();
+    // Starts the reading. Without a thread (the system refuses one) the configuration is read
+    // when the fonts are first listed, as without this object.
+    FontWarmUp();
+    // Waits for the reading to end.
+    ~FontWarmUp();
 
-    FontDatabaseWarmUp(const FontDatabaseWarmUp&) = delete;
-    FontDatabaseWarmUp& operator=(const FontDatabaseWarmUp&) = delete;
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
 
 private:
     std::thread thread_;

@@ -10,9 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // The font configuration is read while the application object is made.
+    const FontWarmUp fontWarmUp;
     QApplication app(argc, argv);
-    // Declared after the application object, so it waits for its thread before that goes.
-    const FontDatabaseWarmUp fontWarmUp;
     ConfigureApplication();
     Platform::InstallWidgetDialogs();
     Platform::InstallWidgetBusyPointer();
