@@ -1027,7 +1027,6 @@ void formRadioParms::Form_Load()
                                                       optionSa7026Synth})
         w->setEnabled(ProductionMode);
     comboModemType->setEnabled(EngineerMode);
-    freqPictureHeight = static_cast<std::int16_t>(std::min(pictureFreq->height(), 32767));
     tabModemRadioParms->setCurrentIndex(PageModem);
     firstFreqField = textRxFreq[0];
     {

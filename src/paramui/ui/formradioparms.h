@@ -62,7 +62,6 @@ public:
     bool handlersActive = false;
     std::int16_t firstChanShown = 0;
     std::int16_t firstChanInRows = 0;
-    std::int16_t freqPictureHeight = 0;
     bool multiChannel = false;
     // Frequency rows shown now (1 for a single-channel set); the rows filled from
     // firstChanInRows are these.
