@@ -322,7 +322,8 @@ std::uint32_t ParseIpAddress(std::string_view text, std::int16_t parts);
 // ---------------------------------------------------------------------------------------
 
 // Waits the given seconds by the clock (platform/clock.h), across midnight as well, to the
-// precision of the clock; with yieldEvents set, pending events run while it waits.
+// precision of the clock; with yieldEvents set, pending events run while it waits. The thread
+// rests between its looks at the clock (Platform::Rest) rather than spinning.
 void Delay(float seconds, bool yieldEvents);
 
 } // namespace General

@@ -341,6 +341,10 @@ void Delay(float seconds, bool yieldEvents)
             return;
         if (yieldEvents)
             Platform::DoEvents();
+        // The thread rests between looks at the clock instead of spinning: up to the end of
+        // the wait, and at most a millisecond while events are let run.
+        const double restMost = yieldEvents ? 0.001 : 0.005;
+        Platform::Rest(mustWrap ? restMost : std::min(endTime - now, restMost));
     }
 }
 

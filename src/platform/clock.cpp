@@ -58,6 +58,9 @@ protected:
 
 bool running = false; // a repaint round is under way
 
+// The longest rest in one call: a caller looks at the time of day between rests.
+constexpr double kMostRestSeconds = 0.005;
+
 // Seconds a wait lasts: none for no number or 0 and less, at most a day.
 double WaitSeconds(double seconds)
 {
@@ -115,6 +118,11 @@ void DoEvents()
     CurrentClock().ProcessEvents();
 }
 
+void Rest(double seconds)
+{
+    CurrentClock().Rest(seconds);
+}
+
 void WaitLettingWindowsRepaint(double seconds)
 {
     CurrentClock().WaitRepainting(seconds);
@@ -146,6 +154,13 @@ void SystemClock::WaitRepainting(double seconds)
         std::this_thread::sleep_for(std::min<Steady::duration>(end - now, slice));
         RunRepaintRound();
     }
+}
+
+void SystemClock::Rest(double seconds)
+{
+    const double length = std::min(WaitSeconds(seconds), kMostRestSeconds);
+    if (length > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(length));
 }
 
 TestClock::TestClock(double seconds)
@@ -187,6 +202,11 @@ void TestClock::ProcessEvents()
     }
     if (runQtEvents_ && QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void TestClock::Rest(double /*seconds*/)
+{
+    ++restCalls_;
 }
 
 void TestClock::WaitRepainting(double seconds)

@@ -16,11 +16,15 @@ public:
     // Waits the given seconds while the windows repaint and everything else is held back
     // (see WaitLettingWindowsRepaint).
     virtual void WaitRepainting(double seconds) = 0;
+    // Lets the thread rest for the given seconds (a few milliseconds at most): nothing runs.
+    virtual void Rest(double seconds) = 0;
 };
 
 // The clock in use (the system clock unless a test installed another).
 double SecondsSinceMidnight();
 void DoEvents();
+// Lets the thread rest through the clock in use (see Clock::Rest).
+void Rest(double seconds);
 // Waits the given seconds (up to a day; none for 0, less or no number) through the clock in
 // use, letting the windows repaint meanwhile: the thread sleeps in slices of at most
 // kRepaintSliceSeconds and after each slice runs one round in which the window system's
@@ -42,6 +46,7 @@ public:
     double SecondsSinceMidnight() override;
     void ProcessEvents() override;
     void WaitRepainting(double seconds) override;
+    void Rest(double seconds) override;
 };
 
 // A clock that only moves when told to. Time wraps at midnight like the real one.
@@ -59,6 +64,8 @@ public:
     // is on, and moves the clock on by the seconds waited (none for 0 or less): no wall time
     // passes and the thread never sleeps.
     void WaitRepainting(double seconds) override;
+    // Counts its calls only: the clock moves by its reads' step and the hooks, as before.
+    void Rest(double seconds) override;
 
     void Set(double seconds);
     void Advance(double seconds);
@@ -72,12 +79,14 @@ public:
     // Also let Qt's real events run inside ProcessEvents (off by default).
     void SetRunQtEvents(bool on) { runQtEvents_ = on; }
     int ProcessEventsCalls() const { return processEventsCalls_; }
+    int RestCalls() const { return restCalls_; }
     void SetAdvancePerRead(double seconds) { advancePerRead_ = seconds; }
 
 private:
     double seconds_ = 0.0;
     double advancePerRead_ = 0.0;
     int processEventsCalls_ = 0;
+    int restCalls_ = 0;
     int repaintCalls_ = 0;
     double repaintSeconds_ = 0.0;
     int reads_ = 0;

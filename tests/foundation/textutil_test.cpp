@@ -238,7 +238,7 @@ TEST(Delay, WaitsByTheClockAndAcrossMidnight)
     EXPECT_NEAR(clock.SecondsSinceMidnight(), 101.0, 1e-9);
 }
 
-TEST(Delay, ShortWaitsLateInTheDayLastAsLongAsAsked)
+TEST(Delay, ShortWaitsLateInTheDayLastAsLongAsAskedAndRestBetweenLooks)
 {
     // At 23:00 a single-precision time of day moves in steps of about 8 ms: a wait worked out
     // in it would end at once or last twice as long as asked.
@@ -252,6 +252,9 @@ TEST(Delay, ShortWaitsLateInTheDayLastAsLongAsAsked)
         Platform::ScopedClock installed(clock);
         clock.SetAdvancePerRead(0.0001);
         General::Delay(c.seconds, c.yieldEvents);
+        // Between two looks at the clock the thread rests: it does not spin.
+        // (one rest after each look but the one that ends it; the first read sets the end).
+        EXPECT_EQ(clock.RestCalls(), clock.Reads() - 2);
         const double waited = clock.SecondsSinceMidnight() - 82800.0;
         EXPECT_GE(waited, c.seconds - 1e-6);
         EXPECT_LE(waited, c.seconds + 0.0005);
