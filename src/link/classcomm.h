@@ -442,6 +442,7 @@ private:
     std::optional<DrainLooks> LetOutputLeave(bool pauseWhenEmpty);
     [[nodiscard]] bool WaitRepainting(float seconds);
     void RunHeldWork() noexcept;
+    [[nodiscard]] bool DropRtsWhenOutputHasLeft(bool pauseWhenEmpty);
     [[nodiscard]] bool EndKeyedTransmission();
     void ClearTransmitState();
     void Wait(float seconds, bool yieldEvents);

@@ -292,15 +292,13 @@ void classComm::OnCommEvent(int code)
         if (life.expired())
             return;
         if (ctsWaitTicks > 0 && cts && commCtrl) {
+            // Nothing left to send (an unkeyed send took the parked text along): the
+            // transmission ends once what is queued has left the line.
             if (FlushPendingTx()) {
-                if (!WaitRepainting(GetRtsHoldOffTime()))
+                if (!DropRtsWhenOutputHasLeft(false))
                     return;
-                if (commCtrl) {
-                    commCtrl->SetRTSEnable(false);
-                    if (const auto level = commCtrl->RTSEnable())
-                        rtsState = *level;
+                if (commCtrl)
                     commCtrl->SetHandshaking(Platform::comNone);
-                }
             }
         }
         if (ctsBusyTicks > 0 && !cts)
@@ -407,15 +405,10 @@ void classComm::TimerTick()
     // Wait for CTS after RTS was raised.
     if (ctsWaitTicks != 0 && commCtrl) {
         if (ctsState) {
-            if (FlushPendingTx()) {
-                if (!WaitRepainting(GetRtsHoldOffTime()))
-                    return;
-                if (commCtrl) {
-                    commCtrl->SetRTSEnable(false);
-                    if (const auto level = commCtrl->RTSEnable())
-                        rtsState = *level;
-                }
-            }
+            // Nothing left to send: RTS drops once what is queued has left the line (the flow
+            // control stays as it is).
+            if (FlushPendingTx() && !DropRtsWhenOutputHasLeft(false))
+                return;
         } else if (--ctsWaitTicks <= 0) {
             ctsWaitTicks = 0;
             commCtrl->SetRTSEnable(false);

@@ -293,13 +293,14 @@ void classComm::RunHeldWork() noexcept
     }
 }
 
-// The end of a keyed transmission: let the output leave the line, hold RTS a little longer
-// when it had left already, then drop RTS and the flow control.
-bool classComm::EndKeyedTransmission()
+// Lets the output leave the line, holds RTS a little longer when it had left already (the
+// first look found the queue empty), then drops RTS. RTS never drops while characters are
+// still queued: the radio would stop sending in the middle of them.
+bool classComm::DropRtsWhenOutputHasLeft(bool pauseWhenEmpty)
 {
     if (!commCtrl)
         return true;
-    const auto drain = LetOutputLeave(true);
+    const auto drain = LetOutputLeave(pauseWhenEmpty);
     if (!drain)
         return false;
     if (drain->looks == 1 && drain->firstCount == 0 && !WaitRepainting(GetRtsHoldOffTime()))
@@ -309,8 +310,19 @@ bool classComm::EndKeyedTransmission()
     commCtrl->SetRTSEnable(false);
     if (const auto level = commCtrl->RTSEnable())
         rtsState = *level;
-    commCtrl->SetHandshaking(Platform::comNone);
-    commCtrl->ClearError();
+    return true;
+}
+
+// The end of a keyed transmission: RTS drops once the output has left, and the flow control
+// with it.
+bool classComm::EndKeyedTransmission()
+{
+    if (!DropRtsWhenOutputHasLeft(true))
+        return false;
+    if (commCtrl) {
+        commCtrl->SetHandshaking(Platform::comNone);
+        commCtrl->ClearError();
+    }
     return true;
 }
 

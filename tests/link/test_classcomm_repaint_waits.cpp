@@ -289,6 +289,14 @@ TEST(LinkGoneDuringAWait, NothingTouchesItAgain)
              port.SetCts(true);
              link.timerCtrl_Timer();
          }},
+        {"drain when CTS comes with characters still queued", false,
+         [&](classComm& link, FakeSerialControl& port) {
+             link.SendString("a", 2);
+             link.SendString("b", 1);
+             queueThatNeverEmpties(port);
+             port.SetCts(true);
+             port.RaiseEvent(Platform::comEvCTS);
+         }},
         {"held received data whose window ends the link", true,
          [&](classComm& link, FakeSerialControl& port) {
              port.SetLoopBack(true);

@@ -3,6 +3,9 @@
 // of a keyed transmission, RTS/DTR pulses, break and the binary frame senders.
 #include "link_test_util.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* kCtsTimeout = "CTS Timeout.  Make sure RTS and CTS are connected.";
@@ -211,6 +214,79 @@ TEST_F(Transmit, KeyedTransmissionDrainsHoldsAndDropsRts)
     EXPECT_EQ(waits.size(), 3U);
     EXPECT_EQ(port->LineLog(),
               (std::vector<std::string>{"queue 30", "queue 10", "queue 0", "rts 0"}));
+}
+
+// A keyed send parked for CTS goes out ahead of an unkeyed send, so when CTS comes nothing is
+// left to send, but at a low rate the characters may still be on their way: RTS stays up until
+// the queue has emptied (no hold-off then), and with the queue already empty it is held up the
+// hold-off and then dropped. The queue here empties at the line rate as the waits pass.
+TEST_F(Transmit, CtsWithNothingLeftDropsRtsOnlyWhenTheQueueHasEmptied)
+{
+    struct Case {
+        const char* name;
+        bool tick; // the polling tick finds CTS, else the CTS event
+        bool queued; // the characters are still queued when CTS comes, else they have left
+        int handshakingAfter;
+    };
+    const Case cases[] = {
+        {"CTS event, characters queued", false, true, Platform::comNone},
+        {"polling tick, characters queued", true, true, Platform::comRTS},
+        {"CTS event, queue empty", false, false, Platform::comNone},
+        {"polling tick, queue empty", true, false, Platform::comRTS},
+    };
+    const std::string unkeyed(55, 'u'); // with the keyed text, half a second at 1200 baud
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.CloseCommPort();
+        link.baudRate = 1200; // 120 characters a second
+        ASSERT_TRUE(Open(2));
+        port->SetLoopBack(false);
+        port->SetCts(false);
+        Tick(); // the link sees CTS low
+        ASSERT_EQ(link.SendString("keyed", 2), 0);
+        ASSERT_TRUE(port->Rts());
+        ASSERT_EQ(link.SendString(unkeyed, 1), 60);
+        EXPECT_EQ(link.PendingTxText(), "");
+        EXPECT_EQ(port->TakeWritten(), "keyed" + unkeyed);
+
+        // Characters still queued (the waits are single precision: a little slack).
+        double queued = c.queued ? 60.0 : 0.0;
+        const auto left = [&] { return static_cast<int>(std::ceil(queued - 1e-3)); };
+        port->SetDriverQueueCounts({left()});
+        int waitsWithRtsDown = 0;
+        waits.clear();
+        onWait = [&] {
+            if (!port->Rts())
+                ++waitsWithRtsDown;
+            queued = std::max(0.0, queued - 120.0 * static_cast<double>(waits.back().first));
+            port->SetDriverQueueCounts({left()});
+        };
+        port->ClearLineLog();
+        port->SetCts(true);
+        if (c.tick)
+            Tick();
+        else
+            port->RaiseEvent(Platform::comEvCTS);
+        onWait = nullptr;
+
+        EXPECT_EQ(waitsWithRtsDown, 0);
+        EXPECT_FALSE(port->Rts());
+        EXPECT_EQ(port->Handshaking(), c.handshakingAfter);
+        // No wait came after RTS dropped: what is left in the queue went out with RTS low.
+        EXPECT_EQ(left(), 0) << "RTS dropped with characters queued";
+        EXPECT_EQ(port->LineLog().back(), "rts 0");
+        if (!c.queued) {
+            ASSERT_EQ(waits.size(), 1U);
+            EXPECT_FLOAT_EQ(waits[0].first, 0.1F);
+        } else {
+            // Half a second of 5 ms looks, and no hold-off after them.
+            EXPECT_EQ(waits.size(), 100U);
+            for (const auto& wait : waits)
+                EXPECT_FLOAT_EQ(wait.first, 0.005F);
+        }
+        EXPECT_EQ(port->Written(), "");
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
 }
 
 TEST_F(Transmit, DrainWaitFollowsTheLineTimeOfWhatIsQueued)
