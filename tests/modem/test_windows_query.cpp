@@ -122,6 +122,37 @@ TEST_F(MemoryWindow, OneTimeOutEndsTheReadWithoutResend)
     EXPECT_EQ(TestNumber(), "");
 }
 
+TEST_F(MemoryWindow, LateReplyToAnEarlierAddressIsNotShownForTheNextOne)
+{
+    main.menuEngReadMem_Click();
+    formMemRead& window = GlobalWindow<formMemRead>();
+    QObject::disconnect(window.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    window.textAddress->SetText("000F");
+    window.buttonRead_Click();
+    ASSERT_TRUE(Until([&] { return window.rule.cmdStep == formMemRead::StepIdle; }));
+    EXPECT_EQ(window.textValue->Text(), "0F");
+
+    // 0010 goes unanswered past its time-out; the Data field no longer shows 000F's value.
+    sim.SetSilent(true);
+    window.textAddress->setFocus();
+    QTest::keyClick(window.textAddress, Qt::Key_Up);
+    ASSERT_TRUE(Until([&] { return sim.Commands().size() == 2; }));
+    EXPECT_EQ(window.textValue->Text(), "");
+    window.timerResponse_Timer();
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+
+    QTest::keyClick(window.textAddress, Qt::Key_Up);
+    ASSERT_TRUE(Until([&] { return sim.Commands().size() == 3; }));
+    EXPECT_EQ(sim.Commands().back(), "MEM 0011");
+    // 0010's acknowledgement and value come late, then 0011's own.
+    const char ack = '\x06';
+    ASSERT_TRUE(pty.WriteMaster(ack + SimModem::Frame("P", 0, 's', "001:0010 A1", true)));
+    ASSERT_TRUE(pty.WriteMaster(ack + SimModem::Frame("P", 0, 's', "001:0011 5B", true)));
+    ASSERT_TRUE(Until([&] { return window.rule.cmdStep == formMemRead::StepIdle; }));
+    EXPECT_EQ(window.textValue->Text(), "5B");
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
+
 using MainWindowMenus = ModemWindowTest;
 
 TEST_F(MainWindowMenus, ItemsOpenTheWindowsAndTheEngineerMenuFollowsTheMode)

@@ -179,6 +179,8 @@ void formMemRead::SendMemoryRead()
         return;
     const std::int32_t step =
         CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? StepValue : StepAck;
+    requestedAddress = *address;
+    textValue->SetText("");
     rule.Send("MEM " + General::Hex4(*address), 0, step);
 }
 
@@ -198,8 +200,12 @@ void formMemRead::RxQspData(std::int16_t rxQspIndex)
         return;
     }
     if (rule.cmdStep == StepValue && CommandRetryRule::IsTextReply(*found)) {
-        std::int32_t echoedAddress = 0;
+        std::int32_t echoedAddress = -1;
         const std::int16_t value = Diagnostics::ParseMemoryReadReply(echoedAddress, found->data);
+        // A reply that names another address (a late answer to a read that timed out) is
+        // not this read's value: the read goes on waiting for its own.
+        if (echoedAddress != requestedAddress)
+            return;
         textValue->SetValue(value);
         // The timer runs on; it stops itself when it next fires with nothing outstanding.
         rule.cmdStep = StepIdle;

@@ -48,6 +48,9 @@ public:
     CommandRetryRule rule{*timerResponse};
     // A stepping key was pressed in the address field: its next change reads.
     bool readOnChange = false;
+    // The address of the read outstanding (or of the last read): only a reply that echoes
+    // it is shown, so a late reply to an earlier address is never taken for this one.
+    std::int32_t requestedAddress = -1;
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -65,6 +68,7 @@ public:
     void RxDecodedData(std::int16_t& rxOpCode, std::int16_t& rxLength,
                        RxDataArray& rxData) override;
 
-    // Sends "MEM <address>" unless a read is outstanding.
+    // Sends "MEM <address>" unless a read is outstanding; the Data field is emptied until the
+    // value comes.
     void SendMemoryRead();
 };
