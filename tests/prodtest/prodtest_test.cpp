@@ -164,6 +164,92 @@ TEST_F(ProdTestTest, F10SavesTheTuneSettingsThroughTheJobDialogUnlessItIsOpen)
     EXPECT_EQ(TransferParms, transfer);
 }
 
+// How the console comes to face a unit it has not read: F9 on the unit on the cable, or the
+// cable coming back (DSR low, then high) on another one; either way that unit does not answer
+// the read that follows.
+enum class NewUnit { ReadAgain, CableBack };
+
+class ProdTestUnreadUnit : public ProdTestTest, public ::testing::WithParamInterface<NewUnit> {
+protected:
+    // The transmitter time-out held by the unit on the cable.
+    int TxTimeoutHeld()
+    {
+        const auto& dev0 = sim.DeviceList(0);
+        const auto pair = std::find_if(dev0.begin(), dev0.end(), [](const auto& p) { return p.first == 31; });
+        return pair == dev0.end() ? -1 : pair->second;
+    }
+};
+
+TEST_P(ProdTestUnreadUnit, F10RefusesUntilTheUnitIsReadAndThenWritesThatUnitsOwnSet)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    ModemParmImage other = UnitImage();
+    other.Dev0.TxTimeout = 45;
+    LoadSim(other);
+    // The parameter format this program writes.
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    sim.SetSilent(true);
+    if (GetParam() == NewUnit::ReadAgain) {
+        int key = KeyCodes::KeyF9;
+        prod.Form_KeyDown(key, 0);
+    } else {
+        bool dsr = false;
+        prod.RxDsrChange(dsr);
+        dsr = true;
+        prod.RxDsrChange(dsr);
+        // Back before the read: the set held is the unit's that was unplugged.
+        int key = KeyCodes::KeyF10;
+        prod.Form_KeyDown(key, 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+        boxes.Clear();
+        // The console waits a few ticks for the unit to start, then reads it.
+        for (int tick = 0; tick <= 5; ++tick)
+            prod.timerResponse_Timer();
+    }
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.timerAutoStart_Timer();
+    for (int tick = 0; tick < 20 && service.loaded; ++tick)
+        service.timerResponse_Timer();
+    ASSERT_FALSE(service.loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+
+    // The set in the console is the unit tested before: F10 does not write it.
+    sim.SetSilent(false);
+    const ModemParmImage transfer = TransferParms;
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    int key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    ASSERT_EQ(boxes.Boxes().size(), 2U);
+    EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    EXPECT_FALSE(job.loaded);
+    EXPECT_EQ(TransferParms, transfer);
+
+    // Once read, F10 programs the unit with its own set: its values stay.
+    key = KeyCodes::KeyF9;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(WaitIdle(prod));
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    EXPECT_EQ(TransferParms.Dev0.TxTimeout, 45);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    EXPECT_EQ(boxes.Boxes().size(), 2U);
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    EXPECT_EQ(TxTimeoutHeld(), 45);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewUnits, ProdTestUnreadUnit,
+                         ::testing::Values(NewUnit::ReadAgain, NewUnit::CableBack),
+                         [](const ::testing::TestParamInfo<NewUnit>& info) {
+                             return std::string(info.param == NewUnit::ReadAgain ? "ReadAgain" : "CableBack");
+                         });
+
 TEST_F(ProdTestTest, DdePairCommandSelectsThePairOrLeavesIt)
 {
     ASSERT_TRUE(OpenInTestMode(prod));

@@ -492,6 +492,10 @@ void formProdTest::SaveTuneSettings()
                          Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
         return;
     }
+    // The record goes into the unit on the cable: only a set this console read from that
+    // unit may, never the one of the unit tested before nor an empty one.
+    if (!ParmsTakenOrRefuse())
+        return;
     ChannelRadioParms& r = radioParms;
     if (const auto point = SelectedPoint()) {
         const auto p = static_cast<std::size_t>(*point);

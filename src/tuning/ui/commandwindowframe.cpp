@@ -143,6 +143,9 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
     } else {
         stepState = options_.dsrLowState;
         rule.StopTimer();
+        // The cable may come back on another unit: the set held is no longer known to be
+        // the one on the cable until the read that follows the return.
+        parmsTaken = false;
     }
 }
 

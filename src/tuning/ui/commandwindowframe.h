@@ -85,8 +85,9 @@ public:
     // True once a read of the current parameters was started for the present connection.
     bool parmsRequested = false;
     // True once the last read of the current parameters succeeded and modemParms holds the
-    // modem's set: cleared at load and when a read starts. What the window sends from
-    // modemParms, or programs into the modem, waits for it.
+    // modem's set: cleared at load, when a read starts and when DSR drops (the cable may
+    // come back on another unit). What the window sends from modemParms, or programs into
+    // the modem, waits for it.
     bool parmsTaken = false;
     // The transmitter may be keyed by this window: a keying command went out and no "TXOFF"
     // was acknowledged since. The window sends "TXOFF" before it closes while it is set.
