@@ -5,19 +5,23 @@
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/parmfile.h"
 #include "platform/profile.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -311,14 +315,15 @@ TEST_F(Job, ResetWithoutRestartFrameFailsAfterElevenPeriods)
     EXPECT_FALSE(dialog.loaded);
 }
 
-TEST_F(Job, SeriesProgrammingOffersTheNextShortIdAfterAnUnansweredStep)
+TEST_F(Job, SeriesProgrammingMovesTheShortIdOnOnlyOnceAUnitIsProgrammed)
 {
     UserParms = unit;
-    UserParms.Dev0.OriginAddress = 254;
     TransferParms = UserParms;
     sim.SetReply("LIST", "001:nothing the list parser takes");
     ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::ProgramSeries, false, true));
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    dialog.textShortID->SetValue(1023);
     dialog.buttonOK_Click();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 3; }));
     ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateFirstRead + 2; }));
@@ -330,8 +335,20 @@ TEST_F(Job, SeriesProgrammingOffersTheNextShortIdAfterAnUnansweredStep)
     EXPECT_TRUE(dialog.loaded);
     EXPECT_EQ(dialog.state(), formParmsRdWr::StateIdle);
     EXPECT_EQ(dialog.labelRdWr->text(), formParmsRdWr::IdleCaption);
-    // A unit without wide short IDs wraps after 255.
-    EXPECT_EQ(dialog.textShortID->text(), "255");
+    EXPECT_EQ(dialog.textShortID->text(), "1023");
+
+    // OK again with the unit answering: it is programmed with the ID shown before the
+    // failure, and only then is the next one offered (wide short IDs wrap after 1023).
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    dialog.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return sim.ResetsDone() == 1; }, 15000));
+    ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateIdle; }));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    const std::map<int, int> dev0(sim.DeviceList(0).begin(), sim.DeviceList(0).end());
+    EXPECT_EQ(dev0.count(159) != 0 ? dev0.at(159) : -1, 3);
+    EXPECT_EQ(dev0.count(160) != 0 ? dev0.at(160) : -1, 255);
+    EXPECT_EQ(dialog.textShortID->text(), "0");
 }
 
 // The commands of the last run of a read: from the last banner request on.
@@ -344,14 +361,20 @@ std::vector<std::string> LastRun(const std::vector<std::string>& commands)
 }
 
 // Presses OK again from inside the link's delivery, right after the dialog has sent the
-// command of the step named: that command's reply cannot have come back yet.
+// command of the step named: that command's reply cannot have come back yet. beforePress
+// runs first (the operator's edit before the press).
 class PressAgainAtStep final : public CommSubscriber {
 public:
-    PressAgainAtStep(formParmsRdWr& dialog, std::int32_t step) : dialog_(dialog), step_(step) {}
+    PressAgainAtStep(formParmsRdWr& dialog, std::int32_t step, std::function<void()> beforePress = {})
+        : dialog_(dialog), step_(step), beforePress_(std::move(beforePress))
+    {
+    }
     void RxQspData(std::int16_t) override
     {
         if (!pressed && dialog_.state() == step_) {
             pressed = true;
+            if (beforePress_)
+                beforePress_();
             dialog_.buttonOK_Click();
         }
     }
@@ -360,6 +383,7 @@ public:
 private:
     formParmsRdWr& dialog_;
     std::int32_t step_;
+    std::function<void()> beforePress_;
 };
 
 TEST_F(Job, OkPressedAgainDuringAReadStartsItAfreshAndTheReadCompletes)
@@ -397,6 +421,44 @@ TEST_F(Job, OkPressedAgainDuringAReadStartsItAfreshAndTheReadCompletes)
         EXPECT_EQ(UserParms.Dev1.DteBaudRate, 13);
         EXPECT_EQ(UserParms.Cwid, (CwidParameters{30, "LAB3"}));
     }
+}
+
+TEST_F(Job, OkRefusedByTheEditorsCheckLeavesTheRunningJobItsStepAndReply)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    UserParms = unit;
+    ParmWindows::OpenRadioParms();
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    ASSERT_TRUE(editor.loaded);
+    TransferParms = UserParms;
+    ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::Copy, false, true));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    // No time-out runs: a reply lost to the refused restart would leave the job waiting.
+    QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    RecordingProgSubscriber programmer;
+    dialog.RegisterForProgComplete(&programmer);
+    // While the first device list is awaited, the operator types a frequency far outside the
+    // band, declines to keep it, and presses OK.
+    const std::int32_t dev0Step = formParmsRdWr::StateFirstRead + static_cast<std::int32_t>(ParmReadSteps::Dev0);
+    PressAgainAtStep presser(dialog, dev0Step, [&] {
+        editor.textRxFreq[0]->SetText("100.000000");
+        for (int i = 0; i < 8; ++i)
+            boxes.Answer(Platform::MsgResult::No);
+    });
+    ComGen::PrimaryComm().RegisterForQspData(&presser, false);
+    dialog.buttonOK_Click();
+    const ModemParmImage taken = UserParms; // the editor's values, checked by the first OK
+    ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 15000));
+    ComGen::PrimaryComm().DeRegisterForAll(&presser);
+
+    EXPECT_TRUE(presser.pressed);
+    EXPECT_FALSE(boxes.Boxes().empty()); // the editor's own account of the frequency
+    // The first run went on through its steps once each and completed: the unit already held
+    // the user's set, so nothing was written.
+    EXPECT_EQ(sim.Commands(), ReadCommands);
+    EXPECT_EQ(programmer.calls, std::vector<bool>{true});
+    EXPECT_EQ(UserParms, taken);
 }
 
 // The serial device behind a path of its own, so that it can go away and come back there.

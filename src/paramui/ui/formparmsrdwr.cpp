@@ -380,17 +380,20 @@ void formParmsRdWr::buttonOK_Click()
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;
     }
-    // A press during a job starts it again; the abandoned step's reply answers nothing new.
-    rule.AbandonStep();
     if (parmMode == ParmJob::None) {
         InvalidMode();
         return;
     }
+    // A press during a job starts it again: the running step is abandoned only where the new
+    // run goes ahead (here, or when its read starts), so that a run the editor's check refuses
+    // leaves the running job its step and its next reply.
     if (parmMode == ParmJob::Reset) {
+        rule.AbandonStep();
         AskForReset(false);
         return;
     }
     if (parmMode == ParmJob::FactoryDefaults) {
+        rule.AbandonStep();
         SendFactoryDefaults();
         return;
     }
@@ -422,7 +425,8 @@ void formParmsRdWr::ValidateBeforeProgram()
             }
         }
     }
-    if (good)
+    // The editor's boxes let the running job go on behind them; it may have ended meanwhile.
+    if (good && loaded)
         StartRead();
 }
 
@@ -947,10 +951,15 @@ void formParmsRdWr::CloseJob()
         Unload();
         return;
     }
+    // The next unit is offered the next short ID only when this one was programmed; after a
+    // failure the operator's retry programs the same unit with the ID shown before it.
+    const bool programmed = programCompleted;
     ModemWindowKit::SetCaption(*labelRdWr, idleCaption);
     programCompleted = false;
     parmsWereFound = false;
     SetProgress(0);
+    if (!programmed)
+        return;
     const std::int32_t current = Convert::CLng(textShortID->Value()).value_or(0);
     const std::int32_t mask = GlobalX::SupportsWideShortId(jobParms.Identity) ? 1023 : 255;
     textShortID->SetValue((current + 1) & mask);
