@@ -339,44 +339,73 @@ TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     // The dialog's time-outs come from the test.
     QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
-    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
-    modem->SetCwidLimit(3);
-    boxes.Answer(MsgResult::OK); // the list of what was refused
-    boxes.Answer(MsgResult::No); // no restore now
-    boxes.Answer(MsgResult::No); // no save
-    RunBootloaderStage();
-    auto cwidSends = [&] {
-        const auto& sent = modem->Commands();
-        return std::count_if(sent.begin(), sent.end(), [](const std::string& t) { return t.rfind("CWID ", 0) == 0; });
-    };
-    const auto restoreStarted = [&] { return dialog.loaded && dialog.parmMode == ParmJob::CopyAllRestore; };
-    for (int timeouts = 0;; ++timeouts) {
-        ASSERT_LT(timeouts, 10);
-        const auto seen = cwidSends();
-        ASSERT_TRUE(PumpEventsUntil([&] {
-            return !Window().loaded ||
-                   (restoreStarted() && dialog.state() == formParmsRdWr::StateCwid && dialog.stepAnswered &&
-                    cwidSends() > seen) ||
-                   (restoreStarted() && dialog.state() > formParmsRdWr::StateCwid);
-        }, 30000)) << "state " << static_cast<int>(State());
-        if (!restoreStarted() || dialog.state() != formParmsRdWr::StateCwid)
-            break;
-        dialog.timerResponse_Timer();
-    }
-    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
-
-    ASSERT_EQ(boxes.Boxes().size(), 3u) << boxes.Boxes().front().text;
-    EXPECT_EQ(boxes.Boxes()[0].text, "The Modem did NOT take these Parameters:\r\n"
+    constexpr const char* kRefused = "The Modem did NOT take these Parameters:\r\n"
                                      "CWID = 30,\"LAB3\"\r\n"
                                      "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n"
-                                     "CWID = 30,\"LAB3\" / 30,\"LAB\"\r\n");
-    EXPECT_EQ(boxes.Boxes()[1].text, "The Modem did NOT take all of the saved Parameters.\r\n"
-                                     "Do you want to Program the saved Parameters back into the Modem now?");
-    EXPECT_EQ(boxes.Boxes()[2].text, kSave);
-    ExpectDeviceListsAsBefore();
-    EXPECT_EQ(modem->Comment(), "Lab unit 3");
-    EXPECT_EQ(modem->ShortId(), 1);
-    EXPECT_EQ(modem->DeckTable(), beforeTable);
+                                     "CWID = 30,\"LAB3\" / 30,\"LAB\"\r\n";
+    constexpr const char* kRestoreAgain = "The Modem did NOT take all of the saved Parameters.\r\n"
+                                          "Do you want to Program the saved Parameters back into the Modem now?";
+    struct Case {
+        const char* label;
+        std::vector<MsgResult> answers; // after the list: restore again?, save?
+        std::vector<std::string> shown;
+        const char* cwidAfter;
+    };
+    const std::vector<Case> cases = {
+        {"declined", {MsgResult::No, MsgResult::No}, {kRefused, kRestoreAgain, kSave}, "001:CWID is 30,\"LAB\","},
+        // The operator has mended the modem (it takes the whole CWID now) and restores again.
+        {"restored again", {MsgResult::Yes}, {kRefused, kRestoreAgain, "Flash Programming Complete."},
+         "001:CWID is 30,\"LAB3\","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        modem->SetCwidLimit(-1);
+        modem->SetReply("CWID", "001:CWID is 30,\"LAB3\",");
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        modem->SetCwidLimit(3);
+        boxes.Answer(MsgResult::OK); // the list of what was refused
+        for (const MsgResult answer : c.answers)
+            boxes.Answer(answer);
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (box.text == kRestoreAgain && c.answers.front() == MsgResult::Yes)
+                modem->SetCwidLimit(-1);
+        });
+        RunBootloaderStage();
+        auto cwidSends = [&] {
+            const auto& sent = modem->Commands();
+            return std::count_if(sent.begin(), sent.end(),
+                                 [](const std::string& t) { return t.rfind("CWID ", 0) == 0; });
+        };
+        const auto restoring = [&] { return dialog.loaded && dialog.parmMode == ParmJob::CopyAllRestore; };
+        for (int timeouts = 0;; ++timeouts) {
+            ASSERT_LT(timeouts, 10);
+            const auto seen = cwidSends();
+            ASSERT_TRUE(PumpEventsUntil([&] {
+                return !Window().loaded ||
+                       (restoring() && dialog.state() == formParmsRdWr::StateCwid && dialog.stepAnswered &&
+                        cwidSends() > seen) ||
+                       (restoring() && dialog.state() > formParmsRdWr::StateCwid);
+            }, 30000)) << "state " << static_cast<int>(State());
+            if (!restoring() || dialog.state() != formParmsRdWr::StateCwid)
+                break;
+            dialog.timerResponse_Timer();
+        }
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+        boxes.SetWhileOpen(nullptr);
+
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        EXPECT_EQ(shown, c.shown);
+        // Every device list was written, and what the modem took stays.
+        ExpectDeviceListsAsBefore();
+        EXPECT_EQ(modem->ReplyTo("CWID"), c.cwidAfter);
+        EXPECT_EQ(modem->Comment(), "Lab unit 3");
+        EXPECT_EQ(modem->ShortId(), 1);
+        EXPECT_EQ(modem->DeckTable(), beforeTable);
+    }
 }
 
 // A first read that fails, answered by programming the program's own set: a set whose tables
