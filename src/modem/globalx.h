@@ -33,7 +33,8 @@ std::int32_t ModelCodeOf(std::string_view modelWord);
 // The version banner: "<unit>:LUMENWAVE v<major>.<minor>[.<rev>]<text> <model> <serial
 // letters> "<comment>"". Resets and fills the identity, boardRev excepted.
 std::string ParseVersionReply(ModemIdentity& identity, const std::string& text);
-// The "GETRev" reply of the unit identity.shortId: sets boardRev (-1 when unreadable).
+// The "GETRev" reply of the unit identity.shortId: a line of that unit whose text after the
+// colon is a number sets boardRev; any other text is not the reply (kept, boardRev unchanged).
 std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text);
 
 // The "LIST" reply (and "LISTX " echoes).

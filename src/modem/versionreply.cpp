@@ -169,24 +169,32 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
 
 std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text)
 {
-    std::string line = GetReplyLines(text, ":", "", 2);
-    if (line.empty())
-        return text;
-
-    const std::size_t colon = line.find(':');
-    const auto unit = Convert::ParseInt32(std::string_view(line).substr(0, colon));
-    if (!unit || *unit != identity.shortId)
-        return line;
-
-    EndWithBlank(line);
-    identity.boardRev = -1;
-
-    std::size_t start = colon + 1;
-    while (start < line.size() && (line[start] == '\r' || line[start] == '\n' || line[start] == '\0'))
-        ++start;
-    if (const auto rev = Convert::ParseInt16(From(line, start)))
-        identity.boardRev = *rev;
-    return {};
+    // Every "<unit>:" of the gathered text is a candidate; the answer is the first of this
+    // unit whose text after the colon (leading CR, LF and NUL skipped, up to the next CR) is
+    // a number. Any other line of the unit (a banner arriving in a frame of its own) answers
+    // nothing, and the text is kept for the next frame.
+    for (std::size_t colon = text.find(':'); colon != npos; colon = FindFrom(text, ":", colon + 1)) {
+        std::size_t unitStart = colon;
+        while (unitStart > 0 && IsDigit(text[unitStart - 1]))
+            --unitStart;
+        if (unitStart == colon)
+            continue;
+        const auto unit = Convert::ParseInt32(std::string_view(text).substr(unitStart, colon - unitStart));
+        if (!unit || *unit != identity.shortId)
+            continue;
+        std::size_t start = colon + 1;
+        while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == '\0'))
+            ++start;
+        const std::size_t cr = FindFrom(text, "\r", start);
+        std::string rest = Between(text, start, cr == npos ? text.size() : cr);
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\0'))
+            rest.pop_back();
+        if (const auto rev = Convert::ParseInt16(rest)) {
+            identity.boardRev = *rev;
+            return {};
+        }
+    }
+    return text;
 }
 
 } // namespace GlobalX

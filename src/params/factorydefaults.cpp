@@ -230,6 +230,12 @@ void AdjustParmImage(ModemParmImage& image)
     (void)image;
 }
 
+void PrepareParmImageForWrite(ModemParmImage& image)
+{
+    AdjustParmImage(image);
+    DidararIVParms::NormalizeParmImage(image);
+}
+
 } // namespace DidararIVSpecial
 
 namespace DidararIVParms {

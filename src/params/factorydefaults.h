@@ -15,6 +15,10 @@ void DefaultParmImage(ModemParmImage& image, bool fullDefaults);
 // Hook before normalization; leaves the image as it is.
 void AdjustParmImage(ModemParmImage& image);
 
+// What every write does to its merged set right before it is programmed: the hook above,
+// then DidararIVParms::NormalizeParmImage.
+void PrepareParmImageForWrite(ModemParmImage& image);
+
 } // namespace DidararIVSpecial
 
 namespace DidararIVParms {

@@ -2,6 +2,7 @@
 
 #include "foundation/modes.h"
 #include "modem/globalx.h"
+#include "params/factorydefaults.h"
 #include "platform/dialogs.h"
 #include "radio/calibration.h"
 #include "radio/synthesizer.h"
@@ -198,6 +199,14 @@ std::string MergeParmsForRestore(ModemParmImage& dst, const ModemParmImage& src)
     dst.Dev1 = src.Dev1;
     dst.Dev2 = src.Dev2;
     return text;
+}
+
+ModemParmImage RestoreWriteImage(const ModemParmImage& unit, const ModemParmImage& kept)
+{
+    ModemParmImage written = unit;
+    MergeParmsForRestore(written, kept);
+    PrepareParmImageForWrite(written);
+    return written;
 }
 
 void CopyRadioToTransceiver(RadSpecs& dst, const ModemParmImage& src)

@@ -33,6 +33,9 @@ std::string MergeParmsFromFile4(ModemParmImage& dst, const ModemParmImage& src, 
 // back, as with Copy All, and all three device blocks whole (every device parameter, not only
 // those a copy carries).
 std::string MergeParmsForRestore(ModemParmImage& dst, const ModemParmImage& src);
+// The set the restore writes into a unit that holds `unit`: `kept` merged as above, then
+// prepared for the write (PrepareParmImageForWrite). What the unit should hold afterwards.
+ModemParmImage RestoreWriteImage(const ModemParmImage& unit, const ModemParmImage& kept);
 
 // Production: the radio settings and calibration points of a read set into a test record.
 void CopyRadioToTransceiver(RadSpecs& dst, const ModemParmImage& src);

@@ -232,11 +232,14 @@ TEST_F(MainWindowTest, LoadsTheRememberedDataFileAndFallsBackWhenItIsGone)
         w.MDIForm_Load("");
         EXPECT_EQ(AppState::DataFileName, dataFile);
         EXPECT_EQ(UserParms.Identity.comment, "Pump station 7");
+        EXPECT_FALSE(UserParms.Unread.Table); // the file's tables are the operator's
     }
     General::WriteIni(ini, "Filenames", "Data", dir.filePath("gone.dat").toStdString());
     MDIMain w(ini);
     w.MDIForm_Load("");
     EXPECT_EQ(AppState::DataFileName, AppState::InProgramFolder("default.dat"));
+    // The defaults bring no calibration tables: a write of them keeps the modem's own.
+    EXPECT_TRUE(UserParms.Unread.Table);
 }
 
 TEST_F(MainWindowTest, LinksKeepTheirPortSettingsAndPrimaryOpensOnFirstActivation)

@@ -10,6 +10,7 @@
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "link/classcomm.h"
+#include "params/factorydefaults.h"
 #include "params/modemparmimage.h"
 #include "platform/serialcontrol.h"
 
@@ -55,6 +56,8 @@ protected:
         TransferParms.Identity.modelCode = 2;
         TransferParms.Dev0.OriginAddress = 17;
         TransferParms.Dev0.ExtendedTxTurnOn = 5; // no Extended Preamble question
+        // As an earlier write left the modem: a restore of the set writes the set itself.
+        DidararIVSpecial::PrepareParmImageForWrite(TransferParms);
     }
 
     void TearDown() override { rig.reset(); }

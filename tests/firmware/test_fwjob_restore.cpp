@@ -5,6 +5,7 @@
 // leaves the modem with every value it had before.
 #include "test_fwjob_fixture.h"
 
+#include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
 #include "params/radiostartup.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -23,7 +26,7 @@ namespace {
 using Platform::MsgResult;
 
 constexpr const char* kRetry = "Do you want to try to Program the Flash Again? (Recommended)?";
-constexpr const char* kRestore = "The Programmable Parameters may be lost in the Modem.\r\n"
+constexpr const char* kRestore = "The Modem's Parameters are at their Factory Defaults.\r\n"
                                  "Do you want to Program the saved Parameters back into the Modem now?";
 constexpr const char* kSave = "The Programmable Parameters may be lost in the Modem.\r\n"
                               "Do you want to save the Parameters for a later attempt?";
@@ -120,32 +123,14 @@ protected:
         DidararIVSpecial::InitRadioData(dir.filePath("radspecs.cfg").toStdString());
         DidararIVSpecial::CopyRadSpecs(TestRadSpecs);
 
-        ModemParmImage factory;
         factory.Tune.RadioType = WorkingRadSpecs.RadioType;
         factory.Tune.RadioRange = WorkingRadSpecs.RadioRange;
         DidararIVSpecial::DefaultParmImage(factory, true);
-        // The lab unit (comment "Lab unit 3", CWID 30,"LAB3", own device settings), with
-        // further settings of all three devices that no copy merge carries.
-        ModemParmImage unit = SimModemImage::LabUnit();
-        unit.Dev0.CsmaTimerMin = static_cast<std::int16_t>(factory.Dev0.CsmaTimerMin + 3);
-        unit.Dev0.ErrorAlertDuration = static_cast<std::int16_t>(factory.Dev0.ErrorAlertDuration + 2);
-        unit.Dev1.EchoInput = !factory.Dev1.EchoInput;
-        unit.Dev2.DataForwardTimer = static_cast<std::int16_t>(factory.Dev2.DataForwardTimer + 4);
-        factoryComment = factory.Identity.comment;
         modem.emplace(pty);
         // Parameter and radio table formats this program writes.
         modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
                                 "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
-        SimModemImage::Load(*modem, unit);
-        SimModemImage::LoadFactoryState(*modem, factory);
-        auto factoryLists = SimModemImage::DeviceLists(factory);
-        for (int device = 0; device <= 2; ++device) {
-            before[device] = Values(modem->DeviceList(device));
-            ASSERT_NE(before[device], Values(factoryLists[device])) << "device " << device;
-        }
-        beforeTable = modem->DeckTable();
-        ASSERT_NE(factory.Identity.comment, unit.Identity.comment);
-        ASSERT_NE(factory.Cwid, unit.Cwid);
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
 
         // Parameter requests run the program's windows, with the line on the modem.
         onPowerOn = [this] { LineTo(false); };
@@ -165,6 +150,33 @@ protected:
         LineTo(true);
     }
 
+    // The lab unit (comment "Lab unit 3", CWID 30,"LAB3", own device settings), with
+    // further settings of all three devices that no copy merge carries.
+    ModemParmImage LabUnit() const
+    {
+        ModemParmImage unit = SimModemImage::LabUnit();
+        unit.Dev0.CsmaTimerMin = static_cast<std::int16_t>(factory.Dev0.CsmaTimerMin + 3);
+        unit.Dev0.ErrorAlertDuration = static_cast<std::int16_t>(factory.Dev0.ErrorAlertDuration + 2);
+        unit.Dev1.EchoInput = !factory.Dev1.EchoInput;
+        unit.Dev2.DataForwardTimer = static_cast<std::int16_t>(factory.Dev2.DataForwardTimer + 4);
+        return unit;
+    }
+
+    // The simulated modem holds `unit`, and the factory set for its factory-defaults command.
+    void LoadUnit(const ModemParmImage& unit)
+    {
+        SimModemImage::Load(*modem, unit);
+        SimModemImage::LoadFactoryState(*modem, factory);
+        auto factoryLists = SimModemImage::DeviceLists(factory);
+        for (int device = 0; device <= 2; ++device) {
+            before[device] = Values(modem->DeviceList(device));
+            ASSERT_NE(before[device], Values(factoryLists[device])) << "device " << device;
+        }
+        beforeTable = modem->DeckTable();
+        ASSERT_NE(factory.Identity.comment, unit.Identity.comment);
+        ASSERT_NE(factory.Cwid, unit.Cwid);
+    }
+
     // The programming window for a firmware job, its response timer left to the test (no
     // time-out here depends on the wall clock; the bootloader stage ticks it by hand).
     void OpenFirmwareJob()
@@ -175,7 +187,7 @@ protected:
         ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
             << "state " << static_cast<int>(State());
         // The factory defaults reached the modem before the bootloader was asked for.
-        ASSERT_EQ(modem->Comment(), factoryComment);
+        ASSERT_EQ(modem->Comment(), factory.Identity.comment);
     }
 
     void LineTo(bool application)
@@ -189,17 +201,26 @@ protected:
         return {pairs.begin(), pairs.end()};
     }
 
-    // Every value the modem reported before the job, value by value.
-    void ExpectModemAsBefore()
+    // Every device parameter the modem reported before the job, value by value; `written`
+    // (device, number) -> value: what the write set instead.
+    void ExpectDeviceListsAsBefore(const std::map<std::pair<int, int>, int>& written = {})
     {
         for (int device = 0; device <= 2; ++device) {
             const std::map<int, int> now = Values(modem->DeviceList(device));
-            for (const auto& [number, value] : before[device]) {
+            for (auto [number, value] : before[device]) {
+                if (const auto set = written.find({device, number}); set != written.end())
+                    value = set->second;
                 const auto held = now.find(number);
                 ASSERT_NE(held, now.end()) << "device " << device << " parameter " << number;
                 EXPECT_EQ(held->second, value) << "device " << device << " parameter " << number;
             }
         }
+    }
+
+    // Every value the modem reported before the job, value by value.
+    void ExpectModemAsBefore(const std::map<std::pair<int, int>, int>& written = {})
+    {
+        ExpectDeviceListsAsBefore(written);
         EXPECT_EQ(modem->Comment(), "Lab unit 3");
         EXPECT_EQ(modem->ReplyTo("CWID"), "001:CWID is 30,\"LAB3\",");
         EXPECT_EQ(modem->ShortId(), 1);
@@ -208,10 +229,10 @@ protected:
 
     bool UntilUnloaded() { return PumpEventsUntil([&] { return !Window().loaded; }, 60000); }
 
+    ModemParmImage factory;
     std::optional<SimModem> modem;
     std::map<int, int> before[3];
     std::vector<int> beforeTable;
-    std::string factoryComment;
 };
 
 TEST_F(ProgFlashModemTest, WholeJobLeavesTheModemWithEveryValueItHadBefore)
@@ -239,8 +260,185 @@ TEST_F(ProgFlashModemTest, CancelAtThePowerPromptRestoresTheKeptSetWithoutFlashi
     EXPECT_EQ(boxes.Boxes()[1].text, kRestore);
     EXPECT_EQ(boxes.LastBox().text, "The Parameters were Programmed back into the Modem.\r\n"
                                     "The Flash was NOT Programmed.");
+    // A report of what was done, under the application's title.
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Information);
+    EXPECT_EQ(boxes.LastBox().title, Platform::ApplicationTitle());
     EXPECT_EQ(boot.Core().BootRequests(), 0);
     ExpectModemAsBefore();
+}
+
+
+// Values the write fixes from others (peak-detect time by board revision, turn-off time and
+// scrambled flags by rate) are what the restore means to write: the verify takes them, and the
+// final message lists them.
+TEST_F(ProgFlashModemTest, ValuesTheWriteSetsItselfAreVerifiedAndListed)
+{
+    struct Case {
+        const char* label;
+        const char* boardRevReply;
+        std::function<void(ModemParmImage&)> unit;
+        std::map<std::pair<int, int>, int> written; // (device, number) -> value the modem holds
+        const char* listed;
+    };
+    const std::vector<Case> cases = {
+        {"board revision 0, peak-detect time 6", "001:0",
+         [](ModemParmImage& u) { u.Dev0.FastPeakDetectTime = 6; },
+         {{{0, 14}, 4}}, "DEV0:014 = 006 / 004\r\n"},
+        {"rate code 4, turn-off 5", "001:3",
+         [](ModemParmImage& u) {
+             u.Dev0.NetBaudRate = 4;
+             u.Dev0.TxTurnOff = 5;
+         },
+         {{{0, 11}, 8}}, "DEV0:011 = 005 / 008\r\n"},
+        {"scrambled flags at rate code 8", "001:3",
+         [](ModemParmImage& u) {
+             u.Dev0.NetBaudRate = 8;
+             u.Dev0.TxTurnOff = 5;
+             u.Dev0.SendScrambledFlags = true;
+         },
+         {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        mainWindow.parmRequests.clear();
+        ModemParmImage unit = LabUnit();
+        c.unit(unit);
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(unit));
+        modem->SetReply("GETRev", c.boardRevReply);
+        std::map<std::pair<int, int>, int> written = c.written;
+        std::string listed = c.listed != nullptr ? c.listed : "";
+        if (listed.empty()) {
+            // Parameter 19 without the scrambled-flags bit.
+            const int code = before[0].at(19);
+            ASSERT_NE(code & 0x10, 0);
+            written[{0, 19}] = code & ~0x10;
+            char line[40];
+            std::snprintf(line, sizeof line, "DEV0:019 = %03d / %03d\r\n", code, code & ~0x10);
+            listed = line;
+        }
+
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        RunBootloaderStage();
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().front().text;
+        EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.\r\n\r\n"
+                                        "Programming set these Parameters (Parameter = Before / Written):\r\n" +
+                                            listed);
+        // Read, factory defaults, factory defaults, one restore and one verify.
+        EXPECT_EQ(mainWindow.parmRequests.size(), 5u);
+        ExpectModemAsBefore(written);
+    }
+}
+
+// A new firmware that keeps fewer CWID characters refuses the CWID; the restore still writes
+// every device list, and the end lists the CWID before the restore and the save are offered.
+TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    // The dialog's time-outs come from the test.
+    QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    constexpr const char* kRefused = "The Modem did NOT take these Parameters:\r\n"
+                                     "CWID = 30,\"LAB3\"\r\n"
+                                     "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n"
+                                     "CWID = 30,\"LAB3\" / 30,\"LAB\"\r\n";
+    constexpr const char* kRestoreAgain = "The Modem did NOT take all of the saved Parameters.\r\n"
+                                          "Do you want to Program the saved Parameters back into the Modem now?";
+    struct Case {
+        const char* label;
+        std::vector<MsgResult> answers; // after the list: restore again?, save?
+        std::vector<std::string> shown;
+        const char* cwidAfter;
+    };
+    const std::vector<Case> cases = {
+        {"declined", {MsgResult::No, MsgResult::No}, {kRefused, kRestoreAgain, kSave}, "001:CWID is 30,\"LAB\","},
+        // The operator has mended the modem (it takes the whole CWID now) and restores again.
+        {"restored again", {MsgResult::Yes}, {kRefused, kRestoreAgain, "Flash Programming Complete."},
+         "001:CWID is 30,\"LAB3\","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        modem->SetCwidLimit(-1);
+        modem->SetReply("CWID", "001:CWID is 30,\"LAB3\",");
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        modem->SetCwidLimit(3);
+        boxes.Answer(MsgResult::OK); // the list of what was refused
+        for (const MsgResult answer : c.answers)
+            boxes.Answer(answer);
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (box.text == kRestoreAgain && c.answers.front() == MsgResult::Yes)
+                modem->SetCwidLimit(-1);
+        });
+        RunBootloaderStage();
+        auto cwidSends = [&] {
+            const auto& sent = modem->Commands();
+            return std::count_if(sent.begin(), sent.end(),
+                                 [](const std::string& t) { return t.rfind("CWID ", 0) == 0; });
+        };
+        const auto restoring = [&] { return dialog.loaded && dialog.parmMode == ParmJob::CopyAllRestore; };
+        for (int timeouts = 0;; ++timeouts) {
+            ASSERT_LT(timeouts, 10);
+            const auto seen = cwidSends();
+            ASSERT_TRUE(PumpEventsUntil([&] {
+                return !Window().loaded ||
+                       (restoring() && dialog.state() == formParmsRdWr::StateCwid && dialog.stepAnswered &&
+                        cwidSends() > seen) ||
+                       (restoring() && dialog.state() > formParmsRdWr::StateCwid);
+            }, 30000)) << "state " << static_cast<int>(State());
+            if (!restoring() || dialog.state() != formParmsRdWr::StateCwid)
+                break;
+            dialog.timerResponse_Timer();
+        }
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+        boxes.SetWhileOpen(nullptr);
+
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        EXPECT_EQ(shown, c.shown);
+        // Every device list was written, and what the modem took stays.
+        ExpectDeviceListsAsBefore();
+        EXPECT_EQ(modem->ReplyTo("CWID"), c.cwidAfter);
+        EXPECT_EQ(modem->Comment(), "Lab unit 3");
+        EXPECT_EQ(modem->ShortId(), 1);
+        EXPECT_EQ(modem->DeckTable(), beforeTable);
+    }
+}
+
+// A first read that fails, answered by programming the program's own set: a set whose tables
+// no read or file brought leaves the unit's calibration tables as they were.
+TEST_F(ProgFlashModemTest, RestoreOfASetWithoutTablesKeepsTheUnitsTables)
+{
+    UserParms = factory;
+    UserParms.Unread.Table = true;
+    int reads = 0;
+    auto realRead = mainWindow.answerRead;
+    mainWindow.answerRead = [&](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone done) {
+        if (++reads > 1) {
+            realRead(request, std::move(done));
+            return;
+        }
+        MainWindowSeam::StartRequest(request.start, *request.requester, [this] {
+            bool found = false;
+            bool mismatch = false;
+            Window().UpdateParms(found, mismatch);
+        });
+    };
+    boxes.Answer(MsgResult::Yes); // go on flashing
+    boxes.Answer(MsgResult::Yes); // program the current parameters
+    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+    RunBootloaderStage();
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              "Do you want to Program the Current Programmable Parameters into the Attached Modem?");
+    EXPECT_EQ(boxes.LastBox().text.rfind("Flash Programming Complete.", 0), 0u) << boxes.LastBox().text;
+    EXPECT_EQ(modem->DeckTable(), beforeTable);
+    EXPECT_EQ(modem->Comment(), factory.Identity.comment);
 }
 
 } // namespace

@@ -131,22 +131,32 @@ TEST(ParseVersionReply, TextThatIsNoBanner)
 
 TEST(ParseBoardRevReply, ReadsTheRevisionOfTheSameUnitOnly)
 {
-    ModemIdentity id;
-    id.shortId = 1;
-    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:3\r"), "");
-    EXPECT_EQ(id.boardRev, 3);
-
-    id.boardRev = 9;
-    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:\r\n3"), "");
-    EXPECT_EQ(id.boardRev, 3);
-
-    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:x\r"), "");
-    EXPECT_EQ(id.boardRev, -1);
-
-    id.shortId = 2;
-    id.boardRev = 9;
-    EXPECT_EQ(GlobalX::ParseBoardRevReply(id, "001:3\r"), "001:3\r");
-    EXPECT_EQ(id.boardRev, 9);
+    struct Case {
+        const char* text;
+        std::int16_t shortId;
+        bool taken;
+        std::int16_t boardRev; // after the call; 9 before it
+    };
+    const Case cases[] = {
+        {"001:3\r", 1, true, 3},
+        {"001:\r\n3", 1, true, 3},          // leading CR and LF skipped
+        {"001:3\r", 2, false, 9},            // another unit's reply
+        {"001:x\r", 1, false, 9},            // no number: not the reply
+        // A banner line in a frame of its own answers nothing; the revision that follows does.
+        {"001:LUMENWAVE v2.10 Zoruvur-MX AB \"Lab unit 3\"\r", 1, false, 9},
+        {"001:LUMENWAVE v2.10 Zoruvur-MX AB \"Lab unit 3\"\r001:0\r", 1, true, 0},
+        {"002:5\r001:4\r", 1, true, 4},
+        {"no colon", 1, false, 9},
+        {":3\r", 1, false, 9},               // no unit number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ModemIdentity id;
+        id.shortId = c.shortId;
+        id.boardRev = 9;
+        EXPECT_EQ(GlobalX::ParseBoardRevReply(id, c.text), c.taken ? "" : c.text);
+        EXPECT_EQ(id.boardRev, c.boardRev);
+    }
 }
 
 } // namespace

@@ -44,6 +44,22 @@ TEST_F(GetCurrent, ReadsTheWholeSetIntoTransferParmsAndCallsTheClientBack)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(GetCurrent, BoardRevisionComesFromTheNumberNotFromAStrayBannerLine)
+{
+    // The banner arrives again, in a frame of its own, ahead of the revision.
+    sim.SetReply("GETRev", SimModem::DefaultBanner() + "\r001:0");
+    sim.SetSplitReply("GETRev", 2);
+    RecordingParmsSubscriber client;
+    TransferParms.Identity.boardRev = 9;
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client);
+    GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !client.calls.empty(); }));
+
+    EXPECT_EQ(client.calls[0], std::make_pair(true, false));
+    EXPECT_EQ(sim.Commands(), ReadCommands);
+    EXPECT_EQ(TransferParms.Identity.boardRev, 0);
+}
+
 TEST_F(GetCurrent, ModeTwoReadsTheTwentyFiveTableBlocks)
 {
     RecordingParmsSubscriber client;

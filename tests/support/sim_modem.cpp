@@ -258,8 +258,11 @@ bool SimModem::ParameterReply(const std::string& text, std::string& reply)
         if (comma == std::string::npos || !digitsAt(5, comma - 5) || comma + 2 >= text.size() ||
             text[comma + 1] != '"' || text.back() != '"')
             return false;
-        const std::string echo = "001:CWID is " + text.substr(5, comma - 5) + "," +
-                                 text.substr(comma + 1) + ",";
+        // The identifier between the quotes, cut to what this modem holds.
+        std::string id = text.substr(comma + 2, text.size() - comma - 3);
+        if (cwidLimit_ >= 0 && id.size() > static_cast<std::size_t>(cwidLimit_))
+            id.resize(static_cast<std::size_t>(cwidLimit_));
+        const std::string echo = "001:CWID is " + text.substr(5, comma - 5) + ",\"" + id + "\",";
         replies_["CWID"] = echo;
         reply = echo;
         return true;

@@ -57,6 +57,9 @@ public:
         repliesFollowShortId_ = true;
     }
     void SetBadBlockCheck(bool on) { badBlockCheck_ = on; }
+    // A firmware that holds only the first `chars` characters of a CWID identifier: the
+    // "CWID" command keeps and echoes the identifier cut to them (-1: no limit).
+    void SetCwidLimit(int chars) { cwidLimit_ = chars; }
     // The byte "MEM" returns for an address (default: the address's low byte).
     void SetMemory(int address, int value) { memory_[address & 0xFFFF] = value & 0xFF; }
     // What follows the ACK of a station reset: the restart frame, the ENQ.
@@ -163,6 +166,7 @@ private:
     std::map<std::string, int> splitByCommand_;
     bool noAck_ = false;
     bool badBlockCheck_ = false;
+    int cwidLimit_ = -1;
     std::map<int, int> memory_;
     bool resetRestart_ = true;
     bool resetEnq_ = true;

@@ -60,6 +60,8 @@ struct ProgFlashJobVars {
     bool flashingDone = false;           // the channel-table stage has run: no flashing follows
     bool firstStageChecked = false;      // the first stage's checks passed before the factory defaults
     std::string unrestoredReport;        // device parameters the modem no longer holds after the restore
+    std::string writtenReport;           // values the restore wrote other than kept (before / written)
+    std::string restoreRefused;          // values the modem refused in the last restore
     // From the first factory-defaults job on, until the kept set is verified back in the modem
     // (or the operator was offered to restore and save it), the modem's parameters may be lost.
     bool parmsAtRisk = false;
@@ -184,7 +186,11 @@ private:
     void FinishRun();
     void HandleFailure(const std::string& message, bool parmsMayBeLost);
     void AskRetry(bool parmsMayBeLost);
-    bool OfferRestore();
+    // The first line of the restore offer: the modem's parameters as they are now.
+    static constexpr const char* AtFactoryValuesLine = "The Modem's Parameters are at their Factory Defaults.";
+    static constexpr const char* RefusedValuesLine = "The Modem did NOT take all of the saved Parameters.";
+    bool OfferRestore(const char* situation = AtFactoryValuesLine);
+    void RestoreRefused(const std::string& report);
     void OfferSave();
     bool BootloaderMayBeRunning() const;
     void LeaveBootloader();

@@ -11,7 +11,9 @@
 #include "link/classcomm.h"
 #include "modem/globalx.h"
 #include "modem/linkgates.h"
+#include "paramui/ui/parmwindows.h"
 #include "params/comparereports.h"
+#include "params/merges.h"
 #include "platform/dialogs.h"
 
 #include <QPushButton>
@@ -176,17 +178,36 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
     auto& v = vars_;
     if (parmsWereFound) {
         v.missedVerifyReads = 0;
-        // Every value the modem reported before the job is compared with the read-back.
+        const bool withCwid =
+            GlobalX::SupportsCwid(v.savedParms.Identity) && GlobalX::SupportsCwid(TransferParms.Identity);
+        // The read-back is compared with what the restore meant to write: the kept set with
+        // the fix-ups every write applies (turn-off, peak-detect time, scrambled flags).
+        const ModemParmImage written = DidararIVSpecial::RestoreWriteImage(TransferParms, v.savedParms);
         std::string report;
+        std::string ignored;
+        const std::int32_t differences =
+            DidararIVParms::CompareRestoredParms(written, TransferParms, withCwid, report, ignored);
+        // Parameters of the kept set that the modem's new firmware no longer holds.
         std::string missing;
-        const std::int32_t differences = DidararIVParms::CompareRestoredParms(
-            v.savedParms, TransferParms,
-            GlobalX::SupportsCwid(v.savedParms.Identity) && GlobalX::SupportsCwid(TransferParms.Identity),
-            report, missing);
+        DidararIVParms::CompareAllDeviceParms(v.savedParms, TransferParms, ignored, missing);
+        if (!v.restoreRefused.empty()) {
+            // Another restore would be refused the same way.
+            RestoreRefused(report);
+            return;
+        }
         if (differences < 1) {
             v.parmsVerified = true;
             // Parameters the modem's new firmware no longer holds are not lost silently.
             v.unrestoredReport = missing;
+            // What the write set other than the kept set; values the write took from the unit
+            // (tables or CWID the kept set never read) are not the kept set's.
+            ModemParmImage before = v.savedParms;
+            if (before.Unread.Table)
+                before.Table = written.Table;
+            if (before.Unread.Cwid)
+                before.Cwid = written.Cwid;
+            v.writtenReport.clear();
+            DidararIVParms::CompareRestoredParms(before, written, withCwid, v.writtenReport, ignored);
         } else {
             v.parmsVerified = false;
             ++v.verifyAttempts;
@@ -237,6 +258,7 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
         }
     } else if (v.jobState == FlashJobState::RestoreJob && v.flashStage == FlashStage::StageRestoreParms) {
         if (programCompleted) {
+            v.restoreRefused = ParmWindows::RestoreRefusals();
             v.jobState = FlashJobState::RestoreDone;
             if (IsActiveChild())
                 Form_Activate();
@@ -264,12 +286,18 @@ void formProgFlash::FinishRun()
                              v.unrestoredReport + "Please check the Modem's Settings.",
                          Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Parameters Changed");
     }
+    // Values the write set other than the modem had them (the fix-ups of every write).
+    std::string written;
+    if (!v.writtenReport.empty())
+        written = "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
+                  v.writtenReport;
     if (v.flashAbandoned) {
         Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n"
-                         "The Flash was NOT Programmed.",
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
+                         "The Flash was NOT Programmed." + written,
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Information);
     } else if (!autoStart) {
-        Platform::MsgBox(progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
+        Platform::MsgBox((progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.") +
+                             written,
                          Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
     }
     StopRun();
@@ -365,13 +393,13 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
 // The kept set programmed back into the modem without the flashing, through the restore and
 // its verify; not offered when nothing was kept, or once a restore found no modem or failed
 // its verify.
-bool formProgFlash::OfferRestore()
+bool formProgFlash::OfferRestore(const char* situation)
 {
     auto& v = vars_;
     if (!v.restoreParms || v.restoreFailed)
         return false;
-    const auto answer = Platform::MsgBox("The Programmable Parameters may be lost in the Modem.\r\n"
-                                         "Do you want to Program the saved Parameters back into the Modem now?",
+    const auto answer = Platform::MsgBox(std::string(situation) +
+                                             "\r\nDo you want to Program the saved Parameters back into the Modem now?",
                                          Platform::MsgButtons::YesNo);
     if (answer != Platform::MsgResult::Yes)
         return false;
@@ -381,6 +409,31 @@ bool formProgFlash::OfferRestore()
     ComGen::PrimaryComm().OverrideQspSettings();
     StartParmRestore();
     return true;
+}
+
+// A restore whose modem refused values: they are listed with the read-back's differences
+// (before / now); the restore is offered again (the operator may have changed the modem),
+// then the save of the kept set.
+void formProgFlash::RestoreRefused(const std::string& report)
+{
+    auto& v = vars_;
+    v.parmsVerified = false;
+    std::string text = "The Modem did NOT take these Parameters:\r\n" + v.restoreRefused;
+    if (!report.empty())
+        text += "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n" + report;
+    v.restoreRefused.clear();
+    timerResponse->stop();
+    SetBusyPointer(false);
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
+    // The flashing is as it was: a restore accepted here does not make it abandoned.
+    const bool abandoned = v.flashAbandoned;
+    if (OfferRestore(RefusedValuesLine)) {
+        v.flashAbandoned = abandoned;
+        return;
+    }
+    OfferSave();
+    StopRun();
+    Unload();
 }
 
 void formProgFlash::OfferSave()

@@ -222,6 +222,7 @@ void formParmsRdWr::Form_Load()
     parmsWereFound = false;
     typeMismatch = false;
     programCompleted = false;
+    refusedReport.clear();
     read.Reset();
     rule.cmdStep = StateIdle;
     timerResponse->stop();
@@ -559,11 +560,12 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
     case ParmJob::CopyAllRestore:
         // After firmware programming: the unit gets back every value it reported before the
         // job (all three device blocks whole, comment, CWID, short ID, radio, channels and
-        // deck table), without alerts.
+        // deck table), without alerts. The tables go only when the set holds tables that
+        // were read or loaded; otherwise the unit keeps its own calibration.
         SetActivity("Copying " + dataFile + " to\r\nAll Parameters...");
         DidararIVSpecial::MergeParmsForRestore(jobParms, UserParms);
-        read.tableNeeded = true;
-        encodeTable(UserParms);
+        read.tableNeeded = !UserParms.Unread.Table;
+        encodeTable(jobParms);
         break;
     case ParmJob::CopyProduction:
         SetActivity("Copying " + testFile + " to\r\nProduction Parameters...");
@@ -636,6 +638,7 @@ bool formParmsRdWr::TakeShortId()
 
 void formParmsRdWr::ProgramUnit()
 {
+    refusedReport.clear();
     SetProgress(0);
     rule.StopTimer();
     if (!GlobalX::IsParmsVersionOld(jobParms.Identity, jobParms.ListParms) ||
@@ -651,8 +654,7 @@ void formParmsRdWr::ProgramUnit()
     const ModemParmImage unitParms = jobParms;
     if (!MergeForJob(unitParms))
         return;
-    DidararIVSpecial::AdjustParmImage(jobParms);
-    DidararIVParms::NormalizeParmImage(jobParms);
+    DidararIVSpecial::PrepareParmImageForWrite(jobParms);
     if (parmMode >= ParmJob::ProgramSeries && parmMode <= ParmJob::ProgramZova && !TakeShortId())
         return; // the dialog stays open and idle; nothing was sent
 
@@ -757,6 +759,7 @@ void formParmsRdWr::SendWrite(std::int32_t writeState)
     rule.StopTimer();
     rule.cmdStep = writeState;
     rule.retryCount = 0;
+    stepAnswered = false;
     rule.NoteSend(rule.dstID, false);
     TransmitWrite(writeState);
     rule.StartTimer();
@@ -849,6 +852,44 @@ void formParmsRdWr::WriteStepDone()
     default:
         break;
     }
+}
+
+// The restore after firmware programming goes on past a value the unit answers but does not
+// take (a new firmware may hold fewer CWID characters or refuse a setting): the value is
+// listed in refusedReport and the next value is written. Only the value steps are skipped;
+// a unit that does not save, or does not answer at all, still ends the job.
+bool formParmsRdWr::SkipRefusedStep(std::int32_t state)
+{
+    auto pairText = [this](const ParmList& list, const char* device) {
+        if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= list.size())
+            return std::string(device);
+        const ParmPair& pair = list[static_cast<std::size_t>(itemIndex)];
+        return device + Convert::FormatNumber(pair.parmNumber, "000") + " = " +
+               Convert::FormatNumber(pair.parmValue, "000");
+    };
+    std::string line;
+    switch (state) {
+    case StateComment: line = "Comment = \"" + jobParms.Identity.comment + "\""; break;
+    case StateCwid:
+        line = "CWID = " + std::to_string(cwidSent.interval) + ",\"" + cwidSent.idText + "\"";
+        break;
+    case StateDev0: line = pairText(dev0List, "DEV0:"); break;
+    case StateDev1: line = pairText(dev1List, "DEV1:"); break;
+    case StateDev2: line = pairText(dev2List, "DEV2:"); break;
+    case StateTune: line = "Radio Settings"; break;
+    case StateFreq: line = "Channel " + std::to_string(itemIndex); break;
+    case StateTable: line = "Table Block " + std::to_string(itemIndex); break;
+    default: return false;
+    }
+    refusedReport += line + "\r\n";
+    rule.StopTimer();
+    if (state == StateComment)
+        NextSection(StateCwid); // nothing new to save
+    else if (state == StateCwid)
+        NextSection(StateDev0);
+    else
+        WriteStepDone();
+    return true;
 }
 
 // ---- Factory defaults and the reset ---------------------------------------------------------------
@@ -997,6 +1038,8 @@ void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
         return;
     if (!CommandRetryRule::IsTextReply(entry))
         return;
+    if (IsWriteState(current))
+        stepAnswered = true;
     if (current == StateCwid) {
         rule.StopTimer();
         CwidParameters echo;
@@ -1044,6 +1087,8 @@ void formParmsRdWr::timerResponse_Timer()
             MainWindowSeam::Current().IncrementTestNumber(true);
             return;
         }
+        if (parmMode == ParmJob::CopyAllRestore && stepAnswered && SkipRefusedStep(current))
+            return;
         rule.cmdStep = StateIdle;
         CommandRetryRule::ShowNotResponding(WriteNotAnswered(current));
         CloseJob();

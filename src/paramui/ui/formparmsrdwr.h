@@ -123,6 +123,12 @@ public:
     std::int32_t stepsDone = 0;
     // The CWID as it went out (interval, text as sent): the echo must carry it.
     CwidParameters cwidSent;
+    // A reply came for the write step under way (since its first send).
+    bool stepAnswered = false;
+    // The values the unit answered but did not take in the last write of the restore after
+    // firmware programming, one line each ("CWID = 30,\"LAB3\"", "DEV0:022 = 007"); empty
+    // when it took every value.
+    std::string refusedReport;
 
     std::int32_t state() const { return rule.cmdStep; }
     std::string idleCaption;
@@ -195,6 +201,8 @@ private:
     // "Next section from X on".
     void NextSection(std::int32_t from);
     void WriteStepDone();
+    // Skips a value step the unit refused (restore job only); false when the step is no value.
+    bool SkipRefusedStep(std::int32_t state);
     void EndOfReset();
     void ResetTimeout();
 

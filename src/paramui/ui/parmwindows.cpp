@@ -54,6 +54,11 @@ void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShor
     dialog.Show();
 }
 
+std::string RestoreRefusals()
+{
+    return GlobalWindow<formParmsRdWr>().refusedReport;
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

@@ -5,6 +5,8 @@
 #include "modem/records.h"
 #include "paramui/parmjobs.h"
 
+#include <string>
+
 class ParmsSubscriber;
 class ProgCompleteSubscriber;
 
@@ -26,6 +28,10 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // client (may be null) is told how the job ended.
 void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
                   ProgCompleteSubscriber* client);
+
+// What the unit refused in the last restore after firmware programming (the parameter job
+// dialog's refusedReport): one line a value, empty when it took them all.
+std::string RestoreRefusals();
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).
