@@ -109,6 +109,27 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
     }
 }
 
+// A close while a parameter job runs in its own window waits for that job: the window stays,
+// and the job's end brings the failure dialogue instead of the next step.
+TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
+{
+    ProgramFirmwareToRestore();
+    Window().SubWindow()->close();
+    EXPECT_TRUE(Window().loaded);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::No);     // no second restore
+    boxes.Answer(MsgResult::No);     // no save
+    AnswerJob(true);
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].text, kRetry);
+    EXPECT_EQ(boxes.Boxes()[2].text, kSave);
+    // No verify read followed the restore.
+    EXPECT_EQ(mainWindow.parmRequests.size(), 4u);
+}
+
 // The modem's application and its bootloader on one line: the simulated modem answers the
 // program's own parameter windows, the simulated bootloader takes over from power-on to the
 // run command.
