@@ -511,7 +511,8 @@ void MDIMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!MDIForm_QueryUnload()) {
+    // A tool window may keep the program running until its job has ended.
+    if (!MDIForm_QueryUnload() || !ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm)) {
         event->ignore();
         return;
     }

@@ -140,6 +140,39 @@ PrepareResult PrepareSectors(SectorTable& table, FlashStage stage, const Bootloa
     return own == FormatResult::Ok ? PrepareResult::Ok : PrepareResult::ImageNotFormatted;
 }
 
+std::vector<BankCrcMismatch> CompareBankCrcs(const SectorTable& table, FlashImageKind kind,
+                                             const FlashImage& image, const BootloaderStatistics& stats)
+{
+    std::vector<BankCrcMismatch> mismatches;
+    const SectorRange& range = table.Range(kind);
+    const FlashGeometry& geometry = table.Geometry();
+    if (range.sectorCount < 1 || geometry.SectorsPerBank < 1)
+        return mismatches;
+    const std::int64_t bankBytes = geometry.BankBytes();
+    const std::int32_t firstBank = FirstBankOf(kind);
+    const std::int32_t lastBank = range.lastSector / geometry.SectorsPerBank;
+    const std::int32_t reported = std::clamp<std::int32_t>(stats.BanksOfFlash, 0, static_cast<std::int32_t>(kBootloaderBankRecords));
+    for (std::int32_t bank = firstBank; bank <= lastBank && bank < reported; ++bank) {
+        const std::int64_t base = (bank - firstBank) * bankBytes + geometry.StartAddress;
+        if (base < 0 || base + 6 > static_cast<std::int64_t>(image.buffer.size()))
+            continue;
+        const auto at = [&](std::int64_t offset) {
+            return std::uint32_t{image.buffer[static_cast<std::size_t>(base + offset)]};
+        };
+        // The bootloader computes a bank's CRC over the code length the bank itself holds
+        // after the CRC. A bank whose bytes there are not the length the image's CRC covers
+        // (the channel table, which carries no header) is not judged by it.
+        if ((at(4) | (at(5) << 8)) != static_cast<std::uint32_t>(image.header.CodeLength))
+            continue;
+        // The register is stored least significant byte first.
+        const std::uint32_t imageCrc = at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24);
+        const std::uint32_t flashCrc = stats.Banks[static_cast<std::size_t>(bank)].CrcBootCalc;
+        if (flashCrc != imageCrc)
+            mismatches.push_back({bank, flashCrc, imageCrc});
+    }
+    return mismatches;
+}
+
 std::int16_t ProgressPercent(std::int32_t written, std::int32_t toWrite)
 {
     if (toWrite <= 0)

@@ -109,6 +109,24 @@ enum class PrepareResult {
 PrepareResult PrepareSectors(SectorTable& table, FlashStage stage, const BootloaderStatistics& stats,
                              FlashImages& images, bool debugMode, bool withTable);
 
+// A bank of an image whose CRC, as the bootloader computed it over its flash, is not the
+// one written into the image.
+struct BankCrcMismatch {
+    std::int32_t bank = 0;
+    std::uint32_t flashCrc = 0; // the statistics' CrcBootCalc
+    std::uint32_t imageCrc = 0; // the CRC register stored at the bank's code area
+
+    bool operator==(const BankCrcMismatch&) const = default;
+};
+
+// Compares every bank an image formatted into the table occupies with the statistics read
+// after its sectors were written; empty when each bank the statistics report holds the image's
+// CRC. Banks beyond those the statistics report, and banks whose bytes after the CRC do not
+// hold the code length the image's CRC covers (the bootloader's CRC then covers other bytes),
+// are not judged.
+std::vector<BankCrcMismatch> CompareBankCrcs(const SectorTable& table, FlashImageKind kind,
+                                             const FlashImage& image, const BootloaderStatistics& stats);
+
 // The progress bar's percentage: written / toWrite * 100, rounded halves to even, at most
 // 100 (and 100 when there is nothing to write).
 std::int16_t ProgressPercent(std::int32_t written, std::int32_t toWrite);

@@ -229,6 +229,38 @@ TEST(SectorTable, FramesOfMarkedSectorsOnly)
     EXPECT_EQ(table.Sector(300)->data.size(), 128u);
 }
 
+// The end statistics judged bank by bank: the bootloader's CRC of each bank the image fills
+// against the one formatted into the image.
+TEST(CompareBankCrcs, EveryReportedBankOfTheImage)
+{
+    FlashImage image = FirmwareImage(2, 5000);
+    SectorTable table;
+    table.ResetSectorTable(FlashGeometry{});
+    ASSERT_EQ(table.FormatImage(FlashImageKind::Firmware, image), FormatResult::Ok);
+    BootloaderStatistics good;
+    good.Banks[1].CrcBootCalc = StoredCrc(image.buffer, 3072);
+    good.Banks[2].CrcBootCalc = StoredCrc(image.buffer, 32768 + 3072);
+    BootloaderStatistics bank2Lost = good;
+    bank2Lost.Banks[2].CrcBootCalc ^= 0x00010000u;
+    BootloaderStatistics twoBanksReported = bank2Lost;
+    twoBanksReported.BanksOfFlash = 2;
+
+    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::Firmware, image, good).empty());
+    EXPECT_EQ(CompareBankCrcs(table, FlashImageKind::Firmware, image, bank2Lost),
+              (std::vector<BankCrcMismatch>{{2, bank2Lost.Banks[2].CrcBootCalc, good.Banks[2].CrcBootCalc}}));
+    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::Firmware, image, twoBanksReported).empty());
+    // Nothing formatted for the kind: nothing to judge.
+    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::BootCode, image, bank2Lost).empty());
+
+    // The channel table holds no code length after its CRC: the bootloader's CRC covers
+    // other bytes and is not judged.
+    FlashImages images;
+    ASSERT_EQ(LoadTableImage(images, ByteBuffer{}), ImageLoadStatus::Ok);
+    table.ResetSectorTable(FlashGeometry{});
+    ASSERT_EQ(table.FormatImage(FlashImageKind::ChanTable, images.tableImage), FormatResult::Ok);
+    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::ChanTable, images.tableImage, BootloaderStatistics{}).empty());
+}
+
 TEST(ProgressPercent, RoundsHalvesToEvenAndStopsAt100)
 {
     struct Case {

@@ -160,13 +160,13 @@ protected:
 
     // True when bank `bank` of the simulator's flash holds the image's code area and the
     // bank CRC the bootloader checks is valid.
-    bool BankHolds(int bank, const fwtest::ByteBuffer& image)
+    bool BankHolds(int bank, const fwtest::ByteBuffer& image, std::uint16_t codeLength = kCodeLength)
     {
         const auto& flash = boot.Core().Flash();
         const std::size_t base = static_cast<std::size_t>(bank) * 32768 + 3072;
         if (!boot.Core().BankCrcValid(bank))
             return false;
-        return std::equal(image.begin() + 3072 + 4, image.begin() + 3072 + 4 + kCodeLength,
+        return std::equal(image.begin() + 3072 + 4, image.begin() + 3072 + 4 + codeLength,
                           flash.begin() + static_cast<std::ptrdiff_t>(base + 4));
     }
 

@@ -99,4 +99,80 @@ INSTANTIATE_TEST_SUITE_P(Replies, ProgFlashLineTest,
                                            LineCase{"OneByteAWriteFirstAckDropped", 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A bootloader that answers a frame only after the job resent it, and later loses a frame.
+// The late answer is not taken for the next frame's: a frame that went unheard is resent and
+// the load completes. A frame acknowledged but never written shows in the end statistics: the
+// load ends as a failure without "R", and the retry programs the flash again.
+struct LostFrameCase {
+    const char* name;
+    SimBootloaderCore::FrameFault fault; // of the sixth good frame (the third is answered late)
+    bool loadFails;
+};
+
+void PrintTo(const LostFrameCase& lost, std::ostream* out)
+{
+    *out << lost.name;
+}
+
+class ProgFlashLostFrameTest : public ProgFlashTest, public ::testing::WithParamInterface<LostFrameCase> {};
+
+TEST_P(ProgFlashLostFrameTest, LoadEndsCompleteOnlyWithTheImageInFlash)
+{
+    using Platform::MsgResult;
+    const LostFrameCase& lost = GetParam();
+    boot.SetLineRate(BootloaderCommandSet::BaudRate);
+    ChunkSpy spy;
+    ComGen::PrimaryComm().RegisterForRawData(&spy, false);
+    // The late answer and the answer to the resent copy reach the job in reads of their own.
+    boot.SetWriteGate([&spy](std::size_t answered) { return spy.bytes == answered; });
+    boot.Core().SetFrameFault(3, SimBootloaderCore::FrameFault::LateAck);
+    boot.Core().SetFrameFault(6, lost.fault);
+
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    ASSERT_NO_FATAL_FAILURE(PowerCycle());
+    ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+    ASSERT_TRUE(Until([&] { return boot.Core().GoodFrames() == 3; }));
+    Window().timerResponse_Timer(); // no answer in time: the third frame goes again
+    if (lost.fault == SimBootloaderCore::FrameFault::Unheard) {
+        ASSERT_TRUE(Until([&] { return boot.Core().GoodFrames() == 6; }));
+        Window().timerResponse_Timer(); // the unheard frame's time-out
+    }
+    if (lost.loadFails) {
+        boxes.Answer(MsgResult::OK); // the failure
+        boxes.Answer(MsgResult::OK); // the flash is incomplete
+        boxes.Answer(MsgResult::OK); // program it again
+        ASSERT_TRUE(UntilState(FlashJobState::WaitPowerOff)) << "state " << static_cast<int>(State());
+        ASSERT_EQ(boxes.Boxes().size(), 3u);
+        EXPECT_EQ(boxes.Boxes()[0].text.rfind("The Flash does NOT hold the Data Sent!\r\nBank 1: CRC = ", 0), 0u)
+            << boxes.Boxes()[0].text;
+        EXPECT_NE(boxes.Boxes()[1].text.find("will NOT run its Firmware"), std::string::npos);
+        EXPECT_EQ(boxes.Boxes()[2].text, "Do you want to try to Program the Flash Again? (Recommended)?");
+        // An incomplete flash is not told to run.
+        EXPECT_EQ(boot.Core().RunCommands(), 0);
+        EXPECT_FALSE(boot.Core().BankCrcValid(1));
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+    }
+    ASSERT_TRUE(UntilState(FlashJobState::DefaultsJob)) << "state " << static_cast<int>(State());
+    EXPECT_TRUE(BankHolds(1, firmware));
+    EXPECT_EQ(boot.Core().RunCommands(), 1);
+    EXPECT_EQ(boot.Core().BootRequests(), lost.loadFails ? 2 : 1);
+    EXPECT_EQ(boot.Core().BadFrames(), 0);
+    AnswerJob(true);
+    AnswerJob(true);
+    AnswerRead(true);
+    EXPECT_FALSE(Window().loaded);
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    EXPECT_EQ(boxes.Boxes().size(), lost.loadFails ? 4u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProgFlashLostFrameTest,
+    ::testing::Values(LostFrameCase{"UnheardFrameIsResent", SimBootloaderCore::FrameFault::Unheard, false},
+                      LostFrameCase{"UnwrittenFrameFailsTheLoad", SimBootloaderCore::FrameFault::Unwritten, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

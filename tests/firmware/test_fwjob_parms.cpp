@@ -5,6 +5,9 @@
 
 #include "paramui/ui/formparmsgetcurrent.h"
 
+#include <QPushButton>
+#include <QTest>
+
 namespace {
 
 using Platform::MsgResult;
@@ -188,6 +191,24 @@ TEST_F(ProgFlashTest, FailedRestoreOffersToSaveTheParameters)
               "Do you want to save the Parameters for a later attempt?");
     EXPECT_EQ(mainWindow.saveFileAs, 1);
     EXPECT_FALSE(Window().loaded);
+}
+
+// A retry is a new attempt: once it ends short, the restore that failed before is offered again.
+TEST_F(ProgFlashTest, RetryAfterFailedRestoreOffersTheRestoreAgain)
+{
+    ProgramFirmwareToRestore();
+    boxes.Answer(MsgResult::OK); // the error
+    boxes.Answer(MsgResult::OK); // try again
+    AnswerJob(false);
+    ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+
+    boxes.Answer(MsgResult::Cancel); // no further retry
+    boxes.Answer(MsgResult::Yes);    // the kept parameters back into the modem
+    QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_EQ(boxes.Boxes()[3].buttons, Platform::MsgButtons::YesNo);
+    EXPECT_EQ(State(), FlashJobState::RestoreJob);
+    EXPECT_EQ(LastRequest().mode, formProgFlash::JobRestoreParms);
 }
 
 TEST_F(ProgFlashTest, RetryAfterFailedFirstFactoryDefaultsProgramsTheFlash)

@@ -14,6 +14,7 @@
 #include "sim_modem.h"
 #include "sim_modem_image.h"
 
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +110,27 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
         EXPECT_NE(bootloader.Core().CurrentMode(), SimBootloaderCore::Mode::Command);
         EXPECT_TRUE(bootloader.Core().SectorsWritten().empty());
     }
+}
+
+// A close while a parameter job runs in its own window waits for that job: the window stays,
+// and the job's end brings the failure dialogue instead of the next step.
+TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
+{
+    ProgramFirmwareToRestore();
+    Window().SubWindow()->close();
+    EXPECT_TRUE(Window().loaded);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::No);     // no second restore
+    boxes.Answer(MsgResult::No);     // no save
+    AnswerJob(true);
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].text, kRetry);
+    EXPECT_EQ(boxes.Boxes()[2].text, kSave);
+    // No verify read followed the restore.
+    EXPECT_EQ(mainWindow.parmRequests.size(), 4u);
 }
 
 // The modem's application and its bootloader on one line: the simulated modem answers the
@@ -439,6 +461,141 @@ TEST_F(ProgFlashModemTest, RestoreOfASetWithoutTablesKeepsTheUnitsTables)
     EXPECT_EQ(boxes.LastBox().text.rfind("Flash Programming Complete.", 0), 0u) << boxes.LastBox().text;
     EXPECT_EQ(modem->DeckTable(), beforeTable);
     EXPECT_EQ(modem->Comment(), factory.Identity.comment);
+}
+
+// Closing the window after the factory defaults, by its close box or by leaving the program:
+// the job ends through the failure dialogue and the window stays until it has ended. In the
+// sector loop the close first asks whether to stop (the default goes on); a stopped load
+// leaves the bootloader without "R" and the retry comes first. Each way ends with the modem
+// holding every value it had.
+enum class CloseAt { HundredthFrame, PowerPrompt };
+
+struct CloseCase {
+    const char* name;
+    CloseAt at;
+    bool leaveProgram; // else the close box
+    std::vector<MsgResult> answers;
+    std::vector<std::string> boxesShown; // a fragment of each box's text, in order
+    bool flashed;                        // the flash ends holding the image
+};
+
+void PrintTo(const CloseCase& close, std::ostream* out)
+{
+    *out << close.name;
+}
+
+class ProgFlashCloseTest : public ProgFlashModemTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ProgFlashCloseTest, CloseEndsTheJobWithTheModemWhole)
+{
+    const CloseCase& close = GetParam();
+    // An image of more than a hundred sectors.
+    constexpr std::uint16_t kLongCode = 20000;
+    firmware = fwtest::FirmwareBytes(32768, 1, kLongCode, "Zoruvur-MX");
+    AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
+    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+    if (close.at == CloseAt::HundredthFrame) {
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= 100; }, 30000));
+    }
+    for (const MsgResult answer : close.answers)
+        boxes.Answer(answer);
+    if (close.leaveProgram) {
+        // The main window asks its windows before it goes: this one keeps the program open.
+        EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
+    } else {
+        Window().SubWindow()->close();
+    }
+    EXPECT_TRUE(Window().loaded);
+    if (State() == FlashJobState::WaitPowerOff) {
+        // A stopped load: the modem was left in its bootloader, and is programmed again.
+        EXPECT_EQ(boot.Core().RunCommands(), 0);
+        RunBootloaderStage();
+    }
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.text);
+    ASSERT_EQ(shown.size(), close.boxesShown.size()) << ::testing::PrintToString(shown);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].find(close.boxesShown[i]), std::string::npos) << shown[i];
+    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    if (close.at == CloseAt::HundredthFrame) {
+        EXPECT_EQ(boxes.Boxes().front().defaultButton, 2) << "the default goes on";
+    }
+    EXPECT_EQ(BankHolds(1, firmware, kLongCode), close.flashed);
+    EXPECT_EQ(boot.Core().RunCommands(), close.flashed ? 1 : 0);
+    ExpectModemAsBefore();
+}
+
+const char* const kStop = "Do you want to stop Programming the Flash?";
+const char* const kIncomplete = "will NOT run its Firmware until the Flash is Programmed again";
+const char* const kRetryQuestion = "Do you want to try to Program the Flash Again?";
+const char* const kRestoreOffer = "Parameters back into the Modem";
+const char* const kComplete = "Flash Programming Complete.";
+const char* const kRestored = "The Flash was NOT Programmed.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, ProgFlashCloseTest,
+    ::testing::Values(
+        CloseCase{"GoOnLoading", CloseAt::HundredthFrame, false, {MsgResult::No}, {kStop, kComplete}, true},
+        CloseCase{"StopLoadingThenRetry",
+                  CloseAt::HundredthFrame,
+                  false,
+                  {MsgResult::Yes, MsgResult::OK, MsgResult::OK},
+                  {kStop, kIncomplete, kRetryQuestion, kComplete},
+                  true},
+        CloseCase{"CloseBoxAtThePowerPrompt",
+                  CloseAt::PowerPrompt,
+                  false,
+                  {MsgResult::Cancel, MsgResult::Yes},
+                  {kRetryQuestion, kRestoreOffer, kRestored},
+                  false},
+        CloseCase{"LeavingTheProgramAtThePowerPrompt",
+                  CloseAt::PowerPrompt,
+                  true,
+                  {MsgResult::Cancel, MsgResult::Yes},
+                  {kRetryQuestion, kRestoreOffer, kRestored},
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Activating the programming window while a parameter job runs leaves the line at the settings
+// of the parameter window (the modem's command mode), and the job goes on.
+TEST_F(ProgFlashModemTest, ActivationDuringParameterJobsLeavesTheirLineSettings)
+{
+    classComm& link = ComGen::PrimaryComm();
+    const auto activateDuring = [&](FlashJobState state) {
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return State() == state && link.GetWorkingTxMode() == TxModeQsp; }, 30000))
+            << "state " << static_cast<int>(State());
+        QMdiSubWindow* parmWindow = rig->area.currentSubWindow();
+        const std::int32_t baud = link.GetWorkingBaudRate();
+        Window().SetFocusToWindow();
+        ASSERT_TRUE(Window().IsActiveChild());
+        EXPECT_EQ(link.GetWorkingTxMode(), TxModeQsp) << "state " << static_cast<int>(state);
+        EXPECT_EQ(link.GetWorkingBaudRate(), baud) << "state " << static_cast<int>(state);
+        if (parmWindow != nullptr)
+            rig->area.setActiveSubWindow(parmWindow);
+    };
+
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
+    Window().buttonOK_Click();
+    ASSERT_NO_FATAL_FAILURE(activateDuring(FlashJobState::ReadingParms));
+    ASSERT_NO_FATAL_FAILURE(activateDuring(FlashJobState::DefaultsJob));
+    ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
+        << "state " << static_cast<int>(State());
+    RunBootloaderStage();
+    EXPECT_TRUE(BankHolds(1, firmware));
+    for (const FlashJobState state :
+         {FlashJobState::DefaultsJob, FlashJobState::RestoreJob, FlashJobState::VerifyRead})
+        ASSERT_NO_FATAL_FAILURE(activateDuring(state));
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    ExpectModemAsBefore();
 }
 
 } // namespace

@@ -38,6 +38,7 @@ void SimBootloaderCore::PowerOn()
     inFrame_ = false;
     escaped_ = false;
     payload_.clear();
+    heldAck_.clear();
 }
 
 std::string SimBootloaderCore::Receive(std::string_view bytes)
@@ -169,6 +170,10 @@ void SimBootloaderCore::Take(std::uint8_t byte, std::string& reply)
     case Mode::Command:
         break;
     }
+    if (!heldAck_.empty()) {
+        Answer(reply, heldAck_);
+        heldAck_.clear();
+    }
 
     if (inFrame_) {
         if (escaped_) {
@@ -253,9 +258,21 @@ void SimBootloaderCore::FrameComplete(std::string& reply)
         Answer(reply, "1>");
         return;
     }
+    ++goodFrames_;
+    const auto fault = frameFaults_.find(goodFrames_);
+    if (fault != frameFaults_.end() && fault->second == FrameFault::Unheard)
+        return;
+    if (fault != frameFaults_.end() && fault->second == FrameFault::Unwritten) {
+        Answer(reply, std::string(kSectorAck));
+        return;
+    }
     std::copy_n(payload_.begin() + 2, dataLength,
                 flash_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(sector) * dataLength));
     sectorsWritten_.push_back(sector);
+    if (fault != frameFaults_.end() && fault->second == FrameFault::LateAck) {
+        heldAck_ = std::string(kSectorAck);
+        return;
+    }
     if (dropAcks_ > 0) {
         --dropAcks_;
         return;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,14 @@ public:
     void SetPromptBeforeStatistics(bool on) { promptBeforeStats_ = on; }
     void SetLowerCaseHex(bool on) { lowerCaseHex_ = on; }
     void SetRestartFrame(bool on) { restartFrame_ = on; }      // after "R" (default on)
+    // Faults of single write frames, named by the order in which good frames arrive (1: the
+    // first since the simulator was made, resends included).
+    enum class FrameFault {
+        LateAck,   // written; its "0>" goes out only when the next byte arrives (a resend)
+        Unheard,   // came while the flash was being written: neither written nor acknowledged
+        Unwritten, // acknowledged, but its data never reached the flash
+    };
+    void SetFrameFault(int frame, FrameFault fault) { frameFaults_[frame] = fault; }
 
     // What it is and what it saw.
     Mode CurrentMode() const { return mode_; }
@@ -77,6 +86,7 @@ public:
     std::vector<std::uint8_t>& Flash() { return flash_; }
     const std::vector<int>& SectorsWritten() const { return sectorsWritten_; }
     int BadFrames() const { return badFrames_; }
+    int GoodFrames() const { return goodFrames_; }
     int BootRequests() const { return bootRequests_; }
     int StatisticsRequests() const { return statisticsRequests_; }
     int RunCommands() const { return runCommands_; }
@@ -108,6 +118,8 @@ private:
     bool promptBeforeStats_ = false;
     bool lowerCaseHex_ = false;
     bool restartFrame_ = true;
+    std::map<int, FrameFault> frameFaults_;
+    std::string heldAck_; // a late acknowledgement, sent before the next reply
 
     // Receiver.
     std::string window_;   // the last bytes heard in the boot window
@@ -118,6 +130,7 @@ private:
 
     std::vector<int> sectorsWritten_;
     int badFrames_ = 0;
+    int goodFrames_ = 0;
     int bootRequests_ = 0;
     int statisticsRequests_ = 0;
     int runCommands_ = 0;

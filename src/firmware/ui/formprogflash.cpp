@@ -258,9 +258,11 @@ void formProgFlash::Form_Activate()
 {
     if (!loaded)
         return;
+    // The line is the bootloader's only while the job talks to it; during the parameter jobs
+    // it stays at the settings of the window that runs them.
     if (vars_.jobState == FlashJobState::AwaitRestart)
         ComGen::PrimaryComm().OverrideQspSettings();
-    else
+    else if (TalksToBootloader())
         ApplyBootloaderSettings();
 
     switch (vars_.jobState) {
@@ -273,8 +275,11 @@ void formProgFlash::Form_Activate()
             StartFactoryDefaults();
         break;
     case FlashJobState::WritingSectors:
-        SendSectorFrame(vars_.currentSector);
-        vars_.retryCount = 0;
+        // While answers to earlier copies of a frame are awaited, their wait goes on.
+        if (vars_.lateAcks == 0) {
+            SendSectorFrame(vars_.currentSector);
+            vars_.retryCount = 0;
+        }
         break;
     case FlashJobState::RunPending:
         SendRun();
@@ -298,6 +303,16 @@ void formProgFlash::Form_Activate()
     default:
         break;
     }
+}
+
+bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
+{
+    // Once the factory defaults have run, the operator's close (the close box, or leaving the
+    // program) ends the job through the failure dialogue; the window stays until it ends.
+    if (unloadMode == UnloadMode::Code || !vars_.parmsAtRisk)
+        return true;
+    CloseDuringJob();
+    return false;
 }
 
 bool formProgFlash::Form_Unload()
@@ -447,7 +462,11 @@ void formProgFlash::timerResponse_Timer()
         StartSectorWrite(v.flashStage);
         break;
     case FlashJobState::WritingSectors:
-        if (v.retryCount < BootloaderCommandSet::MaxResends) {
+        if (v.lateAcks > 0) {
+            // The answers to the earlier copies did not all come: the job goes on.
+            v.lateAcks = 0;
+            SendAfterAck();
+        } else if (v.retryCount < BootloaderCommandSet::MaxResends) {
             ++v.retryCount;
             SendSectorFrame(v.currentSector);
             CountResend();
@@ -524,8 +543,12 @@ void formProgFlash::RxRawData(std::string& rxStr)
             StartResponseTimer();
         break;
     case FlashJobState::WritingSectors:
-        if (rx_.Feed(rxStr))
-            SectorAcknowledged();
+        if (rx_.Feed(rxStr)) {
+            if (vars_.lateAcks > 0)
+                LateAckReceived();
+            else
+                SectorAcknowledged();
+        }
         break;
     case FlashJobState::AwaitEndStats:
         if (rx_.Feed(rxStr))

@@ -67,6 +67,12 @@ struct ProgFlashJobVars {
     bool parmsAtRisk = false;
     bool restoreFailed = false;          // a restore found no modem: it is not offered again
     bool flashAbandoned = false;         // the flashing was given up; the restore runs on its own
+    // From the first sector frame of a stage until its end statistics show every bank of the
+    // image in flash: the modem would not run an application from it.
+    bool flashIncomplete = false;
+    bool closePending = false;           // closed during a parameter job: its end runs the close
+    std::int16_t framesSent = 0;         // copies sent of the outstanding sector's frame
+    std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
     BootloaderStatistics statistics;
     BootloaderVersion modemBootVersion;  // the attached bootloader's version (from its banner)
@@ -142,6 +148,7 @@ public:
     // Window events.
     void Form_Load() override;
     void Form_Activate() override;
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
 
     // Controls' events.
@@ -178,6 +185,9 @@ private:
     void StartSectorWrite(FlashStage stage);
     void SendSectorFrame(std::int32_t sector);
     void SectorAcknowledged();
+    void LateAckReceived();
+    void SendAfterAck();
+    std::string FlashMismatchReport() const;
     void SendErase();
     void SendRun();
     void StartFactoryDefaults();
@@ -191,8 +201,12 @@ private:
     static constexpr const char* RefusedValuesLine = "The Modem did NOT take all of the saved Parameters.";
     bool OfferRestore(const char* situation = AtFactoryValuesLine);
     void RestoreRefused(const std::string& report);
+    void CloseDuringJob();
+    bool ParmJobUnderWay() const;
+    void ContinueAfterParmJob();
     void OfferSave();
     bool BootloaderMayBeRunning() const;
+    bool TalksToBootloader() const;
     void LeaveBootloader();
     void RestartMissed();
     void AfterRestart();

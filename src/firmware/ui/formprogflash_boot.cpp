@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 bool IsBootloaderStage(FlashStage stage)
@@ -73,6 +75,9 @@ void formProgFlash::StartStage(FlashStage stage)
     auto& v = vars_;
     v.flashStage = stage;
     classComm& link = ComGen::PrimaryComm();
+    // The stage may follow a parameter job or the restart frame: the line goes to the
+    // bootloader's settings before the power cycle.
+    ApplyBootloaderSettings();
     link.RegisterForRawData(this, false);
     link.RegisterForDsrChange(this, false);
     link.DeRegisterForQspData(this);
@@ -282,7 +287,31 @@ void formProgFlash::EndStatisticsReceived()
     vars_.statistics = rx_.Statistics();
     LogStatistics(false);
     timerResponse->setInterval(vars_.responseInterval);
+    // Every bank of the image must hold its CRC: a sector the bootloader lost leaves the
+    // flash short of the image, and the modem is not told to run it.
+    const std::string mismatch = FlashMismatchReport();
+    if (!mismatch.empty()) {
+        HandleFailure(mismatch, true);
+        return;
+    }
+    vars_.flashIncomplete = false;
     SendRun();
+}
+
+std::string formProgFlash::FlashMismatchReport() const
+{
+    const auto kind = ImageKindOfStage(vars_.flashStage);
+    if (!kind)
+        return {};
+    const auto mismatches =
+        ProgFlash::CompareBankCrcs(vars_.sectorTable, *kind, vars_.images.Of(*kind), vars_.statistics);
+    if (mismatches.empty())
+        return {};
+    std::string report = "The Flash does NOT hold the Data Sent!";
+    for (const auto& bank : mismatches)
+        report += "\r\nBank " + std::to_string(bank.bank) + ": CRC = " + General::Hex8(bank.flashCrc) +
+                  ", expected " + General::Hex8(bank.imageCrc);
+    return report;
 }
 
 void formProgFlash::LogStatistics(bool start)
@@ -368,6 +397,11 @@ void formProgFlash::StartSectorWrite(FlashStage stage)
         return;
     }
 
+    // From the first frame on, the flash holds part of this image until the end statistics
+    // show all of it.
+    v.flashIncomplete = true;
+    v.framesSent = 0;
+    v.lateAcks = 0;
     SendSectorFrame(v.currentSector);
     v.jobState = FlashJobState::WritingSectors;
     StartResponseTimer();
@@ -377,8 +411,10 @@ void formProgFlash::StartSectorWrite(FlashStage stage)
 void formProgFlash::SendSectorFrame(std::int32_t sector)
 {
     rx_.Expect(ProgFlash::BootloaderReply::SectorAck);
-    if (const auto frame = vars_.sectorTable.SectorFrame(sector))
+    if (const auto frame = vars_.sectorTable.SectorFrame(sector)) {
         Send(*frame);
+        ++vars_.framesSent;
+    }
     StartResponseTimer();
 }
 
@@ -391,6 +427,35 @@ void formProgFlash::SectorAcknowledged()
     v.currentSector = v.currentSector >= 0 && v.currentSector < v.lastSector
                           ? v.sectorTable.NextUsedSector(v.currentSector + 1, v.lastSector)
                           : -1;
+    // A frame that was resent may be answered once for each copy. Those answers are awaited
+    // (for one time-out at most) before anything else goes out, so that none of them is
+    // taken for the next frame's.
+    v.lateAcks = static_cast<std::int16_t>(std::max(0, v.framesSent - 1));
+    v.framesSent = 0;
+    if (v.lateAcks > 0) {
+        rx_.Expect(ProgFlash::BootloaderReply::SectorAck);
+        StartResponseTimer();
+        return;
+    }
+    SendAfterAck();
+}
+
+void formProgFlash::LateAckReceived()
+{
+    auto& v = vars_;
+    --v.lateAcks;
+    if (v.lateAcks > 0) {
+        rx_.Expect(ProgFlash::BootloaderReply::SectorAck);
+        return;
+    }
+    timerResponse->stop();
+    SendAfterAck();
+}
+
+// The step after an acknowledged sector: the next marked sector, or the end statistics.
+void formProgFlash::SendAfterAck()
+{
+    auto& v = vars_;
     if (v.currentSector >= 0) {
         // Stop-and-wait: the next frame goes out from here; while another window is active
         // it waits for this window's next activation.

@@ -239,8 +239,7 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
         }
     }
     v.jobState = FlashJobState::VerifyDone;
-    if (IsActiveChild())
-        Form_Activate();
+    ContinueAfterParmJob();
 }
 
 void formProgFlash::ProgrammingComplete(bool& programCompleted)
@@ -251,8 +250,7 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
     if (v.jobState == FlashJobState::DefaultsJob && v.flashStage == FlashStage::StageFactoryDefaults) {
         if (programCompleted) {
             v.jobState = FlashJobState::DefaultsDone;
-            if (IsActiveChild())
-                Form_Activate();
+            ContinueAfterParmJob();
         } else {
             HandleFailure("Modem not responding to Factory Defaults Command!", true);
         }
@@ -260,8 +258,7 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
         if (programCompleted) {
             v.restoreRefused = ParmWindows::RestoreRefusals();
             v.jobState = FlashJobState::RestoreDone;
-            if (IsActiveChild())
-                Form_Activate();
+            ContinueAfterParmJob();
         } else {
             HandleFailure("Modem not responding to Programming of Parameters!", true);
         }
@@ -307,6 +304,7 @@ void formProgFlash::FinishRun()
 bool formProgFlash::BootloaderMayBeRunning() const
 {
     switch (vars_.jobState) {
+    case FlashJobState::RunPending:
     case FlashJobState::AwaitBanner:
     case FlashJobState::StatsRequest:
     case FlashJobState::AwaitStartStats:
@@ -321,13 +319,38 @@ bool formProgFlash::BootloaderMayBeRunning() const
     }
 }
 
+// From the power prompts to the run command the line carries the bootloader's settings.
+bool formProgFlash::TalksToBootloader() const
+{
+    switch (vars_.jobState) {
+    case FlashJobState::WaitPowerOff:
+    case FlashJobState::WaitPowerOn:
+    case FlashJobState::BootRequest:
+    case FlashJobState::AwaitBanner:
+    case FlashJobState::StatsRequest:
+    case FlashJobState::AwaitStartStats:
+    case FlashJobState::Formatting:
+    case FlashJobState::WritingSectors:
+    case FlashJobState::AwaitEndStats:
+    case FlashJobState::RunPending:
+    case FlashJobState::RunSent:
+    case FlashJobState::ErasePending:
+    case FlashJobState::AwaitEraseReply:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A job that stops between the boot request and the run command leaves the modem in its
-// bootloader: the run command starts its application again. The job then acts on no reply
-// or modem line while the operator is asked what to do.
+// bootloader: the run command starts its application again, unless the flash holds only part
+// of an image (the modem stays in its bootloader until it is programmed again). The job then
+// acts on no reply or modem line while the operator is asked what to do.
 void formProgFlash::LeaveBootloader()
 {
     timerResponse->stop();
-    if (BootloaderMayBeRunning()) {
+    vars_.lateAcks = 0;
+    if (BootloaderMayBeRunning() && !vars_.flashIncomplete) {
         rx_.Expect(ProgFlash::BootloaderReply::None);
         Send(BootloaderCommandSet::Run);
     }
@@ -356,6 +379,12 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     // The step under way has ended: the question comes with the normal pointer.
     SetBusyPointer(false);
     auto& v = vars_;
+    v.closePending = false;
+    if (v.flashIncomplete) {
+        Platform::MsgBox("The Flash is NOT completely Programmed.\r\n"
+                         "The Modem will NOT run its Firmware until the Flash is Programmed again.",
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    }
     std::string question = "Do you want to try to Program the Flash Again?";
     if (v.failureCount < RecommendRetryBelow)
         question += " (Recommended)?";
@@ -370,6 +399,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
         v.missedVerifyReads = 0;
         v.flashingDone = false;
         v.flashAbandoned = false;
+        v.restoreFailed = false; // a new attempt: its ending may offer the restore again
         FlashStage first = FlashStage::None;
         if (readBootCodeVerOnly)
             first = FlashStage::StageBootVersion;
@@ -391,12 +421,13 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
 }
 
 // The kept set programmed back into the modem without the flashing, through the restore and
-// its verify; not offered when nothing was kept, or once a restore found no modem or failed
-// its verify.
+// its verify; not offered when nothing was kept, once a restore of this attempt found no
+// modem or failed its verify, or while the flash holds only part of an image (the modem's
+// application does not run).
 bool formProgFlash::OfferRestore(const char* situation)
 {
     auto& v = vars_;
-    if (!v.restoreParms || v.restoreFailed)
+    if (!v.restoreParms || v.restoreFailed || v.flashIncomplete)
         return false;
     const auto answer = Platform::MsgBox(std::string(situation) +
                                              "\r\nDo you want to Program the saved Parameters back into the Modem now?",
@@ -434,6 +465,63 @@ void formProgFlash::RestoreRefused(const std::string& report)
     OfferSave();
     StopRun();
     Unload();
+}
+
+// A parameter job runs in its own window: a close waits for its end.
+bool formProgFlash::ParmJobUnderWay() const
+{
+    switch (vars_.jobState) {
+    case FlashJobState::DefaultsJob:
+    case FlashJobState::RestoreJob:
+    case FlashJobState::VerifyRead:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The operator closed the window after the factory defaults: the job ends as after a Cancel,
+// with the retry, the restore (where the modem's application runs) and the save offered.
+// During the sector loop the close first asks whether to stop loading.
+void formProgFlash::CloseDuringJob()
+{
+    auto& v = vars_;
+    if (v.jobState == FlashJobState::WritingSectors) {
+        const auto stop = Platform::MsgBox("The Flash is being Programmed.\r\n"
+                                           "Do you want to stop Programming the Flash?",
+                                           Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, {}, 2);
+        if (stop != Platform::MsgResult::Yes)
+            return;
+    }
+    // The job may have moved on, or ended, while the question was open.
+    if (!loaded || !v.parmsAtRisk)
+        return;
+    if (ParmJobUnderWay()) {
+        v.closePending = true;
+        return;
+    }
+    timerResponse->setInterval(v.responseInterval);
+    LeaveBootloader();
+    AskRetry(true);
+}
+
+// After a parameter job's call-back: the job goes on, or a close asked for during the
+// parameter job ends it now (a verified restore simply finishes).
+void formProgFlash::ContinueAfterParmJob()
+{
+    auto& v = vars_;
+    if (v.closePending) {
+        v.closePending = false;
+        if (v.jobState == FlashJobState::VerifyDone && v.parmsVerified) {
+            FinishRun();
+        } else {
+            LeaveBootloader();
+            AskRetry(true);
+        }
+        return;
+    }
+    if (IsActiveChild())
+        Form_Activate();
 }
 
 void formProgFlash::OfferSave()

@@ -188,6 +188,25 @@ void ToolWindow::UnloadAll(UnloadMode mode)
             window->Unload(mode);
 }
 
+bool ToolWindow::QueryUnloadAll(UnloadMode mode)
+{
+    std::vector<QPointer<ToolWindow>> windows;
+    for (ToolWindow* window : Registry().windows)
+        windows.emplace_back(window);
+    for (const QPointer<ToolWindow>& window : windows) {
+        if (window.isNull() || !window->loaded || window->unloading_)
+            continue;
+        bool agrees = true;
+        {
+            BusyScope busy;
+            Guarded("Form_QueryUnload", [&] { agrees = window->Form_QueryUnload(mode); });
+        }
+        if (!agrees && !window.isNull() && window->loaded)
+            return false;
+    }
+    return true;
+}
+
 void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
 {
     if (window == nullptr)

@@ -57,6 +57,9 @@ public:
     // Unloads every loaded tool window with the given mode (the main window's shut-down);
     // a window that refuses stays loaded.
     static void UnloadAll(UnloadMode mode);
+    // Asks every loaded tool window's Form_QueryUnload whether it may go (the main window is
+    // closing); false when one refuses and stays loaded. A window whose query ends it agrees.
+    static bool QueryUnloadAll(UnloadMode mode);
     // Every tool window object that exists, in creation order.
     static std::vector<ToolWindow*> AllWindows();
 
