@@ -9,6 +9,7 @@
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "modem_window_fixture.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
 #include "foundation/ui/textnum.h"
@@ -533,6 +534,12 @@ TEST_F(WindowFit, AWindowOpensAtTheSameSizeEveryTimeWithItsBoxesAtTheirDesignedH
                 main->MenuItem(item)->trigger();
                 for (int i = 0; i < 5; ++i)
                     QApplication::processEvents();
+                // A window that reads the modem's parameters first shows what it read.
+                if (GlobalWindow<formParmsGetCurrent>().loaded) {
+                    ASSERT_TRUE(RunParameterRead());
+                    for (int i = 0; i < 5; ++i)
+                        QApplication::processEvents();
+                }
                 std::map<std::string, OpenedLook> looks;
                 for (ToolWindow* window : ToolWindow::AllWindows()) {
                     if (!window->loaded || window->SubWindow() == nullptr)
