@@ -4,9 +4,12 @@
 // a button or an edit field of the window (never on an option button that is not selected).
 #include "app/appstate.h"
 #include "app/mdimain.h"
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/ui/formonline.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "modem_window_fixture.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
 #include "foundation/ui/textnum.h"
@@ -39,6 +42,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -144,14 +148,22 @@ std::vector<std::string> ClippedTexts(QWidget& window)
                     report(header, text);
             }
         } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+            // As the view draws a cell: at the view's font (unless the cell has its own),
+            // inside the style's text margin on either side, left of the grid line.
             const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+            const int gridLine = table->showGrid() ? 1 : 0;
             for (int row = 0; row < table->rowCount(); ++row)
                 for (int column = 0; column < table->columnCount(); ++column) {
                     const QTableWidgetItem* item = table->item(row, column);
                     if (item == nullptr || item->text().isEmpty() || table->isColumnHidden(column))
                         continue;
-                    const QFontMetrics cell(item->font());
-                    if (TextWidth(cell, item->text()) + 2 * margin > table->columnWidth(column)
+                    const QVariant own = item->data(Qt::FontRole);
+                    const QFont font = own.isValid() ? own.value<QFont>() : table->font();
+                    const QFontMetricsF cell(font, table);
+                    double widest = 0;
+                    for (const QString& line : item->text().split(QLatin1Char('\n')))
+                        widest = std::max(widest, cell.horizontalAdvance(line));
+                    if (widest > table->columnWidth(column) - gridLine - 2 * margin
                         || cell.height() > table->rowHeight(row))
                         report(table, item->text());
                 }
@@ -386,14 +398,183 @@ TEST_F(WindowFit, AJobDialogOpensCentredEveryTimeAndTakesEnterEscapeAndAccessKey
     }
 }
 
-// The parameter editor's frequency page: its channel rows go down to the notes, with less
-// than a row's room left below the last one; a single-channel set shows its one row in a
-// frame of the row's height.
+// The online diagnostics grid with reports of the widest values in it, at the window's opened
+// size and maximized: every cell shows its value whole.
+TEST_F(WindowFit, TheOnlineGridShowsEveryValueWhole)
+{
+    using F = OnlineDiagAlarmFlags;
+    OnlineDiagRecord wide;
+    wide.UnitId = 1023;
+    wide.Temperature = -40;
+    wide.Battery = 138;
+    wide.RemoteRssi = -128;
+    wide.Rssi = -128;
+    wide.FwdPower = 1000;
+    wide.Good = 99;
+    wide.Total = 100;
+    wide.AlarmFlags = F::TempLow | F::BattHigh | F::RssiLow | F::FwdPowerHigh | F::RevPowerAlarm | F::RemoteRssiLow;
+    wide.TimeStamp = 46000.999;
+    OnlineDiagRecord high = wide;
+    high.Battery = 255;
+    high.Temperature = 125;
+    high.AlarmFlags = F::TempHigh | F::BattLow | F::RssiHigh | F::FwdPowerLow | F::RemoteRssiHigh;
+    const Mode modes[] = {{"field", false, ""}, {"engineering", true, ""}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.label);
+        ASSERT_NO_FATAL_FAILURE(Start(mode));
+        main->MenuItem("menuUtilsOnLineDiags")->trigger();
+        QApplication::processEvents();
+        formOnLine& window = GlobalWindow<formOnLine>();
+        ASSERT_TRUE(window.loaded);
+        window.StoreRecord(wide);
+        window.StoreRecord(high);
+        EXPECT_EQ(window.CellText(0, 3), "13.8");
+        for (const bool maximized : {false, true}) {
+            SCOPED_TRACE(maximized ? "maximized" : "as opened");
+            if (maximized)
+                window.SubWindow()->showMaximized();
+            QApplication::processEvents();
+            for (const std::string& clipped : ClippedTexts(window))
+                ADD_FAILURE() << "cut off: " << clipped;
+        }
+        TearDown();
+    }
+}
+
+// What the operator sees of a window as it opens: its frame's size and each control's size.
+struct OpenedLook {
+    QSize frame;
+    std::map<std::string, QSize> controls;
+    bool operator==(const OpenedLook&) const = default;
+};
+
+// A control's name, or for a control without one its place under the nearest named parent.
+std::string ControlName(const QWidget& control, const QWidget& window)
+{
+    if (!control.objectName().isEmpty() || &control == &window || control.parentWidget() == nullptr)
+        return control.objectName().toStdString();
+    const QObjectList& siblings = control.parentWidget()->children();
+    return ControlName(*control.parentWidget(), window) + "/" + control.metaObject()->className() + "#"
+           + std::to_string(siblings.indexOf(&control));
+}
+
+OpenedLook LookOf(ToolWindow& window)
+{
+    OpenedLook look;
+    look.frame = window.SubWindow()->size();
+    for (QWidget* control : window.findChildren<QWidget*>())
+        if (control->isVisibleTo(&window))
+            look.controls[ControlName(*control, window)] = control->size();
+    return look;
+}
+
+// The boxes that show or take one value, taller than they are designed: a layout that hands a
+// window's spare height to its rows.
+std::vector<std::string> StretchedBoxes(ToolWindow& window)
+{
+    std::vector<std::string> stretched;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window))
+            continue;
+        const auto* label = qobject_cast<QLabel*>(control);
+        const bool valueBox = (label != nullptr && label->frameShape() != QFrame::NoFrame && !label->wordWrap())
+                              || qobject_cast<QLineEdit*>(control) != nullptr
+                              || qobject_cast<QComboBox*>(control) != nullptr
+                              || qobject_cast<QAbstractSpinBox*>(control) != nullptr;
+        auto* bar = qobject_cast<QScrollBar*>(control);
+        const bool flatBar = bar != nullptr && bar->orientation() == Qt::Horizontal;
+        if ((valueBox || flatBar) && control->height() > control->sizeHint().height() + 1)
+            stretched.push_back(control->objectName().toStdString() + " "
+                                + std::to_string(control->height()) + " px for "
+                                + std::to_string(control->sizeHint().height()));
+    }
+    return stretched;
+}
+
+std::string Describe(const OpenedLook& first, const OpenedLook& again)
+{
+    std::string text = "frame " + std::to_string(first.frame.width()) + "x" + std::to_string(first.frame.height())
+                       + " then " + std::to_string(again.frame.width()) + "x" + std::to_string(again.frame.height());
+    for (const auto& [name, size] : first.controls) {
+        const auto other = again.controls.find(name);
+        if (other == again.controls.end())
+            text += "; " + name + " no longer shown";
+        else if (other->second != size)
+            text += "; " + name + " " + std::to_string(size.width()) + "x" + std::to_string(size.height())
+                    + " then " + std::to_string(other->second.width()) + "x"
+                    + std::to_string(other->second.height());
+    }
+    for (const auto& [name, size] : again.controls) {
+        if (first.controls.count(name) == 0)
+            text += "; " + name + " shown now";
+    }
+    return text;
+}
+
+// Each window opens through its menu item at the same size every time, and no value box is
+// stretched beyond its designed height, the first time either.
+TEST_F(WindowFit, AWindowOpensAtTheSameSizeEveryTimeWithItsBoxesAtTheirDesignedHeights)
+{
+    struct Case {
+        Mode mode;
+        std::vector<const char*> items;
+    };
+    const Case cases[] = {
+        {{"field", false, ""}, {"menuEditSetup", "menuUtilsPacketTest", "menuUtilsUserTest"}},
+        {{"engineering", true, ""}, {"menuEngTest", "menuEngPacketTest"}},
+        {{"production", true, "/ProductionTest"}, {"menuTestSelect", "menuTestTune", "menuTestPacketTest"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.label);
+        ASSERT_NO_FATAL_FAILURE(Start(c.mode));
+        for (const char* item : c.items) {
+            SCOPED_TRACE(item);
+            std::map<std::string, OpenedLook> first;
+            for (int opening = 0; opening < 3; ++opening) {
+                main->MenuItem(item)->trigger();
+                for (int i = 0; i < 5; ++i)
+                    QApplication::processEvents();
+                // A window that reads the modem's parameters first shows what it read.
+                if (GlobalWindow<formParmsGetCurrent>().loaded) {
+                    ASSERT_TRUE(RunParameterRead());
+                    for (int i = 0; i < 5; ++i)
+                        QApplication::processEvents();
+                }
+                std::map<std::string, OpenedLook> looks;
+                for (ToolWindow* window : ToolWindow::AllWindows()) {
+                    if (!window->loaded || window->SubWindow() == nullptr)
+                        continue;
+                    looks[window->objectName().toStdString()] = LookOf(*window);
+                    if (opening == 0)
+                        for (const std::string& box : StretchedBoxes(*window))
+                            ADD_FAILURE() << window->objectName().toStdString() << ": stretched " << box;
+                }
+                ASSERT_FALSE(looks.empty()) << "no window opened";
+                if (opening == 0)
+                    first = looks;
+                for (const auto& [name, look] : looks) {
+                    const auto before = first.find(name);
+                    if (before != first.end()) {
+                        EXPECT_TRUE(before->second == look)
+                            << name << " opening " << opening + 1 << ": " << Describe(before->second, look);
+                    }
+                }
+                ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
+                QApplication::processEvents();
+                boxes.Clear();
+            }
+        }
+        TearDown();
+    }
+}
+
+// The parameter editor's frequency page: four channel rows (one for a single-channel set) and
+// the scale over the other channels, at the window's opened size and maximized alike; the row
+// area and its frame end with the last row, whatever room the page has below them.
 TEST_F(WindowFit, TheFrequencyPageShowsItsRowsWithoutAnEmptyBand)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"field", false, ""}));
     formRadioParms& editor = GlobalWindow<formRadioParms>();
-    int rowPitch = 0;
     for (const bool sixteen : {true, false}) {
         SCOPED_TRACE(sixteen ? "sixteen channels" : "one channel");
         ModemParmImage image = DefaultImage();
@@ -404,26 +585,33 @@ TEST_F(WindowFit, TheFrequencyPageShowsItsRowsWithoutAnEmptyBand)
         ASSERT_TRUE(editor.loaded);
         ASSERT_EQ(editor.multiChannel, sixteen);
         editor.tabModemRadioParms->setCurrentIndex(3);
-        QApplication::processEvents();
-
-        const int rows = editor.freqRowsShown;
-        const QWidget* last = editor.textRxFreq[static_cast<std::size_t>(rows - 1)];
-        ASSERT_TRUE(last->isVisible());
-        EXPECT_FALSE(editor.textRxFreq[static_cast<std::size_t>(rows)]->isVisible());
-        const int lastBottom = last->geometry().bottom();
-        EXPECT_LE(lastBottom, editor.pictureFreq->height());
-        if (sixteen) {
-            EXPECT_GT(rows, formRadioParms::FreqRowsDesigned);
-            rowPitch = editor.textRxFreq[1]->y() - editor.textRxFreq[0]->y();
-            EXPECT_EQ(editor.scrollFreqChannels->maximum(), ChannelCount - rows);
-            EXPECT_TRUE(editor.scrollFreqChannels->isVisible());
-        } else {
-            EXPECT_EQ(rows, 1);
-            EXPECT_FALSE(editor.scrollFreqChannels->isVisible());
+        for (const bool maximized : {false, true}) {
+            SCOPED_TRACE(maximized ? "maximized" : "as opened");
+            if (maximized)
+                editor.SubWindow()->showMaximized();
+            QApplication::processEvents();
+            const int rows = sixteen ? formRadioParms::FreqRows : 1;
+            const QWidget* last = editor.textRxFreq[static_cast<std::size_t>(rows - 1)];
+            ASSERT_TRUE(last->isVisible());
+            if (rows < formRadioParms::FreqRows) {
+                EXPECT_FALSE(editor.textRxFreq[static_cast<std::size_t>(rows)]->isVisible());
+            }
+            EXPECT_EQ(editor.scrollFreqChannels->isVisible(), sixteen);
+            EXPECT_EQ(editor.scrollFreqChannels->maximum(), sixteen ? 12 : 0);
+            if (sixteen) {
+                EXPECT_EQ(editor.scrollFreqChannels->pageStep(), 3);
+            }
+            // Below the last row: the area's margin; below the area: the frame's.
+            const int rowHeight = last->height();
+            const int lastBottom = last->geometry().bottom();
+            EXPECT_LE(lastBottom, editor.pictureFreq->height());
+            EXPECT_LT(editor.pictureFreq->height() - lastBottom, rowHeight)
+                << rows << " rows in " << editor.pictureFreq->height() << " px";
+            const int areaBottom = editor.pictureFreq->mapTo(editor.frameMultiChan,
+                                                             QPoint(0, editor.pictureFreq->height())).y();
+            EXPECT_LT(editor.frameMultiChan->height() - areaBottom, rowHeight)
+                << "area ends at " << areaBottom << " in a frame of " << editor.frameMultiChan->height();
         }
-        ASSERT_GT(rowPitch, 0);
-        EXPECT_LT(editor.pictureFreq->height() - lastBottom, rowPitch)
-            << rows << " rows in " << editor.pictureFreq->height() << " px";
         ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
         QApplication::processEvents();
     }

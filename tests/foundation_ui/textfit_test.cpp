@@ -2,7 +2,9 @@
 #include "foundation/ui/textfit.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -43,6 +45,24 @@ TEST(TextFit, AGridColumnWidensToItsValueAndNeverNarrows)
     EXPECT_FALSE(TextFit::WidenColumnForCell(grid, 0, 0)); // the shorter value leaves it
     EXPECT_EQ(grid.columnWidth(0), wide);
     EXPECT_FALSE(TextFit::WidenColumnForCell(grid, 1, 1)); // no cell
+}
+
+// The view draws its cells at its own font, inside the style's text margins and left of the
+// grid line: a grid whose font is larger than the application's widens to that.
+TEST(TextFit, AGridColumnWidensToItsValueAsTheGridDrawsIt)
+{
+    QTableWidget grid(1, 1);
+    QFont large = grid.font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    grid.setFont(large);
+    grid.setColumnWidth(0, 10);
+    grid.setItem(0, 0, new QTableWidgetItem("13.8"));
+
+    EXPECT_TRUE(TextFit::WidenColumnForCell(grid, 0, 0));
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const double drawn = QFontMetricsF(large, &grid).horizontalAdvance("13.8");
+    EXPECT_GE(grid.columnWidth(0) - 1 - 2 * margin, drawn);
+    EXPECT_EQ(TextFit::CellWidth(grid, 0, 0), grid.columnWidth(0));
 }
 
 } // namespace

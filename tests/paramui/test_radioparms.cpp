@@ -119,21 +119,20 @@ TEST_F(Editor, ShowAndGatherGiveBackTheSameSet)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// On its page the rows fill the page's height; every channel is reached by Page Down from the
-// rows shown and what is typed into it reaches the set on OK.
+// On its page the four rows move over the sixteen channels by the scale (0 to 12, Page Down a
+// channel at a time); every channel typed into its row reaches the set on OK. A taller window
+// shows the same four rows: its room stays below the frames.
 TEST_F(Editor, EveryChannelTypedIntoItsRowReachesTheSet)
 {
     ModemParmImage image = SixteenChannelImage();
     formRadioParms& editor = Open(image);
     editor.tabModemRadioParms->setCurrentIndex(3);
     QApplication::processEvents();
-    const int rows = editor.freqRowsShown;
-    ASSERT_GT(rows, formRadioParms::FreqRowsDesigned); // the page is taller than four rows
-    ASSERT_LT(rows, ChannelCount);
-    EXPECT_EQ(editor.scrollFreqChannels->maximum(), ChannelCount - rows);
+    constexpr int rows = formRadioParms::FreqRows;
+    EXPECT_EQ(editor.scrollFreqChannels->maximum(), 12);
+    EXPECT_EQ(editor.scrollFreqChannels->pageStep(), 3);
     EXPECT_TRUE(editor.scrollFreqChannels->isVisible());
-    EXPECT_TRUE(editor.textRxFreq[static_cast<std::size_t>(rows - 1)]->isVisible());
-    EXPECT_FALSE(editor.textRxFreq[static_cast<std::size_t>(rows)]->isVisible());
+    EXPECT_TRUE(editor.textRxFreq[rows - 1]->isVisible());
 
     editor.textRxFreq[0]->setFocus();
     for (int c = 0; c < ChannelCount; ++c) {
@@ -142,6 +141,7 @@ TEST_F(Editor, EveryChannelTypedIntoItsRowReachesTheSet)
             QTest::keyClick(editor.focusWidget(), Qt::Key_PageDown);
         const int row = c - editor.firstChanShown;
         ASSERT_GE(row, 0);
+        ASSERT_LT(row, rows);
         ASSERT_EQ(editor.labelFreqChanNum[static_cast<std::size_t>(row)]->text(),
                   QString::fromStdString(RadioParmsCodes::FreqChanCaption(c + 1)));
         TextNum* field = editor.textRxFreq[static_cast<std::size_t>(row)];
@@ -151,15 +151,17 @@ TEST_F(Editor, EveryChannelTypedIntoItsRowReachesTheSet)
         QTest::keyClicks(field, QString::number(450.0375 + c, 'f', 4));
         image.Freq[static_cast<std::size_t>(c)].RxFreq = 450037500 + c * 1000000;
     }
-    EXPECT_EQ(editor.scrollFreqChannels->value(), ChannelCount - rows);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 12);
 
-    // The window made taller: every row shown, the scale hidden, the typed values kept.
+    // The window made taller: the same four rows and scale, the focus and the typed values kept.
+    QWidget* focus = editor.focusWidget();
     editor.SubWindow()->showMaximized();
     QApplication::processEvents();
-    ASSERT_EQ(editor.freqRowsShown, ChannelCount);
-    EXPECT_FALSE(editor.scrollFreqChannels->isVisible());
-    EXPECT_EQ(editor.labelFreqChanNum[0]->text(), "&1:");
-    EXPECT_EQ(editor.textRxFreq[15]->text(), "465.037500");
+    EXPECT_EQ(editor.scrollFreqChannels->maximum(), 12);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 12);
+    EXPECT_EQ(editor.labelFreqChanNum[0]->text(), "1&3:");
+    EXPECT_EQ(editor.focusWidget(), focus);
+    EXPECT_EQ(editor.textRxFreq[3]->text(), "465.0375");
     QTest::mouseClick(editor.buttonOK, Qt::LeftButton);
     EXPECT_TRUE(boxes.Boxes().empty());
     ASSERT_FALSE(editor.loaded);
@@ -494,30 +496,25 @@ TEST_F(Editor, FailingFrequencyKeepsUserParmsAndSelectsTheField)
     EXPECT_EQ(editor.scrollFreqChannels->value(), 5);
     EXPECT_EQ(editor.focusWidget(), editor.textRxFreq[0]);
 
-    // A channel beyond the rows the page shows: the last rows, the field of its row.
-    const int rows = editor.freqRowsShown;
-    ASSERT_GT(rows, formRadioParms::FreqRowsDesigned);
-    ASSERT_LT(editor.scrollFreqChannels->value() + rows, ChannelCount); // channel 16 not shown
-    editor.SelectFrequencyInError(15);
-    const auto lastRow = static_cast<std::size_t>(rows - 1);
-    EXPECT_EQ(editor.scrollFreqChannels->value(), ChannelCount - rows);
-    EXPECT_EQ(editor.focusWidget(), editor.textTxFreq[lastRow]);
-    EXPECT_EQ(editor.labelFreqChanNum[lastRow]->text(), "1&6:");
+    // A channel beyond the scale's last position: the last four rows, the field of its row.
+    editor.SelectFrequencyInError(14);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 12);
+    EXPECT_EQ(editor.focusWidget(), editor.textTxFreq[2]);
+    EXPECT_EQ(editor.labelFreqChanNum[2]->text(), "1&5:");
+    editor.SelectFrequencyInError(16 + 15);
+    EXPECT_EQ(editor.focusWidget(), editor.textRxFreq[3]);
+    EXPECT_EQ(editor.labelFreqChanNum[3]->text(), "1&6:");
 
     // The window resized after the selection (as when it is laid out after it opened): the
-    // focus stays on channel 16.
+    // rows and the focus stay on channel 16.
     editor.SubWindow()->showMaximized();
     QApplication::processEvents();
-    ASSERT_EQ(editor.freqRowsShown, ChannelCount);
-    EXPECT_EQ(editor.focusWidget(), editor.textTxFreq[15]);
+    EXPECT_EQ(editor.focusWidget(), editor.textRxFreq[3]);
+    EXPECT_EQ(editor.labelFreqChanNum[3]->text(), "1&6:");
     editor.SubWindow()->showNormal();
     QApplication::processEvents();
-    ASSERT_EQ(editor.freqRowsShown, rows);
-    EXPECT_EQ(editor.labelFreqChanNum[lastRow]->text(), "1&6:");
-    // (the sub-window's restore may move the focus along the row)
-    const QWidget* focus = editor.focusWidget();
-    EXPECT_TRUE(focus == editor.textRxFreq[lastRow] || focus == editor.textTxFreq[lastRow] ||
-                focus == editor.textPwrSetting[lastRow]);
+    EXPECT_EQ(editor.scrollFreqChannels->value(), 12);
+    EXPECT_EQ(editor.labelFreqChanNum[3]->text(), "1&6:");
 }
 
 TEST_F(Editor, InvalidShortIdIsReportedAndStoredAsOne)

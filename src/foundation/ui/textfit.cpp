@@ -1,11 +1,13 @@
 #include "foundation/ui/textfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -81,14 +83,34 @@ int PlaceRow(const std::vector<RowSlot>& row, int gap)
     return right;
 }
 
-bool WidenColumnForCell(QTableWidget& grid, int row, int column)
+int CellWidth(QTableWidget& grid, int row, int column)
 {
     const QTableWidgetItem* item = grid.item(row, column);
     if (item == nullptr || item->text().isEmpty())
-        return false;
-    // The cell's text is drawn inside the focus frame's margin on either side.
-    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    const int needed = WidestLine(QFontMetrics(item->font()), item->text()) + 2 * margin;
+        return 0;
+    // As the view draws the cell: the view's font (or the cell's own), the style's margins
+    // around the text and its item metrics, measured by the view's own delegate; the grid
+    // line takes the last pixel of every column.
+    grid.ensurePolished();
+    const QModelIndex index = grid.model()->index(row, column);
+    QAbstractItemDelegate* delegate = grid.itemDelegateForIndex(index);
+    if (delegate == nullptr)
+        return 0;
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.widget = &grid;
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.textElideMode = grid.textElideMode();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationSize = grid.iconSize().isValid() ? grid.iconSize() : option.decorationSize;
+    const int gridLine = grid.showGrid() ? 1 : 0;
+    return delegate->sizeHint(option, index).width() + gridLine;
+}
+
+bool WidenColumnForCell(QTableWidget& grid, int row, int column)
+{
+    const int needed = CellWidth(grid, row, column);
     if (needed <= grid.columnWidth(column))
         return false;
     grid.setColumnWidth(column, needed);

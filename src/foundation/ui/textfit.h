@@ -29,8 +29,12 @@ struct RowSlot {
 // runs into the next. Returns the right edge of the row.
 int PlaceRow(const std::vector<RowSlot>& row, int gap);
 
+// The column width that shows the text of a cell whole on one line, as the grid draws it (its
+// font, its style's margins, its grid line); 0 for an empty cell.
+int CellWidth(QTableWidget& grid, int row, int column);
+
 // Widens a grid column, when needed, to show the text of its cell in the row whole on one
-// line at the cell's font; the column never narrows. Returns true when it widened.
+// line; the column never narrows. Returns true when it widened.
 bool WidenColumnForCell(QTableWidget& grid, int row, int column);
 
 } // namespace TextFit

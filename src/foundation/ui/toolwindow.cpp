@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -264,10 +265,33 @@ void ToolWindow::KeepInsideArea()
         subWindow_->move(x, y);
 }
 
-void ToolWindow::GrowToContents()
+void ToolWindow::FitToContents()
 {
     if (subWindow_.isNull())
         return;
+    // The size the layout asks for with the controls the load left shown, at the style's
+    // metrics: the same at every opening, whatever size the window had when it last closed
+    // and whatever it showed before its load.
+    subWindow_->ensurePolished();
+    // Every layout worked out anew: a control the load showed, hid or filled tells the layout
+    // around it only while it is shown itself, so the frames of a page never shown yet (a
+    // tab not chosen) would still ask for the room of their design-time controls.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->updateGeometry();
+    for (QLayout* each : findChildren<QLayout*>())
+        each->invalidate();
+    if (QLayout* frame = subWindow_->layout())
+        frame->invalidate();
+    if (QLayout* own = layout())
+        own->activate();
+    if (QLayout* frame = subWindow_->layout())
+        frame->activate();
+    if (!keepLoadSize_) {
+        subWindow_->adjustSize();
+        return;
+    }
+    // A size the window chose while loading is its minimum; its controls' texts can make it
+    // larger.
     const QSize wanted = subWindow_->size().expandedTo(subWindow_->sizeHint());
     if (wanted != subWindow_->size())
         subWindow_->resize(wanted);
@@ -351,6 +375,9 @@ void ToolWindow::Show()
         // new sub-window, which would then show only its frame.
         setVisible(true);
         area->addSubWindow(sub);
+        // The style's fonts and metrics before any size is taken: a window made on first use
+        // is not polished yet, and its first opening would be sized with other metrics.
+        sub->ensurePolished();
         sub->adjustSize();
         subWindow_ = sub;
         topLevel_ = false;
@@ -368,6 +395,7 @@ void ToolWindow::Show()
     if (QWidget* previous = focusWidget())
         previous->clearFocus();
     centreParent_ = nullptr;
+    keepLoadSize_ = false;
     loading_ = true;
     Form_Load();
     loading_ = false;
@@ -381,7 +409,7 @@ void ToolWindow::Show()
     SetInitialFocus(this, InitialFocus());
 
     if (!subWindow_.isNull()) {
-        GrowToContents();
+        FitToContents();
         if (!centreParent_.isNull())
             General::CenterForm(centreParent_, this);
         centreParent_ = nullptr;

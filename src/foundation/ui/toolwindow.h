@@ -96,6 +96,10 @@ public:
     // Centres the window on parent once the load has given it its final size (a window that
     // asks for centring while it loads, before its controls are shown or hidden).
     void CentreAfterLoad(QWidget* parent) { centreParent_ = parent; }
+    // Called from Form_Load by a window that sets its own size while it loads (a size the
+    // operator gave it, kept in the settings file): it opens at that size, grown where its
+    // controls need more. Every other window opens at the size its layout asks for.
+    void KeepSizeFromLoad() { keepLoadSize_ = true; }
 
     // Current position inside the MDI area in twips (the remembered one when not loaded).
     std::int16_t LeftTwips() const;
@@ -155,9 +159,9 @@ private:
     void ApplyPosition();
     void KeepInsideArea();
     void FinishUnload();
-    // Gives the sub-window room for its controls' texts at the running font: the size
-    // set by the window is the minimum, its layout's size hint can make it larger.
-    void GrowToContents();
+    // Sizes the sub-window after the load: to the size its layout asks for, or, for a window
+    // that chose its size while loading, to that size grown where its controls need more.
+    void FitToContents();
     // The control that takes the keyboard when the window opens: the one the window's load
     // gave the focus, else its default button, else the first push button or edit field in
     // tab order; never an option button that is not selected.
@@ -169,6 +173,7 @@ private:
     bool keyPreview_ = false;
     bool topLevel_ = false; // loaded without an MDI area
     bool loading_ = false;
+    bool keepLoadSize_ = false;
     QPointer<QWidget> centreParent_;
 };
 

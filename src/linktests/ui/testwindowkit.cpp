@@ -59,6 +59,8 @@ QLabel* MakeValueLabel(QWidget& parent, const char* objectName, const char* text
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setMinimumWidth(90);
+    // One line of value: the box keeps its height when its row is given more.
+    label->setSizePolicy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     return label;
 }
 

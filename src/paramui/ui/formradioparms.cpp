@@ -40,7 +40,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <tuple>
@@ -279,35 +278,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
     label->setText(QString::fromLatin1(text));
     return label;
 }
-
-// The frequency rows' area. It asks the window for the height it needs (the rows the page
-// is designed with), whatever number of rows it shows: so the rows a tall page adds never
-// make the window taller, and the window can be made smaller again. Each new size is reported.
-class FreqRowArea final : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<int()> hintHeight;
-    std::function<void()> resized;
-
-    QSize sizeHint() const override { return WithHintHeight(QWidget::sizeHint()); }
-    QSize minimumSizeHint() const override { return WithHintHeight(QWidget::minimumSizeHint()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (resized)
-            resized();
-    }
-
-private:
-    QSize WithHintHeight(QSize size) const
-    {
-        if (hintHeight)
-            size.setHeight(hintHeight());
-        return size;
-    }
-};
 
 // A scale with its value label on one row.
 QWidget* ScaleRow(QWidget* parent, QScrollBar* bar, QLabel* label)
@@ -671,23 +641,19 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
 {
     frameRadioFreqs = MakeFrame(page, "frameRadioFreqs", "Radio Frequencies:");
     frameMultiChan = MakeFrame(frameRadioFreqs, "frameMultiChan", "Multi Channel:");
-    auto* area = new FreqRowArea(frameMultiChan);
-    area->setObjectName("pictureFreq");
-    area->hintHeight = [this] { return FreqRowsHeight(multiChannel ? FreqRowsDesigned : 1); };
-    area->resized = [this] { ParmUi::Guarded("pictureFreq_Resize", [this] { pictureFreq_Resize(); }); };
-    pictureFreq = area;
+    pictureFreq = Make<QWidget>(frameMultiChan, "pictureFreq");
+    // The row area is as tall as the rows it shows, and its frames as tall as it: a taller page
+    // leaves its room below the frames, never between or under the rows.
+    pictureFreq->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* grid = new QGridLayout(pictureFreq);
-    // The rows stay together at the top; the room below them is less than a row.
-    grid->setAlignment(Qt::AlignTop);
-    // One spacing between all rows (a style may leave it to each pair of controls), so that
-    // the height of a number of rows can be worked out (FreqRowsHeight).
+    // One spacing between all rows, whatever the style leaves to each pair of controls.
     if (grid->verticalSpacing() < 0)
         grid->setVerticalSpacing(std::max(grid->horizontalSpacing(), 6));
     grid->addWidget(new QLabel("Chan:", pictureFreq), 0, 0);
     grid->addWidget(new QLabel("Rx Frequency:", pictureFreq), 0, 1);
     grid->addWidget(new QLabel("Tx Frequency:", pictureFreq), 0, 2);
     grid->addWidget(new QLabel("Tx Power:", pictureFreq), 0, 3);
-    for (int r = 0; r < FreqRowsMax; ++r) {
+    for (int r = 0; r < FreqRows; ++r) {
         const auto k = static_cast<std::size_t>(r);
         const QString suffix = QString::number(r);
         labelFreqChanNum[k] = new QLabel(pictureFreq);
@@ -704,7 +670,7 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
         grid->addWidget(textRxFreq[k], gridRow, 1);
         grid->addWidget(textTxFreq[k], gridRow, 2);
         grid->addWidget(textPwrSetting[k], gridRow, 3);
-        if (r < FreqRowsMax - 1) {
+        if (r < FreqRows - 1) {
             auto* line = new QFrame(pictureFreq);
             line->setObjectName("lineFreq" + suffix);
             line->setFrameShape(QFrame::HLine);
@@ -721,7 +687,7 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
     buttonDefaultFreqs = Make<QPushButton>(frameRadioFreqs, "buttonDefaultFreqs");
     buttonDefaultFreqs->setText("Default Fre&q");
     auto* inner = new QVBoxLayout(frameRadioFreqs);
-    inner->addWidget(frameMultiChan, 1);
+    inner->addWidget(frameMultiChan);
     auto* notes = new QHBoxLayout;
     notes->addWidget(new QLabel("Note:\nFrequencies are in MHz.", frameRadioFreqs));
     notes->addWidget(new QLabel("Note:\nTx Power (0 - 255) is a ratio of Full Power.  Where 255 is "
@@ -731,41 +697,11 @@ void formRadioParms::BuildPageFrequencies(QWidget* page)
     notes->addWidget(buttonDefaultFreqs);
     inner->addLayout(notes);
 
-    // The rows take the page's height; a single row leaves it below the frame.
+    for (QGroupBox* frame : {frameMultiChan, frameRadioFreqs})
+        frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(frameRadioFreqs, 1);
-    layout->addStretch(0);
-}
-
-int formRadioParms::FreqRowsHeight(int rows) const
-{
-    auto* grid = qobject_cast<QGridLayout*>(pictureFreq->layout());
-    if (grid == nullptr)
-        return 0;
-    // Each grid row as tall as its tallest control (the hidden rows count nothing); a spacing
-    // between neighbouring rows.
-    auto rowHeight = [grid](int gridRow) {
-        int tallest = 0;
-        for (int column = 0; column < grid->columnCount(); ++column)
-            if (QLayoutItem* item = grid->itemAtPosition(gridRow, column))
-                tallest = std::max(tallest, item->sizeHint().height());
-        return tallest;
-    };
-    rows = std::clamp(rows, 1, FreqRowsMax);
-    const int spacing = std::max(0, grid->verticalSpacing());
-    const QMargins margins = grid->contentsMargins();
-    const int gridRows = 2 * rows; // the heading, the rows and the lines between them
-    return margins.top() + margins.bottom() + rowHeight(0) + rows * rowHeight(1) +
-           (rows - 1) * rowHeight(2) + (gridRows - 1) * spacing;
-}
-
-int formRadioParms::FreqRowsFitting() const
-{
-    const int room = pictureFreq->height();
-    int rows = FreqRowsDesigned;
-    while (rows < FreqRowsMax && FreqRowsHeight(rows + 1) <= room)
-        ++rows;
-    return rows;
+    layout->addWidget(frameRadioFreqs);
+    layout->addStretch(1);
 }
 
 // Every control back to how the window is designed, without raising any handler.
@@ -842,7 +778,7 @@ void formRadioParms::ApplyDesignState()
     textFreqWarp->setText("0");
     textFreqWarp->setEnabled(false);
 
-    for (int r = 0; r < FreqRowsMax; ++r) {
+    for (int r = 0; r < FreqRows; ++r) {
         const auto k = static_cast<std::size_t>(r);
         for (TextNum* field : {textRxFreq[k], textTxFreq[k]}) {
             field->setNumtype(TextNum::TypeFrequency);
@@ -859,15 +795,7 @@ void formRadioParms::ApplyDesignState()
         textPwrSetting[k]->SetSteps(1, 10);
         textPwrSetting[k]->setText("0");
         labelFreqChanNum[k]->setText(Text(FreqChanCaption(r + 1)));
-        // The rows the page is designed with; ShowParms shows more where they fit.
-        if (r >= FreqRowsDesigned) {
-            for (QWidget* w : std::initializer_list<QWidget*>{labelFreqChanNum[k], textRxFreq[k],
-                                                              textTxFreq[k], textPwrSetting[k]})
-                w->setHidden(true);
-            lineFreq[k - 1]->setHidden(true);
-        }
     }
-    freqRowsShown = FreqRowsDesigned;
     frameMultiChan->setTitle("Multi Channel:");
 
     // Every value label shows its rule's text for its scale's value from the start.
@@ -875,7 +803,7 @@ void formRadioParms::ApplyDesignState()
         Design(this->*s.bar, s.design);
         ShowScaleValue(s.scale, false);
     }
-    Design(scrollFreqChannels, {0, FreqScrollMax, 3, 0});
+    Design(scrollFreqChannels, {0, FreqScrollMax, FreqScrollPage, 0});
 
     tabModemRadioParms->setCurrentIndex(PageModem);
     for (std::size_t i = 0; i < controls.size(); ++i)
@@ -958,7 +886,7 @@ void formRadioParms::ConnectHandlers()
         dragSource(field);
     for (TextNum* field : {textCwid, textShortID})
         dropTarget(field);
-    for (int r = 0; r < FreqRowsMax; ++r) {
+    for (int r = 0; r < FreqRows; ++r) {
         const auto k = static_cast<std::size_t>(r);
         for (TextNum* field : {textRxFreq[k], textTxFreq[k], textPwrSetting[k]}) {
             dragSource(field);
@@ -1097,7 +1025,7 @@ void formRadioParms::SelectFrequencyInError(std::int16_t freqIndex)
         SetScrollValue(scrollFreqChannels, maximum);
         row = channel - maximum;
     }
-    if (row < 0 || row >= freqRowsShown)
+    if (row < 0 || row >= FreqRowsInUse())
         return;
     TextNum* target = receive ? textRxFreq[static_cast<std::size_t>(row)]
                               : textTxFreq[static_cast<std::size_t>(row)];
@@ -1350,46 +1278,37 @@ void formRadioParms::ShowParms(bool refreshDependents)
     RememberShown();
 }
 
-void formRadioParms::ShowFreqRows(std::optional<int> keepChannel)
+void formRadioParms::ShowFreqRows()
 {
-    freqRowsShown = multiChannel ? FreqRowsFitting() : 1;
-    for (int r = 1; r < FreqRowsMax; ++r) {
+    for (int r = 1; r < FreqRows; ++r) {
         const auto k = static_cast<std::size_t>(r);
-        const bool shown = r < freqRowsShown;
         for (QWidget* w : std::initializer_list<QWidget*>{labelFreqChanNum[k], textRxFreq[k],
                                                           textTxFreq[k], textPwrSetting[k],
                                                           lineFreq[k - 1]}) {
-            w->setEnabled(shown);
-            w->setVisible(shown);
+            w->setEnabled(multiChannel);
+            w->setVisible(multiChannel);
         }
     }
-    // The channels beyond the rows shown are reached by the scale.
-    const int maximum = multiChannel ? ChannelCount - freqRowsShown : 0;
-    scrollFreqChannels->setEnabled(maximum > 0);
-    scrollFreqChannels->setVisible(maximum > 0);
+    scrollFreqChannels->setEnabled(multiChannel);
+    scrollFreqChannels->setVisible(multiChannel);
     {
         // The rows are refilled below from the new first channel; a change of the scale's
         // value made by its new maximum must not write the rows shown so far into the record.
         const QSignalBlocker blocker(scrollFreqChannels);
-        frameMultiChan->setTitle(multiChannel ? "Multi Channel:" : "Single Channel:");
-        scrollFreqChannels->setMaximum(maximum);
-        scrollFreqChannels->setPageStep(std::max(1, freqRowsShown - 1));
-        const int first = scrollFreqChannels->value();
-        if (keepChannel && (*keepChannel < first || *keepChannel >= first + freqRowsShown))
-            scrollFreqChannels->setValue(std::clamp(*keepChannel - freqRowsShown + 1, 0, maximum));
+        if (multiChannel) {
+            frameMultiChan->setTitle("Multi Channel:");
+            scrollFreqChannels->setMaximum(FreqScrollMax);
+            scrollFreqChannels->setPageStep(FreqScrollPage);
+        } else {
+            frameMultiChan->setTitle("Single Channel:");
+            scrollFreqChannels->setMaximum(0);
+        }
     }
-    // A single row keeps its frames to the row's height.
-    for (QWidget* frame : {static_cast<QWidget*>(frameRadioFreqs), static_cast<QWidget*>(frameMultiChan)}) {
-        QSizePolicy policy = frame->sizePolicy();
-        policy.setVerticalPolicy(multiChannel ? QSizePolicy::Preferred : QSizePolicy::Maximum);
-        frame->setSizePolicy(policy);
-    }
-    pictureFreq->updateGeometry();
     if (scrollFreqChannels->value() != firstChanShown) {
         firstChanShown = static_cast<std::int16_t>(scrollFreqChannels->value());
         firstChanInRows = firstChanShown;
     }
-    for (int r = 0; r < freqRowsShown; ++r) {
+    for (int r = 0; r < FreqRowsInUse(); ++r) {
         const int c = firstChanShown + r;
         if (c < 0 || c >= ChannelCount)
             continue;
@@ -1402,9 +1321,9 @@ void formRadioParms::ShowFreqRows(std::optional<int> keepChannel)
     }
 }
 
-void formRadioParms::TakeFreqRows(const std::array<FreqRowValues, FreqRowsMax>& now)
+void formRadioParms::TakeFreqRows(const std::array<FreqRowValues, FreqRows>& now)
 {
-    for (int r = 0; r < freqRowsShown; ++r) {
+    for (int r = 0; r < FreqRowsInUse(); ++r) {
         const int c = firstChanInRows + r;
         if (c < 0 || c >= ChannelCount)
             continue;
@@ -1476,9 +1395,9 @@ formRadioParms::ControlValues formRadioParms::ReadControls() const
     return v;
 }
 
-std::array<formRadioParms::FreqRowValues, formRadioParms::FreqRowsMax> formRadioParms::ReadFreqRows() const
+std::array<formRadioParms::FreqRowValues, formRadioParms::FreqRows> formRadioParms::ReadFreqRows() const
 {
-    std::array<FreqRowValues, FreqRowsMax> rows{};
+    std::array<FreqRowValues, FreqRows> rows{};
     for (std::size_t k = 0; k < rows.size(); ++k) {
         rows[k].rxFreq = Convert::CLng(textRxFreq[k]->Value());
         rows[k].txFreq = Convert::CLng(textTxFreq[k]->Value());
@@ -1910,42 +1829,6 @@ void formRadioParms::textSerNum_GotFocus()
 void formRadioParms::FreqField_GotFocus(TextNum* field)
 {
     firstFreqField = field;
-}
-
-void formRadioParms::pictureFreq_Resize()
-{
-    if (!loaded || !multiChannel || FreqRowsFitting() == freqRowsShown)
-        return;
-    // The field with the focus and the one the page keys return to stay on their channels.
-    const std::optional<FreqFieldPlace> focused = PlaceOf(focusWidget());
-    const std::optional<FreqFieldPlace> keysReturnTo = PlaceOf(firstFreqField.data());
-    const std::optional<FreqFieldPlace> kept = focused ? focused : keysReturnTo;
-    TakeFreqRows(ReadFreqRows());
-    ShowFreqRows(kept ? std::optional<int>(kept->channel) : std::nullopt);
-    firstChanInRows = firstChanShown;
-    shown_.rows = ReadFreqRows();
-    if (keysReturnTo)
-        firstFreqField = FieldAt(*keysReturnTo);
-    if (focused)
-        FieldAt(*focused)->setFocus(Qt::OtherFocusReason);
-}
-
-std::optional<formRadioParms::FreqFieldPlace> formRadioParms::PlaceOf(const QWidget* field) const
-{
-    if (field == nullptr)
-        return std::nullopt;
-    for (const auto* column : {&textRxFreq, &textTxFreq, &textPwrSetting}) {
-        const auto at = std::find(column->begin(), column->end(), field);
-        if (at != column->end() && at - column->begin() < freqRowsShown)
-            return FreqFieldPlace{column, firstChanInRows + static_cast<int>(at - column->begin())};
-    }
-    return std::nullopt;
-}
-
-TextNum* formRadioParms::FieldAt(const FreqFieldPlace& place) const
-{
-    const int row = std::clamp(place.channel - firstChanShown, 0, freqRowsShown - 1);
-    return (*place.column)[static_cast<std::size_t>(row)];
 }
 
 bool formRadioParms::eventFilter(QObject* watched, QEvent* event)

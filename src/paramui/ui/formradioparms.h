@@ -38,11 +38,10 @@ class formRadioParms final : public ToolWindow {
 
 public:
     static constexpr const char* SectionName = "Radio Parms Window";
-    // The frequency page shows as many channel rows as its height allows: never fewer than the
-    // four it is designed with, at most one per channel.
-    static constexpr int FreqRowsDesigned = 4;
-    static constexpr int FreqRowsMax = ChannelCount;
-    static constexpr int FreqScrollMax = FreqRowsMax - FreqRowsDesigned;
+    // The frequency page shows four channel rows; its scale moves them over the channels.
+    static constexpr int FreqRows = 4;
+    static constexpr int FreqScrollMax = ChannelCount - FreqRows;
+    static constexpr int FreqScrollPage = 3;
 
     formRadioParms();
     ~formRadioParms() override;
@@ -63,9 +62,6 @@ public:
     std::int16_t firstChanShown = 0;
     std::int16_t firstChanInRows = 0;
     bool multiChannel = false;
-    // Frequency rows shown now (1 for a single-channel set); the rows filled from
-    // firstChanInRows are these.
-    int freqRowsShown = FreqRowsDesigned;
     QPointer<TextNum> firstFreqField;
 
     // ---- Controls -------------------------------------------------------------------------------
@@ -163,11 +159,11 @@ public:
     QGroupBox* frameRadioFreqs = nullptr;
     QGroupBox* frameMultiChan = nullptr;
     QWidget* pictureFreq = nullptr;
-    std::array<QLabel*, FreqRowsMax> labelFreqChanNum{};
-    std::array<TextNum*, FreqRowsMax> textRxFreq{};
-    std::array<TextNum*, FreqRowsMax> textTxFreq{};
-    std::array<TextNum*, FreqRowsMax> textPwrSetting{};
-    std::array<QFrame*, FreqRowsMax - 1> lineFreq{};
+    std::array<QLabel*, FreqRows> labelFreqChanNum{};
+    std::array<TextNum*, FreqRows> textRxFreq{};
+    std::array<TextNum*, FreqRows> textTxFreq{};
+    std::array<TextNum*, FreqRows> textPwrSetting{};
+    std::array<QFrame*, FreqRows - 1> lineFreq{};
     QScrollBar* scrollFreqChannels = nullptr;
     QPushButton* buttonDefaultFreqs = nullptr;
 
@@ -214,9 +210,6 @@ public:
     void textComment_GotFocus();
     void textSerNum_GotFocus();
     void FreqField_GotFocus(TextNum* field);
-    // The row area got a new size: the rows shown so far go back into their channels and as
-    // many rows as now fit are filled from the first channel shown.
-    void pictureFreq_Resize();
 
     // ---- Procedures (public for tests; the window's own in spirit) ---------------------------
     void ShowParms(bool refreshDependents);
@@ -280,10 +273,10 @@ private:
         std::int16_t selectedChannelIndex = 0;
         std::int16_t channelScanTimeValue = 0;
         std::int16_t channelSelectVoltageValue = 0;
-        std::array<FreqRowValues, FreqRowsMax> rows{};
+        std::array<FreqRowValues, FreqRows> rows{};
     };
     ControlValues ReadControls() const;
-    std::array<FreqRowValues, FreqRowsMax> ReadFreqRows() const;
+    std::array<FreqRowValues, FreqRows> ReadFreqRows() const;
     // The controls as they show the record now (after ShowParms and the fills that follow it).
     void RememberShown();
     ControlValues shown_;
@@ -292,24 +285,12 @@ private:
     void BuildPageComAnalog(QWidget* page);
     void BuildPageRadio(QWidget* page);
     void BuildPageFrequencies(QWidget* page);
-    // The height the row area needs for a number of rows, and the rows its height holds now
-    // (FreqRowsDesigned to FreqRowsMax).
-    int FreqRowsHeight(int rows) const;
-    int FreqRowsFitting() const;
-    // Rows shown and enabled for the set (all that fit, or row 0 alone), the scale's range
-    // to match (scrolled so that keepChannel stays shown), and the rows filled from
-    // firstChanShown.
-    void ShowFreqRows(std::optional<int> keepChannel = std::nullopt);
+    // Rows shown and enabled for the set (four, or row 0 alone), the scale's range to match,
+    // and the rows filled from firstChanShown.
+    void ShowFreqRows();
     // The rows' values back into the channels they were filled from.
-    void TakeFreqRows(const std::array<FreqRowValues, FreqRowsMax>& now);
-    // A row field as its column and the channel its row holds, and the field that shows that
-    // channel now (the nearest row shown when it is not).
-    struct FreqFieldPlace {
-        const std::array<TextNum*, FreqRowsMax>* column;
-        int channel;
-    };
-    std::optional<FreqFieldPlace> PlaceOf(const QWidget* field) const;
-    TextNum* FieldAt(const FreqFieldPlace& place) const;
+    void TakeFreqRows(const std::array<FreqRowValues, FreqRows>& now);
+    int FreqRowsInUse() const { return multiChannel ? FreqRows : 1; }
     void ConnectHandlers();
     void ApplyDesignState();
     void TuneRangeRule();

@@ -412,6 +412,7 @@ void formHexText::Form_Load()
     ApplySizer();
     const int width = IsSocketKind() && windowWidth == 0 ? SocketMinWidth : windowWidth;
     ResizeFrameTwips(width, windowHeight);
+    KeepSizeFromLoad();
 
     TerminalRxLineNumber = 0;
     TerminalTxLineNumber = 0;
