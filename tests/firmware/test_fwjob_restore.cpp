@@ -133,6 +133,35 @@ TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
     EXPECT_EQ(mainWindow.parmRequests.size(), 4u);
 }
 
+// The factory defaults after the flashing go unanswered and the operator takes the restore
+// instead of a retry: the flash holds the new firmware, so the job ends complete, not with
+// the note that the flash was not programmed.
+TEST_F(ProgFlashTest, RestoreAfterTheFlashingEndsCompleteWhenTheSecondFactoryDefaultsFail)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    RunBootloaderStage();
+    ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+    EXPECT_TRUE(BankHolds(1, firmware));
+
+    boxes.Answer(MsgResult::OK);     // the failure
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::Yes);    // the restore
+    AnswerJob(false);
+    ASSERT_EQ(State(), FlashJobState::RestoreJob);
+    AnswerJob(true);
+    ASSERT_EQ(State(), FlashJobState::VerifyRead);
+    AnswerRead(true);
+
+    EXPECT_FALSE(Window().loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Modem not responding to Factory Defaults Command!");
+    EXPECT_EQ(boxes.Boxes()[2].text, kRestore);
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+}
+
 // The modem's application and its bootloader on one line: the simulated modem answers the
 // program's own parameter windows, the simulated bootloader takes over from power-on to the
 // run command.

@@ -362,6 +362,7 @@ void formProgFlash::buttonOK_Click()
     vars_.verifyAttempts = 0;
     vars_.missedVerifyReads = 0;
     vars_.flashingDone = false;
+    vars_.flashProgrammed = false;
 
     if (progEraseParms) {
         vars_.fileModel = 0;

@@ -58,6 +58,7 @@ struct ProgFlashJobVars {
     std::int16_t verifyAttempts = 0;     // verify reads that found differences
     std::int16_t missedVerifyReads = 0;  // verify reads in a row that found no parameters
     bool flashingDone = false;           // the channel-table stage has run: no flashing follows
+    bool flashProgrammed = false;        // the last flashing stage ended: the flash holds the new images
     bool firstStageChecked = false;      // the first stage's checks passed before the factory defaults
     std::string unrestoredReport;        // device parameters the modem no longer holds after the restore
     std::string writtenReport;           // values the restore wrote other than kept (before / written)

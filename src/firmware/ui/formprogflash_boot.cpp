@@ -531,7 +531,10 @@ void formProgFlash::AfterRestart()
     case FlashStage::StageFirmware:
         if (progChanTable && v.restoreParms) {
             StartStage(FlashStage::StageChanTable);
-        } else if (v.restoreParms) {
+            break;
+        }
+        v.flashProgrammed = true;
+        if (v.restoreParms) {
             v.restoreAfterDefaults = true;
             StartFactoryDefaults();
         } else {
@@ -542,6 +545,7 @@ void formProgFlash::AfterRestart()
         // The table is the last flashing stage: a factory-defaults job after it leads to the
         // restore (or ends the job), never to another round of flashing.
         v.flashingDone = true;
+        v.flashProgrammed = true;
         if (v.doFactoryDefaults) {
             v.restoreAfterDefaults = v.restoreParms;
             StartFactoryDefaults();
@@ -578,6 +582,8 @@ void formProgFlash::RestartMissed()
                      Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
     if (v.flashStage != FlashStage::StageFirmware && v.flashStage != FlashStage::StageChanTable)
         return; // a boot-version job waits here until the window is closed
+    // The run command went out after a load whose end statistics matched the images.
+    v.flashProgrammed = true;
     if (v.flashStage == FlashStage::StageChanTable) {
         v.flashingDone = true;
         v.restoreAfterDefaults = v.doFactoryDefaults && v.restoreParms;

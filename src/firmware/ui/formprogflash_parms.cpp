@@ -398,6 +398,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
         v.verifyAttempts = 0;
         v.missedVerifyReads = 0;
         v.flashingDone = false;
+        v.flashProgrammed = false;
         v.flashAbandoned = false;
         v.restoreFailed = false; // a new attempt: its ending may offer the restore again
         FlashStage first = FlashStage::None;
@@ -434,7 +435,8 @@ bool formProgFlash::OfferRestore(const char* situation)
                                          Platform::MsgButtons::YesNo);
     if (answer != Platform::MsgResult::Yes)
         return false;
-    v.flashAbandoned = true;
+    // A restore after the last flashing stage ends a job whose flash holds the new images.
+    v.flashAbandoned = !v.flashProgrammed;
     v.verifyAttempts = 0;
     v.missedVerifyReads = 0;
     ComGen::PrimaryComm().OverrideQspSettings();
@@ -456,12 +458,8 @@ void formProgFlash::RestoreRefused(const std::string& report)
     timerResponse->stop();
     SetBusyPointer(false);
     Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
-    // The flashing is as it was: a restore accepted here does not make it abandoned.
-    const bool abandoned = v.flashAbandoned;
-    if (OfferRestore(RefusedValuesLine)) {
-        v.flashAbandoned = abandoned;
+    if (OfferRestore(RefusedValuesLine))
         return;
-    }
     OfferSave();
     StopRun();
     Unload();
