@@ -1,6 +1,7 @@
 #include "params/parmfile.h"
 
 #include "foundation/general.h"
+#include "params/devicelists.h"
 #include "params/factorydefaults.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
@@ -394,10 +395,13 @@ TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
     ASSERT_TRUE(LoadParmFile(back, fresh));
     EXPECT_EQ(back, image);
 
-    // Texts with blanks around them or in quotes are written in quotes and read back as they were.
+    // Texts with blanks around them or in quotes are written in quotes and read back as they
+    // were. (The file had no CWID: the edited one is the operator's, as the editor notes.)
+    const ModemParmImage unedited = image;
     image.Identity.versionText = " beta";
     image.Identity.comment = "\"quoted\"";
     image.Cwid.idText = "ID\t";
+    DidararIVParms::NoteEditedValues(image, unedited);
     ASSERT_TRUE(SaveParmFile(fresh, image));
     EXPECT_NE(ReadFile(fresh).find("Firmware Version String=\" beta\"\r\n"), std::string::npos);
     ASSERT_TRUE(LoadParmFile(back, fresh));
@@ -419,3 +423,4 @@ TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
     ASSERT_EQ(responder.Boxes().size(), 2u);
     EXPECT_EQ(responder.LastBox().title, "File Error");
 }
+
