@@ -49,6 +49,8 @@ struct Section {
     Operation restore;
     Operation save;
     bool (*holds)(const ToolWindow& window); // the window object is this section's
+    // What start-up reads from the section whether or not the window is ever made.
+    Operation startup = nullptr;
 };
 
 // A window class with its own section name.
@@ -101,6 +103,13 @@ constexpr Section ComStats{
     },
     [](const ToolWindow& window) { return dynamic_cast<const formComStats*>(&window) != nullptr; }};
 
+// The alarm and filter editor's section names the file that holds the alarm limits and the
+// station filter: the diagnostics, the link test and the Zova route use them from start-up on.
+constexpr Section DiagFilter{Of<formDiagFilt>().restore, Of<formDiagFilt>().save,
+                             Of<formDiagFilt>().holds, [](const std::string& fileName) {
+                                 Diagnostics::LoadAlarmFilterSettings(fileName, formDiagFilt::SectionName);
+                             }};
+
 // The section table after "Main Window", in its order.
 constexpr std::array<Section, 39> Table{
     Of<formRadioParms>(),
@@ -112,7 +121,7 @@ constexpr std::array<Section, 39> Table{
     Of<formLinkTst>(),
     Of<formOffLine>(),
     Of<formOnLine>(),
-    Of<formDiagFilt>(),
+    DiagFilter,
     Of<formUserTest>(),
     Of<formPingTest>(),
     TerminalOf<TerminalKind::PrimaryAscii>(),
@@ -200,6 +209,8 @@ void RestoreAll(const std::string& fileName)
     for (std::size_t index = 0; index < Table.size(); ++index) {
         if (WindowExists(index))
             RestoreIfPending(index);
+        else if (Table[index].startup != nullptr)
+            Table[index].startup(fileName);
     }
 }
 

@@ -9,7 +9,9 @@ namespace WindowSections {
 
 // Every tool window's RestoreFormParameters with its section (the main window's own section
 // "Main Window" comes first and is the main window's business). A window object that does
-// not exist yet reads its section from that file when it is first made.
+// not exist yet reads its section from that file when it is first made; what other windows
+// need from a section at once (the alarm and filter file that the diagnostics filter
+// window's section names) is read now all the same.
 void RestoreAll(const std::string& fileName);
 // Every tool window's SaveFormParameters with its section, in the same order (a window that
 // was never made is made first and reads its section).

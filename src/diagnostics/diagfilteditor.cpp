@@ -79,6 +79,17 @@ void StationIdList::SetListIndex(int k)
 // Settings and file
 // ---------------------------------------------------------------------------------------
 
+std::string AlarmFilterFileName(const std::string& fileName, const std::string& sectionName)
+{
+    return General::ReadIni(fileName, sectionName, "Alarm/Filter Filename",
+                            General::ExecutableFolder() + "/" + AlarmFilterDefaultFileName);
+}
+
+void LoadAlarmFilterSettings(const std::string& fileName, const std::string& sectionName)
+{
+    ReadAlarmFilterFile(AlarmFilterFileName(fileName, sectionName), AlarmLimits, StationFilter);
+}
+
 void DiagFilterEditor::RestoreFormParameters(const std::string& fileName,
                                              const std::string& sectionName)
 {
@@ -86,9 +97,7 @@ void DiagFilterEditor::RestoreFormParameters(const std::string& fileName,
         formLeft = *left;
     if (const auto top = Convert::ParseInt16(General::ReadIni(fileName, sectionName, "Top", formTop)))
         formTop = *top;
-    filterFileName =
-        General::ReadIni(fileName, sectionName, "Alarm/Filter Filename",
-                         General::ExecutableFolder() + "/" + AlarmFilterDefaultFileName);
+    filterFileName = AlarmFilterFileName(fileName, sectionName);
     ReadAlarmFilterFile(filterFileName);
 }
 

@@ -49,6 +49,14 @@ private:
     int listIndex_ = -1;
 };
 
+// The alarm and filter file that section sectionName of the settings file names ("Alarm/Filter
+// Filename"), by default "filter.dia" in the program's folder.
+std::string AlarmFilterFileName(const std::string& fileName, const std::string& sectionName);
+// Loads that file into the process-wide AlarmLimits and StationFilter: what the diagnostics,
+// the link test and the Zova route work with from start-up on, whether or not the editor
+// window is ever made.
+void LoadAlarmFilterSettings(const std::string& fileName, const std::string& sectionName);
+
 // The IPv4 loopback address as the address field values it (127.0.0.1).
 inline constexpr double LoopbackAddressValue = 2130706433.0;
 

@@ -524,22 +524,43 @@ std::optional<std::uint32_t> ToUInt32(double value)
     return static_cast<std::uint32_t>(r);
 }
 
+namespace {
+
+// The nearest single to a finite value, or nothing when the value rounds beyond the largest
+// single. Values between the largest single and the midpoint to the next power of two round
+// down to the largest single (as every finite single's neighbourhood does), so a text written
+// with just enough digits for the largest single reads back as that single.
+std::optional<float> NearestSingle(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
+    // Half a unit in the last place above the largest single: from there on the nearest is
+    // infinity (the largest single's last digit is odd, so the midpoint itself rounds up).
+    constexpr double limit = largest + 0x1p103;
+    const double magnitude = std::fabs(value);
+    if (magnitude >= limit)
+        return std::nullopt;
+    if (magnitude > largest)
+        return value < 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
+
+} // namespace
+
 float ToSingle(double value)
 {
     if (std::isnan(value))
         return std::numeric_limits<float>::quiet_NaN();
-    if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
-        return value < 0 ? -std::numeric_limits<float>::infinity()
-                         : std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+    if (const auto single = NearestSingle(value))
+        return *single;
+    return value < 0 ? -std::numeric_limits<float>::infinity()
+                     : std::numeric_limits<float>::infinity();
 }
 
 std::optional<float> CSng(double value)
 {
-    if (!std::isfinite(value) ||
-        std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
-        return std::nullopt;
-    return static_cast<float>(value);
+    return NearestSingle(value);
 }
 
 double Val(std::string_view text)

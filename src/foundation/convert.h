@@ -48,9 +48,12 @@ std::optional<std::int64_t> CLngLng(double value);
 // An unsigned 32-bit value carried in a double (0 .. 4294967295), halves to even.
 std::optional<std::uint32_t> ToUInt32(double value);
 
-// The nearest single-precision value (for values the program keeps in single precision).
+// The nearest single-precision value (for values the program keeps in single precision);
+// a value whose nearest single would lie beyond the largest one gives an infinity.
 float ToSingle(double value);
-// The same, std::nullopt when the value is beyond single precision's range (or NaN).
+// The same, std::nullopt when the nearest single lies beyond the largest one (or for NaN and
+// infinities). A value a little above the largest single still rounds to it, so every text
+// that a single's shortest exact form gives reads back as that single.
 std::optional<float> CSng(double value);
 
 // Checked integer stores: std::nullopt when the value does not fit.

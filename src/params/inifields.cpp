@@ -38,25 +38,29 @@ std::string MhzText(std::int32_t freq) { return RadioGeneral::FormatMHz(freq); }
 namespace {
 
 // The number form with the usual count of significant digits, or with as many more as it
-// takes for the text to read back as the same value (a number that a load put in comes back
-// from the saved file unchanged).
-template <typename Number>
-std::string KeptNumberText(Number value, int usualDigits)
+// takes for the text to read back as the same value through the reader's own conversion
+// (a number that a load put in comes back from the saved file unchanged).
+template <typename Number, typename Back>
+std::string KeptNumberText(Number value, int usualDigits, Back readBack)
 {
     for (int digits = usualDigits; digits < 17; ++digits) {
         std::string text = Convert::CStr(static_cast<double>(value), digits);
-        const auto back = Convert::ParseNumber(text);
-        if (back && static_cast<Number>(*back) == value)
-            return text;
+        if (const auto number = Convert::ParseNumber(text)) {
+            const std::optional<Number> back = readBack(*number);
+            if (back && *back == value)
+                return text;
+        }
     }
     return Convert::CStr(static_cast<double>(value), 17);
 }
+
+std::optional<double> SameDouble(double number) { return number; }
 
 } // namespace
 
 std::string SingleText(float value)
 {
-    return KeptNumberText(value, 7);
+    return KeptNumberText(value, 7, Convert::CSng);
 }
 
 // ---- IniReader -------------------------------------------------------------------------
@@ -171,6 +175,28 @@ void IniReader::IntegerList(std::string_view section, std::string_view key,
     General::SplitToIntegers(entries, text, 0, ",");
 }
 
+bool IniReader::HasSection(std::string_view section) const
+{
+    return !Platform::GetPrivateProfileSectionKeys(std::string(section), fileName_).empty();
+}
+
+bool IniReader::HasKey(std::string_view section, std::string_view key) const
+{
+    auto lower = [](std::string_view text) {
+        const auto first = text.find_first_not_of(" \t");
+        const auto last = text.find_last_not_of(" \t");
+        std::string result(first == std::string_view::npos ? std::string_view()
+                                                           : text.substr(first, last - first + 1));
+        std::transform(result.begin(), result.end(), result.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return result;
+    };
+    const std::string wanted = lower(key);
+    const auto keys = Platform::GetPrivateProfileSectionKeys(std::string(section), fileName_);
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const std::string& name) { return lower(name) == wanted; });
+}
+
 // ---- IniWriter -------------------------------------------------------------------------
 
 void IniWriter::Put(std::string_view section, std::string_view key, std::string_view value)
@@ -205,7 +231,7 @@ void IniWriter::Boolean(std::string_view section, std::string_view key, bool val
 
 void IniWriter::Double(std::string_view section, std::string_view key, double value)
 {
-    Put(section, key, KeptNumberText(value, 15));
+    Put(section, key, KeptNumberText(value, 15, SameDouble));
 }
 
 void IniWriter::Single(std::string_view section, std::string_view key, float value)

@@ -62,6 +62,11 @@ public:
     // Comma-separated integers over the entries (a piece that does not convert keeps its entry).
     void IntegerList(std::string_view section, std::string_view key, std::span<std::int16_t> entries) const;
 
+    // Whether the file holds the section with at least one key, and whether it holds the key
+    // (names compared as the reads compare them: without regard to case or surrounding blanks).
+    bool HasSection(std::string_view section) const;
+    bool HasKey(std::string_view section, std::string_view key) const;
+
     const std::string& FileName() const { return fileName_; }
 
 private:

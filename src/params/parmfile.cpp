@@ -6,6 +6,7 @@
 #include "radio/radionames.h"
 
 #include <array>
+#include <bitset>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -33,6 +34,8 @@ constexpr std::string_view kRssiTempTable = "RSSI Temp Table";
 constexpr std::string_view kFullChannel = "Full Channel";
 constexpr std::array<std::string_view, 5> kOldExternalIoKeys = {
     "Rx TP", "Fan Control", "Antenna Switch", "Analog 1 Output", "Analog 2 Output"};
+// The device-0 parameter that carries "External IO".
+constexpr int kExternalIoNumber = 219;
 
 std::string PointKey(int point) { return PointName(static_cast<std::int16_t>(point)); }
 
@@ -64,26 +67,91 @@ constexpr std::array<AdjustSection, 7> kAdjustSections = {{
 
 // ---- One key table per section, walked by the reader and the writer alike --------------
 //
-// Each table calls a visitor with (key, field); the reader and the writer are visitors.
+// Each table calls a visitor with (key, field); the device tables add the numbers of the
+// device-list parameters that carry the key's value. The reader and the writer are visitors.
 
+// The device-list parameters that carry a key's value (none for a value no list carries).
+struct ParmNumbers {
+    std::array<std::int16_t, 2> numbers{-1, -1};
+
+    constexpr ParmNumbers() = default;
+    constexpr ParmNumbers(int number) : numbers{static_cast<std::int16_t>(number), -1} {}
+    constexpr ParmNumbers(int first, int second)
+        : numbers{static_cast<std::int16_t>(first), static_cast<std::int16_t>(second)}
+    {
+    }
+
+    // True when the key has numbers and its set's read included none of them.
+    bool NoneRead(const std::bitset<256>& unread) const
+    {
+        bool any = false;
+        for (const std::int16_t n : numbers) {
+            if (n < 0)
+                continue;
+            any = true;
+            if (!unread.test(static_cast<std::size_t>(n)))
+                return false;
+        }
+        return any;
+    }
+    void Mark(std::bitset<256>& numbersSet) const
+    {
+        for (const std::int16_t n : numbers)
+            if (n >= 0)
+                numbersSet.set(static_cast<std::size_t>(n));
+    }
+};
+
+// Which device-list parameters a file's keys carry: a parameter whose keys the file lacks,
+// every one of them, is unread (its fields keep what the set held before, not the file's).
+struct KeyPresence {
+    std::bitset<256> missing;
+    std::bitset<256> present;
+
+    std::bitset<256> Unread() const { return missing & ~present; }
+};
+
+// Reads a section's keys, noting with presence which parameters the file carries.
 struct Reader {
     const IniReader& r;
     std::string_view section;
-    void operator()(std::string_view key, std::int16_t& f) const { r.Read(section, key, f); }
-    void operator()(std::string_view key, std::int32_t& f) const { r.Read(section, key, f); }
-    void operator()(std::string_view key, double& f) const { r.Read(section, key, f); }
-    void operator()(std::string_view key, bool& f) const { r.Read(section, key, f); }
-    void operator()(std::string_view key, std::string& f) const { r.ReadText(section, key, f); }
+    KeyPresence* presence = nullptr;
+
+    template <typename F>
+    void operator()(std::string_view key, F& field, ParmNumbers numbers = {}) const
+    {
+        if constexpr (std::is_same_v<F, std::string>)
+            r.ReadText(section, key, field);
+        else
+            r.Read(section, key, field);
+        if (presence != nullptr)
+            numbers.Mark(r.HasKey(section, key) ? presence->present : presence->missing);
+    }
 };
 
+// Writes a section's keys. With marks, a key whose parameters the set never read is left out
+// (an earlier value of it removed), so that a load does not take it for the unit's.
 struct Writer {
     IniWriter& w;
     std::string_view section;
-    void operator()(std::string_view key, std::int16_t f) const { w.Integer(section, key, f); }
-    void operator()(std::string_view key, std::int32_t f) const { w.Integer(section, key, f); }
-    void operator()(std::string_view key, double f) const { w.Double(section, key, f); }
-    void operator()(std::string_view key, bool f) const { w.Boolean(section, key, f); }
-    void operator()(std::string_view key, const std::string& f) const { w.Text(section, key, f); }
+    const std::bitset<256>* unread = nullptr;
+
+    template <typename F>
+    void operator()(std::string_view key, const F& field, ParmNumbers numbers = {}) const
+    {
+        if (unread != nullptr && numbers.NoneRead(*unread)) {
+            w.Remove(section, key);
+            return;
+        }
+        if constexpr (std::is_same_v<F, std::string>)
+            w.Text(section, key, field);
+        else if constexpr (std::is_same_v<F, bool>)
+            w.Boolean(section, key, field);
+        else if constexpr (std::is_same_v<F, double>)
+            w.Double(section, key, field);
+        else
+            w.Integer(section, key, field);
+    }
 };
 
 template <typename L, typename V>
@@ -124,109 +192,109 @@ void ListKeys(L& p, V&& v)
 template <typename D, typename V>
 void Dev0KeysBeforeExternalIo(D& d, V&& v)
 {
-    v("Max Tx Retries", d.MaxTxRetries);
-    v("Min Tx Retries", d.MinTxRetries);
-    v("Loop Back", d.LoopBack);
-    v("Tx Turn-On", d.TxTurnOn);
-    v("Extended Tx Turn-On", d.ExtendedTxTurnOn);
-    v("Tx Turn-Off", d.TxTurnOff);
-    v("Tx Turn-On Resolution", d.TxTurnOnResolution);
-    v("Tx Inhibit", d.TxInhibit);
-    v("Tx Sense Active Low", d.TxSenseActiveLow);
-    v("Fast Peak Detect Time", d.FastPeakDetectTime);
-    v("Net Baud Rate", d.NetBaudRate);
-    v("Turn-On Debounce", d.TurnOnDebounce);
-    v("Scrambler", d.Scrambler);
-    v("Inverter", d.Inverter);
-    v("Send Scrambled Flags", d.SendScrambledFlags);
-    v("ACK Wait Timer Min", d.AckWaitTimerMin);
-    v("ACK Wait Timer Range", d.AckWaitTimerRange);
-    v("CSMA Timer Min", d.CsmaTimerMin);
-    v("CSMA Timer Range", d.CsmaTimerRange);
-    v("Error Alert Duration", d.ErrorAlertDuration);
-    v("Tx Timeout", d.TxTimeout);
-    v("Beacon Interval", d.BeaconInterval);
-    v("CSMA Mode", d.CsmaMode);
-    v("CSMA Mode For Acks", d.CsmaModeForAcks);
-    v("CSMA Discard Mode", d.CsmaDiscardMode);
-    v("Master Mode", d.MasterMode);
+    v("Max Tx Retries", d.MaxTxRetries, 1);
+    v("Min Tx Retries", d.MinTxRetries, 2);
+    v("Loop Back", d.LoopBack, 3);
+    v("Tx Turn-On", d.TxTurnOn, 10);
+    v("Extended Tx Turn-On", d.ExtendedTxTurnOn, 10);
+    v("Tx Turn-Off", d.TxTurnOff, 11);
+    v("Tx Turn-On Resolution", d.TxTurnOnResolution, 12);
+    v("Tx Inhibit", d.TxInhibit, 13);
+    v("Tx Sense Active Low", d.TxSenseActiveLow, 13);
+    v("Fast Peak Detect Time", d.FastPeakDetectTime, 14);
+    v("Net Baud Rate", d.NetBaudRate, 15);
+    v("Turn-On Debounce", d.TurnOnDebounce, 16);
+    v("Scrambler", d.Scrambler, 19);
+    v("Inverter", d.Inverter, 19);
+    v("Send Scrambled Flags", d.SendScrambledFlags, 19);
+    v("ACK Wait Timer Min", d.AckWaitTimerMin, 20);
+    v("ACK Wait Timer Range", d.AckWaitTimerRange, 21);
+    v("CSMA Timer Min", d.CsmaTimerMin, 22);
+    v("CSMA Timer Range", d.CsmaTimerRange, 23);
+    v("Error Alert Duration", d.ErrorAlertDuration, 26);
+    v("Tx Timeout", d.TxTimeout, 31);
+    v("Beacon Interval", d.BeaconInterval, 33);
+    v("CSMA Mode", d.CsmaMode, 130);
+    v("CSMA Mode For Acks", d.CsmaModeForAcks, 130);
+    v("CSMA Discard Mode", d.CsmaDiscardMode, 130);
+    v("Master Mode", d.MasterMode, 130);
     v("Disable Pre-CSMA Delay", d.DisablePreCsmaDelay);
-    v("Full Duplex", d.FullDuplex);
-    v("Tx Diagnostics", d.TxDiagnostics);
-    v("Selective Data Delivery", d.SelectiveDataDelivery);
-    v("Max Queue Length", d.MaxQueueLength);
-    v("Min Queue Length", d.MinQueueLength);
-    v("Min Free Queue Length", d.MinFreeQueueLength);
-    v("Origin Address", d.OriginAddress);
-    v("Switch Mode", d.SwitchMode);
-    v("Broadcast Rx Address", d.BroadcastRxAddress);
-    v("Packet Length", d.PacketLength);
-    v("Number of Buffers", d.NumberOfBuffers);
-    v("Temperature Check Timer", d.TemperatureCheckTimer);
-    v("Suspend Period", d.SuspendPeriod);
-    v("Sleep Count 1", d.SleepCount1);
-    v("Sleep Count 2", d.SleepCount2);
-    v("Sleep Count 3", d.SleepCount3);
-    v("Wakeup Count", d.WakeupCount);
-    v("Activity Timeout", d.ActivityTimeout);
-    v("RTS-CTS Delay", d.RtsCtsDelay);
-    v("Zoruvur-M Compatibility", d.ZoruvurMCompatibility);
-    v("Tx-Only", d.TxOnly);
-    v("Rx-Only", d.RxOnly);
-    v("Invert Data", d.InvertData);
-    v("Diagnostics Port", d.DiagnosticsPort);
+    v("Full Duplex", d.FullDuplex, 130);
+    v("Tx Diagnostics", d.TxDiagnostics, 130);
+    v("Selective Data Delivery", d.SelectiveDataDelivery, 130);
+    v("Max Queue Length", d.MaxQueueLength, 140);
+    v("Min Queue Length", d.MinQueueLength, 141);
+    v("Min Free Queue Length", d.MinFreeQueueLength, 142);
+    v("Origin Address", d.OriginAddress, {159, 160});
+    v("Switch Mode", d.SwitchMode, 164);
+    v("Broadcast Rx Address", d.BroadcastRxAddress, 165);
+    v("Packet Length", d.PacketLength, 200);
+    v("Number of Buffers", d.NumberOfBuffers, 205);
+    v("Temperature Check Timer", d.TemperatureCheckTimer, 209);
+    v("Suspend Period", d.SuspendPeriod, 210);
+    v("Sleep Count 1", d.SleepCount1, 211);
+    v("Sleep Count 2", d.SleepCount2, 212);
+    v("Sleep Count 3", d.SleepCount3, 213);
+    v("Wakeup Count", d.WakeupCount, 214);
+    v("Activity Timeout", d.ActivityTimeout, 215);
+    v("RTS-CTS Delay", d.RtsCtsDelay, 216);
+    v("Zoruvur-M Compatibility", d.ZoruvurMCompatibility, 217);
+    v("Tx-Only", d.TxOnly, 217);
+    v("Rx-Only", d.RxOnly, 217);
+    v("Invert Data", d.InvertData, 217);
+    v("Diagnostics Port", d.DiagnosticsPort, 218);
 }
 
 template <typename D, typename V>
 void Dev0KeysAfterExternalIo(D& d, V&& v)
 {
-    v("Tx Controlled Fan Value", d.TxControlledFanValue);
-    v("Selected Channel Index", d.SelectedChannelIndex);
-    v("Channel Select Voltage Value", d.ChannelSelectVoltageValue);
-    v("Channel Scan Time Value", d.ChannelScanTimeValue);
+    v("Tx Controlled Fan Value", d.TxControlledFanValue, 220);
+    v("Selected Channel Index", d.SelectedChannelIndex, 221);
+    v("Channel Select Voltage Value", d.ChannelSelectVoltageValue, 222);
+    v("Channel Scan Time Value", d.ChannelScanTimeValue, 223);
 }
 
 // The keys of the record both data ports share, "Echo Input" to "Data Forward Length".
 template <typename P, typename V>
 void PortDeviceKeys(P& d, V&& v)
 {
-    v("Echo Input", d.EchoInput);
-    v("Echo Command", d.EchoCommand);
-    v("Echo Escape Character", d.EchoEscapeCharacter);
-    v("CR Forward Control", d.CrForwardControl);
-    v("Data Forward Timer", d.DataForwardTimer);
-    v("Tx XON-XOFF Flow Control", d.TxXonXoffFlowControl);
-    v("Tx Break Character", d.TxBreakCharacter);
-    v("Enter Command Mode With Break Character", d.EnterCommandModeWithBreakCharacter);
-    v("Discard Rx Data", d.DiscardRxData);
-    v("DTE Baud Rate", d.DteBaudRate);
-    v("Rx XON-XOFF Flow Control", d.RxXonXoffFlowControl);
-    v("Rx LF Insert", d.RxLfInsert);
-    v("Tx LF Insert", d.TxLfInsert);
-    v("Echo LF", d.EchoLf);
-    v("Back Space Character", d.BackSpaceCharacter);
-    v("Line Delete Character", d.LineDeleteCharacter);
-    v("Parity Bits", d.ParityBits);
-    v("Stop Bits", d.StopBits);
-    v("Data Bits", d.DataBits);
-    v("Tx Forward Character 1", d.TxForwardCharacter1);
-    v("Tx Forward Character 2", d.TxForwardCharacter2);
-    v("Suspend Output", d.SuspendOutput);
-    v("Rx Current Destination Only", d.RxCurrentDestinationOnly);
-    v("Identify Packet Source", d.IdentifyPacketSource);
-    v("QSP Mode", d.QspMode);
-    v("NAR Required", d.NarRequired);
-    v("Break Duration", d.BreakDuration);
-    v("Input Flow Control Wait", d.InputFlowControlWait);
-    v("Input XOFF Character", d.InputXoffCharacter);
-    v("Input XON Character", d.InputXonCharacter);
-    v("Output XOFF Character", d.OutputXoffCharacter);
-    v("Output XON Character", d.OutputXonCharacter);
-    v("Destination Station Address", d.DestinationStationAddress);
-    v("Destination Device Number", d.DestinationDeviceNumber);
-    v("DCD Switched", d.DcdSwitched);
-    v("Deferred Data Delivery", d.DeferredDataDelivery);
-    v("Data Forward Length", d.DataForwardLength);
+    v("Echo Input", d.EchoInput, 2);
+    v("Echo Command", d.EchoCommand, 2);
+    v("Echo Escape Character", d.EchoEscapeCharacter, 2);
+    v("CR Forward Control", d.CrForwardControl, 3);
+    v("Data Forward Timer", d.DataForwardTimer, 4);
+    v("Tx XON-XOFF Flow Control", d.TxXonXoffFlowControl, 5);
+    v("Tx Break Character", d.TxBreakCharacter, 7);
+    v("Enter Command Mode With Break Character", d.EnterCommandModeWithBreakCharacter, 7);
+    v("Discard Rx Data", d.DiscardRxData, 8);
+    v("DTE Baud Rate", d.DteBaudRate, 11);
+    v("Rx XON-XOFF Flow Control", d.RxXonXoffFlowControl, 12);
+    v("Rx LF Insert", d.RxLfInsert, 13);
+    v("Tx LF Insert", d.TxLfInsert, 13);
+    v("Echo LF", d.EchoLf, 13);
+    v("Back Space Character", d.BackSpaceCharacter, 16);
+    v("Line Delete Character", d.LineDeleteCharacter, 17);
+    v("Parity Bits", d.ParityBits, 120);
+    v("Stop Bits", d.StopBits, 120);
+    v("Data Bits", d.DataBits, 120);
+    v("Tx Forward Character 1", d.TxForwardCharacter1, 121);
+    v("Tx Forward Character 2", d.TxForwardCharacter2, 122);
+    v("Suspend Output", d.SuspendOutput, 125);
+    v("Rx Current Destination Only", d.RxCurrentDestinationOnly, 130);
+    v("Identify Packet Source", d.IdentifyPacketSource, 130);
+    v("QSP Mode", d.QspMode, 130);
+    v("NAR Required", d.NarRequired, 130);
+    v("Break Duration", d.BreakDuration, 140);
+    v("Input Flow Control Wait", d.InputFlowControlWait, 141);
+    v("Input XOFF Character", d.InputXoffCharacter, 150);
+    v("Input XON Character", d.InputXonCharacter, 151);
+    v("Output XOFF Character", d.OutputXoffCharacter, 152);
+    v("Output XON Character", d.OutputXonCharacter, 153);
+    v("Destination Station Address", d.DestinationStationAddress, 160);
+    v("Destination Device Number", d.DestinationDeviceNumber, 161);
+    v("DCD Switched", d.DcdSwitched, 175);
+    v("Deferred Data Delivery", d.DeferredDataDelivery, 177);
+    v("Data Forward Length", d.DataForwardLength, 200);
 }
 
 template <typename D>
@@ -238,13 +306,13 @@ template <typename D, typename V>
 void DataPortKeys(D& d, V&& v)
 {
     if constexpr (IsDevice1<D>)
-        v("Escape Character", d.EscapeCharacter);
+        v("Escape Character", d.EscapeCharacter, 1);
     PortDeviceKeys(d, v);
     if constexpr (IsDevice1<D>) {
-        v("DOX Mode", d.DoxMode);
+        v("DOX Mode", d.DoxMode, 250);
     } else {
-        v("Zova Mode", d.ZovaMode);
-        v("Long Header Mode", d.LongHeaderMode);
+        v("Zova Mode", d.ZovaMode, 250);
+        v("Long Header Mode", d.LongHeaderMode, 250);
     }
 }
 
@@ -404,10 +472,11 @@ void ReadChannels(const IniReader& r, ChannelFreqTable& freq)
         ReadChannel(r, ChannelSection(n), freq[static_cast<std::size_t>(n)]);
 }
 
-void ReadDevice0(const IniReader& r, Device0Parms& d)
+void ReadDevice0(const IniReader& r, Device0Parms& d, KeyPresence& presence)
 {
-    Dev0KeysBeforeExternalIo(d, Reader{r, kDev0});
+    Dev0KeysBeforeExternalIo(d, Reader{r, kDev0, &presence});
     const auto externalIo = r.Int16(kDev0, "External IO", -1);
+    bool held = r.HasKey(kDev0, "External IO");
     if (externalIo && *externalIo != -1) {
         d.ExternalIo = *externalIo;
     } else {
@@ -415,12 +484,24 @@ void ReadDevice0(const IniReader& r, Device0Parms& d)
         constexpr std::array<std::int16_t, 5> bits = {1, 2 | 8, 4, 16, 32};
         std::int16_t value = 0;
         for (std::size_t i = 0; i < kOldExternalIoKeys.size(); ++i) {
+            held = held || r.HasKey(kDev0, kOldExternalIoKeys[i]);
             if (r.Boolean(kDev0, kOldExternalIoKeys[i], false).value_or(false))
                 value = static_cast<std::int16_t>(value | bits[i]);
         }
         d.ExternalIo = value;
     }
-    Dev0KeysAfterExternalIo(d, Reader{r, kDev0});
+    ParmNumbers(kExternalIoNumber).Mark(held ? presence.present : presence.missing);
+    Dev0KeysAfterExternalIo(d, Reader{r, kDev0, &presence});
+}
+
+// Whether the file holds the set's tables: each of the three sections with its ID. Tables
+// a file lacks are not the file's, whatever the set held before.
+bool HoldsTables(const IniReader& r)
+{
+    for (const TableSection& s : kTableSections)
+        if (!r.HasKey(s.name, "Table ID"))
+            return false;
+    return true;
 }
 
 void ReadTables(const IniReader& r, CalibrationTables& tables)
@@ -461,8 +542,15 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
 
     ListKeys(image.ListParms, Writer{w, kList});
 
-    w.Integer(kCwid, "Interval", image.Cwid.interval);
-    w.Text(kCwid, "String", image.Cwid.idText);
+    // Values the set's read did not include are left out: a later load marks them unread
+    // again, so that no job writes them to a unit.
+    if (image.Unread.Cwid) {
+        w.Remove(kCwid, "Interval");
+        w.Remove(kCwid, "String");
+    } else {
+        w.Integer(kCwid, "Interval", image.Cwid.interval);
+        w.Text(kCwid, "String", image.Cwid.idText);
+    }
 
     const RadioTuneParms& t = image.Tune;
     w.Integer(kRadio, "Channel Bandwidth", t.ChanBW);
@@ -483,15 +571,16 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
     for (int n = 0; n < ChannelCount; ++n)
         WriteChannel(w, ChannelSection(n), image.Freq[static_cast<std::size_t>(n)]);
 
-    Dev0KeysBeforeExternalIo(image.Dev0, Writer{w, kDev0});
-    w.Integer(kDev0, "External IO", image.Dev0.ExternalIo);
-    Dev0KeysAfterExternalIo(image.Dev0, Writer{w, kDev0});
+    const auto& unread = image.Unread.Devices;
+    Dev0KeysBeforeExternalIo(image.Dev0, Writer{w, kDev0, &unread[0]});
+    Writer{w, kDev0, &unread[0]}("External IO", image.Dev0.ExternalIo, kExternalIoNumber);
+    Dev0KeysAfterExternalIo(image.Dev0, Writer{w, kDev0, &unread[0]});
 
-    DataPortKeys(image.Dev1, Writer{w, kDev1});
-    DataPortKeys(image.Dev2, Writer{w, kDev2});
+    DataPortKeys(image.Dev1, Writer{w, kDev1, &unread[1]});
+    DataPortKeys(image.Dev2, Writer{w, kDev2, &unread[2]});
 
     const CalibrationTables& tables = image.Table;
-    if (tables.TablesValid) {
+    if (tables.TablesValid && !image.Unread.Table) {
         w.Integer(kTables, "Number of Tables", tables.NumTablesPresent);
         for (const TableSection& s : kTableSections) {
             w.Integer(s.name, "Table ID", tables.*(s.id));
@@ -499,7 +588,8 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
                 w.HexRow(s.name, RowKey(n), GetRow(tables.*(s.table), n, s.layout));
         }
     } else {
-        // Tables of an earlier save must not outlive a set that has none.
+        // Tables of an earlier save must not outlive a set that has none, or whose tables
+        // its read did not include.
         w.RemoveSection(kTables);
         for (const TableSection& s : kTableSections)
             w.RemoveSection(s.name);
@@ -521,18 +611,25 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
     if (!ParamFiles::FileExists(fileName))
         return false;
     const IniReader r(fileName);
+    // The file's values are the operator's stored set; a value whose keys the file lacks is
+    // not, and is marked unread as the read that filled the saved set had it.
+    UnreadValues unread;
     ReadVersion(r, image.Identity);
     ListKeys(image.ListParms, Reader{r, kList});
     r.Read(kCwid, "Interval", image.Cwid.interval);
     r.ReadText(kCwid, "String", image.Cwid.idText);
+    unread.Cwid = !r.HasKey(kCwid, "Interval") && !r.HasKey(kCwid, "String");
     ReadRadioSection(r, image.Tune);
     ReadChannels(r, image.Freq);
-    ReadDevice0(r, image.Dev0);
-    DataPortKeys(image.Dev1, Reader{r, kDev1});
-    DataPortKeys(image.Dev2, Reader{r, kDev2});
+    std::array<KeyPresence, 3> presence;
+    ReadDevice0(r, image.Dev0, presence[0]);
+    DataPortKeys(image.Dev1, Reader{r, kDev1, &presence[1]});
+    DataPortKeys(image.Dev2, Reader{r, kDev2, &presence[2]});
+    for (std::size_t device = 0; device < presence.size(); ++device)
+        unread.Devices[device] = presence[device].Unread();
     ReadTables(r, image.Table);
-    // The file's values are the operator's stored set: none of them is waiting for a read.
-    image.Unread = {};
+    unread.Table = !HoldsTables(r);
+    image.Unread = unread;
     return true;
 }
 

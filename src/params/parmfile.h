@@ -5,6 +5,11 @@
 // "Radio Parameters", "Full Channel", the separate external-I/O flags) are still
 // understood. The writer writes the current layout only and removes the keys of the older
 // layouts, and the table sections when the set holds no valid tables.
+//
+// Values the set's read did not include (UnreadValues: the CWID, device parameters, the
+// tables) are left out of the file, and a load marks the values whose keys the file lacks as
+// unread, so that no job writes them to a unit until the operator edits them. A file that
+// holds every key (a complete read's, or another installation's) loads with no marks.
 #pragma once
 
 #include "params/modemparmimage.h"
@@ -13,7 +18,8 @@
 
 namespace DidararIVSpecial {
 
-// Reads fileName into image and clears its unread marks. False, with image untouched, when
+// Reads fileName into image and marks unread exactly the values whose keys the file lacks
+// (they keep what image held). False, with image untouched, when
 // fileName is empty, not absolute or names no existing file; otherwise true.
 bool LoadParmFile(ModemParmImage& image, const std::string& fileName);
 

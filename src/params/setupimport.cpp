@@ -275,13 +275,18 @@ void ReadDevice1(const IniReader& r, Device1Parms& d)
     ReadBits(r, "Dev 1 Reserved", {{&d.DoxMode, 0x20}});
 }
 
-// The three table sections, in the order they are read. Every row passes through one buffer
-// of 16 values that starts at zero and is never cleared: a missing row, a short row or a value
-// that is no number keeps in those places what the last row read before it held, of
+// The three table sections, in the order they are read. A section the file lacks leaves its
+// table and ID as they were. The rows of the sections the file holds pass through one buffer
+// of 16 values that starts at zero and is never cleared: a missing row, a short row or a
+// value that is no number keeps in those places what the last row read before it held, of
 // whichever table; values past the sixteenth are ignored. A table entry is a byte (the
 // temperature table's signed bytes held as 0..255), so each value keeps its low eight bits,
-// as the data file and the modem keep them. The tables are valid when all three IDs are
-// non-zero, however complete their rows. True when the file holds any table key.
+// as the data file and the modem keep them. A section the file holds takes its ID from the
+// file (none gives 0), so that rows never stay under another set's ID. The tables are valid
+// when all three IDs are non-zero, a table the file lacks counting only when the tables were
+// valid before; a file without table sections leaves their validity as it was. True when the
+// file brings tables: a section it holds has rows or a non-zero ID (sections that hold only
+// "Table ID=0" are a unit without tables).
 bool ReadTables(const IniReader& r, CalibrationTables& t)
 {
     t.NumTablesPresent = 3;
@@ -296,15 +301,21 @@ bool ReadTables(const IniReader& r, CalibrationTables& t)
         {"RSSI COMPENSATION TABLE", &CalibrationTables::RssiTempTableID, true, &CalibrationTables::RssiTempTable},
         {"POWER TABLE", &CalibrationTables::PwrTableID, false, &CalibrationTables::PwrTable},
     }};
+    bool brought = false;
     std::array<std::int16_t, 16> row{};
-    bool held = false;
+    std::size_t held = 0;
     for (const Section& s : sections) {
-        held = held || !r.Text(s.name, "Table ID", "").empty();
-        r.Read(s.name, "Table ID", t.*(s.id));
+        if (!r.HasSection(s.name))
+            continue;
+        ++held;
+        std::int32_t id = 0;
+        r.Read(s.name, "Table ID", id);
+        t.*(s.id) = id;
+        brought = brought || id != 0;
         auto& table = t.*(s.table);
         for (int n = 0; n < 16; ++n) {
             const std::string text = r.Text(s.name, "DATA " + Convert::FormatNumber(n, "000"), "");
-            held = held || !text.empty();
+            brought = brought || !text.empty();
             General::SplitToIntegers(row, text, 0, ",");
             for (int i = 0; i < 16; ++i) {
                 const int index = s.temperature ? RssiTempCell(n, i) : 16 * n + i;
@@ -313,8 +324,11 @@ bool ReadTables(const IniReader& r, CalibrationTables& t)
             }
         }
     }
-    t.TablesValid = t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
-    return held;
+    if (held > 0) {
+        const bool allIds = t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
+        t.TablesValid = allIds && (t.TablesValid || held == sections.size());
+    }
+    return brought;
 }
 
 } // namespace
@@ -328,7 +342,8 @@ bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath)
     ReadRadio(r, dstParms.Tune, dstParms.Freq);
     ReadDevice0(r, dstParms.Dev0);
     ReadDevice1(r, dstParms.Dev1);
-    // Tables that are not valid are neither saved nor programmed: the operator hears of it.
+    // Tables that are not valid are neither saved nor programmed: the operator hears of it
+    // when the file brought tables.
     if (ReadTables(r, dstParms.Table) && !dstParms.Table.TablesValid)
         Platform::MsgBox("The calibration tables of " + tmpPath +
                              " are not complete: each of the three tables needs a Table ID. "

@@ -12,9 +12,12 @@
 namespace DidararIVSpecial {
 
 // Reads the setup file tmpPath into dstParms. False, with dstParms unchanged, when the path
-// is empty, not absolute or names no existing file; otherwise true. A missing or short
-// table row is filled from the rows read before it; the tables are valid when all three
-// carry an ID. A file with tables that are not valid says so in a message box.
+// is empty, not absolute or names no existing file; otherwise true. A table section the
+// file lacks leaves that table and its ID as they were; in the sections it holds, a missing
+// or short table row is filled from the rows read before it, and a missing ID is 0. The
+// tables are valid when all three carry an ID. A file that brings tables which are not
+// valid says so in a message box; sections holding only "Table ID=0" are a unit without
+// tables and say nothing.
 bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath);
 
 } // namespace DidararIVSpecial

@@ -2,6 +2,10 @@
 #include "app/mdimain.h"
 #include "calibration/ui/formprogpwr.h"
 #include "calibration/ui/formprogrssi.h"
+#include "diagnostics/diagrecords.h"
+#include "diagnostics/stationfilter.h"
+#include "diagnostics/ui/formdiagfilt.h"
+#include "diagnostics/ui/zovaroute.h"
 #include "firmware/ui/formprogflash.h"
 #include "linktests/ui/formpackettst.h"
 #include "linktests/ui/formpingtest.h"
@@ -177,6 +181,39 @@ TEST_F(MainWindowTest, ToolWindowsReadTheirSectionsWhenFirstMade)
         w.MDIForm_Unload();
     }
     EXPECT_EQ(ReadFile(ini), before);
+}
+
+// The alarm and filter file that the settings name is read at start-up, though no tool window
+// is made: the limits, the station filter and the Zova route are the file's from then on.
+TEST_F(MainWindowTest, StartUpReadsTheAlarmAndFilterFile)
+{
+    const std::string dia = dir.filePath("site.dia").toStdString();
+    std::ofstream(dia, std::ios::binary)
+        << "[Alarms]\r\nLow RSSI=-105\r\nHigh RSSI=-40\r\nLow Temperature=-20\r\n"
+           "High Temperature=60\r\nLow Battery=11.5\r\nHigh Battery=14.5\r\n"
+           "Low Forward Power=1.5\r\nHigh Forward Power=5\r\n"
+           "[Filters]\r\nFilter IDs 00=12,34\r\n"
+           "[IP Addrs]\r\nIP Addr 00=167772161,167772162\r\n"
+           "[Defaults]\r\nIndex=1\r\n";
+    General::WriteIni(ini, formDiagFilt::SectionName, "Alarm/Filter Filename", dia);
+    const AlarmLimitSet limitsBefore = Diagnostics::AlarmLimits;
+    const StationFilterTable filterBefore = Diagnostics::StationFilter;
+    {
+        MDIMain w(ini);
+        w.MDIForm_Load("");
+        EXPECT_TRUE(ToolWindow::AllWindows().empty());
+        const AlarmLimitSet expected{-105.0f, -40.0f, -20.0f, 60.0f, 11.5f, 14.5f, 1.5f, 5.0f};
+        EXPECT_EQ(Diagnostics::AlarmLimits, expected);
+        ASSERT_EQ(Diagnostics::StationFilter.Count, 2);
+        EXPECT_EQ(Diagnostics::StationFilter.Entries[0], (StationFilterEntry{12, 167772161}));
+        EXPECT_EQ(Diagnostics::StationFilter.Entries[1], (StationFilterEntry{34, 167772162}));
+        EXPECT_EQ(ZovaRoute::UnitIpAddress(12), 167772161u);
+        EXPECT_EQ(ZovaRoute::UnitIpAddress(0), 167772162u); // the default entry: the unit on the cable
+        EXPECT_TRUE(ToolWindow::AllWindows().empty());
+        w.MDIForm_Unload();
+    }
+    Diagnostics::AlarmLimits = limitsBefore;
+    Diagnostics::StationFilter = filterBefore;
 }
 
 TEST_F(MainWindowTest, ProductionModeShowsTestFileAndReadsBoot)

@@ -56,6 +56,32 @@ TEST(Rounding, CheckedIntegerConversions)
     EXPECT_EQ(Convert::ToByte(-1), std::nullopt);
 }
 
+// A value just above the largest single still rounds to it (the shortest text that gives
+// the largest single lies above it); only from half a step above it on is there no single.
+TEST(Rounding, SinglesAtTheEndOfTheirRange)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    const struct {
+        double value;
+        std::optional<float> single;
+    } cases[] = {
+        {3.4028234e38, largest},
+        {3.4028235e38, largest},
+        {-3.4028235e38, -largest},
+        {static_cast<double>(largest) + 0x1p102, largest},
+        {static_cast<double>(largest) + 0x1p103, std::nullopt},
+        {-3.41e38, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Convert::CSng(c.value), c.single) << c.value;
+        if (c.single)
+            EXPECT_EQ(Convert::ToSingle(c.value), *c.single) << c.value;
+        else
+            EXPECT_TRUE(std::isinf(Convert::ToSingle(c.value))) << c.value;
+    }
+}
+
 TEST(Rounding, SinglePrecisionDecimalsAndSignificantDigits)
 {
     EXPECT_EQ(Convert::ToSingle(2.0 / 3.0), 0.6666667f);

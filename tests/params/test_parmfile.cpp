@@ -1,8 +1,10 @@
 #include "params/parmfile.h"
 
 #include "foundation/general.h"
+#include "params/devicelists.h"
 #include "params/factorydefaults.h"
 #include "params/radiostartup.h"
+#include "platform/profile.h"
 #include "paramstest.h"
 #include "scripted_responder.h"
 
@@ -120,6 +122,102 @@ TEST_F(ParamsParmFile, RoundTripKeepsEveryStoredField)
     const std::string first = ReadFile(file);
     ASSERT_TRUE(SaveParmFile(file, loaded));
     EXPECT_EQ(ReadFile(file), first);
+}
+
+// What a set's read did not include stays out of its data file, and a load marks exactly
+// that as unread again, keeping the values the set held before: the CWID, the tables, and
+// each device parameter that a modem's list may leave out, one at a time.
+TEST_F(ParamsParmFile, ValuesAReadDidNotIncludeStayOutOfTheFile)
+{
+    const ModemParmImage read = RichImage();
+    ModemParmImage other = read;
+    other.Cwid = {5, "OTHER"};
+    other.Dev0.TxTimeout = 99;
+    const std::string file = PathIn(dir, "unread.dat");
+
+    ModemParmImage partial = read;
+    partial.Unread.Cwid = true;
+    partial.Unread.Table = true;
+    ASSERT_TRUE(SaveParmFile(file, partial));
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("[CWID Parameters]\r\nInterval"), std::string::npos);
+    EXPECT_EQ(text.find("[Power Table]"), std::string::npos);
+    ModemParmImage loaded = other;
+    ASSERT_TRUE(LoadParmFile(loaded, file));
+    EXPECT_EQ(loaded.Unread, partial.Unread);
+    EXPECT_EQ(loaded.Cwid, other.Cwid);
+
+    // Every parameter of the three device lists (those of a model and firmware that have
+    // them all) has keys: with all of them unread no device key but the one no list carries
+    // is left, and the load marks them all again.
+    ModemParmImage everyFeature = read;
+    everyFeature.Identity.modelWord = "Zoruvur-MX";
+    everyFeature.Identity.modelCode = ModelCode::ZoruvurMX;
+    everyFeature.Identity.versionNumber = 221.0;
+    ParmList lists[3];
+    DidararIVParms::EncodeDev0Parms(lists[0], everyFeature);
+    DidararIVParms::EncodeDev1Parms(lists[1], everyFeature);
+    DidararIVParms::EncodeDev2Parms(lists[2], everyFeature);
+    ModemParmImage none = read;
+    for (std::size_t device = 0; device < 3; ++device)
+        for (const ParmPair& pair : lists[device])
+            if (pair.parmNumber != DidararIVParms::EndOfListPair.parmNumber)
+                none.Unread.Devices[device].set(static_cast<std::size_t>(pair.parmNumber));
+    for (const std::size_t gated : {159, 209, 217, 220, 223})
+        ASSERT_TRUE(none.Unread.Devices[0].test(gated)) << gated;
+    ASSERT_TRUE(SaveParmFile(file, none));
+    EXPECT_EQ(Platform::GetPrivateProfileSectionKeys("Device 0 Parameters", file),
+              std::vector<std::string>{"Disable Pre-CSMA Delay"});
+    EXPECT_TRUE(Platform::GetPrivateProfileSectionKeys("Device 1 Parameters", file).empty());
+    EXPECT_TRUE(Platform::GetPrivateProfileSectionKeys("Device 2 Parameters", file).empty());
+    ModemParmImage back = other;
+    ASSERT_TRUE(LoadParmFile(back, file));
+    EXPECT_EQ(back.Unread.Devices, none.Unread.Devices);
+    EXPECT_EQ(back.Dev0.TxTimeout, other.Dev0.TxTimeout);
+
+    // Parameters that carry several keys go out with all of them; one key of a parameter
+    // that the read included keeps it in.
+    struct Case {
+        std::size_t device;
+        std::vector<std::size_t> numbers;
+        std::vector<const char*> keysLeftOut;
+    };
+    const Case cases[] = {
+        {0, {10}, {"Tx Turn-On", "Extended Tx Turn-On"}},
+        {0, {130}, {"CSMA Mode", "Master Mode", "Selective Data Delivery"}},
+        {0, {159, 160}, {"Origin Address"}},
+        {0, {219}, {"External IO"}},
+        {2, {250}, {"Zova Mode", "Long Header Mode"}},
+    };
+    const char* const sections[] = {"Device 0 Parameters", "Device 1 Parameters", "Device 2 Parameters"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysLeftOut.front());
+        ModemParmImage one = read;
+        for (const std::size_t n : c.numbers)
+            one.Unread.Devices[c.device].set(n);
+        ASSERT_TRUE(SaveParmFile(file, one));
+        for (const char* key : c.keysLeftOut)
+            EXPECT_EQ(General::ReadIni(file, sections[c.device], key, "gone"), "gone") << key;
+        ModemParmImage loaded = other;
+        ASSERT_TRUE(LoadParmFile(loaded, file));
+        EXPECT_EQ(loaded.Unread, one.Unread);
+    }
+    ModemParmImage lowByteOnly = read;
+    lowByteOnly.Unread.Devices[0].set(159);
+    ASSERT_TRUE(SaveParmFile(file, lowByteOnly));
+    EXPECT_EQ(General::ReadIni(file, "Device 0 Parameters", "Origin Address", "gone"),
+              std::to_string(read.Dev0.OriginAddress));
+
+    // A file that holds everything (a complete read's) loads with no marks, and saves again
+    // to the same bytes.
+    ASSERT_TRUE(SaveParmFile(file, read));
+    const std::string complete = ReadFile(file);
+    ModemParmImage again = other;
+    again.Unread = partial.Unread;
+    ASSERT_TRUE(LoadParmFile(again, file));
+    EXPECT_EQ(again.Unread, UnreadValues{});
+    ASSERT_TRUE(SaveParmFile(file, again));
+    EXPECT_EQ(ReadFile(file), complete);
 }
 
 TEST_F(ParamsParmFile, GoldenFileLoadsAndSavesByteForByte)
@@ -394,10 +492,13 @@ TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
     ASSERT_TRUE(LoadParmFile(back, fresh));
     EXPECT_EQ(back, image);
 
-    // Texts with blanks around them or in quotes are written in quotes and read back as they were.
+    // Texts with blanks around them or in quotes are written in quotes and read back as they
+    // were. (The file had no CWID: the edited one is the operator's, as the editor notes.)
+    const ModemParmImage unedited = image;
     image.Identity.versionText = " beta";
     image.Identity.comment = "\"quoted\"";
     image.Cwid.idText = "ID\t";
+    DidararIVParms::NoteEditedValues(image, unedited);
     ASSERT_TRUE(SaveParmFile(fresh, image));
     EXPECT_NE(ReadFile(fresh).find("Firmware Version String=\" beta\"\r\n"), std::string::npos);
     ASSERT_TRUE(LoadParmFile(back, fresh));
@@ -419,3 +520,4 @@ TEST_F(ParamsParmFile, ALoadedSetCanAlwaysBeSavedAndAFailedSaveChangesNothing)
     ASSERT_EQ(responder.Boxes().size(), 2u);
     EXPECT_EQ(responder.LastBox().title, "File Error");
 }
+

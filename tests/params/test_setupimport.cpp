@@ -186,6 +186,109 @@ TEST_F(ParamsSetupImport, TableRowsShareOneRowBuffer)
     EXPECT_EQ(responder.Boxes().size(), 1u);
 }
 
+// Table sections imported over a loaded data file that has tables, and over the factory
+// defaults (no tables): a section the file lacks leaves its table and ID as they were, a
+// section with rows but no ID leaves the tables not valid and says so, and sections that hold
+// only "Table ID=0" are a unit without tables.
+struct TableImportCase {
+    const char* name;
+    std::vector<std::string> lines;
+    bool loadedValid;        // the loaded set's tables stay valid
+    bool messageOverLoaded;  // the operator is told, over the loaded set
+    bool messageOverDefaults; // and over the factory defaults
+    bool powerTableKept;     // the power table and its ID are the set's own
+    std::int32_t rssiTableId;  // over the loaded set; -1: the loaded set's own
+};
+
+class SetupTableImport : public ParamsSetupImport,
+                         public ::testing::WithParamInterface<TableImportCase> {};
+
+TEST_P(SetupTableImport, OverALoadedSetAndOverFactoryDefaults)
+{
+    const TableImportCase& c = GetParam();
+    const std::string file = PathIn(dir, "tables.cvr");
+    std::string text;
+    for (const std::string& line : c.lines)
+        text += line + "\r\n";
+    WriteFile(file, text);
+
+    // A data file with tables, loaded over the factory defaults as start-up does.
+    ModemParmImage withTables = image;
+    withTables.Table.RssiTableID = 7001;
+    withTables.Table.RssiTempTableID = 7002;
+    withTables.Table.PwrTableID = 7003;
+    withTables.Table.RssiTable.fill(41);
+    withTables.Table.RssiTempTable.fill(42);
+    withTables.Table.PwrTable.fill(43);
+    withTables.Table.TablesValid = true;
+    const std::string dat = PathIn(dir, "loaded.dat");
+    ASSERT_TRUE(SaveParmFile(dat, withTables));
+    const ModemParmImage defaults = image;
+    ModemParmImage loaded = defaults;
+    ASSERT_TRUE(LoadParmFile(loaded, dat));
+    ASSERT_TRUE(loaded.Table.TablesValid);
+
+    for (const bool overLoaded : {true, false}) {
+        SCOPED_TRACE(overLoaded ? "over a loaded data file" : "over factory defaults");
+        ModemParmImage set = overLoaded ? loaded : defaults;
+        const CalibrationTables before = set.Table;
+        const std::size_t boxes = responder.Boxes().size();
+        ASSERT_TRUE(ImportSetupFile(set, file));
+        EXPECT_EQ(set.Table.TablesValid, overLoaded && c.loadedValid);
+        const bool message = overLoaded ? c.messageOverLoaded : c.messageOverDefaults;
+        EXPECT_EQ(responder.Boxes().size() - boxes, message ? 1u : 0u);
+        if (c.powerTableKept) {
+            EXPECT_EQ(set.Table.PwrTableID, before.PwrTableID);
+            EXPECT_EQ(set.Table.PwrTable, before.PwrTable);
+        }
+        if (overLoaded) {
+            EXPECT_EQ(set.Table.RssiTableID, c.rssiTableId < 0 ? before.RssiTableID : c.rssiTableId);
+        }
+    }
+}
+
+std::vector<std::string> TableSection(const char* name, const char* idLine, int value)
+{
+    std::vector<std::string> lines{std::string("[") + name + "]"};
+    if (idLine != nullptr)
+        lines.push_back(idLine);
+    for (int r = 0; r < 16; ++r)
+        lines.push_back("DATA " + Convert::FormatNumber(r, "000") + "=" + std::to_string(value) + ",1,2");
+    return lines;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> lines;
+    for (const auto& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupTableImport,
+    ::testing::Values(
+        TableImportCase{"NoTableSections", {"[Default Section]", "COMMENT=no tables"}, true, false, false, true, -1},
+        TableImportCase{"NoPowerTableSection",
+                        Joined({TableSection("RSSI TABLE", "Table ID=11", 90),
+                                TableSection("RSSI COMPENSATION TABLE", "Table ID=12", 5)}),
+                        true, false, true, true, 11},
+        TableImportCase{"RowsWithoutAnId",
+                        Joined({TableSection("RSSI TABLE", "Table ID=11", 90),
+                                TableSection("RSSI COMPENSATION TABLE", "Table ID=12", 5),
+                                TableSection("POWER TABLE", nullptr, 60)}),
+                        false, true, true, false, 11},
+        TableImportCase{"RowsUnderIdZero",
+                        Joined({TableSection("RSSI TABLE", "Table ID=0", 90),
+                                TableSection("RSSI COMPENSATION TABLE", "Table ID=12", 5),
+                                TableSection("POWER TABLE", "Table ID=13", 60)}),
+                        false, true, true, false, 0},
+        TableImportCase{"UnitWithoutTables",
+                        {"[RSSI TABLE]", "Table ID=0", "[RSSI COMPENSATION TABLE]", "Table ID=0",
+                         "[POWER TABLE]", "Table ID=0"},
+                        false, false, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ParamsSetupImport, DeckDesignations)
 {
     image.Tune.ChanBW = 2;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace DidararIVSpecial;
 using paramstest::CrLf;
 using paramstest::PathIn;
@@ -108,6 +110,26 @@ TEST_F(ParamsTestFile, ReadingRules)
     EXPECT_EQ(specs.RssiTempComp.RssiTempTable[10][3], 9);
     EXPECT_EQ(specs.BandTable[1][3][1].RxFreq, 140012500);
     EXPECT_EQ(specs.BandTable[1][3][0].RxFreq, before.BandTable[1][3][0].RxFreq);
+}
+
+// The largest single and its negative, written with the digits they need, come back
+// unchanged from a save.
+TEST_F(ParamsTestFile, LargestSinglesReadBackAfterASave)
+{
+    const std::string file = PathIn(dir, "large.tst");
+    WriteFile(file, CrLf({"[Tune Adjusts]", "Rx Gain Vpp=3.4028234e38", "[Power Tuning]",
+                          "Power Point 1=-3.4028234E+38"}));
+    RadSpecs specs = WorkingRadSpecs;
+    ASSERT_TRUE(LoadTransceiverFile(specs, file));
+    constexpr float largest = std::numeric_limits<float>::max();
+    ASSERT_EQ(specs.RxGainVpp, largest);
+    ASSERT_EQ(specs.PowerCalPoints.PowerPoint[1], -largest);
+    const std::string saved = PathIn(dir, "saved.tst");
+    ASSERT_TRUE(SaveTransceiverFile(saved, specs));
+    RadSpecs back = WorkingRadSpecs;
+    ASSERT_TRUE(LoadTransceiverFile(back, saved));
+    EXPECT_EQ(back.RxGainVpp, largest);
+    EXPECT_EQ(back.PowerCalPoints.PowerPoint[1], -largest);
 }
 
 TEST_F(ParamsTestFile, DeckTypeAndRangeStayInsideTheTables)

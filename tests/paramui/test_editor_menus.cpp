@@ -110,6 +110,7 @@ struct UnreadCase {
     const char* name;
     bool zovaPort;           // the read goes without its CWID step
     bool shortLists;         // the read's device lists lack a parameter each
+    bool throughFile;        // the set is saved as a data file and opened again later
 };
 
 class UnreadValuesTest : public EditorMenuTest, public ::testing::WithParamInterface<UnreadCase> {};
@@ -139,6 +140,19 @@ TEST_P(UnreadValuesTest, ProgramWithoutAnEditKeepsWhatTheReadDidNotSee)
     link.tcpUseZovaPort = false;
     const auto& readCommands = sim.Commands();
     EXPECT_EQ(std::count(readCommands.begin(), readCommands.end(), "CWID"), c.zovaPort ? 0 : 1);
+    if (c.throughFile) {
+        // Save Data File As, then, in a later run that starts from the factory set, Open
+        // Data File: what the read did not include is still not the modem's.
+        const std::string file = Path("read.dat");
+        boxes.AnswerFile(file);
+        window->MenuItem("menuFileSaveAs")->trigger();
+        ModemParmImage later = DefaultImage();
+        later.Unread = {};
+        UserParms = later;
+        boxes.AnswerFile(file);
+        window->MenuItem("menuFileOpen")->trigger();
+        ASSERT_EQ(boxes.Files().size(), 2u);
+    }
 
     // The modem now reports everything.
     sim.SetDeviceList(0, std::get<0>(lists));
@@ -165,8 +179,10 @@ TEST_P(UnreadValuesTest, ProgramWithoutAnEditKeepsWhatTheReadDidNotSee)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, UnreadValuesTest,
-                         ::testing::Values(UnreadCase{"ZovaPort", true, false},
-                                           UnreadCase{"ShortLists", false, true}),
+                         ::testing::Values(UnreadCase{"ZovaPort", true, false, false},
+                                           UnreadCase{"ShortLists", false, true, false},
+                                           UnreadCase{"ZovaPortThroughFile", true, false, true},
+                                           UnreadCase{"ShortListsThroughFile", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -92,6 +93,20 @@ TEST_F(TuneLimitsTest, WriteCarriesEveryKeyThroughUnchanged)
     EXPECT_EQ(General::ReadIni(file, "Tx Power Cal", "Tolerance (W)", ""), "2.2345679");
     EXPECT_EQ(General::ReadIni(file, "Mod Balance", "Level (dB)", ""), "-0.55");
     EXPECT_EQ(General::ReadIni(file, "Verify Pwr", "Tolerance (Hz)", ""), "100");
+    TuneLimits again;
+    TuneSettings::ReadTuneLimits(again, file);
+    EXPECT_EQ(again, read);
+}
+
+// The largest single reads back after a write as it was read.
+TEST_F(TuneLimitsTest, LargestSingleReadsBackAfterAWrite)
+{
+    Write("[Tx Power Cal]\r\nTolerance (W)=3.4028234e38\r\n[Mod Balance]\r\nLevel (dB)=-3.4028234E+38\r\n");
+    TuneLimits read;
+    TuneSettings::ReadTuneLimits(read, file);
+    ASSERT_EQ(read.powerCalTolerance, std::numeric_limits<float>::max());
+    ASSERT_EQ(read.modBalanceLevel, -std::numeric_limits<float>::max());
+    TuneSettings::WriteTuneLimits(read, file);
     TuneLimits again;
     TuneSettings::ReadTuneLimits(again, file);
     EXPECT_EQ(again, read);
