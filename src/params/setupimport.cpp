@@ -343,8 +343,12 @@ bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath)
     ReadDevice0(r, dstParms.Dev0);
     ReadDevice1(r, dstParms.Dev1);
     // Tables that are not valid are neither saved nor programmed: the operator hears of it
-    // when the file brought tables.
-    if (ReadTables(r, dstParms.Table) && !dstParms.Table.TablesValid)
+    // when the file brought tables. Valid tables the file brought are the set's own from now
+    // on, saved and written like tables a read brought.
+    const bool broughtTables = ReadTables(r, dstParms.Table);
+    if (broughtTables && dstParms.Table.TablesValid)
+        dstParms.Unread.Table = false;
+    else if (broughtTables)
         Platform::MsgBox("The calibration tables of " + tmpPath +
                              " are not complete: each of the three tables needs a Table ID. "
                              "The tables are not kept with the parameters.",

@@ -262,6 +262,10 @@ TEST_F(MainWindowTest, LoadsTheRememberedDataFileAndFallsBackWhenItIsGone)
     const std::string dataFile = dir.filePath("unit.dat").toStdString();
     ModemParmImage saved;
     saved.Identity.comment = "Pump station 7";
+    saved.Table.TablesValid = true;
+    saved.Table.RssiTableID = 101;
+    saved.Table.RssiTempTableID = 102;
+    saved.Table.PwrTableID = 103;
     ASSERT_TRUE(DidararIVSpecial::SaveParmFile(dataFile, saved));
     General::WriteIni(ini, "Filenames", "Data", dataFile);
     {

@@ -324,6 +324,7 @@ class PartnerTopic final : public Platform::Dde::TopicHandler {
 public:
     std::vector<std::string> executed;
     std::string value;
+    int valueRequests = 0; // each advise asks for the item's value once
     bool DdeExecute(const std::string& command) override
     {
         executed.push_back(command);
@@ -334,6 +335,7 @@ public:
     {
         if (item != "labelDdeSrc")
             return std::nullopt;
+        ++valueRequests;
         return value;
     }
 };
@@ -356,7 +358,10 @@ TEST_F(TerminalDde, ExecutePokeAndLinkRequestReachTheLink)
     Platform::Dde::Source partner(partnerTopic);
     ASSERT_TRUE(partner.Open("Console", "Partner"));
     client.Execute("App=Partner Topic=Console Item=labelDdeSrc");
-    ASSERT_TRUE(PumpEventsUntil([&] { return ascii.DdeDstLinkMode() == 1 && partner.ConversationCount() == 1; }));
+    // The link stands once the partner has taken the window's advise, not when it connects.
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return ascii.DdeDstLinkMode() == 1 && partner.ConversationCount() == 1 && partnerTopic.valueRequests > 0;
+    }));
     EXPECT_EQ(ascii.DdeDstLinkTopic(), "Partner|Console");
     partner.ItemChanged("labelDdeSrc", "partner says");
     EXPECT_EQ(ReadPty(14), "partner says\r\n");
