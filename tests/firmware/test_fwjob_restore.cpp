@@ -158,7 +158,9 @@ TEST_F(ProgFlashTest, RestoreAfterTheFlashingEndsCompleteWhenTheSecondFactoryDef
     EXPECT_FALSE(Window().loaded);
     ASSERT_EQ(boxes.Boxes().size(), 4u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Modem not responding to Factory Defaults Command!");
-    EXPECT_EQ(boxes.Boxes()[2].text, kRestore);
+    // The unanswered factory defaults leave the modem's values unknown: the offer says so.
+    EXPECT_EQ(boxes.Boxes()[2].text, "The Programmable Parameters may be lost in the Modem.\r\n"
+                                     "Do you want to Program the saved Parameters back into the Modem now?");
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
 }
 

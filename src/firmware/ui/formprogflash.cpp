@@ -363,6 +363,7 @@ void formProgFlash::buttonOK_Click()
     vars_.missedVerifyReads = 0;
     vars_.flashingDone = false;
     vars_.flashProgrammed = false;
+    vars_.defaultsUnanswered = false;
 
     if (progEraseParms) {
         vars_.fileModel = 0;

@@ -59,6 +59,7 @@ struct ProgFlashJobVars {
     std::int16_t missedVerifyReads = 0;  // verify reads in a row that found no parameters
     bool flashingDone = false;           // the channel-table stage has run: no flashing follows
     bool flashProgrammed = false;        // the last flashing stage ended: the flash holds the new images
+    bool defaultsUnanswered = false;     // a factory-defaults job of this attempt went unanswered
     bool firstStageChecked = false;      // the first stage's checks passed before the factory defaults
     std::string unrestoredReport;        // device parameters the modem no longer holds after the restore
     std::string writtenReport;           // values the restore wrote other than kept (before / written)
@@ -200,6 +201,8 @@ private:
     // The first line of the restore offer: the modem's parameters as they are now.
     static constexpr const char* AtFactoryValuesLine = "The Modem's Parameters are at their Factory Defaults.";
     static constexpr const char* RefusedValuesLine = "The Modem did NOT take all of the saved Parameters.";
+    // A factory-defaults job that went unanswered: what the modem holds is not known.
+    static constexpr const char* MayBeLostLine = "The Programmable Parameters may be lost in the Modem.";
     bool OfferRestore(const char* situation = AtFactoryValuesLine);
     void RestoreRefused(const std::string& report);
     void CloseDuringJob();

@@ -362,6 +362,8 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
     auto& v = vars_;
     if (v.jobState == FlashJobState::RestoreJob)
         v.restoreFailed = true; // the modem did not take its parameters: only the save is offered
+    if (v.jobState == FlashJobState::DefaultsJob)
+        v.defaultsUnanswered = true;
     ++v.failureCount;
     timerResponse->setInterval(v.responseInterval);
     LeaveBootloader();
@@ -399,6 +401,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
         v.missedVerifyReads = 0;
         v.flashingDone = false;
         v.flashProgrammed = false;
+        v.defaultsUnanswered = false;
         v.flashAbandoned = false;
         v.restoreFailed = false; // a new attempt: its ending may offer the restore again
         FlashStage first = FlashStage::None;
@@ -413,7 +416,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
         return;
     }
     if (parmsMayBeLost) {
-        if (OfferRestore())
+        if (OfferRestore(v.defaultsUnanswered ? MayBeLostLine : AtFactoryValuesLine))
             return;
         OfferSave();
     }
