@@ -76,7 +76,68 @@ bool SubscriberList::Remove(CommSubscriber* window)
     windows_.erase(found);
     if (windows_.empty())
         windows_.shrink_to_fit();
+    window->DropHeldCalls(this);
     return true;
+}
+
+void SubscriberList::Clear()
+{
+    const std::vector<CommSubscriber*> windows = std::move(windows_);
+    windows_.clear();
+    windows_.shrink_to_fit();
+    for (CommSubscriber* window : windows)
+        window->DropHeldCalls(this);
+}
+
+SubscriberList::~SubscriberList()
+{
+    for (CommSubscriber* window : windows_)
+        window->DropHeldCalls(this);
+}
+
+bool SubscriberList::Deliver(const std::weak_ptr<const bool>& owner, Call call)
+{
+    if (windows_.empty())
+        return true;
+    // Every window of the list is owed this call before any window is called, so that a
+    // window behind one that shows a box gets it before what arrives behind the box.
+    const auto shared = std::make_shared<const Call>(std::move(call));
+    const std::vector<CommSubscriber*> windows = windows_;
+    for (CommSubscriber* window : windows)
+        window->heldCalls_.push_back({this, shared});
+    for (CommSubscriber* window : windows) {
+        // A window that left (or was destroyed) took its calls from this list with it.
+        if (!Contains(window))
+            continue;
+        window->MakeHeldCalls();
+        if (owner.expired())
+            return false;
+    }
+    return true;
+}
+
+void CommSubscriber::MakeHeldCalls()
+{
+    if (callbackDepth_ > 0)
+        return; // the callback under way makes them when it returns
+    const std::weak_ptr<const bool> life = life_;
+    while (!heldCalls_.empty()) {
+        const auto call = std::move(heldCalls_.front().call);
+        heldCalls_.pop_front();
+        ++callbackDepth_;
+        try {
+            (*call)(*this);
+        } catch (...) {
+        }
+        if (life.expired())
+            return; // the callback destroyed this window
+        --callbackDepth_;
+    }
+}
+
+void CommSubscriber::DropHeldCalls(const SubscriberList* list)
+{
+    std::erase_if(heldCalls_, [list](const HeldCall& held) { return held.list == list; });
 }
 
 bool SubscriberList::Contains(const CommSubscriber* window) const

@@ -455,7 +455,9 @@ private:
     std::uint16_t DecodeSRecord(std::string_view chunk) { return sRecordDecoder.Decode(chunk); }
     std::uint16_t DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
     void ProcessRx(std::string& rxStr);
-    bool ProcessRxChunk(std::string& rxStr);
+    void DecodeRxChunk(const std::string& rxStr);
+    bool RunRxSteps();
+    void PostRxSteps();
     void ProcessTxComplete();
     void OnCommEvent(int code);
     void TimerTick();
@@ -463,9 +465,10 @@ private:
     void SerialDeviceLost(const std::string& reason);
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
-    // Calls every window of the list; false when a window's callback ended this link.
-    template <typename Call>
-    bool Deliver(ListId list, Call&& call);
+    // Calls every window of the list (SubscriberList::Deliver); false when a window's
+    // callback ended this link.
+    bool Deliver(ListId list, SubscriberList::Call call);
+    bool Deliver(SubscriberList& list, SubscriberList::Call call);
     LinkCodec::SyncEscFraming Framing() const;
 
     // Statistics
@@ -602,9 +605,13 @@ private:
     LinkCodec::SRecordDecoder sRecordDecoder;
     LinkCodec::CrLfLineDecoder crLfDecoder;
 
-    // Received chunks held back while a delivery runs, decoded after it
-    bool rxDelivering = false;
-    std::deque<std::string> rxBacklog;
+    // What received chunks gave, in order of arrival: each acknowledgement and each delivery
+    // of a decoded entry. A chunk is decoded (and its steps queued) as it arrives; a step whose
+    // window shows a box does not hold up the steps behind it (they run from the event loop
+    // the box runs, see PostRxSteps), and each step returns false when this link ended.
+    std::deque<std::function<bool()>> rxSteps;
+    std::unique_ptr<QObject> rxStepContext = std::make_unique<QObject>();
+    bool rxStepsPosted = false;
 
     std::function<void(float, bool)> waitFunction;
 

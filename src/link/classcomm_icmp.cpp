@@ -213,11 +213,12 @@ void classComm::icmpCtrl_Error(std::int16_t number, const std::string& descripti
 {
     try {
         CommSockets::ShowErrorEvent(number, description);
-        std::int16_t errCode = number;
-        std::string errStr = description;
-        CommSockets::Deliver(icmpDataForms, [&](CommSubscriber* window) {
-            window->IcmpLastError(errCode, errStr);
-        });
+        if (!Deliver(icmpDataForms, [number, description](CommSubscriber& window) {
+                std::int16_t errCode = number;
+                std::string errStr = description;
+                window.IcmpLastError(errCode, errStr);
+            }))
+            return;
         icmpIsOpen = false;
         if (!icmpCtrl)
             return;
@@ -242,11 +243,12 @@ void classComm::icmpCtrl_Read() noexcept
             icmpCtrl->ClearError();
         }
         // Each window gets the peer as the control reports it at its turn.
-        CommSockets::Deliver(icmpDataForms, [&](CommSubscriber* window) {
+        auto data = std::make_shared<std::string>(std::move(rxStr));
+        Deliver(icmpDataForms, [this, data](CommSubscriber& window) {
             const std::string peerAddr = GetIcmpPeerAddr();
             const std::int16_t peerPort =
                 icmpCtrl ? icmpCtrl->PeerPort().value_or(0) : std::int16_t{0};
-            window->RxIcmpData(rxStr, peerAddr, peerPort);
+            window.RxIcmpData(*data, peerAddr, peerPort);
         });
     } catch (...) {
     }

@@ -22,31 +22,54 @@ bool IsAcknowledged(std::int16_t func)
 
 } // namespace
 
-// Calls every window of a list, in order, as the list stood when delivery began; a window
-// that left meanwhile is passed over, one that joined is first called for the next entry.
-// A window whose handler fails does not stop delivery to the others.
-template <typename Call>
-bool classComm::Deliver(ListId list, Call&& call)
+bool classComm::Deliver(ListId list, SubscriberList::Call call)
 {
-    if (lists[list].Empty())
-        return true;
-    const std::weak_ptr<const bool> life = Life();
-    for (CommSubscriber* window : lists[list].Snapshot()) {
-        if (!lists[list].Contains(window))
-            continue;
-        try {
-            call(window);
-        } catch (...) {
-        }
-        if (life.expired())
-            return false;
-    }
-    return true;
+    return Deliver(lists[list], std::move(call));
+}
+
+bool classComm::Deliver(SubscriberList& list, SubscriberList::Call call)
+{
+    // A window's callback is no part of the link operation that calls it: what this link held
+    // back during a wait (a communication event, a send) runs when that wait's own operation
+    // has ended, also while a callback (a box the window shows) keeps the outer one open.
+    const int outerScopes = std::exchange(heldWorkScopes, 0);
+    const bool alive = list.Deliver(Life(), std::move(call));
+    if (alive)
+        heldWorkScopes += outerScopes;
+    return alive;
 }
 
 // ---------------------------------------------------------------------------------------
 // Receive dispatch
 // ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Calls fn with the ring index of an entry delivered from a copy. The entry's own slot is
+// used while it still holds the entry; a window that got it late (it was in a callback), when
+// the decoder has since filled the slot again, gets it in the last slot, which no decoder
+// writes (what that slot held before comes back afterwards).
+template <typename Entry, typename Fn>
+void WithRingEntry(std::array<Entry, kRxRingEntries>& ring, int index, const Entry& entry, Fn&& fn)
+{
+    auto& slot = ring[static_cast<std::size_t>(index)];
+    if (slot == entry) {
+        fn(static_cast<std::int16_t>(index));
+        return;
+    }
+    constexpr std::size_t lateSlot = kRxRingEntries - 1;
+    Entry saved = std::move(ring[lateSlot]);
+    ring[lateSlot] = entry;
+    try {
+        fn(static_cast<std::int16_t>(lateSlot));
+    } catch (...) {
+        ring[lateSlot] = std::move(saved);
+        throw;
+    }
+    ring[lateSlot] = std::move(saved);
+}
+
+} // namespace
 
 std::uint16_t classComm::DecodeSyncEsc(std::string_view chunk)
 {
@@ -71,79 +94,82 @@ void classComm::ProcessRx(std::string& rxStr)
 {
     if (rxStr.empty())
         return;
-    if (rxDelivering) {
-        // A delivery is running (a window's callback let events through): decode this chunk
-        // after it, never in the middle of it.
-        rxBacklog.push_back(rxStr);
-        return;
-    }
-    rxDelivering = true;
-    if (!ProcessRxChunk(rxStr))
-        return; // a window ended this link
-    while (!rxBacklog.empty()) {
-        std::string next = std::move(rxBacklog.front());
-        rxBacklog.pop_front();
-        if (!ProcessRxChunk(next))
-            return;
-    }
-    rxDelivering = false;
+    // Every chunk is decoded as it arrives, also while a window's callback shows a box: the
+    // modem gets its acknowledgements at once, and what a busy window is owed waits for it.
+    DecodeRxChunk(rxStr);
+    RunRxSteps();
 }
 
-// Decodes one chunk and delivers what it holds; false when a window ended this link.
-bool classComm::ProcessRxChunk(std::string& rxStr)
+// Decodes one chunk for every kind that has subscribers and queues what it gave: the chunk
+// itself, then each decoded entry (a QSP entry that is acknowledged behind its ACK), each
+// delivered from a copy so that it survives the ring going round while a window is busy.
+void classComm::DecodeRxChunk(const std::string& rxStr)
 {
-    if (rxStr.empty())
-        return true;
-    if (!Deliver(rawDataForms, [&](CommSubscriber* window) { window->RxRawData(rxStr); }))
-        return false;
+    if (!lists[rawDataForms].Empty()) {
+        auto chunk = std::make_shared<std::string>(rxStr);
+        rxSteps.emplace_back([this, chunk] {
+            return Deliver(rawDataForms, [chunk](CommSubscriber& window) { window.RxRawData(*chunk); });
+        });
+    }
 
     if (!lists[decodedDataForms].Empty()) {
         const std::uint16_t result = DecodeSyncEsc(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
-            auto& entry = DecodedMessageRing()[static_cast<std::size_t>(
-                ringBase + DecodedPosition(result, k))];
-            if (!Deliver(decodedDataForms, [&](CommSubscriber* window) {
-                    window->RxDecodedData(entry.rxOpCode, entry.rxLength, entry.rxData);
-                }))
-                return false;
+            auto entry = std::make_shared<DecodedMessage>(DecodedMessageRing()[static_cast<std::size_t>(
+                ringBase + DecodedPosition(result, k))]);
+            rxSteps.emplace_back([this, entry] {
+                return Deliver(decodedDataForms, [entry](CommSubscriber& window) {
+                    window.RxDecodedData(entry->rxOpCode, entry->rxLength, entry->rxData);
+                });
+            });
         }
     }
 
     if (!lists[decodedDataRS485Forms].Empty()) {
         const std::uint16_t result = DecodeSyncEscRS485(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
-            auto& entry = DecodedMessageRS485Ring()[static_cast<std::size_t>(
+            const auto& slot = DecodedMessageRS485Ring()[static_cast<std::size_t>(
                 ringBase + DecodedPosition(result, k))];
-            if (!LinkCodec::IsRS485ForUs(entry))
+            if (!LinkCodec::IsRS485ForUs(slot))
                 continue;
-            if (!Deliver(decodedDataRS485Forms, [&](CommSubscriber* window) {
-                    window->RxDecodedDataRS485(entry.rxOpCode, entry.rxLength, entry.rxData,
-                                               entry.srcAddr);
-                }))
-                return false;
+            auto entry = std::make_shared<DecodedMessageRS485>(slot);
+            rxSteps.emplace_back([this, entry] {
+                return Deliver(decodedDataRS485Forms, [entry](CommSubscriber& window) {
+                    window.RxDecodedDataRS485(entry->rxOpCode, entry->rxLength, entry->rxData,
+                                              entry->srcAddr);
+                });
+            });
         }
     }
 
     if (!lists[qspDataForms].Empty()) {
         const std::uint16_t result = DecodeQsp(rxStr);
+        const bool acknowledge = !simulatedQspProtocol && !workingTcpUseZovaPort;
         for (int k = 0; k < DecodedCount(result); ++k) {
             const int index = ringBase + DecodedPosition(result, k);
-            const std::int16_t func = QspRxRing()[static_cast<std::size_t>(index)].func;
-            if (IsAcknowledged(func) && !simulatedQspProtocol && !workingTcpUseZovaPort)
-                SendCharacter(QspAck, workingTxMode);
-            if (!Deliver(qspDataForms, [&](CommSubscriber* window) {
-                    window->RxQspData(static_cast<std::int16_t>(index));
-                }))
-                return false;
+            auto entry = std::make_shared<const QspRxEntry>(QspRxRing()[static_cast<std::size_t>(index)]);
+            if (acknowledge && IsAcknowledged(entry->func)) {
+                rxSteps.emplace_back([this, life = Life()] {
+                    SendCharacter(QspAck, workingTxMode);
+                    return !life.expired();
+                });
+            }
+            rxSteps.emplace_back([this, index, entry] {
+                return Deliver(qspDataForms, [index, entry](CommSubscriber& window) {
+                    WithRingEntry(QspRxRing(), index, *entry,
+                                  [&window](std::int16_t slot) { window.RxQspData(slot); });
+                });
+            });
         }
     }
 
     if (!lists[rxCrLfForms].Empty()) {
         const std::uint16_t result = DecodeCrLfLines(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
-            const std::string line = crLfDecoder.Line(DecodedPosition(result, k)) + "\r\n";
-            if (!Deliver(rxCrLfForms, [&](CommSubscriber* window) { window->RxCrLfData(line); }))
-                return false;
+            std::string line = crLfDecoder.Line(DecodedPosition(result, k)) + "\r\n";
+            rxSteps.emplace_back([this, line = std::move(line)] {
+                return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
+            });
         }
     }
 
@@ -151,18 +177,58 @@ bool classComm::ProcessRxChunk(std::string& rxStr)
         const std::uint16_t result = DecodeSRecord(rxStr);
         for (int k = 0; k < DecodedCount(result); ++k) {
             const int index = ringBase + DecodedPosition(result, k);
-            if (!Deliver(sRecordForms, [&](CommSubscriber* window) {
-                    window->RxSRecordData(static_cast<std::int16_t>(index));
-                }))
-                return false;
+            auto entry = std::make_shared<const SRecordLine>(SRecordRing()[static_cast<std::size_t>(index)]);
+            rxSteps.emplace_back([this, index, entry] {
+                return Deliver(sRecordForms, [index, entry](CommSubscriber& window) {
+                    WithRingEntry(SRecordRing(), index, *entry,
+                                  [&window](std::int16_t slot) { window.RxSRecordData(slot); });
+                });
+            });
         }
+    }
+}
+
+// Runs the queued receive steps in order; false when a window ended this link. Whoever runs
+// them takes the next one, so a chunk that arrives behind a box moves the queue on.
+bool classComm::RunRxSteps()
+{
+    while (!rxSteps.empty()) {
+        std::function<bool()> step = std::move(rxSteps.front());
+        rxSteps.pop_front();
+        if (!rxSteps.empty())
+            PostRxSteps(); // in case this step's window shows a box
+        if (!step())
+            return false;
     }
     return true;
 }
 
+// The steps still queued run from the event loop as well: a step whose window shows a box
+// (the box runs the loop) then holds up neither the acknowledgements behind it nor the other
+// windows. During a wait that lets the windows repaint they run when the waiting operation
+// has ended, as the link's other events do.
+void classComm::PostRxSteps()
+{
+    if (rxStepsPosted)
+        return;
+    rxStepsPosted = true;
+    QMetaObject::invokeMethod(
+        rxStepContext.get(),
+        [this] {
+            rxStepsPosted = false;
+            if (repaintRounds > 0) {
+                heldWork.emplace_back([this] { RunRxSteps(); });
+                return;
+            }
+            HeldWorkScope scope(*this);
+            RunRxSteps();
+        },
+        Qt::QueuedConnection);
+}
+
 void classComm::ProcessTxComplete()
 {
-    Deliver(txCompleteForms, [](CommSubscriber* window) { window->TxComplete(); });
+    Deliver(txCompleteForms, [](CommSubscriber& window) { window.TxComplete(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,9 +238,9 @@ void classComm::ProcessTxComplete()
 void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                             bool& cache)
 {
-    if (newState != cache && !Deliver(list, [&](CommSubscriber* window) {
+    if (newState != cache && !Deliver(list, [callback, newState](CommSubscriber& window) {
             bool flag = newState;
-            (window->*callback)(flag);
+            (window.*callback)(flag);
         }))
         return; // a window ended this link
     cache = newState;
@@ -321,7 +387,7 @@ void classComm::OnCommEvent(int code)
         break;
     }
     case Platform::comEventBreak:
-        Deliver(rxBreakForms, [](CommSubscriber* window) { window->RxBreakSignal(); });
+        Deliver(rxBreakForms, [](CommSubscriber& window) { window.RxBreakSignal(); });
         break;
     case Platform::comEventFrame:
     case Platform::comEventRxParity:
@@ -367,6 +433,11 @@ void classComm::TimerTick()
             commCtrl->ClearError();
             if (input) {
                 AddRxBytes(static_cast<std::uint32_t>(std::min<std::size_t>(input->size(), UINT32_MAX)));
+                // The windows are called from within this tick, and a timer does not fire
+                // again while its own handler runs: started afresh, the tick keeps polling
+                // (and picking up what arrives) while a window's callback shows a box.
+                if (timerCtrl)
+                    timerCtrl->start();
                 ProcessRx(*input);
             }
         }
@@ -419,7 +490,7 @@ void classComm::TimerTick()
             if (commCtrl)
                 commCtrl->ClearError();
             ResetPort();
-            Deliver(ctsTimeoutForms, [](CommSubscriber* window) { window->TxCtsTimeout(); });
+            Deliver(ctsTimeoutForms, [](CommSubscriber& window) { window.TxCtsTimeout(); });
         }
     }
 

@@ -1,6 +1,6 @@
 // What the TCP, UDP and ICMP sides of the link object share (classcomm_tcp.cpp,
-// classcomm_udp.cpp, classcomm_icmp.cpp): delivery to a socket list, the close sequence of a
-// socket control and the messages of socket failures.
+// classcomm_udp.cpp, classcomm_icmp.cpp): the close sequence of a socket control and the
+// messages of socket failures.
 #pragma once
 
 #include "link/commsubscriber.h"
@@ -16,24 +16,6 @@ namespace CommSockets {
 
 inline constexpr int kReadMax = 20480;      // one read takes at most this many characters
 inline constexpr std::int32_t kZovaPort = 6666;
-
-// Calls every window of a list, in order, as the list stood when delivery began; a window
-// that left meanwhile is passed over, one that joined is first called for the next event. A
-// window whose handler fails does not stop delivery to the others.
-template <typename Call>
-void Deliver(const SubscriberList& list, Call&& call)
-{
-    if (list.Empty())
-        return;
-    for (CommSubscriber* window : list.Snapshot()) {
-        if (!list.Contains(window))
-            continue;
-        try {
-            call(window);
-        } catch (...) {
-        }
-    }
-}
 
 // The control's closing operations, in their order; errors are cleared.
 void CloseSequence(Platform::SocketControl* control);

@@ -539,26 +539,27 @@ void classComm::tcpCtrl_Connect() noexcept
     tcpListening = false;
     tcpConnected = true;
     tcpWasConnected = true;
-    CommSockets::Deliver(tcpConnectForms, [](CommSubscriber* window) { window->TcpConnect(true); });
+    Deliver(tcpConnectForms, [](CommSubscriber& window) { window.TcpConnect(true); });
 }
 
 void classComm::tcpCtrl_Disconnect() noexcept
 {
     if (tcpCtrl)
         tcpCtrl->Disconnect();
-    CommSockets::Deliver(tcpConnectForms, [](CommSubscriber* window) { window->TcpConnect(false); });
-    tcpConnected = false;
+    if (Deliver(tcpConnectForms, [](CommSubscriber& window) { window.TcpConnect(false); }))
+        tcpConnected = false;
 }
 
 void classComm::tcpCtrl_Error(std::int16_t number, const std::string& description) noexcept
 {
     try {
         CommSockets::ShowErrorEvent(number, description);
-        std::int16_t errCode = number;
-        std::string errStr = description;
-        CommSockets::Deliver(tcpDataForms, [&](CommSubscriber* window) {
-            window->TcpLastError(errCode, errStr);
-        });
+        if (!Deliver(tcpDataForms, [number, description](CommSubscriber& window) {
+                std::int16_t errCode = number;
+                std::string errStr = description;
+                window.TcpLastError(errCode, errStr);
+            }))
+            return;
         tcpConnected = false;
         if (!tcpCtrl)
             return;
@@ -589,8 +590,9 @@ void classComm::tcpCtrl_Read() noexcept
         const std::string peerAddr = GetTcpPeerAddr();
         const std::int16_t peerPort =
             tcpCtrl ? tcpCtrl->PeerPort().value_or(0) : std::int16_t{0};
-        CommSockets::Deliver(tcpDataForms, [&](CommSubscriber* window) {
-            window->RxTcpData(rxStr, peerAddr, peerPort);
+        auto data = std::make_shared<std::string>(std::move(rxStr));
+        Deliver(tcpDataForms, [data, peerAddr, peerPort](CommSubscriber& window) {
+            window.RxTcpData(*data, peerAddr, peerPort);
         });
     } catch (...) {
     }

@@ -348,11 +348,12 @@ void classComm::udpCtrl_Error(std::int16_t number, const std::string& descriptio
             udpSendFailureReported = true;
         }
         CommSockets::ShowErrorEvent(number, description);
-        std::int16_t errCode = number;
-        std::string errStr = description;
-        CommSockets::Deliver(udpDataForms, [&](CommSubscriber* window) {
-            window->UdpLastError(errCode, errStr);
-        });
+        if (!Deliver(udpDataForms, [number, description](CommSubscriber& window) {
+                std::int16_t errCode = number;
+                std::string errStr = description;
+                window.UdpLastError(errCode, errStr);
+            }))
+            return;
         udpOpened = false;
         if (!udpCtrl)
             return;
@@ -379,8 +380,9 @@ void classComm::udpCtrl_Read() noexcept
         const std::string peerAddr = GetUdpPeerAddr();
         const std::int16_t peerPort =
             udpCtrl ? udpCtrl->PeerPort().value_or(0) : std::int16_t{0};
-        CommSockets::Deliver(udpDataForms, [&](CommSubscriber* window) {
-            window->RxUdpData(rxStr, peerAddr, peerPort);
+        auto data = std::make_shared<std::string>(std::move(rxStr));
+        Deliver(udpDataForms, [data, peerAddr, peerPort](CommSubscriber& window) {
+            window.RxUdpData(*data, peerAddr, peerPort);
         });
     } catch (...) {
     }

@@ -5,16 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class SubscriberList;
 
 // The data array of a binary ring entry, handed to RxDecodedData by reference.
 using RxDataArray = std::array<std::uint8_t, kRxDataCapacity>;
 
 // The callbacks a link object makes on a subscribed window. Every method has an empty
 // default, so a window overrides only what it handles. Arguments passed by reference refer to
-// the link object's own storage (the ring entry just filled, or the received chunk that the
-// decoders read after RxRawData): a change made by a handler is seen by the link.
+// the delivery's own copy of the data (the decoded entry, the received chunk), shared by the
+// windows of one delivery.
+// A window is called by one link callback at a time: what reaches it while one of its
+// callbacks runs (a message box it shows lets events through) waits, in order, and is
+// delivered when that callback has returned; the other windows get theirs meanwhile.
 // A window object that is destroyed leaves every list of every link object by itself.
 class CommSubscriber {
 public:
@@ -59,12 +67,48 @@ public:
     virtual void RxIcmpData(std::string& /*rxStr*/, std::string /*tmpPeerAddrStr*/,
                             std::int16_t /*tmpPeerPort*/) {}
     virtual void IcmpLastError(std::int16_t& /*errCode*/, std::string& /*errStr*/) {}
+
+    // Whether a link callback of this window is running (and so calls for it are held): a
+    // window's time-outs wait meanwhile, as the replies they would wait for may be held.
+    bool InLinkCallback() const { return callbackDepth_ > 0; }
+
+private:
+    friend class SubscriberList;
+
+    // A call held for this window, with the list it came through (leaving the list drops it).
+    struct HeldCall {
+        const SubscriberList* list = nullptr;
+        std::shared_ptr<const std::function<void(CommSubscriber&)>> call;
+    };
+    // Makes the held calls in order, unless a callback of this window is running (its own
+    // loop makes them when it returns).
+    void MakeHeldCalls();
+    void DropHeldCalls(const SubscriberList* list);
+
+    int callbackDepth_ = 0;
+    std::deque<HeldCall> heldCalls_;
+    // Expires when the window is destroyed (a callback may destroy its own window).
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
 };
 
 // An ordered list of subscribed windows: each window at most once (by object identity), in
 // the order of joining; leaving closes the gap and keeps the order of the others.
 class SubscriberList {
 public:
+    SubscriberList() = default;
+    SubscriberList(const SubscriberList&) = delete;
+    SubscriberList& operator=(const SubscriberList&) = delete;
+    ~SubscriberList();
+
+    // Calls every window of the list, in order, as the list stands now: a window that leaves
+    // meanwhile is passed over, one that joins is first called for the next delivery. A
+    // window inside a callback of its own gets the call when that callback has returned (in
+    // the order of arrival); a window whose handler fails does not stop the others. `owner`
+    // is the life of the object holding the list: false when it ended during a callback
+    // (then nothing of it may be touched).
+    using Call = std::function<void(CommSubscriber&)>;
+    bool Deliver(const std::weak_ptr<const bool>& owner, Call call);
+
     // Adds the window at the end unless it is already there; false when it was there.
     bool Add(CommSubscriber* window);
     // Removes the window; false when it was not there.
@@ -72,7 +116,7 @@ public:
     bool Contains(const CommSubscriber* window) const;
     std::int16_t Count() const { return static_cast<std::int16_t>(windows_.size()); }
     bool Empty() const { return windows_.empty(); }
-    void Clear() { windows_.clear(); windows_.shrink_to_fit(); }
+    void Clear();
     // The windows in order, as a copy to walk while the list may change.
     std::vector<CommSubscriber*> Snapshot() const { return windows_; }
 

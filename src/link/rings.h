@@ -1,9 +1,11 @@
 // The process-wide receive rings of the two links and their record types.
 //
 // Each ring has 65 entries shared by both link objects: the Primary link writes entries
-// 0..31, the Secondary link 32..63 (its ringBase plus a write position 0..31), and entry 64
-// is never written. A callback hands a window the index of a new entry; the window copies
-// what it needs during the call, since the entry is overwritten later in the circle.
+// 0..31, the Secondary link 32..63 (its ringBase plus a write position 0..31), and no decoder
+// writes entry 64: it carries, for the length of one callback, an entry handed to a window
+// late (the window was busy in a callback) whose own entry the ring has filled again. A
+// callback hands a window the index of an entry; the window copies what it needs during the
+// call, since the entry is overwritten later in the circle.
 #pragma once
 
 #include <array>
@@ -59,6 +61,8 @@ struct QspRxEntry {
     std::int16_t func = 0;   // function letter's code, or the control character's code
     bool dleMode = false;    // the frame was transparent
     std::string data;        // the text as received (CR of a plain frame included)
+
+    bool operator==(const QspRxEntry&) const = default;
 };
 
 // One received S-record.
@@ -68,6 +72,8 @@ struct SRecordLine {
     std::int32_t dataCount = 0;  // data bytes of the record
     std::int32_t address = 0;    // big-endian over the record's address bytes
     std::array<std::uint8_t, kSRecordDataCapacity> data{};
+
+    bool operator==(const SRecordLine&) const = default;
 };
 
 // The four process-wide rings (created on first use, alive for the whole run).

@@ -458,6 +458,7 @@ public:
             udp_->close();
             udp_.reset();
         }
+        heldDatagram_.reset();
         icmp_.Close();
         return true;
     }
@@ -597,6 +598,8 @@ private:
         readPosted_ = true;
         Post([this] {
             readPosted_ = false;
+            if (type_ == sckTypeDatagram && !DataWaiting())
+                RearmUdp();
             if (!DataWaiting())
                 return;
             if (events_.onRead) {
@@ -615,7 +618,7 @@ private:
         if (type_ == sckTypeStream)
             return tcp_ && tcp_->bytesAvailable() > 0;
         if (type_ == sckTypeDatagram)
-            return udp_ && udp_->hasPendingDatagrams();
+            return heldDatagram_.has_value() || (udp_ && udp_->hasPendingDatagrams());
         return icmp_.HasPending();
     }
 
@@ -729,6 +732,8 @@ private:
         QObject::connect(udp_.get(), &QIODevice::readyRead, &context_, [this] { PostRead(); });
         QObject::connect(udp_.get(), &QAbstractSocket::errorOccurred, &context_,
                          [this, serial, s = udp_.get()](QAbstractSocket::SocketError error) {
+                             if (rearmingUdp_)
+                                 return; // the read that re-arms found nothing: no failure
                              Post([this, serial, e = ErrorFromQt(error, s->errorString())] {
                                  if (serial == udpSerial_)
                                      RaiseError(e);
@@ -737,10 +742,41 @@ private:
         return 0;
     }
 
+    // Qt announces a waiting datagram once and then holds back every later announcement until
+    // a datagram has been read. An announcement that finds nothing left to read (it came for a
+    // datagram read meanwhile) would so leave the socket deaf to everything after it: a read
+    // attempt, which finds nothing, lets Qt announce the next one. A datagram that arrives
+    // just then is kept for the read event.
+    void RearmUdp()
+    {
+        if (!udp_ || heldDatagram_)
+            return;
+        QByteArray buffer(static_cast<qsizetype>(kMaxDatagram), '\0');
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        rearmingUdp_ = true;
+        const auto n = udp_->readDatagram(buffer.data(), buffer.size(), &sender, &senderPort);
+        rearmingUdp_ = false;
+        if (n >= 0)
+            heldDatagram_ = HeldDatagram{std::string(buffer.constData(), static_cast<std::size_t>(n)),
+                                         sender, senderPort};
+    }
+
     std::optional<std::string> ReadUdp(int maxLength)
     {
         if (!udp_)
             return Fail<std::string>(ErrorFromErrno(ENOTCONN));
+        if (heldDatagram_) {
+            HeldDatagram held = std::move(*heldDatagram_);
+            heldDatagram_.reset();
+            lastPeer_ = held.sender;
+            lastPeerPort_ = held.senderPort;
+            if (held.data.size() > static_cast<std::size_t>(maxLength))
+                held.data.resize(static_cast<std::size_t>(maxLength));
+            if (udp_->hasPendingDatagrams())
+                PostRead();
+            return std::move(held.data);
+        }
         if (!udp_->hasPendingDatagrams())
             return std::string();
         QByteArray buffer(maxLength, '\0');
@@ -823,6 +859,7 @@ private:
             QObject::disconnect(udp_.get(), nullptr, &context_, nullptr);
             udp_.reset();
         }
+        heldDatagram_.reset();
         icmp_.Close();
     }
 
@@ -855,6 +892,13 @@ private:
 
     std::unique_ptr<QUdpSocket> udp_;
     std::uint64_t udpSerial_ = 0;
+    struct HeldDatagram {
+        std::string data;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+    };
+    std::optional<HeldDatagram> heldDatagram_; // read while re-arming, not yet taken
+    bool rearmingUdp_ = false;
     SocketDetail::IcmpSocket icmp_;
 
     std::optional<QHostAddress> lastPeer_;

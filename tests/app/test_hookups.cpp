@@ -19,15 +19,24 @@
 #include "params/parmfile.h"
 #include "pty_pair.h"
 #include "scripted_responder.h"
+#include "foundation/ui/richtextbox.h"
+#include "foundation/ui/textnum.h"
+#include "link/socketdialog.h"
+#include "link/ui/formsocketdialog.h"
 #include "terminal/ui/formcomstats.h"
+#include "terminal/ui/formhextext.h"
+#include "terminal/ui/terminalcontrols.h"
 #include "terminal/ui/terminalwindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -173,6 +182,67 @@ TEST_F(HookupTest, PortItemsOpenOneWindowEach)
     ASSERT_NE(udp, nullptr);
     EXPECT_EQ(udp->text(), "&UDP Socket");
     EXPECT_TRUE(udp->isVisible());
+}
+
+// Utilities > ASCII Terminal > UDP Socket, the ports typed in, "Set Ports"; two peers take
+// turns: every datagram shows as it arrives and each typed reply goes to whoever sent last,
+// as the caption says; the same after the terminal is closed and opened again.
+TEST_F(HookupTest, UdpTerminalShowsEveryDatagramAndAnswersEachSenderInTurn)
+{
+    struct RealSocketDialog { // as the program installs it, for this test only
+        SocketDialog::Presenter before = SocketDialog::SetPresenter({});
+        RealSocketDialog() { LinkUi::InstallSocketDialog(); }
+        ~RealSocketDialog() { SocketDialog::SetPresenter(std::move(before)); }
+    } realSocketDialog;
+    window->show();
+    QUdpSocket peers[2];
+    for (QUdpSocket& peer : peers)
+        ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    quint16 localPort = 0;
+    {
+        QUdpSocket probe; // a port free now, for the terminal to take
+        ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+        localPort = probe.localPort();
+    }
+    auto typeInto = [](QWidget* field, const QString& keys) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, keys);
+    };
+    int sent = 0;
+    auto exchange = [&](formHexText& udp, QUdpSocket& from, QUdpSocket& other) {
+        const std::string text = "datagram " + std::to_string(++sent);
+        from.writeDatagram(text.c_str(), QHostAddress::LocalHost, localPort);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return udp.textRxedData->Text().find(text) != std::string::npos; }))
+            << text << " not shown";
+        EXPECT_TRUE(udp.windowTitle().endsWith(QString(" -> 127.0.0.1:%1").arg(from.localPort())))
+            << udp.windowTitle().toStdString();
+        const QString reply = QString("reply %1").arg(sent);
+        typeInto(udp.textTxData, reply);
+        QTest::keyClick(udp.textTxData, Qt::Key_Return);
+        QTest::qWait(100); // the operator reads the reply before the next datagram comes
+        ASSERT_TRUE(from.hasPendingDatagrams()) << reply.toStdString();
+        QByteArray got(64, '\0');
+        got.resize(from.readDatagram(got.data(), got.size()));
+        EXPECT_EQ(got, reply.toLatin1() + "\r\n");
+        EXPECT_FALSE(other.hasPendingDatagrams());
+    };
+
+    for (int opening = 0; opening < 2; ++opening) {
+        window->MenuItem("menuUtilsTextUdp")->trigger();
+        formHexText& udp = TerminalWindows::Terminal(TerminalKind::UdpAscii);
+        ASSERT_TRUE(udp.loaded);
+        typeInto(udp.textLocalPort, QString::number(localPort));
+        QTest::keyClick(udp.textLocalPort, Qt::Key_Tab);
+        typeInto(udp.textRemotePort, QString::number(peers[1].localPort()));
+        QTest::mouseClick(udp.buttonTcpUdp, Qt::LeftButton); // "Set Ports"
+        ASSERT_EQ(ComGen::PrimaryComm().GetUdpLocalPort(), localPort);
+        for (int turn = 0; turn < 6; ++turn)
+            exchange(udp, peers[turn % 2], peers[1 - turn % 2]);
+        udp.buttonClose->click();
+        ASSERT_FALSE(udp.loaded);
+    }
+    EXPECT_TRUE(responder.Boxes().empty());
 }
 
 TEST_F(HookupTest, FirmwareCommandsAskForMissingFilesFirst)

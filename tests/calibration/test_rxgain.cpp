@@ -70,6 +70,35 @@ TEST_F(RxGain, CorrectsTheGainUntilTheLevelIsReachedAndProgramsIt)
         EXPECT_EQ(channel.GainAdj, 106);
 }
 
+// The question comes while the window handles a reply. While it is open the window's timers
+// tick on and send nothing, and the frames the modem sends meanwhile are acknowledged at once.
+TEST_F(RxGain, ItsQuestionHoldsItsTimersWhileTheModemsFramesAreAcknowledgedAtOnce)
+{
+    formRxGain& w = OpenIdle(2.0f);
+    w.buttonOK_Click();
+    std::size_t commandsAtBox = 0;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text != "Do you want to Save the Rx Gain Adjust?")
+            return;
+        commandsAtBox = sim.Commands().size();
+        // The reply that brought the question was acknowledged before the window got it.
+        ASSERT_TRUE(Pump([&] { return sim.AcksReceived() == sim.FramesAnswered(); }));
+        const int acksAtBox = sim.AcksReceived();
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("A", 0, 's', "001:Peak: 02.0 Volts", true)));
+            EXPECT_TRUE(Pump([&] { return sim.AcksReceived() == acksAtBox + i; })) << i;
+            w.timerDiagnostics_Timer();
+            w.timerResponse_Timer();
+        }
+        EXPECT_EQ(sim.Commands().size(), commandsAtBox);
+    });
+    boxes.Answer(Platform::MsgResult::Cancel);
+    Series(w, "02.0");
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Save the Rx Gain Adjust?"), 1u);
+    EXPECT_GT(commandsAtBox, 0u);
+    EXPECT_FALSE(w.loaded);
+}
+
 TEST_F(RxGain, CancelSwitchesTheTransmitterOff)
 {
     formRxGain& w = OpenIdle(2.0f);

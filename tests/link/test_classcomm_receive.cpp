@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "sim_modem.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 std::string Qsp(const std::string& text, char function = 's')
@@ -72,6 +74,61 @@ TEST_F(Receive, DataArrivingBehindAMessageBoxWaitsForTheDelivery)
     EXPECT_EQ(window.log[2].substr(0, 7), "closed ");
     EXPECT_EQ(window.log[3].substr(0, 4), "qsp ");
     EXPECT_NE(window.log[0], window.log[3]);
+}
+
+// A window that shows a box while it handles a frame: every frame that arrives meanwhile is
+// acknowledged at once and reaches the other windows at once; the busy window gets them after
+// its box, in order and each with its own text, also once the ring has gone round.
+TEST_F(Receive, FramesBehindABoxAreAcknowledgedAtOnceAndWaitOnlyForTheBusyWindow)
+{
+    struct TextWindow final : CommSubscriber {
+        std::vector<std::string> texts;
+        std::function<void()> onFirst;
+        void RxQspData(std::int16_t rxQspIndex) override
+        {
+            const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
+            texts.push_back(entry != nullptr ? entry->data : "?");
+            if (texts.size() == 1 && onFirst)
+                onFirst();
+        }
+    };
+    TextWindow busy;
+    TextWindow other;
+    busy.onFirst = [&] {
+        EXPECT_TRUE(busy.InLinkCallback());
+        Platform::MsgBox("A solution could NOT be found!", Platform::MsgButtons::OK);
+    };
+    ASSERT_TRUE(link.RegisterForQspData(&busy, false));
+    ASSERT_TRUE(link.RegisterForQspData(&other, false));
+    link.OverrideQspSettings();
+
+    std::vector<std::string> sent;
+    auto text = [&](int n) {
+        sent.push_back("frame " + std::to_string(n) + "\r");
+        return Qsp("frame " + std::to_string(n));
+    };
+    std::string firstChunk = text(0);
+    firstChunk += text(1);
+    firstChunk += text(2);
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        // The box runs the event loop: the frames that came with the first one go on.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(port->TakeWritten(), "\x06\x06\x06");
+        EXPECT_EQ(other.texts, sent);
+        // More frames than the ring holds, one chunk each.
+        for (int n = 3; n < 3 + kRxRingLinkEntries + 8; ++n) {
+            port->Receive(text(n));
+            EXPECT_EQ(port->TakeWritten(), "\x06") << n;
+            EXPECT_EQ(other.texts.size(), sent.size()) << n;
+        }
+        EXPECT_EQ(busy.texts.size(), 1U);
+    });
+    port->Receive(firstChunk);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(busy.texts, sent);
+    EXPECT_EQ(other.texts, sent);
+    EXPECT_FALSE(busy.InLinkCallback());
+    EXPECT_EQ(port->Written(), "");
 }
 
 TEST_F(Receive, WindowsLeavingOrJoiningDuringDelivery)

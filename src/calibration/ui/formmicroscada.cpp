@@ -551,7 +551,7 @@ void formMicroScada::RxSRecordData(std::int16_t rxSRecordIndex)
 
 void formMicroScada::timerResponse_Timer()
 {
-    if (!loaded || !CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+    if (!loaded || !CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     const std::int32_t state = testState;

@@ -251,7 +251,7 @@ void formTestLEDs::RxQspData(std::int16_t rxQspIndex)
 
 bool formTestLEDs::TimersMayAct() const
 {
-    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true);
+    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true);
 }
 
 void formTestLEDs::timerResponse_Timer()

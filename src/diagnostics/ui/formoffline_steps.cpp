@@ -787,7 +787,7 @@ void formOffLine::TakeEntry(const QspRxEntry& entry)
 
 void formOffLine::timerResponse_Timer()
 {
-    if (!loaded || !CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+    if (!loaded || !CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     StepTimeout();

@@ -494,7 +494,7 @@ void formOnLine::buttonStopOnlineZova_Click()
 
 void formOnLine::timerResponse_Timer()
 {
-    if (!loaded || !CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+    if (!loaded || !CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
         return;
     timerResponse->stop();
     switch (monitorState) {

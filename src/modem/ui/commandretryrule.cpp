@@ -60,9 +60,10 @@ bool CommandRetryRule::TimerRunning() const
     return timer_.isActive();
 }
 
-bool CommandRetryRule::TimeoutGateOpen(bool isActiveChild, bool checkSocketDialog)
+bool CommandRetryRule::TimeoutGateOpen(const CommSubscriber& window, bool isActiveChild,
+                                       bool checkSocketDialog)
 {
-    if (!isActiveChild)
+    if (!isActiveChild || window.InLinkCallback())
         return false;
     return !(checkSocketDialog && SocketDialog::Loaded());
 }

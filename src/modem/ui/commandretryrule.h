@@ -71,9 +71,12 @@ public:
     // Starting always runs the full interval anew.
     void StartTimer();
     bool TimerRunning() const;
-    // Whether a time-out may be handled now: the window is the main window's active child
-    // and, where the window asks for it, the socket connection dialog is not open.
-    static bool TimeoutGateOpen(bool isActiveChild, bool checkSocketDialog);
+    // Whether a time-out may be handled now: the window is the main window's active child,
+    // no link callback of it is under way (a box it shows while it handles a reply: the
+    // replies that arrive meanwhile wait for it, so nothing has timed out) and, where the
+    // window asks for it, the socket connection dialog is not open.
+    static bool TimeoutGateOpen(const CommSubscriber& window, bool isActiveChild,
+                                bool checkSocketDialog);
 
     // ---- Sending ------------------------------------------------------------------------
     // First send of a command: cmdStep := step, retryCount := 0, replyText := "", then the

@@ -74,7 +74,7 @@ bool formVerReqst::Form_Unload()
 
 void formVerReqst::timerAutoStart_Timer()
 {
-    if (!CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+    if (!CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
         return;
     timerAutoStart->stop();
     if (rule.cmdStep == StepIdle)
@@ -147,7 +147,7 @@ void formVerReqst::RxSRecordData(std::int16_t rxSRecordIndex)
 
 void formVerReqst::timerResponse_Timer()
 {
-    if (!CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true))
+    if (!CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     switch (rule.cmdStep) {

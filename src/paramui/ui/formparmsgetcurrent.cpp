@@ -84,7 +84,7 @@ void formParmsGetCurrent::Form_Activate()
 
 bool formParmsGetCurrent::TimersMayAct() const
 {
-    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true);
+    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true);
 }
 
 bool formParmsGetCurrent::ReadHostIsActiveChild() const

@@ -335,7 +335,7 @@ bool formParmsRdWr::Form_Unload()
 
 bool formParmsRdWr::TimersMayAct() const
 {
-    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), true);
+    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true);
 }
 
 bool formParmsRdWr::ReadHostIsActiveChild() const

@@ -156,7 +156,7 @@ void CommandWindowFrame::RxSRecordData(std::int16_t rxSRecordIndex)
 
 bool CommandWindowFrame::TimerGateOpen() const
 {
-    return CommandRetryRule::TimeoutGateOpen(IsActiveChild(), options_.timersCheckSocketDialog);
+    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), options_.timersCheckSocketDialog);
 }
 
 void CommandWindowFrame::timerResponse_Timer()
