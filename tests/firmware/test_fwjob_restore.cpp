@@ -133,6 +133,37 @@ TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
     EXPECT_EQ(mainWindow.parmRequests.size(), 4u);
 }
 
+// A firmware command chosen while a job is under way after the factory defaults ends that job
+// as a close does: the retry keeps it running, else the restore and the save are offered
+// before the new command starts.
+TEST_F(ProgFlashTest, AFirmwareCommandDuringAJobEndsItThroughTheFailureDialogue)
+{
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true); // the factory defaults
+    ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+
+    boxes.Answer(MsgResult::OK); // try again
+    ProgFlashCommands::Run(ProgFlashCommand::ReadBootCodeVersion);
+    EXPECT_TRUE(Window().loaded);
+    EXPECT_FALSE(Window().readBootCodeVerOnly);
+    EXPECT_EQ(State(), FlashJobState::WaitPowerOff);
+
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::No);     // no restore
+    boxes.Answer(MsgResult::Yes);    // save the parameters
+    ProgFlashCommands::Run(ProgFlashCommand::ReadBootCodeVersion);
+    EXPECT_TRUE(Window().loaded);
+    EXPECT_TRUE(Window().readBootCodeVerOnly);
+    EXPECT_EQ(State(), FlashJobState::Idle);
+    EXPECT_EQ(mainWindow.saveFileAs, 1);
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{kRetry, kRetry, kRestore, kSave}));
+}
+
 // The factory defaults after the flashing go unanswered and the operator takes the restore
 // instead of a retry: the flash holds the new firmware, so the job ends complete, not with
 // the note that the flash was not programmed.

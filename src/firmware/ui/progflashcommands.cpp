@@ -42,8 +42,10 @@ formProgFlash& ProgFlashWindow()
 void Run(ProgFlashCommand command)
 {
     formProgFlash& window = ProgFlashWindow();
-    if (window.loaded)
-        window.Unload();
+    // A job under way after the factory defaults ends as the operator's close ends it, through
+    // the failure dialogue; a retry there keeps that job running instead of this command.
+    if (window.loaded && !window.Unload(ToolWindow::UnloadMode::ControlMenu) && window.loaded)
+        return;
     const CommandFlags flags = FlagsOf(command);
     window.autoStart = false;
     window.progBootCode = flags.progBootCode;
