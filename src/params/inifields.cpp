@@ -182,19 +182,7 @@ bool IniReader::HasSection(std::string_view section) const
 
 bool IniReader::HasKey(std::string_view section, std::string_view key) const
 {
-    auto lower = [](std::string_view text) {
-        const auto first = text.find_first_not_of(" \t");
-        const auto last = text.find_last_not_of(" \t");
-        std::string result(first == std::string_view::npos ? std::string_view()
-                                                           : text.substr(first, last - first + 1));
-        std::transform(result.begin(), result.end(), result.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return result;
-    };
-    const std::string wanted = lower(key);
-    const auto keys = Platform::GetPrivateProfileSectionKeys(std::string(section), fileName_);
-    return std::any_of(keys.begin(), keys.end(),
-                       [&](const std::string& name) { return lower(name) == wanted; });
+    return Platform::PrivateProfileKeyExists(std::string(section), std::string(key), fileName_);
 }
 
 // ---- IniWriter -------------------------------------------------------------------------

@@ -750,30 +750,57 @@ bool WritePrivateProfileSection(const std::string& section, const std::string& t
     });
 }
 
+namespace {
+
+// Calls visit with the name of every key line of section in file order (a repeated key as
+// often as it occurs; a line without "=" names no key) until visit returns false.
+template <typename Visit>
+void ForEachSectionKey(const std::string& section, const std::string& fileName, Visit&& visit)
+{
+    const std::string sectionName = Trim(CutAtNul(section));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty())
+        return;
+    std::optional<IniDocument> holder;
+    const IniDocument* loaded = DocumentForRead(*path, holder);
+    if (loaded == nullptr)
+        return;
+    const IniDocument& doc = *loaded;
+    const auto range = doc.FindSection(sectionName);
+    if (!range)
+        return;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        const LineInfo& info = doc.Info(i);
+        if (info.kind == LineKind::Key && info.value && !visit(info.name))
+            return;
+    }
+}
+
+} // namespace
+
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
                                                       const std::string& fileName)
 {
     std::vector<std::string> keys;
-    const std::string sectionName = Trim(CutAtNul(section));
-    const auto path = ResolveFileName(fileName);
-    if (!path || sectionName.empty())
-        return keys;
-    std::optional<IniDocument> holder;
-    const IniDocument* loaded = DocumentForRead(*path, holder);
-    if (loaded == nullptr)
-        return keys;
-    const IniDocument& doc = *loaded;
-    const auto range = doc.FindSection(sectionName);
-    if (!range)
-        return keys;
-    for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        // Every key line in file order, a repeated key as often as it occurs; a line without
-        // "=" names no key.
-        const LineInfo& info = doc.Info(i);
-        if (info.kind == LineKind::Key && info.value)
-            keys.push_back(info.name);
-    }
+    ForEachSectionKey(section, fileName, [&](const std::string& name) {
+        keys.push_back(name);
+        return true;
+    });
     return keys;
+}
+
+bool PrivateProfileKeyExists(const std::string& section, const std::string& key,
+                             const std::string& fileName)
+{
+    const std::string keyName = Trim(CutAtNul(key));
+    bool found = false;
+    if (!keyName.empty()) {
+        ForEachSectionKey(section, fileName, [&](const std::string& name) {
+            found = SameName(name, keyName);
+            return !found;
+        });
+    }
+    return found;
 }
 
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,

@@ -41,6 +41,11 @@ bool WritePrivateProfileSection(const std::string& section, const std::string& t
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
                                                       const std::string& fileName);
 
+// True when section holds a line of key with "=" (names compared as every reader compares
+// them: case ignored, surrounding blanks trimmed). False when the file or section is missing.
+bool PrivateProfileKeyExists(const std::string& section, const std::string& key,
+                             const std::string& fileName);
+
 // Removes every line of key in section. Returns true when the file is left without the key
 // (also when it had none); false when the file cannot be written.
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,

@@ -345,6 +345,20 @@ bool formProgFlash::Form_Unload()
 // Buttons and timers
 // ---------------------------------------------------------------------------------------
 
+// What one attempt of the job learns starts afresh with each attempt (OK, or a retry).
+void formProgFlash::StartAttempt()
+{
+    auto& v = vars_;
+    v.stagesStarted = 0;
+    v.verifyAttempts = 0;
+    v.missedVerifyReads = 0;
+    v.flashingDone = false;
+    v.flashProgrammed = false;
+    v.defaultsUnanswered = false;
+    v.flashAbandoned = false;
+    v.restoreFailed = false; // a new attempt: its ending may offer the restore again
+}
+
 void formProgFlash::buttonOK_Click()
 {
     if (!loaded || vars_.jobState != FlashJobState::Idle)
@@ -358,12 +372,7 @@ void formProgFlash::buttonOK_Click()
     link.OverrideTcpUseIpPort(link.GetTcpHostName(), link.GetTcpRemotePort(), 23, false, -1);
     link.OpenCommPort(true);
 
-    vars_.stagesStarted = 0;
-    vars_.verifyAttempts = 0;
-    vars_.missedVerifyReads = 0;
-    vars_.flashingDone = false;
-    vars_.flashProgrammed = false;
-    vars_.defaultsUnanswered = false;
+    StartAttempt();
 
     if (progEraseParms) {
         vars_.fileModel = 0;

@@ -195,6 +195,7 @@ private:
     void StartFactoryDefaults();
     void StartParmRestore();
     void StartVerifyRead();
+    void StartAttempt();
     void FinishRun();
     void HandleFailure(const std::string& message, bool parmsMayBeLost);
     void AskRetry(bool parmsMayBeLost);

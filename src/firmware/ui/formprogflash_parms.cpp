@@ -396,14 +396,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
         ApplyBootloaderSettings();
         SetProgramCaption(v.savedProgramCaption);
         SetBootInfoCaption(v.savedBootInfoCaption);
-        v.stagesStarted = 0;
-        v.verifyAttempts = 0;
-        v.missedVerifyReads = 0;
-        v.flashingDone = false;
-        v.flashProgrammed = false;
-        v.defaultsUnanswered = false;
-        v.flashAbandoned = false;
-        v.restoreFailed = false; // a new attempt: its ending may offer the restore again
+        StartAttempt();
         FlashStage first = FlashStage::None;
         if (readBootCodeVerOnly)
             first = FlashStage::StageBootVersion;
