@@ -285,9 +285,12 @@ protected:
         ASSERT_EQ(::symlink(pty->SlavePath().c_str(), devicePath.c_str()), 0);
     }
 
-    // The device goes away (the far end hangs up).
+    // The device goes away (the far end hangs up) and its path with it, as an unplugged
+    // adapter's node goes. Pseudo-terminal numbers are shared by every process: a path left
+    // leading to a closed one could lead to another process's terminal once it is reused.
     void Unplug()
     {
+        std::remove(devicePath.c_str());
         sim.reset();
         pty.reset();
     }
@@ -310,9 +313,10 @@ TEST_F(PtyDevice, KeyedTransmissionKeepsRtsUntilTheFarEndHasEveryByte)
     std::string text;
     for (int i = 0; i < 240; ++i)
         text += static_cast<char>('A' + i % 26);
-    ASSERT_EQ(link.SendString(text, 3), 240);
+    // The far end's clock starts before the send, so it never lags the line's.
     QElapsedTimer onTheLine;
     onTheLine.start();
+    ASSERT_EQ(link.SendString(text, 3), 240);
     ASSERT_TRUE(link.GetRTS());
 
     // The far end takes the bytes as a radio on the 9600 baud line would: 960 a second.

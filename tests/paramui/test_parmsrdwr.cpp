@@ -491,8 +491,11 @@ protected:
                                 "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
     }
 
+    // The path goes with the device: pseudo-terminal numbers are shared by every process, and
+    // a path left leading to a closed one could lead to another process's terminal.
     void Unplug()
     {
+        std::remove(devicePath.c_str());
         modem.reset();
         device.reset();
     }
