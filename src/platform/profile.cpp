@@ -652,6 +652,34 @@ ProfileReadBatch::~ProfileReadBatch()
     }
 }
 
+namespace {
+
+// The value of the first line of key in section as every reader takes it (names compared
+// case-blind and trimmed); none when the file, the section or such a line with "=" is missing.
+std::optional<std::string> FindValue(const std::string& section, const std::string& key,
+                                     const std::string& fileName)
+{
+    const std::string sectionName = Trim(CutAtNul(section));
+    const std::string keyName = Trim(CutAtNul(key));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty() || keyName.empty())
+        return std::nullopt;
+    std::optional<IniDocument> holder;
+    const IniDocument* loaded = DocumentForRead(*path, holder);
+    if (loaded == nullptr)
+        return std::nullopt;
+    const IniDocument& doc = *loaded;
+    const auto range = doc.FindSection(sectionName);
+    if (!range)
+        return std::nullopt;
+    const auto line = doc.FindKey(*range, keyName);
+    if (!line)
+        return std::nullopt;
+    return doc.Info(*line).value;
+}
+
+} // namespace
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, std::size_t bufferSize,
                                     const std::string& fileName)
@@ -662,28 +690,19 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
             value.resize(room);
         return value;
     };
+    if (const auto value = FindValue(section, key, fileName))
+        return fit(Unquote(*value));
     // As the platform does, the default loses its trailing blanks.
     std::string fallback = CutAtNul(defaultValue);
     while (!fallback.empty() && fallback.back() == ' ')
         fallback.pop_back();
+    return fit(fallback);
+}
 
-    const std::string sectionName = Trim(CutAtNul(section));
-    const std::string keyName = Trim(CutAtNul(key));
-    const auto path = ResolveFileName(fileName);
-    if (!path || sectionName.empty() || keyName.empty())
-        return fit(fallback);
-    std::optional<IniDocument> holder;
-    const IniDocument* loaded = DocumentForRead(*path, holder);
-    if (loaded == nullptr)
-        return fit(fallback);
-    const IniDocument& doc = *loaded;
-    const auto range = doc.FindSection(sectionName);
-    if (!range)
-        return fit(fallback);
-    const auto line = doc.FindKey(*range, keyName);
-    if (!line || !doc.Info(*line).value)
-        return fit(fallback);
-    return fit(Unquote(*doc.Info(*line).value));
+bool PrivateProfileKeyExists(const std::string& section, const std::string& key,
+                             const std::string& fileName)
+{
+    return FindValue(section, key, fileName).has_value();
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
@@ -750,57 +769,30 @@ bool WritePrivateProfileSection(const std::string& section, const std::string& t
     });
 }
 
-namespace {
-
-// Calls visit with the name of every key line of section in file order (a repeated key as
-// often as it occurs; a line without "=" names no key) until visit returns false.
-template <typename Visit>
-void ForEachSectionKey(const std::string& section, const std::string& fileName, Visit&& visit)
-{
-    const std::string sectionName = Trim(CutAtNul(section));
-    const auto path = ResolveFileName(fileName);
-    if (!path || sectionName.empty())
-        return;
-    std::optional<IniDocument> holder;
-    const IniDocument* loaded = DocumentForRead(*path, holder);
-    if (loaded == nullptr)
-        return;
-    const IniDocument& doc = *loaded;
-    const auto range = doc.FindSection(sectionName);
-    if (!range)
-        return;
-    for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        const LineInfo& info = doc.Info(i);
-        if (info.kind == LineKind::Key && info.value && !visit(info.name))
-            return;
-    }
-}
-
-} // namespace
-
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
                                                       const std::string& fileName)
 {
     std::vector<std::string> keys;
-    ForEachSectionKey(section, fileName, [&](const std::string& name) {
-        keys.push_back(name);
-        return true;
-    });
-    return keys;
-}
-
-bool PrivateProfileKeyExists(const std::string& section, const std::string& key,
-                             const std::string& fileName)
-{
-    const std::string keyName = Trim(CutAtNul(key));
-    bool found = false;
-    if (!keyName.empty()) {
-        ForEachSectionKey(section, fileName, [&](const std::string& name) {
-            found = SameName(name, keyName);
-            return !found;
-        });
+    const std::string sectionName = Trim(CutAtNul(section));
+    const auto path = ResolveFileName(fileName);
+    if (!path || sectionName.empty())
+        return keys;
+    std::optional<IniDocument> holder;
+    const IniDocument* loaded = DocumentForRead(*path, holder);
+    if (loaded == nullptr)
+        return keys;
+    const IniDocument& doc = *loaded;
+    const auto range = doc.FindSection(sectionName);
+    if (!range)
+        return keys;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        // Every key line in file order, a repeated key as often as it occurs; a line without
+        // "=" names no key.
+        const LineInfo& info = doc.Info(i);
+        if (info.kind == LineKind::Key && info.value)
+            keys.push_back(info.name);
     }
-    return found;
+    return keys;
 }
 
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,

@@ -41,8 +41,8 @@ bool WritePrivateProfileSection(const std::string& section, const std::string& t
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
                                                       const std::string& fileName);
 
-// True when section holds a line of key with "=" (names compared as every reader compares
-// them: case ignored, surrounding blanks trimmed). False when the file or section is missing.
+// True when GetPrivateProfileString takes a value for key from section, not its default: the
+// first line of key there carries "=" (names compared case-blind, surrounding blanks trimmed).
 bool PrivateProfileKeyExists(const std::string& section, const std::string& key,
                              const std::string& fileName);
 

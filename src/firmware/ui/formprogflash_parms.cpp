@@ -326,19 +326,10 @@ bool formProgFlash::TalksToBootloader() const
     case FlashJobState::WaitPowerOff:
     case FlashJobState::WaitPowerOn:
     case FlashJobState::BootRequest:
-    case FlashJobState::AwaitBanner:
-    case FlashJobState::StatsRequest:
-    case FlashJobState::AwaitStartStats:
-    case FlashJobState::Formatting:
-    case FlashJobState::WritingSectors:
-    case FlashJobState::AwaitEndStats:
-    case FlashJobState::RunPending:
     case FlashJobState::RunSent:
-    case FlashJobState::ErasePending:
-    case FlashJobState::AwaitEraseReply:
         return true;
     default:
-        return false;
+        return BootloaderMayBeRunning();
     }
 }
 
