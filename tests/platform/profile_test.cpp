@@ -108,6 +108,25 @@ TEST_F(ProfileFile, DefaultsAndBufferCut)
     EXPECT_EQ(Platform::GetPrivateProfileString("S", "Long", "", 1, file_), "");
 }
 
+// A key is present exactly where a read takes its value rather than the default.
+TEST_F(ProfileFile, KeyPresenceFollowsWhatTheReadTakes)
+{
+    EXPECT_FALSE(Platform::PrivateProfileKeyExists("S", "A", file_)); // no file yet
+    Put(file_, "[S]\r\n  Cwid Interval  = 30\r\nEmpty=\r\nNoValue\r\nNoValue=later\r\n[T]\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        bool present;
+    };
+    for (const Case& c : {Case{"S", "cwid interval", true}, Case{" s ", " CWID INTERVAL ", true},
+                          Case{"S", "Empty", true}, Case{"S", "NoValue", false}, Case{"S", "Missing", false},
+                          Case{"T", "Cwid Interval", false}, Case{"U", "Empty", false}, Case{"S", "", false}}) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(Platform::PrivateProfileKeyExists(c.section, c.key, file_), c.present);
+        EXPECT_EQ(Read(c.section, c.key) != "<default>", c.present);
+    }
+}
+
 TEST_F(ProfileFile, WriteInPlaceKeepsEveryOtherByte)
 {
     Put(file_, kWindowsFile);
