@@ -153,6 +153,7 @@ std::string ParseStatistics(BootloaderStatistics& stats, std::string_view text)
     std::size_t pos = 1;
     if (line.find('/', 1) == kHeaderLength) {
         ReadHeader(stats, std::string_view(line).substr(0, kHeaderLength));
+        stats.HeaderParsed = true;
         pos = kHeaderLength + 1;
     }
     for (std::int32_t bank = 0; bank < stats.BanksOfFlash; ++bank) {
@@ -163,8 +164,10 @@ std::string ParseStatistics(BootloaderStatistics& stats, std::string_view text)
         if (!NextGroup(line, pos, group2) || group2.size() != kBankGroup2Length)
             break;
         // Banks past the four records are read past and not kept.
-        if (static_cast<std::size_t>(bank) < stats.Banks.size())
+        if (static_cast<std::size_t>(bank) < stats.Banks.size()) {
             ReadBank(stats.Banks[static_cast<std::size_t>(bank)], group1, group2);
+            stats.BankParsed[static_cast<std::size_t>(bank)] = true;
+        }
     }
     return {};
 }

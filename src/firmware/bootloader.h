@@ -67,7 +67,9 @@ constexpr std::array<BootloaderBankStats, kBootloaderBankRecords> DefaultBankSta
 }
 
 // The bootloader's statistics reply. Of these, SectorsPerBank, BytesPerSector and
-// StartAddress shape the programming; the rest serve the debug log.
+// StartAddress shape the programming; the rest serve the debug log. A header or bank the
+// reply did not hold in the expected form keeps its defaults (which the log shows), and the
+// parse says so: only what was read from the reply is a statement of the bootloader.
 struct BootloaderStatistics {
     std::int16_t ProductCode = 128;
     std::int16_t BootInterfaceVersion = 3;
@@ -77,6 +79,16 @@ struct BootloaderStatistics {
     std::int32_t StartAddress = 3072;
     std::int16_t FirstBank = 0;
     std::array<BootloaderBankStats, kBootloaderBankRecords> Banks = DefaultBankStats();
+    // What the last parse read from the reply: the 20-character header, and each bank record.
+    bool HeaderParsed = false;
+    std::array<bool, kBootloaderBankRecords> BankParsed{};
+
+    // The bank record as the reply gave it; none for a bank the reply did not hold (or one
+    // past the records).
+    const BootloaderBankStats* ParsedBank(std::size_t bank) const
+    {
+        return bank < Banks.size() && BankParsed[bank] ? &Banks[bank] : nullptr;
+    }
 
     bool operator==(const BootloaderStatistics&) const = default;
 };

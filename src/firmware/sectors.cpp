@@ -162,11 +162,18 @@ std::vector<BankCrcMismatch> CompareBankCrcs(const SectorTable& table, FlashImag
         // The bootloader computes a bank's CRC over the code length the bank itself holds
         // after the CRC. A bank whose bytes there are not the length the image's CRC covers
         // (the channel table, which carries no header) is not judged by it.
-        if ((at(4) | (at(5) << 8)) != static_cast<std::uint32_t>(image.header.CodeLength))
+        const std::uint32_t codeLength = at(4) | (at(5) << 8);
+        if (codeLength != static_cast<std::uint32_t>(image.header.CodeLength))
+            continue;
+        // Only a bank record the reply held is the bootloader's word, and only over the code
+        // length the image's CRC covers; a record kept at its defaults says nothing.
+        const BootloaderBankStats* reportedBank = stats.ParsedBank(static_cast<std::size_t>(bank));
+        if (!stats.HeaderParsed || reportedBank == nullptr ||
+            static_cast<std::uint32_t>(reportedBank->CodeLength) != codeLength)
             continue;
         // The register is stored least significant byte first.
         const std::uint32_t imageCrc = at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24);
-        const std::uint32_t flashCrc = stats.Banks[static_cast<std::size_t>(bank)].CrcBootCalc;
+        const std::uint32_t flashCrc = reportedBank->CrcBootCalc;
         if (flashCrc != imageCrc)
             mismatches.push_back({bank, flashCrc, imageCrc});
     }

@@ -121,9 +121,11 @@ struct BankCrcMismatch {
 
 // Compares every bank an image formatted into the table occupies with the statistics read
 // after its sectors were written; empty when each bank the statistics report holds the image's
-// CRC. Banks beyond those the statistics report, and banks whose bytes after the CRC do not
-// hold the code length the image's CRC covers (the bootloader's CRC then covers other bytes),
-// are not judged.
+// CRC. Only bank records read from the reply (with its header) are judged, and only those
+// whose code length is the one the image's CRC covers: banks beyond those the statistics
+// report, records the reply did not hold in the expected form, and banks whose code length,
+// in the image or in the reply, is another (the bootloader's CRC then covers other bytes) are
+// not judged.
 std::vector<BankCrcMismatch> CompareBankCrcs(const SectorTable& table, FlashImageKind kind,
                                              const FlashImage& image, const BootloaderStatistics& stats);
 

@@ -235,18 +235,33 @@ TEST(Statistics, LineVariants)
                                       BankGroups(7), 512, 1},
         {"no closing slash", header + "/" + BankGroups(5) + banks.substr(0, banks.size() - 1).substr(46), 512, 4},
         {"19-character header", header.substr(1) + "/" + banks, 256, 0},
+        // A product code in three hex digits: the header is 21 characters and not read.
+        {"21-character header", "0" + header + "/" + banks, 256, 0},
+        {"37-character first bank group", header + "/78563412/01AABBCCDDFB7301020304000E4C0C0205800/" + banks,
+         512, 0},
+        {"37-character third bank group", header + "/" + BankGroups(5) + BankGroups(6) +
+                                              "78563412/01AABBCCDDFB7301020304000E4C0C0207800/" + BankGroups(8),
+         512, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         BootloaderStatistics stats;
         stats.SectorsPerBank = 1; // reset to defaults by a complete reply
+        stats.HeaderParsed = true;
+        stats.BankParsed.fill(true);
         ASSERT_EQ(ParseStatistics(stats, ReplyAround(c.line)), "");
         EXPECT_EQ(stats.SectorsPerBank, c.sectorsPerBank);
+        // The parse says what it read: a header or bank it did not read is not taken for one.
+        EXPECT_EQ(stats.HeaderParsed, c.sectorsPerBank == 512);
         for (int bank = 0; bank < 4; ++bank) {
+            const auto index = static_cast<std::size_t>(bank);
             const int expected = bank < c.banksRead ? 5 + bank : bank;
-            EXPECT_EQ(stats.Banks[static_cast<std::size_t>(bank)].LogicalBankNumber, expected) << "bank " << bank;
+            EXPECT_EQ(stats.Banks[index].LogicalBankNumber, expected) << "bank " << bank;
+            EXPECT_EQ(stats.BankParsed[index], bank < c.banksRead) << "bank " << bank;
+            EXPECT_EQ(stats.ParsedBank(index) != nullptr, bank < c.banksRead) << "bank " << bank;
         }
     }
+    EXPECT_EQ(BootloaderStatistics{}.ParsedBank(9), nullptr);
 }
 
 TEST(Statistics, LogText)

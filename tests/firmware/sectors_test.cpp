@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ProgFlash;
 using fwtest::ByteBuffer;
 
@@ -230,26 +232,61 @@ TEST(SectorTable, FramesOfMarkedSectorsOnly)
 }
 
 // The end statistics judged bank by bank: the bootloader's CRC of each bank the image fills
-// against the one formatted into the image.
+// against the one formatted into the image, where the reply held that bank's record with the
+// image's code length.
 TEST(CompareBankCrcs, EveryReportedBankOfTheImage)
 {
     FlashImage image = FirmwareImage(2, 5000);
     SectorTable table;
     table.ResetSectorTable(FlashGeometry{});
     ASSERT_EQ(table.FormatImage(FlashImageKind::Firmware, image), FormatResult::Ok);
+    // As a reply gives it: header and every bank read, banks 1 and 2 holding the image.
     BootloaderStatistics good;
+    good.HeaderParsed = true;
+    good.BankParsed.fill(true);
+    for (const std::size_t bank : {1u, 2u})
+        good.Banks[bank].CodeLength = 5000;
     good.Banks[1].CrcBootCalc = StoredCrc(image.buffer, 3072);
     good.Banks[2].CrcBootCalc = StoredCrc(image.buffer, 32768 + 3072);
-    BootloaderStatistics bank2Lost = good;
-    bank2Lost.Banks[2].CrcBootCalc ^= 0x00010000u;
-    BootloaderStatistics twoBanksReported = bank2Lost;
-    twoBanksReported.BanksOfFlash = 2;
+    const std::uint32_t lostCrc = good.Banks[2].CrcBootCalc ^ 0x00010000u;
 
-    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::Firmware, image, good).empty());
-    EXPECT_EQ(CompareBankCrcs(table, FlashImageKind::Firmware, image, bank2Lost),
-              (std::vector<BankCrcMismatch>{{2, bank2Lost.Banks[2].CrcBootCalc, good.Banks[2].CrcBootCalc}}));
-    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::Firmware, image, twoBanksReported).empty());
+    struct Case {
+        const char* label;
+        std::function<void(BootloaderStatistics&)> reply;
+        std::vector<BankCrcMismatch> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every bank holds its CRC", [](BootloaderStatistics&) {}, {}},
+        {"bank 2 lost", [&](BootloaderStatistics& s) { s.Banks[2].CrcBootCalc = lostCrc; },
+         {{2, lostCrc, good.Banks[2].CrcBootCalc}}},
+        {"two banks reported", [&](BootloaderStatistics& s) {
+             s.Banks[2].CrcBootCalc = lostCrc;
+             s.BanksOfFlash = 2;
+         }, {}},
+        {"header not read", [&](BootloaderStatistics& s) {
+             s.Banks[2].CrcBootCalc = lostCrc;
+             s.HeaderParsed = false;
+         }, {}},
+        {"bank 2 not read", [&](BootloaderStatistics& s) {
+             s.Banks[2].CrcBootCalc = lostCrc;
+             s.BankParsed[2] = false;
+         }, {}},
+        {"bank 2 reports another code length", [&](BootloaderStatistics& s) {
+             s.Banks[2].CrcBootCalc = lostCrc;
+             s.Banks[2].CodeLength = 4999;
+         }, {}},
+        // The defaults of a reply that held nothing look like CRC 0: not judged.
+        {"nothing read", [](BootloaderStatistics& s) { s = BootloaderStatistics{}; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BootloaderStatistics stats = good;
+        c.reply(stats);
+        EXPECT_EQ(CompareBankCrcs(table, FlashImageKind::Firmware, image, stats), c.expected);
+    }
     // Nothing formatted for the kind: nothing to judge.
+    BootloaderStatistics bank2Lost = good;
+    bank2Lost.Banks[2].CrcBootCalc = lostCrc;
     EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::BootCode, image, bank2Lost).empty());
 
     // The channel table holds no code length after its CRC: the bootloader's CRC covers
@@ -258,7 +295,7 @@ TEST(CompareBankCrcs, EveryReportedBankOfTheImage)
     ASSERT_EQ(LoadTableImage(images, ByteBuffer{}), ImageLoadStatus::Ok);
     table.ResetSectorTable(FlashGeometry{});
     ASSERT_EQ(table.FormatImage(FlashImageKind::ChanTable, images.tableImage), FormatResult::Ok);
-    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::ChanTable, images.tableImage, BootloaderStatistics{}).empty());
+    EXPECT_TRUE(CompareBankCrcs(table, FlashImageKind::ChanTable, images.tableImage, good).empty());
 }
 
 TEST(ProgressPercent, RoundsHalvesToEvenAndStopsAt100)
