@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ProgFlashLineTest,
 // A bootloader that answers a frame only after the job resent it, and later loses a frame.
 // The late answer is not taken for the next frame's: a frame that went unheard is resent and
 // the load completes. A frame acknowledged but never written shows in the end statistics: the
-// load ends as a failure without "R", and the retry programs the flash again.
+// operator is asked whether to program the flash again, without "R", and the retry programs it.
 struct LostFrameCase {
     const char* name;
     SimBootloaderCore::FrameFault fault; // of the sixth good frame (the third is answered late)
@@ -141,15 +141,12 @@ TEST_P(ProgFlashLostFrameTest, LoadEndsCompleteOnlyWithTheImageInFlash)
         Window().timerResponse_Timer(); // the unheard frame's time-out
     }
     if (lost.loadFails) {
-        boxes.Answer(MsgResult::OK); // the failure
-        boxes.Answer(MsgResult::OK); // the flash is incomplete
-        boxes.Answer(MsgResult::OK); // program it again
+        boxes.Answer(MsgResult::Yes); // program it again
         ASSERT_TRUE(UntilState(FlashJobState::WaitPowerOff)) << "state " << static_cast<int>(State());
-        ASSERT_EQ(boxes.Boxes().size(), 3u);
-        EXPECT_EQ(boxes.Boxes()[0].text.rfind("The Flash does NOT hold the Data Sent!\r\nBank 1: CRC = ", 0), 0u)
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text.rfind("The Flash may NOT hold the Data Sent!\r\n(Bank 1: CRC = ", 0), 0u)
             << boxes.Boxes()[0].text;
-        EXPECT_NE(boxes.Boxes()[1].text.find("will NOT run its Firmware"), std::string::npos);
-        EXPECT_EQ(boxes.Boxes()[2].text, "Do you want to try to Program the Flash Again? (Recommended)?");
+        EXPECT_EQ(boxes.Boxes()[0].buttons, Platform::MsgButtons::YesNo);
         // An incomplete flash is not told to run.
         EXPECT_EQ(boot.Core().RunCommands(), 0);
         EXPECT_FALSE(boot.Core().BankCrcValid(1));
@@ -166,7 +163,7 @@ TEST_P(ProgFlashLostFrameTest, LoadEndsCompleteOnlyWithTheImageInFlash)
     AnswerRead(true);
     EXPECT_FALSE(Window().loaded);
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
-    EXPECT_EQ(boxes.Boxes().size(), lost.loadFails ? 4u : 1u);
+    EXPECT_EQ(boxes.Boxes().size(), lost.loadFails ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -113,7 +113,8 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
 }
 
 // A close while a parameter job runs in its own window waits for that job: the window stays,
-// and the job's end brings the failure dialogue instead of the next step.
+// and the job's end brings the end of the job instead of the next step (the flash holds the
+// new firmware: no retry is offered).
 TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
 {
     ProgramFirmwareToRestore();
@@ -121,14 +122,13 @@ TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
     EXPECT_TRUE(Window().loaded);
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    boxes.Answer(MsgResult::Cancel); // no retry
-    boxes.Answer(MsgResult::No);     // no second restore
-    boxes.Answer(MsgResult::No);     // no save
+    boxes.Answer(MsgResult::No); // no second restore
+    boxes.Answer(MsgResult::No); // no save
     AnswerJob(true);
     EXPECT_FALSE(Window().loaded);
-    ASSERT_EQ(boxes.Boxes().size(), 3u);
-    EXPECT_EQ(boxes.Boxes()[0].text, kRetry);
-    EXPECT_EQ(boxes.Boxes()[2].text, kSave);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("Do you want to Program the saved Parameters back"), std::string::npos);
+    EXPECT_EQ(boxes.Boxes()[1].text, kSave);
     // No verify read followed the restore.
     EXPECT_EQ(mainWindow.parmRequests.size(), 4u);
 }
@@ -417,7 +417,8 @@ TEST_F(ProgFlashModemTest, ValuesTheWriteSetsItselfAreVerifiedAndListed)
 }
 
 // A new firmware that keeps fewer CWID characters refuses the CWID; the restore still writes
-// every device list, and the end lists the CWID before the restore and the save are offered.
+// every device list, and the end lists the CWID after what became of the flash. The same
+// restore would be refused the same way: only the save is offered next.
 TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
 {
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
@@ -427,19 +428,18 @@ TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
                                      "CWID = 30,\"LAB3\"\r\n"
                                      "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n"
                                      "CWID = 30,\"LAB3\" / 30,\"LAB\"\r\n";
-    constexpr const char* kRestoreAgain = "The Modem did NOT take all of the saved Parameters.\r\n"
-                                          "Do you want to Program the saved Parameters back into the Modem now?";
     struct Case {
         const char* label;
-        std::vector<MsgResult> answers; // after the list: restore again?, save?
+        bool flash;                     // else Cancel at the power prompt and the restore taken
+        std::vector<MsgResult> answers; // every box's, in order
         std::vector<std::string> shown;
-        const char* cwidAfter;
     };
     const std::vector<Case> cases = {
-        {"declined", {MsgResult::No, MsgResult::No}, {kRefused, kRestoreAgain, kSave}, "001:CWID is 30,\"LAB\","},
-        // The operator has mended the modem (it takes the whole CWID now) and restores again.
-        {"restored again", {MsgResult::Yes}, {kRefused, kRestoreAgain, "Flash Programming Complete."},
-         "001:CWID is 30,\"LAB3\","},
+        {"after the load", true, {MsgResult::OK, MsgResult::No},
+         {std::string("The Flash was Programmed.\r\n") + kRefused, kSave}},
+        {"restore taken at the power prompt", false,
+         {MsgResult::Cancel, MsgResult::Yes, MsgResult::OK, MsgResult::No},
+         {kRetry, kRestore, std::string("The Flash was NOT Programmed.\r\n") + kRefused, kSave}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -449,14 +449,12 @@ TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
         ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
         modem->SetCwidLimit(3);
-        boxes.Answer(MsgResult::OK); // the list of what was refused
         for (const MsgResult answer : c.answers)
             boxes.Answer(answer);
-        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
-            if (box.text == kRestoreAgain && c.answers.front() == MsgResult::Yes)
-                modem->SetCwidLimit(-1);
-        });
-        RunBootloaderStage();
+        if (c.flash)
+            RunBootloaderStage();
+        else
+            QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
         auto cwidSends = [&] {
             const auto& sent = modem->Commands();
             return std::count_if(sent.begin(), sent.end(),
@@ -477,15 +475,15 @@ TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
             dialog.timerResponse_Timer();
         }
         ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
-        boxes.SetWhileOpen(nullptr);
 
         std::vector<std::string> shown;
         for (const auto& box : boxes.Boxes())
             shown.push_back(box.text);
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
         // Every device list was written, and what the modem took stays.
         ExpectDeviceListsAsBefore();
-        EXPECT_EQ(modem->ReplyTo("CWID"), c.cwidAfter);
+        EXPECT_EQ(modem->ReplyTo("CWID"), "001:CWID is 30,\"LAB\",");
         EXPECT_EQ(modem->Comment(), "Lab unit 3");
         EXPECT_EQ(modem->ShortId(), 1);
         EXPECT_EQ(modem->DeckTable(), beforeTable);
@@ -659,5 +657,189 @@ TEST_F(ProgFlashModemTest, ActivationDuringParameterJobsLeavesTheirLineSettings)
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
     ExpectModemAsBefore();
 }
+
+// Statistics lines worded other than the program reads them are passed over: the load goes on
+// to the run command and completes. A bank the reply does report with another CRC than the
+// image's brings the question whether to program the flash again: Yes programs it again, No
+// runs the new firmware ("R", its restart, the restore). Each way ends with the image in flash
+// and the modem holding every value it had.
+enum class StatsLine { ProductCodeInThreeDigits, BankGroupsOf37, Bank1CrcDiffers };
+
+struct StatsCase {
+    const char* name;
+    StatsLine line;
+    std::vector<MsgResult> answers;
+    bool asked;       // the question whether to program the flash again
+    int bootRequests; // loads: 2 when the flash was programmed again
+};
+
+void PrintTo(const StatsCase& stats, std::ostream* out)
+{
+    *out << stats.name;
+}
+
+class ProgFlashStatisticsTest : public ProgFlashModemTest, public ::testing::WithParamInterface<StatsCase> {};
+
+TEST_P(ProgFlashStatisticsTest, EndStatisticsJudgeOnlyWhatTheyReport)
+{
+    const StatsCase& stats = GetParam();
+    switch (stats.line) {
+    case StatsLine::ProductCodeInThreeDigits: boot.Core().SetProductCodeDigits(3); break;
+    case StatsLine::BankGroupsOf37: boot.Core().SetBankGroupLength(37); break;
+    case StatsLine::Bank1CrcDiffers: boot.Core().SetReportedCrcDiffers(1, 2); break; // the first load's two
+    }
+    for (const MsgResult answer : stats.answers)
+        boxes.Answer(answer);
+    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+    RunBootloaderStage();
+    if (State() == FlashJobState::WaitPowerOff) {
+        EXPECT_EQ(boot.Core().RunCommands(), 0); // programmed again without running
+        RunBootloaderStage();
+    }
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+    std::vector<std::string> expected;
+    if (stats.asked) {
+        const std::uint32_t imageCrc = boot.Core().BankCrc(1);
+        char question[200];
+        std::snprintf(question, sizeof question,
+                      "The Flash may NOT hold the Data Sent!\r\n(Bank 1: CRC = %08X, expected %08X)\r\n"
+                      "Do you want to Program the Flash again? (Recommended)",
+                      static_cast<unsigned>(imageCrc ^ SimBootloaderCore::kWrongCrcBit), static_cast<unsigned>(imageCrc));
+        expected.emplace_back(question);
+    }
+    expected.emplace_back("Flash Programming Complete.");
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(boot.Core().BootRequests(), stats.bootRequests);
+    EXPECT_EQ(boot.Core().RunCommands(), 1);
+    EXPECT_TRUE(BankHolds(1, firmware));
+    ExpectModemAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProgFlashStatisticsTest,
+    ::testing::Values(StatsCase{"TwentyOneCharacterHeader", StatsLine::ProductCodeInThreeDigits, {}, false, 1},
+                      StatsCase{"ThirtySevenCharacterBankGroups", StatsLine::BankGroupsOf37, {}, false, 1},
+                      StatsCase{"DifferingCrcProgrammedAgain", StatsLine::Bank1CrcDiffers, {MsgResult::Yes}, true, 2},
+                      StatsCase{"DifferingCrcRunAsLoaded", StatsLine::Bank1CrcDiffers, {MsgResult::No}, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How a job ends says what it did: after an unanswered factory-defaults job the modem's values
+// are not known, also after a retry; a close once the flash holds the new firmware (before its
+// restart frame, or a stop answered after the load ended) offers no new load and ends complete
+// after the restore. Each way ends with the modem holding every value it had.
+enum class Ending { DefaultsUnansweredThenCancel, CloseBeforeTheRestart, StopAnsweredAfterTheLoad };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    std::vector<MsgResult> answers;
+    std::vector<std::string> boxesShown; // a fragment of each box's text, in order
+    bool flashed;
+};
+
+void PrintTo(const EndingCase& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class ProgFlashEndingTest : public ProgFlashModemTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
+{
+    const EndingCase& ending = GetParam();
+    for (const MsgResult answer : ending.answers)
+        boxes.Answer(answer);
+    switch (ending.ending) {
+    case Ending::DefaultsUnansweredThenCancel: {
+        // The first factory-defaults job goes unanswered (nothing reaches the modem).
+        auto realJob = mainWindow.answerJob;
+        int jobs = 0;
+        mainWindow.answerJob = [&, realJob](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone done) {
+            if (++jobs > 1) {
+                realJob(request, std::move(done));
+                return;
+            }
+            MainWindowSeam::StartRequest(request.start, *request.requester, [this] {
+                bool completed = false;
+                Window().ProgrammingComplete(completed);
+            });
+        };
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        Window().buttonOK_Click();
+        ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
+            << "state " << static_cast<int>(State());
+        QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+        break;
+    }
+    case Ending::CloseBeforeTheRestart:
+        boot.Core().SetRestartFrame(false);
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        ASSERT_TRUE(UntilState(FlashJobState::AwaitRestart));
+        ASSERT_TRUE(Until([&] { return boot.Core().RunCommands() == 1; }));
+        Window().SubWindow()->close();
+        break;
+    case Ending::StopAnsweredAfterTheLoad:
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= kSectorsPerImage / 2; }, 30000));
+        // The question stays open while the load ends, "R" goes out, the modem restarts and
+        // the factory defaults before the restore begin.
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (box.text.find("Do you want to stop Programming the Flash?") != std::string::npos) {
+                EXPECT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::DefaultsJob; }, 30000))
+                    << "state " << static_cast<int>(State());
+            }
+        });
+        Window().SubWindow()->close();
+        break;
+    }
+    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+    boxes.SetWhileOpen(nullptr);
+
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.text);
+    ASSERT_EQ(shown.size(), ending.boxesShown.size()) << ::testing::PrintToString(shown);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].find(ending.boxesShown[i]), std::string::npos) << shown[i];
+    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    EXPECT_EQ(BankHolds(1, firmware), ending.flashed);
+    EXPECT_EQ(boot.Core().RunCommands(), ending.flashed ? 1 : 0);
+    ExpectModemAsBefore();
+}
+
+const char* const kMayBeLostOffer = "The Programmable Parameters may be lost in the Modem.\r\n"
+                                    "Do you want to Program the saved Parameters back into the Modem now?";
+const char* const kAtFactoryOffer = "The Modem's Parameters are at their Factory Defaults.\r\n"
+                                    "Do you want to Program the saved Parameters back into the Modem now?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProgFlashEndingTest,
+    ::testing::Values(
+        EndingCase{"DefaultsUnansweredRetryThenCancel",
+                   Ending::DefaultsUnansweredThenCancel,
+                   {MsgResult::OK, MsgResult::OK, MsgResult::Cancel, MsgResult::Yes},
+                   {"Modem not responding to Factory Defaults Command!", kRetryQuestion, kRetryQuestion,
+                    kMayBeLostOffer, kRestored},
+                   false},
+        EndingCase{"CloseBeforeTheRestartFrame",
+                   Ending::CloseBeforeTheRestart,
+                   {MsgResult::Yes},
+                   {kAtFactoryOffer, kComplete},
+                   true},
+        EndingCase{"StopAnsweredYesAfterTheLoadEnded",
+                   Ending::StopAnsweredAfterTheLoad,
+                   {MsgResult::Yes, MsgResult::Yes},
+                   {kStop, kAtFactoryOffer, kComplete},
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

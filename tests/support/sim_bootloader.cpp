@@ -110,7 +110,7 @@ std::string SimBootloaderCore::StatisticsLine() const
     auto swap32 = [](std::uint32_t v) {
         return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
     };
-    std::string line = Hex(static_cast<std::uint32_t>(layout_.productCode), 2) +
+    std::string line = Hex(static_cast<std::uint32_t>(layout_.productCode), productCodeDigits_) +
                        Hex(static_cast<std::uint32_t>(layout_.bootInterfaceVersion), 2) +
                        Hex(static_cast<std::uint32_t>(layout_.banksOfFlash), 2) +
                        Hex(static_cast<std::uint32_t>(layout_.sectorsPerBank), 4) +
@@ -124,7 +124,9 @@ std::string SimBootloaderCore::StatisticsLine() const
                                  static_cast<std::size_t>(layout_.startAddress);
         // The boot CRC goes out with its bytes reversed, code length and addresses as they
         // lie in flash (low byte first).
-        line += Hex(swap32(BankCrc(bank)), 8) + "/";
+        const std::uint32_t crc = BankCrc(bank) ^ (wrongCrcNow_ && bank == wrongCrcBank_ ? kWrongCrcBit : 0u);
+        line += Hex(swap32(crc), 8) + "/";
+        const std::size_t group = line.size();
         line += Hex(BankCrcValid(bank) ? 1 : 0, 2);
         line += Hex(FlashLittleEndian(base, 4), 8);
         line += Hex(swap16(FlashLittleEndian(base + 4, 2)), 4);
@@ -134,7 +136,10 @@ std::string SimBootloaderCore::StatisticsLine() const
         line += Hex(swap16(FlashLittleEndian(base + 12, 2)), 4);
         line += Hex(FlashLittleEndian(base + 14, 1), 2);
         line += Hex(static_cast<std::uint32_t>(bank), 2);
-        line += Hex(static_cast<std::uint32_t>(layout_.productCode), 2) + "/";
+        line += Hex(static_cast<std::uint32_t>(layout_.productCode), 2);
+        if (line.size() - group < static_cast<std::size_t>(std::max(bankGroupLength_, 0)))
+            line.append(static_cast<std::size_t>(bankGroupLength_) - (line.size() - group), '0');
+        line += "/";
     }
     return line;
 }
@@ -222,7 +227,11 @@ void SimBootloaderCore::Take(std::uint8_t byte, std::string& reply)
         break;
     case 'I':
         ++statisticsRequests_;
+        wrongCrcNow_ = wrongCrcReplies_ > 0;
+        if (wrongCrcNow_)
+            --wrongCrcReplies_;
         Answer(reply, StatisticsReply());
+        wrongCrcNow_ = false;
         break;
     case 'R':
         ++runCommands_;

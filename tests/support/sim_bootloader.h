@@ -70,6 +70,17 @@ public:
     void SetPromptBeforeStatistics(bool on) { promptBeforeStats_ = on; }
     void SetLowerCaseHex(bool on) { lowerCaseHex_ = on; }
     void SetRestartFrame(bool on) { restartFrame_ = on; }      // after "R" (default on)
+    // The statistics line as other bootloaders word it: the product code in this many hex
+    // digits (2 by default; 3 makes a 21-character header), and each bank's second group
+    // padded with "0" to this many characters (36 by default).
+    void SetProductCodeDigits(int digits) { productCodeDigits_ = digits; }
+    void SetBankGroupLength(int chars) { bankGroupLength_ = chars; }
+    // The next `replies` statistics replies report bank `bank`'s CRC with one bit changed.
+    void SetReportedCrcDiffers(int bank, int replies)
+    {
+        wrongCrcBank_ = bank;
+        wrongCrcReplies_ = replies;
+    }
     // Faults of single write frames, named by the order in which good frames arrive (1: the
     // first since the simulator was made, resends included).
     enum class FrameFault {
@@ -96,6 +107,8 @@ public:
     std::string Banner(bool withPrompt) const;
     std::string StatisticsLine() const;
     std::string StatisticsReply() const;
+    // The bit SetReportedCrcDiffers changes in the reported CRC.
+    static constexpr std::uint32_t kWrongCrcBit = 0x00010000u;
     // The CRC register a bank's code area gives (started at all ones, not complemented).
     static std::uint32_t CrcRegister(const std::uint8_t* bytes, std::size_t count);
     // The bank's CRC as this bootloader checks it, and whether the stored one matches.
@@ -118,6 +131,11 @@ private:
     bool promptBeforeStats_ = false;
     bool lowerCaseHex_ = false;
     bool restartFrame_ = true;
+    int productCodeDigits_ = 2;
+    int bankGroupLength_ = 36;
+    int wrongCrcBank_ = -1;
+    int wrongCrcReplies_ = 0;
+    bool wrongCrcNow_ = false; // the reply being built reports the changed CRC
     std::map<int, FrameFault> frameFaults_;
     std::string heldAck_; // a late acknowledgement, sent before the next reply
 

@@ -354,8 +354,10 @@ void formProgFlash::StartAttempt()
     v.missedVerifyReads = 0;
     v.flashingDone = false;
     v.flashProgrammed = false;
-    v.defaultsUnanswered = false;
     v.flashAbandoned = false;
+    v.closeAsked = false;
+    // What the modem's parameters are (factory values, or not known after an unanswered
+    // factory-defaults job) outlives a retry: defaultsUnanswered stays as it is.
     v.restoreFailed = false; // a new attempt: its ending may offer the restore again
 }
 

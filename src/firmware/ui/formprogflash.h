@@ -58,8 +58,12 @@ struct ProgFlashJobVars {
     std::int16_t verifyAttempts = 0;     // verify reads that found differences
     std::int16_t missedVerifyReads = 0;  // verify reads in a row that found no parameters
     bool flashingDone = false;           // the channel-table stage has run: no flashing follows
-    bool flashProgrammed = false;        // the last flashing stage ended: the flash holds the new images
-    bool defaultsUnanswered = false;     // a factory-defaults job of this attempt went unanswered
+    // The last flashing stage's end statistics matched the images (or held nothing to judge):
+    // the flash holds the new images.
+    bool flashProgrammed = false;
+    // The last factory-defaults job went unanswered: what the modem holds is not known (kept
+    // across retries, cleared when a factory-defaults job is answered).
+    bool defaultsUnanswered = false;
     bool firstStageChecked = false;      // the first stage's checks passed before the factory defaults
     std::string unrestoredReport;        // device parameters the modem no longer holds after the restore
     std::string writtenReport;           // values the restore wrote other than kept (before / written)
@@ -73,6 +77,7 @@ struct ProgFlashJobVars {
     // image in flash: the modem would not run an application from it.
     bool flashIncomplete = false;
     bool closePending = false;           // closed during a parameter job: its end runs the close
+    bool closeAsked = false;             // the operator closed the window: the job ends now
     std::int16_t framesSent = 0;         // copies sent of the outstanding sector's frame
     std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
@@ -190,6 +195,8 @@ private:
     void LateAckReceived();
     void SendAfterAck();
     std::string FlashMismatchReport() const;
+    bool IsLastFlashingStage(FlashStage stage) const;
+    bool AskProgramAgain(const std::string& mismatch);
     void SendErase();
     void SendRun();
     void StartFactoryDefaults();
@@ -199,6 +206,7 @@ private:
     void FinishRun();
     void HandleFailure(const std::string& message, bool parmsMayBeLost);
     void AskRetry(bool parmsMayBeLost);
+    void StartRetry();
     // The first line of the restore offer: the modem's parameters as they are now.
     static constexpr const char* AtFactoryValuesLine = "The Modem's Parameters are at their Factory Defaults.";
     static constexpr const char* RefusedValuesLine = "The Modem did NOT take all of the saved Parameters.";

@@ -287,17 +287,19 @@ void formProgFlash::EndStatisticsReceived()
     vars_.statistics = rx_.Statistics();
     LogStatistics(false);
     timerResponse->setInterval(vars_.responseInterval);
-    // Every bank of the image must hold its CRC: a sector the bootloader lost leaves the
-    // flash short of the image, and the modem is not told to run it.
+    // A bank the reply reports with another CRC than the image's may hold a lost sector: the
+    // operator decides whether to program the flash again before the modem is told to run it.
     const std::string mismatch = FlashMismatchReport();
-    if (!mismatch.empty()) {
-        HandleFailure(mismatch, true);
+    if (!mismatch.empty() && AskProgramAgain(mismatch))
         return;
-    }
     vars_.flashIncomplete = false;
+    if (IsLastFlashingStage(vars_.flashStage))
+        vars_.flashProgrammed = true;
     SendRun();
 }
 
+// The banks whose reported CRC differs from the image's ("Bank 1: CRC = ..., expected ...");
+// empty when none does or nothing could be judged.
 std::string formProgFlash::FlashMismatchReport() const
 {
     const auto kind = ImageKindOfStage(vars_.flashStage);
@@ -305,13 +307,52 @@ std::string formProgFlash::FlashMismatchReport() const
         return {};
     const auto mismatches =
         ProgFlash::CompareBankCrcs(vars_.sectorTable, *kind, vars_.images.Of(*kind), vars_.statistics);
-    if (mismatches.empty())
-        return {};
-    std::string report = "The Flash does NOT hold the Data Sent!";
-    for (const auto& bank : mismatches)
-        report += "\r\nBank " + std::to_string(bank.bank) + ": CRC = " + General::Hex8(bank.flashCrc) +
+    std::string report;
+    for (const auto& bank : mismatches) {
+        if (!report.empty())
+            report += "; ";
+        report += "Bank " + std::to_string(bank.bank) + ": CRC = " + General::Hex8(bank.flashCrc) +
                   ", expected " + General::Hex8(bank.imageCrc);
+    }
     return report;
+}
+
+// True when the operator has the flash programmed again (the retry is under way, or the job
+// moved on while the question was open); false: the stage goes on to the run command.
+bool formProgFlash::AskProgramAgain(const std::string& mismatch)
+{
+    auto& v = vars_;
+    // Nothing of the job acts while the question is open: no reply is awaited, no tick counts.
+    timerResponse->stop();
+    rx_.Expect(ProgFlash::BootloaderReply::None);
+    StopRun();
+    SetBusyPointer(false);
+    const auto answer = Platform::MsgBox("The Flash may NOT hold the Data Sent!\r\n(" + mismatch +
+                                             ")\r\nDo you want to Program the Flash again? (Recommended)",
+                                         Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation);
+    // A close while the question was open has ended or moved the job already.
+    if (!loaded || v.jobState != FlashJobState::Idle)
+        return true;
+    if (answer == Platform::MsgResult::Yes) {
+        // The bootloader keeps running until the power cycle of the retry.
+        StartRetry();
+        return true;
+    }
+    return false;
+}
+
+// The stage whose end finishes the flashing: the firmware, unless the channel table follows
+// it, and the channel table.
+bool formProgFlash::IsLastFlashingStage(FlashStage stage) const
+{
+    switch (stage) {
+    case FlashStage::StageFirmware:
+        return !(progChanTable && vars_.restoreParms);
+    case FlashStage::StageChanTable:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void formProgFlash::LogStatistics(bool start)
@@ -400,6 +441,7 @@ void formProgFlash::StartSectorWrite(FlashStage stage)
     // From the first frame on, the flash holds part of this image until the end statistics
     // show all of it.
     v.flashIncomplete = true;
+    v.flashProgrammed = false;
     v.framesSent = 0;
     v.lateAcks = 0;
     SendSectorFrame(v.currentSector);

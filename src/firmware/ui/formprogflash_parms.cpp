@@ -19,12 +19,51 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 constexpr const char* ParameterErrorTitle = "Parameter Error";
 constexpr std::int16_t RecommendedExtendedTurnOn = 5;
 constexpr std::int16_t MaxVerifyAttempts = 4;
 constexpr std::int16_t RecommendRetryBelow = 4;
+
+// The name of a report line: its text before " = " (the whole line without one).
+std::string_view ReportKey(std::string_view line)
+{
+    return line.substr(0, line.find(" = "));
+}
+
+// True when every line of a read-back report ("CWID = 30,\"LAB3\" / 30,\"LAB\"") names a value
+// the restore listed as refused ("CWID = 30,\"LAB3\""): nothing but what the modem refused
+// differs.
+bool OnlyRefusedValuesDiffer(std::string_view report, std::string_view refused)
+{
+    const auto lines = [](std::string_view text) {
+        std::vector<std::string_view> found;
+        while (!text.empty()) {
+            const std::size_t end = text.find("\r\n");
+            const std::string_view line = text.substr(0, end);
+            if (!line.empty())
+                found.push_back(line);
+            if (end == std::string_view::npos)
+                break;
+            text.remove_prefix(end + 2);
+        }
+        return found;
+    };
+    const auto refusedLines = lines(refused);
+    for (const std::string_view line : lines(report)) {
+        const bool wasRefused = std::any_of(refusedLines.begin(), refusedLines.end(), [&](std::string_view r) {
+            return ReportKey(r) == ReportKey(line);
+        });
+        if (!wasRefused)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -249,6 +288,7 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
     auto& v = vars_;
     if (v.jobState == FlashJobState::DefaultsJob && v.flashStage == FlashStage::StageFactoryDefaults) {
         if (programCompleted) {
+            v.defaultsUnanswered = false; // the modem holds its factory values now
             v.jobState = FlashJobState::DefaultsDone;
             ContinueAfterParmJob();
         } else {
@@ -373,6 +413,18 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     SetBusyPointer(false);
     auto& v = vars_;
     v.closePending = false;
+    // Closed once the flash holds the new images: there is nothing to program again, and the
+    // job ends with the restore.
+    const bool flashDone = v.closeAsked && v.flashProgrammed;
+    v.closeAsked = false;
+    if (flashDone) {
+        if (!OfferRestore(v.defaultsUnanswered ? MayBeLostLine : AtFactoryValuesLine)) {
+            OfferSave();
+            StopRun();
+            Unload();
+        }
+        return;
+    }
     if (v.flashIncomplete) {
         Platform::MsgBox("The Flash is NOT completely Programmed.\r\n"
                          "The Modem will NOT run its Firmware until the Flash is Programmed again.",
@@ -382,21 +434,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     if (v.failureCount < RecommendRetryBelow)
         question += " (Recommended)?";
     if (Platform::MsgBox(question, Platform::MsgButtons::OKCancel) == Platform::MsgResult::OK) {
-        classComm& link = ComGen::PrimaryComm();
-        link.DeRegisterForAll(this);
-        ApplyBootloaderSettings();
-        SetProgramCaption(v.savedProgramCaption);
-        SetBootInfoCaption(v.savedBootInfoCaption);
-        StartAttempt();
-        FlashStage first = FlashStage::None;
-        if (readBootCodeVerOnly)
-            first = FlashStage::StageBootVersion;
-        else
-            first = FirstFlashingStage();
-        // The images stay as they were loaded.
-        if (!EnsureImagesLoaded(first))
-            return;
-        StartStage(first);
+        StartRetry();
         return;
     }
     if (parmsMayBeLost) {
@@ -406,6 +444,28 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     }
     StopRun();
     Unload();
+}
+
+// The job again from its first bootloader stage, with the images and the kept parameters as
+// they are (no new read, no new factory defaults).
+void formProgFlash::StartRetry()
+{
+    auto& v = vars_;
+    classComm& link = ComGen::PrimaryComm();
+    link.DeRegisterForAll(this);
+    ApplyBootloaderSettings();
+    SetProgramCaption(v.savedProgramCaption);
+    SetBootInfoCaption(v.savedBootInfoCaption);
+    StartAttempt();
+    FlashStage first = FlashStage::None;
+    if (readBootCodeVerOnly)
+        first = FlashStage::StageBootVersion;
+    else
+        first = FirstFlashingStage();
+    // The images stay as they were loaded.
+    if (!EnsureImagesLoaded(first))
+        return;
+    StartStage(first);
 }
 
 // The kept set programmed back into the modem without the flashing, through the restore and
@@ -432,20 +492,27 @@ bool formProgFlash::OfferRestore(const char* situation)
 }
 
 // A restore whose modem refused values: they are listed with the read-back's differences
-// (before / now); the restore is offered again (the operator may have changed the modem),
-// then the save of the kept set.
+// (before / now), after what became of the flash; the restore is offered again while other
+// values differ too (the operator may have changed the modem), else only the save of the kept
+// set is offered (the same restore would be refused the same way).
 void formProgFlash::RestoreRefused(const std::string& report)
 {
     auto& v = vars_;
     v.parmsVerified = false;
-    std::string text = "The Modem did NOT take these Parameters:\r\n" + v.restoreRefused;
+    std::string text;
+    if (v.flashProgrammed)
+        text = "The Flash was Programmed.\r\n";
+    else if (v.flashAbandoned)
+        text = "The Flash was NOT Programmed.\r\n";
+    text += "The Modem did NOT take these Parameters:\r\n" + v.restoreRefused;
     if (!report.empty())
         text += "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n" + report;
+    const bool onlyRefusedDiffer = OnlyRefusedValuesDiffer(report, v.restoreRefused);
     v.restoreRefused.clear();
     timerResponse->stop();
     SetBusyPointer(false);
     Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
-    if (OfferRestore(RefusedValuesLine))
+    if (!onlyRefusedDiffer && OfferRestore(RefusedValuesLine))
         return;
     OfferSave();
     StopRun();
@@ -478,9 +545,12 @@ void formProgFlash::CloseDuringJob()
         if (stop != Platform::MsgResult::Yes)
             return;
     }
-    // The job may have moved on, or ended, while the question was open.
+    // The job may have moved on, or ended, while the question was open: the answer is taken
+    // for the state it is in now (once the flash holds the new images, nothing is stopped and
+    // the job ends as a close there does).
     if (!loaded || !v.parmsAtRisk)
         return;
+    v.closeAsked = true;
     if (ParmJobUnderWay()) {
         v.closePending = true;
         return;
