@@ -753,6 +753,7 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
     const EndingCase& ending = GetParam();
     for (const MsgResult answer : ending.answers)
         boxes.Answer(answer);
+    bool holdAnswers = true;
     switch (ending.ending) {
     case Ending::DefaultsUnansweredThenCancel: {
         // The first factory-defaults job goes unanswered (nothing reaches the modem).
@@ -787,22 +788,27 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         break;
     case Ending::StopAnsweredAfterTheLoad:
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        // The answer to the middle frame waits for the close: the load is under way then.
+        boot.SetWriteGate([&](std::size_t) { return !holdAnswers || boot.Core().GoodFrames() < kSectorsPerImage / 2; });
         ASSERT_NO_FATAL_FAILURE(PowerCycle());
         ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
-        ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= kSectorsPerImage / 2; }, 30000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() == kSectorsPerImage / 2; }, 30000));
         // The question stays open while the load ends, "R" goes out, the modem restarts and
         // the factory defaults before the restore begin.
         boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
             if (box.text.find("Do you want to stop Programming the Flash?") != std::string::npos) {
+                holdAnswers = false;
                 EXPECT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::DefaultsJob; }, 30000))
                     << "state " << static_cast<int>(State());
             }
         });
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
         Window().SubWindow()->close();
         break;
     }
     ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
     boxes.SetWhileOpen(nullptr);
+    boot.SetWriteGate(nullptr);
 
     std::vector<std::string> shown;
     for (const auto& box : boxes.Boxes())
