@@ -107,11 +107,16 @@ TEST_F(EngTestTest, ChainedStepsInheritTheResendsAlreadyUsed)
     eng.timerResponse_Timer();
     eng.timerResponse_Timer();
     ASSERT_TRUE(WaitCommands(from + 3));
-    // "TXOFF" was answered after two resends (the first ":Ok" counts as the late answer of an
-    // earlier send): the block gets one resend, then the step ends without a message.
-    Reply("001:Ok");
+    // "TXOFF" was answered after two resends: the block goes out with the resends used. The
+    // ":Ok" that follows (the last resend's, when the first was an earlier send's, late) is
+    // not the block's. The block gets one resend, then the step ends without a message.
     Answer("001:Ok", [this] { return eng.testState == StateTjDeck00; });
     EXPECT_EQ(eng.retryCount, 2);
+    const std::string lateOk = SimModem::Frame("P", 0, 's', "001:Ok", true);
+    const std::uint32_t received = ComGen::PrimaryComm().GetRxBytes();
+    ASSERT_TRUE(pty.WriteMaster(lateOk));
+    ASSERT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetRxBytes() >= received + lateOk.size(); }));
+    EXPECT_EQ(eng.testState, StateTjDeck00);
     eng.timerResponse_Timer();
     ASSERT_TRUE(WaitCommands(from + 5));
     eng.timerResponse_Timer();
