@@ -207,8 +207,10 @@ void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<vo
 {
     rule.StopTimer();
     stepState = state;
-    // A window that resends by running its first send again sends the same command anew.
-    rule.NoteSend(0, resending_);
+    // A window that resends by running its step's first send again sends the same command:
+    // ResendOrGiveUp has noted that resend already.
+    if (!resending_)
+        rule.NoteSend(0, false);
     send();
     retryCount = 0;
     rule.StartTimer();
