@@ -33,8 +33,10 @@ std::int32_t ModelCodeOf(std::string_view modelWord);
 // The version banner: "<unit>:LUMENWAVE v<major>.<minor>[.<rev>]<text> <model> <serial
 // letters> "<comment>"". Resets and fills the identity, boardRev excepted.
 std::string ParseVersionReply(ModemIdentity& identity, const std::string& text);
-// The "GETRev" reply of the unit identity.shortId: a line of that unit whose text after the
-// colon is a number sets boardRev; any other text is not the reply (kept, boardRev unchanged).
+// The "GETRev" reply of the unit identity.shortId: the first line of that unit that is no
+// version banner. Its text after the colon sets boardRev: the number it holds, or -1 when it
+// holds none (taken once the line's CR has come). Banner lines, other units' lines and text
+// without a reply line are passed over (kept, boardRev unchanged).
 std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text);
 
 // The "LIST" reply (and "LISTX " echoes).

@@ -10,6 +10,11 @@ inline constexpr auto npos = std::string::npos;
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The marker of a version banner after the unit number ("001:LUMENWAVE v2.10 ..."): where a
+// line holds it, the line is a banner. npos when it holds none.
+inline constexpr std::string_view BannerMarker = ":LUMENWAVE v";
+inline std::size_t FindBannerMarker(std::string_view line) { return line.find(BannerMarker); }
+
 // Every field of a reply ends at a blank: the line's final CR becomes one, or one is added.
 inline void EndWithBlank(std::string& line)
 {

@@ -82,7 +82,7 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
     if (line.empty())
         return text;
 
-    const std::size_t banner = line.find(":LUMENWAVE v");
+    const std::size_t banner = FindBannerMarker(line);
     if (banner == npos)
         return line;
     if (FindFrom(line, "Zoruvur-", banner + 1) == npos)
@@ -169,20 +169,34 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
 
 std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text)
 {
-    // Every "<unit>:" of the gathered text is a candidate; the answer is the first of this
-    // unit whose text after the colon (leading CR, LF and NUL skipped, up to the next CR) is
-    // a number. Any other line of the unit (a banner arriving in a frame of its own) answers
-    // nothing, and the text is kept for the next frame.
-    for (std::size_t colon = text.find(':'); colon != npos; colon = FindFrom(text, ":", colon + 1)) {
+    // Line by line: the first line of this unit that is no version banner answers (a banner
+    // may arrive late, in frames of its own, ahead of the answer). Its text after the colon,
+    // leading CR, LF and NUL skipped, up to the next CR, is the revision; text that holds no
+    // number gives -1 once the line is complete (its CR has come), since until then more
+    // digits, or the rest of a banner's marker, may still be on their way.
+    for (std::size_t lineStart = 0; lineStart < text.size();) {
+        const std::size_t lineEnd = std::min(text.find('\r', lineStart), text.size());
+        const std::string_view line = std::string_view(text).substr(lineStart, lineEnd - lineStart);
+        const std::size_t next = lineEnd + 1;
+
+        // The unit number: the digits in front of the line's first colon that has any.
+        std::size_t colon = line.find(':');
+        while (colon != npos && (colon == 0 || !IsDigit(line[colon - 1])))
+            colon = line.find(':', colon + 1);
+        if (colon == npos || FindBannerMarker(line) != npos) {
+            lineStart = next;
+            continue;
+        }
         std::size_t unitStart = colon;
-        while (unitStart > 0 && IsDigit(text[unitStart - 1]))
+        while (unitStart > 0 && IsDigit(line[unitStart - 1]))
             --unitStart;
-        if (unitStart == colon)
+        const auto unit = Convert::ParseInt32(line.substr(unitStart, colon - unitStart));
+        if (!unit || *unit != identity.shortId) {
+            lineStart = next;
             continue;
-        const auto unit = Convert::ParseInt32(std::string_view(text).substr(unitStart, colon - unitStart));
-        if (!unit || *unit != identity.shortId)
-            continue;
-        std::size_t start = colon + 1;
+        }
+
+        std::size_t start = lineStart + colon + 1;
         while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == '\0'))
             ++start;
         const std::size_t cr = FindFrom(text, "\r", start);
@@ -193,6 +207,10 @@ std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text)
             identity.boardRev = *rev;
             return {};
         }
+        if (lineEnd == text.size())
+            return text; // the line is still arriving
+        identity.boardRev = -1;
+        return {};
     }
     return text;
 }

@@ -104,7 +104,7 @@ struct FrameCounter final : CommSubscriber {
     void RxQspData(std::int16_t) override { ++frames; }
 };
 
-TEST_F(ProgSN, OnlyTheResendsOwnOkFromTheModemCompletesTheInit)
+TEST_F(ProgSN, OkOfTheModemToAnySendCompletesTheInit)
 {
     formProgSN& w = GlobalWindow<formProgSN>();
     ASSERT_TRUE(OpenAndRead(w));
@@ -117,13 +117,12 @@ TEST_F(ProgSN, OnlyTheResendsOwnOkFromTheModemCompletesTheInit)
     w.timerResponse_Timer(); // the first send went unanswered: sent again
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + 1; }));
 
-    // Another unit's ":Ok", then the late ":Ok" of the first send: the step stays.
+    // Another unit's ":Ok" answers nothing.
     ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("C", 0, 's', "003:Ok", true)));
-    ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("P", 0, 's', "001:Ok", true)));
-    ASSERT_TRUE(Pump([&] { return counter.frames == 2; }));
+    ASSERT_TRUE(Pump([&] { return counter.frames == 1; }));
     EXPECT_EQ(w.stepState, SnStepInit);
 
-    // The resend's own answer goes on to the reset.
+    // The modem's, late for the first send or in time for the resend, goes on to the reset.
     sim.SetSilent(false);
     ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("P", 0, 's', "001:Ok", true)));
     ASSERT_TRUE(Pump([&] { return w.stepState == SnStepIdle; }));

@@ -127,10 +127,16 @@ TEST_F(TestLeds, LateOkOfAnEarlierCodeDoesNotAnswerTheNextOne)
     ASSERT_TRUE(deliverOk());
     EXPECT_EQ(w.ledState, ledIdle);
 
-    // A resend after an unanswered send: the first ":Ok" is the late one of the first send.
+    // A resend after an unanswered send: the first ":Ok" answers the code, whichever send it
+    // is for. The one that may follow it (the resend's, when the first was the first send's,
+    // late) does not answer the next code; that code's own does.
     w.optionLedTestYel->setChecked(true);
     w.timerResponse_Timer();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 4; }));
+    ASSERT_TRUE(deliverOk());
+    EXPECT_EQ(w.ledState, ledIdle);
+    w.optionLedTestGrn->setChecked(true);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 5; }));
     ASSERT_TRUE(deliverOk());
     EXPECT_EQ(w.ledState, ledAwaitReply);
     ASSERT_TRUE(deliverOk());

@@ -1,6 +1,6 @@
 // The step rule's reply matching: a text reply counts only from the unit addressed (or the
-// modem on the cable once its address is known), and a resend of a command whose first send
-// went unanswered takes the late ":Ok" of that send off before the resend's own can complete.
+// modem on the cable once its address is known), the ":Ok" of any send of a command completes
+// it, and a late ":Ok" that may still follow is never taken for the next command's.
 #include "modem/ui/commandretryrule.h"
 
 #include "modem/globalx.h"
@@ -60,46 +60,52 @@ TEST(CommandRetryRuleReplies, SenderMustBeTheUnitAddressed)
     EXPECT_TRUE(rule.TakesReply(restart));
 }
 
-TEST(CommandRetryRuleReplies, LateOkOfAnEarlierSendDoesNotCompleteTheResend)
+TEST(CommandRetryRuleReplies, OkOfAnySendIsTakenAndALateOneNeverAnswersTheNextCommand)
 {
+    // Scripts of events: S a command's first send, R a resend of it (after its interval ran
+    // out), o an ":Ok" that must be taken, x an ":Ok" that must be dropped, t another text.
+    struct Case {
+        const char* script;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"S o", "answers the first send"},
+        {"S R o", "hears only the second send"},
+        {"S R R o", "hears only the third send"},
+        {"S R R R o", "hears only the fourth send"},
+        {"S R R R o S R o", "the next command's resend is taken when nothing more came"},
+        {"S R o S x o", "late answer of the first send: the second send's follows it"},
+        {"S R R o S x o", "late answer of the second send: the third send's follows it"},
+        {"S R o S x R o S o", "the dropped one was the next command's own: its resend is taken"},
+        {"S R o S t o", "the unit answered something else first: nothing of the last is ahead"},
+        {"S t R o S o", "answered before the resend: the resend's answer owes nothing"},
+        {"S o S o S o", "answers at once: nothing is ever owed"},
+    };
+    const QspRxEntry ok = Text(0, "001:Ok\r");
+    const QspRxEntry other = Text(0, "001:RSSI: -090 Dbm\r");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + ": " + c.what);
+        QTimer timer;
+        CommandRetryRule rule(timer);
+        for (const char* event = c.script; *event != '\0'; ++event) {
+            switch (*event) {
+            case 'S': rule.NoteSend(0, false); break;
+            case 'R': rule.NoteSend(0, true); break;
+            case 'o': EXPECT_TRUE(rule.TakesReply(ok)) << event - c.script; break;
+            case 'x': EXPECT_FALSE(rule.TakesReply(ok)) << event - c.script; break;
+            case 't': EXPECT_TRUE(rule.TakesReply(other)) << event - c.script; break;
+            default: break;
+            }
+        }
+    }
+
+    // A resend drops what was gathered for the send before.
     QTimer timer;
     CommandRetryRule rule(timer);
-    const QspRxEntry ok = Text(0, "001:Ok\r");
-
-    // Sent, no answer, sent again: the first ":Ok" is the late one of the first send.
     rule.NoteSend(0, false);
     rule.replyText = "001:O";
     rule.NoteSend(0, true);
-    EXPECT_TRUE(rule.replyText.empty()); // what was gathered for the send before is dropped
-    EXPECT_FALSE(rule.TakesReply(ok));
-    EXPECT_TRUE(rule.TakesReply(ok));
-
-    // The first send was lost after all: its resend's ":Ok" was taken off, so the next
-    // resend owes nothing and its answer completes the step.
-    rule.NoteSend(0, false);
-    rule.NoteSend(0, true);
-    EXPECT_FALSE(rule.TakesReply(ok));
-    rule.NoteSend(0, true);
-    EXPECT_TRUE(rule.TakesReply(ok));
-
-    // Two resends without an answer still owe one ":Ok" only.
-    rule.NoteSend(0, false);
-    rule.NoteSend(0, true);
-    rule.NoteSend(0, true);
-    EXPECT_FALSE(rule.TakesReply(ok));
-    EXPECT_TRUE(rule.TakesReply(ok));
-
-    // An answer before the resend: nothing is owed. Other text passes while an ":Ok" is owed.
-    rule.NoteSend(0, false);
-    EXPECT_TRUE(rule.TakesReply(Text(0, "001:Busy\r")));
-    rule.NoteSend(0, true);
-    EXPECT_TRUE(rule.TakesReply(ok));
-    rule.NoteSend(0, false);
-    rule.NoteSend(0, true);
-    EXPECT_TRUE(rule.TakesReply(Text(0, "001:RSSI: -090 Dbm\r")));
-    // A new command starts afresh.
-    rule.NoteSend(0, false);
-    EXPECT_TRUE(rule.TakesReply(ok));
+    EXPECT_TRUE(rule.replyText.empty());
 }
 
 TEST(CommandRetryRuleReplies, RestartedJobOwesTheAbandonedStepsReplyOnly)

@@ -45,6 +45,20 @@ TEST_F(VersionWindow, ReadsBannerAndBoardRevisionAndShowsThem)
     EXPECT_EQ(window.rule.cmdStep, formVerReqst::StepIdle);
 }
 
+TEST_F(VersionWindow, BoardRevisionAnsweredWithTextShowsMinusOne)
+{
+    sim.SetReply("GETRev", "001:Rev 2");
+    main.OpenVersionRequest(true);
+    formVerReqst& window = GlobalWindow<formVerReqst>();
+    window.timerAutoStart_Timer();
+    ASSERT_TRUE(Until([&] { return window.rule.cmdStep == formVerReqst::StepIdle; }));
+
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "GETRev"}));
+    const std::string shown = LabelText(*window.labelRead);
+    EXPECT_EQ(shown.substr(shown.rfind('\n') + 1), "Board Rev = -1");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(VersionWindow, IdentityTextFollowsTheRevisionFlag)
 {
     ModemIdentity id;

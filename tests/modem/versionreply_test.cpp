@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,10 +142,23 @@ TEST(ParseBoardRevReply, ReadsTheRevisionOfTheSameUnitOnly)
         {"001:3\r", 1, true, 3},
         {"001:\r\n3", 1, true, 3},          // leading CR and LF skipped
         {"001:3\r", 2, false, 9},            // another unit's reply
-        {"001:x\r", 1, false, 9},            // no number: not the reply
-        // A banner line in a frame of its own answers nothing; the revision that follows does.
+        // A line of the unit without a number answers with -1 once it is complete.
+        {"001:x\r", 1, true, -1},
+        {"001:\r", 1, true, -1},
+        {"001:?\r", 1, true, -1},
+        {"001:Rev 2\r", 1, true, -1},
+        {"001:Rev 2", 1, false, 9},          // its CR still to come
+        {"001:", 1, false, 9},               // its digits may be on their way
+        {"002:?\r001:7\r", 1, true, 7},
+        // A banner line in a frame of its own answers nothing; the revision that follows does,
+        // also when the banner came split over frames (its marker cut, or the rest of its line
+        // still missing).
         {"001:LUMENWAVE v2.10 Zoruvur-MX AB \"Lab unit 3\"\r", 1, false, 9},
         {"001:LUMENWAVE v2.10 Zoruvur-MX AB \"Lab unit 3\"\r001:0\r", 1, true, 0},
+        {"001:LUMENWAVE v2.10 Zoru", 1, false, 9},
+        {"001:LUMEN", 1, false, 9},
+        {"001:LUMENWAVE v2.10 Zoruvur-MX AB \"Lab 001:4\"\r001:?\r", 1, true, -1},
+        {"001:LUMENWAVE v2.10 Zoruvur-MX AB \"x\"\r001:Rev 2\r", 1, true, -1},
         {"002:5\r001:4\r", 1, true, 4},
         {"no colon", 1, false, 9},
         {":3\r", 1, false, 9},               // no unit number
@@ -155,6 +169,37 @@ TEST(ParseBoardRevReply, ReadsTheRevisionOfTheSameUnitOnly)
         id.shortId = c.shortId;
         id.boardRev = 9;
         EXPECT_EQ(GlobalX::ParseBoardRevReply(id, c.text), c.taken ? "" : c.text);
+        EXPECT_EQ(id.boardRev, c.boardRev);
+    }
+}
+
+TEST(ParseBoardRevReply, BannerSplitOverFramesIsPassedOver)
+{
+    // Each frame is appended to what the parser kept, as the reading windows gather a reply.
+    struct Case {
+        std::vector<std::string> frames;
+        std::int16_t boardRev; // 9: not taken
+    };
+    const Case cases[] = {
+        {{"001:LUMEN", "WAVE v2.10 Zoruvur-MX AB \"x\"\r", "001:0\r"}, 0},
+        {{"001:LUMENWAVE v2", ".10 Zoruvur-MX AB \"x\"", "\r001:Rev 2\r"}, -1},
+        {{"001:LUMENWAVE v2.10 Zoruvur-MX AB \"x\"\r001:", "5\r"}, 5},
+        {{"001:LUMENWAVE v2.10 Zoruvur-MX AB \"x\"\r001:", "?", "\r"}, -1},
+        {{"001:LUMEN", "WAVE v2.10 Zoruvur-MX AB \"x\"\r"}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames.front() + c.frames.back());
+        ModemIdentity id;
+        id.shortId = 1;
+        id.boardRev = 9;
+        std::string kept;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            kept = GlobalX::ParseBoardRevReply(id, kept + c.frames[i]);
+            if (i + 1 < c.frames.size()) {
+                ASSERT_FALSE(kept.empty()) << "taken at frame " << i;
+            }
+        }
+        EXPECT_EQ(kept.empty(), c.boardRev != 9);
         EXPECT_EQ(id.boardRev, c.boardRev);
     }
 }

@@ -85,6 +85,26 @@ TEST_F(Job, EditReadParametersFillsUserParmsFromTheModem)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(Job, ReadTakesABoardRevisionAnsweredWithTextAsMinusOne)
+{
+    for (const char* reply : {"001:", "001:?", "001:Rev 2"}) {
+        SCOPED_TRACE(reply);
+        sim.SetReply("GETRev", reply);
+        const std::size_t from = sim.Commands().size();
+        UserParms.Identity.boardRev = 9;
+        RunJob(*this, ParmJob::Read);
+
+        // Every command sent once: the text is the unit's answer, not silence.
+        EXPECT_EQ(std::vector<std::string>(sim.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                           sim.Commands().end()),
+                  ReadCommands);
+        EXPECT_EQ(UserParms.Identity.boardRev, -1);
+        EXPECT_EQ(UserParms.Identity.comment, "Lab unit 3");
+        EXPECT_EQ(UserParms.Dev0.TxTimeout, 33);
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
+
 TEST_F(Job, SecondJobIsRefusedWhileTheDialogIsOpen)
 {
     ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::Copy, false, true));

@@ -35,6 +35,14 @@ protected:
     {
         return Pump([this, state] { return eng.testState == state; });
     }
+    // A reply the console may drop: written, and waited for until the link has taken it in.
+    void Deliver(const std::string& text)
+    {
+        const std::string frame = SimModem::Frame("P", 0, 's', text, true);
+        const std::uint32_t received = ComGen::PrimaryComm().GetRxBytes();
+        ASSERT_TRUE(pty.WriteMaster(frame));
+        ASSERT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetRxBytes() >= received + frame.size(); }));
+    }
 };
 
 } // namespace
@@ -107,16 +115,43 @@ TEST_F(EngTestTest, ChainedStepsInheritTheResendsAlreadyUsed)
     eng.timerResponse_Timer();
     eng.timerResponse_Timer();
     ASSERT_TRUE(WaitCommands(from + 3));
-    // "TXOFF" was answered after two resends (the first ":Ok" counts as the late answer of an
-    // earlier send): the block gets one resend, then the step ends without a message.
-    Reply("001:Ok");
+    // "TXOFF" was answered after two resends: the block goes out with the resends used. The
+    // ":Ok" that follows (the last resend's, when the first was an earlier send's, late) is
+    // not the block's. The block gets one resend, then the step ends without a message.
     Answer("001:Ok", [this] { return eng.testState == StateTjDeck00; });
     EXPECT_EQ(eng.retryCount, 2);
+    Deliver("001:Ok");
+    EXPECT_EQ(eng.testState, StateTjDeck00);
     eng.timerResponse_Timer();
     ASSERT_TRUE(WaitCommands(from + 5));
     eng.timerResponse_Timer();
     EXPECT_EQ(HeadsFrom(from), (Strings{"TXOFF", "TXOFF", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 00:"}));
     EXPECT_EQ(eng.testState, StateIdle);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EngTestTest, LateOkOfACommandResentThroughItsFirstSendDoesNotAnswerTheNextOne)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    sim.SetSilent(true);
+    const std::size_t from = sim.Commands().size();
+    eng.SendTxOff();
+    ASSERT_TRUE(WaitCommands(from + 1));
+    eng.timerResponse_Timer(); // "TXOFF" goes out again through its first send
+    ASSERT_TRUE(WaitCommands(from + 2));
+    Answer("001:Ok", [this] { return eng.testState == StateIdle; });
+
+    // The ":Ok" that may still follow for the resend is not the keying command's.
+    eng.SendTxOn();
+    ASSERT_TRUE(WaitCommands(from + 3));
+    Deliver("001:Ok");
+    EXPECT_EQ(eng.testState, StateTxOn);
+    Answer("001:Ok", [this] { return eng.testState == StateRawFwPower; });
+    const Strings sent = CommandsFrom(from);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(Strings(sent.begin(), sent.begin() + 2), Strings(2, "TXOFF"));
+    EXPECT_EQ(sent[2].rfind("TXON ", 0), 0u);
+    EXPECT_EQ(sent[3], "GETRawFWPOWER");
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

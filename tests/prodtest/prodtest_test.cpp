@@ -59,6 +59,56 @@ TEST_F(ProdTestTest, TestsTheMidPairOfTheTestRecordWithItsOffsets)
                                          "TJDECK00SET 00:", "TJDECK00SET 01:"}));
 }
 
+// Counts the ":Ok" frames the link hands on, after the console subscribed before it.
+struct OkCounter final : CommSubscriber {
+    int oks = 0;
+    void RxQspData(std::int16_t index) override
+    {
+        const QspRxEntry* entry = FindQspRxEntry(index);
+        oks += entry != nullptr && CommandRetryRule::IsOkReply(*entry) ? 1 : 0;
+    }
+};
+
+TEST_F(ProdTestTest, UnitThatHearsOnlyTheFourthSendOfATestSettingIsBelievedAndPolled)
+{
+    sim.SetHearOnlySend("DEV00SET 019:000", 4);
+    DetachTimers(prod);
+    prod.Show();
+    ASSERT_TRUE(RunParameterRead());
+    OkCounter counter;
+    ComGen::PrimaryComm().RegisterForQspData(&counter, false);
+    const auto sends = [this](const std::string& command) {
+        return std::count(sim.Commands().begin(), sim.Commands().end(), command);
+    };
+    ASSERT_TRUE(Pump([&] { return sends("DEV00SET 019:000") == 1; }));
+    for (int send = 2; send <= 4; ++send) {
+        prod.timerResponse_Timer();
+        ASSERT_TRUE(Pump([&] { return sends("DEV00SET 019:000") == send; })) << send;
+    }
+
+    // The fourth send's ":Ok" is taken: test mode goes on with the next setting.
+    ASSERT_TRUE(Pump([&] { return counter.oks == 2; }));
+    EXPECT_EQ(sends("DEV00SET 031:000"), 1);
+    // That ":Ok" may have been the third send's, late, with the fourth's still to come: the
+    // ":Ok" that follows is not taken for the next setting's. Its resend's is.
+    EXPECT_EQ(prod.testState, StateTestModeParms);
+    prod.timerResponse_Timer();
+    ASSERT_TRUE(Pump([&] {
+        return IndexOf("TJDECK00SET 01:") != std::string::npos && prod.testState == StateIdle;
+    }));
+    EXPECT_EQ(sends("DEV00SET 031:000"), 2);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Polling goes on.
+    const std::size_t from = sim.Commands().size();
+    prod.timerDiagnostics_Timer();
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(CommandsFrom(from), (Strings{"DIAG"}));
+    EXPECT_EQ(prod.labelTemperature->text().toStdString(), "25 C");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ComGen::PrimaryComm().DeRegisterForAll(&counter);
+}
+
 TEST_F(ProdTestTest, PairListSkipsItsBlanksAndKeepsTheSettingsOfThePointLeft)
 {
     ASSERT_TRUE(OpenInTestMode(prod));

@@ -170,6 +170,10 @@ void SimModem::FrameComplete()
         ++ignored_;
         return;
     }
+    if (hearOnlyCommand_ && text == *hearOnlyCommand_ && ++hearOnlyCount_ != hearOnlySend_) {
+        ++ignored_;
+        return;
+    }
     Answer(letters, text);
 }
 

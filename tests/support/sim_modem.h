@@ -11,8 +11,8 @@
 //
 // Fault knobs: silent (reads but never answers), answer only at one line rate (the rate the
 // link set on the device, see PtyPair::SlaveBaudRate), split a reply over several frames, no
-// ACK, a wrong block check on replies. Runs on Qt's event loop (a socket notifier on the
-// master); tests pump events while they wait for it.
+// ACK, a wrong block check on replies, hear only the n-th send of a command. Runs on Qt's
+// event loop (a socket notifier on the master); tests pump events while they wait for it.
 #pragma once
 
 #include "pty_pair.h"
@@ -48,6 +48,14 @@ public:
     // Splits only the reply to one command (a reply longer than one frame holds).
     void SetSplitReply(const std::string& command, int frames) { splitByCommand_[command] = frames < 1 ? 1 : frames; }
     void SetNoAck(bool on) { noAck_ = on; }
+    // A unit that hears only the n-th send of one command (counted from now, from 1): every
+    // other frame of that command is lost on its way (no ACK, no answer; still in Commands()).
+    void SetHearOnlySend(const std::string& command, int n)
+    {
+        hearOnlyCommand_ = command;
+        hearOnlySend_ = n;
+        hearOnlyCount_ = 0;
+    }
     // The modem's short ID, as its banner reports it; replies then begin with that unit
     // number as a modem's own replies do (instead of the fixed "001:").
     void SetShortId(int id)
@@ -165,6 +173,9 @@ private:
     int splitFrames_ = 1;
     std::map<std::string, int> splitByCommand_;
     bool noAck_ = false;
+    std::optional<std::string> hearOnlyCommand_;
+    int hearOnlySend_ = 0;
+    int hearOnlyCount_ = 0;
     bool badBlockCheck_ = false;
     int cwidLimit_ = -1;
     std::map<int, int> memory_;

@@ -458,7 +458,7 @@ void formMicroScada::RxQspData(std::int16_t rxQspIndex)
         return;
     }
     if (!rule.TakesReply(*frame))
-        return; // another unit's, or the ":Ok" a resend still owes
+        return; // another unit's, or the late ":Ok" of an earlier command
     const bool text = CommandRetryRule::IsTextReply(*frame);
     switch (testState) {
     case ScadaDev0List: {

@@ -643,7 +643,7 @@ void formOffLine::RxQspData(std::int16_t rxQspIndex)
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found; // the ring entry may be overwritten while this runs
-    if (rule.TakesReply(entry)) // not another unit's reply, nor the ":Ok" a resend owes
+    if (rule.TakesReply(entry)) // not another unit's reply, nor an earlier command's late ":Ok"
         TakeEntry(entry);
 }
 

@@ -115,12 +115,16 @@ void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
 {
     sentUnit_ = unit;
     replyText.clear();
-    if (!resend) {
-        owedOks_ = 0;
-    } else {
+    if (resend) {
+        // A full interval has passed since the send before: an answer of the step before
+        // that is not back by now is not coming. The send before itself may still answer
+        // when nothing came back after it.
         owedReply_ = false;
-        if (!answeredSinceSend_)
-            owedOks_ = 1; // one: a unit that missed several sends must still get through
+        lateOkOwed_ = false;
+        earlierSendOpen_ = !answeredSinceSend_;
+    } else {
+        // A new command: the ":Ok" a send of the command before may still owe stays owed.
+        earlierSendOpen_ = false;
     }
     answeredSinceSend_ = false;
 }
@@ -153,9 +157,23 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
         owedReply_ = false;
         return false;
     }
-    if (owedOks_ > 0 && IsOkReply(entry)) {
-        --owedOks_;
-        return false;
+    if (!IsOkReply(entry)) {
+        // The unit answers in order: once it answered something else, no ":Ok" of an
+        // earlier send is still ahead of it.
+        lateOkOwed_ = false;
+        earlierSendOpen_ = false;
+        return true;
+    }
+    if (lateOkOwed_) {
+        lateOkOwed_ = false;
+        return false; // the late ":Ok" of the command before
+    }
+    if (earlierSendOpen_) {
+        // Taken: whichever send of the command it answers, the unit heard the command. When
+        // it answers the send before the last, the last one's ":Ok" may still follow; it is
+        // dropped from what comes next instead of being taken for the next command's.
+        earlierSendOpen_ = false;
+        lateOkOwed_ = true;
     }
     return true;
 }

@@ -101,10 +101,16 @@ public:
 
     // ---- Replies matched to the command outstanding ------------------------------------
     // Every send of a step goes through NoteSend, directly or by Send, Resend and
-    // StepBaudSearch. A first send (resend false) starts afresh; a resend empties replyText,
-    // and when nothing came back since the send before, an earlier send still owes its ":Ok":
-    // the next ":Ok" is taken as that late one and does not complete the resend (one such
-    // ":Ok" at most, so that a unit that missed several sends still completes the step).
+    // StepBaudSearch. A first send (resend false) starts a new command; a resend empties
+    // replyText. The unit answers the sends it heard in order, and an answer may come late:
+    // a send that went unanswered may still be answered until the send after it has had its
+    // full interval. Whichever send of a command an ":Ok" answers, it is the command's: the
+    // first ":Ok" that comes completes the command, so a unit that heard any one of its sends
+    // is believed. When the send before the last one went unanswered, that ":Ok" may be its
+    // late one and the last send's may still follow: that one ":Ok" is then owed, and dropped
+    // from the next command (a later command never takes a late ":Ok" of an earlier one).
+    // The owed ":Ok" is no longer awaited once a resend shows a full interval passed, or the
+    // unit answered anything else (it answers in order).
     void NoteSend(UnitAddress unit, bool resend);
     // The job starts again from its first step while a step is under way. When nothing came
     // back since that step's last send, its reply is still to come: the next text reply is
@@ -112,8 +118,8 @@ public:
     // the wait for it (a reply not back within a full interval is not coming).
     void AbandonStep();
     // Whether a received frame counts as a reply to the command outstanding: a text reply
-    // must come from the unit addressed (FromUnit), and the ":Ok" a resend still owes is
-    // dropped here. Frames that are no text replies always pass.
+    // must come from the unit addressed (FromUnit), and the ":Ok" still owed by an earlier
+    // command (NoteSend) is dropped here. Frames that are no text replies always pass.
     bool TakesReply(const QspRxEntry& entry);
     // Whether a text reply's sender letters name the unit addressed, or the modem on the
     // cable (localUnit), which answers for itself and relays the answers of the units beyond
@@ -151,7 +157,8 @@ public:
 private:
     QTimer& timer_;
     UnitAddress sentUnit_ = 0;
-    std::int16_t owedOks_ = 0;
-    bool owedReply_ = false;
+    bool owedReply_ = false;          // the next text reply is an abandoned step's
+    bool lateOkOwed_ = false;         // the next ":Ok" is an earlier command's late one
+    bool earlierSendOpen_ = false;    // the send before the last may still be answered
     bool answeredSinceSend_ = false;
 };

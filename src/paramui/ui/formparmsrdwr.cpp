@@ -1023,7 +1023,7 @@ void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
         return;
     const QspRxEntry entry = *found;
     if (!rule.TakesReply(entry))
-        return; // another unit's, or the ":Ok" a resend still owes
+        return; // another unit's, or the late ":Ok" of an earlier command
     const std::int32_t current = rule.cmdStep;
     if (read.Active()) {
         read.OnReply(entry);
@@ -1079,8 +1079,7 @@ void formParmsRdWr::timerResponse_Timer()
     if (IsWriteState(current)) {
         if (rule.CanResend()) {
             rule.retryCount = static_cast<std::int16_t>(rule.retryCount + 1);
-            // The text gathered so far is dropped; a late ":Ok" of the send before does not
-            // complete this one.
+            // The text gathered so far is dropped; an ":Ok" of any send completes the step.
             rule.NoteSend(rule.dstID, true);
             TransmitWrite(current);
             rule.StartTimer();

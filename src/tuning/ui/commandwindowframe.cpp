@@ -207,7 +207,10 @@ void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<vo
 {
     rule.StopTimer();
     stepState = state;
-    rule.NoteSend(0, false);
+    // A window that resends by running its step's first send again sends the same command:
+    // ResendOrGiveUp has noted that resend already.
+    if (!resending_)
+        rule.NoteSend(0, false);
     send();
     retryCount = 0;
     rule.StartTimer();
@@ -222,7 +225,9 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
     }
     const std::int16_t sent = retryCount;
     rule.NoteSend(0, true);
+    resending_ = true;
     resend();
+    resending_ = false;
     retryCount = static_cast<std::int16_t>(sent + 1);
     rule.StartTimer();
     if (count)

@@ -166,8 +166,8 @@ protected:
     void WaitTicks(std::int16_t limit, const std::function<void()>& expired);
 
     // The ring entry at rxQspIndex when it counts as a reply to the step's command
-    // (CommandRetryRule::TakesReply: from the unit addressed, not the ":Ok" a resend still
-    // owes); nullptr otherwise, as if nothing had arrived.
+    // (CommandRetryRule::TakesReply: from the unit addressed, not the late ":Ok" an earlier
+    // command still owes); nullptr otherwise, as if nothing had arrived.
     const QspRxEntry* ReplyEntry(std::int16_t rxQspIndex);
     // The text replies "s" and "t", and those holding ":Ok".
     static bool IsTextReply(const QspRxEntry& entry) { return CommandRetryRule::IsTextReply(entry); }
@@ -185,4 +185,6 @@ private:
     void DsrReturnTick();
 
     FrameOptions options_;
+    // A resend of ResendOrGiveUp is under way (its routine may be the step's first send).
+    bool resending_ = false;
 };
