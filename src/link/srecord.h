@@ -52,6 +52,10 @@ private:
 // strings (positions 0..31 used in a circle, without the line end). A control character
 // other than CR and LF abandons the line in progress, and so does growing beyond 8192
 // characters.
+// A QSP frame among the text (SOH, its address and function, the text, EOT and the block
+// check) is no line: its text is a unit's reply to a command, which the frame carries and
+// the QSP decoder delivers, so it never comes out a second time as a line of its own. An
+// SOH not followed by a frame's address and function costs no character of the text.
 class CrLfLineDecoder {
 public:
     // Returns 0 or count * 256 + first (first = position of the first completed line);
@@ -62,9 +66,22 @@ public:
     const std::string& Line(int position) const;
 
 private:
+    // Where a QSP frame passed over stands.
+    enum class Frame { None, Letters, Port, Function, AfterFunction, Text, TextAfterDle, BlockCheck };
+    // True when the character belongs to a QSP frame and is passed over. A start that turns
+    // out to be no frame leaves the characters it held in released_, text after all.
+    bool InFrame(int c);
+    // One character of text: the line splitting proper.
+    void TakeText(char ch, int& count, int& first);
+
     std::array<std::string, 33> lines_;
     int state_ = 0;
     int writeIndex_ = 0;
+    Frame frame_ = Frame::None;
+    bool frameTransparent_ = false;
+    std::size_t frameLength_ = 0;
+    std::string frameHeader_;
+    std::string released_;
 };
 
 } // namespace LinkCodec

@@ -13,6 +13,7 @@
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
 #include "foundation/ui/textnum.h"
+#include "tuning/ui/commandwindowframe.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -511,8 +512,9 @@ std::string Describe(const OpenedLook& first, const OpenedLook& again)
     return text;
 }
 
-// Each window opens through its menu item at the same size every time, and no value box is
-// stretched beyond its designed height, the first time either.
+// Each window opens through its menu item at the same size every time, whatever it showed
+// while it was open before, and no value box is stretched beyond its designed height, the
+// first time either.
 TEST_F(WindowFit, AWindowOpensAtTheSameSizeEveryTimeWithItsBoxesAtTheirDesignedHeights)
 {
     struct Case {
@@ -552,6 +554,20 @@ TEST_F(WindowFit, AWindowOpensAtTheSameSizeEveryTimeWithItsBoxesAtTheirDesignedH
                 ASSERT_FALSE(looks.empty()) << "no window opened";
                 if (opening == 0)
                     first = looks;
+                // The window at work before it closes: one that polls the modem shows its
+                // readings, whole, and the next opening is not sized by what it showed.
+                for (ToolWindow* window : ToolWindow::AllWindows()) {
+                    auto* polling = dynamic_cast<CommandWindowFrame*>(window);
+                    if (polling == nullptr || !polling->loaded || polling->timerDiagnostics == nullptr)
+                        continue;
+                    for (int tick = 0; tick < 2; ++tick) {
+                        polling->timerDiagnostics_Timer();
+                        ASSERT_TRUE(Pump([polling] { return polling->stepState == 0; }));
+                    }
+                    QApplication::processEvents();
+                    for (const std::string& clipped : ClippedTexts(*window))
+                        ADD_FAILURE() << window->objectName().toStdString() << " reading cut off: " << clipped;
+                }
                 for (const auto& [name, look] : looks) {
                     const auto before = first.find(name);
                     if (before != first.end()) {

@@ -1,4 +1,5 @@
 // S-record bodies and CR/LF text lines: builder and decoders.
+#include "link/qsp.h"
 #include "link/srecord.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,44 @@ TEST(CrLfLines, SplitsAndAbandons)
     for (const Case& c : cases) {
         CrLfLineDecoder decoder;
         EXPECT_EQ(Lines(decoder, c.input), c.want) << c.input.substr(0, 12);
+    }
+}
+
+// A unit's reply to a command comes in a QSP frame; its text is the frame's, never a line
+// of its own, while the lines around it (and an SOH that starts no frame) come out whole.
+// Each stream is decoded whole and cut in two at every place.
+TEST(CrLfLines, TheTextOfAQspFrameIsNoLine)
+{
+    const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
+    const std::string diag = LinkCodec::MessQsp(
+        "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,Good=014,Total=015",
+        0, 's', 0, false);
+    const std::string transparent = LinkCodec::MessQsp("001:a,b\x04" "c\rd,e\r", 0, 's', 0, false);
+    const std::string lines = LinkCodec::MessQsp("001:Device 0\r159:000\r160:001\r", 0, 's', 0, false);
+    const std::string empty = LinkCodec::MessQsp("", 3, 'r', 0, false);
+    struct Case {
+        const char* label;
+        std::string input;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a reply between reports", report + "\r\n" + diag + report + "\r", {report, report}},
+        {"a transparent frame", transparent + report + "\n", {report}},
+        {"a frame of several lines", "AB" + lines + "CD\r", {"CD"}},
+        {"a frame without text", empty + report + "\r", {report}},
+        {"a frame ends a line in progress", "AB" + diag + "\r", {}},
+        {"an SOH before a report", "\x01" + report + "\r", {report}},
+        {"an SOH before letters", "\x01P.0,xyz\r\x01" "ABCDEFGHI\r", {"P.0,xyz", "ABCDEFGHI"}},
+        {"an SOH twice", "\x01P\x01" + report + "\r", {report}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CrLfLineDecoder whole;
+        EXPECT_EQ(Lines(whole, c.input), c.want);
+        for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+            CrLfLineDecoder split;
+            ASSERT_EQ(Lines(split, {c.input.substr(0, cut), c.input.substr(cut)}), c.want) << "cut at " << cut;
+        }
     }
 }
 

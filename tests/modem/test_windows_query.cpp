@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -151,6 +152,67 @@ TEST_F(MemoryWindow, LateReplyToAnEarlierAddressIsNotShownForTheNextOne)
     ASSERT_TRUE(Until([&] { return window.rule.cmdStep == formMemRead::StepIdle; }));
     EXPECT_EQ(window.textValue->Text(), "5B");
     EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
+
+// Keys pressed in the address field while a read is on its way (before the modem's answer
+// has come in): Data only ever shows the byte of the address shown, and a step is read once
+// the read in flight ends.
+TEST_F(MemoryWindow, AStepDuringAReadReadsTheNewAddressWhenTheReadEnds)
+{
+    struct Case {
+        const char* label;
+        std::vector<Qt::Key> keys; // pressed at once after Read
+        bool silentFirst;          // the first read goes unanswered and times out
+        std::vector<std::string> reads;
+        const char* address;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"up", {Qt::Key_Up}, false, {"MEM 0010", "MEM 0011"}, "0011", "5B"},
+        {"up twice", {Qt::Key_Up, Qt::Key_Up}, false, {"MEM 0010", "MEM 0012"}, "0012", "C7"},
+        {"up and back", {Qt::Key_Up, Qt::Key_Down}, false, {"MEM 0010"}, "0010", "A1"},
+        {"up, then a time-out", {Qt::Key_Up}, true, {"MEM 0010", "MEM 0011"}, "0011", "5B"},
+    };
+    sim.SetMemory(0x0010, 0xA1);
+    sim.SetMemory(0x0011, 0x5B);
+    sim.SetMemory(0x0012, 0xC7);
+    main.menuEngReadMem_Click();
+    formMemRead& window = GlobalWindow<formMemRead>();
+    QObject::disconnect(window.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        window.Unload();
+        main.menuEngReadMem_Click();
+        ASSERT_TRUE(window.loaded);
+        const std::size_t from = sim.Commands().size();
+        sim.SetSilent(c.silentFirst);
+        window.textAddress->SetText("0010");
+        window.textAddress->setFocus();
+        QTest::mouseClick(window.buttonRead, Qt::LeftButton);
+        ASSERT_EQ(window.rule.cmdStep, formMemRead::StepAck);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(window.textAddress, key);
+        EXPECT_EQ(window.textAddress->Text(), c.address);
+        if (c.silentFirst) {
+            ASSERT_TRUE(Until([&] { return sim.Commands().size() == from + 1; }));
+            sim.SetSilent(false);
+            window.timerResponse_Timer();
+            EXPECT_EQ(boxes.Boxes().size(), 1U);
+        }
+        // A read sent when the first one ends is sent in the same handler that ends it, so an
+        // idle window has sent every read it will.
+        ASSERT_TRUE(Until([&] { return sim.Commands().size() == from + c.reads.size() &&
+                                       window.rule.cmdStep == formMemRead::StepIdle; }));
+        EXPECT_EQ(std::vector<std::string>(sim.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                           sim.Commands().end()),
+                  c.reads);
+        EXPECT_EQ(window.textValue->Text(), c.data);
+        boxes.Clear();
+    }
+    // An address typed over the one read: Data no longer shows the other address's byte.
+    window.textAddress->SetText("0012");
+    EXPECT_EQ(window.textValue->Text(), "");
+    EXPECT_EQ(window.rule.cmdStep, formMemRead::StepIdle);
 }
 
 using MainWindowMenus = ModemWindowTest;

@@ -4,6 +4,9 @@
 // after a restart or a DSR change, and the settings section.
 #include "prodtest_fixture.h"
 
+#include "diagnostics/ui/diagwindows.h"
+#include "diagnostics/ui/formonline.h"
+
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "prodtest/ui/formengtest.h"
@@ -301,6 +304,38 @@ TEST_F(EngTestTest, DiagnosticsPollAlternatesStatusAndLevel)
     eng.timerDiagnostics_Timer();
     EXPECT_EQ(eng.levelPollNext, next);
     EXPECT_EQ(eng.testState, StateIdle);
+}
+
+// Online Diagnostics monitoring the same link while the console polls: the replies to the
+// console's "DIAG" and level requests are the console's, never reports of a unit, while a
+// unit's own report still lands in the grid.
+TEST_F(EngTestTest, OnlineDiagnosticsTakesNoReplyOfTheConsolesPoll)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    DiagWindows::ShowOnlineDiagnostics();
+    formOnLine& online = GlobalWindow<formOnLine>();
+    ASSERT_TRUE(online.loaded);
+    ASSERT_TRUE(RunParameterRead());
+    if (!online.IsActiveChild())
+        online.SetFocusToWindow();
+    ASSERT_EQ(online.monitorState, formOnLine::MonitorState::Monitoring);
+
+    eng.SetFocusToWindow(); // the console enters test mode again and polls
+    ASSERT_TRUE(Pump([this] { return eng.IsActiveChild(); }));
+    ASSERT_TRUE(WaitIdle(eng));
+    const std::size_t from = sim.Commands().size();
+    for (int tick = 0; tick < 4; ++tick) {
+        eng.timerDiagnostics_Timer();
+        ASSERT_TRUE(WaitIdle(eng));
+    }
+    EXPECT_EQ(CommandsFrom(from), (Strings{"DIAG", "GETRSSI", "DIAG", "GETRSSI"}));
+    EXPECT_EQ(eng.labelUnitId->text().toStdString(), "1");
+
+    ASSERT_TRUE(pty.WriteMaster("0012,+025,13.8,-080,-085,02.5,0,010,010\r\n"));
+    ASSERT_TRUE(Pump([&online] { return online.store.ringCount > 0; }));
+    EXPECT_EQ(online.store.ringCount, 1);
+    EXPECT_EQ(online.CellText(0, 0), "12");
+    EXPECT_EQ(online.monitorState, formOnLine::MonitorState::Monitoring);
 }
 
 TEST_F(EngTestTest, RestartFrameAndDsrChangesLeadBackToAParameterRead)

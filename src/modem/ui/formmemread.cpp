@@ -119,6 +119,8 @@ void formMemRead::Form_Load()
 {
     rule.cmdStep = StepIdle;
     readOnChange = false;
+    readPending = false;
+    shownAddress = -1;
     textAddress->SetText("0000");
     textValue->SetText("");
     timerResponse->stop();
@@ -154,10 +156,17 @@ void formMemRead::textAddress_KeyDown(int& keyCode, int /*shift*/)
 
 void formMemRead::textAddress_Change()
 {
+    if (shownAddress != -1 && AddressShown() != shownAddress) {
+        textValue->SetText("");
+        shownAddress = -1;
+    }
     if (!readOnChange)
         return;
-    SendMemoryRead();
     readOnChange = false;
+    if (rule.cmdStep != StepIdle)
+        readPending = true; // read once the read outstanding ends
+    else
+        SendMemoryRead();
 }
 
 void formMemRead::buttonRead_Click()
@@ -180,8 +189,25 @@ void formMemRead::SendMemoryRead()
     const std::int32_t step =
         CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? StepValue : StepAck;
     requestedAddress = *address;
+    readPending = false;
     textValue->SetText("");
+    shownAddress = -1;
     rule.Send("MEM " + General::Hex4(*address), 0, step);
+}
+
+std::int32_t formMemRead::AddressShown() const
+{
+    const auto address = Convert::CLng(textAddress->Value());
+    return address ? *address : -1;
+}
+
+void formMemRead::ReadEnded()
+{
+    if (!readPending)
+        return;
+    readPending = false;
+    if (AddressShown() != shownAddress)
+        SendMemoryRead();
 }
 
 void formMemRead::RxQspData(std::int16_t rxQspIndex)
@@ -206,9 +232,15 @@ void formMemRead::RxQspData(std::int16_t rxQspIndex)
         // not this read's value: the read goes on waiting for its own.
         if (echoedAddress != requestedAddress)
             return;
-        textValue->SetValue(value);
+        // The byte shows only beside its own address: a step made while it was on its way
+        // leaves Data empty, and the new address is read now.
+        if (AddressShown() == requestedAddress) {
+            textValue->SetValue(value);
+            shownAddress = requestedAddress;
+        }
         // The timer runs on; it stops itself when it next fires with nothing outstanding.
         rule.cmdStep = StepIdle;
+        ReadEnded();
     }
 }
 
@@ -228,6 +260,8 @@ void formMemRead::timerResponse_Timer()
     rule.StopTimer();
     if (rule.cmdStep == StepIdle)
         return;
-    Platform::MsgBox(FailedMessage, Platform::MsgButtons::OK);
+    // The read has ended: a reply that comes while the box is open is not taken for it.
     rule.cmdStep = StepIdle;
+    Platform::MsgBox(FailedMessage, Platform::MsgButtons::OK);
+    ReadEnded();
 }

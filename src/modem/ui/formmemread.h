@@ -49,8 +49,14 @@ public:
     // A stepping key was pressed in the address field: its next change reads.
     bool readOnChange = false;
     // The address of the read outstanding (or of the last read): only a reply that echoes
-    // it is shown, so a late reply to an earlier address is never taken for this one.
+    // it is taken, so a late reply to an earlier address is never taken for this one.
     std::int32_t requestedAddress = -1;
+    // The address whose byte the Data field shows (-1: it shows none). Data never shows a
+    // byte beside another address.
+    std::int32_t shownAddress = -1;
+    // A stepping key changed the address while a read was outstanding: the address then
+    // shown is read as soon as that read ends.
+    bool readPending = false;
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -71,4 +77,11 @@ public:
     // Sends "MEM <address>" unless a read is outstanding; the Data field is emptied until the
     // value comes.
     void SendMemoryRead();
+
+private:
+    // The address field's value, or -1 when it holds none.
+    std::int32_t AddressShown() const;
+    // The read outstanding has ended (value or time-out): a step made meanwhile reads the
+    // address now shown, unless that is the address just read.
+    void ReadEnded();
 };

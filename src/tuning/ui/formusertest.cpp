@@ -23,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 FrameOptions UserTestOptions()
@@ -182,6 +184,18 @@ void formUserTest::ClearPendingFlags()
 
 void formUserTest::OwnLoad()
 {
+    // The status values' column holds the widest value a reading shows from the start, at the
+    // font the window has now: the window opens at one size whatever the panel showed at its
+    // last opening, and a reading never shows cut off.
+    const QFontMetrics metrics = labelRssiLevel->fontMetrics();
+    int widest = 0;
+    for (const char* sample : {"-130 dBm", "-30.0 dBm", "3276.7 W", "25.5 V", "-128 C", "Tx'ing"})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(sample)));
+    for (QLabel* value : {labelXcvrStatus, labelUnitId, labelRssiLevel, labelFwdPwr, labelRevPwr,
+                          labelTemperature, labelBatteryVoltage, labelAnalog1, labelAnalog2,
+                          labelPreambleGood, labelPreambleTotal})
+        value->setMinimumWidth(widest);
+
     transmitting = false;
     UpdateLevelMeter();
     diagnosticsOn = true;
