@@ -223,6 +223,9 @@ public:
     bool DeRegisterForCtsTimeout(CommSubscriber* Frm);
     void DeRegisterForAll(CommSubscriber* Frm);
     bool AnyCommFormRegistered();
+    // The first job (CommSubscriber::LinkJob) that a window in any of the link's lists,
+    // serial or socket, has under way; "" when none has.
+    std::string RunningJob() const;
     void ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                            std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                            const std::string& tmpParityStr);

@@ -40,6 +40,23 @@ bool classComm::AnyCommFormRegistered()
     return false;
 }
 
+std::string classComm::RunningJob() const
+{
+    const auto jobIn = [](const SubscriberList& list) -> std::string {
+        for (const CommSubscriber* window : list.Snapshot())
+            if (std::string job = window->LinkJob(); !job.empty())
+                return job;
+        return {};
+    };
+    for (const SubscriberList& list : lists)
+        if (std::string job = jobIn(list); !job.empty())
+            return job;
+    for (const SubscriberList* list : {&tcpDataForms, &tcpConnectForms, &udpDataForms, &icmpDataForms})
+        if (std::string job = jobIn(*list); !job.empty())
+            return job;
+    return {};
+}
+
 void classComm::ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                                   std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                                   const std::string& tmpParityStr)

@@ -68,6 +68,13 @@ public:
                             std::int16_t /*tmpPeerPort*/) {}
     virtual void IcmpLastError(std::int16_t& /*errCode*/, std::string& /*errStr*/) {}
 
+    // The job this window has under way over the links it subscribes to, by the name the
+    // operator knows it by (the window's caption); "" while it has none. A job runs from its
+    // first command to its last reply, the waits between them included: while one runs,
+    // nothing may change where a link leads (the port swap asks every subscriber of both
+    // links), or the job would take its replies from two modems.
+    virtual std::string LinkJob() const { return {}; }
+
     // Whether a link callback of this window is running (and so calls for it are held): a
     // window's time-outs wait meanwhile, as the replies they would wait for may be held.
     bool InLinkCallback() const { return callbackDepth_ > 0; }

@@ -1,5 +1,9 @@
 #include "link/swapports.h"
 
+#include "platform/dialogs.h"
+
+#include <utility>
+
 namespace ComGen {
 
 SwappedSettings ReadSwappedSettings(const classComm& link)
@@ -74,11 +78,28 @@ void SwapLinkSettings(classComm& primary, classComm& secondary)
         secondary.OpenCommPort(true);
 }
 
-void SwapCommPorts(const std::function<void()>& afterSwap)
+std::string SwapRefusal(const classComm& primary, const classComm& secondary)
 {
+    for (const auto& [link, name] : {std::pair{&primary, "Primary"}, {&secondary, "Secondary"}}) {
+        const std::string job = link->RunningJob();
+        if (!job.empty())
+            return "The Comm Ports cannot be swapped while \"" + job + "\" is running on the " +
+                   name + " Comm Port.\r\nSwap them when it has finished.";
+    }
+    return {};
+}
+
+bool SwapCommPorts(const std::function<void()>& afterSwap)
+{
+    if (const std::string refusal = SwapRefusal(PrimaryComm(), SecondaryComm()); !refusal.empty()) {
+        Platform::MsgBox(refusal, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation,
+                         SwapRefusedTitle);
+        return false;
+    }
     SwapLinkSettings(PrimaryComm(), SecondaryComm());
     if (afterSwap)
         afterSwap();
+    return true;
 }
 
 } // namespace ComGen

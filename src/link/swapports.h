@@ -48,9 +48,17 @@ bool LinkInUse(classComm& link);
 // itself; the swap goes on.
 void SwapLinkSettings(classComm& primary, classComm& secondary);
 
-// The operator's swap of PrimaryComm and SecondaryComm. Afterwards afterSwap runs (the main
-// window refreshes its port panel and lets the active window re-check its link).
-void SwapCommPorts(const std::function<void()>& afterSwap = {});
+// Why the two links may not be swapped now: the message naming the job that a window runs
+// over either of them (CommSubscriber::LinkJob) and its link; "" when both are free.
+std::string SwapRefusal(const classComm& primary, const classComm& secondary);
+
+// The operator's swap of PrimaryComm and SecondaryComm. While a window has a job under way
+// over either link, the swap is refused with a message that names the job, and nothing
+// changes: the job ends with the modem it began with. Otherwise the settings are exchanged
+// and afterSwap runs (the main window refreshes its port panel and lets the active window
+// re-check its link). Returns whether the swap was made.
+inline constexpr const char* SwapRefusedTitle = "Swap Comm Ports";
+bool SwapCommPorts(const std::function<void()>& afterSwap = {});
 
 // A window whose activation re-checks the link it works on (the modem and port windows):
 // after a swap the main window runs Form_Activate again on the active child when it is one.

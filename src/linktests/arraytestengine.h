@@ -89,6 +89,11 @@ public:
     // ---- Link callbacks -----------------------------------------------------------------------
     void TxComplete() override;
     void TxCtsTimeout() override { StopArrayTest(); }
+    // A test from its start to its stop is the job.
+    std::string LinkJob() const override { return running ? Caption : std::string(); }
+
+    // The window's caption, and the name of the test as a job on the link.
+    static constexpr const char* Caption = "Array Test";
 
     // ---- State ----------------------------------------------------------------------------------
     bool running = false;

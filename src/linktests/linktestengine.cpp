@@ -154,6 +154,19 @@ void LinkTestEngine::UpdateParms(bool parmsWereFound, bool /*typeMismatch*/)
     FinishStep();
 }
 
+std::string LinkTestEngine::LinkJob() const
+{
+    switch (testState) {
+    case LinkTestState::Idle:
+    case LinkTestState::ReadingParms:
+    case LinkTestState::ParmsRead:
+    case LinkTestState::NoDsr:
+        return {};
+    default:
+        return Caption;
+    }
+}
+
 void LinkTestEngine::SendTestModeParms()
 {
     timerResponse.stop();

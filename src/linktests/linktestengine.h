@@ -80,6 +80,9 @@ public:
     static constexpr const char* NoModemMessage =
         "Make sure Modem is Connected to Serial Cable and Power is Applied!";
 
+    // The window's caption, and the name of the test as a job on the link.
+    static constexpr const char* Caption = "Offline Link Test";
+
     explicit LinkTestEngine(LinkTestHost& host);
     ~LinkTestEngine() override;
 
@@ -118,6 +121,9 @@ public:
     // ---- Events --------------------------------------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
+    // A test under way is the job, from its first block to the reset after its end; reading
+    // the local unit's parameters is the read service's, and waiting for a modem is none.
+    std::string LinkJob() const override;
     void timerResponse_Timer();
     void timerTestTx_Timer();
 

@@ -182,6 +182,15 @@ public:
     void RxDecodedData(std::int16_t& rxOpCode, std::int16_t& rxLength, RxDataArray& rxData) override;
     void RxCtsChange(bool& ctsFlag) override;
     void TxCtsTimeout() override { StopRun(true); }
+    // A run, from its start to its stop (paused included: it resumes on the links it began
+    // on), is the job.
+    std::string LinkJob() const override
+    {
+        return controls.running || testState != PacketTestState::Idle ? Caption : std::string();
+    }
+
+    // The window's caption, and the name of the run as a job on the links.
+    static constexpr const char* Caption = "Packet Test";
 
     // ---- State -----------------------------------------------------------------------------
     PacketTestControls controls;

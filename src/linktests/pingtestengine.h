@@ -125,6 +125,11 @@ public:
     // ---- Link callbacks -------------------------------------------------------------------------
     void RxIcmpData(std::string& rxStr, std::string tmpPeerAddrStr, std::int16_t tmpPeerPort) override;
     void IcmpLastError(std::int16_t& errCode, std::string& errStr) override;
+    // A run, from its start to its stop (paused included), is the job.
+    std::string LinkJob() const override
+    {
+        return testState != PingTestState::Idle ? labels.caption : std::string();
+    }
 
     // ---- State -----------------------------------------------------------------------------------
     PingTestState testState = PingTestState::Idle;

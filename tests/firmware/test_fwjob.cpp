@@ -5,6 +5,7 @@
 
 #include "fake_serial.h"
 
+#include "link/swapports.h"
 #include "platform/widgetbusypointer.h"
 
 #include <QApplication>
@@ -283,11 +284,18 @@ TEST_F(ProgFlashTest, EraseJobErasesAndGivesUpAfterThreeResends)
 
 TEST_F(ProgFlashTest, BootVersionJobShowsTheVersionAndCanRunAgain)
 {
+    // From its start to its end the job holds the links: a port swap is refused, naming it.
+    const auto swapRefusal = [] {
+        return ComGen::SwapRefusal(ComGen::PrimaryComm(), ComGen::SecondaryComm());
+    };
     ProgFlashCommands::Run(ProgFlashCommand::ReadBootCodeVersion);
+    EXPECT_EQ(swapRefusal(), "");
     Window().buttonOK_Click();
+    EXPECT_NE(swapRefusal().find("\"Program Flash\""), std::string::npos) << swapRefusal();
     PowerCycle();
     Window().timerResponse_Timer();
     ASSERT_TRUE(UntilState(FlashJobState::Idle));
+    EXPECT_EQ(swapRefusal(), "");
     EXPECT_EQ(Window().ProgramText(), "Bootloader V2.10.05 Jun 12 2003");
     EXPECT_EQ(Window().BootInfoText(), "Bootloader V2.10.05 Jun 12 2003");
     EXPECT_TRUE(Window().buttonOK->isEnabled());

@@ -131,4 +131,60 @@ TEST(SwapCommPorts, SwapsTheTwoLinkObjectsThenRunsTheFollowUp)
     EXPECT_EQ(seen, "2/1");
 }
 
+// A window with a job on either link, in a data list or a line-event list: the swap is
+// refused with a message naming the job and its link, and nothing moves; once the job has
+// ended the same swap is made.
+TEST(SwapCommPorts, AJobOnEitherLinkRefusesTheSwapUntilItEnds)
+{
+    struct Release {
+        ~Release() { ComGen::ReleaseCommObjects(); }
+    } release;
+    class JobWindow final : public CommSubscriber {
+    public:
+        std::string LinkJob() const override { return job; }
+        std::string job;
+    };
+    struct Case {
+        bool onSecondary;
+        bool lineEventsOnly;
+        const char* linkName;
+    };
+    for (const Case& c : {Case{false, false, "Primary"}, Case{true, false, "Secondary"},
+                          Case{true, true, "Secondary"}}) {
+        SCOPED_TRACE(c.linkName + std::string(c.lineEventsOnly ? " line events" : " data"));
+        ScriptedResponder boxes;
+        classComm& primary = ComGen::PrimaryComm();
+        classComm& secondary = ComGen::SecondaryComm();
+        primary.InitCommCtrl(std::make_unique<FakeSerialControl>(), 0, 1, nullptr);
+        secondary.InitCommCtrl(std::make_unique<FakeSerialControl>(), 1, 2, nullptr);
+        classComm& link = c.onSecondary ? secondary : primary;
+        JobWindow window;
+        ASSERT_TRUE(c.lineEventsOnly ? link.RegisterForDsrChange(&window, false)
+                                     : link.RegisterForQspData(&window, false));
+        window.job = "Read Parameters";
+        bool followedUp = false;
+
+        EXPECT_FALSE(ComGen::SwapCommPorts([&] { followedUp = true; }));
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        const ScriptedResponder::Box& box = boxes.Boxes().front();
+        EXPECT_EQ(box.text, "The Comm Ports cannot be swapped while \"Read Parameters\" is running "
+                            "on the " + std::string(c.linkName) +
+                                " Comm Port.\r\nSwap them when it has finished.");
+        EXPECT_EQ(box.title, "Swap Comm Ports");
+        EXPECT_EQ(box.icon, Platform::MsgIcon::Exclamation);
+        EXPECT_FALSE(followedUp);
+        EXPECT_EQ(primary.portNumber, 1);
+        EXPECT_EQ(secondary.portNumber, 2);
+
+        window.job.clear();
+        EXPECT_TRUE(ComGen::SwapCommPorts([&] { followedUp = true; }));
+        EXPECT_TRUE(followedUp);
+        EXPECT_EQ(primary.portNumber, 2);
+        EXPECT_EQ(secondary.portNumber, 1);
+        EXPECT_EQ(boxes.Boxes().size(), 1U);
+        link.DeRegisterForAll(&window);
+        ComGen::ReleaseCommObjects();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "linktests_util.h"
 
 #include "foundation/modes.h"
+#include "link/swapports.h"
 
 #include <optional>
 #include <vector>
@@ -271,6 +272,25 @@ TEST_F(LinkTestEngineTest, PauseDuringTheReportCountsItWithoutTheRemoteFiguresTh
     EXPECT_EQ(engine.testState, LinkTestState::Idle);
     EXPECT_EQ(engine.blocksRxed, 1);
     EXPECT_EQ(SentBlocks().size(), 1u);
+}
+
+// A test under way is a job on the Primary link: a port swap is refused, naming it, until
+// the test has ended; a test that is set up but not started holds nothing.
+TEST_F(LinkTestEngineTest, ATestUnderWayHoldsTheLinksAgainstASwapUntilItEnds)
+{
+    const auto refusal = [] { return ComGen::SwapRefusal(ComGen::PrimaryComm(), ComGen::SecondaryComm()); };
+    BringToIdle();
+    EXPECT_EQ(refusal(), "");
+    engine.StartTest();
+    EXPECT_NE(refusal().find("\"Offline Link Test\" is running on the Primary"), std::string::npos)
+        << refusal();
+    Deliver(Entry(-1, QspAck));
+    engine.StopTest();
+    EXPECT_NE(refusal(), "");
+    Deliver(Entry(12, QspFuncOnlineReport, Report12of15));
+    Deliver(Entry(12, QspFuncText, ListReply));
+    ASSERT_EQ(engine.testState, LinkTestState::Idle);
+    EXPECT_EQ(refusal(), "");
 }
 
 TEST_F(LinkTestEngineTest, EngineeringModeCountsTheRemoteFiguresItself)

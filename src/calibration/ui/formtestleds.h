@@ -88,6 +88,8 @@ public:
 
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
+    // A command outstanding is the job: the window sends one LED code at a time.
+    std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
 
     // The selected colour of a pair (Yellow when none is selected) and the code they make.
     Calibration::LedColour GetSelectedColour(int pair) const;

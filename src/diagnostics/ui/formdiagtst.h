@@ -96,6 +96,12 @@ public:
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     void TxComplete() override;
+    // The simulation, from Start to Stop, answers and sends over the link it was started on:
+    // it is the job.
+    std::string LinkJob() const override
+    {
+        return sim.simMode != Diagnostics::SimStopped ? CaptionText() : std::string();
+    }
 
     // ---- What the responder uses (Diagnostics::DiagSimHost) ---------------------------
     bool SecondaryLinkSelected() const override;

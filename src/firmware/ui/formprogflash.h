@@ -168,6 +168,12 @@ public:
     void RxRawData(std::string& rxStr) override;
     void RxDsrChange(bool& dsrFlag) override;
     void RxQspData(std::int16_t rxQspIndex) override;
+    // The whole run is the job, from the first read through the bootloader, the restart and
+    // the parameter jobs to the verify read: its parts must all reach the one modem.
+    std::string LinkJob() const override
+    {
+        return vars_.jobState != FlashJobState::Idle ? CaptionText() : std::string();
+    }
 
     // Call-backs of the parameter reader and of the parameter job dialog.
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;

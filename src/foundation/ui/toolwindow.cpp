@@ -228,6 +228,11 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
         Guarded("Form_Activate", [&] { tool->Form_Activate(); });
 }
 
+std::string ToolWindow::CaptionText() const
+{
+    return windowTitle().toLatin1().toStdString();
+}
+
 std::int16_t ToolWindow::PixelsToTwips(int pixels)
 {
     const long long twips = static_cast<long long>(pixels) * TwipsPerPixel;

@@ -74,6 +74,9 @@ public:
     // True when the MDI area's current sub-window holds this window.
     bool IsActiveChild() const;
 
+    // The window's caption as the program's text (one byte a character).
+    std::string CaptionText() const;
+
     // The sub-window while loaded (nullptr otherwise).
     QMdiSubWindow* SubWindow() const { return subWindow_; }
 

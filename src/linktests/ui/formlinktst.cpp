@@ -26,7 +26,7 @@ using namespace LinkTestWindows;
 formLinkTst::formLinkTst()
 {
     setObjectName("formLinkTst");
-    setWindowTitle("Offline Link Test");
+    setWindowTitle(LinkTestEngine::Caption);
     linkTestFile = LinkTests::DefaultReportPath("LinkTst.txt");
 
     frameRadioModemSource = new QGroupBox("Remote Select:", this);

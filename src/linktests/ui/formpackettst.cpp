@@ -57,7 +57,7 @@ void SetLabel(QLabel& label, const std::string& text)
 formPacketTst::formPacketTst()
 {
     setObjectName("formPacketTst");
-    setWindowTitle("Packet Test");
+    setWindowTitle(PacketTestEngine::Caption);
 
     textNumOfPackets = MakeCountField(*this, "textNumOfPackets");
     comboNumDataBytes = new QComboBox(this);

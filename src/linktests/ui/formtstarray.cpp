@@ -25,7 +25,7 @@ using namespace LinkTestWindows;
 formTstArray::formTstArray()
 {
     setObjectName("formTstArray");
-    setWindowTitle("Array Test");
+    setWindowTitle(ArrayTestEngine::Caption);
 
     comboArrayType = new QComboBox(this);
     comboArrayType->setObjectName("comboArrayType");

@@ -71,6 +71,9 @@ public:
     // Starting always runs the full interval anew.
     void StartTimer();
     bool TimerRunning() const;
+    // A command of the window is outstanding: the response timer runs from its send until
+    // its reply, or its last time-out, has been handled.
+    bool CommandOutstanding() const { return TimerRunning(); }
     // Whether a time-out may be handled now: the window is the main window's active child,
     // no link callback of it is under way (a box it shows while it handles a reply: the
     // replies that arrive meanwhile wait for it, so nothing has timed out) and, where the

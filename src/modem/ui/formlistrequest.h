@@ -49,6 +49,8 @@ public:
     void timerResponse_Timer();
 
     void RxQspData(std::int16_t rxQspIndex) override;
+    // Every step, from the first command to the last reply, is the job.
+    std::string LinkJob() const override { return rule.cmdStep != StepIdle ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 
     // Shows the counters in labelRead.

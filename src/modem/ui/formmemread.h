@@ -70,6 +70,8 @@ public:
     void textAddress_Change();
 
     void RxQspData(std::int16_t rxQspIndex) override;
+    // Every step, from the first command to the last reply, is the job.
+    std::string LinkJob() const override { return rule.cmdStep != StepIdle ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     void RxDecodedData(std::int16_t& rxOpCode, std::int16_t& rxLength,
                        RxDataArray& rxData) override;

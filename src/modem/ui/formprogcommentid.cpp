@@ -477,3 +477,19 @@ void formProgCommentID::textShortID_DragDrop(QWidget* source)
 {
     DragCopy::DropText(textShortID, source);
 }
+
+std::string formProgCommentID::LinkJob() const
+{
+    switch (rule.cmdStep) {
+    case StepShortIdSent:
+    case StepShortIdSave:
+    case StepCommentSent:
+    case StepCommentSave:
+    case StepResetSent:
+    case StepWaitingRestart:
+    case StepWaitingEnq:
+        return CaptionText();
+    default:
+        return {};
+    }
+}

@@ -93,6 +93,10 @@ public:
 
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
+    // Programming the short ID or the comment, with their saves, and the reset after them.
+    // The parameter read is the read service's job; shown parameters and a modem away are
+    // no job (an activation after a port change reads the modem again).
+    std::string LinkJob() const override;
     void RxDsrChange(bool& dsrFlag) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 

@@ -63,6 +63,8 @@ public:
 
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
+    // Every step, from the first command to the last reply, is the job.
+    std::string LinkJob() const override { return rule.cmdStep != StepIdle ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 
     // The banner request to the window's unit.

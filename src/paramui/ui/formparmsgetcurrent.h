@@ -84,6 +84,8 @@ public:
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    // The read, from its first command to its last reply, is the job.
+    std::string LinkJob() const override { return state() != 0 ? CaptionText() : std::string(); }
 
     void StartRead();
 

@@ -163,6 +163,8 @@ public:
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    // Every step from the read's first command to the reset's last reply is the job.
+    std::string LinkJob() const override { return state() != StateIdle ? Caption() : std::string(); }
 
     // Steps of a job (private in spirit; tests drive them through the handlers).
     void ValidateBeforeProgram();

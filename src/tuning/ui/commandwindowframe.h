@@ -108,6 +108,11 @@ public:
 
     // ---- Link callbacks -----------------------------------------------------------------
     void RxDsrChange(bool& dsrFlag) override;
+    // A command outstanding is the job, the resends and the waits the response timer counts
+    // (a reset's restart) included. The window's own read is the read service's job; between
+    // commands the window re-checks its link at every activation and reads a modem on
+    // another port anew.
+    std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 
     // ---- The read-current-parameters service's call back -------------------------------
