@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(CableMoves, ProdTestMovedCable,
                          });
 
 // What the power calibration opened by F8 is doing when the operator closes the console.
-enum class CalibrationAt { Keyed, PowerStepUnderWay, Measuring };
+enum class CalibrationAt { Keyed, KeyingUnanswered, PowerStepUnderWay, Measuring };
 
 class ProdTestClosedDuringCalibration : public ProdTestTest,
                                         public ::testing::WithParamInterface<CalibrationAt> {};
@@ -431,12 +431,22 @@ TEST_P(ProdTestClosedDuringCalibration, NoKeyingAfterTheResetUntilTheOperatorSta
     DetachTimers(cal);
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return cal.parmsTaken && cal.stepState == PwrStepIdle && !cal.pendingTuneDeck; }));
-    cal.buttonOK_Click();
-    ASSERT_TRUE(Pump([&] { return cal.stepState == PwrStepIdle; }));
-    ASSERT_EQ(sim.Commands().back(), "TXON 5");
+    if (GetParam() == CalibrationAt::KeyingUnanswered) {
+        // "TXON 5" goes out and its answer never comes.
+        sim.SetSilent(true);
+        cal.buttonOK_Click();
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back() == "TXON 5"; }));
+        sim.SetSilent(false);
+        ASSERT_EQ(cal.stepState, PwrStepTxOn);
+    } else {
+        cal.buttonOK_Click();
+        ASSERT_TRUE(Pump([&] { return cal.stepState == PwrStepIdle; }));
+        ASSERT_EQ(sim.Commands().back(), "TXON 5");
+    }
 
     switch (GetParam()) {
     case CalibrationAt::Keyed:
+    case CalibrationAt::KeyingUnanswered:
         break;
     case CalibrationAt::PowerStepUnderWay:
         // The deck load that keys again when it ends is still under way.
@@ -450,10 +460,14 @@ TEST_P(ProdTestClosedDuringCalibration, NoKeyingAfterTheResetUntilTheOperatorSta
         break;
     }
 
-    // The operator goes to the console and its close box ends the test: the transmitter goes
-    // off with the station reset.
-    prod.SetFocusToWindow();
-    ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
+    // The console's close box ends the test: the transmitter goes off with the station reset.
+    // The operator goes to the console first, which enters test mode again (its answers end
+    // the calibration's step too); unless the calibration's keying is still unanswered, when
+    // the console is closed from where it stands.
+    if (GetParam() != CalibrationAt::KeyingUnanswered) {
+        prod.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
+    }
     EXPECT_FALSE(prod.Unload(ToolWindow::UnloadMode::ControlMenu));
     ASSERT_TRUE(Pump([&] { return !prod.loaded; }));
     const std::size_t reset = IndexOf("XSTATIONRESET 00");
@@ -483,12 +497,14 @@ TEST_P(ProdTestClosedDuringCalibration, NoKeyingAfterTheResetUntilTheOperatorSta
 }
 
 INSTANTIATE_TEST_SUITE_P(CalibrationSteps, ProdTestClosedDuringCalibration,
-                         ::testing::Values(CalibrationAt::Keyed, CalibrationAt::PowerStepUnderWay,
-                                           CalibrationAt::Measuring),
+                         ::testing::Values(CalibrationAt::Keyed, CalibrationAt::KeyingUnanswered,
+                                           CalibrationAt::PowerStepUnderWay, CalibrationAt::Measuring),
                          [](const ::testing::TestParamInfo<CalibrationAt>& info) {
                              switch (info.param) {
                              case CalibrationAt::Keyed:
                                  return std::string("Keyed");
+                             case CalibrationAt::KeyingUnanswered:
+                                 return std::string("KeyingUnanswered");
                              case CalibrationAt::PowerStepUnderWay:
                                  return std::string("PowerStepUnderWay");
                              case CalibrationAt::Measuring:
