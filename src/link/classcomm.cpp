@@ -216,6 +216,7 @@ void classComm::InitCommCtrl(std::unique_ptr<Platform::SerialControl> newCommCtr
         QObject::connect(newTimerCtrl, &QTimer::timeout, eventContext.get(),
                          [this] { timerCtrl_Timer(); });
     commCtrl = std::move(newCommCtrl);
+    openedPortNumber = 0;
     if (commCtrl) {
         commCtrl->SetEventHandler([this] { commCtrl_OnComm(); });
         commCtrl->SetInBufferSize(16384);

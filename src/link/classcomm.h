@@ -466,6 +466,14 @@ private:
     void TimerTick();
     void ReadAndProcessInput();
     void SerialDeviceLost(const std::string& reason);
+    // Calls LinkDeviceChanged on every window of every list, once each; false when a window's
+    // callback ended this link.
+    bool TellDeviceChanged(bool present);
+    // TellDeviceChanged(true) from the event loop.
+    void PostDeviceBack();
+    // A serial port was opened: after a lost device, or on a port other than the one opened
+    // before, the unit there may be another one (PostDeviceBack).
+    void NoteSerialPortOpened();
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
     // Calls every window of the list (SubscriberList::Deliver); false when a window's
@@ -573,6 +581,11 @@ private:
     // the link is opened or closed again.
     bool serialDeviceLost = false;
     std::string serialDeviceLostReason;
+    // The serial port this link opened last (0 before its first opening on this control), and
+    // whether the windows that held the link through a lost device are owed word of its
+    // return (until the link opens again, or closes).
+    std::int16_t openedPortNumber = 0;
+    bool deviceBackOwed = false;
 
     // Transmit state
     std::string pendingTxText;

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -168,7 +169,16 @@ bool classComm::OpenCommPort(bool doIpPreparation)
     dcdState = commCtrl->CDHolding().value_or(false);
     dsrState = commCtrl->DSRHolding().value_or(false);
     txWindowSize = GetTxWindowSize();
+    NoteSerialPortOpened();
     return true;
+}
+
+void classComm::NoteSerialPortOpened()
+{
+    const bool otherPort = openedPortNumber != 0 && openedPortNumber != portNumber;
+    openedPortNumber = portNumber;
+    if (std::exchange(deviceBackOwed, false) || otherPort)
+        PostDeviceBack();
 }
 
 bool classComm::ReopenAfterLoss()
@@ -209,6 +219,8 @@ void classComm::CloseCommPort()
     ClearTransmitState();
     serialDeviceLost = false;
     serialDeviceLostReason.clear();
+    // A closed link owes no word of a return: whoever opens it again reads the unit there.
+    deviceBackOwed = false;
     if (LinkKind() != CommLinkKind::Serial) {
         // A serial port left open before the routing changed is closed as well.
         if (commCtrl && commCtrl->PortOpen()) {

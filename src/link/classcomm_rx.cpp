@@ -6,6 +6,10 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 void ShowComPortMessage(const std::string& text)
@@ -290,6 +294,44 @@ void classComm::SerialDeviceLost(const std::string& reason)
     dsrState = false;
     serialDeviceLost = true;
     serialDeviceLostReason = reason.empty() ? std::string("The serial device was lost") : reason;
+    // Whatever comes back at the path may be another unit.
+    deviceBackOwed = true;
+    TellDeviceChanged(false);
+}
+
+bool classComm::TellDeviceChanged(bool present)
+{
+    // A window on several lists is called once.
+    auto told = std::make_shared<std::vector<const CommSubscriber*>>();
+    for (SubscriberList& list : lists) {
+        const bool alive = Deliver(list, [told, present](CommSubscriber& window) {
+            if (std::find(told->begin(), told->end(), &window) != told->end())
+                return;
+            told->push_back(&window);
+            window.LinkDeviceChanged(present);
+        });
+        if (!alive)
+            return false; // a window ended this link
+    }
+    return true;
+}
+
+// The link was opened on a device that may hold another unit. The windows hear it from the
+// event loop: the opening often happens inside a window's own send or line query, whose step
+// would otherwise go on over what the call changed.
+void classComm::PostDeviceBack()
+{
+    QMetaObject::invokeMethod(
+        rxStepContext.get(),
+        [this] {
+            if (repaintRounds > 0) {
+                heldWork.emplace_back([this] { TellDeviceChanged(true); });
+                return;
+            }
+            HeldWorkScope scope(*this);
+            TellDeviceChanged(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void classComm::commCtrl_OnComm() noexcept

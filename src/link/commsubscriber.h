@@ -53,6 +53,12 @@ public:
     virtual void RxDsrChange(bool& /*dsrFlag*/) {}
     // CTS did not come in time after RTS was raised.
     virtual void TxCtsTimeout() {}
+    // The unit at the far end of the link may now be another one, with no line change to
+    // tell it: the serial device went away (present false), or the link was opened again
+    // after such a loss or on another serial port (present true). Every window of any of
+    // the link's lists is called once. The call with present true comes from the event loop,
+    // after whatever opened the link (a window's own send) has returned.
+    virtual void LinkDeviceChanged(bool /*present*/) {}
     // A transmission has left the link.
     virtual void TxComplete() {}
 

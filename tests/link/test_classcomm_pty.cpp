@@ -8,6 +8,7 @@
 
 #include "platform/profile.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -382,6 +383,61 @@ TEST_F(PtyDevice, LostDeviceIsClosedReportedOnceAndOpenedAfreshAtTheSamePath)
     EXPECT_EQ(sim->Commands(), std::vector<std::string>{""});
     link.DeRegisterForAll(&job);
     EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
+
+// A window that keeps what the link told it about the device behind it, and whether a send
+// of its own was under way then.
+class DeviceWatcher : public CommSubscriber {
+public:
+    std::vector<std::string> heard;
+    bool sending = false;
+
+    void LinkDeviceChanged(bool present) override
+    {
+        heard.push_back(std::string(present ? "back" : "lost") + (sending ? " in send" : ""));
+    }
+};
+
+TEST_F(PtyDevice, WindowsHearOnceOfALostDeviceItsReturnAndAnotherPort)
+{
+    DeviceWatcher window;
+    ASSERT_TRUE(link.RegisterForQspData(&window, false));
+    ASSERT_TRUE(link.RegisterForDsrChange(&window, false));
+    link.OverrideQspSettings();
+    const std::string request = link.MessQsp("", 0, QspFuncText, 0);
+    const auto send = [&] {
+        window.sending = true;
+        const std::int32_t sent = link.SendString(request, TxModeQsp);
+        window.sending = false;
+        return sent;
+    };
+
+    Unplug();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !link.GetCommPortOpen(); }));
+    EXPECT_EQ(window.heard, std::vector<std::string>{"lost"});
+
+    // The window's own send opens the device that came back; the window hears of it after
+    // the send has returned.
+    Plug();
+    EXPECT_EQ(send(), static_cast<std::int32_t>(request.size()));
+    EXPECT_EQ(window.heard, std::vector<std::string>{"lost"});
+    ASSERT_TRUE(PumpEventsUntil([&] { return window.heard.size() == 2; }));
+    EXPECT_EQ(window.heard, (std::vector<std::string>{"lost", "back"}));
+
+    // Opened again on the same port: the same device. On another port: another one.
+    link.CloseCommPort();
+    ASSERT_TRUE(link.OpenCommPort(false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.heard.size(), 2U);
+    PtyPair second;
+    ASSERT_TRUE(second.PublishAsPort(ini, 2));
+    link.CloseCommPort();
+    link.portNumber = 2;
+    ASSERT_TRUE(link.OpenCommPort(false));
+    ASSERT_TRUE(PumpEventsUntil([&] { return window.heard.size() == 3; }));
+    EXPECT_EQ(window.heard.back(), "back");
+    link.DeRegisterForAll(&window);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 } // namespace

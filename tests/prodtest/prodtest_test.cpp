@@ -3,9 +3,13 @@
 // the saving of the tune settings, and its DDE pair command.
 #include "prodtest_fixture.h"
 
+#include "calibration/ui/formprogpwr.h"
 #include "calibration/ui/formrxgain.h"
 #include "foundation/ui/keys.h"
+#include "link/swapports.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "platform/profile.h"
+#include "platform/serialcontrol.h"
 #include "prodtest/ui/formdacvals.h"
 #include "prodtest/ui/formprodtest.h"
 
@@ -13,6 +17,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 
 using namespace TestConsole;
 using Strings = std::vector<std::string>;
@@ -298,6 +308,259 @@ INSTANTIATE_TEST_SUITE_P(NewUnits, ProdTestUnreadUnit,
                          ::testing::Values(NewUnit::ReadAgain, NewUnit::CableBack),
                          [](const ::testing::TestParamInfo<NewUnit>& info) {
                              return std::string(info.param == NewUnit::ReadAgain ? "ReadAgain" : "CableBack");
+                         });
+
+// The cable moves from the unit tested to another one, with no DSR change to tell it: the
+// serial device goes away and another unit appears at the same path, or the Primary link
+// changes to the port where the other unit is.
+enum class CableMove { NewUnitOnPath, OtherPort };
+
+class ProdTestMovedCable : public ProdTestTest, public ::testing::WithParamInterface<CableMove> {
+protected:
+    // A unit behind a device path of its own, so that it can go away and another come there.
+    struct PluggedUnit {
+        std::string path;
+        std::unique_ptr<PtyPair> device;
+        std::unique_ptr<SimModem> modem;
+    };
+
+    void SetUp() override
+    {
+        ProdTestTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Plug(unitA, Path("com1-device"), unit));
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com1", unitA.path, ini));
+        classComm& link = ComGen::PrimaryComm();
+        link.CloseCommPort();
+        ASSERT_TRUE(link.OpenCommPort(true));
+        other = UnitImage();
+        other.Dev0.TxTimeout = 45;
+        other.Tune.PwrAdj = {101, 111, 121};
+    }
+
+    void TearDown() override
+    {
+        ProdTestTest::TearDown();
+        Unplug(unitA);
+        Unplug(unitB);
+    }
+
+    void Plug(PluggedUnit& u, const std::string& path, const ModemParmImage& image)
+    {
+        u.path = path;
+        u.device = std::make_unique<PtyPair>();
+        ASSERT_TRUE(u.device->Ok());
+        std::remove(path.c_str());
+        ASSERT_EQ(::symlink(u.device->SlavePath().c_str(), path.c_str()), 0);
+        u.modem = std::make_unique<SimModem>(*u.device);
+        SimModemImage::LoadDeviceLists(*u.modem, image);
+        u.modem->SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        // The parameter format this program writes.
+        u.modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                                  "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+
+    // The path goes with the device: pseudo-terminal numbers are shared by every process, and
+    // a path left leading to a closed one could lead to another process's terminal.
+    static void Unplug(PluggedUnit& u)
+    {
+        if (!u.path.empty())
+            std::remove(u.path.c_str());
+        u.modem.reset();
+        u.device.reset();
+    }
+
+    // Shows the console on the unit and lets it read the unit and enter test mode.
+    bool OpenInTestModeOn(SimModem& modem)
+    {
+        DetachTimers(prod);
+        prod.Show();
+        if (!RunParameterRead())
+            return false;
+        return Pump([&] {
+            const auto& commands = modem.Commands();
+            return std::any_of(commands.begin(), commands.end(),
+                               [](const std::string& c) { return Head(c) == "TJDECK00SET 01:"; }) &&
+                   prod.testState == StateIdle;
+        });
+    }
+
+    // F10, refused: the box says why and nothing is written.
+    void ExpectF10Refused()
+    {
+        boxes.Clear();
+        const ModemParmImage transfer = TransferParms;
+        int key = KeyCodes::KeyF10;
+        prod.Form_KeyDown(key, 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+        EXPECT_EQ(TransferParms, transfer);
+        boxes.Clear();
+    }
+
+    static int TxTimeoutHeld(SimModem& modem)
+    {
+        const auto& dev0 = modem.DeviceList(0);
+        const auto pair = std::find_if(dev0.begin(), dev0.end(), [](const auto& p) { return p.first == 31; });
+        return pair == dev0.end() ? -1 : pair->second;
+    }
+
+    PluggedUnit unitA;
+    PluggedUnit unitB;
+    ModemParmImage other;
+};
+
+TEST_P(ProdTestMovedCable, F10RefusesUntilTheOtherUnitIsReadAndThenWritesItsOwnSet)
+{
+    ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
+    classComm& link = ComGen::PrimaryComm();
+    if (GetParam() == CableMove::NewUnitOnPath) {
+        Unplug(unitA);
+        ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+        // The set held is the unplugged unit's.
+        ASSERT_NO_FATAL_FAILURE(ExpectF10Refused());
+        ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com1-device"), other));
+        // The console's poll opens the link again, on the unit now at the path.
+        prod.timerDiagnostics_Timer();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com2-device"), other));
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", unitB.path, ini));
+        ComGen::SecondaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 1, 2, nullptr);
+        ComGen::SwapCommPorts();
+        ASSERT_EQ(link.portNumber, 2);
+    }
+    // The console waits for the unit there as for a cable that comes back.
+    ASSERT_TRUE(Pump([&] { return prod.testState == StateModemBack; }));
+    ASSERT_TRUE(link.GetCommPortOpen());
+    ASSERT_NO_FATAL_FAILURE(ExpectF10Refused());
+    for (const std::string& command : unitB.modem->Commands())
+        EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+
+    // A few ticks for the unit to start, then the console reads it and tests it.
+    for (int tick = 0; tick <= 5; ++tick)
+        prod.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(prod.modemParms.Dev0.TxTimeout, 45);
+    EXPECT_EQ(prod.radioParms.PwrAdj, (std::array<std::int16_t, 3>{101, 111, 121}));
+
+    // F10 now writes that unit's own set into it.
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    int key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    EXPECT_EQ(TransferParms.Dev0.TxTimeout, 45);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(unitB.modem->ResetsDone(), 1);
+    EXPECT_EQ(TxTimeoutHeld(*unitB.modem), 45);
+}
+
+INSTANTIATE_TEST_SUITE_P(CableMoves, ProdTestMovedCable,
+                         ::testing::Values(CableMove::NewUnitOnPath, CableMove::OtherPort),
+                         [](const ::testing::TestParamInfo<CableMove>& info) {
+                             return std::string(info.param == CableMove::NewUnitOnPath ? "NewUnitOnPath"
+                                                                                       : "OtherPort");
+                         });
+
+// What the power calibration opened by F8 is doing when the operator closes the console.
+enum class CalibrationAt { Keyed, KeyingUnanswered, PowerStepUnderWay, Measuring };
+
+class ProdTestClosedDuringCalibration : public ProdTestTest,
+                                        public ::testing::WithParamInterface<CalibrationAt> {};
+
+TEST_P(ProdTestClosedDuringCalibration, NoKeyingAfterTheResetUntilTheOperatorStartsAgain)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    LoadDeckTable(unit);
+    int key = KeyCodes::KeyF1 + 7; // F8
+    prod.Form_KeyDown(key, 0);
+    ASSERT_EQ(key, 0);
+    formProgPwr& cal = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(cal.loaded);
+    DetachTimers(cal);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return cal.parmsTaken && cal.stepState == PwrStepIdle && !cal.pendingTuneDeck; }));
+    if (GetParam() == CalibrationAt::KeyingUnanswered) {
+        // "TXON 5" goes out and its answer never comes.
+        sim.SetSilent(true);
+        cal.buttonOK_Click();
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back() == "TXON 5"; }));
+        sim.SetSilent(false);
+        ASSERT_EQ(cal.stepState, PwrStepTxOn);
+    } else {
+        cal.buttonOK_Click();
+        ASSERT_TRUE(Pump([&] { return cal.stepState == PwrStepIdle; }));
+        ASSERT_EQ(sim.Commands().back(), "TXON 5");
+    }
+
+    switch (GetParam()) {
+    case CalibrationAt::Keyed:
+    case CalibrationAt::KeyingUnanswered:
+        break;
+    case CalibrationAt::PowerStepUnderWay:
+        // The deck load that keys again when it ends is still under way.
+        key = KeyCodes::KeyPageUp;
+        cal.Form_KeyDown(key, 0);
+        ASSERT_EQ(cal.stepState, PwrStepDeckTxOff);
+        break;
+    case CalibrationAt::Measuring:
+        cal.buttonOK_Click();
+        ASSERT_FALSE(cal.buttonOK->isEnabled());
+        break;
+    }
+
+    // The console's close box ends the test: the transmitter goes off with the station reset.
+    // The operator goes to the console first, which enters test mode again (its answers end
+    // the calibration's step too); unless the calibration's keying is still unanswered, when
+    // the console is closed from where it stands.
+    if (GetParam() != CalibrationAt::KeyingUnanswered) {
+        prod.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
+    }
+    EXPECT_FALSE(prod.Unload(ToolWindow::UnloadMode::ControlMenu));
+    ASSERT_TRUE(Pump([&] { return !prod.loaded; }));
+    const std::size_t reset = IndexOf("XSTATIONRESET 00");
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_EQ(sim.ResetsDone(), 1);
+
+    // The calibration stays open and, ticking on, keys nothing.
+    ASSERT_TRUE(cal.loaded);
+    ASSERT_TRUE(Pump([&] { return cal.IsActiveChild(); }));
+    for (int tick = 0; tick < 6; ++tick) {
+        cal.timerResponse_Timer();
+        cal.timerDiagnostics_Timer();
+        Pump([&] { return cal.stepState == PwrStepIdle && !cal.pendingTuneDeck; }, 1000);
+    }
+    const auto after = CommandsFrom(reset);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "TXON 5"), 0);
+    EXPECT_FALSE(cal.txOn);
+    EXPECT_TRUE(cal.buttonOK->isEnabled());
+    EXPECT_EQ(cal.labelLevel->text().toStdString(), "Hit OK to Start Tx'ing");
+
+    // The operator starts it again.
+    ASSERT_TRUE(Pump([&] { return cal.stepState == PwrStepIdle && !cal.pendingTuneDeck; }));
+    cal.buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return cal.stepState == PwrStepIdle; }));
+    EXPECT_EQ(sim.Commands().back(), "TXON 5");
+    EXPECT_TRUE(cal.txOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(CalibrationSteps, ProdTestClosedDuringCalibration,
+                         ::testing::Values(CalibrationAt::Keyed, CalibrationAt::KeyingUnanswered,
+                                           CalibrationAt::PowerStepUnderWay, CalibrationAt::Measuring),
+                         [](const ::testing::TestParamInfo<CalibrationAt>& info) {
+                             switch (info.param) {
+                             case CalibrationAt::Keyed:
+                                 return std::string("Keyed");
+                             case CalibrationAt::KeyingUnanswered:
+                                 return std::string("KeyingUnanswered");
+                             case CalibrationAt::PowerStepUnderWay:
+                                 return std::string("PowerStepUnderWay");
+                             case CalibrationAt::Measuring:
+                                 break;
+                             }
+                             return std::string("Measuring");
                          });
 
 TEST_F(ProdTestTest, DdePairCommandSelectsThePairOrLeavesIt)

@@ -44,6 +44,12 @@ public:
     // built from the modem's parameters).
     void SendTuneDeck();
 
+    // The test console that opened this window ends its test: it switches the transmitter off
+    // and resets the unit. A window that keys the transmitter keys nothing more (no deferred
+    // or repeated keying, no keying after a deck load) until the operator starts it again;
+    // the window stays open with what it has measured.
+    virtual void StopKeying() {}
+
 protected:
     struct DeckSteps {
         std::int32_t block0; // "TJDECK00SET 00:"

@@ -50,29 +50,33 @@ void OpenTempComp() { ShowOrFocus<formTempComp>(); }
 void OpenTestLeds() { ShowOrFocus<formTestLEDs>(); }
 void OpenMicroScada() { ShowOrFocus<formMicroScada>(); }
 
-void OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
+CalCommandWindow& OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
 {
     formProgPwr& window = Reopened<formProgPwr>();
     window.rxFreqOffset = rxFreqOffset;
     window.txFreqOffset = txFreqOffset;
     window.Show();
+    return window;
 }
 
-void OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
+CalCommandWindow& OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
 {
     formProgRssi& window = Reopened<formProgRssi>();
     window.rxFreqOffset = rxFreqOffset;
     window.txFreqOffset = txFreqOffset;
     window.Show();
+    return window;
 }
 
-void OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset, float autoRxGainVpp)
+CalCommandWindow& OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset,
+                                   float autoRxGainVpp)
 {
     formRxGain& window = Reopened<formRxGain>();
     window.rxFreqOffset = rxFreqOffset;
     window.txFreqOffset = txFreqOffset;
     window.autoRxGainVpp = autoRxGainVpp;
     window.Show();
+    return window;
 }
 
 void RestoreFormParameters(const std::string& fileName)

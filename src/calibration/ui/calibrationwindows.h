@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class CalCommandWindow;
+
 namespace CalibrationWindows {
 
 // Menu items: each shows its window, or gives it the focus when it is loaded.
@@ -15,10 +17,12 @@ void OpenTestLeds();            // "Test &LEDs"
 void OpenMicroScada();          // "Micro &SCADA Test" (Engineer menu)
 
 // The production test console's F8, F7 and F4: a loaded window is unloaded first, then the
-// offsets (and the receiver-gain target) are set and the window is shown.
-void OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset);
-void OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset);
-void OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset, float autoRxGainVpp);
+// offsets (and the receiver-gain target) are set and the window is shown. Each returns the
+// window, which the console tells when it ends its test (CalCommandWindow::StopKeying).
+CalCommandWindow& OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset);
+CalCommandWindow& OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset);
+CalCommandWindow& OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset,
+                                   float autoRxGainVpp);
 
 // Window positions, each in its own section of the settings file: "Power Tune Window",
 // "RSSI Tune Window", "Auto Rx Gain Window", "RSSI Temp Comp Window", "Program Serial

@@ -143,6 +143,21 @@ void formProgPwr::SendTxOff()
     pendingTxOff = false;
 }
 
+void formProgPwr::StopKeying()
+{
+    if (!loaded)
+        return;
+    txOn = false;
+    pendingTxOn = false;
+    // A point being measured is measured again once the operator keys anew.
+    if (readings.Collecting()) {
+        readings.Stop();
+        EnableOK();
+    }
+    if (parmsTaken && calPoint < PowerPoints)
+        SetLabel(labelLevel, StartTxText);
+}
+
 void formProgPwr::RequestRawPower()
 {
     RequestReading("GETRawFWPOWER", PwrStepReading, pendingRawPower);
@@ -252,6 +267,11 @@ void formProgPwr::ResponseTimeout()
         ResendOrGiveUp([this] { stepState = PwrStepIdle; SendTxOff(); }, idle);
         break;
     case PwrStepTxOn:
+        // Keying that was stopped meanwhile is not asked for again.
+        if (!txOn) {
+            SetIdle();
+            break;
+        }
         ResendOrGiveUp([this] { stepState = PwrStepIdle; SendTxOn(); }, idle);
         break;
     case PwrStepReading:

@@ -72,6 +72,8 @@ public:
     void RxQspData(std::int16_t rxQspIndex) override;
     void timerDiagnostics_Timer() override;
 
+    void StopKeying() override;
+
     // Requests.
     void SendTxOn();
     void SendTxOff();

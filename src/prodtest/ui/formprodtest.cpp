@@ -1,5 +1,6 @@
 #include "prodtest/ui/formprodtest.h"
 
+#include "calibration/ui/calcommandwindow.h"
 #include "calibration/ui/calibrationwindows.h"
 #include "foundation/convert.h"
 #include "foundation/modes.h"
@@ -30,6 +31,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 using namespace TestConsole;
 using ConsoleWidgets::MakeLabel;
@@ -476,12 +479,24 @@ void formProdTest::EditDacValues()
 void formProdTest::OpenCalibration(int keyCode)
 {
     // An open calibration window starts over with this console's offsets.
+    CalCommandWindow* window = nullptr;
     if (keyCode == KeyCodes::KeyF1 + 3)
-        CalibrationWindows::OpenRxGainAdjust(rxFreqOffset, txFreqOffset, TestRadSpecs.RxGainVpp);
+        window = &CalibrationWindows::OpenRxGainAdjust(rxFreqOffset, txFreqOffset, TestRadSpecs.RxGainVpp);
     else if (keyCode == KeyCodes::KeyF7)
-        CalibrationWindows::OpenRssiCalibration(rxFreqOffset, txFreqOffset);
+        window = &CalibrationWindows::OpenRssiCalibration(rxFreqOffset, txFreqOffset);
     else
-        CalibrationWindows::OpenPowerCalibration(rxFreqOffset, txFreqOffset);
+        window = &CalibrationWindows::OpenPowerCalibration(rxFreqOffset, txFreqOffset);
+    if (std::find(openedCalibrations_.begin(), openedCalibrations_.end(), window) ==
+        openedCalibrations_.end())
+        openedCalibrations_.emplace_back(window);
+}
+
+void formProdTest::StopOpenedWindows()
+{
+    for (const QPointer<CalCommandWindow>& window : openedCalibrations_) {
+        if (!window.isNull() && window->loaded)
+            window->StopKeying();
+    }
 }
 
 void formProdTest::SaveTuneSettings()

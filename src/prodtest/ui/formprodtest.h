@@ -12,6 +12,11 @@
 
 #include "prodtest/ui/testconsole.h"
 
+#include <QPointer>
+
+#include <vector>
+
+class CalCommandWindow;
 class QComboBox;
 
 class formProdTest final : public TestConsoleWindow {
@@ -66,6 +71,7 @@ protected:
     std::int16_t CurrentPairCode() const override;
     void AnswerPowerReading(float watts, const std::string& frameText) override;
     void AnswerRssiReading(std::int16_t dbm, const std::string& frameText) override;
+    void StopOpenedWindows() override;
 
 private:
     // The channel under test from the lists, the threshold, the test record and the
@@ -80,4 +86,7 @@ private:
     // Outside engineering mode: the window's height ends 420 twips below the Close button.
     void EndBelowCloseButton();
     void Layout();
+
+    // The calibration windows F4, F7 and F8 opened (each once).
+    std::vector<QPointer<CalCommandWindow>> openedCalibrations_;
 };

@@ -389,6 +389,7 @@ bool TestConsoleWindow::Form_QueryUnload(UnloadMode unloadMode)
 
 bool TestConsoleWindow::Form_Unload()
 {
+    StopOpenedWindows();
     CommandWindowFrame::Form_Unload();
     testModeParms.clear();
     CloseDdeDstLink();
@@ -548,6 +549,8 @@ void TestConsoleWindow::EndTest()
         pendingEndTest = true;
         return;
     }
+    // The unit is reset with its transmitter off: nothing this console opened keys it again.
+    StopOpenedWindows();
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? ResetWaitTicks : ResetWaitTicksX;
     SendAndAwait(StateResetSent, [&command] { SendText(command); });

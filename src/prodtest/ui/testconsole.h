@@ -214,6 +214,9 @@ protected:
     virtual void ClearDdeEnable() {}
     // Opens the console's DDE topic at load (the production console publishes none).
     virtual std::string DdeTopicName() const { return {}; }
+    // The test ends (the station reset goes out, or the console unloads): the windows this
+    // console opened stop keying the transmitter.
+    virtual void StopOpenedWindows() {}
 
     // ---- Frame hooks ---------------------------------------------------------------------
     void ClearPendingFlags() override;

@@ -149,6 +149,19 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
     }
 }
 
+void CommandWindowFrame::LinkDeviceChanged(bool present)
+{
+    if (!loaded)
+        return;
+    parmsTaken = false;
+    if (present && options_.followsDsr) {
+        bool dsr = true;
+        RxDsrChange(dsr);
+        return;
+    }
+    parmsRequested = false;
+}
+
 void CommandWindowFrame::RxSRecordData(std::int16_t rxSRecordIndex)
 {
     (void)FindSRecordLine(rxSRecordIndex); // read and discarded

@@ -85,8 +85,8 @@ public:
     // True once a read of the current parameters was started for the present connection.
     bool parmsRequested = false;
     // True once the last read of the current parameters succeeded and modemParms holds the
-    // modem's set: cleared at load, when a read starts and when DSR drops (the cable may
-    // come back on another unit). What the window sends from modemParms, or programs into
+    // modem's set: cleared at load, when a read starts, when DSR drops (the cable may come
+    // back on another unit) and when the link's device is lost, reopened or changed. What the window sends from modemParms, or programs into
     // the modem, waits for it.
     bool parmsTaken = false;
     // The transmitter may be keyed by this window: a keying command went out and no "TXOFF"
@@ -114,6 +114,10 @@ public:
     // another port anew.
     std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    // The device behind the link went away, came back or is another port's: the set held is
+    // forgotten as when DSR drops. A window that follows DSR then waits for the unit there as
+    // for a returning DSR and reads it; any other window reads at its next activation.
+    void LinkDeviceChanged(bool present) override;
 
     // ---- The read-current-parameters service's call back -------------------------------
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
