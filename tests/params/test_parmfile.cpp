@@ -96,6 +96,7 @@ protected:
             t.PwrTable[i] = static_cast<std::int16_t>((i * 7) % 256);
         }
         t.TablesValid = true;
+        im.Unread.Table = false; // the set's own tables, as a read leaves them
         return im;
     }
 
