@@ -254,6 +254,7 @@ TEST_P(SetupTableImport, OverALoadedSetAndOverFactoryDefaults)
     withTables.Table.RssiTempTable.fill(42);
     withTables.Table.PwrTable.fill(43);
     withTables.Table.TablesValid = true;
+    withTables.Unread.Table = false; // the set's own tables, as a read leaves them
     const std::string dat = PathIn(dir, "loaded.dat");
     ASSERT_TRUE(SaveParmFile(dat, withTables));
     const ModemParmImage defaults = image;
