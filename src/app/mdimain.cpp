@@ -314,8 +314,6 @@ void MDIMain::LoadRadioData()
     UserParms.Tune.RadioType = WorkingRadSpecs.RadioType;
     UserParms.Tune.RadioRange = WorkingRadSpecs.RadioRange;
     DidararIVSpecial::DefaultParmImage(UserParms, true);
-    // No table was read or loaded yet: a write of this set keeps the modem's own calibration.
-    UserParms.Unread.Table = true;
 
     // A remembered file that cannot be read gives way to the default name; the default
     // file is not read in its place.

@@ -223,6 +223,9 @@ void DefaultParmImage(ModemParmImage& image, bool fullDefaults)
     const double crc = image.Table.TablesCrc;
     image.Table = CalibrationTables{};
     image.Table.TablesCrc = crc;
+    // Empty tables are no unit's calibration: a write of this set keeps the unit's own tables
+    // until tables are read, loaded or edited into it.
+    image.Unread.Table = true;
 }
 
 void AdjustParmImage(ModemParmImage& image)

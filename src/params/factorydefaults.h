@@ -10,6 +10,8 @@ namespace DidararIVSpecial {
 // Fills the image with the factory defaults. With fullDefaults the identity, the radio
 // section (for the image's own RadioType and RadioRange, which stay as they are), the 16
 // channels and the origin address are set as well; without it they keep their values.
+// The calibration tables are emptied and marked unread (UnreadValues::Table), so that no job
+// writes them over a unit's own; the other marks stay as they were.
 void DefaultParmImage(ModemParmImage& image, bool fullDefaults);
 
 // Hook before normalization; leaves the image as it is.

@@ -1,6 +1,5 @@
 #include "params/inifields.h"
 
-#include "diagnostics/levelconv.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "platform/dialogs.h"
@@ -94,6 +93,13 @@ std::optional<double> IniReader::Double(std::string_view section, std::string_vi
     return Convert::ParseNumber(General::ReadIni(fileName_, section, key, defaultValue));
 }
 
+std::optional<std::int16_t> IniReader::HeldInt16(std::string_view section, std::string_view key) const
+{
+    if (!HasKey(section, key))
+        return std::nullopt;
+    return Int16(section, key, 0);
+}
+
 std::optional<bool> IniReader::Boolean(std::string_view section, std::string_view key,
                                        bool defaultValue) const
 {
@@ -140,10 +146,29 @@ void IniReader::Mhz(std::string_view section, std::string_view key, std::int32_t
     }
 }
 
+namespace {
+
+// The RSSI threshold's text form: 130 minus the raw value, and back from a level given with
+// or without its sign (130 + level for a negative level, 130 - level otherwise). In 32 bits:
+// the level of a raw value near -32768 does not fit 16.
+constexpr std::int32_t kRssiOffset = 130;
+
+std::int32_t RssiLevelOf(std::int16_t rawLevel) { return kRssiOffset - rawLevel; }
+
+std::optional<std::int16_t> RawRssiOf(std::int32_t level)
+{
+    const std::int64_t raw = level < 0 ? std::int64_t{level} + kRssiOffset : kRssiOffset - std::int64_t{level};
+    return Convert::ToInt16(raw);
+}
+
+} // namespace
+
 void IniReader::Rssi(std::string_view section, std::string_view key, std::int16_t& rawLevel) const
 {
-    if (const auto level = Int16(section, key, Diagnostics::RawRssiToDbm(rawLevel)))
-        rawLevel = Diagnostics::DbmToRawRssi(*level);
+    if (const auto level = Int32(section, key, RssiLevelOf(rawLevel))) {
+        if (const auto raw = RawRssiOf(*level))
+            rawLevel = *raw;
+    }
 }
 
 void IniReader::Letters(std::string_view section, std::string_view key, std::uint32_t& value) const
@@ -234,7 +259,7 @@ void IniWriter::Mhz(std::string_view section, std::string_view key, std::int32_t
 
 void IniWriter::Rssi(std::string_view section, std::string_view key, std::int16_t rawLevel)
 {
-    Integer(section, key, Diagnostics::RawRssiToDbm(rawLevel));
+    Integer(section, key, RssiLevelOf(rawLevel));
 }
 
 void IniWriter::Letters(std::string_view section, std::string_view key, std::uint32_t value)

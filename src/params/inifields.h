@@ -43,6 +43,10 @@ public:
                                       std::int32_t defaultValue) const;
     std::optional<double> Double(std::string_view section, std::string_view key,
                                  double defaultValue) const;
+    // The value of a key the file holds; nothing when the file lacks the key or its value does
+    // not convert. For keys whose absence means something of its own: every value the field
+    // can hold, -1 included, reads as itself.
+    std::optional<std::int16_t> HeldInt16(std::string_view section, std::string_view key) const;
     void Read(std::string_view section, std::string_view key, std::int16_t& field) const;
     void Read(std::string_view section, std::string_view key, std::int32_t& field) const;
     void Read(std::string_view section, std::string_view key, double& field) const;
@@ -52,7 +56,9 @@ public:
 
     // A frequency in MHz into a field in Hz (rounded, halves to even).
     void Mhz(std::string_view section, std::string_view key, std::int32_t& freqHz) const;
-    // An RSSI threshold written as a level in dB (with or without its sign) into a raw-scale field.
+    // An RSSI threshold written as a level in dB (with or without its sign) into a raw-scale
+    // field. The level is taken in 32 bits, so the levels of raw values near the bottom of the
+    // 16-bit range (-32768 is written as 32898) read back.
     void Rssi(std::string_view section, std::string_view key, std::int16_t& rawLevel) const;
     // Unit-ID letters into an unsigned 32-bit value.
     void Letters(std::string_view section, std::string_view key, std::uint32_t& value) const;
@@ -90,6 +96,9 @@ public:
     void Double(std::string_view section, std::string_view key, double value);
     void Single(std::string_view section, std::string_view key, float value);
     void Mhz(std::string_view section, std::string_view key, std::int32_t freqHz);
+    // 130 minus the raw value, in 32 bits (never cut to 16: every raw value up to 130 reads
+    // back as itself; a raw value above 130 is a level above 0 dBm, which the sign-blind
+    // reading takes for the level below 0 dBm of the same size).
     void Rssi(std::string_view section, std::string_view key, std::int16_t rawLevel);
     void Letters(std::string_view section, std::string_view key, std::uint32_t value);
     void HexRow(std::string_view section, std::string_view key, std::span<const std::int16_t> row);

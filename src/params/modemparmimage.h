@@ -146,9 +146,10 @@ struct Device2Parms : DataPortParms {
 // The values of a set that the read which filled it did not include: the CWID when the
 // modem had no CWID step (older firmware, or a link to the Zova port), the device parameters
 // missing from the modem's lists, and the calibration tables when the read did not take the
-// deck table. Such a value only holds what the set held before the read; a write leaves the
-// unit's own value in its place unless the operator has edited it. A data file leaves such
-// values out, and a load marks the values whose keys its file lacks.
+// deck table (or the set holds the factory defaults' empty tables). Such a value only holds
+// what the set held before the read; a write leaves the unit's own value in its place unless
+// the operator has edited it. A data file leaves such values out, and a load marks the whole
+// values its file lacks (params/parmfile.h).
 struct UnreadValues {
     bool Cwid = false;
     bool Table = false;

@@ -7,9 +7,17 @@
 // layouts, and the table sections when the set holds no valid tables.
 //
 // Values the set's read did not include (UnreadValues: the CWID, device parameters, the
-// tables) are left out of the file, and a load marks the values whose keys the file lacks as
-// unread, so that no job writes them to a unit until the operator edits them. A file that
-// holds every key (a complete read's, or another installation's) loads with no marks.
+// tables) are left out of the file, and a load marks whole values the file lacks as unread,
+// so that no job writes them to a unit until the operator edits them:
+//  - the CWID, when the file holds neither of its two keys;
+//  - the calibration tables, when any of the three table sections lacks its "Table ID";
+//  - a device parameter, when the file holds none of the keys that carry it ("External IO"
+//    counts as held when the file holds it or one of the older external-I/O flags).
+// Marks go by whole values, not by keys: a key that is one of several carrying a value the
+// file partly holds, and every key no mark covers (identity, counters, radio section,
+// channels, "Disable Pre-CSMA Delay"), keeps the set's value when missing and is not marked.
+// A load replaces every mark the set had; a file that holds every key (a complete read's, or
+// another installation's) loads with no marks.
 #pragma once
 
 #include "params/modemparmimage.h"
@@ -18,9 +26,9 @@
 
 namespace DidararIVSpecial {
 
-// Reads fileName into image and marks unread exactly the values whose keys the file lacks
-// (they keep what image held). False, with image untouched, when
-// fileName is empty, not absolute or names no existing file; otherwise true.
+// Reads fileName into image and marks unread the whole values the file lacks, as above (a
+// missing key keeps what image held). False, with image untouched, when fileName is empty,
+// not absolute or names no existing file; otherwise true.
 bool LoadParmFile(ModemParmImage& image, const std::string& fileName);
 
 // Writes image to fileName, creating the file when needed; keys of other programs stay.

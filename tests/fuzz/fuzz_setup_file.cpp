@@ -44,6 +44,7 @@ ModemParmImage LoadedSet()
     t.RssiTempTable.fill(32);
     t.PwrTable.fill(33);
     t.TablesValid = true;
+    image.Unread.Table = false; // the tables came with the file
     return image;
 }
 

@@ -87,6 +87,28 @@ TEST_F(ParamsFactoryDefaults, PartialDefaultsKeepIdentityRadioChannelsAndAddress
     EXPECT_EQ(image.Table.TablesCrc, 1234.0);
 }
 
+// The empty tables of a default set are no unit's calibration, whichever set it was made
+// over: they are marked unread, and the other marks stay as they were.
+TEST_F(ParamsFactoryDefaults, DefaultTablesAreMarkedUnread)
+{
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full defaults" : "partial defaults");
+        ModemParmImage image = Defaults(0, 5);
+        image.Table.TablesValid = true; // as a read that took the deck table leaves it
+        image.Table.PwrTable.fill(7);
+        image.Unread = UnreadValues{};
+        image.Unread.Cwid = true;
+        image.Unread.Devices[1].set(12);
+        DefaultParmImage(image, full);
+        EXPECT_TRUE(image.Unread.Table);
+        EXPECT_FALSE(image.Table.TablesValid);
+        EXPECT_TRUE(image.Unread.Cwid);
+        EXPECT_EQ(image.Unread.Devices[1].count(), 1u);
+        EXPECT_TRUE(image.Unread.Devices[1].test(12));
+        EXPECT_TRUE(image.Unread.Devices[0].none());
+    }
+}
+
 TEST_F(ParamsFactoryDefaults, TypeOutsideTheTablesLeavesTunePointValues)
 {
     ModemParmImage image;

@@ -171,6 +171,7 @@ TEST_F(ParamsMerges, WhatEachMergeCarries)
     ModemParmImage all = unit;
     user.Table.TablesValid = true;
     user.Table.PwrTableID = 5;
+    user.Unread.Table = false; // tables of the set's own, as a read leaves them
     MergeParmsFromFile3(all, user);
     EXPECT_EQ(all.Tune.FrontAdj, user.Tune.FrontAdj);
     EXPECT_EQ(all.Freq[3].DevAdj, 80);

@@ -1,5 +1,7 @@
 #include "params/parmfile.h"
 
+#include "kept_fields.h"
+
 #include "foundation/general.h"
 #include "params/devicelists.h"
 #include "params/factorydefaults.h"
@@ -8,6 +10,7 @@
 #include "paramstest.h"
 #include "scripted_responder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -96,6 +99,7 @@ protected:
             t.PwrTable[i] = static_cast<std::int16_t>((i * 7) % 256);
         }
         t.TablesValid = true;
+        im.Unread.Table = false; // the set's own tables, as a read leaves them
         return im;
     }
 
@@ -122,6 +126,78 @@ TEST_F(ParamsParmFile, RoundTripKeepsEveryStoredField)
     const std::string first = ReadFile(file);
     ASSERT_TRUE(SaveParmFile(file, loaded));
     EXPECT_EQ(ReadFile(file), first);
+}
+
+// Values at the ends of what their fields hold, and the values whose key could be taken for
+// a missing one, come back from a save as they were; the RSSI threshold's level is written
+// in full (the lowest raw value's level does not fit 16 bits).
+TEST_F(ParamsParmFile, EdgeValuesKeepThroughSaveAndLoad)
+{
+    struct Case {
+        const char* name;
+        void (*set)(ModemParmImage&);
+        const char* line; // how the file holds it ("" when no single line shows it)
+    };
+    const Case cases[] = {
+        {"lowest RSSI threshold", [](ModemParmImage& m) { m.Tune.RssiThresh = INT16_MIN; },
+         "RSSI Threshold=32898"},
+        {"threshold of a -32768 dBm level", [](ModemParmImage& m) { m.Tune.RssiThresh = -32638; },
+         "RSSI Threshold=32768"},
+        {"threshold at 0 dBm", [](ModemParmImage& m) { m.Tune.RssiThresh = 130; }, "RSSI Threshold=0"},
+        {"external IO -1", [](ModemParmImage& m) { m.Dev0.ExternalIo = -1; }, "External IO=-1"},
+        {"external IO at both ends",
+         [](ModemParmImage& m) {
+             m.Dev0.ExternalIo = INT16_MIN;
+             m.Dev0.TxControlledFanValue = INT16_MAX;
+         },
+         "External IO=-32768"},
+        {"bandwidth -1", [](ModemParmImage& m) { m.Tune.ChanBW = -1; }, "Channel Bandwidth=-1"},
+        {"32-bit identity and counters",
+         [](ModemParmImage& m) {
+             m.Identity.shortId = INT32_MAX;
+             m.ListParms.shortId = INT32_MIN;
+             m.ListParms.packetsSent = INT32_MAX;
+             m.ListParms.buffersFree = 70000;
+             m.ListParms.subBandMask = INT32_MIN;
+         },
+         "Sub-Band Mask=-2147483648"},
+        {"16-bit fields", [](ModemParmImage& m) {
+             m.Identity.boardRev = INT16_MIN;
+             m.Cwid.interval = INT16_MAX;
+             m.Tune.SpecialChanFreqWarp = INT16_MIN;
+             m.Freq[15].PwrMeter = INT16_MAX;
+             m.Dev0.OriginAddress = INT16_MAX;
+             m.Dev2.DataForwardLength = INT16_MIN;
+         },
+         "Origin Address=32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemParmImage image = RichImage();
+        c.set(image);
+        const std::string file = PathIn(dir, "edge.dat");
+        QFile::remove(QString::fromStdString(file));
+        ASSERT_TRUE(SaveParmFile(file, image));
+        EXPECT_NE(ReadFile(file).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos);
+        ModemParmImage back;
+        DefaultParmImage(back, true);
+        ASSERT_TRUE(LoadParmFile(back, file));
+        EXPECT_EQ(KeptFields::ParmImageDifference(image, back), "");
+        EXPECT_EQ(back.Unread, UnreadValues{});
+    }
+
+    // A level read from a file that wrote it with its sign keeps its raw value from then on.
+    const std::string file = PathIn(dir, "signed.dat");
+    WriteFile(file, CrLf({"[Radio Parameters]", "RSSI Threshold=-32768"}));
+    ModemParmImage image;
+    DefaultParmImage(image, true);
+    ASSERT_TRUE(LoadParmFile(image, file));
+    EXPECT_EQ(image.Tune.RssiThresh, -32638);
+    ASSERT_TRUE(SaveParmFile(file, image));
+    ModemParmImage back;
+    DefaultParmImage(back, true);
+    ASSERT_TRUE(LoadParmFile(back, file));
+    EXPECT_EQ(back.Tune.RssiThresh, -32638);
 }
 
 // What a set's read did not include stays out of its data file, and a load marks exactly

@@ -135,6 +135,39 @@ TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
     EXPECT_EQ(back.Table.PwrTableID, 8002);
 }
 
+// Edge values of a setup file survive the import and the data file saved from it: the lowest
+// carrier-sense levels, an external I/O of -1 (which a data file must not take for a missing
+// key) and values of the 16- and 32-bit fields above a byte.
+TEST_F(ParamsSetupImport, EdgeValuesKeepThroughImportSaveAndLoad)
+{
+    struct Case {
+        const char* line;
+        void (*check)(const ModemParmImage&);
+    };
+    const Case cases[] = {
+        {"Deck 0 Chan00 CS=-32768", [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, -32638); }},
+        {"Deck 0 Chan00 CS=32898", [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, INT16_MIN); }},
+        {"Deck 0 Chan00 CS=0", [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, 130); }},
+        {"Dev 0 Rx Tp Connector=-1", [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, -1); }},
+        {"Dev 0 Rx Tp Connector=-32768",
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, INT16_MIN); }},
+        {"Dev 0 Original Address=1023",
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Identity.shortId, 1023);
+             EXPECT_EQ(m.Dev0.OriginAddress, 1023);
+         }},
+        {"Dev 0 Number of Buffers=32767",
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.NumberOfBuffers, 32767); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        DefaultParmImage(image, true);
+        ASSERT_TRUE(Import({"[Default Section]", c.line}));
+        c.check(image);
+        c.check(SavedAndLoadedBack());
+    }
+}
+
 TEST_F(ParamsSetupImport, ProductTextNamesTheModelAndTheDataFileKeepsIt)
 {
     struct Case {
@@ -221,6 +254,7 @@ TEST_P(SetupTableImport, OverALoadedSetAndOverFactoryDefaults)
     withTables.Table.RssiTempTable.fill(42);
     withTables.Table.PwrTable.fill(43);
     withTables.Table.TablesValid = true;
+    withTables.Unread.Table = false; // the set's own tables, as a read leaves them
     const std::string dat = PathIn(dir, "loaded.dat");
     ASSERT_TRUE(SaveParmFile(dat, withTables));
     const ModemParmImage defaults = image;

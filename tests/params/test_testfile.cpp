@@ -86,6 +86,45 @@ TEST_F(ParamsTestFile, RoundTripOfTheWorkingRecord)
     EXPECT_EQ(loaded, source);
 }
 
+// The RSSI threshold's level is written in full, so every raw value up to 130 (0 dBm) comes
+// back from a save; the lowest one's level does not fit 16 bits.
+TEST_F(ParamsTestFile, RssiThresholdsKeepThroughSaveAndLoad)
+{
+    struct Case {
+        std::int16_t raw;
+        const char* line;
+    };
+    const Case cases[] = {
+        {INT16_MIN, "RSSI Threshold=32898"},
+        {-32638, "RSSI Threshold=32768"},
+        {-1, "RSSI Threshold=131"},
+        {130, "RSSI Threshold=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RadSpecs specs = WorkingRadSpecs;
+        specs.RssiThreshold = c.raw;
+        const std::string file = PathIn(dir, "threshold.tst");
+        ASSERT_TRUE(SaveTransceiverFile(file, specs));
+        EXPECT_NE(ReadFile(file).find(std::string("\r\n") + c.line + "\r\n"), std::string::npos);
+        RadSpecs back = WorkingRadSpecs;
+        ASSERT_TRUE(LoadTransceiverFile(back, file));
+        EXPECT_EQ(back.RssiThreshold, c.raw);
+        EXPECT_EQ(KeptFields::RadSpecsDifference(specs, back), "");
+    }
+
+    // A level written with its sign, as low as 16 bits go, keeps its raw value from then on.
+    const std::string file = PathIn(dir, "signed.tst");
+    WriteFile(file, CrLf({"[Tune Adjusts]", "RSSI Threshold=-32768"}));
+    RadSpecs specs = WorkingRadSpecs;
+    ASSERT_TRUE(LoadTransceiverFile(specs, file));
+    EXPECT_EQ(specs.RssiThreshold, -32638);
+    ASSERT_TRUE(SaveTransceiverFile(file, specs));
+    RadSpecs back = WorkingRadSpecs;
+    ASSERT_TRUE(LoadTransceiverFile(back, file));
+    EXPECT_EQ(back.RssiThreshold, -32638);
+}
+
 TEST_F(ParamsTestFile, ReadingRules)
 {
     const std::string file = PathIn(dir, "rules.tst");

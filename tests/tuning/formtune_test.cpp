@@ -4,6 +4,7 @@
 
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
+#include "paramui/ui/parmwindows.h"
 #include "tuning/dacvalues.h"
 #include "tuning/tunecalc.h"
 #include "tuning/ui/formtune.h"
@@ -371,6 +372,52 @@ TEST_F(Tune, ARunEndingWithAReceiverTestIsFreeOnceItsSetIsProgrammed)
     w().Unload(ToolWindow::UnloadMode::ControlMenu);
     ASSERT_TRUE(Pump([&] { return !w().loaded; }));
     EXPECT_EQ(CommandsFrom(from), std::vector<std::string>{"XSTATIONRESET 00"});
+}
+
+// A production run on a new modem resets the user's set to the factory defaults, whose tables
+// are empty. Those are no unit's calibration: after a Read All took the unit's tables, neither
+// the defaults job nor a Copy All of the reset set writes them over the unit's own.
+TEST_F(Tune, NewModemDefaultsKeepTheUnitsCalibrationTables)
+{
+    // A parameter list of the unit's version, so that the jobs program the unit.
+    sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    SetLabUnitTables(unit);
+    LoadSim(unit);
+    const std::vector<int> calibration = sim.DeckTable();
+    ASSERT_FALSE(calibration.empty());
+    auto runJob = [&](ParmJobMode job) {
+        TransferParms = UserParms;
+        ASSERT_TRUE(ParmWindows::OpenParmsRdWr(job, false, true));
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        dialog.buttonOK_Click();
+        ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 30000));
+    };
+    ASSERT_NO_FATAL_FAILURE(runJob(ParmJob::ReadAll));
+    ASSERT_TRUE(UserParms.Table.TablesValid);
+    ASSERT_FALSE(UserParms.Unread.Table);
+
+    // No default production data file for the radio, nor the current data file: the set
+    // stays the factory defaults.
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(AppState::DataFileName)));
+    ProductionMode = true;
+    w().Show();
+    boxes.Answer(Platform::MsgResult::Yes); // a modem that has not been tuned before
+    w().buttonStart_Click();
+    ASSERT_EQ(w().tuneState, formTune::TuneProgrammingDefaults);
+    EXPECT_FALSE(UserParms.Table.TablesValid);
+    ASSERT_TRUE(RunTunedJob());
+    ASSERT_NO_FATAL_FAILURE(runJob(ParmJob::CopyAll));
+    // The copy did write the unit (its short ID, radio and device lists come from the set).
+    EXPECT_NE(std::find_if(sim.Commands().begin(), sim.Commands().end(),
+                           [](const std::string& c) { return c.find("NOVSAVE") != std::string::npos; }),
+              sim.Commands().end());
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text; // the new-modem question only
+
+    const std::vector<int>& after = sim.DeckTable();
+    ASSERT_EQ(after.size(), calibration.size());
+    for (std::size_t i = 0; i < calibration.size(); ++i)
+        ASSERT_EQ(after[i], calibration[i]) << "deck table value " << i;
 }
 
 TEST_F(Tune, ActivationDuringItsOwnReadKeepsTheRead)
