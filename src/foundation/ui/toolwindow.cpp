@@ -362,6 +362,12 @@ void ToolWindow::RememberPosition()
 
 void ToolWindow::Show()
 {
+    if (unloading_) {
+        // A service that calls its subscribers back while it unloads may be asked for a new
+        // run by one of them: that run starts once this unload has finished, not inside it.
+        showAfterUnload_ = true;
+        return;
+    }
     if (loaded) {
         SetFocusToWindow();
         return;
@@ -388,6 +394,7 @@ void ToolWindow::Show()
     ApplyPosition();
     loaded = true;
     wasLoaded = true;
+    ++loadSerial_;
     if (keyPreview_)
         qApp->installEventFilter(this);
 
@@ -520,11 +527,15 @@ bool ToolWindow::Unload(UnloadMode mode)
     if (!Form_QueryUnload(mode) || !loaded)
         return !loaded;
     unloading_ = true;
+    showAfterUnload_ = false;
     if (!Form_Unload()) {
         unloading_ = false;
+        showAfterUnload_ = false;
         return false;
     }
     FinishUnload();
+    if (std::exchange(showAfterUnload_, false))
+        Show();
     return true;
 }
 
