@@ -534,8 +534,14 @@ bool ToolWindow::Unload(UnloadMode mode)
         return false;
     }
     FinishUnload();
-    if (std::exchange(showAfterUnload_, false))
-        Show();
+    if (std::exchange(showAfterUnload_, false)) {
+        // From the event loop: the code that unloaded the window finishes with the run that
+        // ended, not with the new one.
+        QTimer::singleShot(0, this, [this] {
+            if (!loaded)
+                Show();
+        });
+    }
     return true;
 }
 
