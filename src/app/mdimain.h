@@ -53,6 +53,8 @@ public:
 
     // File > Save Data File As, for other windows.
     void SaveFileAs() override;
+    // File > Exit, for a window that kept the program open until its job had ended.
+    void CloseMainWindow() override;
     // Status bar panel 1: True counts the resent-command number up (wrapping at 10000),
     // False empties it.
     void IncrementTestNumber(bool tmpFlag) override;

@@ -416,6 +416,12 @@ void MDIMain::menuFileExit_Click()
     close();
 }
 
+void MDIMain::CloseMainWindow()
+{
+    // From the event loop: the window that asks is still finishing its own unload.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 void MDIMain::OpenVersionRequest(bool autoStart)
 {
     formVerReqst& window = GlobalWindow<formVerReqst>();

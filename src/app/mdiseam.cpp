@@ -31,13 +31,18 @@ namespace {
 template <class Subscriber>
 class StandIn : public Subscriber {
 public:
-    explicit StandIn(ToolWindow& requester) : requester_(&requester) {}
-    bool SubscriberLoaded() const override { return !requester_.isNull() && requester_->loaded; }
+    explicit StandIn(ToolWindow& requester) : requester_(&requester), load_(requester.LoadSerial()) {}
+    // The requester in the load that asked (a window unloaded and shown again meanwhile runs
+    // another job, which is not told how this one's request ended).
+    bool SubscriberLoaded() const override { return !requester_.isNull() && requester_->LoadedAs(load_); }
     void SubscriberTakeFocus() override
     {
-        if (!requester_.isNull())
+        if (SubscriberLoaded())
             requester_->SetFocusToWindow();
     }
+    bool SubscriberIsActiveChild() const override { return SubscriberLoaded() && requester_->IsActiveChild(); }
+    // The service has been handed this stand-in: once it no longer holds it, it may go.
+    bool handedOver = false;
 
 protected:
     // Hands the outcome to the request's call-back once. Nothing of this object is touched
@@ -53,6 +58,7 @@ protected:
 
 private:
     QPointer<ToolWindow> requester_;
+    std::uint64_t load_;
 };
 
 class ParmReadRequest final : public StandIn<ParmsSubscriber> {
@@ -89,19 +95,24 @@ std::vector<std::unique_ptr<Request>>& Requests()
     return requests;
 }
 
-// Keeps a new stand-in and, once the present event has finished, drops every stand-in that
-// the service no longer holds (one of them may still be answering further up the call stack).
-template <class Request, class Service>
-Request* Keep(std::unique_ptr<Request> request, Service& service)
+// Keeps a new stand-in until the service has been handed it and holds it no more. The service
+// is handed it by hand(kept), which may run a box (the service ends the run under way first
+// and tells its requester), and so the event loop: a stand-in not yet handed over stays.
+// Once the present event has finished, every stand-in handed over that the service no longer
+// holds is dropped (one of them may still be answering further up the call stack).
+template <class Request, class Service, class Hand>
+void HandOver(std::unique_ptr<Request> request, Service& service, Hand&& hand)
 {
     Request* kept = request.get();
     Requests<Request>().push_back(std::move(request));
+    hand(kept);
+    kept->handedOver = true;
     Service* held = &service;
     QTimer::singleShot(0, held, [held] {
-        std::erase_if(Requests<Request>(),
-                      [held](const std::unique_ptr<Request>& r) { return !held->IsRegistered(r.get()); });
+        std::erase_if(Requests<Request>(), [held](const std::unique_ptr<Request>& r) {
+            return r->handedOver && !held->IsRegistered(r.get());
+        });
     });
-    return kept;
 }
 
 } // namespace
@@ -110,9 +121,9 @@ bool MDIMain::ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Sta
 {
     StartRequest(start, requester, [&requester, parmMode, done = std::move(done)]() mutable {
         auto request = std::make_unique<ParmReadRequest>(requester, std::move(done));
-        ParmReadRequest* kept = Keep(std::move(request), GlobalWindow<formParmsGetCurrent>());
         // Ends a read under way (its requester is told) before this request is registered.
-        ParmWindows::ReadCurrentParameters(parmMode, kept);
+        HandOver(std::move(request), GlobalWindow<formParmsGetCurrent>(),
+                 [parmMode](ParmReadRequest* kept) { ParmWindows::ReadCurrentParameters(parmMode, kept); });
     });
     return true;
 }
@@ -122,8 +133,9 @@ bool MDIMain::RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int3
 {
     StartRequest(start, requester, [&requester, parmMode, zovaShortID, done = std::move(done)]() mutable {
         auto request = std::make_unique<ParmJobRequest>(requester, std::move(done));
-        ParmJobRequest* kept = Keep(std::move(request), GlobalWindow<formParmsRdWr>());
-        ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept);
+        HandOver(std::move(request), GlobalWindow<formParmsRdWr>(), [parmMode, zovaShortID](ParmJobRequest* kept) {
+            ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept);
+        });
     });
     return true;
 }

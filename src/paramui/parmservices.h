@@ -24,6 +24,9 @@ public:
     virtual bool SubscriberLoaded() const { return true; }
     // Gives the window the focus (the last subscriber gets it after the call-backs).
     virtual void SubscriberTakeFocus() {}
+    // The window is the main window's active child: the service works for it then as when it
+    // is the active child itself, so the operator may watch either window.
+    virtual bool SubscriberIsActiveChild() const { return false; }
 };
 
 // A window that asks the parameter job dialog to tell it how its job ended.
@@ -39,6 +42,7 @@ public:
     virtual void ProgrammingComplete(bool& programCompleted) = 0;
     virtual bool SubscriberLoaded() const { return true; }
     virtual void SubscriberTakeFocus() {}
+    virtual bool SubscriberIsActiveChild() const { return false; }
 };
 
 // An ordered list of subscribed windows (each at most once, by object identity). A window
@@ -75,6 +79,12 @@ public:
         return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
     }
     void Clear() { windows_.clear(); }
+    // One of the windows is the main window's active child.
+    bool AnyActiveChild() const
+    {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [](const Subscriber* window) { return window->SubscriberIsActiveChild(); });
+    }
 
     // Removes a window from every list of its kind.
     static void Forget(Subscriber* window)

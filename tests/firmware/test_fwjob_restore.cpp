@@ -112,25 +112,42 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
     }
 }
 
-// A close while a parameter job runs in its own window waits for that job: the window stays,
-// and the job's end brings the end of the job instead of the next step (the flash holds the
-// new firmware: no retry is offered).
+// A close or a Cancel while a parameter job runs in its own window waits for that job: the
+// window stays and says so, and the end of the factory defaults brings the end of the job
+// instead of the next step (the flash holds the new firmware: no retry is offered).
 TEST_F(ProgFlashTest, CloseDuringAParameterJobWaitsForItsEnd)
 {
-    ProgramFirmwareToRestore();
-    Window().SubWindow()->close();
-    EXPECT_TRUE(Window().loaded);
-    EXPECT_TRUE(boxes.Boxes().empty());
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "close box");
+        boxes.Clear();
+        mainWindow.parmRequests.clear();
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(true);
+        AnswerJob(true);
+        RunBootloaderStage();
+        ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+        if (cancel)
+            QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+        else
+            Window().SubWindow()->close();
+        EXPECT_TRUE(Window().loaded);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_NE(Window().ProgramText().find("Closing when the Parameter Job has ended."), std::string::npos)
+            << Window().ProgramText();
 
-    boxes.Answer(MsgResult::No); // no second restore
-    boxes.Answer(MsgResult::No); // no save
-    AnswerJob(true);
-    EXPECT_FALSE(Window().loaded);
-    ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_NE(boxes.Boxes()[0].text.find("Do you want to Program the saved Parameters back"), std::string::npos);
-    EXPECT_EQ(boxes.Boxes()[1].text, kSave);
-    // No verify read followed the restore.
-    EXPECT_EQ(mainWindow.parmRequests.size(), 4u);
+        boxes.Answer(MsgResult::No); // no restore now
+        boxes.Answer(MsgResult::No); // no save
+        AnswerJob(true);
+        EXPECT_FALSE(Window().loaded);
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_NE(boxes.Boxes()[0].text.find("Do you want to Program the saved Parameters back"),
+                  std::string::npos)
+            << boxes.Boxes()[0].text;
+        EXPECT_EQ(boxes.Boxes()[1].text, kSave);
+        // No restore followed the factory defaults.
+        EXPECT_EQ(mainWindow.parmRequests.size(), 3u);
+    }
 }
 
 // A firmware command chosen while a job is under way after the factory defaults ends that job
@@ -351,6 +368,199 @@ TEST_F(ProgFlashModemTest, CancelAtThePowerPromptRestoresTheKeptSetWithoutFlashi
     ExpectModemAsBefore();
 }
 
+
+// The programming window activated while the parameter windows serve its job, once or every
+// time one of them comes up: each parameter job goes on behind it, and the job ends complete
+// with every value back in the modem.
+TEST_F(ProgFlashModemTest, ParameterJobsGoOnWhileTheProgrammingWindowIsActive)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    enum class Click { AtTheRestart, AsTheSecondDefaultsJobOpens, WheneverAParameterWindowComesUp };
+    struct Case {
+        const char* label;
+        Click click;
+    };
+    const std::vector<Case> cases = {
+        {"at the restart", Click::AtTheRestart},
+        {"as the second factory-defaults job opens", Click::AsTheSecondDefaultsJobOpens},
+        {"whenever a parameter window comes up", Click::WheneverAParameterWindowComesUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        QMetaObject::Connection keepActive;
+        if (c.click == Click::WheneverAParameterWindowComesUp) {
+            keepActive = QObject::connect(&rig->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
+                if (sub != nullptr && sub->widget() != &Window())
+                    QTimer::singleShot(0, [this] { Window().SetFocusToWindow(); });
+            });
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        if (c.click == Click::AtTheRestart) {
+            ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::AwaitRestart; }, 30000));
+            Window().SetFocusToWindow();
+        } else if (c.click == Click::AsTheSecondDefaultsJobOpens) {
+            ASSERT_TRUE(PumpEventsUntil(
+                [&] { return State() == FlashJobState::DefaultsJob && dialog.loaded && dialog.IsActiveChild(); },
+                30000));
+            Window().SetFocusToWindow();
+            ASSERT_TRUE(Window().IsActiveChild());
+        }
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State()) << ", dialog at "
+                                     << dialog.state();
+        QObject::disconnect(keepActive);
+
+        EXPECT_TRUE(BankHolds(1, firmware));
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+        ExpectModemAsBefore();
+    }
+}
+
+// What the operator asks while the job runs (leaving the program, closing the window, another
+// firmware command) waits for the job: the restore under way goes on to its verify, the
+// dialogue at the power prompt runs with the restore taken, and once the job has ended what
+// was asked is carried out.
+TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
+{
+    enum class Request { Quit, CloseBox, ProgramFirmware };
+    struct Case {
+        const char* label;
+        bool atRestore; // else at the power prompt, before any flashing
+        Request request;
+        std::vector<MsgResult> answers;
+        std::vector<std::string> shown; // a fragment of each box's text, in order
+    };
+    const char* const kRetryQuestion = "Do you want to try to Program the Flash Again?";
+    const char* const kRestoreOffer = "Parameters back into the Modem";
+    const char* const kComplete = "Flash Programming Complete.";
+    const char* const kNotFlashed = "The Flash was NOT Programmed.";
+    const std::vector<Case> cases = {
+        {"leaving the program during the restore", true, Request::Quit, {}, {kComplete}},
+        {"the close box during the restore", true, Request::CloseBox, {}, {kComplete}},
+        {"Program Firmware during the restore", true, Request::ProgramFirmware, {}, {kComplete}},
+        {"leaving the program at the power prompt", false, Request::Quit,
+         {MsgResult::Cancel, MsgResult::Yes}, {kRetryQuestion, kRestoreOffer, kNotFlashed}},
+        {"Program Firmware at the power prompt", false, Request::ProgramFirmware,
+         {MsgResult::Cancel, MsgResult::Yes}, {kRetryQuestion, kRestoreOffer, kNotFlashed}},
+    };
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        mainWindow.mainWindowCloses = 0;
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        if (c.atRestore) {
+            RunBootloaderStage();
+            ASSERT_TRUE(PumpEventsUntil(
+                [&] { return State() == FlashJobState::RestoreJob && dialog.loaded && dialog.state() != 0; },
+                30000))
+                << "state " << static_cast<int>(State());
+        }
+        for (const MsgResult answer : c.answers)
+            boxes.Answer(answer);
+        switch (c.request) {
+        case Request::Quit:
+            // The main window asks its windows before it goes: this one keeps it open for now.
+            EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
+            break;
+        case Request::CloseBox:
+            Window().SubWindow()->close();
+            break;
+        case Request::ProgramFirmware:
+            ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+            break;
+        }
+        ASSERT_TRUE(Window().loaded);
+        if (c.atRestore) {
+            // The window says that it closes once the parameter job has ended.
+            EXPECT_NE(Window().ProgramText().find("Parameter"), std::string::npos) << Window().ProgramText();
+            EXPECT_NE(Window().ProgramText().find("Clos"), std::string::npos) << Window().ProgramText();
+        }
+        EXPECT_EQ(mainWindow.mainWindowCloses, 0);
+        if (c.request == Request::ProgramFirmware) {
+            // The job ends, then the command's own window opens.
+            ASSERT_TRUE(PumpEventsUntil(
+                [&] { return boxes.Boxes().size() == c.shown.size() && Window().loaded &&
+                             State() == FlashJobState::Idle; },
+                60000))
+                << "state " << static_cast<int>(State());
+            EXPECT_TRUE(Window().progAppCode);
+            EXPECT_TRUE(Window().buttonOK->isEnabled());
+        } else {
+            ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+            PumpEventsUntil([] { return false; }, 50);
+        }
+
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        ASSERT_EQ(shown.size(), c.shown.size()) << ::testing::PrintToString(shown);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].find(c.shown[i]), std::string::npos) << shown[i];
+        EXPECT_EQ(mainWindow.mainWindowCloses, c.request == Request::Quit ? 1 : 0);
+        ExpectModemAsBefore();
+        Window().Unload();
+    }
+}
+
+// Another firmware command chosen while the erase waits for its reply: the erase ends first
+// (its reply, its message, and the modem sent back to its application), then the command's
+// window opens, and the job it runs finds the modem answering.
+TEST_F(ProgFlashModemTest, CommandChosenDuringTheEraseRunsOnceTheEraseHasEnded)
+{
+    fwtest::ByteBuffer bootCode = fwtest::BootBytes(32768, 0x7800, "Bootloader v3.00 Mar 1 2004");
+    fwtest::PutHeader(bootCode, 0, kCodeLength, 1);
+    AppState::BootFileName = WriteFile("zoruvurboot.bin", bootCode);
+    // A modem in its bootloader does not answer the parameter read.
+    auto realRead = mainWindow.answerRead;
+    mainWindow.answerRead = [&](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone done) {
+        if (boot.Core().CurrentMode() != SimBootloaderCore::Mode::Command) {
+            realRead(request, std::move(done));
+            return;
+        }
+        MainWindowSeam::StartRequest(request.start, *request.requester, [this] {
+            bool found = false;
+            bool mismatch = false;
+            Window().UpdateParms(found, mismatch);
+        });
+    };
+
+    ProgFlashCommands::Run(ProgFlashCommand::EraseParameters);
+    QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
+    Window().buttonOK_Click();
+    LineTo(false);
+    ASSERT_NO_FATAL_FAILURE(PowerCycle());
+    Window().timerResponse_Timer(); // boot request
+    ASSERT_TRUE(UntilState(FlashJobState::StatsRequest));
+    Window().timerResponse_Timer(); // statistics
+    ASSERT_TRUE(UntilState(FlashJobState::ErasePending));
+    Window().timerResponse_Timer(); // the erase command
+    ASSERT_EQ(State(), FlashJobState::AwaitEraseReply);
+
+    // Chosen before the bootloader's answer has come.
+    ProgFlashCommands::Run(ProgFlashCommand::UpgradeBootCode);
+    EXPECT_TRUE(Window().progEraseParms);
+    ASSERT_TRUE(PumpEventsUntil([&] { return Window().loaded && Window().upgradeBootCode; }, 10000))
+        << "state " << static_cast<int>(State());
+    EXPECT_EQ(State(), FlashJobState::Idle);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Erasing Parameters Complete.");
+    EXPECT_TRUE(boot.Core().ParametersErased());
+    ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().RunCommands() == 1; }, 5000));
+    EXPECT_NE(boot.Core().CurrentMode(), SimBootloaderCore::Mode::Command);
+
+    // The upgrade reads the modem's parameters and goes on to its factory defaults.
+    Window().buttonOK_Click();
+    ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
+        << "state " << static_cast<int>(State());
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    Window().Unload();
+}
 
 // Values the write fixes from others (peak-detect time by board revision, turn-off time and
 // scrambled flags by rate) are what the restore means to write: the verify takes them, and the

@@ -32,6 +32,7 @@ public:
     int comPortsShown = 0;
     int filenamesShown = 0;
     int saveFileAs = 0;
+    int mainWindowCloses = 0;
     std::vector<ParmRequest> parmRequests;
     int primaryTerminalClears = 0;
     std::vector<std::pair<int, std::string>> terminalTexts;
@@ -57,6 +58,7 @@ public:
     void DisplayComPorts() override { Note(comPortsShown, &MainWindowSeam::DisplayComPorts); }
     void DisplayFilenames() override { Note(filenamesShown, &MainWindowSeam::DisplayFilenames); }
     void SaveFileAs() override { Note(saveFileAs, &MainWindowSeam::SaveFileAs); }
+    void CloseMainWindow() override { Note(mainWindowCloses, &MainWindowSeam::CloseMainWindow); }
     bool ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start, ParmsReadDone done) override
     {
         return Request({true, parmMode, 0, start, &requester}, answerRead, std::move(done));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -151,7 +152,8 @@ int formProgFlash::PercentShown() const
 
 void formProgFlash::SetProgramCaption(const std::string& text)
 {
-    labelProgram->setText(WidgetText(text));
+    programCaption_ = text;
+    labelProgram->setText(WidgetText(closeNotice_.empty() ? text : text + "\r\n" + closeNotice_));
 }
 
 void formProgFlash::SetBootInfoCaption(const std::string& text)
@@ -221,6 +223,8 @@ void formProgFlash::SaveFormParameters(const std::string& fileName, const std::s
 void formProgFlash::Form_Load()
 {
     vars_ = ProgFlashJobVars{};
+    afterJob_ = {};
+    closeNotice_.clear();
     rx_ = ProgFlash::BootloaderReplyDecoder{};
     prepareResult_ = ProgFlash::PrepareResult::Ok;
 
@@ -307,12 +311,42 @@ void formProgFlash::Form_Activate()
 
 bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
 {
-    // Once the factory defaults have run, the operator's close (the close box, or leaving the
-    // program) ends the job through the failure dialogue; the window stays until it ends.
-    if (unloadMode == UnloadMode::Code || !vars_.parmsAtRisk)
+    // Once the factory defaults have run, the operator's close (the close box, another
+    // firmware command, or leaving the program) ends the job through the failure dialogue;
+    // the window stays until it ends. An erase under way ends first: a modem left in its
+    // bootloader would answer no other command.
+    const bool erasing = EraseUnderWay();
+    if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing))
         return true;
-    CloseDuringJob();
+    if (unloadMode == UnloadMode::MdiForm)
+        afterJob_ = [] { MainWindowSeam::Current().CloseMainWindow(); };
+    if (erasing)
+        PutOffClose("Closing when the Parameters are Erased.");
+    else
+        CloseDuringJob();
+    if (!loaded)
+        DropRequest(); // the job has ended here: the caller carries on at once
     return false;
+}
+
+void formProgFlash::DropRequest()
+{
+    afterJob_ = {};
+}
+
+// From the boot request to the bootloader's answer to the erase command.
+bool formProgFlash::EraseUnderWay() const
+{
+    if (!loaded || !progEraseParms)
+        return false;
+    return vars_.jobState == FlashJobState::BootRequest || BootloaderMayBeRunning();
+}
+
+void formProgFlash::PutOffClose(const char* notice)
+{
+    vars_.closePending = true;
+    closeNotice_ = notice;
+    SetProgramCaption(programCaption_);
 }
 
 bool formProgFlash::Form_Unload()
@@ -330,6 +364,9 @@ bool formProgFlash::Form_Unload()
     classComm& link = ComGen::PrimaryComm();
     link.SetImmediateReceive(false);
     link.DeRegisterForAll(this);
+    // A read or parameter job asked for during this load tells this window no more.
+    ParmSubscriberList<ParmsSubscriber>::Forget(this);
+    ParmSubscriberList<ProgCompleteSubscriber>::Forget(this);
     vars_.images = FlashImages{};
     vars_.statistics = BootloaderStatistics{};
     vars_.sectorTable = ProgFlash::SectorTable{};
@@ -337,6 +374,15 @@ bool formProgFlash::Form_Unload()
     if (!buttonOK->isEnabled()) {
         link.RestoreTcpUseZovaPort();
         link.RestoreTcpUseIpPort();
+    }
+    closeNotice_.clear();
+    if (afterJob_) {
+        // What the operator asked meanwhile, once this unload has finished (unless the one
+        // who asked has carried it out already, or the window was shown again).
+        QTimer::singleShot(0, this, [this] {
+            if (!loaded && afterJob_)
+                std::exchange(afterJob_, {})();
+        });
     }
     return true;
 }
@@ -406,8 +452,15 @@ void formProgFlash::buttonCancel_Click()
     const bool honoured = state <= static_cast<std::int32_t>(FlashJobState::Formatting) ||
                           vars_.jobState == FlashJobState::ErasePending ||
                           vars_.jobState == FlashJobState::AwaitEraseReply;
-    if (!honoured)
+    if (!honoured) {
+        // A parameter job runs in its own window: the Cancel waits for its end, and then ends
+        // the job as a close does.
+        if (vars_.parmsAtRisk && ParmJobUnderWay()) {
+            vars_.closeAsked = true;
+            PutOffClose("Closing when the Parameter Job has ended.");
+        }
         return;
+    }
     if (vars_.parmsAtRisk) {
         // After the factory defaults a Cancel is a job ending short of the restore: the
         // modem leaves its bootloader and the operator decides about the kept parameters.

@@ -28,6 +28,7 @@
 #include "platform/busypointer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,13 @@ public:
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
+    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
+
+    // What the operator asked while a job runs (another firmware command, leaving the
+    // program), to be carried out once the window has unloaded; the window's close that
+    // follows may be put off until the job's step under way has ended. An answer that keeps
+    // the job going (a retry, loading on) drops it; a new load forgets it.
+    void RequestAfterJob(std::function<void()> request) { afterJob_ = std::move(request); }
 
 private:
     // Job steps.
@@ -250,7 +258,15 @@ private:
     void LogStatistics(bool start);
     void SetBusyPointer(bool busy);
 
+    // A close put off until the step under way has ended, and what the window says meanwhile.
+    void PutOffClose(const char* notice);
+    bool EraseUnderWay() const;
+    void DropRequest();
+
     ProgFlashJobVars vars_;
+    std::function<void()> afterJob_; // carried out once the window has unloaded
+    std::string programCaption_;     // labelProgram's text without the close notice
+    std::string closeNotice_;        // shown below it while a close is put off
     ProgFlash::BootloaderReplyDecoder rx_;  // the bootloader text received and not yet complete
     ProgFlash::PrepareResult prepareResult_ = ProgFlash::PrepareResult::Ok;
     std::optional<Platform::ScopedBusyPointer> busyPointer_; // shown while it holds one

@@ -250,7 +250,8 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
         } else {
             v.parmsVerified = false;
             ++v.verifyAttempts;
-            if (v.verifyAttempts > MaxVerifyAttempts) {
+            // A close put off meanwhile ends the job with this verify.
+            if (v.verifyAttempts > MaxVerifyAttempts || v.closePending) {
                 Platform::MsgBox("Parameters Failed to Verify:\r\n" + report,
                                  Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
                                  ParameterErrorTitle);
@@ -266,7 +267,7 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
         // not keep the job programming it for ever.
         v.parmsVerified = false;
         ++v.missedVerifyReads;
-        if (v.missedVerifyReads >= MaxMissedVerifyReads) {
+        if (v.missedVerifyReads >= MaxMissedVerifyReads || v.closePending) {
             Platform::MsgBox("Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.",
                              Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
                              ParameterErrorTitle);
@@ -328,6 +329,12 @@ void formProgFlash::FinishRun()
     if (!v.writtenReport.empty())
         written = "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
                   v.writtenReport;
+    if (progEraseParms && v.closePending) {
+        // The erase ended because the operator asked for something else: the modem leaves its
+        // bootloader and runs its application again.
+        rx_.Expect(ProgFlash::BootloaderReply::None);
+        Send(BootloaderCommandSet::Run);
+    }
     if (v.flashAbandoned) {
         Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n"
                          "The Flash was NOT Programmed." + written,
@@ -413,6 +420,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     SetBusyPointer(false);
     auto& v = vars_;
     v.closePending = false;
+    closeNotice_.clear();
     // Closed once the flash holds the new images: there is nothing to program again, and the
     // job ends with the restore.
     const bool flashDone = v.closeAsked && v.flashProgrammed;
@@ -450,6 +458,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
 // they are (no new read, no new factory defaults).
 void formProgFlash::StartRetry()
 {
+    DropRequest(); // the job goes on instead
     auto& v = vars_;
     classComm& link = ComGen::PrimaryComm();
     link.DeRegisterForAll(this);
@@ -542,8 +551,10 @@ void formProgFlash::CloseDuringJob()
         const auto stop = Platform::MsgBox("The Flash is being Programmed.\r\n"
                                            "Do you want to stop Programming the Flash?",
                                            Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, {}, 2);
-        if (stop != Platform::MsgResult::Yes)
+        if (stop != Platform::MsgResult::Yes) {
+            DropRequest(); // loading goes on
             return;
+        }
     }
     // The job may have moved on, or ended, while the question was open: the answer is taken
     // for the state it is in now (once the flash holds the new images, nothing is stopped and
@@ -552,7 +563,7 @@ void formProgFlash::CloseDuringJob()
         return;
     v.closeAsked = true;
     if (ParmJobUnderWay()) {
-        v.closePending = true;
+        PutOffClose("Closing when the Parameter Job has ended.");
         return;
     }
     timerResponse->setInterval(v.responseInterval);
@@ -561,12 +572,18 @@ void formProgFlash::CloseDuringJob()
 }
 
 // After a parameter job's call-back: the job goes on, or a close asked for during the
-// parameter job ends it now (a verified restore simply finishes).
+// parameter job ends it now. A restore that has run goes on to its verify first, and a
+// verified restore simply finishes.
 void formProgFlash::ContinueAfterParmJob()
 {
     auto& v = vars_;
+    if (v.closePending && v.jobState == FlashJobState::RestoreDone) {
+        StartVerifyRead();
+        return;
+    }
     if (v.closePending) {
         v.closePending = false;
+        closeNotice_.clear();
         if (v.jobState == FlashJobState::VerifyDone && v.parmsVerified) {
             FinishRun();
         } else {

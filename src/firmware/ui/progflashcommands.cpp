@@ -43,9 +43,16 @@ void Run(ProgFlashCommand command)
 {
     formProgFlash& window = ProgFlashWindow();
     // A job under way after the factory defaults ends as the operator's close ends it, through
-    // the failure dialogue; a retry there keeps that job running instead of this command.
-    if (window.loaded && !window.Unload(ToolWindow::UnloadMode::ControlMenu) && window.loaded)
-        return;
+    // the failure dialogue; a retry there keeps that job running instead of this command. A
+    // job that goes on to its end meanwhile (the restore, the verify, the erase) runs this
+    // command once it has ended.
+    if (window.loaded) {
+        window.RequestAfterJob([command] { Run(command); });
+        window.Unload(ToolWindow::UnloadMode::ControlMenu);
+        if (window.loaded)
+            return;
+        window.RequestAfterJob({}); // ended at once: the command runs now
+    }
     const CommandFlags flags = FlagsOf(command);
     window.autoStart = false;
     window.progBootCode = flags.progBootCode;

@@ -35,11 +35,14 @@ void MainWindowSeam::StartRequest(Start start, ToolWindow& requester, std::funct
             request();
         return;
     }
+    // Carried out for the load that asked: a window unloaded and shown again meanwhile runs
+    // another job, which has not asked.
     QPointer<ToolWindow> target(&requester);
+    const std::uint64_t load = requester.LoadSerial();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [target, request = std::move(request)] {
-            if (!target.isNull() && target->loaded)
+        [target, load, request = std::move(request)] {
+            if (!target.isNull() && target->LoadedAs(load))
                 request();
         },
         Qt::QueuedConnection);

@@ -43,7 +43,7 @@ public:
     static MainWindowSeam* Install(MainWindowSeam* seam);
 
     // Runs request at once, or (AfterEvent) from the event loop once the present event has
-    // finished, and then only while requester exists and is loaded.
+    // finished, and then only while requester exists and is still in the load that asked.
     static void StartRequest(Start start, ToolWindow& requester, std::function<void()> request);
 
     // ---- Status bar ----------------------------------------------------------------------
@@ -57,6 +57,9 @@ public:
     // ---- File menu -----------------------------------------------------------------------
     // "Save Data File As": lets the operator save UserParms as a parameter data file.
     virtual void SaveFileAs() {}
+    // Leaving the program, asked again by a window that kept it open until its job had ended:
+    // the main window closes as when the operator closes it (its own questions included).
+    virtual void CloseMainWindow() {}
 
     // ---- Parameter services (the modem on the cable, unit 0) -----------------------------
     // The read-current-parameters service reads parmMode (1 the parameter set, 2 with the

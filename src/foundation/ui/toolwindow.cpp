@@ -367,6 +367,12 @@ void ToolWindow::RememberPosition()
 
 void ToolWindow::Show()
 {
+    if (unloading_) {
+        // A service that calls its subscribers back while it unloads may be asked for a new
+        // run by one of them: that run starts once this unload has finished, not inside it.
+        showAfterUnload_ = true;
+        return;
+    }
     if (loaded) {
         SetFocusToWindow();
         return;
@@ -393,6 +399,7 @@ void ToolWindow::Show()
     ApplyPosition();
     loaded = true;
     wasLoaded = true;
+    ++loadSerial_;
     if (keyPreview_)
         qApp->installEventFilter(this);
 
@@ -525,11 +532,21 @@ bool ToolWindow::Unload(UnloadMode mode)
     if (!Form_QueryUnload(mode) || !loaded)
         return !loaded;
     unloading_ = true;
+    showAfterUnload_ = false;
     if (!Form_Unload()) {
         unloading_ = false;
+        showAfterUnload_ = false;
         return false;
     }
     FinishUnload();
+    if (std::exchange(showAfterUnload_, false)) {
+        // From the event loop: the code that unloaded the window finishes with the run that
+        // ended, not with the new one.
+        QTimer::singleShot(0, this, [this] {
+            if (!loaded)
+                Show();
+        });
+    }
     return true;
 }
 

@@ -63,7 +63,9 @@ public:
     // Every tool window object that exists, in creation order.
     static std::vector<ToolWindow*> AllWindows();
 
-    // Loads the window when it is not loaded, else brings it to the front.
+    // Loads the window when it is not loaded, else brings it to the front. Asked while the
+    // window unloads (from a call-back its unload makes), the new load follows once that
+    // unload has finished.
     void Show();
     // Unloads the window; returns true when it was loaded and is unloaded now (false when it
     // was not loaded or refused).
@@ -73,6 +75,11 @@ public:
     void SetFocusToWindow();
     // True when the MDI area's current sub-window holds this window.
     bool IsActiveChild() const;
+    // Counts the window's loads: what was asked of a service during one load is known by it,
+    // so an answer meant for an earlier load is not taken for one of a later load.
+    std::uint64_t LoadSerial() const { return loadSerial_; }
+    // Loaded, and in the load numbered serial.
+    bool LoadedAs(std::uint64_t serial) const { return loaded && loadSerial_ == serial; }
 
     // The window's caption as the program's text (one byte a character).
     std::string CaptionText() const;
@@ -173,6 +180,8 @@ private:
     QPointer<QMdiSubWindow> subWindow_;
     std::vector<QPointer<QTimer>> timers_;
     bool unloading_ = false;
+    bool showAfterUnload_ = false; // Show() was asked while the window unloaded
+    std::uint64_t loadSerial_ = 0;
     bool keyPreview_ = false;
     bool topLevel_ = false; // loaded without an MDI area
     bool loading_ = false;

@@ -82,14 +82,15 @@ void formParmsGetCurrent::Form_Activate()
         rule.Activate();
 }
 
+// The read goes on while this window or a window it reads for is the active child.
 bool formParmsGetCurrent::TimersMayAct() const
 {
-    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true);
+    return CommandRetryRule::TimeoutGateOpen(*this, ReadHostIsActiveChild(), true);
 }
 
 bool formParmsGetCurrent::ReadHostIsActiveChild() const
 {
-    return IsActiveChild();
+    return IsActiveChild() || parmsSubscribers.AnyActiveChild();
 }
 
 void formParmsGetCurrent::timerAutoStart_Timer()
@@ -193,25 +194,29 @@ bool formParmsGetCurrent::Form_Unload()
     timerAutoStart->stop();
     rule.Unload(*this);
 
-    ParmsSubscriber* last = nullptr;
-    if (parmsSubscribers.Count() > 0) {
-        for (ParmsSubscriber* window : parmsSubscribers.Snapshot()) {
-            if (!parmsSubscribers.Contains(window))
-                continue; // left the list during an earlier call-back
-            try {
-                if (window->SubscriberLoaded())
-                    window->UpdateParms(parmsWereFound, typeMismatch);
-            } catch (const std::exception& error) {
-                qWarning("UpdateParms: %s", error.what());
-            } catch (...) {
-                qWarning("UpdateParms: unknown error");
-            }
+    // The windows of this read. A call-back may ask for a new read (from a box it shows): that
+    // one registers itself and starts once this unload has finished, and keeps its place.
+    const std::vector<ParmsSubscriber*> told = parmsSubscribers.Snapshot();
+    for (ParmsSubscriber* window : told) {
+        if (!parmsSubscribers.Contains(window))
+            continue; // left the list during an earlier call-back
+        try {
+            if (window->SubscriberLoaded())
+                window->UpdateParms(parmsWereFound, typeMismatch);
+        } catch (const std::exception& error) {
+            qWarning("UpdateParms: %s", error.what());
+        } catch (...) {
+            qWarning("UpdateParms: unknown error");
         }
-        last = parmsSubscribers.Last();
     }
-    parmsSubscribers.Clear();
     read.Release();
+    ParmsSubscriber* last = nullptr;
+    for (ParmsSubscriber* window : told)
+        if (parmsSubscribers.Contains(window))
+            last = window;
     if (last != nullptr && last->SubscriberLoaded())
         last->SubscriberTakeFocus();
+    for (ParmsSubscriber* window : told)
+        parmsSubscribers.DeRegister(window);
     return true;
 }

@@ -289,9 +289,12 @@ bool formParmsRdWr::Form_Unload()
     timerAutoStart->stop();
     rule.Unload(*this);
 
+    // The windows of this job. A call-back may ask for a new job (from a box it shows): that
+    // one registers itself and starts once this unload has finished, and keeps its place.
+    const std::vector<ProgCompleteSubscriber*> toldComplete = progCompleteSubscribers.Snapshot();
+    const std::vector<ParmsSubscriber*> toldParms = parmsSubscribers.Snapshot();
     std::function<void()> focus;
-    std::function<bool()> focusLoaded;
-    for (ProgCompleteSubscriber* window : progCompleteSubscribers.Snapshot()) {
+    for (ProgCompleteSubscriber* window : toldComplete) {
         if (!progCompleteSubscribers.Contains(window))
             continue;
         ParmUi::Guarded("ProgrammingComplete", [&] {
@@ -299,13 +302,14 @@ bool formParmsRdWr::Form_Unload()
                 window->ProgrammingComplete(programCompleted);
         });
     }
-    if (ProgCompleteSubscriber* last = progCompleteSubscribers.Last()) {
+    if (!toldComplete.empty()) {
+        ProgCompleteSubscriber* last = toldComplete.back();
         focus = [this, last] {
             if (progCompleteSubscribers.Contains(last) && last->SubscriberLoaded())
                 last->SubscriberTakeFocus();
         };
     }
-    for (ParmsSubscriber* window : parmsSubscribers.Snapshot()) {
+    for (ParmsSubscriber* window : toldParms) {
         if (!parmsSubscribers.Contains(window))
             continue;
         ParmUi::Guarded("UpdateParms", [&] {
@@ -313,34 +317,36 @@ bool formParmsRdWr::Form_Unload()
                 window->UpdateParms(parmsWereFound, typeMismatch);
         });
     }
-    if (!focus) {
-        if (ParmsSubscriber* last = parmsSubscribers.Last()) {
-            focus = [this, last] {
-                if (parmsSubscribers.Contains(last) && last->SubscriberLoaded())
-                    last->SubscriberTakeFocus();
-            };
-        }
+    if (!focus && !toldParms.empty()) {
+        ParmsSubscriber* last = toldParms.back();
+        focus = [this, last] {
+            if (parmsSubscribers.Contains(last) && last->SubscriberLoaded())
+                last->SubscriberTakeFocus();
+        };
     }
     if (parmsWereFound)
         General::ShowModemIdentity(jobParms.Identity, jobParms.Table, read.tableNeeded);
     if (focus)
         ParmUi::Guarded("focus", focus);
-    progCompleteSubscribers.Clear();
-    parmsSubscribers.Clear();
+    for (ProgCompleteSubscriber* window : toldComplete)
+        progCompleteSubscribers.DeRegister(window);
+    for (ParmsSubscriber* window : toldParms)
+        parmsSubscribers.DeRegister(window);
     read.Release();
     return true;
 }
 
 // ---- Starting a job ---------------------------------------------------------------------------
 
+// The job goes on while this window or a window it runs the job for is the active child.
 bool formParmsRdWr::TimersMayAct() const
 {
-    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true);
+    return CommandRetryRule::TimeoutGateOpen(*this, ReadHostIsActiveChild(), true);
 }
 
 bool formParmsRdWr::ReadHostIsActiveChild() const
 {
-    return IsActiveChild();
+    return IsActiveChild() || progCompleteSubscribers.AnyActiveChild() || parmsSubscribers.AnyActiveChild();
 }
 
 void formParmsRdWr::timerAutoStart_Timer()
