@@ -8,7 +8,7 @@
 #include "firmware/ui/progflashcommands.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
-#include "modem_window_fixture.h"
+#include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 
 #include "../firmware/fwtest.h"
@@ -22,20 +22,11 @@
 
 namespace {
 
-class FirmwareCommands : public ModemWindowFixture {
+class FirmwareCommands : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ResetModes();
-        ASSERT_NO_FATAL_FAILURE(PrepareSettings("modemprog.ini"));
-        main = std::make_unique<MDIMain>(ini);
-        main->showSplash = nullptr;
-        main->MDIForm_Load("");
-        main->resize(1280, 900);
-        ComGen::PrimaryComm().dtrEnabled = true;
-        main->show();
-        main->MDIForm_Activate(); // the first activation forces the Primary link open
-        LoadTestRadio();
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(false));
         ModemParmImage image = DefaultImage();
         SetLabUnitIdentity(image.Identity, 10, 2.10);
         LoadSim(image);
@@ -55,24 +46,11 @@ protected:
     void TearDown() override
     {
         boxes.SetWhileOpen(nullptr);
-        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
-        ToolWindows::DestroyAll();
-        main.reset();
-        ComGen::ReleaseCommObjects();
-        ResetModes();
+        StopMainWindow();
     }
 
     static formParmsGetCurrent& Reader() { return GlobalWindow<formParmsGetCurrent>(); }
     static formProgFlash& Flash() { return ProgFlashCommands::ProgFlashWindow(); }
-
-    void Trigger(const char* item)
-    {
-        QAction* action = main->MenuItem(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
 
     // "Program Firmware", then OK in the window it opens; the read under way is its own.
     void ProgramFirmwareOk()
@@ -85,7 +63,6 @@ protected:
             << "the read did not start";
     }
 
-    std::unique_ptr<MDIMain> main;
 };
 
 // A command chosen again while the read of an earlier job runs ends that job; the read that

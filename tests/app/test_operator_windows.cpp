@@ -9,7 +9,7 @@
 #include "linktests/ui/formpingtest.h"
 #include "linktests/pingtestengine.h"
 #include "modem/ui/formprogcommentid.h"
-#include "modem_window_fixture.h"
+#include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 
 #include <QAction>
@@ -23,21 +23,11 @@
 
 namespace {
 
-class OperatorWindows : public ModemWindowFixture {
+class OperatorWindows : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ResetModes(true); // the engineering mode shows every tool item of the Edit, Utilities
-                          // and Engineer menus
-        ASSERT_NO_FATAL_FAILURE(PrepareSettings("modemprog.ini"));
-        main = std::make_unique<MDIMain>(ini);
-        main->showSplash = nullptr;
-        main->MDIForm_Load("");
-        main->resize(1280, 900);
-        ComGen::PrimaryComm().dtrEnabled = true;
-        main->show();
-        main->MDIForm_Activate(); // the first activation forces the Primary link open
-        LoadTestRadio();
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
         ModemParmImage image = DefaultImage();
         SetLabUnitIdentity(image.Identity, 10, 2.10);
         image.Dev0.OriginAddress = 7;
@@ -47,25 +37,7 @@ protected:
         sim.SetShortId(7);
         sim.SetReply("", "007:LUMENWAVE v2.10.05 Zoruvur-MX BCD \"Field unit 7\"");
     }
-    void TearDown() override
-    {
-
-        ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
-        ToolWindows::DestroyAll();
-        main.reset();
-        ComGen::ReleaseCommObjects();
-        ResetModes();
-    }
-
-    void Trigger(const char* item)
-    {
-        QAction* action = main->MenuItem(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-        // Lets windows shown during another window's activation come up (next event turn).
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    void TearDown() override { StopMainWindow(); }
 
     // Every loaded tool window shows its frame and its controls.
     static void ExpectLoadedWindowsWhole(const char* item)
@@ -86,7 +58,6 @@ protected:
         EXPECT_GT(loadedWindows, 0) << item;
     }
 
-    std::unique_ptr<MDIMain> main;
 };
 
 TEST_F(OperatorWindows, EveryToolWindowOpensWholeTheSecondTime)

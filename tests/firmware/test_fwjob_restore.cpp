@@ -251,6 +251,32 @@ protected:
         LineTo(true);
     }
 
+    // While `unheard()` holds, a parameter read (job) that the window asks for reaches no
+    // modem: the window is told that nothing was read (the job did not complete). Otherwise
+    // the request runs as before.
+    void ReadsUnheardWhile(std::function<bool()> unheard)
+    {
+        mainWindow.answerRead = [this, unheard = std::move(unheard), real = mainWindow.answerRead](
+                                    const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone done) {
+            if (!unheard()) {
+                real(request, std::move(done));
+                return;
+            }
+            MainWindowSeam::StartRequest(request.start, *request.requester, [this] { AnswerRead(false); });
+        };
+    }
+    void JobsUnheardWhile(std::function<bool()> unheard)
+    {
+        mainWindow.answerJob = [this, unheard = std::move(unheard), real = mainWindow.answerJob](
+                                   const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone done) {
+            if (!unheard()) {
+                real(request, std::move(done));
+                return;
+            }
+            MainWindowSeam::StartRequest(request.start, *request.requester, [this] { AnswerJob(false); });
+        };
+    }
+
     // The lab unit (comment "Lab unit 3", CWID 30,"LAB3", own device settings), with
     // further settings of all three devices that no copy merge carries.
     ModemParmImage LabUnit() const
@@ -517,18 +543,7 @@ TEST_F(ProgFlashModemTest, CommandChosenDuringTheEraseRunsOnceTheEraseHasEnded)
     fwtest::PutHeader(bootCode, 0, kCodeLength, 1);
     AppState::BootFileName = WriteFile("zoruvurboot.bin", bootCode);
     // A modem in its bootloader does not answer the parameter read.
-    auto realRead = mainWindow.answerRead;
-    mainWindow.answerRead = [&](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone done) {
-        if (boot.Core().CurrentMode() != SimBootloaderCore::Mode::Command) {
-            realRead(request, std::move(done));
-            return;
-        }
-        MainWindowSeam::StartRequest(request.start, *request.requester, [this] {
-            bool found = false;
-            bool mismatch = false;
-            Window().UpdateParms(found, mismatch);
-        });
-    };
+    ReadsUnheardWhile([this] { return boot.Core().CurrentMode() == SimBootloaderCore::Mode::Command; });
 
     ProgFlashCommands::Run(ProgFlashCommand::EraseParameters);
     QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
@@ -706,19 +721,7 @@ TEST_F(ProgFlashModemTest, RestoreOfASetWithoutTablesKeepsTheUnitsTables)
 {
     UserParms = factory;
     UserParms.Unread.Table = true;
-    int reads = 0;
-    auto realRead = mainWindow.answerRead;
-    mainWindow.answerRead = [&](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone done) {
-        if (++reads > 1) {
-            realRead(request, std::move(done));
-            return;
-        }
-        MainWindowSeam::StartRequest(request.start, *request.requester, [this] {
-            bool found = false;
-            bool mismatch = false;
-            Window().UpdateParms(found, mismatch);
-        });
-    };
+    ReadsUnheardWhile([reads = 0]() mutable { return ++reads == 1; }); // the first read only
     boxes.Answer(MsgResult::Yes); // go on flashing
     boxes.Answer(MsgResult::Yes); // program the current parameters
     ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
@@ -967,18 +970,7 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
     switch (ending.ending) {
     case Ending::DefaultsUnansweredThenCancel: {
         // The first factory-defaults job goes unanswered (nothing reaches the modem).
-        auto realJob = mainWindow.answerJob;
-        int jobs = 0;
-        mainWindow.answerJob = [&, realJob](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone done) {
-            if (++jobs > 1) {
-                realJob(request, std::move(done));
-                return;
-            }
-            MainWindowSeam::StartRequest(request.start, *request.requester, [this] {
-                bool completed = false;
-                Window().ProgrammingComplete(completed);
-            });
-        };
+        JobsUnheardWhile([jobs = 0]() mutable { return ++jobs == 1; }); // the first job only
         ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
         QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
         Window().buttonOK_Click();
