@@ -5,6 +5,7 @@
 
 #include "app/appstate.h"
 #include "firmware/ui/parmwindowslink.h"
+#include "firmware/ui/refusedvalues.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
@@ -20,8 +21,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -29,41 +28,6 @@ constexpr const char* ParameterErrorTitle = "Parameter Error";
 constexpr std::int16_t RecommendedExtendedTurnOn = 5;
 constexpr std::int16_t MaxVerifyAttempts = 4;
 constexpr std::int16_t RecommendRetryBelow = 4;
-
-// The name of a report line: its text before " = " (the whole line without one).
-std::string_view ReportKey(std::string_view line)
-{
-    return line.substr(0, line.find(" = "));
-}
-
-// True when every line of a read-back report ("CWID = 30,\"LAB3\" / 30,\"LAB\"") names a value
-// the restore listed as refused ("CWID = 30,\"LAB3\""): nothing but what the modem refused
-// differs.
-bool OnlyRefusedValuesDiffer(std::string_view report, std::string_view refused)
-{
-    const auto lines = [](std::string_view text) {
-        std::vector<std::string_view> found;
-        while (!text.empty()) {
-            const std::size_t end = text.find("\r\n");
-            const std::string_view line = text.substr(0, end);
-            if (!line.empty())
-                found.push_back(line);
-            if (end == std::string_view::npos)
-                break;
-            text.remove_prefix(end + 2);
-        }
-        return found;
-    };
-    const auto refusedLines = lines(refused);
-    for (const std::string_view line : lines(report)) {
-        const bool wasRefused = std::any_of(refusedLines.begin(), refusedLines.end(), [&](std::string_view r) {
-            return ReportKey(r) == ReportKey(line);
-        });
-        if (!wasRefused)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -516,7 +480,7 @@ void formProgFlash::RestoreRefused(const std::string& report)
     text += "The Modem did NOT take these Parameters:\r\n" + v.restoreRefused;
     if (!report.empty())
         text += "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n" + report;
-    const bool onlyRefusedDiffer = OnlyRefusedValuesDiffer(report, v.restoreRefused);
+    const bool onlyRefusedDiffer = ProgFlashRefusals::OnlyRefusedValuesDiffer(report, v.restoreRefused);
     v.restoreRefused.clear();
     timerResponse->stop();
     SetBusyPointer(false);
