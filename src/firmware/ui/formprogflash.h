@@ -210,6 +210,8 @@ private:
     void SendAfterAck();
     std::string FlashMismatchReport() const;
     bool IsLastFlashingStage(FlashStage stage) const;
+    // The channel table is programmed in a stage of its own after the firmware.
+    bool ChanTableFollowsFirmware() const { return progChanTable && vars_.restoreParms; }
     bool AskProgramAgain(const std::string& mismatch);
     void SendErase();
     void SendRun();

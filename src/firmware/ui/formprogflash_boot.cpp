@@ -165,7 +165,7 @@ bool formProgFlash::LoadImages(FlashStage stage)
     const std::string codeName = ProgFlash::ImageDisplayName(FlashImageKind::Firmware, AppState::CodeFileName);
     const std::string tableName = ProgFlash::ImageDisplayName(FlashImageKind::ChanTable, {});
     // The channel-table stage that follows the firmware programs the table loaded here.
-    const bool withTable = progChanTable && vars_.restoreParms;
+    const bool withTable = ChanTableFollowsFirmware();
     switch (*kind) {
     case FlashImageKind::BootCode:
     case FlashImageKind::BootUpgrade:
@@ -347,7 +347,7 @@ bool formProgFlash::IsLastFlashingStage(FlashStage stage) const
 {
     switch (stage) {
     case FlashStage::StageFirmware:
-        return !(progChanTable && vars_.restoreParms);
+        return !ChanTableFollowsFirmware();
     case FlashStage::StageChanTable:
         return true;
     default:
@@ -374,7 +374,7 @@ void formProgFlash::PrepareSectors(FlashStage stage)
     timerResponse->stop();
     const double started = Platform::SecondsSinceMidnight();
     prepareResult_ = ProgFlash::PrepareSectors(v.sectorTable, stage, v.statistics, v.images, DebugMode,
-                                               progChanTable && v.restoreParms);
+                                               ChanTableFollowsFirmware());
     if (DebugMode) {
         const auto kind = ImageKindOfStage(stage);
         const char* label = !kind                                  ? "Format Flash Time = "
@@ -571,7 +571,7 @@ void formProgFlash::AfterRestart()
         StartStage(FlashStage::StageFirmware);
         break;
     case FlashStage::StageFirmware:
-        if (progChanTable && v.restoreParms) {
+        if (ChanTableFollowsFirmware()) {
             StartStage(FlashStage::StageChanTable);
             break;
         }
@@ -615,7 +615,7 @@ void formProgFlash::RestartMissed()
         StartStage(FlashStage::StageFirmware);
         return;
     }
-    if (v.flashStage == FlashStage::StageFirmware && progChanTable && v.restoreParms) {
+    if (v.flashStage == FlashStage::StageFirmware && ChanTableFollowsFirmware()) {
         StartStage(FlashStage::StageChanTable);
         return;
     }

@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 constexpr const char* ParameterErrorTitle = "Parameter Error";

@@ -29,16 +29,6 @@ std::vector<std::string_view> Lines(std::string_view text)
     return found;
 }
 
-bool StartsWith(std::string_view text, std::string_view head)
-{
-    return text.substr(0, head.size()) == head;
-}
-
-bool EndsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 constexpr std::string_view RadioSettingsStep = "Radio Settings";
 constexpr std::string_view ChannelStep = "Channel ";
 constexpr std::string_view TableBlockStep = "Table Block ";
@@ -48,15 +38,15 @@ constexpr std::string_view TableBlockStep = "Table Block ";
 bool RefusalExplains(std::string_view refused, std::string_view reportLine)
 {
     if (refused == RadioSettingsStep)
-        return StartsWith(reportLine, "Tune:");
-    if (StartsWith(refused, ChannelStep)) {
+        return reportLine.starts_with("Tune:");
+    if (refused.starts_with(ChannelStep)) {
         const std::string_view channel = refused.substr(ChannelStep.size());
-        return !channel.empty() && StartsWith(reportLine, "Freq:") &&
-               EndsWith(reportLine, "(" + std::string(channel) + ")");
+        return !channel.empty() && reportLine.starts_with("Freq:") &&
+               reportLine.ends_with("(" + std::string(channel) + ")");
     }
     // The tables are compared as a whole: their difference is the refused block's.
-    if (StartsWith(refused, TableBlockStep))
-        return StartsWith(reportLine, "Table:");
+    if (refused.starts_with(TableBlockStep))
+        return reportLine.starts_with("Table:");
     return ReportKey(refused) == ReportKey(reportLine);
 }
 
