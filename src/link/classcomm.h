@@ -226,6 +226,11 @@ public:
     // The first job (CommSubscriber::LinkJob) that a window in any of the link's lists,
     // serial or socket, has under way; "" when none has.
     std::string RunningJob() const;
+    // How many times the unit at the far end may have changed with no line event (the
+    // serial device lost, or opened again after a loss or on another port), counted when it
+    // happens. A window whose own callback is running hears LinkDeviceChanged only after it
+    // returns; comparing this count with the one taken when it read its unit tells it at once.
+    std::uint32_t DeviceChangeCount() const { return deviceChangeCount; }
     void ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                            std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                            const std::string& tmpParityStr);
@@ -586,6 +591,7 @@ private:
     // return (until the link opens again, or closes).
     std::int16_t openedPortNumber = 0;
     bool deviceBackOwed = false;
+    std::uint32_t deviceChangeCount = 0;
 
     // Transmit state
     std::string pendingTxText;

@@ -177,8 +177,10 @@ void classComm::NoteSerialPortOpened()
 {
     const bool otherPort = openedPortNumber != 0 && openedPortNumber != portNumber;
     openedPortNumber = portNumber;
-    if (std::exchange(deviceBackOwed, false) || otherPort)
+    if (std::exchange(deviceBackOwed, false) || otherPort) {
+        ++deviceChangeCount;
         PostDeviceBack();
+    }
 }
 
 bool classComm::ReopenAfterLoss()

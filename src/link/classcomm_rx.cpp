@@ -296,6 +296,7 @@ void classComm::SerialDeviceLost(const std::string& reason)
     serialDeviceLostReason = reason.empty() ? std::string("The serial device was lost") : reason;
     // Whatever comes back at the path may be another unit.
     deviceBackOwed = true;
+    ++deviceChangeCount;
     TellDeviceChanged(false);
 }
 

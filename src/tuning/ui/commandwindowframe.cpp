@@ -113,7 +113,7 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
                          (options_.followsDsr && stepState == options_.dsrHighState);
     if (parmsWereFound && waiting) {
         modemParms = TransferParms;
-        parmsTaken = true;
+        NoteParmsTaken();
         rule.localUnit = modemParms.Identity.shortId;
         TakeParms();
         stepState = StateParmsRead;
@@ -268,11 +268,25 @@ bool CommandWindowFrame::LinkOnZovaPort()
     return CommandRetryRule::Link().GetWorkingTcpUseZovaPort();
 }
 
-bool CommandWindowFrame::ParmsTakenOrRefuse() const
+void CommandWindowFrame::NoteParmsTaken()
 {
-    if (!parmsTaken)
-        Platform::MsgBox(ParmsNotReadMessage);
+    parmsTaken = true;
+    parmsDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
+}
+
+bool CommandWindowFrame::ParmsStillTaken()
+{
+    if (parmsTaken && CommandRetryRule::Link().DeviceChangeCount() != parmsDeviceChanges)
+        parmsTaken = false;
     return parmsTaken;
+}
+
+bool CommandWindowFrame::ParmsTakenOrRefuse()
+{
+    const bool taken = ParmsStillTaken();
+    if (!taken)
+        Platform::MsgBox(ParmsNotReadMessage);
+    return taken;
 }
 
 void CommandWindowFrame::SendTxOffIfKeyed()

@@ -86,8 +86,8 @@ public:
     bool parmsRequested = false;
     // True once the last read of the current parameters succeeded and modemParms holds the
     // modem's set: cleared at load, when a read starts, when DSR drops (the cable may come
-    // back on another unit) and when the link's device is lost, reopened or changed. What the window sends from modemParms, or programs into
-    // the modem, waits for it.
+    // back on another unit) and when the link's device is lost, reopened or changed. What
+    // the window sends from modemParms, or programs into the modem, waits for it.
     bool parmsTaken = false;
     // The transmitter may be keyed by this window: a keying command went out and no "TXOFF"
     // was acknowledged since. The window sends "TXOFF" before it closes while it is set.
@@ -96,6 +96,8 @@ public:
     ModemParmImage modemParms;
     // The Primary link's port number at the last activation.
     std::int16_t lastPortNumber = 0;
+    // The link's DeviceChangeCount when the set was taken.
+    std::uint32_t parmsDeviceChanges = 0;
 
     const FrameOptions& Options() const { return options_; }
 
@@ -184,9 +186,16 @@ protected:
     // The station reset command for this window's modem.
     std::string StationResetCommand() const;
     static bool LinkOnZovaPort();
+    // The read's set is the modem's now: parmsTaken, with the link's device-change count of
+    // that moment.
+    void NoteParmsTaken();
+    // parmsTaken, cleared first when the link's device changed since the set was taken (a
+    // window inside a callback of its own hears LinkDeviceChanged only after it returns).
+    bool ParmsStillTaken();
     // True when the parameters were taken; otherwise the operator is told that they have not
-    // been read.
-    bool ParmsTakenOrRefuse() const;
+    // been read. What it returns is decided before the box: a read that ends while the box is
+    // open does not carry out what was refused (the operator asks again).
+    bool ParmsTakenOrRefuse();
     // Sends "TXOFF" (nothing awaited) when the transmitter may be keyed by this window.
     void SendTxOffIfKeyed();
 

@@ -629,6 +629,9 @@ void formTune::RxDsrChange(bool& dsrFlag)
     } else {
         tuneState = TuneDsrLow;
         rule.StopTimer();
+        // The cable may come back on another unit: what the run took from this one is not
+        // that unit's (its save would write this unit's identity and tables into it).
+        parmsTaken = false;
     }
     DisableStepButtons();
 }

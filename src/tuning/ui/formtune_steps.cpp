@@ -414,7 +414,7 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         return;
     }
     modemParms = TransferParms;
-    parmsTaken = true;
+    NoteParmsTaken();
     DidararIVSynthesizer::GetChannelRadioParms(tuneChannel, modemParms, 0);
     const DeviationPick pick = TuneSettings::PickDeviation(limits, modemParms.Tune.ChanBW);
     deviationLevel = pick.deviationLevel;
