@@ -174,7 +174,7 @@ void formMicroScada::Form_Activate()
     link.OverrideQspSettings();
     if (link.portNumber != lastPortNumber) {
         lastPortNumber = link.portNumber;
-        parmsRead = false;
+        ForgetUnits();
     }
     if (!link.GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage);
@@ -539,7 +539,28 @@ void formMicroScada::RxDsrChange(bool& dsrFlag)
     } else {
         testState = ScadaDsrLow;
         rule.StopTimer();
+        ForgetUnits();
     }
+}
+
+void formMicroScada::LinkDeviceChanged(bool present)
+{
+    if (!loaded)
+        return;
+    ForgetUnits();
+    bool dsr = present;
+    RxDsrChange(dsr);
+}
+
+void formMicroScada::ForgetUnits()
+{
+    parmsRead = false;
+    for (UnitEntry& entry : unitStatus)
+        entry = NewEntry();
+    pendingDiags = false;
+    pendingExt1 = false;
+    pendingExt2 = false;
+    ClearStatusDisplay();
 }
 
 void formMicroScada::RxSRecordData(std::int16_t rxSRecordIndex)

@@ -126,6 +126,9 @@ public:
     // its link when it is activated.
     std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
     void RxDsrChange(bool& dsrFlag) override;
+    // The unit on the cable may be another one: what the window holds of the units is
+    // forgotten as on a DSR drop, and the unit there is waited for as for a returning DSR.
+    void LinkDeviceChanged(bool present) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
@@ -153,6 +156,10 @@ private:
     void ShowSelectedUnit();
     void ShowUnitStatus(const UnitEntry& entry);
     void ClearStatusDisplay();
+    // Forgets what was read of the units (the local parameters, each unit's I/O set-up and
+    // line states) and the requests waiting to be sent: the unit on the cable may be
+    // another one.
+    void ForgetUnits();
     // Takes the chosen unit (unitIndex, dstUnitId, the function); false when a remote unit is
     // chosen but the list has none selected.
     bool TakeChosenUnit(std::int16_t& function);

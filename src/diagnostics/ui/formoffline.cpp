@@ -311,6 +311,7 @@ void formOffLine::Form_Activate()
     if (link.portNumber != lastPortNumber) {
         lastPortNumber = link.portNumber;
         parmsRequested = false;
+        ForgetUnits();
     }
     const bool zova = OverZova();
     if (zova && parmsRequested)

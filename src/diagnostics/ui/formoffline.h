@@ -215,6 +215,9 @@ public:
     std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
+    // The unit on the cable may be another one: what the window holds of the units is
+    // forgotten as on a DSR drop, and the unit there is waited for as for a returning DSR.
+    void LinkDeviceChanged(bool present) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
@@ -239,6 +242,9 @@ public:
     void BuildRemoteList();
     void ShowStatus(std::int16_t slot);
     void BlankStatus();
+    // Forgets what was read of the units (their parameters, statuses and line states) and
+    // the requests waiting to be sent to them: the unit on the cable may be another one.
+    void ForgetUnits();
     void ShowSelectedStatus();
 
     // ---- Log --------------------------------------------------------------------------

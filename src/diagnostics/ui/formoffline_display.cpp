@@ -144,6 +144,21 @@ void formOffLine::ShowStatus(std::int16_t slotIndex)
     controlEventsEnabled = true;
 }
 
+void formOffLine::ForgetUnits()
+{
+    for (RemoteStatus& slot : unitStatus) {
+        slot = RemoteStatus{};
+        slot.IoFlags = BothLinesOutputs;
+    }
+    pendingExt1 = false;
+    pendingExt2 = false;
+    pendingGetDiags = false;
+    pendingScan = false;
+    pendingTxOn = false;
+    pendingTxOff = false;
+    BlankStatus();
+}
+
 void formOffLine::BlankStatus()
 {
     if (pendingGetDiags && EngineerMode && DebugMode)

@@ -634,7 +634,18 @@ void formOffLine::RxDsrChange(bool& dsrFlag)
     } else {
         rule.cmdStep = StepModemGone;
         rule.StopTimer();
+        ForgetUnits();
     }
+}
+
+void formOffLine::LinkDeviceChanged(bool present)
+{
+    if (!loaded)
+        return;
+    ForgetUnits();
+    parmsRequested = false;
+    bool dsr = present;
+    RxDsrChange(dsr);
 }
 
 void formOffLine::RxQspData(std::int16_t rxQspIndex)

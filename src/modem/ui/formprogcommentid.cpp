@@ -379,7 +379,29 @@ void formProgCommentID::RxDsrChange(bool& dsrFlag)
     } else {
         rule.cmdStep = StepModemAbsent;
         rule.StopTimer();
+        // The cable may come back on another unit: nothing of this one is shown or sent.
+        ForgetUnit();
     }
+}
+
+void formProgCommentID::LinkDeviceChanged(bool present)
+{
+    if (!loaded)
+        return;
+    ForgetUnit();
+    bool dsr = present;
+    RxDsrChange(dsr);
+}
+
+void formProgCommentID::ForgetUnit()
+{
+    parmsAreCurrent = false;
+    shortIdPending = false;
+    commentPending = false;
+    windowParms = ModemParmImage{};
+    textSerNum->clear();
+    textComment->clear();
+    textShortID->setText("");
 }
 
 void formProgCommentID::RxSRecordData(std::int16_t rxSRecordIndex)

@@ -98,6 +98,9 @@ public:
     // no job (an activation after a port change reads the modem again).
     std::string LinkJob() const override;
     void RxDsrChange(bool& dsrFlag) override;
+    // The unit on the cable may be another one: its values are forgotten as on a DSR drop,
+    // and the unit there is waited for and read as after a returning DSR.
+    void LinkDeviceChanged(bool present) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 
     // The read-current-parameters service's call back.
@@ -114,6 +117,9 @@ private:
     void ReadCurrentParms();
     void ReturnToIdle();
     void DisplayParms();
+    // Forgets the unit's values (the window's copy and the fields showing them) and the jobs
+    // waiting to program them.
+    void ForgetUnit();
     bool ReadEntries();
     void ProgramShortId();
     void ProgramComment();
