@@ -651,6 +651,12 @@ void formProgFlash::RxDsrChange(bool& dsrFlag)
     }
 }
 
+void formProgFlash::LinkDeviceChanged(bool /*present*/)
+{
+    if (loaded && TalksToBootloader())
+        vars_.unitDeviceChanges = ComGen::PrimaryComm().DeviceChangeCount();
+}
+
 void formProgFlash::RxQspData(std::int16_t rxQspIndex)
 {
     if (!loaded || vars_.jobState != FlashJobState::AwaitRestart)

@@ -82,6 +82,10 @@ struct ProgFlashJobVars {
     std::int16_t framesSent = 0;         // copies sent of the outstanding sector's frame
     std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
+    // savedParms was read from the unit on the cable (not the program's own set), and the
+    // Primary link's device-change count since which that unit is known to be there.
+    bool savedFromUnit = false;
+    std::uint32_t unitDeviceChanges = 0;
     BootloaderStatistics statistics;
     BootloaderVersion modemBootVersion;  // the attached bootloader's version (from its banner)
     FlashImages images;                  // the images and the boot file's version
@@ -168,6 +172,11 @@ public:
     // Link callbacks (the others keep their empty defaults).
     void RxRawData(std::string& rxStr) override;
     void RxDsrChange(bool& dsrFlag) override;
+    // The unit on the cable may be another one. During the job's own power cycle and while
+    // the bootloader runs the device may go and come back with the modem's power: that is
+    // the same unit. At any other time the set read from the unit is no longer known to be
+    // the unit's there, and the restore refuses it.
+    void LinkDeviceChanged(bool present) override;
     void RxQspData(std::int16_t rxQspIndex) override;
     // The whole run is the job, from the first read through the bootloader, the restart and
     // the parameter jobs to the verify read: its parts must all reach the one modem.
@@ -217,6 +226,9 @@ private:
     void SendRun();
     void StartFactoryDefaults();
     void StartParmRestore();
+    // A set read from a unit that may no longer be the one on the cable: the operator is
+    // told, nothing is written, and the job ends with the save of the set offered.
+    bool RestoreRefusedForOtherUnit();
     void StartVerifyRead();
     void StartAttempt();
     void FinishRun();

@@ -71,9 +71,28 @@ void formProgFlash::AfterFactoryDefaults()
         StartStage(stage);
 }
 
+bool formProgFlash::RestoreRefusedForOtherUnit()
+{
+    auto& v = vars_;
+    if (!v.savedFromUnit || ComGen::PrimaryComm().DeviceChangeCount() == v.unitDeviceChanges)
+        return false;
+    timerResponse->stop();
+    SetBusyPointer(false);
+    Platform::MsgBox("The Modem on the cable may not be the one whose Parameters were saved.\r\n"
+                     "The saved Parameters were NOT programmed into it.",
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
+    v.restoreParms = false;
+    OfferSave();
+    StopRun();
+    Unload();
+    return true;
+}
+
 void formProgFlash::StartParmRestore()
 {
     auto& v = vars_;
+    if (RestoreRefusedForOtherUnit())
+        return;
     v.flashStage = FlashStage::StageRestoreParms;
     UserParms = v.savedParms;
     if (checkExtTurnOn && !GlobalX::IsChannelBandwidthCode2(UserParms.Tune.ChanBW) &&
@@ -125,6 +144,8 @@ void formProgFlash::FirstReadDone(bool parmsWereFound, bool typeMismatch)
         v.restoreParms = true;
         UserParms = TransferParms;
         v.savedParms = TransferParms;
+        v.savedFromUnit = true;
+        v.unitDeviceChanges = ComGen::PrimaryComm().DeviceChangeCount();
         v.modemModel = v.savedParms.Identity.modelCode;
         // The name marks that the data in the program is now the modem's; nothing is written.
         AppState::DataFileName = General::GetPathPart(AppState::DataFileName) + "/prgflash.dat";
