@@ -1012,8 +1012,20 @@ void formParmsRdWr::CloseJob()
     textShortID->SetValue((current + 1) & mask);
 }
 
+bool formParmsRdWr::CloseWaitsForWrite() const
+{
+    return loaded && parmMode == ParmJob::WriteTuneSettings && (IsWriteState(state()) || reset.Active());
+}
+
+bool formParmsRdWr::Form_QueryUnload(UnloadMode unloadMode)
+{
+    return unloadMode != UnloadMode::ControlMenu || !CloseWaitsForWrite();
+}
+
 void formParmsRdWr::buttonCancel_Click()
 {
+    if (CloseWaitsForWrite())
+        return;
     rule.RestoreQspBaudRate();
     timerResponse->stop();
     timerAutoStart->stop();

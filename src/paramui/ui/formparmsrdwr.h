@@ -150,6 +150,9 @@ public:
     // Window events.
     void Form_Load() override;
     void Form_Activate() override;
+    // The close box while the production tune settings job (F10) writes: refused, the job's
+    // end closes the dialog (CloseWaitsForWrite).
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
 
     // Controls' events.
@@ -189,6 +192,10 @@ private:
     bool ReadHostIsActiveChild() const override;
 
     bool TimersMayAct() const;
+    // The production tune settings job is writing, saving or resetting the unit: a close
+    // waits for the job's end, which closes the dialog, so that the unit is never left with
+    // part of its new settings unsaved.
+    bool CloseWaitsForWrite() const;
     void SetProgress(int percent);
     void CountStep();
     void InvalidMode();

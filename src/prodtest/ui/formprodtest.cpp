@@ -432,6 +432,11 @@ void formProdTest::Form_KeyDown(int& keyCode, int shift)
     }
     if (state != 0)
         return;
+    if (OwnJobWrites() && keyCode >= KeyCodes::KeyF1 + 3 && keyCode <= KeyCodes::KeyF9) {
+        // F4 to F9 would send to the unit the job is writing.
+        keyCode = 0;
+        return;
+    }
     switch (keyCode) {
     case KeyCodes::KeyF1 + 1: // F2
         keyCode = 0;
@@ -533,7 +538,22 @@ void formProdTest::SaveTuneSettings()
     job.parmMode = ParmJob::WriteTuneSettings;
     job.dstID = 0;
     job.zovaShortID = UserParms.Dev0.OriginAddress;
+    // The console hears the job's end: until then it sends nothing and a close waits.
+    job.RegisterForProgComplete(this);
+    tuneSettingsJob_ = true;
     job.Show();
+}
+
+bool formProdTest::OwnJobWrites() const
+{
+    return tuneSettingsJob_ && GlobalWindow<formParmsRdWr>().loaded;
+}
+
+void formProdTest::ProgrammingComplete(bool& /*programCompleted*/)
+{
+    tuneSettingsJob_ = false;
+    // The job dialog is unloading: a close put off meanwhile follows once it has finished.
+    QMetaObject::invokeMethod(this, [this] { OwnJobEnded(); }, Qt::QueuedConnection);
 }
 
 // ---- DDE ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // modeless by the Production Test menu's "Production &Test".
 #pragma once
 
+#include "paramui/parmservices.h"
 #include "prodtest/ui/testconsole.h"
 
 #include <QPointer>
@@ -19,7 +20,7 @@
 class CalCommandWindow;
 class QComboBox;
 
-class formProdTest final : public TestConsoleWindow {
+class formProdTest final : public TestConsoleWindow, public ProgCompleteSubscriber {
     Q_OBJECT
 
 public:
@@ -53,6 +54,10 @@ public:
     // The DAC values editor's OK: the shared DacValues into radioParms; nothing is sent.
     void UpdateDacValues();
 
+    // The end of the job F10 started (the job dialog's unload).
+    void ProgrammingComplete(bool& programCompleted) override;
+    bool SubscriberLoaded() const override { return loaded; }
+
 
 protected:
     void ClearPendingFlags() override;
@@ -72,6 +77,7 @@ protected:
     void AnswerPowerReading(float watts, const std::string& frameText) override;
     void AnswerRssiReading(std::int16_t dbm, const std::string& frameText) override;
     void StopOpenedWindows() override;
+    bool OwnJobWrites() const override;
 
 private:
     // The channel under test from the lists, the threshold, the test record and the
@@ -89,4 +95,6 @@ private:
 
     // The calibration windows F4, F7 and F8 opened (each once).
     std::vector<QPointer<CalCommandWindow>> openedCalibrations_;
+    // F10's job was started and has not ended.
+    bool tuneSettingsJob_ = false;
 };

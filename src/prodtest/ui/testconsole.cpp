@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace TestConsole;
@@ -360,6 +361,7 @@ void TestConsoleWindow::ClearPendingFlags()
     pendingTxOn = false;
     pendingTxOff = false;
     pendingEndTest = false;
+    closeAfterOwnJob = false;
 }
 
 void TestConsoleWindow::LoadShared()
@@ -406,6 +408,10 @@ void TestConsoleWindow::UpdateLevelMeter()
 
 bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
 {
+    if (OwnJobWrites()) {
+        pendingFlag = true;
+        return false;
+    }
     if (testState == StateIdle)
         return IsActiveChild();
     if (testState == StateReadingParms || testState == StateParmsRead)
@@ -443,6 +449,8 @@ void TestConsoleWindow::RunPendingRequests()
 
 void TestConsoleWindow::ActivateNextStep()
 {
+    if (OwnJobWrites())
+        return; // test mode is entered again once the job has ended
     // Every activation after the parameters were read enters test mode from its first step.
     SendTestModeParms();
 }
@@ -532,8 +540,27 @@ void TestConsoleWindow::SendTxOff()
     pendingTxOff = false;
 }
 
+void TestConsoleWindow::OwnJobEnded()
+{
+    if (!loaded || !std::exchange(closeAfterOwnJob, false))
+        return;
+    EndTest();
+}
+
+void TestConsoleWindow::timerResponse_Timer()
+{
+    if (loaded && OwnJobWrites())
+        return;
+    CommandWindowFrame::timerResponse_Timer();
+}
+
 void TestConsoleWindow::EndTest()
 {
+    if (OwnJobWrites()) {
+        // Neither a reset nor a TXOFF goes into the job's writes: the test ends after it.
+        closeAfterOwnJob = true;
+        return;
+    }
     switch (testState) {
     case StateIdle:
         break;
@@ -676,6 +703,13 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         return;
     const QspRxEntry entry = *found; // the ring entry may be overwritten behind a message box
 
+    if (OwnJobWrites()) {
+        // The job's replies are not the console's; the unit's restart after the job's reset
+        // has it read again at the console's next activation.
+        if (entry.func == QspFuncRestart)
+            parmsRead = false;
+        return;
+    }
     if (testState != StateResetRestart && entry.func == QspFuncRestart) {
         // The modem restarted: its parameters are read again.
         if (IsActiveChild())

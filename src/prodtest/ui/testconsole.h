@@ -115,6 +115,8 @@ public:
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool pendingEndTest = false;
+    // The console was closed while its own parameter job wrote: the close follows the job.
+    bool closeAfterOwnJob = false;
     std::int16_t parmIndex = 0;
     std::int16_t parmLast = -1;
     ParmList testModeParms;
@@ -127,6 +129,8 @@ public:
     // ---- Window and control events -------------------------------------------------------
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
+    // Held while OwnJobWrites: the timer runs on and its step is taken up after the job.
+    void timerResponse_Timer() override;
     void buttonClose_Click();
     void buttonDirectDac_Click();
     void checkPeakAndRevPwr_Click();
@@ -217,6 +221,11 @@ protected:
     // The test ends (the station reset goes out, or the console unloads): the windows this
     // console opened stop keying the transmitter.
     virtual void StopOpenedWindows() {}
+    // A parameter job this console started writes to the unit (F10's save): the console
+    // sends nothing meanwhile, and a close waits for the job's end.
+    virtual bool OwnJobWrites() const { return false; }
+    // That job has ended: a close asked meanwhile is carried out now.
+    void OwnJobEnded();
 
     // ---- Frame hooks ---------------------------------------------------------------------
     void ClearPendingFlags() override;

@@ -14,7 +14,7 @@ using namespace TestConsole;
 
 void TestConsoleWindow::DiagnosticsTick()
 {
-    if (!checkDiagEn->isChecked())
+    if (!checkDiagEn->isChecked() || OwnJobWrites())
         return;
     if (testState != StateIdle)
         return; // the previous reading or a command step is outstanding
