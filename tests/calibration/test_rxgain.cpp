@@ -5,6 +5,7 @@
 #include "calibration/ui/formrxgain.h"
 #include "foundation/ui/textnum.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -122,6 +123,36 @@ TEST_F(RxGain, ThirdClampEndsTheRunWithoutWriting)
     EXPECT_FALSE(w.loaded);
     EXPECT_EQ(boxes.CountBoxesContaining("A solution could NOT be found!"), 1u);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+}
+
+// The cable moves to another unit (the link opened on another port) while the save question
+// is open, inside the window's handling of the last reading: the save refuses the set read
+// from the first unit, and the unit now on the link is sent nothing.
+TEST_F(RxGain, SaveAnsweredAfterTheUnitChangedBehindItsQuestionWritesNothing)
+{
+    PtyPair otherDevice;
+    ASSERT_TRUE(otherDevice.PublishAsPort(ini, 2));
+    SimModem otherUnit(otherDevice);
+    formRxGain& w = OpenIdle(2.0f);
+    w.buttonOK_Click();
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text != "Do you want to Save the Rx Gain Adjust?")
+            return;
+        classComm& link = ComGen::PrimaryComm();
+        link.CloseCommPort();
+        link.portNumber = 2;
+        EXPECT_TRUE(link.OpenCommPort(false));
+    });
+    boxes.Answer(Platform::MsgResult::OK);
+    Series(w, "02.0");
+    boxes.SetWhileOpen({});
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    QApplication::processEvents();
+    // At most the closing window's TXOFF reaches it; no value and no save.
+    for (const std::string& command : otherUnit.Commands())
+        EXPECT_EQ(command, "TXOFF");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "sim_modem.h"
 #include "sim_modem_image.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -109,6 +110,73 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
         EXPECT_EQ(bootloader.Core().RunCommands(), c.runCommand ? 1 : 0);
         EXPECT_NE(bootloader.Core().CurrentMode(), SimBootloaderCore::Mode::Command);
         EXPECT_TRUE(bootloader.Core().SectorsWritten().empty());
+    }
+}
+
+// The Primary link is opened on another port and back: the unit on the cable may have changed.
+void ReopenOnAnotherPortAndBack(const std::string& ini, PtyPair& otherDevice)
+{
+    ASSERT_TRUE(otherDevice.PublishAsPort(ini, 2));
+    classComm& link = ComGen::PrimaryComm();
+    const std::int16_t port = link.portNumber;
+    for (const std::int16_t next : {std::int16_t{2}, port}) {
+        link.CloseCommPort();
+        link.portNumber = next;
+        ASSERT_TRUE(link.OpenCommPort(false));
+    }
+}
+
+// The cable may move to another unit while the kept set waits to be restored: asked at the
+// restore question, the restore writes nothing into the unit there, says so and offers the
+// save of the set. During the job's own power cycle the device may go and come back with the
+// modem's power: that is the same unit, and the restore runs.
+TEST_F(ProgFlashTest, RestoreRefusesTheKeptSetOnceTheUnitMayHaveChangedOutsideThePowerCycle)
+{
+    const std::string refusal = "The Modem on the cable may not be the one whose Parameters were saved.\r\n"
+                                "The saved Parameters were NOT programmed into it.";
+    {
+        SCOPED_TRACE("moved before the restore question is answered");
+        PtyPair otherDevice;
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(true);
+        AnswerJob(true); // the factory defaults
+        ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (box.text == kRestore)
+                ReopenOnAnotherPortAndBack(ini, otherDevice);
+        });
+        boxes.Answer(MsgResult::Cancel); // no retry
+        boxes.Answer(MsgResult::Yes);    // restore now
+        boxes.Answer(MsgResult::OK);     // told it was not restored
+        boxes.Answer(MsgResult::No);     // no save
+        QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+        boxes.SetWhileOpen({});
+        EXPECT_FALSE(Window().loaded);
+        std::vector<std::string> offered;
+        for (const auto& box : boxes.Boxes())
+            offered.push_back(box.text);
+        EXPECT_EQ(offered, (std::vector<std::string>{kRetry, kRestore, refusal, kSave}));
+        EXPECT_EQ(mainWindow.parmRequests.size(), 2u); // the read and the factory defaults only
+    }
+    {
+        SCOPED_TRACE("the device goes and comes back during the power cycle");
+        boxes.Clear();
+        mainWindow.parmRequests.clear();
+        PtyPair otherDevice;
+        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        Window().buttonOK_Click();
+        AnswerRead(true);
+        AnswerJob(true);
+        ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+        ASSERT_NO_FATAL_FAILURE(ReopenOnAnotherPortAndBack(ini, otherDevice));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        RunBootloaderStage();
+        ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+        AnswerJob(true);
+        EXPECT_EQ(State(), FlashJobState::RestoreJob);
+        EXPECT_TRUE(boxes.Boxes().empty());
     }
 }
 

@@ -521,4 +521,30 @@ TEST_F(Tune, DacValuesMarkTheirTestsDone)
     }
 }
 
+// DSR drops during a run and comes back on another unit: the wizard forgot what it took from
+// the first, so its save writes nothing into the second, whose values stay its own.
+TEST_F(Tune, DsrDropForgetsTheUnitSoItsSaveWritesNothingIntoTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRun({TestRxGain, TestRssiCalVerify}));
+    Reactivate();
+    bool dsr = false;
+    w().RxDsrChange(dsr);
+    ModemParmImage other = unit;
+    other.Dev0.TxTimeout = 45;
+    LoadSim(other);
+    dsr = true;
+    w().RxDsrChange(dsr);
+    for (int tick = 0; tick < 10 && w().tuneState == formTune::TuneDsrHigh; ++tick)
+        w().timerResponse_Timer();
+    ASSERT_EQ(w().tuneState, formTune::TuneIdle);
+
+    const std::size_t from = sim.Commands().size();
+    w().FinishTuning();
+    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    EXPECT_EQ(StoredValue(0, 31), 45);
+    for (const std::string& command : CommandsFrom(from))
+        EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+}
+
 } // namespace
