@@ -591,3 +591,126 @@ TEST_F(ProdTestTest, OutsideEngineeringModeTheWindowEndsBelowItsCloseButton)
     const int closeBottom = prod.buttonClose->mapTo(&prod, QPoint(0, prod.buttonClose->height())).y();
     EXPECT_EQ(prod.height(), closeBottom + ToolWindow::TwipsToPixels(420));
 }
+
+// Who the operator closes while F10's job writes the tune settings, and how.
+enum class CloseDuringF10 { ConsoleButton, ConsoleCloseBox, JobCancel, JobCloseBox };
+
+class ProdTestClosedDuringF10 : public ProdTestTest, public ::testing::WithParamInterface<CloseDuringF10> {
+protected:
+    // The console's own commands: none may go out while the job writes.
+    static bool ConsoleCommand(const std::string& head)
+    {
+        return head == "DEV00SET" || head == "ONTP" || head == "TXOFF" || head == "TXON" ||
+               head == "TJDECK00SET 00:" || head == "TJDECK00SET 01:" || head == "DIAG";
+    }
+};
+
+TEST_P(ProdTestClosedDuringF10, WriteCompletesWithItsSaveAndResetThenTheCloseFollows)
+{
+    // The parameter format this program writes.
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_TRUE(OpenInTestMode(prod));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    prod.radioParms.FrontSet = 77;
+    const std::size_t from = sim.Commands().size();
+    int key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] {
+        return job.state() >= formParmsRdWr::StateComment && job.state() <= formParmsRdWr::StateNovSave;
+    }, 15000));
+    const std::size_t writeFrom = sim.Commands().size();
+
+    switch (GetParam()) {
+    case CloseDuringF10::ConsoleButton:
+        prod.buttonClose->click();
+        break;
+    case CloseDuringF10::ConsoleCloseBox:
+        prod.SubWindow()->close();
+        break;
+    case CloseDuringF10::JobCancel:
+        job.buttonCancel->click();
+        break;
+    case CloseDuringF10::JobCloseBox:
+        job.SubWindow()->close();
+        break;
+    }
+    // Whatever the console is asked meanwhile (its poll, its activation) sends nothing.
+    prod.timerDiagnostics_Timer();
+    prod.timerResponse_Timer();
+    prod.Form_Activate();
+
+    // The job writes, saves and resets the unit to its end; nothing of the console's goes in
+    // between.
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    EXPECT_TRUE(job.programCompleted);
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    for (const std::string& head : HeadsFrom(writeFrom))
+        EXPECT_FALSE(ConsoleCommand(head)) << head;
+    const auto heads = HeadsFrom(from);
+    EXPECT_NE(std::find(heads.begin(), heads.end(), "XSTATIONRESET 00"), heads.end());
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    const bool consoleClosed = GetParam() == CloseDuringF10::ConsoleButton ||
+                               GetParam() == CloseDuringF10::ConsoleCloseBox;
+    if (consoleClosed) {
+        // Then the close is carried out: the job's reset has ended test mode, so the console
+        // goes without another.
+        ASSERT_TRUE(Pump([&] { return !prod.loaded; }, 15000));
+        EXPECT_EQ(sim.ResetsDone(), 1);
+    } else {
+        EXPECT_TRUE(prod.loaded);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ProdTestClosedDuringF10,
+                         ::testing::Values(CloseDuringF10::ConsoleButton, CloseDuringF10::ConsoleCloseBox,
+                                           CloseDuringF10::JobCancel, CloseDuringF10::JobCloseBox),
+                         [](const ::testing::TestParamInfo<CloseDuringF10>& info) {
+                             switch (info.param) {
+                             case CloseDuringF10::ConsoleButton:
+                                 return std::string("ConsoleButton");
+                             case CloseDuringF10::ConsoleCloseBox:
+                                 return std::string("ConsoleCloseBox");
+                             case CloseDuringF10::JobCancel:
+                                 return std::string("JobCancel");
+                             case CloseDuringF10::JobCloseBox:
+                                 break;
+                             }
+                             return std::string("JobCloseBox");
+                         });
+
+// The refusal of an F10 on a unit not read: a read that ends while its box is open does not
+// turn the OK into the write it refused; the next F10 runs.
+TEST_F(ProdTestTest, F10RefusedStaysRefusedWhenTheReadEndsBehindItsBox)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyF9;
+    prod.Form_KeyDown(key, 0);
+    const ModemParmImage transfer = TransferParms;
+    const std::size_t from = sim.Commands().size();
+    bool readBehindBox = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text == "The Modem's Parameters have not been read!")
+            readBehindBox = RunParameterRead();
+    });
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    boxes.SetWhileOpen({});
+    ASSERT_TRUE(readBehindBox);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    EXPECT_FALSE(job.loaded);
+    EXPECT_EQ(TransferParms, transfer);
+    for (const std::string& command : CommandsFrom(from))
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+
+    // The operator presses F10 again: now it runs.
+    ASSERT_TRUE(WaitIdle(prod));
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    EXPECT_TRUE(job.loaded);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+}
