@@ -97,6 +97,9 @@ bool classComm::OpenCommPort(bool doIpPreparation)
 {
     if (doIpPreparation)
         PrepareZovaEndpoint();
+    // A frame that began before the link opens never ends on it.
+    if (!GetCommPortOpen())
+        crLfDecoder.GiveUpFrame();
     if (LinkKind() != CommLinkKind::Serial)
         return OpenSocketRoute();
     if (!commCtrl) {
@@ -217,8 +220,9 @@ bool classComm::ReopenAfterLoss()
 
 void classComm::CloseCommPort()
 {
-    // Text parked for this port does not outlive it.
+    // Text parked for this port does not outlive it, nor does a frame being received.
     ClearTransmitState();
+    crLfDecoder.GiveUpFrame();
     serialDeviceLost = false;
     serialDeviceLostReason.clear();
     // A closed link owes no word of a return: whoever opens it again reads the unit there.

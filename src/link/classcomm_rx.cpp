@@ -287,6 +287,7 @@ void classComm::SerialDeviceLost(const std::string& reason)
 {
     comPortOpen = false;
     ClearTransmitState();
+    crLfDecoder.GiveUpFrame();
     rtsState = false;
     dtrState = false;
     ctsState = false;

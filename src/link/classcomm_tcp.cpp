@@ -546,6 +546,7 @@ void classComm::tcpCtrl_Disconnect() noexcept
 {
     if (tcpCtrl)
         tcpCtrl->Disconnect();
+    crLfDecoder.GiveUpFrame();
     if (Deliver(tcpConnectForms, [](CommSubscriber& window) { window.TcpConnect(false); }))
         tcpConnected = false;
 }

@@ -78,18 +78,124 @@ std::string MessQsp(std::string_view srcStr, std::int64_t srcID, int srcFunc, in
     return frame;
 }
 
-// States: 0 hunt, 1 address letters, 2 port digit, 3 function after a port, 4 after the
-// function, 5 text, 6 after a DLE in the text, 7 block check.
+QspFrameReader::Step QspFrameReader::Drop()
+{
+    Reset();
+    return Step::Dropped;
+}
+
+void QspFrameReader::Reset()
+{
+    state_ = State::Hunt;
+    letters_.clear();
+    data_.clear();
+}
+
+bool QspFrameReader::AppendText(char ch)
+{
+    if (data_.size() >= kQspMaxRxText)
+        return false;
+    data_.push_back(ch);
+    return true;
+}
+
+QspFrameReader::Step QspFrameReader::Take(char ch)
+{
+    const int c = static_cast<unsigned char>(ch);
+    if (sohBeginsFrame_ && ch == kSoh && state_ != State::Hunt && state_ != State::AfterDle &&
+        state_ != State::BlockCheck) {
+        Reset();
+        Take(ch);
+        return Step::Restarted;
+    }
+    switch (state_) {
+    case State::Hunt:
+        if (ch != kSoh)
+            return Step::Outside;
+        blockCheck_ = 1;
+        port_ = -1;
+        function_ = -1;
+        letters_.clear();
+        data_.clear();
+        transparent_ = false;
+        state_ = State::Letters;
+        return Step::Inside;
+    case State::Letters:
+        blockCheck_ ^= c;
+        if (c >= 'A' && c <= 'P') {
+            letters_.push_back(ch);
+            return letters_.size() > 8 ? Drop() : Step::Inside;
+        }
+        if (IsFunctionLetter(c)) {
+            function_ = c;
+            state_ = State::AfterFunction;
+            return Step::Inside;
+        }
+        if (ch == '.') {
+            state_ = State::Port;
+            return Step::Inside;
+        }
+        return Drop();
+    case State::Port:
+        blockCheck_ ^= c;
+        port_ = c - '0';
+        if (port_ < 0 || port_ > 9)
+            return Drop();
+        state_ = State::Function;
+        return Step::Inside;
+    case State::Function:
+        blockCheck_ ^= c;
+        function_ = c;
+        if (!IsFunctionLetter(c))
+            return Drop();
+        state_ = State::AfterFunction;
+        return Step::Inside;
+    case State::AfterFunction:
+        if (ch == kStx || ch == kEot) {
+            blockCheck_ ^= c;
+            state_ = ch == kStx ? State::Text : State::BlockCheck;
+            return Step::Inside;
+        }
+        if (ch == kDle) {
+            transparent_ = true;
+            return Step::Inside;
+        }
+        return Drop();
+    case State::Text:
+        if (ch == kEot && !transparent_) {
+            blockCheck_ ^= c;
+            state_ = State::BlockCheck;
+            return Step::Inside;
+        }
+        if (ch == kDle) {
+            if (!transparent_)
+                return Drop();
+            state_ = State::AfterDle;
+            return Step::Inside;
+        }
+        blockCheck_ ^= c;
+        return AppendText(ch) ? Step::Inside : Drop();
+    case State::AfterDle: // the character after a DLE is literal; DLE EOT ends the text
+        blockCheck_ ^= c;
+        if (ch == kEot) {
+            state_ = State::BlockCheck;
+            return Step::Inside;
+        }
+        if (!AppendText(ch))
+            return Drop();
+        state_ = State::Text;
+        return Step::Inside;
+    case State::BlockCheck:
+        blockCheck_ ^= c;
+        state_ = State::Hunt;
+        return Step::Complete;
+    }
+    return Step::Outside;
+}
+
 QspDecoder::QspDecoder(int ringBase)
     : ringBase_(ringBase == kPrimaryRingBase ? kPrimaryRingBase : kSecondaryRingBase)
 {
-}
-
-void QspDecoder::Reset()
-{
-    state_ = 0;
-    letters_.clear();
-    data_.clear();
 }
 
 void QspDecoder::Complete(std::int64_t id, int port, int func, bool dleMode, std::string&& data,
@@ -123,101 +229,20 @@ std::uint16_t QspDecoder::Decode(std::string_view chunk, bool simulatedQspProtoc
     for (const char ch : chunk) {
         if (count >= kRxRingLinkEntries)
             break;
-        const int c = static_cast<unsigned char>(ch);
-        switch (state_) {
-        case 1: // address letters
-            blockCheck_ ^= c;
-            if (c >= 'A' && c <= 'P') {
-                letters_.push_back(ch);
-                if (letters_.size() > 8)
-                    Reset();
-            } else if (IsFunctionLetter(c)) {
-                function_ = c;
-                state_ = 4;
-            } else if (c == '.') {
-                state_ = 2;
-            } else {
-                Reset();
-            }
+        switch (frames_.Take(ch)) {
+        case QspFrameReader::Step::Outside:
+            // Lone control characters between frames are entries of their own.
+            if (ch == kAck || ch == kNak || ch == kDc3 || ch == kEnq)
+                Complete(-1, -1, static_cast<unsigned char>(ch), false, std::string(), count, first);
             break;
-        case 2: // port digit
-            blockCheck_ ^= c;
-            port_ = c - '0';
-            if (port_ >= 0 && port_ <= 9)
-                state_ = 3;
-            else
-                Reset();
+        case QspFrameReader::Step::Complete:
+            if (frames_.CheckedOut())
+                Complete(General::LettersToUnitId(frames_.Letters()), frames_.Port(),
+                         frames_.Function(), frames_.Transparent(), frames_.TakeData(), count, first);
             break;
-        case 3: // function letter after the port
-            blockCheck_ ^= c;
-            function_ = c;
-            if (IsFunctionLetter(c))
-                state_ = 4;
-            else
-                Reset();
-            break;
-        case 4: // after the function letter
-            if (c == kStx) {
-                blockCheck_ ^= c;
-                state_ = 5;
-            } else if (c == kEot) {
-                blockCheck_ ^= c;
-                state_ = 7;
-            } else if (c == kDle) {
-                transparent_ = true;
-            } else {
-                Reset();
-            }
-            break;
-        case 5: // text
-            if (c == kEot && !transparent_) {
-                blockCheck_ ^= c;
-                state_ = 7;
-            } else if (c == kDle) {
-                if (transparent_)
-                    state_ = 6;
-                else
-                    Reset();
-            } else {
-                blockCheck_ ^= c;
-                if (data_.size() >= kQspMaxRxText)
-                    Reset();
-                else
-                    data_.push_back(ch);
-            }
-            break;
-        case 6: // the character after a DLE is literal; DLE EOT ends the text
-            blockCheck_ ^= c;
-            if (c == kEot) {
-                state_ = 7;
-            } else if (data_.size() >= kQspMaxRxText) {
-                Reset();
-            } else {
-                data_.push_back(ch);
-                state_ = 5;
-            }
-            break;
-        case 7: // block check
-            blockCheck_ ^= c;
-            if (blockCheck_ == 0) {
-                Complete(General::LettersToUnitId(letters_), port_, function_, transparent_,
-                         std::move(data_), count, first);
-            }
-            Reset();
-            break;
-        default: // 0: hunt
-            state_ = 0;
-            if (c == kSoh) {
-                blockCheck_ = 1;
-                port_ = -1;
-                function_ = -1;
-                letters_.clear();
-                data_.clear();
-                transparent_ = false;
-                state_ = 1;
-            } else if (c == kAck || c == kNak || c == kDc3 || c == kEnq) {
-                Complete(-1, -1, c, false, std::string(), count, first);
-            }
+        case QspFrameReader::Step::Inside:
+        case QspFrameReader::Step::Restarted:
+        case QspFrameReader::Step::Dropped:
             break;
         }
     }

@@ -36,6 +36,56 @@ inline constexpr std::size_t kQspMaxRxText = 1025;
 std::string MessQsp(std::string_view srcStr, std::int64_t srcID, int srcFunc, int srcPort,
                     bool zovaTextMode);
 
+// Follows QSP frames through received characters, one character at a time: the header, the
+// text with its DLEs, the block check. The one reading of frame boundaries that the QSP
+// decoder and the CR/LF line splitter share.
+class QspFrameReader {
+public:
+    enum class Step {
+        Outside,   // the character is outside any frame
+        Inside,    // the character belongs to the frame in progress (its SOH included)
+        Restarted, // a bare SOH gave up the frame in progress and began a new one
+        Dropped,   // the character broke the frame in progress, which is given up: a bad
+                   // header character, more than 8 letters, a DLE in a plain frame's text,
+                   // text longer than kQspMaxRxText; the character is no part of a frame
+        Complete,  // the block check closed the frame (CheckedOut says whether it is right)
+    };
+
+    // With sohBeginsFrame a bare SOH inside a frame (outside its block check, not after a DLE)
+    // gives up that frame and begins a new one (Restarted); otherwise, as the QSP decoder
+    // reads a frame, it breaks the header (Dropped) and is text in the frame's text.
+    explicit QspFrameReader(bool sohBeginsFrame = false) : sohBeginsFrame_(sohBeginsFrame) {}
+
+    Step Take(char ch);
+    // A frame is in progress.
+    bool InFrame() const { return state_ != State::Hunt; }
+    // Gives up the frame in progress.
+    void Reset();
+
+    // The frame the last Complete closed (valid until the next character).
+    bool CheckedOut() const { return blockCheck_ == 0; }
+    const std::string& Letters() const { return letters_; }
+    int Port() const { return port_; }
+    int Function() const { return function_; }
+    bool Transparent() const { return transparent_; }
+    std::string TakeData() { return std::move(data_); }
+
+private:
+    enum class State { Hunt, Letters, Port, Function, AfterFunction, Text, AfterDle, BlockCheck };
+    // A character of the text; false when the text would grow past kQspMaxRxText.
+    bool AppendText(char ch);
+    Step Drop();
+
+    bool sohBeginsFrame_;
+    State state_ = State::Hunt;
+    int blockCheck_ = 0;
+    bool transparent_ = false;
+    int port_ = -1;
+    int function_ = -1;
+    std::string letters_;
+    std::string data_;
+};
+
 // Cuts received characters into QspRxEntry ring entries; one decoder per link, keeping a
 // partly received frame between chunks.
 class QspDecoder {
@@ -55,17 +105,10 @@ public:
 private:
     void Complete(std::int64_t id, int port, int func, bool dleMode, std::string&& data,
                   int& count, int& first);
-    void Reset();
 
     int ringBase_;
-    int state_ = 0;
-    int blockCheck_ = 0;
     int writeIndex_ = 0;
-    bool transparent_ = false;
-    int port_ = 0;
-    int function_ = 0;
-    std::string letters_;
-    std::string data_;
+    QspFrameReader frames_;
 };
 
 } // namespace LinkCodec

@@ -4,6 +4,7 @@
 #include "link/qsp.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace LinkCodec {
 
@@ -186,78 +187,6 @@ std::uint16_t SRecordDecoder::Decode(std::string_view chunk)
     return PackResult(count, first);
 }
 
-bool CrLfLineDecoder::InFrame(int c)
-{
-    // A frame's start, as the QSP decoder reads it: up to eight address letters, "." and a
-    // port digit, the function letter, a DLE when the frame is transparent, then STX (or EOT
-    // for a frame without text).
-    constexpr std::size_t mostLetters = 8;
-    auto header = [this, c](Frame next) {
-        frameHeader_.push_back(static_cast<char>(c));
-        frame_ = next;
-        return true;
-    };
-    auto noFrame = [this, c] {
-        released_ = std::move(frameHeader_);
-        frameHeader_.clear();
-        frame_ = Frame::None;
-        return InFrame(c); // the character may start a frame itself
-    };
-    const bool functionLetter = c >= 'a' && c <= 'z';
-    switch (frame_) {
-    case Frame::None:
-        if (c != kSoh)
-            return false;
-        frame_ = Frame::Letters;
-        frameTransparent_ = false;
-        frameLength_ = 0;
-        frameHeader_.clear();
-        return true;
-    case Frame::Letters:
-        if (c >= 'A' && c <= 'P' && frameHeader_.size() < mostLetters)
-            return header(Frame::Letters);
-        if (c == '.')
-            return header(Frame::Port);
-        return functionLetter ? header(Frame::AfterFunction) : noFrame();
-    case Frame::Port:
-        return c >= '0' && c <= '9' ? header(Frame::Function) : noFrame();
-    case Frame::Function:
-        return functionLetter ? header(Frame::AfterFunction) : noFrame();
-    case Frame::AfterFunction:
-        if (c == kDle) {
-            frameTransparent_ = true;
-            return true;
-        }
-        if (c != kStx && c != kEot)
-            return noFrame();
-        frameHeader_.clear();
-        frame_ = c == kStx ? Frame::Text : Frame::BlockCheck;
-        return true;
-    case Frame::Text:
-        if (c == kEot && !frameTransparent_) {
-            frame_ = Frame::BlockCheck;
-            return true;
-        }
-        if (c == kDle) {
-            // In a plain frame a DLE breaks the frame, as the QSP decoder finds.
-            frame_ = frameTransparent_ ? Frame::TextAfterDle : Frame::None;
-            return true;
-        }
-        if (++frameLength_ > kQspMaxRxText) {
-            frame_ = Frame::None; // longer than any frame: what follows is text
-            return false;
-        }
-        return true;
-    case Frame::TextAfterDle:
-        frame_ = c == kEot ? Frame::BlockCheck : Frame::Text;
-        return true;
-    case Frame::BlockCheck:
-        frame_ = Frame::None;
-        return true;
-    }
-    return false;
-}
-
 void CrLfLineDecoder::TakeText(char ch, int& count, int& first)
 {
     const int c = static_cast<unsigned char>(ch);
@@ -289,23 +218,52 @@ std::uint16_t CrLfLineDecoder::Decode(std::string_view chunk)
 {
     int count = 0;
     int first = 0;
+    // The text after the 32nd line of a chunk is skipped; frames are still followed.
+    const auto text = [&](char ch) {
+        if (count < kRxRingLinkEntries)
+            TakeText(ch, count, first);
+    };
+    const auto giveBack = [&] {
+        for (const char held : held_)
+            text(held);
+        held_.clear();
+    };
+    for (const char held : std::exchange(released_, std::string()))
+        text(held);
     for (const char ch : chunk) {
-        if (count >= kRxRingLinkEntries)
+        switch (frames_.Take(ch)) {
+        case QspFrameReader::Step::Outside:
+            text(ch);
             break;
-        const bool framed = InFrame(static_cast<unsigned char>(ch));
-        // A start that was no frame: its SOH abandoned the line in progress, and the letters
-        // after it begin a line, as the text they are.
-        for (const char held : released_)
-            TakeText(held, count, first);
-        released_.clear();
-        if (framed) {
-            if (frame_ == Frame::Letters)
-                state_ = 0; // the SOH, a control character, abandons the line in progress
-            continue;
+        case QspFrameReader::Step::Inside:
+            held_.push_back(ch);
+            break;
+        case QspFrameReader::Step::Restarted:
+            giveBack();
+            held_.push_back(ch);
+            break;
+        case QspFrameReader::Step::Dropped:
+            giveBack();
+            text(ch);
+            break;
+        case QspFrameReader::Step::Complete:
+            // A frame, whatever its block check: its SOH, a control character, abandoned the
+            // line in progress.
+            held_.clear();
+            state_ = 0;
+            break;
         }
-        TakeText(ch, count, first);
     }
     return PackResult(count, first);
+}
+
+void CrLfLineDecoder::GiveUpFrame()
+{
+    if (!frames_.InFrame())
+        return;
+    frames_.Reset();
+    released_ += held_;
+    held_.clear();
 }
 
 const std::string& CrLfLineDecoder::Line(int position) const

@@ -1,6 +1,7 @@
 // S-record bodies and CR/LF text lines: builder and stream decoders.
 #pragma once
 
+#include "link/qsp.h"
 #include "link/rings.h"
 
 #include <array>
@@ -53,35 +54,38 @@ private:
 // other than CR and LF abandons the line in progress, and so does growing beyond 8192
 // characters.
 // A QSP frame among the text (SOH, its address and function, the text, EOT and the block
-// check) is no line: its text is a unit's reply to a command, which the frame carries and
-// the QSP decoder delivers, so it never comes out a second time as a line of its own. An
-// SOH not followed by a frame's address and function costs no character of the text.
+// check), as the QSP decoder reads it, is no line: its text is a unit's reply to a command,
+// which the frame carries and the QSP decoder delivers, so it never comes out a second time
+// as a line of its own. Its characters are held until the frame ends; a frame given up (a
+// broken header, text longer than a frame's, a new frame beginning, the link closing or
+// opening) gives them back as the text they then are, so no line is lost to a frame whose
+// end never comes. Frames are followed through every character, also past the 32 lines a
+// chunk may complete.
 class CrLfLineDecoder {
 public:
     // Returns 0 or count * 256 + first (first = position of the first completed line);
-    // at most 32 lines per chunk (the rest is skipped).
+    // at most 32 lines per chunk (the text after the 32nd is skipped).
     std::uint16_t Decode(std::string_view chunk);
+
+    // The link closed or opened: a frame in progress never ends. Its characters are text,
+    // taken before the next chunk.
+    void GiveUpFrame();
+    // Characters of a frame in progress are held.
+    bool HoldsFrame() const { return frames_.InFrame(); }
 
     // The line at a position 0..32 (empty outside that range or never written).
     const std::string& Line(int position) const;
 
 private:
-    // Where a QSP frame passed over stands.
-    enum class Frame { None, Letters, Port, Function, AfterFunction, Text, TextAfterDle, BlockCheck };
-    // True when the character belongs to a QSP frame and is passed over. A start that turns
-    // out to be no frame leaves the characters it held in released_, text after all.
-    bool InFrame(int c);
     // One character of text: the line splitting proper.
     void TakeText(char ch, int& count, int& first);
 
     std::array<std::string, 33> lines_;
     int state_ = 0;
     int writeIndex_ = 0;
-    Frame frame_ = Frame::None;
-    bool frameTransparent_ = false;
-    std::size_t frameLength_ = 0;
-    std::string frameHeader_;
-    std::string released_;
+    QspFrameReader frames_{true};
+    std::string held_;     // the characters of the frame in progress
+    std::string released_; // a frame's characters given up between chunks
 };
 
 } // namespace LinkCodec

@@ -34,9 +34,11 @@ std::int32_t ModelCodeOf(std::string_view modelWord);
 // letters> "<comment>"". Resets and fills the identity, boardRev excepted.
 std::string ParseVersionReply(ModemIdentity& identity, const std::string& text);
 // The "GETRev" reply of the unit identity.shortId: the first line of that unit that is no
-// version banner. Its text after the colon sets boardRev: the number it holds, or -1 when it
-// holds none (taken once the line's CR has come). Banner lines, other units' lines and text
-// without a reply line are passed over (kept, boardRev unchanged).
+// version banner. Its text after the colon (leading CR, LF and NUL skipped, so the text of
+// an empty line is that of the line after it) sets boardRev: the number it holds, or -1 when
+// it holds none, taken once the CR that closes it has come; an empty line with nothing after
+// it yet but line ends gives -1. Banner lines, other units' lines and text without a reply
+// line are passed over (kept, boardRev unchanged).
 std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text);
 
 // The "LIST" reply (and "LISTX " echoes).

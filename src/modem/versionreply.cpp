@@ -171,9 +171,11 @@ std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text)
 {
     // Line by line: the first line of this unit that is no version banner answers (a banner
     // may arrive late, in frames of its own, ahead of the answer). Its text after the colon,
-    // leading CR, LF and NUL skipped, up to the next CR, is the revision; text that holds no
-    // number gives -1 once the line is complete (its CR has come), since until then more
-    // digits, or the rest of a banner's marker, may still be on their way.
+    // leading CR, LF and NUL skipped, up to the next CR, is the revision: the number it holds,
+    // or -1 when it holds none. That text is read only once its CR has come: until then more
+    // digits may be on their way, or its digits may be the unit number of the line after an
+    // empty answer line (a late banner's, another unit's). An empty answer line with nothing
+    // after it yet but line ends answers -1.
     for (std::size_t lineStart = 0; lineStart < text.size();) {
         const std::size_t lineEnd = std::min(text.find('\r', lineStart), text.size());
         const std::string_view line = std::string_view(text).substr(lineStart, lineEnd - lineStart);
@@ -199,17 +201,19 @@ std::string ParseBoardRevReply(ModemIdentity& identity, const std::string& text)
         std::size_t start = lineStart + colon + 1;
         while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == '\0'))
             ++start;
-        const std::size_t cr = FindFrom(text, "\r", start);
-        std::string rest = Between(text, start, cr == npos ? text.size() : cr);
-        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\0'))
-            rest.pop_back();
-        if (const auto rev = Convert::ParseInt16(rest)) {
-            identity.boardRev = *rev;
+        if (start == text.size()) {
+            if (lineEnd == text.size())
+                return text; // the line is still arriving
+            identity.boardRev = -1;
             return {};
         }
-        if (lineEnd == text.size())
-            return text; // the line is still arriving
-        identity.boardRev = -1;
+        const std::size_t cr = FindFrom(text, "\r", start);
+        if (cr == npos)
+            return text; // the answer is still arriving
+        std::string rest = Between(text, start, cr);
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\0'))
+            rest.pop_back();
+        identity.boardRev = Convert::ParseInt16(rest).value_or(std::int16_t{-1});
         return {};
     }
     return text;

@@ -144,6 +144,28 @@ TEST_F(TestLeds, LateOkOfAnEarlierCodeDoesNotAnswerTheNextOne)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A code whose first send went unanswered and whose resend was: the ":Ok" taken may be the
+// first send's, late, with the resend's still owed. Closed and opened again, the window owes
+// nothing: the first code of its new opening goes out once.
+TEST_F(TestLeds, ReopenedAfterAnOwedOkSendsItsFirstCodeOnce)
+{
+    formTestLEDs& w = Open();
+    sim.SetHearOnlySend("LED AA", 2);
+    w.optionLedTestGrn->setChecked(true);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 1; }));
+    w.timerResponse_Timer();
+    ASSERT_TRUE(Answered(w));
+    w.buttonClose->click();
+    ASSERT_FALSE(w.loaded);
+
+    Open();
+    w.optionLedTestRed->setChecked(true);
+    ASSERT_TRUE(Answered(w));
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"LED AA", "LED AA", "LED 55"}));
+    EXPECT_EQ(mainWindow.counted, 1); // the first opening's resend only
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(TestLeds, WipeCycleStepsThroughTheColours)
 {
     formTestLEDs& w = Open();

@@ -220,6 +220,28 @@ TEST_F(OnlineWindow, SerialReportsLandInTheGridFilteredByStation)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A reply frame cut short (its EOT and block check lost) ahead of the reports: the reports
+// it held while it might still end reach the grid once it is given up, and every one after.
+TEST_F(OnlineWindow, EveryReportAfterACutFrameLandsInTheGrid)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::string frame = SimModem::Frame("P", 0, 's', "001:Unit ID=003,TEMP=+025", true);
+    const std::uint32_t before = ComGen::PrimaryComm().GetRxBytes();
+    std::size_t written = frame.size() - 2;
+    ASSERT_TRUE(pty.WriteMaster(frame.substr(0, written)));
+    constexpr int reports = 40;
+    for (int sent = 0; sent < reports; sent += 4) {
+        std::string four;
+        for (int k = 0; k < 4; ++k)
+            four += TextReport("0005");
+        ASSERT_TRUE(pty.WriteMaster(four));
+        written += four.size();
+        ASSERT_TRUE(Until([&] { return ComGen::PrimaryComm().GetRxBytes() >= before + written; }));
+    }
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == reports; }));
+    EXPECT_EQ(window.monitorState, State::Monitoring);
+}
+
 TEST_F(OnlineWindow, ARestartFrameReadsTheParametersAgainAndReportsWaitForTheEnd)
 {
     formOnLine& window = OpenMonitoring();

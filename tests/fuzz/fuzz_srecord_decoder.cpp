@@ -1,9 +1,12 @@
 // The S-record and CR/LF line decoders: any stream decodes to the same records and lines
-// whole and cut into chunks anywhere; every record passes its checksum and stays within the
-// ring's limits, every line within its length and free of control characters.
+// whole and cut into chunks anywhere (the line splitter to the same frame state too); every
+// record passes its checksum and stays within the ring's limits, every line within its
+// length and free of control characters.
 #include "chunk_decoding.h"
 
 #include "link/srecord.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,10 +33,19 @@ std::vector<Record> DecodeRecords(LinkCodec::SRecordDecoder& decoder, const std:
     return out;
 }
 
-std::vector<std::string> DecodeLines(LinkCodec::CrLfLineDecoder& decoder, const std::vector<std::string>& chunks)
+// The lines of every chunk, in order; capped tells whether a chunk completed as many lines as
+// one chunk may (the text after them is skipped).
+std::vector<std::string> DecodeLines(LinkCodec::CrLfLineDecoder& decoder, const std::vector<std::string>& chunks,
+                                     bool& capped)
 {
     std::vector<std::string> out;
-    Fuzz::DecodeChunks(chunks, [&](const std::string& chunk) { return decoder.Decode(chunk); },
+    capped = false;
+    Fuzz::DecodeChunks(chunks,
+                       [&](const std::string& chunk) {
+                           const std::uint16_t result = decoder.Decode(chunk);
+                           capped = capped || DecodedCount(result) >= kRxRingLinkEntries;
+                           return result;
+                       },
                        [&](int position) {
                            const std::string& line = decoder.Line(position);
                            FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
@@ -62,12 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(a == b);
     }
     {
+        // Frames are followed through every character, however many lines a chunk completes;
+        // the lines agree as far as neither decoding skipped text after a chunk's last line.
         LinkCodec::CrLfLineDecoder whole;
         LinkCodec::CrLfLineDecoder split;
-        const auto a = DecodeLines(whole, {stream});
-        const auto b = DecodeLines(split, chunks);
-        if (a.size() < static_cast<std::size_t>(kRxRingLinkEntries))
+        bool wholeCapped = false;
+        bool splitCapped = false;
+        const auto a = DecodeLines(whole, {stream}, wholeCapped);
+        const auto b = DecodeLines(split, chunks, splitCapped);
+        FUZZ_CHECK(whole.HoldsFrame() == split.HoldsFrame());
+        if (!wholeCapped)
             FUZZ_CHECK(a == b);
+        else if (!splitCapped)
+            FUZZ_CHECK(b.size() >= a.size() && std::equal(a.begin(), a.end(), b.begin()));
     }
     return 0;
 }

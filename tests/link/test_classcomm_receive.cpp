@@ -171,6 +171,42 @@ TEST_F(Receive, RawLinesAndSRecordsGoToTheirLists)
     EXPECT_EQ(FindSRecordLine(index)->address, 4096);
 }
 
+// A frame whose end never comes because the link closed, opened or lost its device holds no
+// report line back: what it held reaches the line windows as text, ahead of what comes next.
+TEST_F(Receive, ReportLinesAfterAFrameCutByTheLinkReachTheLineWindows)
+{
+    const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
+    const std::string reply = "001:Unit ID=001,TEMP=+025";
+    const std::string frame = Qsp(reply);
+    const std::string cut = frame.substr(0, frame.size() - 2); // no EOT, no block check
+    struct Case {
+        const char* label;
+        std::function<bool()> cutOff;
+    };
+    const Case cases[] = {
+        {"closed and opened", [this] {
+             link.CloseCommPort();
+             return link.OpenCommPort(true);
+         }},
+        {"the device lost and back", [this] {
+             port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
+             return !link.comPortOpen && link.ReopenAfterLoss();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordingWindow window;
+        ASSERT_TRUE(link.RegisterForRxCrLf(&window, false));
+        port->Receive(cut + report + "\r\n");
+        EXPECT_TRUE(window.log.empty());
+        ASSERT_TRUE(c.cutOff());
+        port->Receive(report + "\r\n");
+        EXPECT_EQ(window.log, (std::vector<std::string>{"line " + reply + "\r\n", "line " + report + "\r\n",
+                                                        "line " + report + "\r\n"}));
+        link.DeRegisterForAll(&window);
+    }
+}
+
 TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)
 {
     const auto bytes = [](std::initializer_list<int> values) {

@@ -218,6 +218,82 @@ TEST(CrLfLines, TheTextOfAQspFrameIsNoLine)
     }
 }
 
+// A frame given up passes its characters on as text: report lines after a frame whose end
+// never comes (a glitch, a lost device) are never lost, and no line is made of what a frame
+// that did end carried. Each stream is decoded whole and cut in two at every place.
+TEST(CrLfLines, NoLineIsLostToAFrameGivenUp)
+{
+    const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
+    const std::string reply = "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,TEMP=+025";
+    const std::string diag = LinkCodec::MessQsp(reply, 0, 's', 0, false);
+    const std::string cut = diag.substr(0, diag.size() - 2); // its EOT and block check lost
+    std::string badCheck = diag;
+    badCheck.back() = static_cast<char>(badCheck.back() ^ 0x55);
+    std::string reports;
+    std::vector<std::string> manyReports;
+    while (reports.size() <= LinkCodec::kQspMaxRxText) {
+        reports += report + "\r\n";
+        manyReports.push_back(report);
+    }
+    const auto with = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    struct Case {
+        const char* label;
+        std::string input;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a new frame begins", cut + report + "\r\n" + report + "\r\n" + diag + report + "\r",
+         {reply, report, report, report}},
+        {"longer than any frame", cut + reports, with({reply}, manyReports)},
+        {"a DLE breaks a plain frame", "\x01P.0s\x02" "001:ab\x10" + report + "\r", {report}},
+        {"a cut header", "\x01P.0" + report + "\r", {"P.0" + report}},
+        {"a frame with a wrong block check", report + "\r" + badCheck + report + "\r", {report, report}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CrLfLineDecoder whole;
+        EXPECT_EQ(Lines(whole, c.input), c.want);
+        EXPECT_FALSE(whole.HoldsFrame());
+        for (std::size_t at = 1; at < c.input.size(); ++at) {
+            CrLfLineDecoder split;
+            ASSERT_EQ(Lines(split, {c.input.substr(0, at), c.input.substr(at)}), c.want) << "cut at " << at;
+        }
+    }
+
+    // The link closed or opened with a frame under way: what it held is text, ahead of the
+    // next chunk's.
+    CrLfLineDecoder decoder;
+    EXPECT_EQ(Lines(decoder, cut + report + "\r\n"), std::vector<std::string>{});
+    EXPECT_TRUE(decoder.HoldsFrame());
+    decoder.GiveUpFrame();
+    EXPECT_FALSE(decoder.HoldsFrame());
+    EXPECT_EQ(Lines(decoder, report + "\r\n"), (std::vector<std::string>{reply, report, report}));
+}
+
+// The 32 lines a chunk completes end its text, not the following of frames: a frame that
+// begins after them is passed over as a frame, whichever chunk it ends in.
+TEST(CrLfLines, FramesAreFollowedPastThirtyTwoLines)
+{
+    const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
+    const std::string diag = LinkCodec::MessQsp("001:Unit ID=001,TEMP=+025", 0, 's', 0, false);
+    std::string lines;
+    std::vector<std::string> first32;
+    for (int i = 0; i < 34; ++i) {
+        lines += "line" + std::to_string(i) + "\r\n";
+        if (i < 32)
+            first32.push_back("line" + std::to_string(i));
+    }
+    const std::string after = report + "\r\n";
+    for (std::size_t at = 1; at < diag.size(); ++at) {
+        CrLfLineDecoder decoder;
+        ASSERT_EQ(Lines(decoder, lines + diag.substr(0, at)), first32) << "cut at " << at;
+        ASSERT_EQ(Lines(decoder, diag.substr(at) + after), std::vector<std::string>{report}) << "cut at " << at;
+    }
+}
+
 TEST(CrLfLines, ThirtyTwoLinesPerChunkAndPositions)
 {
     CrLfLineDecoder decoder;

@@ -4,6 +4,7 @@
 #include "modem/ui/commandretryrule.h"
 
 #include "modem/globalx.h"
+#include "platform/clock.h"
 
 #include <QTimer>
 
@@ -63,7 +64,8 @@ TEST(CommandRetryRuleReplies, SenderMustBeTheUnitAddressed)
 TEST(CommandRetryRuleReplies, OkOfAnySendIsTakenAndALateOneNeverAnswersTheNextCommand)
 {
     // Scripts of events: S a command's first send, R a resend of it (after its interval ran
-    // out), o an ":Ok" that must be taken, x an ":Ok" that must be dropped, t another text.
+    // out), o an ":Ok" that must be taken, x an ":Ok" that must be dropped, t another text,
+    // + a full response interval passing on the program's clock, - a little less.
     struct Case {
         const char* script;
         const char* what;
@@ -80,17 +82,25 @@ TEST(CommandRetryRuleReplies, OkOfAnySendIsTakenAndALateOneNeverAnswersTheNextCo
         {"S R o S t o", "the unit answered something else first: nothing of the last is ahead"},
         {"S t R o S o", "answered before the resend: the resend's answer owes nothing"},
         {"S o S o S o", "answers at once: nothing is ever owed"},
+        {"S R o + S o", "the resend's own not back within a full interval: not coming"},
+        {"S R o S - x o", "within the resend's interval its own may still come"},
+        {"S R + R o - S x o", "the interval counts from the last resend"},
     };
     const QspRxEntry ok = Text(0, "001:Ok\r");
     const QspRxEntry other = Text(0, "001:RSSI: -090 Dbm\r");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.script) + ": " + c.what);
+        Platform::TestClock clock(43200.0);
+        const Platform::ScopedClock useClock(clock);
         QTimer timer;
+        timer.setInterval(CommandRetryRule::StandardInterval);
         CommandRetryRule rule(timer);
         for (const char* event = c.script; *event != '\0'; ++event) {
             switch (*event) {
             case 'S': rule.NoteSend(0, false); break;
             case 'R': rule.NoteSend(0, true); break;
+            case '+': clock.Advance(1.5); break;
+            case '-': clock.Advance(1.4); break;
             case 'o': EXPECT_TRUE(rule.TakesReply(ok)) << event - c.script; break;
             case 'x': EXPECT_FALSE(rule.TakesReply(ok)) << event - c.script; break;
             case 't': EXPECT_TRUE(rule.TakesReply(other)) << event - c.script; break;

@@ -140,11 +140,15 @@ TEST(ParseBoardRevReply, ReadsTheRevisionOfTheSameUnitOnly)
     };
     const Case cases[] = {
         {"001:3\r", 1, true, 3},
-        {"001:\r\n3", 1, true, 3},          // leading CR and LF skipped
+        {"001:\r\n3\r", 1, true, 3},        // leading CR and LF skipped
         {"001:3\r", 2, false, 9},            // another unit's reply
         // A line of the unit without a number answers with -1 once it is complete.
         {"001:x\r", 1, true, -1},
         {"001:\r", 1, true, -1},
+        {"001:\r\n", 1, true, -1},
+        {"001:\r\n3", 1, false, 9},          // its digits may go on
+        {"001:3", 1, false, 9},
+        {"001:\r\n002:5\r", 1, true, -1},    // the line after an empty one answers
         {"001:?\r", 1, true, -1},
         {"001:Rev 2\r", 1, true, -1},
         {"001:Rev 2", 1, false, 9},          // its CR still to come
@@ -171,6 +175,63 @@ TEST(ParseBoardRevReply, ReadsTheRevisionOfTheSameUnitOnly)
         EXPECT_EQ(GlobalX::ParseBoardRevReply(id, c.text), c.taken ? "" : c.text);
         EXPECT_EQ(id.boardRev, c.boardRev);
     }
+}
+
+// Each answer is fed as the windows gather it (each frame appended to what the parser kept,
+// until it takes the reply), cut into frames at every pair of places: the answer is the same
+// as from the text in one frame. (An empty answer line that ends a frame is the unit's answer
+// whatever the next frame holds, so no answer here has a bare number after an empty line.)
+TEST(ParseBoardRevReply, SameAnswerHoweverTheFramesCutTheText)
+{
+    const std::string banner = "001:LUMENWAVE v2.10 Zoruvur-MX AB \"x\"\r";
+    const std::string answers[] = {
+        "001:3\r",
+        "001:12\r",
+        "001:\r",
+        "001:\r\n" + banner,              // an empty answer line, then a late banner
+        "001:\r\n002:5\r",               // an empty answer line, then another unit's line
+        "001:\r\n\r\n",
+        "001:0017\r",
+        "002:5\r001:4\r",
+        banner + "001:0\r",
+        banner + "001:\r\n" + banner,
+        "001:Rev 2\r",
+        "001:x\r\n",
+        banner,
+    };
+    struct Outcome {
+        bool taken = false;
+        std::int16_t boardRev = 9;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto feed = [](const std::vector<std::string>& frames) {
+        ModemIdentity id;
+        id.shortId = 1;
+        id.boardRev = 9;
+        std::string kept;
+        for (const std::string& frame : frames) {
+            kept = GlobalX::ParseBoardRevReply(id, kept + frame);
+            if (kept.empty())
+                return Outcome{true, id.boardRev};
+        }
+        return Outcome{false, id.boardRev};
+    };
+    for (const std::string& text : answers) {
+        SCOPED_TRACE(text);
+        const Outcome whole = feed({text});
+        for (std::size_t a = 1; a < text.size(); ++a) {
+            for (std::size_t b = a; b < text.size(); ++b) {
+                const Outcome split = feed({text.substr(0, a), text.substr(a, b - a), text.substr(b)});
+                ASSERT_EQ(split, whole) << "cut at " << a << " and " << b << ": " << split.boardRev;
+            }
+        }
+    }
+    // What the answers give in one frame.
+    const std::vector<std::int16_t> wanted{3, 12, -1, -1, -1, -1, 17, 4, 0, -1, -1, -1, 9};
+    std::vector<std::int16_t> got;
+    for (const std::string& text : answers)
+        got.push_back(feed({text}).boardRev);
+    EXPECT_EQ(got, wanted);
 }
 
 TEST(ParseBoardRevReply, BannerSplitOverFramesIsPassedOver)

@@ -156,7 +156,7 @@ void formMicroScada::Form_Load()
         SetLabel(labelExt2, "0.0 V");
     }
     classComm& link = CommandRetryRule::Link();
-    link.RegisterForQspData(this, false);
+    rule.Load(*this, false);
     link.RegisterForDsrChange(this, false);
     testState = ScadaReadingParms;
     rule.localUnit = NoUnitAddress; // known again from the parameters read

@@ -270,7 +270,7 @@ void formOffLine::Form_Load()
     activity = ActivityIdle;
 
     classComm& link = Link();
-    link.RegisterForQspData(this, false);
+    rule.Load(*this, false);
     if (!link.GetCommPortOpen()) {
         Unload();
         return;

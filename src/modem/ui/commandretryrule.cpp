@@ -3,6 +3,7 @@
 #include "foundation/ui/mainwindowseam.h"
 #include "link/socketdialog.h"
 #include "modem/zoruvurtx.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 CommandRetryRule::CommandRetryRule(QTimer& timerResponse) : timer_(timerResponse) {}
@@ -14,6 +15,7 @@ classComm& CommandRetryRule::Link()
 
 void CommandRetryRule::Load(CommSubscriber& window, bool takeSavedQspBaudRate)
 {
+    ForgetOwedReplies();
     Link().RegisterForQspData(&window, false);
     if (takeSavedQspBaudRate)
         savedQspBaudRate = Link().qspBaudRate;
@@ -122,11 +124,29 @@ void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
         owedReply_ = false;
         lateOkOwed_ = false;
         earlierSendOpen_ = !answeredSinceSend_;
+        lastResendTime_ = Platform::SecondsSinceMidnight();
+        lastResendInterval_ = timer_.interval() / 1000.0;
     } else {
         // A new command: the ":Ok" a send of the command before may still owe stays owed.
         earlierSendOpen_ = false;
     }
     answeredSinceSend_ = false;
+}
+
+void CommandRetryRule::ForgetOwedReplies()
+{
+    owedReply_ = false;
+    lateOkOwed_ = false;
+    earlierSendOpen_ = false;
+    answeredSinceSend_ = false;
+}
+
+bool CommandRetryRule::ResendIntervalPassed() const
+{
+    double elapsed = Platform::SecondsSinceMidnight() - lastResendTime_;
+    if (elapsed < 0)
+        elapsed += 86400.0; // the clock went past midnight
+    return elapsed >= lastResendInterval_;
 }
 
 void CommandRetryRule::AbandonStep()
@@ -166,7 +186,9 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
     }
     if (lateOkOwed_) {
         lateOkOwed_ = false;
-        return false; // the late ":Ok" of the command before
+        // The last resend's ":Ok" not back within a full interval is not coming.
+        if (!ResendIntervalPassed())
+            return false; // the late ":Ok" of the command before
     }
     if (earlierSendOpen_) {
         // Taken: whichever send of the command it answers, the unit heard the command. When

@@ -54,7 +54,9 @@ public:
 
     // ---- Load, activation, unload -------------------------------------------------------
     // Joins the Primary link's QSP list (opening the link when it is closed); with
-    // takeSavedQspBaudRate the link's QSP rate is remembered for the Close button.
+    // takeSavedQspBaudRate the link's QSP rate is remembered for the Close button. The
+    // window starts with no reply owed to it: what an earlier opening's commands may still
+    // bring back answers nothing of this one's.
     void Load(CommSubscriber& window, bool takeSavedQspBaudRate);
     // Stops the timer and leaves every list of the Primary link.
     void Unload(CommSubscriber& window);
@@ -112,8 +114,9 @@ public:
     // is believed. When the send before the last one went unanswered, that ":Ok" may be its
     // late one and the last send's may still follow: that one ":Ok" is then owed, and dropped
     // from the next command (a later command never takes a late ":Ok" of an earlier one).
-    // The owed ":Ok" is no longer awaited once a resend shows a full interval passed, or the
-    // unit answered anything else (it answers in order).
+    // The owed ":Ok" is no longer awaited once a resend shows a full interval passed, a full
+    // response interval has passed since the last resend (by the program's clock), or the unit
+    // answered anything else (it answers in order); nor after the window loads again.
     void NoteSend(UnitAddress unit, bool resend);
     // The job starts again from its first step while a step is under way. When nothing came
     // back since that step's last send, its reply is still to come: the next text reply is
@@ -158,10 +161,17 @@ public:
     static void IncrementTestNumber(bool tmpFlag);
 
 private:
+    // No reply of an earlier command or step is awaited any more.
+    void ForgetOwedReplies();
+    // A full response interval has passed since the last resend.
+    bool ResendIntervalPassed() const;
+
     QTimer& timer_;
     UnitAddress sentUnit_ = 0;
     bool owedReply_ = false;          // the next text reply is an abandoned step's
     bool lateOkOwed_ = false;         // the next ":Ok" is an earlier command's late one
     bool earlierSendOpen_ = false;    // the send before the last may still be answered
     bool answeredSinceSend_ = false;
+    double lastResendTime_ = 0.0;     // seconds since midnight, by the program's clock
+    double lastResendInterval_ = 0.0; // the response interval then, in seconds
 };

@@ -134,7 +134,7 @@ void formProgCommentID::Form_Load()
     shortIdPending = false;
     commentPending = false;
     classComm& link = CommandRetryRule::Link();
-    link.RegisterForQspData(this, false);
+    rule.Load(*this, false);
     link.RegisterForDsrChange(this, false);
     rule.StopTimer();
     rule.cmdStep = StepReading;

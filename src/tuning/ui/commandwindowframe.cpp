@@ -29,7 +29,7 @@ void CommandWindowFrame::Form_Load()
     transmitterKeyed = false;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
-    link.RegisterForQspData(this, false);
+    rule.Load(*this, false);
     if (options_.followsDsr)
         link.RegisterForDsrChange(this, false);
     stepState = StateReadingParms;
