@@ -80,7 +80,14 @@ void SwapLinkSettings(classComm& primary, classComm& secondary)
 
 std::string SwapRefusal(const classComm& primary, const classComm& secondary)
 {
-    for (const auto& [link, name] : {std::pair{&primary, "Primary"}, {&secondary, "Secondary"}}) {
+    return LinkChangeRefusal(&primary, &secondary);
+}
+
+std::string LinkChangeRefusal(const classComm* primary, const classComm* secondary)
+{
+    for (const auto& [link, name] : {std::pair{primary, "Primary"}, {secondary, "Secondary"}}) {
+        if (link == nullptr)
+            continue;
         const std::string job = link->RunningJob();
         if (!job.empty())
             return "The Comm Ports cannot be swapped while \"" + job + "\" is running on the " +
@@ -89,11 +96,15 @@ std::string SwapRefusal(const classComm& primary, const classComm& secondary)
     return {};
 }
 
+void ShowSwapRefusal(const std::string& refusal)
+{
+    Platform::MsgBox(refusal, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, SwapRefusedTitle);
+}
+
 bool SwapCommPorts(const std::function<void()>& afterSwap)
 {
     if (const std::string refusal = SwapRefusal(PrimaryComm(), SecondaryComm()); !refusal.empty()) {
-        Platform::MsgBox(refusal, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation,
-                         SwapRefusedTitle);
+        ShowSwapRefusal(refusal);
         return false;
     }
     SwapLinkSettings(PrimaryComm(), SecondaryComm());

@@ -51,6 +51,11 @@ void SwapLinkSettings(classComm& primary, classComm& secondary);
 // Why the two links may not be swapped now: the message naming the job that a window runs
 // over either of them (CommSubscriber::LinkJob) and its link; "" when both are free.
 std::string SwapRefusal(const classComm& primary, const classComm& secondary);
+// The same for a change that leads only some of the links elsewhere (the port settings
+// window's OK): nullptr for a link the change leaves where it leads.
+std::string LinkChangeRefusal(const classComm* primary, const classComm* secondary);
+// Shows a refusal of SwapRefusal or LinkChangeRefusal to the operator.
+void ShowSwapRefusal(const std::string& refusal);
 
 // The operator's swap of PrimaryComm and SecondaryComm. While a window has a job under way
 // over either link, the swap is refused with a message that names the job, and nothing

@@ -161,6 +161,7 @@ std::string LinkTestEngine::LinkJob() const
     case LinkTestState::ReadingParms:
     case LinkTestState::ParmsRead:
     case LinkTestState::NoDsr:
+    case LinkTestState::AwaitRestart:
         return {};
     default:
         return Caption;

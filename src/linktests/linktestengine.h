@@ -122,7 +122,8 @@ public:
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
     // A test under way is the job, from its first block to the reset after its end; reading
-    // the local unit's parameters is the read service's, and waiting for a modem is none.
+    // the local unit's parameters is the read service's, and waiting for a modem (DSR low,
+    // or the ticks after it came back) is none.
     std::string LinkJob() const override;
     void timerResponse_Timer();
     void timerTestTx_Timer();

@@ -157,6 +157,17 @@ void WriteAdvanced(classComm& link, const AdvancedPage& page)
     link.qspBaudRate = page.qspBaudRate;
 }
 
+bool LeadsElsewhere(const classComm& link, const LinkPage& page)
+{
+    if (page.useIpPort != link.tcpUseIpPort || page.useZovaPort != link.tcpUseZovaPort)
+        return true;
+    if (page.useIpPort || page.useZovaPort)
+        return page.host != link.tcpRemoteHost || (page.useIpPort && page.remotePort != link.tcpRemotePort);
+    if (link.udpUseIpPort && (page.host != link.udpRemoteHost || link.udpRemotePort != 0))
+        return true;
+    return page.portNumber != link.portNumber;
+}
+
 void ApplyToLinks(classComm& primary, classComm& secondary, const LinkPage& primaryPage,
                   const LinkPage& secondaryPage, const AdvancedPage& advanced)
 {

@@ -69,6 +69,12 @@ std::int16_t ResponseIntervalMs(double seconds);
 void WritePage(classComm& link, const LinkPage& page);
 void WriteAdvanced(classComm& link, const AdvancedPage& page);
 
+// Whether writing the page would lead the link to another place: another Com port, another
+// choice among Com, IP and Zova port, another host, or another IP port number (and, while
+// the link routes over UDP, another UDP host or port). What a job over the link talks to
+// changes then; framing, rates and the advanced settings leave it where it is.
+bool LeadsElsewhere(const classComm& link, const LinkPage& page);
+
 // OK's work once the Com ports differ: closes each link in use, writes both pages and the
 // advanced settings, and opens again each link that was in use.
 void ApplyToLinks(classComm& primary, classComm& secondary, const LinkPage& primaryPage,

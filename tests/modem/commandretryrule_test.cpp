@@ -199,3 +199,27 @@ TEST(CommandRetryRuleReplies, LineTheParserDoesNotTakeHidesNoReplyBehindIt)
 }
 
 } // namespace
+
+// The ticks counted while the unit comes back on the line are no command: they end with the
+// step they began in, or with the next send.
+TEST(CommandRetryRuleJob, UnitWaitIsNoCommandUntilTheStepChangesOrACommandGoesOut)
+{
+    QTimer timer;
+    CommandRetryRule rule(timer);
+    rule.cmdStep = 12;
+    rule.StartUnitWait();
+    EXPECT_TRUE(rule.TimerRunning());
+    EXPECT_FALSE(rule.CommandOutstanding());
+    rule.StopTimer();
+    rule.StartTimer(); // the next tick of the same wait
+    EXPECT_FALSE(rule.CommandOutstanding());
+
+    rule.cmdStep = 13; // a step of the window's own with the timer running
+    EXPECT_TRUE(rule.CommandOutstanding());
+    rule.cmdStep = 12;
+    EXPECT_FALSE(rule.CommandOutstanding());
+    rule.NoteSend(0, false); // a command in the wait's step
+    EXPECT_TRUE(rule.CommandOutstanding());
+    rule.StopTimer();
+    EXPECT_FALSE(rule.CommandOutstanding());
+}

@@ -1,15 +1,18 @@
-// Utilities > Swap Comm Ports against a parameter job, through the real main window's menus:
-// a modem on the Primary link's pseudo-terminal and another on the Secondary link's. A job
-// keeps the modem it began with: a swap asked for while it runs is refused with a message,
-// and a swap asked for when nothing runs moves the next job to the other modem.
+// Utilities > Swap Comm Ports and the Port Settings window's swap against a parameter job,
+// through the real main window's menus: a modem on the Primary link's pseudo-terminal and
+// another on the Secondary link's. A job keeps the modem it began with: a swap asked for while
+// it runs is refused with a message, and a swap asked for when nothing runs moves the next
+// job to the other modem.
 #include "modem_window_fixture.h"
 
 #include "app/mdimain.h"
 #include "link/swapports.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "terminal/ui/formportsettings.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -125,6 +128,45 @@ TEST_F(SwapPortsMenuTest, ASwapDuringAReadIsRefusedAndTheReadKeepsItsUnitThenAnI
     EXPECT_EQ(UserParms.Dev0.OriginAddress, 9);
     EXPECT_EQ(UserParms.Dev0.TxTimeout, 44);
     EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
+
+TEST_F(SwapPortsMenuTest, PortSettingsSwapWaitsForTheReadThenOkAppliesTheOperatorsChoice)
+{
+    formParmsRdWr& dialog = StartRead();
+    ASSERT_TRUE(Pump([&] { return Saw(sim, "LIST"); }));
+    ASSERT_NE(dialog.state(), formParmsRdWr::StateIdle);
+
+    window->MenuItem("menuUtilsPort")->trigger();
+    formPortSettings& settings = GlobalWindow<formPortSettings>();
+    ASSERT_TRUE(settings.loaded);
+    QTest::mouseClick(settings.buttonSwap, Qt::LeftButton);
+    QTest::mouseClick(settings.buttonOK, Qt::LeftButton);
+
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    const auto& refusal = boxes.Boxes().front();
+    EXPECT_EQ(refusal.title, ComGen::SwapRefusedTitle);
+    EXPECT_NE(refusal.text.find("\"Read Parameters\""), std::string::npos) << refusal.text;
+    EXPECT_TRUE(settings.loaded);
+    EXPECT_EQ(settings.primary.comboPortNum->currentText(), "Com2");
+    EXPECT_EQ(settings.secondary.comboPortNum->currentText(), "Com1");
+    EXPECT_EQ(ComGen::PrimaryComm().portNumber, 1);
+
+    // The read ends with every value from the unit it began with.
+    ASSERT_TRUE(Pump([&] { return ReadEnded(dialog); }, 20000));
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_TRUE(secondSim.Commands().empty());
+    EXPECT_TRUE(Saw(sim, "DEV02NOVPARD"));
+    EXPECT_EQ(UserParms.Identity.comment, "Lab unit 3");
+    EXPECT_EQ(UserParms.Dev0.OriginAddress, unitA.Dev0.OriginAddress);
+    EXPECT_EQ(UserParms.Dev0.TxTimeout, unitA.Dev0.TxTimeout);
+
+    // Nothing runs now: OK applies the swap the window still holds.
+    QTest::mouseClick(settings.buttonOK, Qt::LeftButton);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_FALSE(settings.loaded);
+    EXPECT_EQ(ComGen::PrimaryComm().portNumber, 2);
+    EXPECT_EQ(ComGen::SecondaryComm().portNumber, 1);
+    EXPECT_EQ(window->PanelText(2), "Com2 / Com1");
 }
 
 } // namespace

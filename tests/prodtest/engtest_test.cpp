@@ -150,6 +150,7 @@ TEST_F(EngTestTest, LateOkOfACommandResentThroughItsFirstSendDoesNotAnswerTheNex
     Deliver("001:Ok");
     EXPECT_EQ(eng.testState, StateTxOn);
     Answer("001:Ok", [this] { return eng.testState == StateRawFwPower; });
+    ASSERT_TRUE(WaitCommands(from + 4)); // the reading's request on its way to the modem
     const Strings sent = CommandsFrom(from);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(Strings(sent.begin(), sent.begin() + 2), Strings(2, "TXOFF"));

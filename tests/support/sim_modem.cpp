@@ -396,6 +396,7 @@ bool SimModem::BuiltInReply(const std::string& text, std::string& reply, std::st
                                IsHexDigit(text[14]) && IsHexDigit(text[15]);
     if (text == "STATIONRESET" || extendedReset) {
         ++resets_;
+        keyed_ = false;
         reply.clear();
         if (resetRestart_)
             afterReply += Frame(letters, 0, 'r', "", false, badBlockCheck_);
@@ -408,6 +409,10 @@ bool SimModem::BuiltInReply(const std::string& text, std::string& reply, std::st
 
 void SimModem::Answer(const std::string& letters, const std::string& text)
 {
+    if (StartsWith(text, "TXON "))
+        keyed_ = true;
+    else if (text == "TXOFF")
+        keyed_ = false;
     std::string out;
     if (!noAck_)
         out += kAck;

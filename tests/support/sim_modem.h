@@ -139,6 +139,8 @@ public:
     int LastFrameBaud() const { return lastBaud_; }
     // Station resets answered, and the short ID and comment the modem holds now.
     int ResetsDone() const { return resets_; }
+    // Whether its transmitter is keyed: from a heard "TXON <mode>" to a "TXOFF" or a reset.
+    bool Keyed() const { return keyed_; }
     int ShortId() const { return shortId_; }
     const std::string& Comment() const { return comment_; }
     // The reply it gives now to a command with a set reply ("CWID" echoes the last CWID set).
@@ -182,6 +184,7 @@ private:
     bool resetRestart_ = true;
     bool resetEnq_ = true;
     int resets_ = 0;
+    bool keyed_ = false;
     int shortId_ = 1;
     std::string comment_ = "Lab unit 3";
     bool bannerChanged_ = false;

@@ -7,6 +7,7 @@
 
 #include "foundation/general.h"
 #include "foundation/ui/textnum.h"
+#include "link/swapports.h"
 #include "terminal/ui/formcomstats.h"
 #include "terminal/ui/formportsettings.h"
 
@@ -17,6 +18,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -182,6 +188,85 @@ TEST_F(PortWindows, SwapExchangesThePagesAndOnlyOkWritesThem)
     EXPECT_TRUE(secondary.tcpUseZovaPort);
     EXPECT_EQ(secondary.tcpRemotePort, 23);
 }
+
+// A window with a job under way over the links it subscribes to.
+class BusyWindow final : public CommSubscriber {
+public:
+    std::string LinkJob() const override { return "Read Parameters"; }
+};
+
+// An edit of the pages, and whether it leads the Primary link elsewhere.
+struct PageEdit {
+    const char* name;
+    void (*edit)(formPortSettings&);
+    bool leadsPrimaryElsewhere;
+};
+
+void PrintTo(const PageEdit& row, std::ostream* out) { *out << row.name; }
+
+class PortChangeUnderAJob : public PortWindows, public ::testing::WithParamInterface<PageEdit> {};
+
+TEST_P(PortChangeUnderAJob, OkWaitsForTheJobOnlyWhenTheLinkWouldLeadElsewhere)
+{
+    classComm& primary = ComGen::PrimaryComm();
+    classComm& secondary = ComGen::SecondaryComm();
+    const auto route = [&] {
+        return std::tuple{primary.portNumber, primary.baudRate, primary.tcpUseIpPort, secondary.portNumber};
+    };
+    BusyWindow job;
+    ASSERT_TRUE(primary.RegisterForRawData(&job, false));
+    const auto before = route();
+
+    formPortSettings& window = OpenSettings();
+    GetParam().edit(window);
+    const auto choice = [&window] {
+        std::vector<int> shown;
+        for (const auto* page : {&window.primary, &window.secondary})
+            for (QComboBox* list : page->Lists())
+                shown.push_back(list->currentIndex());
+        shown.push_back(window.primary.optionTcpUseIpPort->isChecked() ? 1 : 0);
+        return shown;
+    };
+    const std::vector<int> chosen = choice();
+    window.buttonOK->click();
+
+    if (GetParam().leadsPrimaryElsewhere) {
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().title, ComGen::SwapRefusedTitle);
+        EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Exclamation);
+        EXPECT_NE(boxes.LastBox().text.find("\"Read Parameters\" is running on the Primary"), std::string::npos)
+            << boxes.LastBox().text;
+        EXPECT_TRUE(window.loaded);
+        EXPECT_EQ(choice(), chosen); // the operator's choice waits in the window
+        EXPECT_EQ(route(), before);
+        EXPECT_TRUE(primary.GetCommPortOpen());
+
+        // Once the job has ended, OK applies what the window still holds.
+        primary.DeRegisterForAll(&job);
+        window.buttonOK->click();
+        EXPECT_EQ(boxes.Boxes().size(), 1U);
+    } else {
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    EXPECT_FALSE(window.loaded);
+    EXPECT_NE(route(), before);
+    primary.DeRegisterForAll(&job);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PortChangeUnderAJob,
+    ::testing::Values(
+        PageEdit{"SwapComPorts", [](formPortSettings& w) { w.buttonSwap->click(); }, true},
+        PageEdit{"OtherComPort", [](formPortSettings& w) { w.primary.comboPortNum->setCurrentIndex(2); }, true},
+        PageEdit{"IpPort", [](formPortSettings& w) { w.primary.optionTcpUseIpPort->setChecked(true); }, true},
+        PageEdit{"BaudRate",
+                 [](formPortSettings& w) {
+                     w.primary.comboBaudRate->setCurrentIndex(w.primary.comboBaudRate->findText("19200"));
+                 },
+                 false},
+        PageEdit{"SecondaryComPort", [](formPortSettings& w) { w.secondary.comboPortNum->setCurrentIndex(2); },
+                 false}),
+    [](const ::testing::TestParamInfo<PageEdit>& info) { return std::string(info.param.name); });
 
 TEST_F(PortWindows, PositionIsSavedOnlyAfterTheWindowWasOpen)
 {

@@ -535,7 +535,7 @@ void formMicroScada::RxDsrChange(bool& dsrFlag)
     retryCount = 0;
     if (dsrFlag) {
         testState = ScadaDsrHigh;
-        rule.StartTimer();
+        rule.StartUnitWait();
     } else {
         testState = ScadaDsrLow;
         rule.StopTimer();

@@ -161,7 +161,7 @@ void formRxGain::StartTuneDeck()
     SendDeckBlocks();
     // The deck this window took over from the test console that opened it may still have its
     // transmitter keyed: "TXOFF" goes out before the window closes.
-    transmitterKeyed = true;
+    txOffBeforeClose = true;
 }
 
 void formRxGain::RequestPeak()

@@ -210,9 +210,13 @@ public:
 
     // ---- Link and parameter-service callbacks -------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
-    // A command outstanding is the job: the window asks one thing at a time and re-checks
-    // its link when it is activated.
-    std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
+    // A command outstanding is the job, and so is the local transmitter while the window
+    // keeps it keyed: the window asks one thing at a time and re-checks its link when it is
+    // activated.
+    std::string LinkJob() const override
+    {
+        return rule.CommandOutstanding() || transmitting ? CaptionText() : std::string();
+    }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
     // The unit on the cable may be another one: what the window holds of the units is

@@ -630,7 +630,7 @@ void formOffLine::RxDsrChange(bool& dsrFlag)
     rule.retryCount = 0;
     if (dsrFlag) {
         rule.cmdStep = StepModemRestart;
-        rule.StartTimer();
+        rule.StartUnitWait();
     } else {
         rule.cmdStep = StepModemGone;
         rule.StopTimer();

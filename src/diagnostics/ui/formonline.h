@@ -133,13 +133,13 @@ public:
     void RxCrLfData(std::string rxStr) override;
     void RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, std::int16_t tmpPeerPort) override;
     void RxDsrChange(bool& dsrFlag) override;
-    // The exchanges with the modem are the job: waiting for its restart, for the lock state
-    // after the start command and for the stop command's acknowledgement. Monitoring only
-    // listens, and an activation after a port change starts it anew.
+    // The exchanges with the modem are the job: waiting for the lock state after the start
+    // command and for the stop command's acknowledgement. Monitoring only listens, the wait
+    // after DSR came back only counts ticks before the read, and an activation after a port
+    // change starts it anew.
     std::string LinkJob() const override
     {
         switch (monitorState) {
-        case MonitorState::AwaitingRestart:
         case MonitorState::AwaitingLockState:
         case MonitorState::AwaitingStopAck:
             return CaptionText();

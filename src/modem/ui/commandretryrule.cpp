@@ -57,6 +57,12 @@ void CommandRetryRule::StartTimer()
     timer_.start();
 }
 
+void CommandRetryRule::StartUnitWait()
+{
+    unitWaitStep_ = cmdStep;
+    timer_.start();
+}
+
 bool CommandRetryRule::TimerRunning() const
 {
     return timer_.isActive();
@@ -115,6 +121,7 @@ UnitAddress CommandRetryRule::BannerUnit()
 
 void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
 {
+    unitWaitStep_.reset();
     sentUnit_ = unit;
     replyText.clear();
     if (resend) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,8 +75,14 @@ public:
     void StartTimer();
     bool TimerRunning() const;
     // A command of the window is outstanding: the response timer runs from its send until
-    // its reply, or its last time-out, has been handled.
-    bool CommandOutstanding() const { return TimerRunning(); }
+    // its reply, or its last time-out, has been handled. The ticks of a unit wait are none.
+    bool CommandOutstanding() const { return TimerRunning() && !InUnitWait(); }
+    // Starts the timer to count ticks while the unit on the cable comes back (DSR high again)
+    // before the window reads it anew: a wait for the line, with nothing of the window's on
+    // its way over the link. It lasts while cmdStep stays the step it began in and nothing
+    // is sent (NoteSend ends it).
+    void StartUnitWait();
+    bool InUnitWait() const { return unitWaitStep_.has_value() && *unitWaitStep_ == cmdStep; }
     // Whether a time-out may be handled now: the window is the main window's active child,
     // no link callback of it is under way (a box it shows while it handles a reply: the
     // replies that arrive meanwhile wait for it, so nothing has timed out) and, where the
@@ -174,4 +181,5 @@ private:
     bool answeredSinceSend_ = false;
     double lastResendTime_ = 0.0;     // seconds since midnight, by the program's clock
     double lastResendInterval_ = 0.0; // the response interval then, in seconds
+    std::optional<std::int32_t> unitWaitStep_; // the step of the unit wait, if one began
 };

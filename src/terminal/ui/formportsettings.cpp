@@ -6,6 +6,7 @@
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "link/swapports.h"
 #include "platform/dialogs.h"
 #include "terminal/ui/terminalcontrols.h"
 #include "terminal/ui/terminalwindows.h"
@@ -505,6 +506,15 @@ void formPortSettings::buttonOK_Click()
     if (primaryPage.portNumber == secondaryPage.portNumber) {
         Platform::MsgBox("Primary and Secondary Com Ports must be different!", Platform::MsgButtons::OK,
                          Platform::MsgIcon::Exclamation, "Port Number Error");
+        return;
+    }
+    // A job over a link that the pages lead elsewhere keeps its unit: the change waits, with
+    // the operator's choice still in the window, until the job has ended.
+    const std::string refusal = ComGen::LinkChangeRefusal(
+        PortSettings::LeadsElsewhere(primaryLink, primaryPage) ? &primaryLink : nullptr,
+        PortSettings::LeadsElsewhere(secondaryLink, secondaryPage) ? &secondaryLink : nullptr);
+    if (!refusal.empty()) {
+        ComGen::ShowSwapRefusal(refusal);
         return;
     }
     PortSettings::ApplyToLinks(primaryLink, secondaryLink, primaryPage, secondaryPage,

@@ -2,7 +2,9 @@
 // a Secondary page (serial port or the modem's IP or Zova port over TCP, framing, DTR,
 // transmit mode, host and port) and, for both together, an Advanced page. The window edits
 // copies: nothing reaches a link before OK, which writes both pages into both links and
-// reopens the links that were in use. One global instance, shown modeless.
+// reopens the links that were in use; while a window runs a job over a link that the pages
+// lead elsewhere, OK is refused and the pages stay as the operator left them. One global
+// instance, shown modeless.
 #pragma once
 
 #include "foundation/ui/toolwindow.h"

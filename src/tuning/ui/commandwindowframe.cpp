@@ -27,6 +27,7 @@ void CommandWindowFrame::Form_Load()
     parmsRequested = false;
     parmsTaken = false;
     transmitterKeyed = false;
+    txOffBeforeClose = false;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
     rule.Load(*this, false);
@@ -139,7 +140,7 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
     retryCount = 0;
     if (dsrFlag) {
         stepState = options_.dsrHighState;
-        rule.StartTimer();
+        rule.StartUnitWait();
     } else {
         stepState = options_.dsrLowState;
         rule.StopTimer();
@@ -147,6 +148,11 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
         // the one on the cable until the read that follows the return.
         parmsTaken = false;
     }
+}
+
+std::string CommandWindowFrame::LinkJob() const
+{
+    return rule.CommandOutstanding() || transmitterKeyed ? CaptionText() : std::string();
 }
 
 void CommandWindowFrame::LinkDeviceChanged(bool present)
@@ -291,8 +297,9 @@ bool CommandWindowFrame::ParmsTakenOrRefuse()
 
 void CommandWindowFrame::SendTxOffIfKeyed()
 {
-    if (!transmitterKeyed)
+    if (!transmitterKeyed && !txOffBeforeClose)
         return;
     transmitterKeyed = false;
+    txOffBeforeClose = false;
     SendText("TXOFF");
 }

@@ -92,6 +92,9 @@ public:
     // The transmitter may be keyed by this window: a keying command went out and no "TXOFF"
     // was acknowledged since. The window sends "TXOFF" before it closes while it is set.
     bool transmitterKeyed = false;
+    // The unit's transmitter may have been keyed by another window before this one took its
+    // deck over: "TXOFF" goes out before this window closes, although it keyed nothing itself.
+    bool txOffBeforeClose = false;
     // The window's own copy of the modem's parameter set.
     ModemParmImage modemParms;
     // The Primary link's port number at the last activation.
@@ -111,10 +114,12 @@ public:
     // ---- Link callbacks -----------------------------------------------------------------
     void RxDsrChange(bool& dsrFlag) override;
     // A command outstanding is the job, the resends and the waits the response timer counts
-    // (a reset's restart) included. The window's own read is the read service's job; between
-    // commands the window re-checks its link at every activation and reads a modem on
-    // another port anew.
-    std::string LinkJob() const override { return rule.CommandOutstanding() ? CaptionText() : std::string(); }
+    // (a reset's restart) included, and so is a transmitter this window may have keyed: the
+    // unit must hear the window's "TXOFF" or reset, not be left keyed behind another port.
+    // The window's own read is the read service's job; the wait for a unit coming back on
+    // the line and the wait for the next activation are none: the window then reads whatever
+    // unit its link leads to, as it does at every activation after a port change.
+    std::string LinkJob() const override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     // The device behind the link went away, came back or is another port's: the set held is
     // forgotten as when DSR drops. A window that follows DSR then waits for the unit there as
@@ -196,7 +201,8 @@ protected:
     // been read. What it returns is decided before the box: a read that ends while the box is
     // open does not carry out what was refused (the operator asks again).
     bool ParmsTakenOrRefuse();
-    // Sends "TXOFF" (nothing awaited) when the transmitter may be keyed by this window.
+    // Sends "TXOFF" (nothing awaited) when the transmitter may be keyed by this window, or
+    // the window is to unkey a deck it took over.
     void SendTxOffIfKeyed();
 
 private:
