@@ -226,6 +226,9 @@ public:
     // The first job (CommSubscriber::LinkJob) that a window in any of the link's lists,
     // serial or socket, has under way; "" when none has.
     std::string RunningJob() const;
+    // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
+    // the link's lists, holds this link for alone; "" when none does.
+    std::string ExclusiveJob(const CommSubscriber* asking) const;
     void ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                            std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                            const std::string& tmpParityStr);

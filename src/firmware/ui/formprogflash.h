@@ -175,6 +175,9 @@ public:
     {
         return vars_.jobState != FlashJobState::Idle ? CaptionText() : std::string();
     }
+    // From the power prompt before the bootloader until its run command has gone out, the
+    // link carries nothing but this job's frames: another window's job is refused.
+    std::string ExclusiveLinkJob() const override;
 
     // Call-backs of the parameter reader and of the parameter job dialog.
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;

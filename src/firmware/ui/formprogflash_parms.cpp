@@ -342,6 +342,12 @@ bool formProgFlash::TalksToBootloader() const
     }
 }
 
+std::string formProgFlash::ExclusiveLinkJob() const
+{
+    const bool held = loaded && TalksToBootloader() && vars_.jobState != FlashJobState::RunSent;
+    return held ? CaptionText() : std::string();
+}
+
 // A job that stops between the boot request and the run command leaves the modem in its
 // bootloader: the run command starts its application again, unless the flash holds only part
 // of an image (the modem stays in its bootloader until it is programmed again). The job then

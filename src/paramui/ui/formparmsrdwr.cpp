@@ -26,6 +26,7 @@
 #include "radio/calibration.h"
 #include "radio/imageradio.h"
 #include "radio/radspecs.h"
+#include "link/linkhold.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -383,6 +384,8 @@ void formParmsRdWr::buttonOK_Click()
         return;
     dstID = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
     rule.dstID = dstID;
+    if (!ComGen::JobMayStart(*this))
+        return;
     if (!CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;
