@@ -235,6 +235,7 @@ private:
     void RestoreRefused(const std::string& report);
     void CloseDuringJob();
     bool ParmJobUnderWay() const;
+    bool RunsParameterWindows() const;
     void ContinueAfterParmJob();
     void OfferSave();
     bool BootloaderMayBeRunning() const;

@@ -509,6 +509,13 @@ bool formProgFlash::ParmJobUnderWay() const
     }
 }
 
+// The parameter windows read or program the modem for the job (the read before flashing,
+// the factory defaults, the restore and its verify).
+bool formProgFlash::RunsParameterWindows() const
+{
+    return vars_.jobState == FlashJobState::ReadingParms || ParmJobUnderWay();
+}
+
 // The operator closed the window after the factory defaults: the job ends as after a Cancel,
 // with the retry, the restore (where the modem's application runs) and the save offered.
 // During the sector loop the close first asks whether to stop loading.
