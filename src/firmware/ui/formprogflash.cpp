@@ -401,6 +401,7 @@ void formProgFlash::StartAttempt()
     v.missedVerifyReads = 0;
     v.flashingDone = false;
     v.flashProgrammed = false;
+    v.flashMismatch.clear();
     v.flashAbandoned = false;
     v.closeAsked = false;
     // What the modem's parameters are (factory values, or not known after an unanswered

@@ -224,6 +224,7 @@ void formParmsRdWr::Form_Load()
     typeMismatch = false;
     programCompleted = false;
     refusedReport.clear();
+    cancelled = false;
     read.Reset();
     rule.cmdStep = StateIdle;
     timerResponse->stop();
@@ -1017,6 +1018,7 @@ void formParmsRdWr::CloseJob()
 
 void formParmsRdWr::buttonCancel_Click()
 {
+    cancelled = true;
     rule.RestoreQspBaudRate();
     timerResponse->stop();
     timerAutoStart->stop();
