@@ -231,6 +231,9 @@ public:
     // happens. A window whose own callback is running hears LinkDeviceChanged only after it
     // returns; comparing this count with the one taken when it read its unit tells it at once.
     std::uint32_t DeviceChangeCount() const { return deviceChangeCount; }
+    // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
+    // the link's lists, holds this link for alone; "" when none does.
+    std::string ExclusiveJob(const CommSubscriber* asking) const;
     void ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                            std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                            const std::string& tmpParityStr);

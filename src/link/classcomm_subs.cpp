@@ -57,6 +57,24 @@ std::string classComm::RunningJob() const
     return {};
 }
 
+std::string classComm::ExclusiveJob(const CommSubscriber* asking) const
+{
+    const auto heldIn = [asking](const SubscriberList& list) -> std::string {
+        for (const CommSubscriber* window : list.Snapshot())
+            if (window != asking)
+                if (std::string job = window->ExclusiveLinkJob(); !job.empty())
+                    return job;
+        return {};
+    };
+    for (const SubscriberList& list : lists)
+        if (std::string job = heldIn(list); !job.empty())
+            return job;
+    for (const SubscriberList* list : {&tcpDataForms, &tcpConnectForms, &udpDataForms, &icmpDataForms})
+        if (std::string job = heldIn(*list); !job.empty())
+            return job;
+    return {};
+}
+
 void classComm::ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                                   std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                                   const std::string& tmpParityStr)

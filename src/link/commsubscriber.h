@@ -81,6 +81,11 @@ public:
     // links), or the job would take its replies from two modems.
     virtual std::string LinkJob() const { return {}; }
 
+    // The job of this window that holds its links for itself alone, by its caption; "" while
+    // it holds none. While one does, no other window's job may start over those links (its
+    // frames would reach a unit that takes nothing but the holder's): ComGen::JobMayStart.
+    virtual std::string ExclusiveLinkJob() const { return {}; }
+
     // Whether a link callback of this window is running (and so calls for it are held): a
     // window's time-outs wait meanwhile, as the replies they would wait for may be held.
     bool InLinkCallback() const { return callbackDepth_ > 0; }

@@ -4,6 +4,7 @@
 #include "foundation/modes.h"
 #include "link/classcomm.h"
 #include "platform/clock.h"
+#include "link/linkhold.h"
 
 #include <algorithm>
 #include <cctype>
@@ -201,7 +202,7 @@ void ArrayTestEngine::optionSecondaryCom_Click()
 
 void ArrayTestEngine::buttonStart_Click(double numberField, std::int32_t delayValue)
 {
-    if (!loaded_ || running)
+    if (!loaded_ || running || !ComGen::JobMayStart(*this, SelectedLink()))
         return;
     running = true;
     delay = Convert::CLng(delayValue * 0.25 * 1000.0).value_or(0);

@@ -11,6 +11,7 @@
 #include "params/devicelists.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <string_view>
 
@@ -98,6 +99,11 @@ void LinkTestEngine::Unload()
 bool LinkTestEngine::Activate()
 {
     classComm& link = Primary();
+    if (!ComGen::JobMayStart(*this, link)) {
+        testState = LinkTestState::Idle;
+        UnloadNow();
+        return false;
+    }
     link.OverrideQspSettings();
     if (link.portNumber != lastCounts[2]) {
         lastCounts[2] = link.portNumber;

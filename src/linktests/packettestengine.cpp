@@ -6,6 +6,7 @@
 #include "foundation/reportfile.h"
 #include "linktests/reportfile.h"
 #include "platform/clock.h"
+#include "link/linkhold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,9 +456,14 @@ void PacketTestEngine::SubscribeSecondary()
     Secondary().RegisterForCtsTimeout(this, false);
 }
 
+bool PacketTestEngine::LinksFree() const
+{
+    return ComGen::JobMayStart(*this, Primary()) && (!UsesSecondary() || ComGen::JobMayStart(*this, Secondary()));
+}
+
 void PacketTestEngine::buttonStart_Click()
 {
-    if (!loaded_ || !IdleOrStopping())
+    if (!loaded_ || !IdleOrStopping() || !LinksFree())
         return;
     buttonClear_Click();
     if (!controls.multipleTest) {
@@ -478,7 +484,7 @@ void PacketTestEngine::buttonStart_Click()
 
 void PacketTestEngine::buttonResume_Click()
 {
-    if (!loaded_ || !IdleOrStopping())
+    if (!loaded_ || !IdleOrStopping() || !LinksFree())
         return;
     if (!controls.multipleTest) {
         currentSizeIndex = singleSizeIndex;

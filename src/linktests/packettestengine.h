@@ -252,6 +252,8 @@ private:
     bool Sending() const;
     bool Stopping() const;
     bool UsesSecondary() const;
+    // No other window holds a link the test runs over (the operator is told otherwise).
+    bool LinksFree() const;
     void EndRun();
     void StoreStep();
     void SweepStep();

@@ -274,8 +274,10 @@ TEST_F(ProgFlashTest, RestoreAfterTheFlashingEndsCompleteWhenTheSecondFactoryDef
     EXPECT_FALSE(Window().loaded);
     ASSERT_EQ(boxes.Boxes().size(), 4u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Modem not responding to Factory Defaults Command!");
-    // The unanswered factory defaults leave the modem's values unknown: the offer says so.
-    EXPECT_EQ(boxes.Boxes()[2].text, "The Programmable Parameters may be lost in the Modem.\r\n"
+    // The unanswered factory defaults leave the modem's values unknown: the offer says so,
+    // after what became of the flash.
+    EXPECT_EQ(boxes.Boxes()[2].text, "The Flash was Programmed.\r\n"
+                                     "The Programmable Parameters may be lost in the Modem.\r\n"
                                      "Do you want to Program the saved Parameters back into the Modem now?");
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
 }
@@ -374,9 +376,9 @@ protected:
 
     // The programming window for a firmware job, its response timer left to the test (no
     // time-out here depends on the wall clock; the bootloader stage ticks it by hand).
-    void OpenFirmwareJob()
+    void OpenFirmwareJob(ProgFlashCommand command = ProgFlashCommand::ProgramFirmware)
     {
-        ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        ProgFlashCommands::Run(command);
         QObject::disconnect(Window().timerResponse, &QTimer::timeout, nullptr, nullptr);
         Window().buttonOK_Click();
         ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
@@ -423,6 +425,33 @@ protected:
     }
 
     bool UntilUnloaded() { return PumpEventsUntil([&] { return !Window().loaded; }, 60000); }
+
+    // Runs the restore until it has gone past its CWID step, calling the parameter job
+    // dialog's time-outs (its timer is the test's) while that step waits for an echo that
+    // does not carry what was sent.
+    void TickThroughTheCwidStep()
+    {
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        auto cwidSends = [&] {
+            const auto& sent = modem->Commands();
+            return std::count_if(sent.begin(), sent.end(),
+                                 [](const std::string& t) { return t.rfind("CWID ", 0) == 0; });
+        };
+        const auto restoring = [&] { return dialog.loaded && dialog.parmMode == ParmJob::CopyAllRestore; };
+        for (int timeouts = 0;; ++timeouts) {
+            ASSERT_LT(timeouts, 10);
+            const auto seen = cwidSends();
+            ASSERT_TRUE(PumpEventsUntil([&] {
+                return !Window().loaded ||
+                       (restoring() && dialog.state() == formParmsRdWr::StateCwid && dialog.stepAnswered &&
+                        cwidSends() > seen) ||
+                       (restoring() && dialog.state() > formParmsRdWr::StateCwid);
+            }, 30000)) << "state " << static_cast<int>(State());
+            if (!restoring() || dialog.state() != formParmsRdWr::StateCwid)
+                break;
+            dialog.timerResponse_Timer();
+        }
+    }
 
     ModemParmImage factory;
     std::optional<SimModem> modem;
@@ -748,25 +777,7 @@ TEST_F(ProgFlashModemTest, RefusedCwidDoesNotStopTheRestore)
             RunBootloaderStage();
         else
             QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
-        auto cwidSends = [&] {
-            const auto& sent = modem->Commands();
-            return std::count_if(sent.begin(), sent.end(),
-                                 [](const std::string& t) { return t.rfind("CWID ", 0) == 0; });
-        };
-        const auto restoring = [&] { return dialog.loaded && dialog.parmMode == ParmJob::CopyAllRestore; };
-        for (int timeouts = 0;; ++timeouts) {
-            ASSERT_LT(timeouts, 10);
-            const auto seen = cwidSends();
-            ASSERT_TRUE(PumpEventsUntil([&] {
-                return !Window().loaded ||
-                       (restoring() && dialog.state() == formParmsRdWr::StateCwid && dialog.stepAnswered &&
-                        cwidSends() > seen) ||
-                       (restoring() && dialog.state() > formParmsRdWr::StateCwid);
-            }, 30000)) << "state " << static_cast<int>(State());
-            if (!restoring() || dialog.state() != formParmsRdWr::StateCwid)
-                break;
-            dialog.timerResponse_Timer();
-        }
+        ASSERT_NO_FATAL_FAILURE(TickThroughTheCwidStep());
         ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
 
         std::vector<std::string> shown;
@@ -942,8 +953,9 @@ TEST_F(ProgFlashModemTest, ActivationDuringParameterJobsLeavesTheirLineSettings)
 // Statistics lines worded other than the program reads them are passed over: the load goes on
 // to the run command and completes. A bank the reply does report with another CRC than the
 // image's brings the question whether to program the flash again: Yes programs it again, No
-// runs the new firmware ("R", its restart, the restore). Each way ends with the image in flash
-// and the modem holding every value it had.
+// runs the new firmware ("R", its restart, the restore), and the job's end says again that the
+// flash may not hold the data sent. Each way ends with the image in flash and the modem
+// holding every value it had.
 enum class StatsLine { ProductCodeInThreeDigits, BankGroupsOf37, Bank1CrcDiffers };
 
 struct StatsCase {
@@ -980,16 +992,20 @@ TEST_P(ProgFlashStatisticsTest, EndStatisticsJudgeOnlyWhatTheyReport)
     ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
 
     std::vector<std::string> expected;
+    std::string mismatch;
     if (stats.asked) {
         const std::uint32_t imageCrc = boot.Core().BankCrc(1);
-        char question[200];
-        std::snprintf(question, sizeof question,
-                      "The Flash may NOT hold the Data Sent!\r\n(Bank 1: CRC = %08X, expected %08X)\r\n"
-                      "Do you want to Program the Flash again? (Recommended)",
+        char banks[100];
+        std::snprintf(banks, sizeof banks, "The Flash may NOT hold the Data Sent!\r\n(Bank 1: CRC = %08X, expected %08X)\r\n",
                       static_cast<unsigned>(imageCrc ^ SimBootloaderCore::kWrongCrcBit), static_cast<unsigned>(imageCrc));
-        expected.emplace_back(question);
+        mismatch = banks;
+        expected.push_back(mismatch + "Do you want to Program the Flash again? (Recommended)");
     }
-    expected.emplace_back("Flash Programming Complete.");
+    // Loaded as it was: the end repeats the banks and recommends programming again.
+    if (stats.asked && stats.bootRequests == 1)
+        expected.push_back(mismatch + "It is Recommended that the Flash be Programmed again.");
+    else
+        expected.emplace_back("Flash Programming Complete.");
     std::vector<std::string> shown;
     for (const auto& box : boxes.Boxes())
         shown.push_back(box.text);
@@ -1010,9 +1026,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // How a job ends says what it did: after an unanswered factory-defaults job the modem's values
 // are not known, also after a retry; a close once the flash holds the new firmware (before its
-// restart frame, or a stop answered after the load ended) offers no new load and ends complete
-// after the restore. Each way ends with the modem holding every value it had.
-enum class Ending { DefaultsUnansweredThenCancel, CloseBeforeTheRestart, StopAnsweredAfterTheLoad };
+// restart frame, or a stop answered after the load ended) offers no new load, says that the
+// flash was programmed and ends complete after the restore; the operator's Cancel of a
+// parameter job after the load is no failure and offers the restore, not a new load; a close
+// after the boot code says that the boot code was programmed; a value the modem refused but
+// holds all the same ends the job verified. Each way ends with the modem holding every value it
+// had, unless the operator declined the restore.
+enum class Ending {
+    DefaultsUnansweredThenCancel,
+    CloseBeforeTheRestart,
+    StopAnsweredAfterTheLoad,
+    CancelInCopyAllParameters,
+    CancelAfterTheSecondDefaultsAck,
+    CloseAfterTheBootCode,
+    RefusedValueReadsBackRight,
+};
 
 struct EndingCase {
     const char* name;
@@ -1020,6 +1048,8 @@ struct EndingCase {
     std::vector<MsgResult> answers;
     std::vector<std::string> boxesShown; // a fragment of each box's text, in order
     bool flashed;
+    bool restored = true;  // the modem ends with every value it had
+    bool bootCode = false; // the boot code was programmed (and run)
 };
 
 void PrintTo(const EndingCase& ending, std::ostream* out)
@@ -1027,7 +1057,10 @@ void PrintTo(const EndingCase& ending, std::ostream* out)
     *out << ending.name;
 }
 
-class ProgFlashEndingTest : public ProgFlashModemTest, public ::testing::WithParamInterface<EndingCase> {};
+class ProgFlashEndingTest : public ProgFlashModemTest, public ::testing::WithParamInterface<EndingCase> {
+protected:
+    fwtest::ByteBuffer bootImage;
+};
 
 TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
 {
@@ -1075,6 +1108,53 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
         Window().SubWindow()->close();
         break;
+    case Ending::CancelInCopyAllParameters:
+    case Ending::CancelAfterTheSecondDefaultsAck: {
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        const bool inRestore = ending.ending == Ending::CancelInCopyAllParameters;
+        if (!inRestore) {
+            // The reset that follows the second factory-defaults command goes unheard: the
+            // dialog waits for its answer when the operator cancels.
+            const auto& sent = modem->Commands();
+            const auto reset = std::find_if(sent.rbegin(), sent.rend(), [](const std::string& c) {
+                return c == "STATIONRESET" || c.rfind("XSTATIONRESET", 0) == 0;
+            });
+            ASSERT_NE(reset, sent.rend());
+            modem->SetHearOnlySend(*reset, 2);
+        }
+        RunBootloaderStage();
+        ASSERT_TRUE(PumpEventsUntil([&] {
+            if (!dialog.loaded)
+                return false;
+            if (inRestore)
+                return dialog.parmMode == ParmJob::CopyAllRestore && dialog.state() >= formParmsRdWr::StateComment &&
+                       dialog.state() < formParmsRdWr::StateNovSave; // writing
+            // The command was acknowledged: the reset that follows it is under way.
+            return State() == FlashJobState::DefaultsJob && dialog.parmMode == ParmJob::FactoryDefaults &&
+                   dialog.state() == formParmsRdWr::StateResetSent;
+        }, 30000)) << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
+        QTest::mouseClick(dialog.buttonCancel, Qt::LeftButton);
+        break;
+    }
+    case Ending::CloseAfterTheBootCode: {
+        bootImage = fwtest::BootBytes(32768, 0x7800, "Bootloader v3.00 Mar 1 2004");
+        fwtest::PutHeader(bootImage, 0, kCodeLength, 1);
+        AppState::BootFileName = WriteFile("zoruvurboot.bin", bootImage);
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob(ProgFlashCommand::ProgramBootCodeAndFirmware));
+        RunBootloaderStage();
+        // "R" went out after the boot code: the firmware stage follows after its wait.
+        ASSERT_EQ(State(), FlashJobState::RunSent);
+        Window().SubWindow()->close();
+        break;
+    }
+    case Ending::RefusedValueReadsBackRight:
+        QObject::disconnect(GlobalWindow<formParmsRdWr>().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        modem->SetCwidEchoLimit(3);
+        RunBootloaderStage();
+        ASSERT_NO_FATAL_FAILURE(TickThroughTheCwidStep());
+        break;
     }
     ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
     boxes.SetWhileOpen(nullptr);
@@ -1088,14 +1168,26 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         EXPECT_NE(shown[i].find(ending.boxesShown[i]), std::string::npos) << shown[i];
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
     EXPECT_EQ(BankHolds(1, firmware), ending.flashed);
-    EXPECT_EQ(boot.Core().RunCommands(), ending.flashed ? 1 : 0);
-    ExpectModemAsBefore();
+    EXPECT_EQ(boot.Core().RunCommands(), ending.flashed || ending.bootCode ? 1 : 0);
+    if (ending.bootCode) {
+        EXPECT_TRUE(BankHolds(3, bootImage));
+    }
+    if (ending.restored) {
+        ExpectModemAsBefore();
+    } else {
+        EXPECT_EQ(modem->Comment(), factory.Identity.comment);
+    }
 }
 
 const char* const kMayBeLostOffer = "The Programmable Parameters may be lost in the Modem.\r\n"
                                     "Do you want to Program the saved Parameters back into the Modem now?";
 const char* const kAtFactoryOffer = "The Modem's Parameters are at their Factory Defaults.\r\n"
                                     "Do you want to Program the saved Parameters back into the Modem now?";
+const char* const kProgrammedAtFactoryOffer = "The Flash was Programmed.\r\nThe Modem's Parameters are at their "
+                                              "Factory Defaults.\r\nDo you want to Program the saved Parameters";
+const char* const kProgrammedMayBeLostOffer = "The Flash was Programmed.\r\nThe Programmable Parameters may be lost "
+                                              "in the Modem.\r\nDo you want to Program the saved Parameters";
+const char* const kSaveQuestion = "Do you want to save the Parameters for a later attempt?";
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, ProgFlashEndingTest,
@@ -1115,6 +1207,40 @@ INSTANTIATE_TEST_SUITE_P(
                    Ending::StopAnsweredAfterTheLoad,
                    {MsgResult::Yes, MsgResult::Yes},
                    {kStop, kAtFactoryOffer, kComplete},
+                   true},
+        EndingCase{"CloseAfterTheLoadRestoreAndSaveDeclined",
+                   Ending::CloseBeforeTheRestart,
+                   {MsgResult::No, MsgResult::No},
+                   {kProgrammedAtFactoryOffer, kSaveQuestion},
+                   true,
+                   false},
+        EndingCase{"CancelInCopyAllParameters",
+                   Ending::CancelInCopyAllParameters,
+                   {MsgResult::OK, MsgResult::Yes},
+                   {"Programming of Parameters was Cancelled by the Operator.", kProgrammedMayBeLostOffer, kComplete},
+                   true},
+        EndingCase{"CancelJustAfterTheSecondFactoryDefaultsCommand",
+                   Ending::CancelAfterTheSecondDefaultsAck,
+                   {MsgResult::OK, MsgResult::Yes},
+                   {"The Factory Defaults Command was Cancelled by the Operator.", kProgrammedMayBeLostOffer,
+                    kComplete},
+                   true},
+        EndingCase{"CloseAfterTheBootCodeRestoreTaken",
+                   Ending::CloseAfterTheBootCode,
+                   {MsgResult::Cancel, MsgResult::Yes},
+                   {kRetryQuestion,
+                    "The Boot Code was Programmed.\r\nThe Firmware was NOT Programmed.\r\n"
+                    "The Modem's Parameters are at their Factory Defaults.",
+                    "The Parameters were Programmed back into the Modem.\r\n"
+                    "The Boot Code was Programmed.\r\nThe Firmware was NOT Programmed."},
+                   false,
+                   true,
+                   true},
+        EndingCase{"RefusedValueThatReadsBackRightEndsVerified",
+                   Ending::RefusedValueReadsBackRight,
+                   {MsgResult::OK},
+                   {"Flash Programming Complete.\r\n\r\nThe Modem did NOT take these Parameters, which read "
+                    "back as saved:\r\nCWID = 30,\"LAB3\"\r\n"},
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 

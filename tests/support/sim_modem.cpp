@@ -269,6 +269,9 @@ bool SimModem::ParameterReply(const std::string& text, std::string& reply)
         const std::string echo = "001:CWID is " + text.substr(5, comma - 5) + ",\"" + id + "\",";
         replies_["CWID"] = echo;
         reply = echo;
+        if (cwidEchoLimit_ >= 0 && id.size() > static_cast<std::size_t>(cwidEchoLimit_))
+            reply = "001:CWID is " + text.substr(5, comma - 5) + ",\"" +
+                    id.substr(0, static_cast<std::size_t>(cwidEchoLimit_)) + "\",";
         return true;
     }
     if (text == "FACTORYDEFAULTS" && factory_) {

@@ -68,6 +68,9 @@ public:
     // A firmware that holds only the first `chars` characters of a CWID identifier: the
     // "CWID" command keeps and echoes the identifier cut to them (-1: no limit).
     void SetCwidLimit(int chars) { cwidLimit_ = chars; }
+    // A firmware whose answer to the "CWID" command echoes only the first `chars` characters
+    // of the identifier, while it keeps the whole one (-1: the echo is whole).
+    void SetCwidEchoLimit(int chars) { cwidEchoLimit_ = chars; }
     // The byte "MEM" returns for an address (default: the address's low byte).
     void SetMemory(int address, int value) { memory_[address & 0xFFFF] = value & 0xFF; }
     // What follows the ACK of a station reset: the restart frame, the ENQ.
@@ -180,6 +183,7 @@ private:
     int hearOnlyCount_ = 0;
     bool badBlockCheck_ = false;
     int cwidLimit_ = -1;
+    int cwidEchoLimit_ = -1;
     std::map<int, int> memory_;
     bool resetRestart_ = true;
     bool resetEnq_ = true;

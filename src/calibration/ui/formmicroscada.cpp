@@ -15,6 +15,7 @@
 #include "params/devicelists.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,6 +169,11 @@ void formMicroScada::Form_Activate()
 {
     if (!loaded)
         return;
+    if (!ComGen::JobMayStart(*this)) {
+        testState = ScadaIdle;
+        Unload();
+        return;
+    }
     classComm& link = CommandRetryRule::Link();
     timerResponse->setInterval(CommandRetryRule::ResponseInterval(link));
     linkDstId = link.GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;

@@ -3,6 +3,7 @@
 #include "calibration/ui/calwindowkit.h"
 #include "foundation/ui/panel3d.h"
 #include "modem/zoruvurtx.h"
+#include "link/linkhold.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -155,6 +156,11 @@ void formTestLEDs::Form_Activate()
 {
     if (!loaded)
         return;
+    // Every code goes out from this window while it is the active one.
+    if (!ComGen::JobMayStart(*this)) {
+        Unload();
+        return;
+    }
     rule.Activate();
     ledDstId = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
 }

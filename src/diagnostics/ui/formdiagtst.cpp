@@ -7,6 +7,7 @@
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "params/modemparmimage.h"
+#include "link/linkhold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -364,7 +365,7 @@ void formDiagTst::optionSecondaryComm_Click()
 
 void formDiagTst::buttonStart_Click()
 {
-    if (sim.simMode != Diagnostics::SimStopped)
+    if (sim.simMode != Diagnostics::SimStopped || !ComGen::JobMayStart(*this, SelectedLink()))
         return;
     const int delayIndex = comboPacketDelay->currentIndex();
     if (delayIndex >= 0)

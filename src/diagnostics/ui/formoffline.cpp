@@ -15,6 +15,7 @@
 #include "link/classcomm.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -302,6 +303,11 @@ void formOffLine::Form_Activate()
 {
     if (!loaded)
         return;
+    if (!ComGen::JobMayStart(*this)) {
+        rule.cmdStep = StepIdle;
+        Unload();
+        return;
+    }
     // An activation while the local parameters are being read does all of its work but the
     // step that would apply the test parameters: the read's result runs the activation again.
     const bool readUnderWay = step() == StepReadParms && parmsRequested &&

@@ -20,6 +20,7 @@
 #include "paramui/ui/parmwindows.h"
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -288,6 +289,12 @@ void formOnLine::Form_Activate()
 {
     if (!loaded)
         return;
+    if (!ComGen::JobMayStart(*this)) {
+        timerResponse->stop();
+        monitorState = MonitorState::Monitoring;
+        Unload();
+        return;
+    }
     // An activation while the local parameters are being read does all of its work but the
     // step that would start another request: the read's result runs the activation again.
     const bool readUnderWay = monitorState == MonitorState::ReadingParms &&

@@ -262,9 +262,10 @@ void formProgFlash::Form_Activate()
 {
     if (!loaded)
         return;
-    // The line is the bootloader's only while the job talks to it; during the parameter jobs
-    // it stays at the settings of the window that runs them.
-    if (vars_.jobState == FlashJobState::AwaitRestart)
+    // The line is the bootloader's only while the job talks to it; while the parameter
+    // windows read or program the modem for the job, it carries their settings (another
+    // window, a terminal, may have set its own meanwhile), as their own activation gives it.
+    if (vars_.jobState == FlashJobState::AwaitRestart || RunsParameterWindows())
         ComGen::PrimaryComm().OverrideQspSettings();
     else if (TalksToBootloader())
         ApplyBootloaderSettings();
@@ -400,6 +401,7 @@ void formProgFlash::StartAttempt()
     v.missedVerifyReads = 0;
     v.flashingDone = false;
     v.flashProgrammed = false;
+    v.flashMismatch.clear();
     v.flashAbandoned = false;
     v.closeAsked = false;
     // What the modem's parameters are (factory values, or not known after an unanswered

@@ -62,6 +62,11 @@ struct ProgFlashJobVars {
     // The last flashing stage's end statistics matched the images (or held nothing to judge):
     // the flash holds the new images.
     bool flashProgrammed = false;
+    // A boot-code stage's end statistics matched its image: the flash holds the new boot code.
+    bool bootCodeProgrammed = false;
+    // The banks the operator let run although the end statistics reported another CRC than
+    // the image's ("Bank 1: CRC = ..., expected ..."); empty when every bank matched.
+    std::string flashMismatch;
     // The last factory-defaults job went unanswered: what the modem holds is not known (kept
     // across retries, cleared when a factory-defaults job is answered).
     bool defaultsUnanswered = false;
@@ -69,6 +74,7 @@ struct ProgFlashJobVars {
     std::string unrestoredReport;        // device parameters the modem no longer holds after the restore
     std::string writtenReport;           // values the restore wrote other than kept (before / written)
     std::string restoreRefused;          // values the modem refused in the last restore
+    std::string refusedVerified;         // refused values that read back as kept all the same
     // From the first factory-defaults job on, until the kept set is verified back in the modem
     // (or the operator was offered to restore and save it), the modem's parameters may be lost.
     bool parmsAtRisk = false;
@@ -184,6 +190,9 @@ public:
     {
         return vars_.jobState != FlashJobState::Idle ? CaptionText() : std::string();
     }
+    // From the power prompt before the bootloader until its run command has gone out, the
+    // link carries nothing but this job's frames: another window's job is refused.
+    std::string ExclusiveLinkJob() const override;
 
     // Call-backs of the parameter reader and of the parameter job dialog.
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
@@ -233,6 +242,9 @@ private:
     void StartAttempt();
     void FinishRun();
     void HandleFailure(const std::string& message, bool parmsMayBeLost);
+    void ParmJobCancelled(const std::string& message);
+    // What the flash holds now, in the words of the final messages.
+    std::string FlashOutcome() const;
     void AskRetry(bool parmsMayBeLost);
     void StartRetry();
     // The first line of the restore offer: the modem's parameters as they are now.
@@ -240,10 +252,13 @@ private:
     static constexpr const char* RefusedValuesLine = "The Modem did NOT take all of the saved Parameters.";
     // A factory-defaults job that went unanswered: what the modem holds is not known.
     static constexpr const char* MayBeLostLine = "The Programmable Parameters may be lost in the Modem.";
-    bool OfferRestore(const char* situation = AtFactoryValuesLine);
+    // With sayOutcome the offer first says what became of the flash, where something was
+    // programmed.
+    bool OfferRestore(const char* situation = AtFactoryValuesLine, bool sayOutcome = true);
     void RestoreRefused(const std::string& report);
     void CloseDuringJob();
     bool ParmJobUnderWay() const;
+    bool RunsParameterWindows() const;
     void ContinueAfterParmJob();
     void OfferSave();
     bool BootloaderMayBeRunning() const;

@@ -295,6 +295,8 @@ void formProgFlash::EndStatisticsReceived()
     vars_.flashIncomplete = false;
     if (IsLastFlashingStage(vars_.flashStage))
         vars_.flashProgrammed = true;
+    if (IsBootCodeStage(vars_.flashStage))
+        vars_.bootCodeProgrammed = true;
     SendRun();
 }
 
@@ -338,6 +340,10 @@ bool formProgFlash::AskProgramAgain(const std::string& mismatch)
         StartRetry();
         return true;
     }
+    // Loaded as it is: the job's end says again what the flash may hold.
+    if (!v.flashMismatch.empty())
+        v.flashMismatch += "; ";
+    v.flashMismatch += mismatch;
     return false;
 }
 

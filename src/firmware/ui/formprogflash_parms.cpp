@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr const char* ParameterErrorTitle = "Parameter Error";
@@ -212,13 +214,16 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
         // Parameters of the kept set that the modem's new firmware no longer holds.
         std::string missing;
         DidararIVParms::CompareAllDeviceParms(v.savedParms, TransferParms, ignored, missing);
-        if (!v.restoreRefused.empty()) {
+        if (!v.restoreRefused.empty() && differences >= 1) {
             // Another restore would be refused the same way.
             RestoreRefused(report);
             return;
         }
         if (differences < 1) {
             v.parmsVerified = true;
+            // Refused values that read back as kept (the modem held them already): the job
+            // is verified, and its end lists them.
+            v.refusedVerified = std::exchange(v.restoreRefused, {});
             // Parameters the modem's new firmware no longer holds are not lost silently.
             v.unrestoredReport = missing;
             // What the write set other than the kept set; values the write took from the unit
@@ -275,6 +280,8 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
             v.defaultsUnanswered = false; // the modem holds its factory values now
             v.jobState = FlashJobState::DefaultsDone;
             ContinueAfterParmJob();
+        } else if (ParmWindows::ParmJobCancelled()) {
+            ParmJobCancelled("The Factory Defaults Command was Cancelled by the Operator.");
         } else {
             HandleFailure("Modem not responding to Factory Defaults Command!", true);
         }
@@ -283,6 +290,8 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
             v.restoreRefused = ParmWindows::RestoreRefusals();
             v.jobState = FlashJobState::RestoreDone;
             ContinueAfterParmJob();
+        } else if (ParmWindows::ParmJobCancelled()) {
+            ParmJobCancelled("Programming of Parameters was Cancelled by the Operator.");
         } else {
             HandleFailure("Modem not responding to Programming of Parameters!", true);
         }
@@ -309,9 +318,12 @@ void formProgFlash::FinishRun()
     }
     // Values the write set other than the modem had them (the fix-ups of every write).
     std::string written;
+    if (!v.refusedVerified.empty())
+        written = "\r\n\r\nThe Modem did NOT take these Parameters, which read back as saved:\r\n" +
+                  v.refusedVerified;
     if (!v.writtenReport.empty())
-        written = "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
-                  v.writtenReport;
+        written += "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
+                   v.writtenReport;
     if (progEraseParms && v.closePending) {
         // The erase ended because the operator asked for something else: the modem leaves its
         // bootloader and runs its application again.
@@ -319,9 +331,12 @@ void formProgFlash::FinishRun()
         Send(BootloaderCommandSet::Run);
     }
     if (v.flashAbandoned) {
-        Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n"
-                         "The Flash was NOT Programmed." + written,
+        Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n" + FlashOutcome() + written,
                          Platform::MsgButtons::OK, Platform::MsgIcon::Information);
+    } else if (!v.flashMismatch.empty() && !progEraseParms) {
+        // Shown also in an automatic run: the modem runs what its flash holds.
+        Platform::MsgBox(FlashOutcome() + "\r\nIt is Recommended that the Flash be Programmed again." + written,
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
     } else if (!autoStart) {
         Platform::MsgBox((progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.") +
                              written,
@@ -329,6 +344,18 @@ void formProgFlash::FinishRun()
     }
     StopRun();
     Unload();
+}
+
+std::string formProgFlash::FlashOutcome() const
+{
+    const auto& v = vars_;
+    if (v.flashProgrammed && !v.flashMismatch.empty())
+        return "The Flash may NOT hold the Data Sent!\r\n(" + v.flashMismatch + ")";
+    if (v.flashProgrammed)
+        return "The Flash was Programmed.";
+    if (v.bootCodeProgrammed)
+        return "The Boot Code was Programmed.\r\nThe Firmware was NOT Programmed.";
+    return "The Flash was NOT Programmed.";
 }
 
 bool formProgFlash::BootloaderMayBeRunning() const
@@ -363,6 +390,12 @@ bool formProgFlash::TalksToBootloader() const
     }
 }
 
+std::string formProgFlash::ExclusiveLinkJob() const
+{
+    const bool held = loaded && TalksToBootloader() && vars_.jobState != FlashJobState::RunSent;
+    return held ? CaptionText() : std::string();
+}
+
 // A job that stops between the boot request and the run command leaves the modem in its
 // bootloader: the run command starts its application again, unless the flash holds only part
 // of an image (the modem stays in its bootloader until it is programmed again). The job then
@@ -395,6 +428,32 @@ void formProgFlash::HandleFailure(const std::string& message, bool parmsMayBeLos
         return;
     }
     AskRetry(parmsMayBeLost || v.parmsAtRisk);
+}
+
+// The operator cancelled a parameter job of the run: no failure, and nothing to program again
+// once the flash holds the new images; the restore and the save are offered then.
+void formProgFlash::ParmJobCancelled(const std::string& message)
+{
+    auto& v = vars_;
+    if (v.jobState == FlashJobState::DefaultsJob)
+        v.defaultsUnanswered = true; // whether the command was carried out is not known
+    timerResponse->setInterval(v.responseInterval);
+    LeaveBootloader();
+    Platform::MsgBox(message, Platform::MsgButtons::OK, Platform::MsgIcon::Information);
+    if (!v.flashProgrammed) {
+        AskRetry(true);
+        return;
+    }
+    SetBusyPointer(false);
+    v.closePending = false;
+    v.closeAsked = false;
+    closeNotice_.clear();
+    // The restore may have written part of the kept set: what the modem holds is not known.
+    if (!OfferRestore(MayBeLostLine)) {
+        OfferSave();
+        StopRun();
+        Unload();
+    }
 }
 
 void formProgFlash::AskRetry(bool parmsMayBeLost)
@@ -464,12 +523,15 @@ void formProgFlash::StartRetry()
 // its verify; not offered when nothing was kept, once a restore of this attempt found no
 // modem or failed its verify, or while the flash holds only part of an image (the modem's
 // application does not run).
-bool formProgFlash::OfferRestore(const char* situation)
+bool formProgFlash::OfferRestore(const char* situation, bool sayOutcome)
 {
     auto& v = vars_;
     if (!v.restoreParms || v.restoreFailed || v.flashIncomplete)
         return false;
-    const auto answer = Platform::MsgBox(std::string(situation) +
+    const std::string outcome = sayOutcome && (v.flashProgrammed || v.bootCodeProgrammed)
+                                    ? FlashOutcome() + "\r\n"
+                                    : std::string();
+    const auto answer = Platform::MsgBox(outcome + situation +
                                              "\r\nDo you want to Program the saved Parameters back into the Modem now?",
                                          Platform::MsgButtons::YesNo);
     if (answer != Platform::MsgResult::Yes)
@@ -492,10 +554,8 @@ void formProgFlash::RestoreRefused(const std::string& report)
     auto& v = vars_;
     v.parmsVerified = false;
     std::string text;
-    if (v.flashProgrammed)
-        text = "The Flash was Programmed.\r\n";
-    else if (v.flashAbandoned)
-        text = "The Flash was NOT Programmed.\r\n";
+    if (v.flashProgrammed || v.flashAbandoned)
+        text = FlashOutcome() + "\r\n";
     text += "The Modem did NOT take these Parameters:\r\n" + v.restoreRefused;
     if (!report.empty())
         text += "\r\nParameters Failed to Verify (Parameter = Before / Now):\r\n" + report;
@@ -504,7 +564,8 @@ void formProgFlash::RestoreRefused(const std::string& report)
     timerResponse->stop();
     SetBusyPointer(false);
     Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
-    if (!onlyRefusedDiffer && OfferRestore(RefusedValuesLine))
+    // The box above said what became of the flash.
+    if (!onlyRefusedDiffer && OfferRestore(RefusedValuesLine, false))
         return;
     OfferSave();
     StopRun();
@@ -522,6 +583,13 @@ bool formProgFlash::ParmJobUnderWay() const
     default:
         return false;
     }
+}
+
+// The parameter windows read or program the modem for the job (the read before flashing,
+// the factory defaults, the restore and its verify).
+bool formProgFlash::RunsParameterWindows() const
+{
+    return vars_.jobState == FlashJobState::ReadingParms || ParmJobUnderWay();
 }
 
 // The operator closed the window after the factory defaults: the job ends as after a Cancel,

@@ -4,6 +4,7 @@
 #include "foundation/general.h"
 #include "modem/globalx.h"
 #include "modem/ui/readrequestkit.h"
+#include "link/linkhold.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +72,7 @@ bool formListRequest::Form_Unload()
 
 void formListRequest::buttonOK_Click()
 {
-    if (!loaded)
+    if (!loaded || !ComGen::JobMayStart(*this))
         return;
     if (!rule.ModemPresent()) {
         Unload();

@@ -5,6 +5,7 @@
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ void formMemRead::SendMemoryRead()
     if (!loaded || rule.cmdStep != StepIdle)
         return;
     const auto address = Convert::CLng(textAddress->Value());
-    if (!address)
+    if (!address || !ComGen::JobMayStart(*this))
         return;
     const std::int32_t step =
         CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? StepValue : StepAck;

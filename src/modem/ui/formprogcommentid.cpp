@@ -7,6 +7,7 @@
 #include "modem/globalx.h"
 #include "modem/zoruvurtx.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -144,6 +145,11 @@ void formProgCommentID::Form_Activate()
 {
     if (!loaded)
         return;
+    if (!ComGen::JobMayStart(*this)) {
+        rule.cmdStep = StepIdle;
+        Unload();
+        return;
+    }
     rule.Activate();
     classComm& link = CommandRetryRule::Link();
     if (link.portNumber != lastPortNumber) {

@@ -4,6 +4,7 @@
 #include "foundation/general.h"
 #include "modem/globalx.h"
 #include "modem/ui/readrequestkit.h"
+#include "link/linkhold.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -91,6 +92,8 @@ void formVerReqst::buttonOK_Click()
     if (!loaded)
         return;
     rule.dstID = CommandRetryRule::BannerUnit();
+    if (!ComGen::JobMayStart(*this))
+        return;
     if (!rule.ModemPresent()) {
         Unload();
         return;

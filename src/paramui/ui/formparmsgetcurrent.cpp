@@ -6,6 +6,7 @@
 #include "link/classcomm.h"
 #include "link/socketdialog.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,7 +101,7 @@ void formParmsGetCurrent::timerAutoStart_Timer()
     timerAutoStart->stop();
     dstID = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
     rule.dstID = dstID;
-    if (!rule.ModemPresent()) {
+    if (!ComGen::JobMayStart(*this) || !rule.ModemPresent()) {
         Unload();
         return;
     }

@@ -26,6 +26,7 @@
 #include "radio/calibration.h"
 #include "radio/imageradio.h"
 #include "radio/radspecs.h"
+#include "link/linkhold.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -223,6 +224,7 @@ void formParmsRdWr::Form_Load()
     typeMismatch = false;
     programCompleted = false;
     refusedReport.clear();
+    cancelled = false;
     read.Reset();
     rule.cmdStep = StateIdle;
     timerResponse->stop();
@@ -383,6 +385,8 @@ void formParmsRdWr::buttonOK_Click()
         return;
     dstID = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
     rule.dstID = dstID;
+    if (!ComGen::JobMayStart(*this))
+        return;
     if (!CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;
@@ -1026,6 +1030,7 @@ void formParmsRdWr::buttonCancel_Click()
 {
     if (CloseWaitsForWrite())
         return;
+    cancelled = true;
     rule.RestoreQspBaudRate();
     timerResponse->stop();
     timerAutoStart->stop();

@@ -129,6 +129,9 @@ public:
     // firmware programming, one line each ("CWID = 30,\"LAB3\"", "DEV0:022 = 007"); empty
     // when it took every value.
     std::string refusedReport;
+    // The operator ended the job with Cancel (its callers tell a cancelled job from a unit
+    // that did not answer); cleared at load.
+    bool cancelled = false;
 
     std::int32_t state() const { return rule.cmdStep; }
     std::string idleCaption;

@@ -59,6 +59,11 @@ std::string RestoreRefusals()
     return GlobalWindow<formParmsRdWr>().refusedReport;
 }
 
+bool ParmJobCancelled()
+{
+    return GlobalWindow<formParmsRdWr>().cancelled;
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

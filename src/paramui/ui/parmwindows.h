@@ -33,6 +33,9 @@ void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShor
 // dialog's refusedReport): one line a value, empty when it took them all.
 std::string RestoreRefusals();
 
+// Whether the parameter job dialog's last job was ended by the operator's Cancel.
+bool ParmJobCancelled();
+
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).
 bool OpenRadioParms();

@@ -5,6 +5,7 @@
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 CommandWindowFrame::CommandWindowFrame(const char* objectName, FrameOptions options)
     : options_(options)
@@ -59,6 +60,11 @@ void CommandWindowFrame::Form_Activate()
 {
     if (!loaded)
         return;
+    if (!ComGen::JobMayStart(*this)) {
+        stepState = StateIdle;
+        Unload();
+        return;
+    }
     ActivationLinkChecks(true);
     if (!CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);

@@ -27,6 +27,7 @@
 #include "tuning/dacvalues.h"
 #include "tuning/tunecalc.h"
 #include "platform/dialogs.h"
+#include "link/linkhold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -324,6 +325,8 @@ void formTune::buttonStart_Click()
     parmsTaken = false; // a new run works on the parameters it reads itself
     buttonOK->setFocus(Qt::OtherFocusReason);
     readingCount = 4;
+    if (!ComGen::JobMayStart(*this))
+        return;
     if (!CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;
