@@ -176,6 +176,13 @@ public:
     bool GetDSR();
     bool GetRTS() const;
     bool GetDTR() const;
+    // How often the unit at the far end may have changed under the link so far: the serial
+    // device went away, or the link opened another port than before (UnitChanges), and how
+    // often the DSR input fell (DsrDrops). A job that notes both when it starts knows, before
+    // each command, whether it still talks to the unit it began with, even where the window
+    // hears of the change only later (its callback is held while a box of its own is open).
+    std::uint32_t UnitChanges() const { return unitChanges; }
+    std::uint32_t DsrDrops() const { return dsrDrops; }
     std::uint32_t GetTxBytes() const;
     std::uint32_t GetRxBytes() const;
     std::uint32_t GetFramingErrors() const;
@@ -476,6 +483,8 @@ private:
     void NoteSerialPortOpened();
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
+    // LineChanged for the DSR input, counting its falls.
+    void DsrChanged(bool newState);
     // Calls every window of the list (SubscriberList::Deliver); false when a window's
     // callback ended this link.
     bool Deliver(ListId list, SubscriberList::Call call);
@@ -586,6 +595,8 @@ private:
     // return (until the link opens again, or closes).
     std::int16_t openedPortNumber = 0;
     bool deviceBackOwed = false;
+    std::uint32_t unitChanges = 0;
+    std::uint32_t dsrDrops = 0;
 
     // Transmit state
     std::string pendingTxText;

@@ -177,6 +177,8 @@ void classComm::NoteSerialPortOpened()
 {
     const bool otherPort = openedPortNumber != 0 && openedPortNumber != portNumber;
     openedPortNumber = portNumber;
+    if (otherPort)
+        ++unitChanges;
     if (std::exchange(deviceBackOwed, false) || otherPort)
         PostDeviceBack();
 }

@@ -250,6 +250,13 @@ void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&)
     cache = newState;
 }
 
+void classComm::DsrChanged(bool newState)
+{
+    if (dsrState && !newState)
+        ++dsrDrops;
+    LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange, newState, dsrState);
+}
+
 void classComm::SetImmediateReceive(bool on)
 {
     if (on == immediateReceive)
@@ -296,6 +303,7 @@ void classComm::SerialDeviceLost(const std::string& reason)
     serialDeviceLostReason = reason.empty() ? std::string("The serial device was lost") : reason;
     // Whatever comes back at the path may be another unit.
     deviceBackOwed = true;
+    ++unitChanges;
     TellDeviceChanged(false);
 }
 
@@ -414,8 +422,7 @@ void classComm::OnCommEvent(int code)
         break;
     }
     case Platform::comEvDSR:
-        LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange,
-                    commCtrl->DSRHolding().value_or(false), dsrState);
+        DsrChanged(commCtrl->DSRHolding().value_or(false));
         break;
     case Platform::comEvCD: {
         const bool carrier = commCtrl->CDHolding().value_or(false);
@@ -493,8 +500,7 @@ void classComm::TimerTick()
         LineChanged(dcdChangeForms, &CommSubscriber::RxDcdChange,
                     commCtrl->CDHolding().value_or(false), dcdState);
     if (!life.expired() && commCtrl)
-        LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange,
-                    commCtrl->DSRHolding().value_or(false), dsrState);
+        DsrChanged(commCtrl->DSRHolding().value_or(false));
     if (life.expired())
         return;
     if (commCtrl)
