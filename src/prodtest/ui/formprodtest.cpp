@@ -533,6 +533,7 @@ void formProdTest::SaveTuneSettings()
     job.parmMode = ParmJob::WriteTuneSettings;
     job.dstID = 0;
     job.zovaShortID = UserParms.Dev0.OriginAddress;
+    job.expectedSerial = modemParms.Identity.serialNumber;
     job.Show();
 }
 
