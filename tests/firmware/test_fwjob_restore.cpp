@@ -415,14 +415,13 @@ TEST_F(ProgFlashModemTest, SavedSetIsNotRestoredIntoAnotherUnitFoundOnTheCable)
     boxes.Answer(MsgResult::Cancel); // no retry
     boxes.Answer(MsgResult::Yes);    // the parameters back into the modem now
     QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
-    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
-
-    EXPECT_EQ(boxes.CountBoxesContaining("The Modem on the cable (Serial Number BCE - " +
-                                         std::to_string(General::LettersToUnitId("BCE")) +
-                                         ") is not the Modem the Parameters were read from (Serial Number BCD - " +
-                                         std::to_string(General::LettersToUnitId("BCD")) +
-                                         ")!\r\nNothing was Programmed."),
-              1u);
+    const std::string refusal = "The Modem on the cable (Serial Number BCE - " +
+                                std::to_string(General::LettersToUnitId("BCE")) +
+                                ") is not the Modem the Parameters were read from (Serial Number BCD - " +
+                                std::to_string(General::LettersToUnitId("BCD")) + ")!\r\nNothing was Programmed.";
+    // What the window does after the failed restore is its failure dialogue's.
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return boxes.CountBoxesContaining(refusal) == 1 && !GlobalWindow<formParmsRdWr>().loaded; }, 30000));
     for (int device = 0; device <= 2; ++device)
         EXPECT_EQ(modem->DeviceList(device), otherLists.at(device)) << "device " << device;
     EXPECT_EQ(modem->Comment(), factory.Identity.comment);

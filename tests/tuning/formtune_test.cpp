@@ -366,7 +366,7 @@ TEST_F(Tune, TheTunedSetIsNotWrittenIntoAnotherUnit)
     ASSERT_NO_FATAL_FAILURE(LeaveReceiverTests({TestRxGain, TestRssiCalVerify}));
     ModemParmImage other = unit;
     other.Dev0.TxTimeout = 45;
-    sim.SetSerialLetters("BCE");
+    sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX BCE \"Lab unit 3\"");
     LoadDeviceLists(other);
     const auto lists = SimModemImage::DeviceLists(other);
     const std::size_t moved = sim.Commands().size();
