@@ -129,13 +129,14 @@ bool MDIMain::ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Sta
 }
 
 bool MDIMain::RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
-                         ParmJobDone done)
+                         ParmJobDone done, std::uint32_t expectedSerial)
 {
-    StartRequest(start, requester, [&requester, parmMode, zovaShortID, done = std::move(done)]() mutable {
+    StartRequest(start, requester, [&requester, parmMode, zovaShortID, expectedSerial, done = std::move(done)]() mutable {
         auto request = std::make_unique<ParmJobRequest>(requester, std::move(done));
-        HandOver(std::move(request), GlobalWindow<formParmsRdWr>(), [parmMode, zovaShortID](ParmJobRequest* kept) {
-            ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept);
-        });
+        HandOver(std::move(request), GlobalWindow<formParmsRdWr>(),
+                 [parmMode, zovaShortID, expectedSerial](ParmJobRequest* kept) {
+                     ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept, expectedSerial);
+                 });
     });
     return true;
 }

@@ -176,6 +176,11 @@ public:
     bool GetDSR();
     bool GetRTS() const;
     bool GetDTR() const;
+    // How often the DSR input fell so far. A job that notes it (and DeviceChangeCount) when it
+    // starts knows, before each command, whether it still talks to the unit it began with,
+    // even where the window hears of the change only later (its callback is held while a box
+    // of its own is open).
+    std::uint32_t DsrDrops() const { return dsrDrops; }
     std::uint32_t GetTxBytes() const;
     std::uint32_t GetRxBytes() const;
     std::uint32_t GetFramingErrors() const;
@@ -484,6 +489,8 @@ private:
     void NoteSerialPortOpened();
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
+    // LineChanged for the DSR input, counting its falls.
+    void DsrChanged(bool newState);
     // Calls every window of the list (SubscriberList::Deliver); false when a window's
     // callback ended this link.
     bool Deliver(ListId list, SubscriberList::Call call);
@@ -595,6 +602,7 @@ private:
     std::int16_t openedPortNumber = 0;
     bool deviceBackOwed = false;
     std::uint32_t deviceChangeCount = 0;
+    std::uint32_t dsrDrops = 0;
 
     // Transmit state
     std::string pendingTxText;

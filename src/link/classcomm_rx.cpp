@@ -250,6 +250,13 @@ void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&)
     cache = newState;
 }
 
+void classComm::DsrChanged(bool newState)
+{
+    if (dsrState && !newState)
+        ++dsrDrops;
+    LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange, newState, dsrState);
+}
+
 void classComm::SetImmediateReceive(bool on)
 {
     if (on == immediateReceive)
@@ -416,8 +423,7 @@ void classComm::OnCommEvent(int code)
         break;
     }
     case Platform::comEvDSR:
-        LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange,
-                    commCtrl->DSRHolding().value_or(false), dsrState);
+        DsrChanged(commCtrl->DSRHolding().value_or(false));
         break;
     case Platform::comEvCD: {
         const bool carrier = commCtrl->CDHolding().value_or(false);
@@ -495,8 +501,7 @@ void classComm::TimerTick()
         LineChanged(dcdChangeForms, &CommSubscriber::RxDcdChange,
                     commCtrl->CDHolding().value_or(false), dcdState);
     if (!life.expired() && commCtrl)
-        LineChanged(dsrChangeForms, &CommSubscriber::RxDsrChange,
-                    commCtrl->DSRHolding().value_or(false), dsrState);
+        DsrChanged(commCtrl->DSRHolding().value_or(false));
     if (life.expired())
         return;
     if (commCtrl)

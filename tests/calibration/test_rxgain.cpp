@@ -71,6 +71,37 @@ TEST_F(RxGain, CorrectsTheGainUntilTheLevelIsReachedAndProgramsIt)
         EXPECT_EQ(channel.GainAdj, 106);
 }
 
+// The unit on the cable changes while the gain is adjusted (the window does not follow
+// DSR): the save writes nothing into the other unit and says so.
+TEST_F(RxGain, SaveWritesNothingIntoAnotherUnitThanTheOneAdjusted)
+{
+    formRxGain& w = OpenIdle(2.0f);
+    w.buttonOK_Click();
+    ModemParmImage other = unit;
+    other.Dev0.TxTimeout = 45;
+    other.Dev1.DataForwardTimer = 9;
+    sim.SetSerialLetters("BCE");
+    LoadDeviceLists(other);
+    const auto lists = SimModemImage::DeviceLists(other);
+    const std::size_t moved = sim.Commands().size();
+
+    boxes.Answer(Platform::MsgResult::OK); // save
+    Series(w, "02.0");
+    ASSERT_FALSE(w.loaded);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+
+    EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - ", 0), 0u)
+        << boxes.LastBox().text;
+    for (int device = 0; device <= 2; ++device)
+        EXPECT_EQ(sim.DeviceList(device), lists.at(device)) << "device " << device;
+    EXPECT_EQ(sim.ResetsDone(), 0);
+    for (const std::string& command : CommandsFrom(moved)) {
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+        EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+    }
+}
+
 // The question comes while the window handles a reply. While it is open the window's timers
 // tick on and send nothing, and the frames the modem sends meanwhile are acknowledged at once.
 TEST_F(RxGain, ItsQuestionHoldsItsTimersWhileTheModemsFramesAreAcknowledgedAtOnce)

@@ -5,6 +5,7 @@
 // leaves the modem with every value it had before.
 #include "test_fwjob_fixture.h"
 
+#include "foundation/general.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
@@ -313,10 +314,11 @@ protected:
         };
         mainWindow.answerJob = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone) {
             LineTo(true);
-            MainWindowSeam::StartRequest(request.start, *request.requester,
-                                         [this, mode = request.mode, id = request.zovaShortID] {
-                                             ParmWindows::StartParmJob(mode, true, id, &Window());
-                                         });
+            MainWindowSeam::StartRequest(
+                request.start, *request.requester,
+                [this, mode = request.mode, id = request.zovaShortID, serial = request.expectedSerial] {
+                    ParmWindows::StartParmJob(mode, true, id, &Window(), serial);
+                });
         };
         LineTo(true);
     }
@@ -491,6 +493,38 @@ TEST_F(ProgFlashModemTest, CancelAtThePowerPromptRestoresTheKeptSetWithoutFlashi
     ExpectModemAsBefore();
 }
 
+TEST_F(ProgFlashModemTest, SavedSetIsNotRestoredIntoAnotherUnitFoundOnTheCable)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+    // While the operator decides, the cable goes to another unit with values of its own.
+    ModemParmImage other = LabUnit();
+    other.Dev0.TxTimeout = 45;
+    other.Dev1.DataForwardTimer = 9;
+    const auto otherLists = SimModemImage::DeviceLists(other);
+    int resets = -1;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text != kRestore)
+            return;
+        resets = modem->ResetsDone();
+        modem->SetSerialLetters("BCE");
+        SimModemImage::LoadDeviceLists(*modem, other);
+    });
+    boxes.Answer(MsgResult::Cancel); // no retry
+    boxes.Answer(MsgResult::Yes);    // the parameters back into the modem now
+    QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+    const std::string refusal = "The Modem on the cable (Serial Number BCE - " +
+                                std::to_string(General::LettersToUnitId("BCE")) +
+                                ") is not the Modem the Parameters were read from (Serial Number BCD - " +
+                                std::to_string(General::LettersToUnitId("BCD")) + ")!\r\nNothing was Programmed.";
+    // What the window does after the failed restore is its failure dialogue's.
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return boxes.CountBoxesContaining(refusal) == 1 && !GlobalWindow<formParmsRdWr>().loaded; }, 30000));
+    for (int device = 0; device <= 2; ++device)
+        EXPECT_EQ(modem->DeviceList(device), otherLists.at(device)) << "device " << device;
+    EXPECT_EQ(modem->Comment(), factory.Identity.comment);
+    EXPECT_EQ(modem->DeckTable(), beforeTable);
+    EXPECT_EQ(modem->ResetsDone(), resets);
+}
 
 // The programming window activated while the parameter windows serve its job, once or every
 // time one of them comes up: each parameter job goes on behind it, and the job ends complete

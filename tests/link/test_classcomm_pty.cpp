@@ -425,15 +425,18 @@ TEST_F(PtyDevice, WindowsHearOnceOfALostDeviceItsReturnAndAnotherPort)
     EXPECT_EQ(window.heard, (std::vector<std::string>{"lost", "back"}));
 
     // Opened again on the same port: the same device. On another port: another one.
+    EXPECT_EQ(link.DeviceChangeCount(), 2U); // lost, and opened again after the loss
     link.CloseCommPort();
     ASSERT_TRUE(link.OpenCommPort(false));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.heard.size(), 2U);
+    EXPECT_EQ(link.DeviceChangeCount(), 2U);
     PtyPair second;
     ASSERT_TRUE(second.PublishAsPort(ini, 2));
     link.CloseCommPort();
     link.portNumber = 2;
     ASSERT_TRUE(link.OpenCommPort(false));
+    EXPECT_EQ(link.DeviceChangeCount(), 3U);
     ASSERT_TRUE(PumpEventsUntil([&] { return window.heard.size() == 3; }));
     EXPECT_EQ(window.heard.back(), "back");
     link.DeRegisterForAll(&window);

@@ -317,6 +317,32 @@ TEST_F(Receive, LineChangesBreaksAndErrors)
     EXPECT_EQ(link.GetFramingErrors(), 2U);
 }
 
+TEST_F(Receive, DsrFallsAndLostDevicesAreCountedForTheJobsThatWatchTheirUnit)
+{
+    RecordingWindow window;
+    link.RegisterForQspData(&window, false);
+    link.RegisterForDsrChange(&window, false);
+    port->SetDsr(true);
+    Tick(2);
+    EXPECT_EQ(link.DsrDrops(), 0U);
+    // Falls found by the tick and by the line event alike; a rise is no fall.
+    port->SetDsr(false);
+    Tick();
+    port->SetDsr(true);
+    Tick();
+    port->SetDsr(false);
+    port->RaiseEvent(Platform::comEvDSR);
+    EXPECT_EQ(window.log, (std::vector<std::string>{"dsr 1", "dsr 0", "dsr 1", "dsr 0"}));
+    EXPECT_EQ(link.DsrDrops(), 2U);
+    EXPECT_EQ(link.DeviceChangeCount(), 0U);
+
+    port->SetDsr(true);
+    Tick();
+    port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
+    EXPECT_EQ(link.DeviceChangeCount(), 1U);
+    EXPECT_EQ(link.DsrDrops(), 2U);
+}
+
 TEST_F(Receive, EventsOfAClosedPortDoNothing)
 {
     RecordingWindow window;

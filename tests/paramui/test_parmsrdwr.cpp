@@ -538,14 +538,14 @@ TEST_F(JobOnReplugDevice, OkInTheSameDialogProgramsTheModemOnceTheDeviceIsBack)
     ASSERT_TRUE(Pump([&] { return modem->Commands().size() >= 3; }));
     ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateFirstRead + 2; }));
 
-    // The device goes away in the middle of the read; the step runs out of resends.
+    // The device goes away in the middle of the read: the job stops there and sends nothing
+    // more, whatever its time-outs do.
     Unplug();
     ASSERT_TRUE(Pump([] { return !ComGen::PrimaryComm().GetCommPortOpen(); }));
     for (int tick = 0; tick < 4; ++tick)
         dialog.timerResponse_Timer();
-    ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Could Not Send Data For Com Port 1", 0), 0u);
-    EXPECT_EQ(boxes.LastBox().text, "Unit not responding with List Info!");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit disconnected: the Parameters were not all Programmed!");
     ASSERT_TRUE(dialog.loaded);
     ASSERT_EQ(dialog.state(), formParmsRdWr::StateIdle);
 
@@ -554,7 +554,7 @@ TEST_F(JobOnReplugDevice, OkInTheSameDialogProgramsTheModemOnceTheDeviceIsBack)
     dialog.buttonOK_Click();
     ASSERT_TRUE(Pump([&] { return modem->ResetsDone() == 1; }, 15000));
     ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateIdle; }));
-    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(LastRun(modem->Commands()).front(), "");
     const auto& dev0 = modem->DeviceList(0);
     const auto txTimeout = std::find_if(dev0.begin(), dev0.end(), [](const auto& p) { return p.first == 31; });

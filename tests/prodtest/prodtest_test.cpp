@@ -463,6 +463,40 @@ INSTANTIATE_TEST_SUITE_P(CableMoves, ProdTestMovedCable,
                                                                                        : "OtherPort");
                          });
 
+// Another unit answers on the same device between two polls of the console: no line event
+// and no device change tells the console.
+class ProdTestUnitOnTheSameDevice : public ProdTestMovedCable {};
+
+TEST_F(ProdTestUnitOnTheSameDevice, F10WritesNothingIntoAnotherUnitThanTheOneItRead)
+{
+    ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
+    SimModem& modem = *unitA.modem;
+    modem.SetSerialLetters("BCE");
+    SimModemImage::LoadDeviceLists(modem, other);
+    const auto lists = SimModemImage::DeviceLists(other);
+    const std::size_t moved = modem.Commands().size();
+    boxes.Clear();
+
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    int key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - ", 0), 0U)
+        << boxes.LastBox().text;
+    for (int device = 0; device <= 2; ++device)
+        EXPECT_EQ(modem.DeviceList(device), lists.at(device)) << "device " << device;
+    EXPECT_EQ(TxTimeoutHeld(modem), 45);
+    EXPECT_EQ(modem.ResetsDone(), 0);
+    for (std::size_t i = moved; i < modem.Commands().size(); ++i) {
+        const std::string& command = modem.Commands()[i];
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+        EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+    }
+}
+
 // What the power calibration opened by F8 is doing when the operator closes the console.
 enum class CalibrationAt { Keyed, KeyingUnanswered, PowerStepUnderWay, Measuring };
 

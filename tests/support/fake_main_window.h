@@ -24,6 +24,7 @@ public:
         std::int32_t zovaShortID = 0;
         Start start = Start::Now;
         ToolWindow* requester = nullptr;
+        std::uint32_t expectedSerial = 0; // a job's: the unit it may write into (0: any)
     };
 
     // ---- What the windows asked --------------------------------------------------------
@@ -64,9 +65,10 @@ public:
         return Request({true, parmMode, 0, start, &requester}, answerRead, std::move(done));
     }
     bool RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
-                    ParmJobDone done) override
+                    ParmJobDone done, std::uint32_t expectedSerial = 0) override
     {
-        return Request({false, parmMode, zovaShortID, start, &requester}, answerJob, std::move(done));
+        return Request({false, parmMode, zovaShortID, start, &requester, expectedSerial}, answerJob,
+                       std::move(done));
     }
     void ClearPrimaryTerminals() override { Note(primaryTerminalClears, &MainWindowSeam::ClearPrimaryTerminals); }
     void TerminalRxSpecial(int terminalKind, const std::string& text) override

@@ -142,6 +142,11 @@ void SimModem::Take(char c)
     }
 }
 
+void SimModem::SendRestart()
+{
+    pty_.WriteMaster(Frame(lastLetters_, 0, 'r', "", false, badBlockCheck_) + std::string(1, kEnq));
+}
+
 void SimModem::FrameComplete()
 {
     // raw_: SOH letters ["." digit] function STX text [CR] EOT
@@ -166,6 +171,7 @@ void SimModem::FrameComplete()
     }
     commands_.push_back(text);
     functions_.push_back(function);
+    lastLetters_ = letters;
     if (silent_ || (onlyAtBaud_ != 0 && lastBaud_ != onlyAtBaud_)) {
         ++ignored_;
         return;
@@ -181,7 +187,7 @@ std::string SimModem::Banner() const
 {
     char unit[16];
     std::snprintf(unit, sizeof unit, "%03d", shortId_);
-    return std::string(unit) + ":LUMENWAVE v2.10.05 Zoruvur-MX BCD \"" + comment_ + "\"";
+    return std::string(unit) + ":LUMENWAVE v2.10.05 Zoruvur-MX " + serialLetters_ + " \"" + comment_ + "\"";
 }
 
 bool SimModem::ParameterReply(const std::string& text, std::string& reply)

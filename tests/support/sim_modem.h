@@ -64,6 +64,12 @@ public:
         bannerChanged_ = true;
         repliesFollowShortId_ = true;
     }
+    // The serial number its banner reports, in address letters (default "BCD").
+    void SetSerialLetters(const std::string& letters)
+    {
+        serialLetters_ = letters;
+        bannerChanged_ = true;
+    }
     void SetBadBlockCheck(bool on) { badBlockCheck_ = on; }
     // A firmware that holds only the first `chars` characters of a CWID identifier: the
     // "CWID" command keeps and echoes the identifier cut to them (-1: no limit).
@@ -79,6 +85,9 @@ public:
         resetRestart_ = restartFrame;
         resetEnq_ = enq;
     }
+    // Sends what a restarting modem sends (the restart frame, then a lone ENQ) now, from the
+    // unit the last command addressed: the end of a reset whose answers were held back.
+    void SendRestart();
 
     // Parameter storage, as a modem keeps it (for the parameter read and write jobs):
     //  - "DEV0<n>NOVPARD" answers with the device's pairs once a list is set for it (a
@@ -191,6 +200,8 @@ private:
     bool keyed_ = false;
     int shortId_ = 1;
     std::string comment_ = "Lab unit 3";
+    std::string serialLetters_ = "BCD";
+    std::string lastLetters_;
     bool bannerChanged_ = false;
     bool repliesFollowShortId_ = false;
     std::map<int, std::vector<std::pair<int, int>>> deviceLists_;

@@ -359,6 +359,32 @@ TEST_F(Tune, TheTunedSetKeepsTheModemsOwnTxTimeout)
     EXPECT_TRUE(TransferParms.Dev0.SendScrambledFlags);
 }
 
+// The tuned set goes only into the unit tuned: another unit found on the cable when the
+// job reads the banner gets nothing.
+TEST_F(Tune, TheTunedSetIsNotWrittenIntoAnotherUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveReceiverTests({TestRxGain, TestRssiCalVerify}));
+    ModemParmImage other = unit;
+    other.Dev0.TxTimeout = 45;
+    sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX BCE \"Lab unit 3\"");
+    LoadDeviceLists(other);
+    const auto lists = SimModemImage::DeviceLists(other);
+    const std::size_t moved = sim.Commands().size();
+
+    ASSERT_TRUE(RunTunedJob());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - ", 0), 0u)
+        << boxes.LastBox().text;
+    for (int device = 0; device <= 2; ++device)
+        EXPECT_EQ(sim.DeviceList(device), lists.at(device)) << "device " << device;
+    EXPECT_EQ(StoredValue(0, 31), 45);
+    for (const std::string& command : CommandsFrom(moved)) {
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+        EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+        EXPECT_EQ(command.find("STATIONRESET"), std::string::npos) << command;
+    }
+}
+
 TEST_F(Tune, ARunEndingWithAReceiverTestIsFreeOnceItsSetIsProgrammed)
 {
     ASSERT_NO_FATAL_FAILURE(LeaveReceiverTests({TestRxGain}));

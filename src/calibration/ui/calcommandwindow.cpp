@@ -210,7 +210,8 @@ void CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>
     TransferParms = modemParms;
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
-    CalWindowKit::StartParmJob(job, allSettings);
+    // The record holds this unit's measured values: the job writes them only into it.
+    CalWindowKit::StartParmJob(job, allSettings, modemParms.Identity.serialNumber);
 }
 
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)

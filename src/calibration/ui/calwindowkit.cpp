@@ -65,9 +65,9 @@ void EnsureRunning(QTimer& timer)
         timer.start();
 }
 
-void StartParmJob(ParmJobMode job, bool allSettings)
+void StartParmJob(ParmJobMode job, bool allSettings, std::uint32_t expectedSerial)
 {
-    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr);
+    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr, expectedSerial);
 }
 
 

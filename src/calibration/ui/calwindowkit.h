@@ -6,6 +6,7 @@
 #include "paramui/parmjobs.h"
 #include "params/modemparmimage.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -47,7 +48,8 @@ void EnsureRunning(QTimer& timer);
 // starts the job by itself. With allSettings the dialog also resets the unit without asking,
 // neither prompts for channels nor checks for unsaved changes, addresses the modem on the
 // cable and takes the Zova short ID from UserParms; without it those settings keep the
-// values they last had.
-void StartParmJob(ParmJobMode job, bool allSettings = true);
+// values they last had. The job writes only into the unit with serial number expectedSerial
+// (0: any unit).
+void StartParmJob(ParmJobMode job, bool allSettings, std::uint32_t expectedSerial);
 
 } // namespace CalWindowKit

@@ -41,9 +41,12 @@ void formProgFlash::ReadCurrentParms(std::int32_t parmMode)
 void formProgFlash::RunParmJob(std::int32_t parmMode)
 {
     const std::int32_t zovaShortID = UserParms.Dev0.OriginAddress;
+    // The restore writes the set read before programming: only into the unit it came from.
+    const std::uint32_t expectedSerial = parmMode == JobRestoreParms ? vars_.savedParms.Identity.serialNumber : 0;
     const auto done = [this](bool& programCompleted) { ProgrammingComplete(programCompleted); };
-    if (!MainWindowSeam::Current().RunParmJob(*this, parmMode, zovaShortID, MainWindowSeam::Start::AfterEvent, done))
-        ParmWindowsLink::RunParmJob(*this, parmMode, zovaShortID);
+    if (!MainWindowSeam::Current().RunParmJob(*this, parmMode, zovaShortID, MainWindowSeam::Start::AfterEvent, done,
+                                              expectedSerial))
+        ParmWindowsLink::RunParmJob(*this, parmMode, zovaShortID, expectedSerial);
 }
 
 void formProgFlash::StartFactoryDefaults()

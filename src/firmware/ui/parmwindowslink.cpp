@@ -13,10 +13,12 @@ void ReadCurrentParms(formProgFlash& window, std::int32_t parmMode)
     });
 }
 
-void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID)
+void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID,
+                std::uint32_t expectedSerial)
 {
-    MainWindowSeam::StartRequest(MainWindowSeam::Start::AfterEvent, window, [&window, parmMode, zovaShortID] {
-        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &window);
+    MainWindowSeam::StartRequest(MainWindowSeam::Start::AfterEvent, window,
+                                 [&window, parmMode, zovaShortID, expectedSerial] {
+        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &window, expectedSerial);
     });
 }
 

@@ -11,6 +11,7 @@ class formProgFlash;
 namespace ParmWindowsLink {
 
 void ReadCurrentParms(formProgFlash& window, std::int32_t parmMode);
-void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID);
+void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID,
+                std::uint32_t expectedSerial);
 
 } // namespace ParmWindowsLink

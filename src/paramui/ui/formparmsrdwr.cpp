@@ -98,6 +98,23 @@ bool IsWriteState(std::int32_t state)
     return state >= formParmsRdWr::StateComment && state <= formParmsRdWr::StateNovSave;
 }
 
+// From the read's first command to the factory-defaults command: the job talks to one unit,
+// and a DSR fall or another device ends it. The reset states that follow wait for the unit's
+// own restart, which may drop DSR.
+bool IsUnitWatchedState(std::int32_t state)
+{
+    return state >= formParmsRdWr::StateFirstRead && state <= formParmsRdWr::StateFactoryDefaults;
+}
+
+// What a job whose unit went away tells the operator.
+const char* LostUnitMessage(ParmJobMode job)
+{
+    return job == ParmJob::FactoryDefaults
+               ? "Unit disconnected: the Factory Defaults Command was not Completed!"
+               : "Unit disconnected: the Parameters were not all Programmed!";
+}
+constexpr const char* ResetNotAppliedMessage = "Unit disconnected: the Zoruvur Reset was not Applied!";
+
 } // namespace
 
 formParmsRdWr::formParmsRdWr()
@@ -225,6 +242,7 @@ void formParmsRdWr::Form_Load()
     programCompleted = false;
     refusedReport.clear();
     cancelled = false;
+    jobUnit.reset();
     read.Reset();
     rule.cmdStep = StateIdle;
     timerResponse->stop();
@@ -288,6 +306,8 @@ bool formParmsRdWr::Form_Unload()
     loaded = false;
     autoStart = false;
     parmMode = ParmJob::None;
+    expectedSerial = 0;
+    jobUnit.reset();
     timerAutoStart->stop();
     rule.Unload(*this);
 
@@ -405,6 +425,7 @@ void formParmsRdWr::buttonOK_Click()
     }
     if (parmMode == ParmJob::FactoryDefaults) {
         rule.AbandonStep();
+        NoteJobUnit();
         SendFactoryDefaults();
         return;
     }
@@ -449,6 +470,7 @@ void formParmsRdWr::StartRead()
         return;
     }
     rule.dstID = dstID;
+    NoteJobUnit();
     read.Start(info->readsTable, TransferParms);
 }
 
@@ -766,6 +788,11 @@ void formParmsRdWr::TransmitWrite(std::int32_t writeState)
 
 void formParmsRdWr::SendWrite(std::int32_t writeState)
 {
+    // A box of this job (a merge alert) lets the unit change behind it.
+    if (UnitWentAway(true)) {
+        StopForLostUnit(LostUnitMessage(parmMode));
+        return;
+    }
     rule.StopTimer();
     rule.cmdStep = writeState;
     rule.retryCount = 0;
@@ -921,6 +948,10 @@ void formParmsRdWr::AskForReset(bool skip)
         return;
     }
     if (autoReset) {
+        if (UnitWentAway(true)) {
+            StopForLostUnit(ResetNotAppliedMessage);
+            return;
+        }
         ResetUnit();
         return;
     }
@@ -933,6 +964,10 @@ void formParmsRdWr::AskForReset(bool skip)
     if (!loaded)
         return;
     if (answer == Platform::MsgResult::OK) {
+        if (UnitWentAway(true)) {
+            StopForLostUnit(ResetNotAppliedMessage);
+            return;
+        }
         ResetUnit();
     } else {
         programCompleted = true;
@@ -976,14 +1011,15 @@ void formParmsRdWr::ResetTimeout()
         CloseJob();
         return;
     }
-    if (rule.CanResend()) {
+    // The reset goes again only to the device it went to: another unit may be there now.
+    if (!UnitWentAway(false) && rule.CanResend()) {
         const auto count = static_cast<std::int16_t>(rule.retryCount + 1);
         ResetUnit();
         rule.retryCount = count;
         MainWindowSeam::Current().IncrementTestNumber(true);
         return;
     }
-    if (CommandRetryRule::Link().FindNextQspBaud() != 0) {
+    if (!UnitWentAway(false) && CommandRetryRule::Link().FindNextQspBaud() != 0) {
         ResetUnit();
         return;
     }
@@ -1044,6 +1080,8 @@ void formParmsRdWr::RxQspData(std::int16_t rxQspIndex)
     const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;
+    if (StopIfUnitWentAway())
+        return; // whatever came is not the job's unit's
     const QspRxEntry entry = *found;
     if (!rule.TakesReply(entry))
         return; // another unit's, or the late ":Ok" of an earlier command
@@ -1092,6 +1130,8 @@ void formParmsRdWr::RxSRecordData(std::int16_t rxSRecordIndex)
 void formParmsRdWr::timerResponse_Timer()
 {
     if (!loaded || !TimersMayAct())
+        return;
+    if (StopIfUnitWentAway())
         return;
     rule.StopTimer();
     const std::int32_t current = rule.cmdStep;
@@ -1150,6 +1190,79 @@ void formParmsRdWr::timerResponse_Timer()
     default:
         break;
     }
+}
+
+// ---- The unit the job talks to ------------------------------------------------------------------
+
+void formParmsRdWr::NoteJobUnit()
+{
+    jobUnit.reset();
+    if (!JobWrites(parmMode) && parmMode != ParmJob::FactoryDefaults)
+        return;
+    classComm& link = CommandRetryRule::Link();
+    // Joined only on an open port: joining would otherwise try to open it a second time.
+    if (link.GetCommPortOpen())
+        link.RegisterForDsrChange(this, false);
+    jobUnit = UnitMark{link.DeviceChangeCount(), link.DsrDrops()};
+}
+
+bool formParmsRdWr::UnitWentAway(bool dsrCounts) const
+{
+    if (!jobUnit)
+        return false;
+    const classComm& link = CommandRetryRule::Link();
+    return link.DeviceChangeCount() != jobUnit->unitChanges ||
+           (dsrCounts && link.DsrDrops() != jobUnit->dsrDrops);
+}
+
+bool formParmsRdWr::StopIfUnitWentAway()
+{
+    if (!IsUnitWatchedState(rule.cmdStep) || !UnitWentAway(true))
+        return false;
+    StopForLostUnit(LostUnitMessage(parmMode));
+    return true;
+}
+
+void formParmsRdWr::StopForLostUnit(const std::string& text)
+{
+    rule.StopTimer();
+    rule.cmdStep = StateIdle;
+    jobUnit.reset();
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                     CommandRetryRule::ErrorTitle);
+    CloseJob();
+}
+
+void formParmsRdWr::RxDsrChange(bool& dsrFlag)
+{
+    if (loaded && !dsrFlag && jobUnit && IsUnitWatchedState(rule.cmdStep))
+        StopForLostUnit(LostUnitMessage(parmMode));
+}
+
+void formParmsRdWr::LinkDeviceChanged(bool /*present*/)
+{
+    // The word of a device opened before the job started (by its own first command) finds
+    // the counts unchanged.
+    if (loaded)
+        StopIfUnitWentAway();
+}
+
+bool formParmsRdWr::ReadBannerTaken()
+{
+    const std::uint32_t found = jobParms.Identity.serialNumber;
+    if (!JobWrites(parmMode) || expectedSerial == 0 || found == 0 || found == expectedSerial)
+        return true;
+    rule.StopTimer();
+    rule.cmdStep = StateIdle;
+    jobUnit.reset();
+    ModemIdentity expected;
+    expected.serialNumber = expectedSerial;
+    Platform::MsgBox("The Modem on the cable (Serial Number " + General::SerialNumberText(jobParms.Identity) +
+                         ") is not the Modem the Parameters were read from (Serial Number " +
+                         General::SerialNumberText(expected) + ")!\r\nNothing was Programmed.",
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+    CloseJob();
+    return false;
 }
 
 // ---- The job-11 fields ------------------------------------------------------------------------------

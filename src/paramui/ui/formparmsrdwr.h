@@ -21,6 +21,7 @@
 #include "params/modemparmimage.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class Panel3D;
@@ -91,6 +92,10 @@ public:
     ParmJobMode parmMode = ParmJob::None;
     UnitAddress dstID = 0;
     std::int32_t zovaShortID = 0;
+    // For a job that writes a unit's own values back to it: the serial number of the unit
+    // they were read from (0: any unit). The job writes only into that unit. Cleared at
+    // unload.
+    std::uint32_t expectedSerial = 0;
 
     // The command convention (cmdStep is the job's state) and the read.
     CommandRetryRule rule{*timerResponse};
@@ -169,6 +174,10 @@ public:
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    // The unit on the cable went away (DSR fell, the device was lost, another port opened):
+    // a job that writes stops at once (the restart it asked for excepted).
+    void RxDsrChange(bool& dsrFlag) override;
+    void LinkDeviceChanged(bool present) override;
     // Every step from the read's first command to the reset's last reply is the job.
     std::string LinkJob() const override { return state() != StateIdle ? Caption() : std::string(); }
 
@@ -193,6 +202,7 @@ private:
     void ReadNotAnswered() override;
     void ReadComplete() override;
     bool ReadHostIsActiveChild() const override;
+    bool ReadBannerTaken() override;
 
     bool TimersMayAct() const;
     // The production tune settings job is writing, saving or resetting the unit: a close
@@ -217,6 +227,21 @@ private:
     bool SkipRefusedStep(std::int32_t state);
     void EndOfReset();
     void ResetTimeout();
+
+    // The unit a writing job talks to, as the link's counts of unit changes and DSR falls
+    // stood when the job started talking to it (none for the jobs that write nothing).
+    struct UnitMark {
+        std::uint32_t unitChanges = 0;
+        std::uint32_t dsrDrops = 0;
+    };
+    std::optional<UnitMark> jobUnit;
+    void NoteJobUnit();
+    // Whether the unit may have changed since the job started (a DSR fall counts only while
+    // the job is not waiting for the restart of the reset it asked for).
+    bool UnitWentAway(bool dsrCounts) const;
+    // Stops a job whose unit went away before its reset; true when it did.
+    bool StopIfUnitWentAway();
+    void StopForLostUnit(const std::string& text);
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
     ParmSubscriberList<ProgCompleteSubscriber> progCompleteSubscribers;

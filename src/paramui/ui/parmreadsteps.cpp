@@ -199,6 +199,8 @@ void ParmReadSteps::CompleteStep(std::int32_t offset)
             host_.ReadModelRefused();
             return;
         }
+        if (!host_.ReadBannerTaken())
+            return;
         // The modem on the cable has named itself: replies carry its address from now on.
         if (rule_.dstID == 0)
             rule_.localUnit = parms.Identity.shortId;

@@ -36,6 +36,9 @@ public:
         virtual void ReadComplete() = 0;
         // The window is the main window's active child (a read starts sending only then).
         virtual bool ReadHostIsActiveChild() const = 0;
+        // The banner was read and its model taken (parms.Identity holds it): false when the
+        // host ends the read here (it has said why and set cmdStep to 0).
+        virtual bool ReadBannerTaken() { return true; }
     };
 
     // Offsets of the steps from the window's first step number.

@@ -5,6 +5,7 @@
 #include "modem/records.h"
 #include "paramui/parmjobs.h"
 
+#include <cstdint>
 #include <string>
 
 class ParmsSubscriber;
@@ -25,9 +26,11 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // unloaded first and the job starts by itself. With allSettings the dialog also resets the
 // modem afterwards, without asking about channels or changes, for the modem on the cable
 // with zovaShortID as its Zova short ID; otherwise it keeps those settings from its last job.
-// client (may be null) is told how the job ended.
+// client (may be null) is told how the job ended. A job that writes a unit's own values
+// back to it names that unit by expectedSerial (its serial number; 0 for any unit): the job
+// then writes nothing into a unit with another serial number.
 void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client);
+                  ProgCompleteSubscriber* client, std::uint32_t expectedSerial = 0);
 
 // What the unit refused in the last restore after firmware programming (the parameter job
 // dialog's refusedReport): one line a value, empty when it took them all.

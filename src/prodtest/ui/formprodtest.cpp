@@ -541,6 +541,7 @@ void formProdTest::SaveTuneSettings()
     // The console hears the job's end: until then it sends nothing and a close waits.
     job.RegisterForProgComplete(this);
     tuneSettingsJob_ = true;
+    job.expectedSerial = modemParms.Identity.serialNumber;
     job.Show();
 }
 

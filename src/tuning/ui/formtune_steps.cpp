@@ -53,10 +53,11 @@ bool AskYesNo(const char* question)
     return Platform::MsgBox(question, Platform::MsgButtons::YesNo) == Platform::MsgResult::Yes;
 }
 
-// Hands a parameter set to the parameter job dialog, which programs it and resets the unit.
-void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client)
+// Hands a parameter set to the parameter job dialog, which programs it and resets the unit;
+// with expectedSerial (not 0) only into the unit of that serial number.
+void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client, std::uint32_t expectedSerial)
 {
-    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client);
+    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, expectedSerial);
 }
 
 } // namespace
@@ -369,7 +370,7 @@ void formTune::buttonStart_Click()
     UserParms.Tune.RssiCalAdj = TestRadSpecs.RssiCal;
     TransferParms = UserParms;
     tuneState = TuneProgrammingDefaults;
-    StartParmJob(ParmJob::WriteDefaults, this);
+    StartParmJob(ParmJob::WriteDefaults, this, 0); // a new unit, not read: any unit
 }
 
 std::int16_t formTune::HighBandDigit() const
@@ -577,7 +578,7 @@ void formTune::FinishTuning()
     }
     TransferParms = modemParms;
     tuneState = TuneProgrammingTuned;
-    StartParmJob(ParmJob::WriteTuneTables, this);
+    StartParmJob(ParmJob::WriteTuneTables, this, modemParms.Identity.serialNumber);
 }
 
 void formTune::ProgrammingComplete(bool& programCompleted)
