@@ -360,7 +360,8 @@ bool formProgFlash::Form_Unload()
         LeaveBootloader();
         OfferSave();
     } else if (progEraseParms) {
-        // An erase job closed before its command went out: the modem leaves its bootloader.
+        // An erase job that ends here with the bootloader running (closed before its command
+        // went out): the modem leaves its bootloader.
         LeaveBootloader();
     }
     autoStart = false;
