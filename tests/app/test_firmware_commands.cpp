@@ -199,6 +199,8 @@ protected:
     void WhileOpen(const ScriptedResponder::Box& box)
     {
         const std::size_t index = boxes.Boxes().size() - 1;
+        if (box.text == kStop)
+            holdFrames = false; // the load goes on under the question
         if (box.text == kStop && GetParam().holdQuestion) {
             EXPECT_TRUE(Pump([&] { return boxes.Boxes()[index].closed; }, 60000))
                 << "the question outlived the job; state " << static_cast<int>(State());
@@ -304,6 +306,10 @@ protected:
     std::optional<SimBootloader> boot;
     QTimer lineFollowsModem;
     bool requestMade = false;
+    // The answer to the frame numbered heldFrame waits while holdFrames is set: the load is
+    // under way when the request comes.
+    bool holdFrames = false;
+    int heldFrame = 0;
 };
 
 TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
@@ -318,10 +324,13 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
         Flash().timerResponse_Timer(); // the sectors cut, the first frame out
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
         const int frames = Flash().Vars().sectorsToWrite;
-        const int at = c.moment == Moment::MidLoad ? frames / 2 : frames - 2;
-        ASSERT_TRUE(Pump([&] { return Core().GoodFrames() >= at; }, 60000));
+        heldFrame = c.moment == Moment::MidLoad ? frames / 2 : frames - 1;
+        holdFrames = true;
+        boot->SetWriteGate([&](std::size_t) { return !holdFrames || Core().GoodFrames() < heldFrame; });
+        ASSERT_TRUE(Pump([&] { return Core().GoodFrames() >= heldFrame; }, 60000));
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
         MakeRequest();
+        holdFrames = false;
     } else {
         boot->SetWriteGate([&](std::size_t) { return !holdEraseReply; });
         ASSERT_NO_FATAL_FAILURE(StartJob("menuEngEraseParameters"));
