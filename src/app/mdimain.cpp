@@ -46,6 +46,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -509,9 +510,23 @@ void MDIMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // A tool window may keep the program running until its job has ended.
-    if (!MDIForm_QueryUnload() || !ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm)) {
+    if (closing_) {
+        // Asked from the event loop of a box that the close under way shows (a tool window's
+        // job ended beneath it): the window may not go beneath that close's own handler, so
+        // the request waits for it to return.
+        closeAgain_ = true;
         event->ignore();
+        return;
+    }
+    // A tool window may keep the program running until its job has ended.
+    closing_ = true;
+    const bool agreed = MDIForm_QueryUnload() && ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm);
+    closing_ = false;
+    const bool askedAgain = std::exchange(closeAgain_, false);
+    if (!agreed) {
+        event->ignore();
+        if (askedAgain)
+            CloseMainWindow();
         return;
     }
     MDIForm_Unload();

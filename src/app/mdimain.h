@@ -245,6 +245,10 @@ private:
     QTimer* timerUnload_ = nullptr;
     bool formLoaded_ = false;
     bool unloaded_ = false;
+    // A close is being decided (its questions run the event loop), and a close asked again
+    // meanwhile, to be carried out once that decision has returned.
+    bool closing_ = false;
+    bool closeAgain_ = false;
 };
 
 // The one main window of the run (null before Main creates it).

@@ -1,6 +1,8 @@
 #include "platform/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace Platform {
 namespace {
@@ -22,7 +24,34 @@ std::string ResolveTitle(const std::string& title)
     return title.empty() ? ApplicationTitle() : title;
 }
 
+// The boxes open now that give way to a box shown over them (innermost last).
+std::vector<MsgBoxCloser*>& OpenClosableBoxes()
+{
+    static std::vector<MsgBoxCloser*> boxes;
+    return boxes;
+}
+
+void Forget(MsgBoxCloser* closer)
+{
+    auto& boxes = OpenClosableBoxes();
+    boxes.erase(std::remove(boxes.begin(), boxes.end(), closer), boxes.end());
+}
+
 } // namespace
+
+MsgBoxCloser::~MsgBoxCloser()
+{
+    Forget(this);
+}
+
+void MsgBoxCloser::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (const auto close = std::exchange(close_, {}))
+        close();
+}
 
 std::vector<MsgResult> ButtonsOf(MsgButtons buttons)
 {
@@ -111,14 +140,31 @@ void SetApplicationTitle(std::string title)
 }
 
 MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
-                 int defaultButton)
+                 int defaultButton, MsgBoxCloser* closer)
 {
-    MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton};
-    if (DialogService* service = InstalledService())
-        return service->MsgBox(request);
-    const MsgResult answer = DefaultAnswer(buttons, defaultButton);
-    std::fprintf(stderr, "[%s] %s (answered %d)\n", request.title.c_str(), text.c_str(),
-                 static_cast<int>(answer));
+    MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton, closer};
+    // Questions that give way close before this box opens over them.
+    for (MsgBoxCloser* open : std::vector<MsgBoxCloser*>(OpenClosableBoxes()))
+        open->Close();
+    const MsgResult byDefault = DefaultAnswer(buttons, defaultButton);
+    if (closer != nullptr) {
+        if (closer->Closed())
+            return byDefault;
+        OpenClosableBoxes().push_back(closer);
+    }
+    MsgResult answer = byDefault;
+    if (DialogService* service = InstalledService()) {
+        answer = service->MsgBox(request);
+    } else {
+        std::fprintf(stderr, "[%s] %s (answered %d)\n", request.title.c_str(), text.c_str(),
+                     static_cast<int>(answer));
+    }
+    if (closer != nullptr) {
+        Forget(closer);
+        closer->SetCloseAction({});
+        if (closer->Closed())
+            return byDefault;
+    }
     return answer;
 }
 

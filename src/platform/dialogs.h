@@ -9,6 +9,7 @@
 // Texts are bytes (Latin-1); file names are the file system's bytes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +52,29 @@ std::vector<MsgResult> ButtonsOf(MsgButtons buttons);
 // set means the first button.
 MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
 
+// A question that events going on behind its box can make moot (the job it asks about ends
+// meanwhile): the asker closes it unanswered, and it gives way to any other box shown while
+// it is open, so it never stands beneath a later box. The service that shows the box installs
+// its way of closing it for as long as the box is open.
+class MsgBoxCloser {
+public:
+    MsgBoxCloser() = default;
+    ~MsgBoxCloser();
+    MsgBoxCloser(const MsgBoxCloser&) = delete;
+    MsgBoxCloser& operator=(const MsgBoxCloser&) = delete;
+
+    // Closes the box unanswered (at once when it is open; not shown when it is not open yet).
+    void Close();
+    // True once the box was closed unanswered: its answer means nothing.
+    bool Closed() const { return closed_; }
+    // For the services: how to close the open box; an empty function once it has closed.
+    void SetCloseAction(std::function<void()> close) { close_ = std::move(close); }
+
+private:
+    std::function<void()> close_;
+    bool closed_ = false;
+};
+
 // A message box as the service receives it; title already resolved (never empty).
 struct MsgBoxRequest {
     std::string text;
@@ -58,6 +82,7 @@ struct MsgBoxRequest {
     MsgIcon icon = MsgIcon::None;
     std::string title;
     int defaultButton = 1; // 1-based position in the button set
+    MsgBoxCloser* closer = nullptr; // set: the box may be closed unanswered (see MsgBoxCloser)
 };
 
 struct InputBoxRequest {
@@ -109,9 +134,11 @@ void SetApplicationTitle(std::string title);
 
 // Shows a modal message box and returns the button chosen. An empty title shows
 // ApplicationTitle(). Closing the box without a button answers Cancel where the set has it.
+// Every open box asked with a closer is closed first. A box asked with a closer and closed
+// unanswered answers its default button; closer->Closed() tells the asker so.
 MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                  MsgIcon icon = MsgIcon::None, const std::string& title = {},
-                 int defaultButton = 1);
+                 int defaultButton = 1, MsgBoxCloser* closer = nullptr);
 
 // Shows a modal input box; returns the text entered, "" when cancelled.
 std::string InputBox(const std::string& prompt, const std::string& title = {},

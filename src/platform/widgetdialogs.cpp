@@ -129,7 +129,11 @@ MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
         if (answer == MsgResult::Cancel || answers.size() == 1)
             box.setEscapeButton(button);
     }
+    if (request.closer != nullptr)
+        request.closer->SetCloseAction([&box] { box.done(QDialog::Rejected); });
     box.exec();
+    if (request.closer != nullptr)
+        request.closer->SetCloseAction({});
 
     const QAbstractButton* clicked = box.clickedButton();
     for (const auto& [button, answer] : buttons)

@@ -1,7 +1,6 @@
 // The firmware commands as the operator chooses them from the real main window's menus while a
-// job's parameter read is under way, with the real read-current-parameters window and the
-// simulated modem on a pseudo-terminal. A message box runs the event loop while it is open, as
-// a modal box does.
+// job runs, with the real parameter windows and the simulated modem and its bootloader on a
+// pseudo-terminal. A message box runs the event loop while it is open, as a modal box does.
 #include "app/appstate.h"
 #include "app/mdimain.h"
 #include "firmware/ui/formprogflash.h"
@@ -12,13 +11,24 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 
 #include "../firmware/fwtest.h"
+#include "sim_bootloader.h"
+#include "sim_modem_image.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,5 +106,309 @@ TEST_F(FirmwareCommands, CommandRepeatedDuringAFailingReadStartsTheNewJobCleanly
     EXPECT_EQ(UserParms.Identity.modelCode, 2);
     EXPECT_NE(AppState::DataFileName.find("prgflash.dat"), std::string::npos);
 }
+
+// ---------------------------------------------------------------------------------------
+// Closes, quits and commands at chosen moments of whole jobs
+// ---------------------------------------------------------------------------------------
+
+using Platform::MsgResult;
+
+enum class Job { Load, Erase };
+enum class Moment {
+    MidLoad,            // about half of the image's sector frames acknowledged
+    LoadEnding,         // the last sector frames on their way
+    BeforeEraseCommand, // the erase waits for its command: "EnVR" not sent
+    AfterEraseCommand,  // "EnVR" sent, the bootloader's answer not come yet
+    EraseEnding,        // the erase's final message open
+};
+enum class Request { CloseBox, Quit, EraseAgain };
+
+struct MomentCase {
+    const char* name;
+    Job job;
+    Moment moment;
+    Request request;
+    std::optional<MsgResult> stopAnswer; // the answer to the stop question, where it is asked
+    bool holdQuestion;                   // the stop question stays open while the job runs on
+    std::vector<std::string> shown;      // each box's text, in order
+    bool erased;                         // an erase job: the modem's parameters were erased
+};
+
+void PrintTo(const MomentCase& moment, std::ostream* out)
+{
+    *out << moment.name;
+}
+
+const char* const kStop = "The Flash is being Programmed.\r\nDo you want to stop Programming the Flash?";
+const char* const kFlashComplete = "Flash Programming Complete.";
+const char* const kEraseComplete = "Erasing Parameters Complete.";
+
+// The modem's application (the simulated modem) and its bootloader share the line: whichever
+// runs hears it. The modem holds the lab unit's values and answers every parameter window.
+class FirmwareJobMoments : public MainWindowFixture, public ::testing::WithParamInterface<MomentCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true)); // the Engineer menu holds Erase Parameters
+        factory = DefaultImage();
+        const ModemParmImage unit = SimModemImage::LabUnit();
+        SimModemImage::Load(sim, unit);
+        SimModemImage::LoadFactoryState(sim, factory);
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                             "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        for (int device = 0; device <= 2; ++device)
+            before[device] = sim.DeviceList(device);
+        // An image of more than a hundred sectors.
+        firmware = fwtest::FirmwareBytes(32768, 1, kCodeLength, "Zoruvur-MX");
+        const QString code = dir.filePath("zoruvurm.bin");
+        ASSERT_TRUE(fwtest::WriteFile(code, firmware));
+        AppState::CodeFileName = code.toStdString();
+        boot.emplace(pty);
+        lineFollowsModem.setInterval(1);
+        QObject::connect(&lineFollowsModem, &QTimer::timeout, [this] { FollowModem(); });
+        lineFollowsModem.start();
+        FollowModem();
+        boxes.SetWhileOpen([this](const ScriptedResponder::Box& box) { WhileOpen(box); });
+    }
+    void TearDown() override
+    {
+        boxes.SetWhileOpen(nullptr);
+        lineFollowsModem.stop();
+        if (boot)
+            boot->SetWriteGate(nullptr);
+        StopMainWindow();
+        boot.reset();
+    }
+
+    static formProgFlash& Flash() { return ProgFlashCommands::ProgFlashWindow(); }
+    FlashJobState State() const { return Flash().jobState(); }
+    SimBootloaderCore& Core() { return boot->Core(); }
+
+    // The bootloader hears the line from power-on until "R"; the modem's application otherwise.
+    void FollowModem()
+    {
+        const auto mode = Core().CurrentMode();
+        const bool bootloader =
+            mode == SimBootloaderCore::Mode::BootWindow || mode == SimBootloaderCore::Mode::Command;
+        boot->SetListening(bootloader);
+        sim.SetListening(!bootloader);
+    }
+
+    // A box that runs the event loop while it is open; the stop question, when the case holds
+    // it, stays open until the program closes it.
+    void WhileOpen(const ScriptedResponder::Box& box)
+    {
+        const std::size_t index = boxes.Boxes().size() - 1;
+        if (box.text == kStop)
+            holdFrames = false; // the load goes on under the question
+        if (box.text == kStop && GetParam().holdQuestion) {
+            EXPECT_TRUE(Pump([&] { return boxes.Boxes()[index].closed; }, 60000))
+                << "the question outlived the job; state " << static_cast<int>(State());
+            return;
+        }
+        if (box.text == kEraseComplete && GetParam().moment == Moment::EraseEnding && !requestMade) {
+            // Chosen while the erase's final message is on its way.
+            MakeRequest();
+        }
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    }
+
+    // The operator's request of the case, as the operator makes it.
+    void MakeRequest()
+    {
+        requestMade = true;
+        switch (GetParam().request) {
+        case Request::CloseBox:
+            ClickCloseBox();
+            break;
+        case Request::Quit:
+            main->close(); // Alt+F4 on the main window
+            break;
+        case Request::EraseAgain:
+            Trigger("menuEngEraseParameters");
+            break;
+        }
+    }
+
+    // A click on the programming window's close box, in its title bar.
+    void ClickCloseBox()
+    {
+        QMdiSubWindow* sub = Flash().SubWindow();
+        ASSERT_NE(sub, nullptr);
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = static_cast<int>(sub->windowState());
+        option.text = sub->windowTitle();
+        option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+        const QPoint button =
+            sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
+        // The pointer comes to rest on the button, then presses and releases it.
+        const QPointF at(button);
+        const QPointF global(sub->mapToGlobal(button));
+        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(sub, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sub, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(sub, &release);
+    }
+
+    // Chooses the job's command and OK; the response timer's ticks come from the test.
+    void StartJob(const char* item)
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger(item));
+        ASSERT_TRUE(Flash().loaded);
+        QObject::disconnect(Flash().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(Pump([&] { return State() == FlashJobState::WaitPowerOff; }, 30000))
+            << "state " << static_cast<int>(State());
+    }
+
+    // The operator switches the modem off and on when asked; then the banner and statistics.
+    void PowerCycleToStatistics(FlashJobState after)
+    {
+        boot->SetPower(false);
+        ASSERT_TRUE(Pump([&] { return State() == FlashJobState::WaitPowerOn; }));
+        boot->SetPower(true);
+        ASSERT_TRUE(Pump([&] { return State() == FlashJobState::BootRequest; }));
+        Flash().timerResponse_Timer(); // "BOOT-ME!"
+        ASSERT_TRUE(Pump([&] { return State() == FlashJobState::StatsRequest; }));
+        Flash().timerResponse_Timer(); // "I"
+        ASSERT_TRUE(Pump([&] { return State() == after; }));
+    }
+
+    // The program has left or the main window is still there, whatever the case asked.
+    bool MainWindowClosed() const { return !main->isVisible(); }
+
+    void ExpectModemAsBefore()
+    {
+        for (int device = 0; device <= 2; ++device)
+            EXPECT_EQ(sim.DeviceList(device), before[device]) << "device " << device;
+        EXPECT_EQ(sim.Comment(), "Lab unit 3");
+    }
+
+    bool BankHoldsImage()
+    {
+        const auto& flash = Core().Flash();
+        const std::size_t base = 32768 + 3072;
+        return Core().BankCrcValid(1) &&
+               std::equal(firmware.begin() + 3072 + 4, firmware.begin() + 3072 + 4 + kCodeLength,
+                          flash.begin() + static_cast<std::ptrdiff_t>(base + 4));
+    }
+
+    static constexpr std::uint16_t kCodeLength = 20000;
+    ModemParmImage factory;
+    std::vector<std::pair<int, int>> before[3];
+    fwtest::ByteBuffer firmware;
+    std::optional<SimBootloader> boot;
+    QTimer lineFollowsModem;
+    bool requestMade = false;
+    // The answer to the frame numbered heldFrame waits while holdFrames is set: the load is
+    // under way when the request comes.
+    bool holdFrames = false;
+    int heldFrame = 0;
+};
+
+TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
+{
+    const MomentCase& c = GetParam();
+    if (c.stopAnswer)
+        boxes.Answer(*c.stopAnswer);
+    bool holdEraseReply = false;
+    if (c.job == Job::Load) {
+        ASSERT_NO_FATAL_FAILURE(StartJob("menuProgramFirmware"));
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToStatistics(FlashJobState::Formatting));
+        Flash().timerResponse_Timer(); // the sectors cut, the first frame out
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
+        const int frames = Flash().Vars().sectorsToWrite;
+        heldFrame = c.moment == Moment::MidLoad ? frames / 2 : frames - 1;
+        holdFrames = true;
+        boot->SetWriteGate([&](std::size_t) { return !holdFrames || Core().GoodFrames() < heldFrame; });
+        ASSERT_TRUE(Pump([&] { return Core().GoodFrames() >= heldFrame; }, 60000));
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
+        MakeRequest();
+        holdFrames = false;
+    } else {
+        boot->SetWriteGate([&](std::size_t) { return !holdEraseReply; });
+        ASSERT_NO_FATAL_FAILURE(StartJob("menuEngEraseParameters"));
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToStatistics(FlashJobState::ErasePending));
+        if (c.moment == Moment::BeforeEraseCommand) {
+            MakeRequest();
+        } else {
+            holdEraseReply = c.moment == Moment::AfterEraseCommand;
+            Flash().timerResponse_Timer(); // "EnVR"
+            ASSERT_EQ(State(), FlashJobState::AwaitEraseReply);
+            if (c.moment == Moment::AfterEraseCommand) {
+                ASSERT_TRUE(Pump([&] { return Core().ParametersErased(); }));
+                MakeRequest();
+                holdEraseReply = false;
+            }
+        }
+    }
+    // The job, and what was asked, to their ends.
+    const bool quits = c.request == Request::Quit;
+    const bool newJob = c.request == Request::EraseAgain;
+    ASSERT_TRUE(Pump([&] {
+        if (quits)
+            return MainWindowClosed();
+        return newJob ? Flash().loaded && State() == FlashJobState::Idle && requestMade && Core().RunCommands() > 0
+                      : !Flash().loaded;
+    }, 60000)) << "state " << static_cast<int>(State());
+    ASSERT_TRUE(Pump([&] { return Core().CurrentMode() != SimBootloaderCore::Mode::Command; }))
+        << "the modem was left in its bootloader";
+    Pump([] { return false; }, 50);
+
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, c.shown);
+    for (const auto& box : boxes.Boxes()) {
+        // The question the job outlived was closed; no box stood beneath another.
+        EXPECT_EQ(box.closed, c.holdQuestion && box.text == kStop) << box.text;
+        EXPECT_EQ(box.openBeneath, 0u) << box.text;
+    }
+    EXPECT_EQ(MainWindowClosed(), quits);
+    EXPECT_EQ(Core().RunCommands(), 1);
+    if (c.job == Job::Load) {
+        EXPECT_TRUE(BankHoldsImage());
+        ExpectModemAsBefore();
+    } else {
+        EXPECT_EQ(Core().ParametersErased(), c.erased);
+        if (newJob) {
+            EXPECT_TRUE(Flash().progEraseParms);
+            EXPECT_TRUE(Flash().buttonOK->isEnabled());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FirmwareJobMoments,
+    ::testing::Values(
+        MomentCase{"CloseBoxQuestionOutlivedThenYes", Job::Load, Moment::MidLoad, Request::CloseBox,
+                   MsgResult::Yes, true, {kStop, kFlashComplete}, false},
+        MomentCase{"CloseBoxQuestionOutlivedThenNo", Job::Load, Moment::MidLoad, Request::CloseBox,
+                   MsgResult::No, true, {kStop, kFlashComplete}, false},
+        MomentCase{"QuitAsTheLoadEndsQuestionOutlived", Job::Load, Moment::LoadEnding, Request::Quit,
+                   MsgResult::Yes, true, {kStop, kFlashComplete}, false},
+        MomentCase{"QuitDuringTheLoadThenNo", Job::Load, Moment::MidLoad, Request::Quit, MsgResult::No, false,
+                   {kStop, kFlashComplete}, false},
+        MomentCase{"CloseBoxBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::CloseBox,
+                   std::nullopt, false, {}, false},
+        MomentCase{"QuitBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::Quit,
+                   std::nullopt, false, {}, false},
+        MomentCase{"EraseAgainBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand,
+                   Request::EraseAgain, std::nullopt, false, {}, false},
+        MomentCase{"CloseBoxAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand, Request::CloseBox,
+                   std::nullopt, false, {kEraseComplete}, true},
+        MomentCase{"QuitAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand, Request::Quit,
+                   std::nullopt, false, {kEraseComplete}, true},
+        MomentCase{"EraseAgainAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand,
+                   Request::EraseAgain, std::nullopt, false, {kEraseComplete}, true},
+        MomentCase{"EraseAgainAsTheEraseEnds", Job::Erase, Moment::EraseEnding, Request::EraseAgain,
+                   std::nullopt, false, {kEraseComplete}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,13 +6,16 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,8 @@ public:
     bool Form_QueryUnload(UnloadMode mode) override
     {
         modes.push_back(mode);
+        if (mode == UnloadMode::ControlMenu && closeBoxQuestion)
+            std::exchange(closeBoxQuestion, nullptr)();
         return !(refuseCloseBox && mode == UnloadMode::ControlMenu);
     }
     bool Form_Unload() override
@@ -61,6 +66,8 @@ public:
     int loads = 0;
     int unloads = 0;
     bool refuseCloseBox = false;
+    // Runs once inside the next close box's query, as a question whose box runs the event loop.
+    std::function<void()> closeBoxQuestion;
     std::vector<std::string> events;
     std::vector<UnloadMode> modes;
     std::vector<int> keys;
@@ -206,6 +213,33 @@ TEST_F(ToolWindowTest, CloseBoxGoesThroughUnloadAndCanBeRefused)
     EXPECT_EQ(window.unloads, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// The window's job ends and unloads it while its close box's question is open: the frame is
+// not deleted beneath the close still under way (events that run meanwhile delete nothing),
+// and goes once that close has returned.
+TEST_F(ToolWindowTest, FrameOutlivesTheCloseUnderWayWhenTheWindowUnloadsBeneathIt)
+{
+    SampleWindow window;
+    window.Show();
+    QPointer<QMdiSubWindow> frame = window.SubWindow();
+    window.closeBoxQuestion = [&] {
+        EXPECT_TRUE(window.Unload(ToolWindow::UnloadMode::Code));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frame.isNull());
+        EXPECT_TRUE(frame->isHidden());
+    };
+    frame->close();
+    EXPECT_FALSE(window.loaded);
+    EXPECT_EQ(window.unloads, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    // Loaded again, the window has a frame of its own.
+    window.Show();
+    EXPECT_TRUE(window.loaded);
+    EXPECT_EQ(area.subWindowList().size(), 1);
 }
 
 TEST_F(ToolWindowTest, KeyPreviewSeesKeysBeforeTheControl)

@@ -2,6 +2,8 @@
 // a zero-time timer that runs inside its event loop.
 #include "platform/widgetdialogs.h"
 
+#include "platform/dialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,36 @@ TEST(WidgetDialogs, MessageBoxShowsTheSetAndReturnsTheButtonClicked)
         box->reject();
     });
     EXPECT_EQ(service.MsgBox({"Save?", MsgButtons::YesNoCancel, MsgIcon::Question, "T", 2}), MsgResult::Cancel);
+}
+
+// A question asked with a closer: closed by its asker while open it answers its default and
+// says it was closed; a box shown while it is open closes it first, so it never stands
+// beneath that box.
+TEST(WidgetDialogs, QuestionWithACloserClosesUnansweredAndGivesWayToALaterBox)
+{
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    for (const bool byLaterBox : {false, true}) {
+        SCOPED_TRACE(byLaterBox ? "a later box" : "its asker");
+        Platform::MsgBoxCloser closer;
+        QMessageBox* question = nullptr;
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            question = box;
+            if (!byLaterBox) {
+                closer.Close();
+                return;
+            }
+            WhenShown<QMessageBox>([&](QMessageBox* later) {
+                EXPECT_FALSE(question->isVisible()) << "the question stands beneath the later box";
+                EXPECT_TRUE(closer.Closed());
+                later->button(QMessageBox::Ok)->click();
+            });
+            EXPECT_EQ(Platform::MsgBox("Complete."), MsgResult::OK);
+        });
+        EXPECT_EQ(Platform::MsgBox("Stop?", MsgButtons::YesNo, MsgIcon::Question, "T", 2, &closer), MsgResult::No);
+        EXPECT_TRUE(closer.Closed());
+    }
+    Platform::SetDialogService(before);
 }
 
 TEST(WidgetDialogs, InputBoxReturnsTextOrNothing)

@@ -25,6 +25,7 @@ void ScriptedResponder::Clear()
     inputAnswers_.clear();
     fileAnswers_.clear();
     boxes_.clear();
+    open_ = 0;
     inputs_.clear();
     files_.clear();
 }
@@ -37,9 +38,25 @@ Platform::MsgResult ScriptedResponder::MsgBox(const Platform::MsgBoxRequest& req
         box.answer = msgAnswers_.front();
         msgAnswers_.pop_front();
     }
+    box.openBeneath = open_;
     boxes_.push_back(box);
+    ++open_;
+    const std::size_t index = boxes_.size() - 1;
+    bool closed = false;
+    if (request.closer != nullptr) {
+        request.closer->SetCloseAction([this, index, &closed] {
+            if (index < boxes_.size())
+                boxes_[index].closed = true; // (unless the test cleared the record meanwhile)
+            closed = true;
+            open_ -= open_ > 0 ? 1 : 0;
+        });
+    }
     if (whileOpen_)
         whileOpen_(box); // a copy: the hook may show further boxes
+    if (request.closer != nullptr)
+        request.closer->SetCloseAction({});
+    if (!closed)
+        open_ -= open_ > 0 ? 1 : 0;
     return box.answer;
 }
 

@@ -24,6 +24,10 @@ public:
         Platform::MsgButtons buttons = Platform::MsgButtons::OK;
         int defaultButton = 1;
         Platform::MsgResult answer = Platform::MsgResult::OK;
+        // The program closed the box unanswered (a question asked with a closer).
+        bool closed = false;
+        // Boxes still open beneath this one when it was shown (neither answered nor closed).
+        std::size_t openBeneath = 0;
     };
     struct Input {
         Platform::InputBoxRequest request;
@@ -75,4 +79,5 @@ private:
     std::vector<Input> inputs_;
     std::vector<File> files_;
     std::function<void(const Box&)> whileOpen_;
+    std::size_t open_ = 0; // boxes shown and neither answered nor closed yet
 };

@@ -314,8 +314,9 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
 {
     // Once the factory defaults have run, the operator's close (the close box, another
     // firmware command, or leaving the program) ends the job through the failure dialogue;
-    // the window stays until it ends. An erase under way ends first: a modem left in its
-    // bootloader would answer no other command.
+    // the window stays until it ends. An erase whose command has gone out ends first: a modem
+    // left in its bootloader would answer no other command. Before that the erase job ends at
+    // once (the unload sends the modem back to its application).
     const bool erasing = EraseUnderWay();
     if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing))
         return true;
@@ -324,7 +325,7 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
     if (erasing)
         PutOffClose("Closing when the Parameters are Erased.");
     else
-        CloseDuringJob();
+        CloseDuringJob(unloadMode);
     if (!loaded)
         DropRequest(); // the job has ended here: the caller carries on at once
     return false;
@@ -335,12 +336,10 @@ void formProgFlash::DropRequest()
     afterJob_ = {};
 }
 
-// From the boot request to the bootloader's answer to the erase command.
+// From the erase command on, until the bootloader's answer to it has ended the job.
 bool formProgFlash::EraseUnderWay() const
 {
-    if (!loaded || !progEraseParms)
-        return false;
-    return vars_.jobState == FlashJobState::BootRequest || BootloaderMayBeRunning();
+    return loaded && progEraseParms && vars_.eraseSent && BootloaderMayBeRunning();
 }
 
 void formProgFlash::PutOffClose(const char* notice)
@@ -352,12 +351,19 @@ void formProgFlash::PutOffClose(const char* notice)
 
 bool formProgFlash::Form_Unload()
 {
-    // The job ends here: the normal pointer is back before any question below.
+    // The job ends here: a stop question it has outlived closes, and the normal pointer is
+    // back before any question below.
+    if (stopQuestion_ != nullptr)
+        stopQuestion_->Close();
     SetBusyPointer(false);
     if (vars_.parmsAtRisk) {
         // Closed in the middle of a job: what was kept is offered for saving, not dropped.
         LeaveBootloader();
         OfferSave();
+    } else if (progEraseParms) {
+        // An erase job that ends here with the bootloader running (closed before its command
+        // went out): the modem leaves its bootloader.
+        LeaveBootloader();
     }
     autoStart = false;
     timerAutoStart->stop();

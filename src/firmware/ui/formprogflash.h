@@ -26,6 +26,7 @@
 #include "paramui/parmservices.h"
 #include "params/modemparmimage.h"
 #include "platform/busypointer.h"
+#include "platform/dialogs.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,7 @@ struct ProgFlashJobVars {
     bool flashIncomplete = false;
     bool closePending = false;           // closed during a parameter job: its end runs the close
     bool closeAsked = false;             // the operator closed the window: the job ends now
+    bool eraseSent = false;              // "EnVR" has gone out: the erase runs to its end
     std::int16_t framesSent = 0;         // copies sent of the outstanding sector's frame
     std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
@@ -256,7 +258,7 @@ private:
     // programmed.
     bool OfferRestore(const char* situation = AtFactoryValuesLine, bool sayOutcome = true);
     void RestoreRefused(const std::string& report);
-    void CloseDuringJob();
+    void CloseDuringJob(UnloadMode unloadMode);
     bool ParmJobUnderWay() const;
     bool RunsParameterWindows() const;
     void ContinueAfterParmJob();
@@ -294,6 +296,8 @@ private:
 
     ProgFlashJobVars vars_;
     std::function<void()> afterJob_; // carried out once the window has unloaded
+    // The stop question while it is open: the job's end closes it unanswered.
+    Platform::MsgBoxCloser* stopQuestion_ = nullptr;
     std::string programCaption_;     // labelProgram's text without the close notice
     std::string closeNotice_;        // shown below it while a close is put off
     ProgFlash::BootloaderReplyDecoder rx_;  // the bootloader text received and not yet complete

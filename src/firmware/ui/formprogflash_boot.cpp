@@ -532,6 +532,7 @@ void formProgFlash::SendErase()
     timerResponse->stop();
     rx_.Expect(ProgFlash::BootloaderReply::BannerNoPrompt);
     Send(BootloaderCommandSet::EraseParameters);
+    v.eraseSent = true;
     v.jobState = FlashJobState::AwaitEraseReply;
     v.retryCount = 0;
     StartResponseTimer();

@@ -327,12 +327,17 @@ void formProgFlash::FinishRun()
     if (!v.writtenReport.empty())
         written += "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
                    v.writtenReport;
-    if (progEraseParms && v.closePending) {
-        // The erase ended because the operator asked for something else: the modem leaves its
-        // bootloader and runs its application again.
-        rx_.Expect(ProgFlash::BootloaderReply::None);
-        Send(BootloaderCommandSet::Run);
-    }
+    // An erase that ends because the operator asked for something else (also while its
+    // final message is open): the modem leaves its bootloader and runs its application again.
+    bool runSent = false;
+    const auto leaveAfterErase = [&] {
+        if (progEraseParms && v.closePending && !runSent) {
+            rx_.Expect(ProgFlash::BootloaderReply::None);
+            Send(BootloaderCommandSet::Run);
+            runSent = true;
+        }
+    };
+    leaveAfterErase();
     if (v.flashAbandoned) {
         Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n" + FlashOutcome() + written,
                          Platform::MsgButtons::OK, Platform::MsgIcon::Information);
@@ -345,6 +350,7 @@ void formProgFlash::FinishRun()
                              written,
                          Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
     }
+    leaveAfterErase();
     StopRun();
     Unload();
 }
@@ -598,15 +604,27 @@ bool formProgFlash::RunsParameterWindows() const
 // The operator closed the window after the factory defaults: the job ends as after a Cancel,
 // with the retry, the restore (where the modem's application runs) and the save offered.
 // During the sector loop the close first asks whether to stop loading.
-void formProgFlash::CloseDuringJob()
+void formProgFlash::CloseDuringJob(UnloadMode unloadMode)
 {
     auto& v = vars_;
     if (v.jobState == FlashJobState::WritingSectors) {
+        // The job goes on under the question; its end (or a later box of the job) closes it
+        // unanswered.
+        Platform::MsgBoxCloser question;
+        stopQuestion_ = &question;
         const auto stop = Platform::MsgBox("The Flash is being Programmed.\r\n"
                                            "Do you want to stop Programming the Flash?",
-                                           Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, {}, 2);
+                                           Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, {}, 2,
+                                           &question);
+        stopQuestion_ = nullptr;
+        // Closed unanswered: what was asked (leaving the program, another command) follows the
+        // job's end, as at any other moment.
+        if (question.Closed())
+            return;
         if (stop != Platform::MsgResult::Yes) {
-            DropRequest(); // loading goes on
+            // Loading goes on; leaving the program still follows once the job has ended.
+            if (unloadMode != UnloadMode::MdiForm)
+                DropRequest();
             return;
         }
     }

@@ -29,6 +29,11 @@
 
 // The sub-window that hosts a tool window: its close (the title-bar button, the system
 // menu, QMdiArea::closeAllSubWindows) goes through the window's unload.
+//
+// The sub-window is never deleted beneath a handler of its own that is still running: a
+// close-box click may ask a question, whose box runs the event loop, and the window's job may
+// end and unload the window meanwhile. The frame then hides at once and is deleted once the
+// click's handler has returned (a frame deleted beneath it would crash on the way back).
 class ToolSubWindow final : public QMdiSubWindow {
 public:
     explicit ToolSubWindow(ToolWindow* owner) : owner_(owner)
@@ -36,18 +41,62 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
     }
 
+    // True while one of the frame's own event handlers runs.
+    bool Busy() const { return depth_ > 0; }
+
+    // The window has unloaded from this frame while a handler of the frame runs: the frame
+    // hides now, and closes and goes once its handlers have returned.
+    void RetireWhenIdle()
+    {
+        DeleteWhenIdle();
+        hide();
+    }
+
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete)
+            return QMdiSubWindow::event(event); // deletes this frame
+        ++depth_;
+        const bool handled = QMdiSubWindow::event(event);
+        --depth_;
+        if (depth_ == 0 && deleteWhenIdle_ && !deleteQueued_) {
+            deleteQueued_ = true;
+            if (!closed_)
+                close();
+            deleteLater();
+        }
+        return handled;
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
-        if (!owner_.isNull() && owner_->SubWindow() == this && !owner_->CloseFromSubWindow()) {
+        if (!deleteWhenIdle_ && !owner_.isNull() && owner_->SubWindow() == this && !owner_->CloseFromSubWindow()) {
             event->ignore();
             return;
         }
         QMdiSubWindow::closeEvent(event);
+        if (!event->isAccepted())
+            return;
+        closed_ = true;
+        // Closed beneath another handler of the frame (the close box's click): the frame is
+        // deleted once that handler has returned, not from an event loop run meanwhile.
+        if (depth_ > 1)
+            DeleteWhenIdle();
     }
 
 private:
+    void DeleteWhenIdle()
+    {
+        deleteWhenIdle_ = true;
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
     QPointer<ToolWindow> owner_;
+    int depth_ = 0;               // the frame's own event handlers under way
+    bool deleteWhenIdle_ = false; // deleted once none of them runs
+    bool closed_ = false;         // its close was accepted
+    bool deleteQueued_ = false;
 };
 
 namespace {
@@ -570,9 +619,13 @@ void ToolWindow::FinishUnload()
         subWindow_ = nullptr;
         sub->setWidget(nullptr); // this object leaves the sub-window and lives on, hidden
         hide();
-        sub->close();            // deletes the sub-window (inside its own close: no-op)
-        if (!sub.isNull())
-            sub->deleteLater();
+        if (auto* frame = dynamic_cast<ToolSubWindow*>(sub.data()); frame != nullptr && frame->Busy()) {
+            frame->RetireWhenIdle(); // unloaded beneath a handler of the frame
+        } else {
+            sub->close();        // deletes the sub-window
+            if (!sub.isNull())
+                sub->deleteLater();
+        }
     } else if (topLevel_) {
         hide();
         topLevel_ = false;
