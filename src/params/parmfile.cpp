@@ -538,7 +538,10 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
     w.Boolean(kVersion, "Firmware Revision Found", id.revisionFound);
     w.Text(kVersion, "Firmware Version String", id.versionText);
     w.Letters(kVersion, "Serial Number", id.serialNumber);
-    w.Text(kVersion, "Comment", id.comment);
+    if (image.Unread.Comment)
+        w.Remove(kVersion, "Comment");
+    else
+        w.Text(kVersion, "Comment", id.comment);
     w.Integer(kVersion, "Board Rev", id.boardRev);
 
     ListKeys(image.ListParms, Writer{w, kList});
@@ -616,6 +619,7 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
     // not, and is marked unread as the read that filled the saved set had it.
     UnreadValues unread;
     ReadVersion(r, image.Identity);
+    unread.Comment = !r.HasKey(kVersion, "Comment");
     ListKeys(image.ListParms, Reader{r, kList});
     r.Read(kCwid, "Interval", image.Cwid.interval);
     r.ReadText(kCwid, "String", image.Cwid.idText);

@@ -208,16 +208,20 @@ TEST_F(ParamsParmFile, ValuesAReadDidNotIncludeStayOutOfTheFile)
     other.Dev0.TxTimeout = 99;
     const std::string file = PathIn(dir, "unread.dat");
 
+    other.Identity.comment = "Other";
     ModemParmImage partial = read;
+    partial.Unread.Comment = true;
     partial.Unread.Cwid = true;
     partial.Unread.Table = true;
     ASSERT_TRUE(SaveParmFile(file, partial));
     const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("\r\nComment="), std::string::npos);
     EXPECT_EQ(text.find("[CWID Parameters]\r\nInterval"), std::string::npos);
     EXPECT_EQ(text.find("[Power Table]"), std::string::npos);
     ModemParmImage loaded = other;
     ASSERT_TRUE(LoadParmFile(loaded, file));
     EXPECT_EQ(loaded.Unread, partial.Unread);
+    EXPECT_EQ(loaded.Identity.comment, "Other");
     EXPECT_EQ(loaded.Cwid, other.Cwid);
 
     // Every parameter of the three device lists (those of a model and firmware that have
