@@ -315,6 +315,8 @@ void MDIMain::LoadRadioData()
     UserParms.Tune.RadioType = WorkingRadSpecs.RadioType;
     UserParms.Tune.RadioRange = WorkingRadSpecs.RadioRange;
     DidararIVSpecial::DefaultParmImage(UserParms, true);
+    // Until a data file gives them, the defaults are no value the operator chose.
+    DidararIVSpecial::MarkStartUpValues(UserParms);
 
     // A remembered file that cannot be read gives way to the default name; the default
     // file is not read in its place.

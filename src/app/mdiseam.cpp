@@ -99,7 +99,8 @@ std::vector<std::unique_ptr<Request>>& Requests()
 // is handed it by hand(kept), which may run a box (the service ends the run under way first
 // and tells its requester), and so the event loop: a stand-in not yet handed over stays.
 // Once the present event has finished, every stand-in handed over that the service no longer
-// holds is dropped (one of them may still be answering further up the call stack).
+// holds is dropped; a stand-in the service is calling back counts as held until its round of
+// call-backs is over.
 template <class Request, class Service, class Hand>
 void HandOver(std::unique_ptr<Request> request, Service& service, Hand&& hand)
 {

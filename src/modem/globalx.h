@@ -31,8 +31,11 @@ std::string GetReplyLines(std::string_view text, std::string_view key, std::stri
 std::int32_t ModelCodeOf(std::string_view modelWord);
 
 // The version banner: "<unit>:LUMENWAVE v<major>.<minor>[.<rev>]<text> <model> <serial
-// letters> "<comment>"". Resets and fills the identity, boardRev excepted.
-std::string ParseVersionReply(ModemIdentity& identity, const std::string& text);
+// letters> "<comment>"". Resets and fills the identity, boardRev excepted; a banner without a
+// quoted comment leaves the comment empty. commentQuoted, when given, is set once a banner is
+// taken: whether it held a quoted comment (an empty one included).
+std::string ParseVersionReply(ModemIdentity& identity, const std::string& text,
+                              bool* commentQuoted = nullptr);
 // The "GETRev" reply of the unit identity.shortId: the first line of that unit that is no
 // version banner. Its text after the colon (leading CR, LF and NUL skipped, so the text of
 // an empty line is that of the line after it) sets boardRev: the number it holds, or -1 when

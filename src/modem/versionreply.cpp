@@ -76,7 +76,7 @@ void SetInt16(std::int16_t& field, std::string_view text)
 
 } // namespace
 
-std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
+std::string ParseVersionReply(ModemIdentity& identity, const std::string& text, bool* commentQuoted)
 {
     std::string line = GetReplyLines(text, ":", "", 2);
     if (line.empty())
@@ -95,13 +95,17 @@ std::string ParseVersionReply(ModemIdentity& identity, const std::string& text)
     identity.boardRev = boardRev;
 
     // Comment: between the first double quote and the last one after it.
+    bool quoted = false;
     const std::size_t q1 = line.find('"');
     if (q1 != npos) {
         const std::size_t q2 = line.rfind('"');
-        if (q2 != npos && q2 > q1)
+        quoted = q2 != npos && q2 > q1;
+        if (quoted)
             identity.comment = General::StorableText(Between(line, q1 + 1, q2));
         line.erase(q1);
     }
+    if (commentQuoted != nullptr)
+        *commentQuoted = quoted;
 
     // Serial number: the last word, when it is made of the address letters A..P.
     const std::size_t s2 = line.rfind(' ');

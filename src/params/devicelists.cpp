@@ -505,6 +505,8 @@ std::bitset<256> NumbersMissingFrom(const ParmList& list)
 void NoteEditedValues(ModemParmImage& edited, const ModemParmImage& before)
 {
     UnreadValues& marks = edited.Unread;
+    if (edited.Identity.comment != before.Identity.comment)
+        marks.Comment = false;
     if (edited.Cwid != before.Cwid)
         marks.Cwid = false;
     if (edited.Table != before.Table)

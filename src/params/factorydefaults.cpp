@@ -223,8 +223,24 @@ void DefaultParmImage(ModemParmImage& image, bool fullDefaults)
     const double crc = image.Table.TablesCrc;
     image.Table = CalibrationTables{};
     image.Table.TablesCrc = crc;
+    // A default set made on purpose is the source of the values it sets: they are written.
     // Empty tables are no unit's calibration: a write of this set keeps the unit's own tables
     // until tables are read, loaded or edited into it.
+    image.Unread.Cwid = false;
+    image.Unread.Devices = {};
+    if (fullDefaults)
+        image.Unread.Comment = false;
+    image.Unread.Table = true;
+}
+
+void MarkStartUpValues(ModemParmImage& image)
+{
+    image.Unread.Comment = true;
+    image.Unread.Cwid = true;
+    for (std::bitset<256>& device : image.Unread.Devices) {
+        device.set();
+        device.reset(255);
+    }
     image.Unread.Table = true;
 }
 

@@ -10,9 +10,17 @@ namespace DidararIVSpecial {
 // Fills the image with the factory defaults. With fullDefaults the identity, the radio
 // section (for the image's own RadioType and RadioRange, which stay as they are), the 16
 // channels and the origin address are set as well; without it they keep their values.
-// The calibration tables are emptied and marked unread (UnreadValues::Table), so that no job
-// writes them over a unit's own; the other marks stay as they were.
+// A default set made on purpose counts as the source of the values it sets: the CWID and
+// device-parameter marks (UnreadValues) are cleared, and the comment's with fullDefaults. The
+// calibration tables are emptied and marked unread, so that no job writes them over a unit's
+// own.
 void DefaultParmImage(ModemParmImage& image, bool fullDefaults);
+
+// The program's start-up set, the factory defaults before any data file is loaded: no read,
+// file or edit gave its comment, CWID, device parameters or tables, so they are marked unread
+// and no job writes them over a unit's own until the operator edits them or a file or read
+// gives them.
+void MarkStartUpValues(ModemParmImage& image);
 
 // Hook before normalization; leaves the image as it is.
 void AdjustParmImage(ModemParmImage& image);

@@ -50,10 +50,9 @@ std::string MergeInto(ModemParmImage& dst, const ModemParmImage& src, Merge kind
         dst.Identity.modelWord = src.Identity.modelWord;
     if (all || (kind == Merge::Copy && ProductionMode))
         dst.Identity.modelCode = src.Identity.modelCode;
-    if (kind == Merge::Copy || all || (kind == Merge::Zova && !programming))
-        dst.Identity.comment = src.Identity.comment;
-
     // A value the source's read did not include stays as the unit has it (UnreadValues).
+    if ((kind == Merge::Copy || all || (kind == Merge::Zova && !programming)) && !src.Unread.Comment)
+        dst.Identity.comment = src.Identity.comment;
     if (!src.Unread.Cwid) {
         dst.Cwid.interval = src.Cwid.interval;
         dst.Cwid.idText = src.Cwid.idText.empty() ? std::string(" ") : src.Cwid.idText;

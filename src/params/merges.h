@@ -5,7 +5,7 @@
 // The destination is the job's image as read from the unit; the source (UserParms or
 // TransferParms) is never changed. The unit's firmware version, serial number and list
 // counters always stay, and so does every value the source's read did not include (its
-// UnreadValues): the CWID and the tables keep the unit's values, and the source's marks of
+// UnreadValues): the comment, the CWID and the tables keep the unit's values, and the source's marks of
 // device parameters join the destination's, so that the changed lists leave them out.
 #pragma once
 

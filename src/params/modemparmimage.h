@@ -143,14 +143,18 @@ struct Device2Parms : DataPortParms {
     bool operator==(const Device2Parms&) const = default;
 };
 
-// The values of a set that the read which filled it did not include: the CWID when the
-// modem had no CWID step (older firmware, or a link to the Zova port), the device parameters
-// missing from the modem's lists, and the calibration tables when the read did not take the
-// deck table (or the set holds the factory defaults' empty tables). Such a value only holds
-// what the set held before the read; a write leaves the unit's own value in its place unless
-// the operator has edited it. A data file leaves such values out, and a load marks the whole
-// values its file lacks (params/parmfile.h).
+// The values of a set that the read which filled it did not include: the comment when the
+// modem's banner held no quoted comment, the CWID when the modem had no CWID step (older
+// firmware, or a link to the Zova port), the device parameters missing from the modem's
+// lists, and the calibration tables when the read did not take the deck table (or the set
+// holds the factory defaults' empty tables). The program's start-up set, while no data file
+// has been loaded, marks its comment, CWID and device parameters too: no read, file or edit
+// gave them (DidararIVSpecial::MarkStartUpValues). Such a value only holds what the set held
+// before; a write leaves the unit's own value in its place unless the operator has edited it.
+// A data file leaves such values out, and a load marks the whole values its file lacks
+// (params/parmfile.h).
 struct UnreadValues {
+    bool Comment = false;
     bool Cwid = false;
     bool Table = false;
     // Parameter numbers by device (0..2); 255, the end of a list, is never marked.

@@ -433,9 +433,9 @@ void ReadRadioSection(const IniReader& r, RadioTuneParms& t)
 {
     bool fullChannel = t.ChanBW == 0;
     r.Read(kRadio, kFullChannel, fullChannel);
-    // A missing (or unreadable) bandwidth falls back on the older full-channel flag; a value
-    // the file holds is taken whatever it is.
-    if (const auto bandwidth = r.HeldInt16(kRadio, "Channel Bandwidth"))
+    // A missing (or unreadable) bandwidth, and -1, which stands for a missing one, fall back
+    // on the older full-channel flag.
+    if (const auto bandwidth = r.HeldInt16(kRadio, "Channel Bandwidth"); bandwidth && *bandwidth != -1)
         t.ChanBW = *bandwidth;
     else
         t.ChanBW = fullChannel ? 0 : 1;
@@ -475,10 +475,10 @@ void ReadChannels(const IniReader& r, ChannelFreqTable& freq)
 void ReadDevice0(const IniReader& r, Device0Parms& d, KeyPresence& presence)
 {
     Dev0KeysBeforeExternalIo(d, Reader{r, kDev0, &presence});
-    // A value the file holds is taken whatever it is (-1 too, as an imported setup file may
-    // give it); a missing or unreadable one is built from the older flags.
+    // A missing or unreadable value, and -1, which stands for a missing one, is built from
+    // the older flags (0 when the file holds none of them). The key counts as held either way.
     bool held = r.HasKey(kDev0, "External IO");
-    if (const auto externalIo = r.HeldInt16(kDev0, "External IO")) {
+    if (const auto externalIo = r.HeldInt16(kDev0, "External IO"); externalIo && *externalIo != -1) {
         d.ExternalIo = *externalIo;
     } else {
         // Older files kept the external I/O as separate flags.
@@ -538,7 +538,10 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
     w.Boolean(kVersion, "Firmware Revision Found", id.revisionFound);
     w.Text(kVersion, "Firmware Version String", id.versionText);
     w.Letters(kVersion, "Serial Number", id.serialNumber);
-    w.Text(kVersion, "Comment", id.comment);
+    if (image.Unread.Comment)
+        w.Remove(kVersion, "Comment");
+    else
+        w.Text(kVersion, "Comment", id.comment);
     w.Integer(kVersion, "Board Rev", id.boardRev);
 
     ListKeys(image.ListParms, Writer{w, kList});
@@ -616,6 +619,7 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
     // not, and is marked unread as the read that filled the saved set had it.
     UnreadValues unread;
     ReadVersion(r, image.Identity);
+    unread.Comment = !r.HasKey(kVersion, "Comment");
     ListKeys(image.ListParms, Reader{r, kList});
     r.Read(kCwid, "Interval", image.Cwid.interval);
     r.ReadText(kCwid, "String", image.Cwid.idText);

@@ -9,6 +9,7 @@
 // Values the set's read did not include (UnreadValues: the CWID, device parameters, the
 // tables) are left out of the file, and a load marks whole values the file lacks as unread,
 // so that no job writes them to a unit until the operator edits them:
+//  - the comment, when the file lacks its key;
 //  - the CWID, when the file holds neither of its two keys;
 //  - the calibration tables, when any of the three table sections lacks its "Table ID";
 //  - a device parameter, when the file holds none of the keys that carry it ("External IO"

@@ -86,11 +86,60 @@ public:
                            [](const Subscriber* window) { return window->SubscriberIsActiveChild(); });
     }
 
-    // Removes a window from every list of its kind.
+    // Windows still held by the list: registered, or called back in a round not yet over.
+    bool Holds(const Subscriber* window) const
+    {
+        return Contains(window) || std::find(calledBack_.begin(), calledBack_.end(), window) != calledBack_.end();
+    }
+
+    // One round of call-backs (a service's unload). CallEach calls back, in registration
+    // order, every window on the list that no earlier call-back has taken off it, taking each
+    // off just before its call: a window that registers again from its call-back (it asks
+    // for the next run) keeps its new place and is told how that run ends. The windows
+    // called back stay held (Holds) until the round ends, so nothing that waits for the list
+    // to let a window go drops one whose call-back may still run.
+    class Round {
+    public:
+        explicit Round(ParmSubscriberList& list) : list_(list) {}
+        ~Round()
+        {
+            for (Subscriber* window : told_)
+                if (const auto it = std::find(list_.calledBack_.begin(), list_.calledBack_.end(), window);
+                    it != list_.calledBack_.end())
+                    list_.calledBack_.erase(it);
+        }
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+
+        template <class Call>
+        void CallEach(Call call)
+        {
+            for (Subscriber* window : list_.Snapshot()) {
+                if (!list_.DeRegister(window))
+                    continue; // an earlier call-back took it off the list
+                told_.push_back(window);
+                list_.calledBack_.push_back(window);
+                call(window);
+            }
+        }
+        // The window called back last, while the list still holds it (nullptr otherwise).
+        Subscriber* Last() const
+        {
+            return !told_.empty() && list_.Holds(told_.back()) ? told_.back() : nullptr;
+        }
+
+    private:
+        ParmSubscriberList& list_;
+        std::vector<Subscriber*> told_;
+    };
+
+    // Removes a window from every list of its kind (a window that is destroyed).
     static void Forget(Subscriber* window)
     {
-        for (ParmSubscriberList* list : Lists())
+        for (ParmSubscriberList* list : Lists()) {
             list->DeRegister(window);
+            std::erase(list->calledBack_, window);
+        }
     }
 
 private:
@@ -100,4 +149,5 @@ private:
         return lists;
     }
     std::vector<Subscriber*> windows_;
+    std::vector<Subscriber*> calledBack_;
 };

@@ -115,6 +115,7 @@ TEST_F(FileCommandTest, SaveWritesTheNamedFileOrAsksWhenItIsGone)
     const std::string file = DataFile("unit.dat", "old");
     AppState::DataFileName = file;
     UserParms.Identity.comment = "new text";
+    UserParms.Unread.Comment = false; // the operator's edit
     window->dataChanged = true;
     window->menuFileSave_Click();
     EXPECT_TRUE(responder.Files().empty());
@@ -246,6 +247,7 @@ TEST_F(FileCommandTest, ClosePromptYesRunsSaveAs)
 {
     window->dataChanged = true;
     UserParms.Identity.comment = "unsaved";
+    UserParms.Unread.Comment = false; // the operator's edit
     const std::string chosen = Path("at-exit.dat");
     responder.Answer(Platform::MsgResult::Yes);
     responder.AnswerFile(chosen);

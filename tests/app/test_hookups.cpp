@@ -382,6 +382,7 @@ TEST_F(AutoStartTest, ReadsTheModemWritesTheFileAndEnds)
     EXPECT_FALSE(window->activatedOnce);
 
     TransferParms = UserParms;
+    TransferParms.Unread = {}; // a read that took every value
     TransferParms.Identity.comment = "read from unit 7";
     window->UpdateParms(true, false);
     ModemParmImage written;

@@ -11,15 +11,20 @@
 #include "modem/ui/formprogcommentid.h"
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,6 +126,37 @@ TEST_F(OperatorWindows, CommentWindowFillsFromTheModemByItself)
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() > before &&
                                   !GlobalWindow<formParmsGetCurrent>().loaded; }, 15000));
     EXPECT_EQ(window.textShortID->Text(), "7");
+}
+
+// Write Production Parameters right after Read Production Parameters, with no data file
+// loaded: the program's start-up defaults are no values the operator chose, and the unit keeps
+// its own comment, CWID and device parameters, value by value.
+TEST_F(OperatorWindows, ProductionWriteWithoutADataFileKeepsTheUnitsOwnValues)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_FALSE(main->dataFileOpened);
+    std::vector<std::pair<int, int>> before[3];
+    for (int device = 0; device < 3; ++device)
+        before[device] = sim.DeviceList(device);
+    const std::string cwid = sim.ReplyTo("CWID");
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    for (const char* item : {"menuTestReadParms", "menuTestWriteParms"}) {
+        SCOPED_TRACE(item);
+        ASSERT_NO_FATAL_FAILURE(Trigger(item));
+        ASSERT_TRUE(dialog.loaded);
+        QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 30000));
+    }
+    EXPECT_EQ(sim.ResetsDone(), 1); // the write ran to its end
+    for (const std::string& command : sim.Commands()) {
+        EXPECT_NE(command.rfind("COMMENT:", 0), 0u) << command;
+        EXPECT_NE(command.rfind("CWID ", 0), 0u) << command;
+        EXPECT_NE(command.rfind("DEV0", 0) == 0 && command.find("NOVSET ") == 5, true) << command;
+    }
+    EXPECT_EQ(sim.ReplyTo("CWID"), cwid);
+    for (int device = 0; device < 3; ++device)
+        EXPECT_EQ(sim.DeviceList(device), before[device]) << "device " << device;
 }
 
 TEST_F(OperatorWindows, LinkTestShowsTheModemsOwnLocalId)

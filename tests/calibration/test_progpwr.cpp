@@ -9,8 +9,11 @@
 #include "modem/zoruvurtx.h"
 #include "radio/radionames.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +206,35 @@ TEST_F(ProgPwr, AfterAFailedReadNothingIsSentOrProgrammed)
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
     EXPECT_EQ(boxes.CountBoxesContaining("have not been read"), 2u);
     EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Clear"), 1u);
+}
+
+// The unit changes (a device glitch) while the window's read runs, and the operator has
+// clicked the window: the read's call-back finds the set no longer known and asks for a new
+// read, which tells the window how it ends, and the channel is then set up from it.
+TEST_F(ProgPwr, ReadAskedFromTheReadsCallBackIsAnswered)
+{
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    w.Show();
+    w.timerDiagnostics->stop();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.IsActiveChild(); }));
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty(); }));
+    w.SetFocusToWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.IsActiveChild());
+    w.LinkDeviceChanged(true);
+    ASSERT_FALSE(w.parmsRequested);
+
+    // The first read's call-back asks for the second, which starts by itself once the first
+    // has unloaded the service.
+    ASSERT_TRUE(Pump([&] { return !service.loaded && w.stepState != PwrStepReadParms; }, 30000));
+    EXPECT_TRUE(w.IsActiveChild());
+    EXPECT_EQ(std::count(sim.Commands().begin(), sim.Commands().end(), ""), 2); // two banners
+    EXPECT_TRUE(w.parmsTaken);
+    EXPECT_FALSE(service.IsRegistered(&w));
+    ASSERT_TRUE(Pump([&] { return Words(sim.Commands()).back() == "TJDECK00SET 01:"; }));
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(ProgPwr, SaveAfterAFailedReadLeavesTheTestRecord)

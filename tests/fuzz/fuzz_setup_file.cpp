@@ -1,6 +1,7 @@
 // The older setup file: any file imports (with a box only for tables it cannot keep), both
 // into the factory set and into a loaded set that has tables, and the imported set saves as a
-// data file that loads back with everything the import put in. A table section the file
+// data file that loads back with everything the import put in (an External IO of -1, which
+// the data file reads as a missing key, as 0). A table section the file
 // lacks leaves that table and its ID as the set had them.
 #include "file_roundtrip.h"
 
@@ -81,6 +82,17 @@ void ImportInto(const ModemParmImage& before, const std::string& file)
     }
     if (!anySection)
         FUZZ_CHECK(t.TablesValid == before.Table.TablesValid);
+    // A data file reads an External IO of -1 as a missing key, built from the older flags that
+    // a save never writes: 0. Everything else the import put in keeps through a save.
+    if (imported.Dev0.ExternalIo == -1) {
+        const std::string saved = Fuzz::TempFolder() + "/minus-one.dat";
+        std::remove(saved.c_str());
+        FUZZ_CHECK(SaveParmFile(saved, imported));
+        ModemParmImage back = FactorySet();
+        FUZZ_CHECK(LoadParmFile(back, saved));
+        FUZZ_CHECK(back.Dev0.ExternalIo == 0);
+        imported.Dev0.ExternalIo = 0;
+    }
     Fuzz::CheckSaveAndLoadBack(imported, FactorySet, LoadParmFile, SaveParmFile, "dat",
                                KeptFields::ParmImageDifference);
 }

@@ -74,6 +74,37 @@ TEST(ParseVersionReply, VersionWithoutRevisionAndWithText)
     EXPECT_EQ(id.comment, "abc");
 }
 
+// Whether the banner told the unit's comment: an empty quoted comment does, a banner without
+// quotes or with a single one does not (its comment reads as empty all the same).
+TEST(ParseVersionReply, SaysWhetherTheBannerHeldAQuotedComment)
+{
+    struct Case {
+        const char* banner;
+        bool quoted;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"001:LUMENWAVE v2.10 Zoruvur-MX BCD \"Tower\"\r", true, "Tower"},
+        {"001:LUMENWAVE v2.10 Zoruvur-MX BCD \"\"\r", true, ""},
+        {"001:LUMENWAVE v2.10 Zoruvur-MX BCD\r", false, ""},
+        {"001:LUMENWAVE v2.10 Zoruvur-MX BCD \"Tower\r", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.banner);
+        ModemIdentity id;
+        id.comment = "before";
+        bool quoted = !c.quoted;
+        EXPECT_EQ(GlobalX::ParseVersionReply(id, c.banner, &quoted), "");
+        EXPECT_EQ(quoted, c.quoted);
+        EXPECT_EQ(id.comment, c.comment);
+    }
+    // Text that is no banner leaves the flag alone.
+    bool quoted = true;
+    ModemIdentity id;
+    GlobalX::ParseVersionReply(id, "001:Ok\r", &quoted);
+    EXPECT_TRUE(quoted);
+}
+
 TEST(ParseVersionReply, LargeMajorVersionDoesNotOverflow)
 {
     ModemIdentity id;

@@ -89,6 +89,10 @@ TEST_F(ParamsFactoryDefaults, PartialDefaultsKeepIdentityRadioChannelsAndAddress
 
 // The empty tables of a default set are no unit's calibration, whichever set it was made
 // over: they are marked unread, and the other marks stay as they were.
+// Defaults made on purpose are the source of the values they set (the marks an earlier set
+// left on its comment, CWID and device parameters go); their empty tables are no unit's
+// calibration and are marked unread. Partial defaults keep the identity, and so its comment's
+// mark. The start-up set, before any data file, marks everything a write could carry.
 TEST_F(ParamsFactoryDefaults, DefaultTablesAreMarkedUnread)
 {
     for (const bool full : {true, false}) {
@@ -97,15 +101,26 @@ TEST_F(ParamsFactoryDefaults, DefaultTablesAreMarkedUnread)
         image.Table.TablesValid = true; // as a read that took the deck table leaves it
         image.Table.PwrTable.fill(7);
         image.Unread = UnreadValues{};
+        image.Unread.Comment = true;
         image.Unread.Cwid = true;
         image.Unread.Devices[1].set(12);
         DefaultParmImage(image, full);
         EXPECT_TRUE(image.Unread.Table);
         EXPECT_FALSE(image.Table.TablesValid);
-        EXPECT_TRUE(image.Unread.Cwid);
-        EXPECT_EQ(image.Unread.Devices[1].count(), 1u);
-        EXPECT_TRUE(image.Unread.Devices[1].test(12));
-        EXPECT_TRUE(image.Unread.Devices[0].none());
+        EXPECT_EQ(image.Unread.Comment, !full);
+        EXPECT_FALSE(image.Unread.Cwid);
+        for (const auto& device : image.Unread.Devices)
+            EXPECT_TRUE(device.none());
+    }
+
+    ModemParmImage startUp = Defaults(0, 5);
+    MarkStartUpValues(startUp);
+    EXPECT_TRUE(startUp.Unread.Comment);
+    EXPECT_TRUE(startUp.Unread.Cwid);
+    EXPECT_TRUE(startUp.Unread.Table);
+    for (const auto& device : startUp.Unread.Devices) {
+        EXPECT_EQ(device.count(), 255u);
+        EXPECT_FALSE(device.test(255));
     }
 }
 

@@ -197,9 +197,12 @@ TEST_F(ParamsMerges, WhatEachMergeCarries)
 // into a changed list, until the operator edits them.
 TEST_F(ParamsMerges, UnreadValuesOfTheSourceAreNotWrittenUntilEdited)
 {
+    unit.Identity.comment = "Unit's own";
     unit.Cwid = {30, "ABC123"};
     unit.Table.TablesValid = true;
     unit.Table.PwrTableID = 3;
+    user.Identity.comment = "";
+    user.Unread.Comment = true;
     user.Cwid = {0, ""};
     user.Table.PwrTableID = 5;
     user.Unread.Cwid = true;
@@ -221,22 +224,27 @@ TEST_F(ParamsMerges, UnreadValuesOfTheSourceAreNotWrittenUntilEdited)
                         +[](ModemParmImage& d, const ModemParmImage& s) { MergeParmsFromFile4(d, s, false); }}) {
         ModemParmImage merged = unit;
         merge(merged, user);
+        EXPECT_EQ(merged.Identity.comment, unit.Identity.comment);
         EXPECT_EQ(merged.Cwid, unit.Cwid);
         EXPECT_EQ(merged.Table, unit.Table);
         const std::vector<int> numbers = changedNumbers(merged);
         EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 31), 0);
     }
 
-    // The operator changes the CWID and the transmit time-out: both are the operator's now.
+    // The operator changes the comment, the CWID and the transmit time-out: they are the
+    // operator's now.
     ModemParmImage edited = user;
+    edited.Identity.comment = "Typed";
     edited.Cwid = {10, "XYZ"};
     edited.Dev0.TxTimeout = 20;
     DidararIVParms::NoteEditedValues(edited, user);
+    EXPECT_FALSE(edited.Unread.Comment);
     EXPECT_FALSE(edited.Unread.Cwid);
     EXPECT_TRUE(edited.Unread.Table);
     EXPECT_FALSE(edited.Unread.Devices[0].test(31));
     ModemParmImage merged = unit;
     MergeParmsFromFile(merged, edited);
+    EXPECT_EQ(merged.Identity.comment, "Typed");
     EXPECT_EQ(merged.Cwid, (CwidParameters{10, "XYZ"}));
     const std::vector<int> numbers = changedNumbers(merged);
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 31), 1);

@@ -128,9 +128,8 @@ TEST_F(ParamsParmFile, RoundTripKeepsEveryStoredField)
     EXPECT_EQ(ReadFile(file), first);
 }
 
-// Values at the ends of what their fields hold, and the values whose key could be taken for
-// a missing one, come back from a save as they were; the RSSI threshold's level is written
-// in full (the lowest raw value's level does not fit 16 bits).
+// Values at the ends of what their fields hold come back from a save as they were; the RSSI
+// threshold's level is written in full (the lowest raw value's level does not fit 16 bits).
 TEST_F(ParamsParmFile, EdgeValuesKeepThroughSaveAndLoad)
 {
     struct Case {
@@ -144,14 +143,12 @@ TEST_F(ParamsParmFile, EdgeValuesKeepThroughSaveAndLoad)
         {"threshold of a -32768 dBm level", [](ModemParmImage& m) { m.Tune.RssiThresh = -32638; },
          "RSSI Threshold=32768"},
         {"threshold at 0 dBm", [](ModemParmImage& m) { m.Tune.RssiThresh = 130; }, "RSSI Threshold=0"},
-        {"external IO -1", [](ModemParmImage& m) { m.Dev0.ExternalIo = -1; }, "External IO=-1"},
         {"external IO at both ends",
          [](ModemParmImage& m) {
              m.Dev0.ExternalIo = INT16_MIN;
              m.Dev0.TxControlledFanValue = INT16_MAX;
          },
          "External IO=-32768"},
-        {"bandwidth -1", [](ModemParmImage& m) { m.Tune.ChanBW = -1; }, "Channel Bandwidth=-1"},
         {"32-bit identity and counters",
          [](ModemParmImage& m) {
              m.Identity.shortId = INT32_MAX;
@@ -211,16 +208,20 @@ TEST_F(ParamsParmFile, ValuesAReadDidNotIncludeStayOutOfTheFile)
     other.Dev0.TxTimeout = 99;
     const std::string file = PathIn(dir, "unread.dat");
 
+    other.Identity.comment = "Other";
     ModemParmImage partial = read;
+    partial.Unread.Comment = true;
     partial.Unread.Cwid = true;
     partial.Unread.Table = true;
     ASSERT_TRUE(SaveParmFile(file, partial));
     const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("\r\nComment="), std::string::npos);
     EXPECT_EQ(text.find("[CWID Parameters]\r\nInterval"), std::string::npos);
     EXPECT_EQ(text.find("[Power Table]"), std::string::npos);
     ModemParmImage loaded = other;
     ASSERT_TRUE(LoadParmFile(loaded, file));
     EXPECT_EQ(loaded.Unread, partial.Unread);
+    EXPECT_EQ(loaded.Identity.comment, "Other");
     EXPECT_EQ(loaded.Cwid, other.Cwid);
 
     // Every parameter of the three device lists (those of a model and firmware that have
@@ -382,6 +383,25 @@ TEST_F(ParamsParmFile, ReadingRules)
          [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, 0); }},
         {"external IO wins", {"[Device 0 Parameters]", "External IO=5", "Fan Control=True"},
          [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, 5); }},
+        {"bandwidth -1 reads as missing", {"[Radio Parameters]", "Full Channel=True", "Channel Bandwidth=-1"},
+         [](ModemParmImage& m) { m.Tune.ChanBW = 2; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 0); }},
+        {"bandwidth -1 without Full Channel", {"[Radio Parameters]", "Channel Bandwidth=-1"},
+         [](ModemParmImage& m) { m.Tune.ChanBW = 2; },
+         [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 1); }},
+        {"external IO -1 reads as missing",
+         {"[Device 0 Parameters]", "External IO=-1", "Rx TP=True", "Fan Control=True"},
+         [](ModemParmImage&) {},
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Dev0.ExternalIo, 11);
+             EXPECT_FALSE(m.Unread.Devices[0].test(219));
+         }},
+        {"external IO -1, no flags", {"[Device 0 Parameters]", "External IO=-1"},
+         [](ModemParmImage& m) { m.Dev0.ExternalIo = 9; },
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Dev0.ExternalIo, 0);
+             EXPECT_FALSE(m.Unread.Devices[0].test(219));
+         }},
         {"remainders", {"[Radio Parameters]", "Radio Type=4", "Radio Range=12"},
          [](ModemParmImage&) {},
          [](const ModemParmImage& m) {

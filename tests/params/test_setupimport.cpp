@@ -136,8 +136,9 @@ TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
 }
 
 // Edge values of a setup file survive the import and the data file saved from it: the lowest
-// carrier-sense levels, an external I/O of -1 (which a data file must not take for a missing
-// key) and values of the 16- and 32-bit fields above a byte.
+// carrier-sense levels and values of the 16- and 32-bit fields above a byte. An external I/O
+// of -1 imports as it is; the data file reads that -1 as a missing key, whose value is built
+// from the older external-I/O flags (none here: 0).
 TEST_F(ParamsSetupImport, EdgeValuesKeepThroughImportSaveAndLoad)
 {
     struct Case {
@@ -148,7 +149,6 @@ TEST_F(ParamsSetupImport, EdgeValuesKeepThroughImportSaveAndLoad)
         {"Deck 0 Chan00 CS=-32768", [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, -32638); }},
         {"Deck 0 Chan00 CS=32898", [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, INT16_MIN); }},
         {"Deck 0 Chan00 CS=0", [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.RssiThresh, 130); }},
-        {"Dev 0 Rx Tp Connector=-1", [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, -1); }},
         {"Dev 0 Rx Tp Connector=-32768",
          [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, INT16_MIN); }},
         {"Dev 0 Original Address=1023",
@@ -166,6 +166,17 @@ TEST_F(ParamsSetupImport, EdgeValuesKeepThroughImportSaveAndLoad)
         c.check(image);
         c.check(SavedAndLoadedBack());
     }
+
+    DefaultParmImage(image, true);
+    ASSERT_TRUE(Import({"[Default Section]", "Dev 0 Rx Tp Connector=-1"}));
+    EXPECT_EQ(image.Dev0.ExternalIo, -1);
+    const std::string file = PathIn(dir, "imported.dat");
+    ASSERT_TRUE(SaveParmFile(file, image));
+    ModemParmImage back;
+    DefaultParmImage(back, true);
+    back.Dev0.ExternalIo = 9;
+    ASSERT_TRUE(LoadParmFile(back, file));
+    EXPECT_EQ(back.Dev0.ExternalIo, 0);
 }
 
 TEST_F(ParamsSetupImport, ProductTextNamesTheModelAndTheDataFileKeepsIt)

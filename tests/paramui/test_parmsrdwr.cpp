@@ -8,6 +8,8 @@
 #include "paramui/ui/formradioparms.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/parmfile.h"
+#include "foundation/general.h"
+#include "radio/channelparms.h"
 #include "platform/profile.h"
 
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -203,6 +206,95 @@ TEST_F(Job, QuotesFromADataFileNeverReachTheCommandsQuoting)
     // The unit's echo matches what went out, so the job ends normally.
     EXPECT_EQ(sent.back(), "XSTATIONRESET 00");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A list of a parameter format and radio tables this program writes.
+const char* const WritableList = "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                                 "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200";
+
+// A banner without a quoted comment does not tell the unit's comment: the set read from such
+// a unit writes no comment over the next unit's own, whichever job carries the comment.
+TEST_F(Job, ACommentNoBannerGaveIsNotWrittenOverTheNextUnits)
+{
+    sim.SetReply("LIST", WritableList);
+    struct Case {
+        const char* name;
+        ParmJobMode job;
+    };
+    const Case cases[] = {
+        {"Copy", ParmJob::Copy},
+        {"Copy All", ParmJob::CopyAll},
+        {"Program series", ParmJob::ProgramSeries},
+        {"Copy Zova", ParmJob::CopyZova},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetReply("", "001:LUMENWAVE v2.10.05 Zoruvur-MX BCD");
+        RunJob(*this, ParmJob::Read);
+        ASSERT_TRUE(UserParms.Unread.Comment);
+        EXPECT_EQ(UserParms.Identity.comment, "");
+        UserParms.Dev0.TxTimeout = static_cast<std::int16_t>(UserParms.Dev0.TxTimeout + 1); // to write
+        sim.SetReply("", SimModem::DefaultBanner()); // the next unit, with a comment of its own
+        const std::size_t from = sim.Commands().size();
+        const int resets = sim.ResetsDone();
+        if (c.job == ParmJob::ProgramSeries) {
+            TransferParms = UserParms;
+            ASSERT_TRUE(ParmWindows::OpenParmsRdWr(c.job, false, true));
+            formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+            dialog.buttonOK_Click();
+            ASSERT_TRUE(Pump([&] { return sim.ResetsDone() > resets; }, 15000));
+            ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateIdle; }));
+            dialog.Unload();
+        } else {
+            RunJob(*this, c.job);
+        }
+        EXPECT_EQ(sim.ResetsDone(), resets + 1); // the job wrote the unit
+        for (std::size_t i = from; i < sim.Commands().size(); ++i)
+            EXPECT_NE(sim.Commands()[i].rfind("COMMENT:", 0), 0u) << sim.Commands()[i];
+        EXPECT_EQ(sim.Comment(), "Lab unit 3");
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    }
+}
+
+// A data file that holds -1 for Channel Bandwidth and External IO reads them as missing keys:
+// the bandwidth comes from "Full Channel", the external I/O from the older flags, and the unit
+// takes both: parameter 15 carries the full-channel bit of the deck code written, 219 the flags.
+TEST_F(Job, MinusOneInADataFileIsProgrammedAsAMissingKey)
+{
+    sim.SetReply("LIST", WritableList);
+    const std::string file = dir.filePath("minus-one.dat").toStdString();
+    ASSERT_TRUE(DidararIVSpecial::SaveParmFile(file, unit));
+    for (const auto& [section, key, value] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"Radio Parameters", "Channel Bandwidth", "-1"},
+             {"Radio Parameters", "Full Channel", "True"},
+             {"Device 0 Parameters", "External IO", "-1"},
+             {"Device 0 Parameters", "Rx TP", "True"},
+             {"Device 0 Parameters", "Fan Control", "True"},
+         })
+        ASSERT_TRUE(General::WriteIni(file, section, key, value));
+    UserParms = DefaultImage();
+    ASSERT_TRUE(DidararIVSpecial::LoadParmFile(UserParms, file));
+    ASSERT_EQ(UserParms.Tune.ChanBW, 0);
+    ASSERT_EQ(UserParms.Dev0.ExternalIo, 11);
+    ASSERT_NE(unit.Tune.ChanBW, 0);
+
+    boxes.Answer(Platform::MsgResult::OK); // the bandwidth changes: go on
+    RunJob(*this, ParmJob::CopyAll);
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    const std::map<int, int> dev0(sim.DeviceList(0).begin(), sim.DeviceList(0).end());
+    ASSERT_EQ(dev0.count(219), 1u);
+    EXPECT_EQ(dev0.at(219), 11);
+    ASSERT_EQ(dev0.count(15), 1u);
+    EXPECT_EQ(dev0.at(15), (unit.Dev0.NetBaudRate & 0x7F) | 0x80);
+    const auto radio = std::find_if(sim.Commands().begin(), sim.Commands().end(), [](const std::string& c) {
+        return c.rfind("DECK00NOVSET 00:", 0) == 0;
+    });
+    ASSERT_NE(radio, sim.Commands().end());
+    EXPECT_EQ(std::stoi(radio->substr(16, 2), nullptr, 16),
+              DidararIVSynthesizer::TypeBandwidthToDeckCode(unit.Tune.RadioType, 0));
 }
 
 TEST_F(Job, ChangedChannelOnASixteenChannelUnitWritesTheWholeDeck)

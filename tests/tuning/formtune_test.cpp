@@ -5,6 +5,9 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/parmwindows.h"
+#include "params/devicelists.h"
+#include "params/factorydefaults.h"
+#include "params/merges.h"
 #include "tuning/dacvalues.h"
 #include "tuning/tunecalc.h"
 #include "tuning/ui/formtune.h"
@@ -19,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -444,6 +448,59 @@ TEST_F(Tune, NewModemDefaultsKeepTheUnitsCalibrationTables)
     ASSERT_EQ(after.size(), calibration.size());
     for (std::size_t i = 0; i < calibration.size(); ++i)
         ASSERT_EQ(after[i], calibration[i]) << "deck table value " << i;
+}
+
+// The new-modem reset with no data file loaded: the factory defaults it makes are the source
+// of the CWID and the device parameters the job writes, whatever the set held before (here
+// the program's start-up set, none of whose values came from a read, file or edit); the
+// unit keeps its calibration tables.
+TEST_F(Tune, NewModemDefaultsWriteTheirCwidAndDeviceParameters)
+{
+    sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    unit.Dev0.TxTimeout = 45;
+    unit.Dev0.ActivityTimeout = 17;
+    unit.Dev1.DataForwardTimer = 9;
+    unit.Dev1.DteBaudRate = 11;
+    SetLabUnitTables(unit);
+    LoadSim(unit);
+    const std::vector<int> calibration = sim.DeckTable();
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(AppState::DataFileName)));
+    DidararIVSpecial::MarkStartUpValues(UserParms);
+
+    ProductionMode = true;
+    w().Show();
+    boxes.Answer(Platform::MsgResult::Yes); // a modem that has not been tuned before
+    w().buttonStart_Click();
+    ASSERT_EQ(w().tuneState, formTune::TuneProgrammingDefaults);
+    const ModemParmImage defaults = UserParms;
+    ASSERT_TRUE(RunTunedJob());
+
+    // What the unit should hold: its own set with the defaults merged in as the job merges
+    // them, prepared for the write.
+    ModemParmImage expected = unit;
+    expected.Identity.boardRev = 3; // the unit's "GETRev" answer
+    expected.Unread = {};
+    DidararIVSpecial::MergeParmsFromFile(expected, defaults);
+    DidararIVSpecial::MergeParmsFromFile3(expected, defaults);
+    DidararIVSpecial::PrepareParmImageForWrite(expected);
+    ASSERT_NE(expected.Dev0.TxTimeout, unit.Dev0.TxTimeout);
+    ASSERT_NE(expected.Dev1.DteBaudRate, unit.Dev1.DteBaudRate);
+    ParmList lists[3];
+    DidararIVParms::EncodeDev0Parms(lists[0], expected);
+    DidararIVParms::EncodeDev1Parms(lists[1], expected);
+    DidararIVParms::EncodeDev2Parms(lists[2], expected);
+    for (int device = 0; device < 3; ++device) {
+        const std::map<int, int> held(sim.DeviceList(device).begin(), sim.DeviceList(device).end());
+        for (const ParmPair& pair : lists[device]) {
+            if (pair.parmNumber == 255 || held.count(pair.parmNumber) == 0)
+                continue;
+            EXPECT_EQ(held.at(pair.parmNumber), pair.parmValue)
+                << "device " << device << " parameter " << pair.parmNumber;
+        }
+    }
+    EXPECT_EQ(sim.ReplyTo("CWID"), "001:CWID is 0,\" \",");
+    EXPECT_EQ(sim.DeckTable(), calibration);
 }
 
 TEST_F(Tune, ActivationDuringItsOwnReadKeepsTheRead)

@@ -236,6 +236,8 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
                 before.Table = written.Table;
             if (before.Unread.Cwid)
                 before.Cwid = written.Cwid;
+            if (before.Unread.Comment)
+                before.Identity.comment = written.Identity.comment;
             v.writtenReport.clear();
             DidararIVParms::CompareRestoredParms(before, written, withCwid, v.writtenReport, ignored);
         } else {

@@ -195,12 +195,11 @@ bool formParmsGetCurrent::Form_Unload()
     timerAutoStart->stop();
     rule.Unload(*this);
 
-    // The windows of this read. A call-back may ask for a new read (from a box it shows): that
-    // one registers itself and starts once this unload has finished, and keeps its place.
-    const std::vector<ParmsSubscriber*> told = parmsSubscribers.Snapshot();
-    for (ParmsSubscriber* window : told) {
-        if (!parmsSubscribers.Contains(window))
-            continue; // left the list during an earlier call-back
+    // The windows of this read, each taken off the list just before its call-back: one that
+    // asks for a new read from its call-back registers again, and that read (it starts once
+    // this unload has finished) tells it how it ends.
+    ParmSubscriberList<ParmsSubscriber>::Round round(parmsSubscribers);
+    round.CallEach([this](ParmsSubscriber* window) {
         try {
             if (window->SubscriberLoaded())
                 window->UpdateParms(parmsWereFound, typeMismatch);
@@ -209,15 +208,9 @@ bool formParmsGetCurrent::Form_Unload()
         } catch (...) {
             qWarning("UpdateParms: unknown error");
         }
-    }
+    });
     read.Release();
-    ParmsSubscriber* last = nullptr;
-    for (ParmsSubscriber* window : told)
-        if (parmsSubscribers.Contains(window))
-            last = window;
-    if (last != nullptr && last->SubscriberLoaded())
+    if (ParmsSubscriber* last = round.Last(); last != nullptr && last->SubscriberLoaded())
         last->SubscriberTakeFocus();
-    for (ParmsSubscriber* window : told)
-        parmsSubscribers.DeRegister(window);
     return true;
 }

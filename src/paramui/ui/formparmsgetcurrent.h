@@ -65,7 +65,8 @@ public:
     bool RegisterForParms(ParmsSubscriber* Frm);
     bool DeRegisterForParms(ParmsSubscriber* Frm);
     std::int16_t SubscriberCount() const { return parmsSubscribers.Count(); }
-    bool IsRegistered(const ParmsSubscriber* Frm) const { return parmsSubscribers.Contains(Frm); }
+    // The window is on the list, or is being called back by the unload under way.
+    bool IsRegistered(const ParmsSubscriber* Frm) const { return parmsSubscribers.Holds(Frm); }
 
     // The window keeps no settings of its own: both do nothing.
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;

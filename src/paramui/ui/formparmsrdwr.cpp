@@ -663,7 +663,9 @@ bool formParmsRdWr::TakeShortId()
         return false;
     jobParms.Identity.shortId = id16;
     jobParms.Dev0.OriginAddress = id16;
-    if (parmMode == ParmJob::ProgramSeries)
+    // The window's comment; while it only shows a comment that no read, file or edit gave
+    // (UnreadValues) and the operator has not typed one, the unit keeps its own.
+    if (parmMode == ParmJob::ProgramSeries && (textComment->isModified() || !UserParms.Unread.Comment))
         jobParms.Identity.comment = textComment->text().toLatin1().toStdString();
     return true;
 }

@@ -145,7 +145,13 @@ void ParmReadSteps::Progress()
 std::string ParmReadSteps::Parse(std::int32_t offset, const std::string& text)
 {
     switch (offset) {
-    case Banner: return GlobalX::ParseVersionReply(parms.Identity, text);
+    case Banner: {
+        // A banner without a quoted comment does not tell the unit's comment.
+        bool commentQuoted = true;
+        std::string rest = GlobalX::ParseVersionReply(parms.Identity, text, &commentQuoted);
+        parms.Unread.Comment = !commentQuoted;
+        return rest;
+    }
     case BoardRev: return GlobalX::ParseBoardRevReply(parms.Identity, text);
     case List: return GlobalX::ParseListParameters(parms.ListParms, text);
     case Cwid: return GlobalX::ParseCwidReply(parms.Cwid, text);
