@@ -504,28 +504,26 @@ std::bitset<256> NumbersMissingFrom(const ParmList& list)
 
 void NoteEditedValues(ModemParmImage& edited, const ModemParmImage& before)
 {
-    UnreadValues& marks = edited.Unread;
-    if (edited.Identity.comment != before.Identity.comment)
-        marks.Comment = false;
-    if (edited.Cwid != before.Cwid)
-        marks.Cwid = false;
-    if (edited.Table != before.Table)
-        marks.Table = false;
     // The parameters whose values differ, whatever their marks.
     ModemParmImage unmarked = edited;
     unmarked.Unread = {};
-    ParmList changed;
-    auto clear = [&changed](std::bitset<256>& device) {
-        for (const ParmPair& pair : changed)
-            if (pair.parmNumber >= 0 && pair.parmNumber < 255)
-                device.reset(static_cast<std::size_t>(pair.parmNumber));
-    };
-    EncodeChangedDev0Parms(changed, unmarked, before);
-    clear(marks.Devices[0]);
-    EncodeChangedDev1Parms(changed, unmarked, before);
-    clear(marks.Devices[1]);
-    EncodeChangedDev2Parms(changed, unmarked, before);
-    clear(marks.Devices[2]);
+    ParmList changed[3];
+    EncodeChangedDev0Parms(changed[0], unmarked, before);
+    EncodeChangedDev1Parms(changed[1], unmarked, before);
+    EncodeChangedDev2Parms(changed[2], unmarked, before);
+    // An edited value has the operator as its source: neither unread nor a start-up value.
+    for (UnreadValues* marks : {&edited.Unread, &edited.StartUp}) {
+        if (edited.Identity.comment != before.Identity.comment)
+            marks->Comment = false;
+        if (edited.Cwid != before.Cwid)
+            marks->Cwid = false;
+        if (edited.Table != before.Table)
+            marks->Table = false;
+        for (std::size_t device = 0; device < 3; ++device)
+            for (const ParmPair& pair : changed[device])
+                if (pair.parmNumber >= 0 && pair.parmNumber < 255)
+                    marks->Devices[device].reset(static_cast<std::size_t>(pair.parmNumber));
+    }
 }
 
 std::int16_t TestModeParms(ParmList& list, ModemParmImage& image, bool keep)

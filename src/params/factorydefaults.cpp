@@ -226,22 +226,35 @@ void DefaultParmImage(ModemParmImage& image, bool fullDefaults)
     // A default set made on purpose is the source of the values it sets: they are written.
     // Empty tables are no unit's calibration: a write of this set keeps the unit's own tables
     // until tables are read, loaded or edited into it.
-    image.Unread.Cwid = false;
-    image.Unread.Devices = {};
-    if (fullDefaults)
-        image.Unread.Comment = false;
+    for (UnreadValues* marks : {&image.Unread, &image.StartUp}) {
+        marks->Cwid = false;
+        marks->Devices = {};
+        if (fullDefaults)
+            marks->Comment = false;
+    }
     image.Unread.Table = true;
+}
+
+ModemParmImage WithoutStartUpValues(const ModemParmImage& image)
+{
+    ModemParmImage written = image;
+    UnreadValues& marks = written.Unread;
+    marks.Comment = marks.Comment || image.StartUp.Comment;
+    marks.Cwid = marks.Cwid || image.StartUp.Cwid;
+    marks.Table = marks.Table || image.StartUp.Table;
+    for (std::size_t device = 0; device < marks.Devices.size(); ++device)
+        marks.Devices[device] |= image.StartUp.Devices[device];
+    return written;
 }
 
 void MarkStartUpValues(ModemParmImage& image)
 {
-    image.Unread.Comment = true;
-    image.Unread.Cwid = true;
-    for (std::bitset<256>& device : image.Unread.Devices) {
+    image.StartUp.Comment = true;
+    image.StartUp.Cwid = true;
+    for (std::bitset<256>& device : image.StartUp.Devices) {
         device.set();
         device.reset(255);
     }
-    image.Unread.Table = true;
 }
 
 void AdjustParmImage(ModemParmImage& image)

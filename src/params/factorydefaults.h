@@ -17,10 +17,12 @@ namespace DidararIVSpecial {
 void DefaultParmImage(ModemParmImage& image, bool fullDefaults);
 
 // The program's start-up set, the factory defaults before any data file is loaded: no read,
-// file or edit gave its comment, CWID, device parameters or tables, so they are marked unread
-// and no job writes them over a unit's own until the operator edits them or a file or read
-// gives them.
+// file or edit gave its comment, CWID or device parameters, so they are marked as start-up
+// values (ModemParmImage::StartUp) until the operator edits them or a file or read gives them.
 void MarkStartUpValues(ModemParmImage& image);
+// The set as Write Production Parameters writes it: its start-up values count as unread, so
+// the unit keeps its own in their place.
+ModemParmImage WithoutStartUpValues(const ModemParmImage& image);
 
 // Hook before normalization; leaves the image as it is.
 void AdjustParmImage(ModemParmImage& image);

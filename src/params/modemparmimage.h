@@ -147,9 +147,7 @@ struct Device2Parms : DataPortParms {
 // modem's banner held no quoted comment, the CWID when the modem had no CWID step (older
 // firmware, or a link to the Zova port), the device parameters missing from the modem's
 // lists, and the calibration tables when the read did not take the deck table (or the set
-// holds the factory defaults' empty tables). The program's start-up set, while no data file
-// has been loaded, marks its comment, CWID and device parameters too: no read, file or edit
-// gave them (DidararIVSpecial::MarkStartUpValues). Such a value only holds what the set held
+// holds the factory defaults' empty tables). Such a value only holds what the set held
 // before; a write leaves the unit's own value in its place unless the operator has edited it.
 // A data file leaves such values out, and a load marks the whole values its file lacks
 // (params/parmfile.h).
@@ -177,6 +175,12 @@ struct ModemParmImage {
     // Where the values came from; not part of the values, so two sets with the same values
     // compare equal whatever their marks.
     UnreadValues Unread;
+    // The values of the program's start-up set that no read, file or edit has given since
+    // (DidararIVSpecial::MarkStartUpValues): the comment, the CWID and the device parameters
+    // before any data file was loaded. They are shown, saved and programmed as any value;
+    // only Write Production Parameters, which writes the production data file's set into a
+    // unit, leaves them out (the unit keeps its own).
+    UnreadValues StartUp;
 
     bool operator==(const ModemParmImage& other) const
     {

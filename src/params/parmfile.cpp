@@ -635,6 +635,7 @@ bool LoadParmFile(ModemParmImage& image, const std::string& fileName)
     ReadTables(r, image.Table);
     unread.Table = !HoldsTables(r);
     image.Unread = unread;
+    image.StartUp = {};
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "params/factorydefaults.h"
 
+#include "params/devicelists.h"
+#include "params/parmfile.h"
 #include "params/radiostartup.h"
 #include "paramstest.h"
 
@@ -113,15 +115,49 @@ TEST_F(ParamsFactoryDefaults, DefaultTablesAreMarkedUnread)
             EXPECT_TRUE(device.none());
     }
 
+    // The start-up set's values are marked as such, not unread: they are shown, saved and
+    // programmed, and only Write Production Parameters leaves them out.
     ModemParmImage startUp = Defaults(0, 5);
     MarkStartUpValues(startUp);
-    EXPECT_TRUE(startUp.Unread.Comment);
-    EXPECT_TRUE(startUp.Unread.Cwid);
-    EXPECT_TRUE(startUp.Unread.Table);
-    for (const auto& device : startUp.Unread.Devices) {
+    EXPECT_FALSE(startUp.Unread.Comment);
+    EXPECT_FALSE(startUp.Unread.Cwid);
+    EXPECT_TRUE(startUp.StartUp.Comment);
+    EXPECT_TRUE(startUp.StartUp.Cwid);
+    for (const auto& device : startUp.StartUp.Devices) {
         EXPECT_EQ(device.count(), 255u);
         EXPECT_FALSE(device.test(255));
     }
+    // Saved as any value.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath("startup.dat").toStdString();
+    ASSERT_TRUE(SaveParmFile(file, startUp));
+    ModemParmImage loaded;
+    ASSERT_TRUE(LoadParmFile(loaded, file));
+    EXPECT_EQ(loaded.Identity.comment, startUp.Identity.comment);
+    EXPECT_EQ(loaded.Cwid, startUp.Cwid);
+    EXPECT_EQ(loaded.Dev0, startUp.Dev0);
+    EXPECT_EQ(loaded.Unread.Comment, false);
+    EXPECT_EQ(loaded.Unread.Cwid, false);
+    EXPECT_EQ(loaded.StartUp, UnreadValues{});
+
+    const ModemParmImage production = WithoutStartUpValues(startUp);
+    EXPECT_TRUE(production.Unread.Comment);
+    EXPECT_TRUE(production.Unread.Cwid);
+    EXPECT_TRUE(production.Unread.Table);
+    EXPECT_EQ(production.Unread.Devices, startUp.StartUp.Devices);
+
+    // A default set made on purpose, and an edit, are a source of their values.
+    ModemParmImage reset = startUp;
+    DefaultParmImage(reset, true);
+    EXPECT_EQ(reset.StartUp, UnreadValues{});
+    ModemParmImage edited = startUp;
+    edited.Identity.comment = "typed";
+    edited.Dev0.TxTimeout = static_cast<std::int16_t>(startUp.Dev0.TxTimeout + 1);
+    DidararIVParms::NoteEditedValues(edited, startUp);
+    EXPECT_FALSE(edited.StartUp.Comment);
+    EXPECT_TRUE(edited.StartUp.Cwid);
+    EXPECT_EQ(edited.StartUp.Devices[0].count(), 254u);
 }
 
 TEST_F(ParamsFactoryDefaults, TypeOutsideTheTablesLeavesTunePointValues)

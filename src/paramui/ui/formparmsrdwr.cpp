@@ -601,7 +601,9 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
         break;
     case ParmJob::CopyProduction:
         SetActivity("Copying " + testFile + " to\r\nProduction Parameters...");
-        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms, UserParms)))
+        // The unit keeps its own values where the set holds only start-up values.
+        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms,
+                                                         DidararIVSpecial::WithoutStartUpValues(UserParms))))
             return stop();
         read.tableNeeded = true;
         writeTable = read.deckTable;

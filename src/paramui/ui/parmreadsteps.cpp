@@ -98,6 +98,7 @@ void ParmReadSteps::Start(bool withTable, const ModemParmImage& from)
     parms = from;
     // Every value counts as read until a step shows that the modem did not report it.
     parms.Unread = {};
+    parms.StartUp = {};
     deckTable.fill(0);
     host_.ReadProgress(0);
     MainWindowSeam::Current().IncrementTestNumber(false);
