@@ -487,6 +487,9 @@ private:
     // A serial port was opened: after a lost device, or on a port other than the one opened
     // before, the unit there may be another one (PostDeviceBack).
     void NoteSerialPortOpened();
+    // The first non-empty job that jobOf names for a window of any of the link's lists,
+    // serial or socket, in list order; "" when there is none.
+    std::string FirstJob(const std::function<std::string(const CommSubscriber&)>& jobOf) const;
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
     // LineChanged for the DSR input, counting its falls.

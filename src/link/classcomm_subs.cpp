@@ -40,11 +40,11 @@ bool classComm::AnyCommFormRegistered()
     return false;
 }
 
-std::string classComm::RunningJob() const
+std::string classComm::FirstJob(const std::function<std::string(const CommSubscriber&)>& jobOf) const
 {
-    const auto jobIn = [](const SubscriberList& list) -> std::string {
+    const auto jobIn = [&jobOf](const SubscriberList& list) -> std::string {
         for (const CommSubscriber* window : list.Snapshot())
-            if (std::string job = window->LinkJob(); !job.empty())
+            if (std::string job = jobOf(*window); !job.empty())
                 return job;
         return {};
     };
@@ -57,22 +57,16 @@ std::string classComm::RunningJob() const
     return {};
 }
 
+std::string classComm::RunningJob() const
+{
+    return FirstJob([](const CommSubscriber& window) { return window.LinkJob(); });
+}
+
 std::string classComm::ExclusiveJob(const CommSubscriber* asking) const
 {
-    const auto heldIn = [asking](const SubscriberList& list) -> std::string {
-        for (const CommSubscriber* window : list.Snapshot())
-            if (window != asking)
-                if (std::string job = window->ExclusiveLinkJob(); !job.empty())
-                    return job;
-        return {};
-    };
-    for (const SubscriberList& list : lists)
-        if (std::string job = heldIn(list); !job.empty())
-            return job;
-    for (const SubscriberList* list : {&tcpDataForms, &tcpConnectForms, &udpDataForms, &icmpDataForms})
-        if (std::string job = heldIn(*list); !job.empty())
-            return job;
-    return {};
+    return FirstJob([asking](const CommSubscriber& window) {
+        return &window == asking ? std::string() : window.ExclusiveLinkJob();
+    });
 }
 
 void classComm::ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,

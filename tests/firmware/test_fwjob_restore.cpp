@@ -516,9 +516,13 @@ TEST_F(ProgFlashModemTest, SavedSetIsNotRestoredIntoAnotherUnitFoundOnTheCable)
                                 std::to_string(General::LettersToUnitId("BCE")) +
                                 ") is not the Modem the Parameters were read from (Serial Number BCD - " +
                                 std::to_string(General::LettersToUnitId("BCD")) + ")!\r\nNothing was Programmed.";
-    // What the window does after the failed restore is its failure dialogue's.
+    // The kept set is not the unit's: the window offers its save and ends, with no word of a
+    // modem that did not answer and no retry.
     ASSERT_TRUE(PumpEventsUntil(
         [&] { return boxes.CountBoxesContaining(refusal) == 1 && !GlobalWindow<formParmsRdWr>().loaded; }, 30000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !Window().loaded; }, 30000));
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0U);
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to save the Parameters for a later attempt?"), 1U);
     for (int device = 0; device <= 2; ++device)
         EXPECT_EQ(modem->DeviceList(device), otherLists.at(device)) << "device " << device;
     EXPECT_EQ(modem->Comment(), factory.Identity.comment);

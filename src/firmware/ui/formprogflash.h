@@ -245,6 +245,9 @@ private:
     void FinishRun();
     void HandleFailure(const std::string& message, bool parmsMayBeLost);
     void ParmJobCancelled(const std::string& message);
+    // Ends the run without the restore of the kept set (it belongs to another unit than the
+    // one on the cable): its save is offered, then the window unloads.
+    void EndWithoutRestore();
     // What the flash holds now, in the words of the final messages.
     std::string FlashOutcome() const;
     void AskRetry(bool parmsMayBeLost);

@@ -82,15 +82,21 @@ bool formProgFlash::RestoreRefusedForOtherUnit()
     if (!v.savedFromUnit || ComGen::PrimaryComm().DeviceChangeCount() == v.unitDeviceChanges)
         return false;
     timerResponse->stop();
-    SetBusyPointer(false);
     Platform::MsgBox("The Modem on the cable may not be the one whose Parameters were saved.\r\n"
                      "The saved Parameters were NOT programmed into it.",
                      Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
-    v.restoreParms = false;
+    EndWithoutRestore();
+    return true;
+}
+
+void formProgFlash::EndWithoutRestore()
+{
+    timerResponse->stop();
+    SetBusyPointer(false);
+    vars_.restoreParms = false;
     OfferSave();
     StopRun();
     Unload();
-    return true;
 }
 
 void formProgFlash::StartParmRestore()
@@ -297,6 +303,9 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
             ContinueAfterParmJob();
         } else if (ParmWindows::ParmJobCancelled()) {
             ParmJobCancelled("Programming of Parameters was Cancelled by the Operator.");
+        } else if (ParmWindows::ParmJobFoundOtherUnit()) {
+            // Another unit on the cable (the job said which): the kept set is not its own.
+            EndWithoutRestore();
         } else {
             HandleFailure("Modem not responding to Programming of Parameters!", true);
         }

@@ -242,6 +242,7 @@ void formParmsRdWr::Form_Load()
     programCompleted = false;
     refusedReport.clear();
     cancelled = false;
+    foundOtherUnit = false;
     jobUnit.reset();
     read.Reset();
     rule.cmdStep = StateIdle;
@@ -1259,6 +1260,7 @@ bool formParmsRdWr::ReadBannerTaken()
     rule.StopTimer();
     rule.cmdStep = StateIdle;
     jobUnit.reset();
+    foundOtherUnit = true;
     ModemIdentity expected;
     expected.serialNumber = expectedSerial;
     Platform::MsgBox("The Modem on the cable (Serial Number " + General::SerialNumberText(jobParms.Identity) +

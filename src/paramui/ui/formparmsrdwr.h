@@ -137,6 +137,9 @@ public:
     // The operator ended the job with Cancel (its callers tell a cancelled job from a unit
     // that did not answer); cleared at load.
     bool cancelled = false;
+    // The job found another unit than expectedSerial names and wrote nothing (the operator
+    // was told); cleared at load.
+    bool foundOtherUnit = false;
 
     std::int32_t state() const { return rule.cmdStep; }
     std::string idleCaption;

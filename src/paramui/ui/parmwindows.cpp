@@ -65,6 +65,11 @@ bool ParmJobCancelled()
     return GlobalWindow<formParmsRdWr>().cancelled;
 }
 
+bool ParmJobFoundOtherUnit()
+{
+    return GlobalWindow<formParmsRdWr>().foundOtherUnit;
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

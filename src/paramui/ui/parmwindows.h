@@ -38,6 +38,8 @@ std::string RestoreRefusals();
 
 // Whether the parameter job dialog's last job was ended by the operator's Cancel.
 bool ParmJobCancelled();
+// Whether it found another unit than the one it was to write back to, and wrote nothing.
+bool ParmJobFoundOtherUnit();
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).
