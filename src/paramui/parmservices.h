@@ -93,14 +93,15 @@ public:
     }
 
     // One round of call-backs (a service's unload). CallEach calls back, in registration
-    // order, every window on the list that no earlier call-back has taken off it, taking each
+    // order, every window on the list when the round began that no earlier call-back has
+    // taken off it (one that joins meanwhile waits for the next run), taking each
     // off just before its call: a window that registers again from its call-back (it asks
     // for the next run) keeps its new place and is told how that run ends. The windows
     // called back stay held (Holds) until the round ends, so nothing that waits for the list
     // to let a window go drops one whose call-back may still run.
     class Round {
     public:
-        explicit Round(ParmSubscriberList& list) : list_(list) {}
+        explicit Round(ParmSubscriberList& list) : list_(list), windows_(list.Snapshot()) {}
         ~Round()
         {
             for (Subscriber* window : told_)
@@ -114,7 +115,7 @@ public:
         template <class Call>
         void CallEach(Call call)
         {
-            for (Subscriber* window : list_.Snapshot()) {
+            for (Subscriber* window : windows_) {
                 if (!list_.DeRegister(window))
                     continue; // an earlier call-back took it off the list
                 told_.push_back(window);
@@ -130,6 +131,7 @@ public:
 
     private:
         ParmSubscriberList& list_;
+        const std::vector<Subscriber*> windows_; // the list when the round began
         std::vector<Subscriber*> told_;
     };
 

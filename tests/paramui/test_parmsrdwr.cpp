@@ -118,6 +118,28 @@ TEST_F(Job, SecondJobIsRefusedWhileTheDialogIsOpen)
     EXPECT_EQ(GlobalWindow<formParmsRdWr>().parmMode, ParmJob::Copy);
 }
 
+// A window that asks for the next job from the call-back of the job that ended keeps its
+// place on the list and is told how that next job ends too.
+TEST_F(Job, AJobAskedFromTheCallBackOfTheLastOneIsAnswered)
+{
+    class AskingAgain final : public ProgCompleteSubscriber {
+    public:
+        void ProgrammingComplete(bool& programCompleted) override
+        {
+            calls.push_back(programCompleted);
+            if (calls.size() == 1)
+                ParmWindows::StartParmJob(ParmJob::Read, false, 0, this);
+        }
+        std::vector<bool> calls;
+    } window;
+
+    RunJob(*this, ParmJob::Read, [&](formParmsRdWr& dialog) { dialog.RegisterForProgComplete(&window); });
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(PumpEventsUntil([&] { return window.calls.size() == 2 && !dialog.loaded; }, 15000));
+    EXPECT_FALSE(dialog.IsRegistered(&window));
+    EXPECT_EQ(sim.Commands().size(), 2 * ReadCommands.size());
+}
+
 TEST_F(Job, JobZeroIsRefusedAtLoadWithoutTouchingTheLink)
 {
     ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::None, false, true));

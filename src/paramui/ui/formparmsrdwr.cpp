@@ -312,49 +312,30 @@ bool formParmsRdWr::Form_Unload()
     timerAutoStart->stop();
     rule.Unload(*this);
 
-    // The windows of this job. A call-back may ask for a new job (from a box it shows): that
-    // one registers itself and starts once this unload has finished, and keeps its place.
-    const std::vector<ProgCompleteSubscriber*> toldComplete = progCompleteSubscribers.Snapshot();
-    const std::vector<ParmsSubscriber*> toldParms = parmsSubscribers.Snapshot();
-    std::function<void()> focus;
-    for (ProgCompleteSubscriber* window : toldComplete) {
-        if (!progCompleteSubscribers.Contains(window))
-            continue;
+    // The windows of this job, each taken off its list just before its call-back: one that
+    // asks for a new job from its call-back registers again, and that job (it starts once
+    // this unload has finished) tells it how it ends.
+    ParmSubscriberList<ProgCompleteSubscriber>::Round completeRound(progCompleteSubscribers);
+    ParmSubscriberList<ParmsSubscriber>::Round parmsRound(parmsSubscribers);
+    completeRound.CallEach([this](ProgCompleteSubscriber* window) {
         ParmUi::Guarded("ProgrammingComplete", [&] {
             if (window->SubscriberLoaded())
                 window->ProgrammingComplete(programCompleted);
         });
-    }
-    if (!toldComplete.empty()) {
-        ProgCompleteSubscriber* last = toldComplete.back();
-        focus = [this, last] {
-            if (progCompleteSubscribers.Contains(last) && last->SubscriberLoaded())
-                last->SubscriberTakeFocus();
-        };
-    }
-    for (ParmsSubscriber* window : toldParms) {
-        if (!parmsSubscribers.Contains(window))
-            continue;
+    });
+    parmsRound.CallEach([this](ParmsSubscriber* window) {
         ParmUi::Guarded("UpdateParms", [&] {
             if (window->SubscriberLoaded())
                 window->UpdateParms(parmsWereFound, typeMismatch);
         });
-    }
-    if (!focus && !toldParms.empty()) {
-        ParmsSubscriber* last = toldParms.back();
-        focus = [this, last] {
-            if (parmsSubscribers.Contains(last) && last->SubscriberLoaded())
-                last->SubscriberTakeFocus();
-        };
-    }
+    });
     if (parmsWereFound)
         General::ShowModemIdentity(jobParms.Identity, jobParms.Table, read.tableNeeded);
-    if (focus)
-        ParmUi::Guarded("focus", focus);
-    for (ProgCompleteSubscriber* window : toldComplete)
-        progCompleteSubscribers.DeRegister(window);
-    for (ParmsSubscriber* window : toldParms)
-        parmsSubscribers.DeRegister(window);
+    // The focus goes back to the last window told, a job's before a read's.
+    if (ProgCompleteSubscriber* last = completeRound.Last(); last != nullptr && last->SubscriberLoaded())
+        ParmUi::Guarded("focus", [last] { last->SubscriberTakeFocus(); });
+    else if (ParmsSubscriber* lastRead = parmsRound.Last(); lastRead != nullptr && lastRead->SubscriberLoaded())
+        ParmUi::Guarded("focus", [lastRead] { lastRead->SubscriberTakeFocus(); });
     read.Release();
     return true;
 }

@@ -149,7 +149,7 @@ public:
     bool DeRegisterForParms(ParmsSubscriber* Frm);
     bool RegisterForProgComplete(ProgCompleteSubscriber* Frm);
     bool DeRegisterForProgComplete(ProgCompleteSubscriber* Frm);
-    bool IsRegistered(const ProgCompleteSubscriber* Frm) const { return progCompleteSubscribers.Contains(Frm); }
+    bool IsRegistered(const ProgCompleteSubscriber* Frm) const { return progCompleteSubscribers.Holds(Frm); }
 
     // The dialog keeps no settings: both do nothing.
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
