@@ -248,6 +248,8 @@ private:
     // Ends the run without the restore of the kept set (it belongs to another unit than the
     // one on the cable): its save is offered, then the window unloads.
     void EndWithoutRestore();
+    // Ends the run: the kept set's save is offered, then the window unloads.
+    void EndWithSaveOffer();
     // What the flash holds now, in the words of the final messages.
     std::string FlashOutcome() const;
     void AskRetry(bool parmsMayBeLost);

@@ -89,14 +89,19 @@ bool formProgFlash::RestoreRefusedForOtherUnit()
     return true;
 }
 
+void formProgFlash::EndWithSaveOffer()
+{
+    OfferSave();
+    StopRun();
+    Unload();
+}
+
 void formProgFlash::EndWithoutRestore()
 {
     timerResponse->stop();
     SetBusyPointer(false);
     vars_.restoreParms = false;
-    OfferSave();
-    StopRun();
-    Unload();
+    EndWithSaveOffer();
 }
 
 void formProgFlash::StartParmRestore()
@@ -255,9 +260,7 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
                                  Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
                                  ParameterErrorTitle);
                 v.restoreFailed = true;
-                OfferSave();
-                StopRun();
-                Unload();
+                EndWithSaveOffer();
                 return;
             }
         }
@@ -271,9 +274,7 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
                              Platform::MsgButtons::OKCancel, Platform::MsgIcon::None,
                              ParameterErrorTitle);
             v.restoreFailed = true;
-            OfferSave();
-            StopRun();
-            Unload();
+            EndWithSaveOffer();
             return;
         }
     }
@@ -470,9 +471,7 @@ void formProgFlash::ParmJobCancelled(const std::string& message)
     closeNotice_.clear();
     // The restore may have written part of the kept set: what the modem holds is not known.
     if (!OfferRestore(MayBeLostLine)) {
-        OfferSave();
-        StopRun();
-        Unload();
+        EndWithSaveOffer();
     }
 }
 
@@ -489,9 +488,7 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     v.closeAsked = false;
     if (flashDone) {
         if (!OfferRestore(v.defaultsUnanswered ? MayBeLostLine : AtFactoryValuesLine)) {
-            OfferSave();
-            StopRun();
-            Unload();
+            EndWithSaveOffer();
         }
         return;
     }
@@ -587,9 +584,7 @@ void formProgFlash::RestoreRefused(const std::string& report)
     // The box above said what became of the flash.
     if (!onlyRefusedDiffer && OfferRestore(RefusedValuesLine, false))
         return;
-    OfferSave();
-    StopRun();
-    Unload();
+    EndWithSaveOffer();
 }
 
 // A parameter job runs in its own window: a close waits for its end.

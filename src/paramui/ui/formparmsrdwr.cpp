@@ -934,11 +934,7 @@ void formParmsRdWr::AskForReset(bool skip)
         return;
     }
     if (autoReset) {
-        if (UnitWentAway(true)) {
-            StopForLostUnit(ResetNotAppliedMessage);
-            return;
-        }
-        ResetUnit();
+        ResetUnitIfStillThere();
         return;
     }
     // No step is waiting while the operator decides.
@@ -950,11 +946,7 @@ void formParmsRdWr::AskForReset(bool skip)
     if (!loaded)
         return;
     if (answer == Platform::MsgResult::OK) {
-        if (UnitWentAway(true)) {
-            StopForLostUnit(ResetNotAppliedMessage);
-            return;
-        }
-        ResetUnit();
+        ResetUnitIfStillThere();
     } else {
         programCompleted = true;
         CloseJob();
@@ -1209,6 +1201,15 @@ bool formParmsRdWr::StopIfUnitWentAway()
     return true;
 }
 
+void formParmsRdWr::ResetUnitIfStillThere()
+{
+    // The reset question's box lets the unit change behind it.
+    if (UnitWentAway(true))
+        StopForLostUnit(ResetNotAppliedMessage);
+    else
+        ResetUnit();
+}
+
 void formParmsRdWr::StopForLostUnit(const std::string& text)
 {
     rule.StopTimer();
@@ -1238,17 +1239,12 @@ bool formParmsRdWr::ReadBannerTaken()
     const std::uint32_t found = jobParms.Identity.serialNumber;
     if (!JobWrites(parmMode) || expectedSerial == 0 || found == 0 || found == expectedSerial)
         return true;
-    rule.StopTimer();
-    rule.cmdStep = StateIdle;
-    jobUnit.reset();
     foundOtherUnit = true;
     ModemIdentity expected;
     expected.serialNumber = expectedSerial;
-    Platform::MsgBox("The Modem on the cable (Serial Number " + General::SerialNumberText(jobParms.Identity) +
-                         ") is not the Modem the Parameters were read from (Serial Number " +
-                         General::SerialNumberText(expected) + ")!\r\nNothing was Programmed.",
-                     Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
-    CloseJob();
+    StopForLostUnit("The Modem on the cable (Serial Number " + General::SerialNumberText(jobParms.Identity) +
+                    ") is not the Modem the Parameters were read from (Serial Number " +
+                    General::SerialNumberText(expected) + ")!\r\nNothing was Programmed.");
     return false;
 }
 

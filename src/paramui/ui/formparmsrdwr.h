@@ -244,7 +244,10 @@ private:
     bool UnitWentAway(bool dsrCounts) const;
     // Stops a job whose unit went away before its reset; true when it did.
     bool StopIfUnitWentAway();
+    // Ends the job with nothing more sent to the unit, telling the operator why.
     void StopForLostUnit(const std::string& text);
+    // The reset the job asked for, unless the unit went away meanwhile.
+    void ResetUnitIfStillThere();
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
     ParmSubscriberList<ProgCompleteSubscriber> progCompleteSubscribers;
