@@ -8,6 +8,7 @@
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "platform/profile.h"
+#include "platform/serialcontrol.h"
 
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -54,6 +56,7 @@ protected:
 
     void TearDown() override
     {
+        Platform::SetLinelessDsr(Path("com1-device"), std::nullopt);
         ParmWindowTest::TearDown();
         Unplug(unitA);
         Unplug(unitB);
@@ -108,6 +111,18 @@ protected:
     }
 
     static formParmsRdWr& Dialog() { return GlobalWindow<formParmsRdWr>(); }
+
+    // The DSR line of the cable on Com1, as the link polls it while its port is open
+    // (std::nullopt: asserted again).
+    void SetCom1Dsr(std::optional<bool> level)
+    {
+        Platform::SetLinelessDsr(Path("com1-device"), level);
+        const bool on = level.value_or(true);
+        ASSERT_TRUE(Pump([on] {
+            const classComm& link = ComGen::PrimaryComm();
+            return !link.GetCommPortOpen() || ComGen::PrimaryComm().GetDSR() == on;
+        }));
+    }
 
     // Starts a job as a window of another subsystem does, the tests ticking its timers.
     static void StartForWindow(ParmJobMode job, ProgCompleteSubscriber* client, std::uint32_t expectedSerial)
@@ -185,6 +200,8 @@ TEST_P(WriteInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
     case Move::DsrDropped: {
         // The cable moves from unit A to unit B on the same serial port: DSR falls, and the
         // same device leads to unit B.
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(false));
+        ASSERT_EQ(dialog.state(), formParmsRdWr::StateIdle);
         unitA.modem.reset();
         unitB.device = std::move(unitA.device);
         unitB.path = std::exchange(unitA.path, std::string());
@@ -192,11 +209,7 @@ TEST_P(WriteInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
         Load(*unitB.modem, other, "BCE");
         unitB.lists = SimModemImage::DeviceLists(other);
         unitB.comment = unitB.modem->Comment();
-        bool dsr = false;
-        dialog.RxDsrChange(dsr);
-        ASSERT_EQ(dialog.state(), formParmsRdWr::StateIdle);
-        dsr = true;
-        dialog.RxDsrChange(dsr);
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(std::nullopt));
         break;
     }
     }
@@ -263,10 +276,8 @@ TEST_F(UnitMoves, DsrFallingWhileTheUnitRestartsEndsTheJobNormally)
     dialog.RegisterForProgComplete(&programmer);
     dialog.buttonOK_Click();
     ASSERT_TRUE(Pump([&] { return dialog.state() == formParmsRdWr::StateWaitRestart; }, 15000));
-    bool dsr = false;
-    dialog.RxDsrChange(dsr);
-    dsr = true;
-    dialog.RxDsrChange(dsr);
+    ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(false));
+    ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(std::nullopt));
     unitA.modem->SendRestart();
 
     ASSERT_TRUE(Pump([&] { return !dialog.loaded; }));
