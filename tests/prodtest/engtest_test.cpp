@@ -321,8 +321,14 @@ TEST_F(EngTestTest, OnlineDiagnosticsTakesNoReplyOfTheConsolesPoll)
         online.SetFocusToWindow();
     ASSERT_EQ(online.monitorState, formOnLine::MonitorState::Monitoring);
 
+    const std::size_t beforeActivation = sim.Commands().size();
     eng.SetFocusToWindow(); // the console enters test mode again and polls
     ASSERT_TRUE(Pump([this] { return eng.IsActiveChild(); }));
+    // The test mode's deck settings reach the modem before the poll is counted.
+    ASSERT_TRUE(Pump([&] {
+        const Strings sent = CommandsFrom(beforeActivation);
+        return std::any_of(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("TJDECK", 0) == 0; });
+    }));
     ASSERT_TRUE(WaitIdle(eng));
     const std::size_t from = sim.Commands().size();
     for (int tick = 0; tick < 4; ++tick) {

@@ -268,6 +268,7 @@ TEST_F(Tune, TestParametersGiveUpAfterTheFourthSend)
     sim.SetSilent(true);
     const std::size_t from = sim.Commands().size();
     w().Form_Activate();
+    w().timerResponse->setInterval(24 * 3600 * 1000); // running, but the test ticks it
     ASSERT_TRUE(WaitCommands(from + 1));
     for (int tick = 1; tick <= 3; ++tick) {
         w().timerResponse_Timer();
