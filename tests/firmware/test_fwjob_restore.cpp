@@ -914,7 +914,7 @@ TEST_F(ProgFlashModemTest, OperatorsOwnSetAfterAFailedReadIsWritten)
 // and the save is offered; a Cancel during the wait offers the save.
 TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIsBack)
 {
-    enum class Back { SameUnit, OtherUnit, CancelledWhileAway };
+    enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull };
     struct Case {
         const char* label;
         Back back;
@@ -930,6 +930,8 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
         {"another unit", Back::OtherUnit, {MsgResult::OK, MsgResult::Yes, MsgResult::OK, MsgResult::No},
          {kLost, kOffer, "is not the Modem the Parameters were read from", kFlashedSave}},
         {"Cancel while it is away", Back::CancelledWhileAway, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
+        // The close waits for the restore's end; the pull ends the job with no wait.
+        {"closed before the pull", Back::ClosedBeforeThePull, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
     };
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     // The dialog's time-outs come from the test (none is needed).
@@ -960,6 +962,20 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
                    dialog.state() == formParmsRdWr::StateDev0 && !heard.empty() && heard.back() == txTimeout;
         }, 30000)) << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
 
+        if (c.back == Back::ClosedBeforeThePull) {
+            Window().SubWindow()->close();
+            ASSERT_TRUE(Window().loaded);
+            // The cable is pulled: DSR falls, as the link's poll of the line finds it.
+            Platform::SetLinelessDsr(cablePath, false);
+            ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+            Platform::SetLinelessDsr(cablePath, std::nullopt);
+            std::vector<std::string> shown;
+            for (const auto& box : boxes.Boxes())
+                shown.push_back(box.text);
+            EXPECT_EQ(shown, (std::vector<std::string>{kLost, kFlashedSave}));
+            EXPECT_EQ(boxes.PendingAnswers(), 0u);
+            continue;
+        }
         // The cable is pulled: DSR falls, as the link's poll of the line finds it.
         Platform::SetLinelessDsr(cablePath, false);
         ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::AwaitUnitBack; }, 10000))
@@ -1008,6 +1024,7 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
                 EXPECT_EQ(modem->DeviceList(device), awayLists.at(device)) << "device " << device;
             break;
         case Back::CancelledWhileAway:
+        case Back::ClosedBeforeThePull:
             break;
         }
     }

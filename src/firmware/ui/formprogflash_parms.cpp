@@ -592,7 +592,8 @@ void formProgFlash::AwaitUnitBack()
     if (std::exchange(v.closePending, false)) {
         closeNotice_.clear();
         v.closeAsked = false;
-        EndWithSaveOffer();
+        StopRun();
+        EndWithSaveOffer(FlashOutcome());
         return;
     }
     v.jobState = FlashJobState::AwaitUnitBack;

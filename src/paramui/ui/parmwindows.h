@@ -40,8 +40,8 @@ std::string RestoreRefusals();
 bool ParmJobCancelled();
 // Whether it found another unit than the one it was to write back to, and wrote nothing.
 bool ParmJobFoundOtherUnit();
-// Whether it stopped because its unit went away (DSR fell, the device was lost) and left the
-// unit's values only partly written.
+// Whether it stopped because its unit went away (DSR fell, the device was lost, another port
+// opened) before its end.
 bool ParmJobLostUnit();
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
