@@ -29,6 +29,9 @@ enum class FlashJobState : std::int32_t {
     VerifyDone = 20,
     ErasePending = 21,
     AwaitEraseReply = 22,
+    // The restore stopped because its unit went away: waiting for the unit to come back
+    // before the restore is offered again.
+    AwaitUnitBack = 23,
 };
 
 // The stage of a programming job. Stages 2 to 5, 9 and 10 talk to the bootloader.

@@ -9,6 +9,7 @@
 #include "firmware/ui/progflashcommands.h"
 #include "modem/ui/formverreqst.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "platform/serialcontrol.h"
 #include "main_window_fixture.h"
 
 #include "../firmware/fwtest.h"
@@ -194,6 +195,53 @@ TEST_F(FirmwareLoadOnMenus, ProgrammingWindowClickedDuringTheRestoreGivesTheLine
     ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000))
         << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    ExpectLoadedAndModemWhole();
+}
+
+// The cable pulled for a moment while the restore writes: the job dialog says that the unit
+// went away, the programming window waits for it and, once DSR is back, offers the restore
+// again; the modem ends with every value it had, after one load only.
+TEST_F(FirmwareLoadOnMenus, CablePulledDuringTheRestoreIsOfferedAgainWhenTheUnitIsBack)
+{
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    // The dialog's time-outs are the test's (none is needed).
+    QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    // The restore's write of the TX time-out is lost on its way: the restore waits there.
+    const std::string txTimeout = "DEV00NOVSET 031:033";
+    ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
+    sim.SetHearOnlySend(txTimeout, 2);
+    boxes.Answer(MsgResult::OK);  // the unit went away
+    boxes.Answer(MsgResult::Yes); // the restore again
+    ASSERT_TRUE(Until([&] {
+        const auto& heard = sim.Commands();
+        return dialog.loaded && dialog.state() == formParmsRdWr::StateDev0 && !heard.empty() &&
+               heard.back() == txTimeout;
+    }, 60000)) << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
+
+    // The line's DSR as the link's poll of the pseudo-terminal reads it; asserted again
+    // whatever happens below.
+    struct CableBack {
+        std::string path;
+        ~CableBack() { Platform::SetLinelessDsr(path, std::nullopt); }
+    } cableBack{pty.SlavePath()};
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Until([] { return State() == FlashJobState::AwaitUnitBack; }, 10000))
+        << "state " << static_cast<int>(State());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Unit disconnected: the Parameters were not all Programmed!");
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000))
+        << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Unit disconnected: the Parameters were not all Programmed!",
+                         "The Flash was Programmed.\r\nThe Programmable Parameters may be lost in the Modem.\r\n"
+                         "Do you want to Program the saved Parameters back into the Modem now?",
+                         "Flash Programming Complete."}));
+    EXPECT_EQ(boot.Core().BootRequests(), 1);
     ExpectLoadedAndModemWhole();
 }
 

@@ -157,7 +157,9 @@ TEST_F(ProgFlashTest, RestoreRefusesTheKeptSetOnceTheUnitMayHaveChangedOutsideTh
         std::vector<std::string> offered;
         for (const auto& box : boxes.Boxes())
             offered.push_back(box.text);
-        EXPECT_EQ(offered, (std::vector<std::string>{kRetry, kRestore, refusal, kSave}));
+        // The last word says what became of the flash, as every ending does.
+        EXPECT_EQ(offered, (std::vector<std::string>{kRetry, kRestore, refusal,
+                                                     std::string("The Flash was NOT Programmed.\r\n") + kSave}));
         EXPECT_EQ(mainWindow.parmRequests.size(), 2u); // the read and the factory defaults only
     }
     {
@@ -853,6 +855,181 @@ TEST_F(ProgFlashModemTest, RestoreOfASetWithoutTablesKeepsTheUnitsTables)
     EXPECT_EQ(modem->Comment(), factory.Identity.comment);
 }
 
+// A first read that fails, answered by programming the program's own set: the set is written
+// into the unit on the cable, value by value, whatever serial number it carries (another
+// unit's, from a data file or an earlier read; this unit's; none). Only a set this job read
+// from a unit is refused for another unit.
+TEST_F(ProgFlashModemTest, OperatorsOwnSetAfterAFailedReadIsWritten)
+{
+    struct Case {
+        const char* label;
+        const char* serialLetters; // the set's serial number; none when null
+    };
+    const std::vector<Case> cases = {
+        {"another unit's serial number", "BCE"},
+        {"this unit's serial number", "BCD"},
+        {"no serial number", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        ModemParmImage own = LabUnit();
+        own.Dev0.TxTimeout = 45;
+        own.Dev1.DataForwardTimer = 9;
+        own.Identity.serialNumber = c.serialLetters != nullptr ? General::LettersToUnitId(c.serialLetters) : 0;
+        // What the set holds other than the unit before the job.
+        std::map<std::pair<int, int>, int> written;
+        const auto ownLists = SimModemImage::DeviceLists(own);
+        for (int device = 0; device <= 2; ++device) {
+            for (const auto& [number, value] : ownLists.at(device)) {
+                const auto held = before[device].find(number);
+                if (held != before[device].end() && held->second != value)
+                    written[{device, number}] = value;
+            }
+        }
+        ASSERT_EQ(written.size(), 2u);
+        UserParms = own;
+        ReadsUnheardWhile([reads = 0]() mutable { return ++reads == 1; }); // the first read only
+        boxes.Answer(MsgResult::Yes); // go on flashing
+        boxes.Answer(MsgResult::Yes); // program the current parameters
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        RunBootloaderStage();
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[1], "Do you want to Program the Current Programmable Parameters into the Attached Modem?");
+        EXPECT_EQ(shown[2], "Flash Programming Complete.");
+        EXPECT_TRUE(BankHolds(1, firmware));
+        ExpectModemAsBefore(written);
+    }
+}
+
+// The cable pulled while the restore writes: the job dialog stops and says so, the programming
+// window waits for the unit and offers the restore again once DSR is back, never a new load.
+// The same unit takes every value; another unit (its serial number) is refused by the restore
+// and the save is offered; a Cancel during the wait offers the save.
+TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIsBack)
+{
+    enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull };
+    struct Case {
+        const char* label;
+        Back back;
+        std::vector<MsgResult> answers;
+        std::vector<std::string> shown; // a fragment of each box's text, in order
+    };
+    const char* const kLost = "Unit disconnected: the Parameters were not all Programmed!";
+    const std::string kOffer = "The Flash was Programmed.\r\nThe Programmable Parameters may be lost in the Modem.\r\n"
+                               "Do you want to Program the saved Parameters back into the Modem now?";
+    const std::string kFlashedSave = std::string("The Flash was Programmed.\r\n") + kSave;
+    const std::vector<Case> cases = {
+        {"the same unit", Back::SameUnit, {MsgResult::OK, MsgResult::Yes}, {kLost, kOffer, "Flash Programming Complete."}},
+        {"another unit", Back::OtherUnit, {MsgResult::OK, MsgResult::Yes, MsgResult::OK, MsgResult::No},
+         {kLost, kOffer, "is not the Modem the Parameters were read from", kFlashedSave}},
+        {"Cancel while it is away", Back::CancelledWhileAway, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
+        // The close waits for the restore's end; the pull ends the job with no wait.
+        {"closed before the pull", Back::ClosedBeforeThePull, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
+    };
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    // The dialog's time-outs come from the test (none is needed).
+    QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    const std::string cablePath = pty.SlavePath();
+    // The line's DSR as the link's poll of the pseudo-terminal reads it; asserted again
+    // whatever happens below.
+    struct CableBack {
+        std::string path;
+        ~CableBack() { Platform::SetLinelessDsr(path, std::nullopt); }
+    } cableBack{cablePath};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        modem->SetSerialLetters("BCD");
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        const int bootRequests = boot.Core().BootRequests();
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        // The restore's write of the TX time-out is lost on its way: the restore waits there.
+        const std::string txTimeout = "DEV00NOVSET 031:033";
+        modem->SetHearOnlySend(txTimeout, 2);
+        for (const MsgResult answer : c.answers)
+            boxes.Answer(answer);
+        RunBootloaderStage();
+        ASSERT_TRUE(PumpEventsUntil([&] {
+            const auto& heard = modem->Commands();
+            return dialog.loaded && dialog.parmMode == ParmJob::CopyAllRestore &&
+                   dialog.state() == formParmsRdWr::StateDev0 && !heard.empty() && heard.back() == txTimeout;
+        }, 30000)) << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
+
+        if (c.back == Back::ClosedBeforeThePull) {
+            Window().SubWindow()->close();
+            ASSERT_TRUE(Window().loaded);
+            // The cable is pulled: DSR falls, as the link's poll of the line finds it.
+            Platform::SetLinelessDsr(cablePath, false);
+            ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+            Platform::SetLinelessDsr(cablePath, std::nullopt);
+            std::vector<std::string> shown;
+            for (const auto& box : boxes.Boxes())
+                shown.push_back(box.text);
+            EXPECT_EQ(shown, (std::vector<std::string>{kLost, kFlashedSave}));
+            EXPECT_EQ(boxes.PendingAnswers(), 0u);
+            continue;
+        }
+        // The cable is pulled: DSR falls, as the link's poll of the line finds it.
+        Platform::SetLinelessDsr(cablePath, false);
+        ASSERT_TRUE(PumpEventsUntil([&] { return State() == FlashJobState::AwaitUnitBack; }, 10000))
+            << "state " << static_cast<int>(State());
+        EXPECT_FALSE(dialog.loaded);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_NE(Window().ProgramText().find("Disconnected"), std::string::npos) << Window().ProgramText();
+        // Nothing more happens while the unit is away.
+        Window().timerResponse_Timer();
+        EXPECT_EQ(State(), FlashJobState::AwaitUnitBack);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+        std::map<int, std::vector<std::pair<int, int>>> awayLists;
+        if (c.back == Back::CancelledWhileAway) {
+            QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
+            EXPECT_FALSE(Window().loaded);
+            Platform::SetLinelessDsr(cablePath, std::nullopt);
+        } else {
+            if (c.back == Back::OtherUnit) {
+                modem->SetSerialLetters("BCE");
+                for (int device = 0; device <= 2; ++device)
+                    awayLists[device] = modem->DeviceList(device);
+            }
+            Platform::SetLinelessDsr(cablePath, std::nullopt);
+        }
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        ASSERT_EQ(shown.size(), c.shown.size()) << ::testing::PrintToString(shown);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].find(c.shown[i]), std::string::npos) << shown[i];
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        EXPECT_EQ(boxes.CountBoxesContaining("Program the Flash Again"), 0U);
+        EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0U);
+        // One load, whose image the flash holds.
+        EXPECT_EQ(boot.Core().BootRequests(), bootRequests + 1);
+        EXPECT_TRUE(BankHolds(1, firmware));
+        switch (c.back) {
+        case Back::SameUnit:
+            ExpectModemAsBefore();
+            break;
+        case Back::OtherUnit:
+            for (int device = 0; device <= 2; ++device)
+                EXPECT_EQ(modem->DeviceList(device), awayLists.at(device)) << "device " << device;
+            break;
+        case Back::CancelledWhileAway:
+        case Back::ClosedBeforeThePull:
+            break;
+        }
+    }
+}
+
 // Closing the window after the factory defaults, by its close box or by leaving the program:
 // the job ends through the failure dialogue and the window stays until it has ended. In the
 // sector loop the close first asks whether to stop (the default goes on); a stopped load
@@ -950,6 +1127,77 @@ INSTANTIATE_TEST_SUITE_P(
                   {kRetryQuestion, kRestoreOffer, kRestored},
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Leaving the program during the load, answered by loading on: the quit waits for the job's
+// end, and a later close or firmware command answered the same way does not drop it. Only the
+// operator's retry, offered by a close, gives it up (the job goes on instead of ending).
+TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndCommands)
+{
+    enum class Later { CloseBox, ProgramFirmware, StopAndRetry };
+    struct Case {
+        const char* label;
+        Later later;
+        std::vector<MsgResult> answers; // the quit's question, then the later request's
+        std::vector<std::string> shown;
+        int quits; // the main window closes once the job has ended
+    };
+    const char* const kStop = "Do you want to stop Programming the Flash?";
+    const char* const kComplete = "Flash Programming Complete.";
+    const std::vector<Case> cases = {
+        {"a close box answered No", Later::CloseBox, {MsgResult::No, MsgResult::No}, {kStop, kStop, kComplete}, 1},
+        {"Program Firmware answered No", Later::ProgramFirmware, {MsgResult::No, MsgResult::No},
+         {kStop, kStop, kComplete}, 1},
+        {"a close box answered by a retry", Later::StopAndRetry,
+         {MsgResult::No, MsgResult::Yes, MsgResult::OK, MsgResult::OK},
+         {kStop, kStop, "will NOT run its Firmware", "Do you want to try to Program the Flash Again?", kComplete}, 0},
+    };
+    // An image of more than a hundred sectors.
+    constexpr std::uint16_t kLongCode = 20000;
+    firmware = fwtest::FirmwareBytes(32768, 1, kLongCode, "Zoruvur-MX");
+    AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.Clear();
+        mainWindow.mainWindowCloses = 0;
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        const int frames = boot.Core().GoodFrames();
+        ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= frames + 40; }, 30000));
+        for (const MsgResult answer : c.answers)
+            boxes.Answer(answer);
+        // The main window asks its windows before it goes: this one keeps it open for now.
+        EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
+        ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= frames + 60; }, 30000));
+        if (c.later == Later::ProgramFirmware)
+            ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+        else
+            Window().SubWindow()->close();
+        ASSERT_TRUE(Window().loaded);
+        if (c.later == Later::StopAndRetry) {
+            // The load was stopped and starts again from the power prompt.
+            ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+            RunBootloaderStage();
+        }
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+        PumpEventsUntil([] { return false; }, 50);
+
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        ASSERT_EQ(shown.size(), c.shown.size()) << ::testing::PrintToString(shown);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].find(c.shown[i]), std::string::npos) << shown[i];
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        EXPECT_EQ(mainWindow.mainWindowCloses, c.quits);
+        // No command's window follows the quit.
+        EXPECT_FALSE(Window().loaded);
+        EXPECT_TRUE(BankHolds(1, firmware, kLongCode));
+        ExpectModemAsBefore();
+    }
+}
 
 // Activating the programming window while a parameter job runs leaves the line at the settings
 // of the parameter window (the modem's command mode), and the job goes on.
@@ -1075,9 +1323,12 @@ enum class Ending {
     CloseBeforeTheRestart,
     StopAnsweredAfterTheLoad,
     CancelInCopyAllParameters,
+    CloseBoxInCopyAllParameters,
     CancelAfterTheSecondDefaultsAck,
     CloseAfterTheBootCode,
+    CloseAfterTheBootCodeLoadedDespiteItsCrc,
     RefusedValueReadsBackRight,
+    OtherUnitAtTheRestore,
 };
 
 struct EndingCase {
@@ -1147,10 +1398,11 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         Window().SubWindow()->close();
         break;
     case Ending::CancelInCopyAllParameters:
+    case Ending::CloseBoxInCopyAllParameters:
     case Ending::CancelAfterTheSecondDefaultsAck: {
         formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
-        const bool inRestore = ending.ending == Ending::CancelInCopyAllParameters;
+        const bool inRestore = ending.ending != Ending::CancelAfterTheSecondDefaultsAck;
         if (!inRestore) {
             // The reset that follows the second factory-defaults command goes unheard: the
             // dialog waits for its answer when the operator cancels.
@@ -1172,14 +1424,22 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
             return State() == FlashJobState::DefaultsJob && dialog.parmMode == ParmJob::FactoryDefaults &&
                    dialog.state() == formParmsRdWr::StateResetSent;
         }, 30000)) << "state " << static_cast<int>(State()) << ", dialog at " << dialog.state();
-        QTest::mouseClick(dialog.buttonCancel, Qt::LeftButton);
+        if (ending.ending == Ending::CloseBoxInCopyAllParameters)
+            dialog.SubWindow()->close();
+        else
+            QTest::mouseClick(dialog.buttonCancel, Qt::LeftButton);
         break;
     }
-    case Ending::CloseAfterTheBootCode: {
+    case Ending::CloseAfterTheBootCode:
+    case Ending::CloseAfterTheBootCodeLoadedDespiteItsCrc: {
         bootImage = fwtest::BootBytes(32768, 0x7800, "Bootloader v3.00 Mar 1 2004");
         fwtest::PutHeader(bootImage, 0, kCodeLength, 1);
         AppState::BootFileName = WriteFile("zoruvurboot.bin", bootImage);
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob(ProgFlashCommand::ProgramBootCodeAndFirmware));
+        // The boot code's bank reported with another CRC, at the start and at the end of the
+        // load; the operator runs it as loaded.
+        if (ending.ending == Ending::CloseAfterTheBootCodeLoadedDespiteItsCrc)
+            boot.Core().SetReportedCrcDiffers(3, 2);
         RunBootloaderStage();
         // "R" went out after the boot code: the firmware stage follows after its wait.
         ASSERT_EQ(State(), FlashJobState::RunSent);
@@ -1193,6 +1453,18 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         RunBootloaderStage();
         ASSERT_NO_FATAL_FAILURE(TickThroughTheCwidStep());
         break;
+    case Ending::OtherUnitAtTheRestore: {
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        // While the modem restarts, the cable goes to another unit: the restore finds it.
+        mainWindow.answerJob = [this, real = mainWindow.answerJob](const FakeMainWindow::ParmRequest& request,
+                                                                  MainWindowSeam::ParmJobDone done) {
+            if (request.mode == ParmJob::CopyAllRestore)
+                modem->SetSerialLetters("BCE");
+            real(request, std::move(done));
+        };
+        RunBootloaderStage();
+        break;
+    }
     }
     ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
     boxes.SetWhileOpen(nullptr);
@@ -1257,6 +1529,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {MsgResult::OK, MsgResult::Yes},
                    {"Programming of Parameters was Cancelled by the Operator.", kProgrammedMayBeLostOffer, kComplete},
                    true},
+        EndingCase{"CloseBoxInCopyAllParameters",
+                   Ending::CloseBoxInCopyAllParameters,
+                   {MsgResult::OK, MsgResult::Yes},
+                   {"Programming of Parameters was Cancelled by the Operator.", kProgrammedMayBeLostOffer, kComplete},
+                   true},
         EndingCase{"CancelJustAfterTheSecondFactoryDefaultsCommand",
                    Ending::CancelAfterTheSecondDefaultsAck,
                    {MsgResult::OK, MsgResult::Yes},
@@ -1274,6 +1551,25 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    true},
+        EndingCase{"CloseAfterABootCodeRunDespiteItsCrc",
+                   Ending::CloseAfterTheBootCodeLoadedDespiteItsCrc,
+                   {MsgResult::No, MsgResult::Cancel, MsgResult::Yes},
+                   {"(Bank 3: CRC = ",
+                    kRetryQuestion,
+                    "The Boot Code was Programmed, but the Flash may NOT hold the Data Sent!\r\n(Bank 3: CRC = ",
+                    "The Parameters were Programmed back into the Modem.\r\n"
+                    "The Boot Code was Programmed, but the Flash may NOT hold the Data Sent!\r\n(Bank 3: CRC = "},
+                   false,
+                   true,
+                   true},
+        EndingCase{"OtherUnitFoundByTheRestoreIsToldWhatTheFlashHolds",
+                   Ending::OtherUnitAtTheRestore,
+                   {MsgResult::OK, MsgResult::No},
+                   {"is not the Modem the Parameters were read from",
+                    "The Flash was Programmed.\r\nThe Programmable Parameters may be lost in the Modem.\r\n"
+                    "Do you want to save the Parameters for a later attempt?"},
+                   true,
+                   false},
         EndingCase{"RefusedValueThatReadsBackRightEndsVerified",
                    Ending::RefusedValueReadsBackRight,
                    {MsgResult::OK},

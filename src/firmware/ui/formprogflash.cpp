@@ -321,13 +321,18 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
     if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing))
         return true;
     if (unloadMode == UnloadMode::MdiForm)
-        afterJob_ = [] { MainWindowSeam::Current().CloseMainWindow(); };
+        quitAfterJob_ = true;
     if (erasing)
         PutOffClose("Closing when the Parameters are Erased.");
     else
         CloseDuringJob(unloadMode);
-    if (!loaded)
-        DropRequest(); // the job has ended here: the caller carries on at once
+    if (!loaded) {
+        // The job has ended here: the caller carries on at once. Leaving the program asked
+        // for earlier still follows.
+        if (unloadMode == UnloadMode::MdiForm)
+            quitAfterJob_ = false;
+        DropRequest();
+    }
     return false;
 }
 
@@ -383,12 +388,17 @@ bool formProgFlash::Form_Unload()
         link.RestoreTcpUseIpPort();
     }
     closeNotice_.clear();
-    if (afterJob_) {
+    if (afterJob_ || quitAfterJob_) {
         // What the operator asked meanwhile, once this unload has finished (unless the one
-        // who asked has carried it out already, or the window was shown again).
+        // who asked has carried it out already, or the window was shown again). Leaving the
+        // program comes before any command asked for since.
         QTimer::singleShot(0, this, [this] {
-            if (!loaded && afterJob_)
+            if (std::exchange(quitAfterJob_, false)) {
+                afterJob_ = {};
+                MainWindowSeam::Current().CloseMainWindow();
+            } else if (!loaded && afterJob_) {
                 std::exchange(afterJob_, {})();
+            }
         });
     }
     return true;
@@ -460,6 +470,10 @@ void formProgFlash::buttonCancel_Click()
     const bool honoured = state <= static_cast<std::int32_t>(FlashJobState::Formatting) ||
                           vars_.jobState == FlashJobState::ErasePending ||
                           vars_.jobState == FlashJobState::AwaitEraseReply;
+    if (vars_.jobState == FlashJobState::AwaitUnitBack) {
+        EndUnitWait();
+        return;
+    }
     if (!honoured) {
         // A parameter job runs in its own window: the Cancel waits for its end, and then ends
         // the job as a close does.
@@ -579,6 +593,12 @@ void formProgFlash::timerResponse_Timer()
     case FlashJobState::ErasePending:
         SendErase();
         break;
+    case FlashJobState::AwaitUnitBack:
+        if (UnitOnCable())
+            UnitBack();
+        else
+            StartResponseTimer();
+        break;
     case FlashJobState::AwaitEraseReply:
         if (v.retryCount < BootloaderCommandSet::MaxResends) {
             // The resends are counted across SendErase, which starts its own count at 0.
@@ -656,13 +676,20 @@ void formProgFlash::RxDsrChange(bool& dsrFlag)
         vars_.retryCount = 0;
         StartResponseTimer();
         vars_.jobState = FlashJobState::BootRequest;
+    } else if (vars_.jobState == FlashJobState::AwaitUnitBack && dsrFlag) {
+        // The link takes the new level once its windows have heard it: the flag is the news.
+        UnitBack();
     }
 }
 
-void formProgFlash::LinkDeviceChanged(bool /*present*/)
+void formProgFlash::LinkDeviceChanged(bool present)
 {
-    if (loaded && TalksToBootloader())
+    if (!loaded)
+        return;
+    if (TalksToBootloader())
         vars_.unitDeviceChanges = ComGen::PrimaryComm().DeviceChangeCount();
+    else if (vars_.jobState == FlashJobState::AwaitUnitBack && present && UnitOnCable())
+        UnitBack();
 }
 
 void formProgFlash::RxQspData(std::int16_t rxQspIndex)

@@ -179,11 +179,13 @@ public:
 
     // Link callbacks (the others keep their empty defaults).
     void RxRawData(std::string& rxStr) override;
+    // The power prompts, and a unit back on the cable while the restore waits for it.
     void RxDsrChange(bool& dsrFlag) override;
     // The unit on the cable may be another one. During the job's own power cycle and while
     // the bootloader runs the device may go and come back with the modem's power: that is
     // the same unit. At any other time the set read from the unit is no longer known to be
-    // the unit's there, and the restore refuses it.
+    // the unit's there, and the restore refuses it (unless the set names its unit by serial
+    // number, which the restore checks itself once a device came back during its wait).
     void LinkDeviceChanged(bool present) override;
     void RxQspData(std::int16_t rxQspIndex) override;
     // The whole run is the job, from the first read through the bootloader, the restart and
@@ -203,11 +205,15 @@ public:
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
     bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
 
-    // What the operator asked while a job runs (another firmware command, leaving the
-    // program), to be carried out once the window has unloaded; the window's close that
-    // follows may be put off until the job's step under way has ended. An answer that keeps
-    // the job going (a retry, loading on) drops it; a new load forgets it.
+    // Another firmware command asked for while a job runs, to be carried out once the window
+    // has unloaded; the window's close that follows may be put off until the job's step under
+    // way has ended. An answer that keeps the job going (a retry, loading on) drops it; a new
+    // load forgets it.
     void RequestAfterJob(std::function<void()> request) { afterJob_ = std::move(request); }
+    // Leaving the program, asked for while a job runs and put off until it has ended: kept
+    // through later closes and commands until it is carried out, or until the operator takes
+    // the retry offered by a close (the job goes on instead of ending).
+    bool QuitPending() const { return quitAfterJob_; }
 
 private:
     // Job steps.
@@ -248,8 +254,9 @@ private:
     // Ends the run without the restore of the kept set (it belongs to another unit than the
     // one on the cable): its save is offered, then the window unloads.
     void EndWithoutRestore();
-    // Ends the run: the kept set's save is offered, then the window unloads.
-    void EndWithSaveOffer();
+    // Ends the run: the kept set's save is offered (after lead, where given), then the window
+    // unloads.
+    void EndWithSaveOffer(const std::string& lead = {});
     // What the flash holds now, in the words of the final messages.
     std::string FlashOutcome() const;
     void AskRetry(bool parmsMayBeLost);
@@ -263,11 +270,18 @@ private:
     // programmed.
     bool OfferRestore(const char* situation = AtFactoryValuesLine, bool sayOutcome = true);
     void RestoreRefused(const std::string& report);
+    // The restore stopped because its unit went away: the wait for it, and the restore offered
+    // again once it is back.
+    void AwaitUnitBack();
+    bool UnitOnCable() const;
+    void UnitBack();
+    void EndUnitWait();
     void CloseDuringJob(UnloadMode unloadMode);
     bool ParmJobUnderWay() const;
     bool RunsParameterWindows() const;
     void ContinueAfterParmJob();
-    void OfferSave();
+    // With a lead, the offer starts with it (what became of the flash).
+    void OfferSave(const std::string& lead = {});
     bool BootloaderMayBeRunning() const;
     bool TalksToBootloader() const;
     void LeaveBootloader();
@@ -301,6 +315,7 @@ private:
 
     ProgFlashJobVars vars_;
     std::function<void()> afterJob_; // carried out once the window has unloaded
+    bool quitAfterJob_ = false;      // the program closes once the window has unloaded
     // The stop question while it is open: the job's end closes it unanswered.
     Platform::MsgBoxCloser* stopQuestion_ = nullptr;
     std::string programCaption_;     // labelProgram's text without the close notice

@@ -41,8 +41,11 @@ void formProgFlash::ReadCurrentParms(std::int32_t parmMode)
 void formProgFlash::RunParmJob(std::int32_t parmMode)
 {
     const std::int32_t zovaShortID = UserParms.Dev0.OriginAddress;
-    // The restore writes the set read before programming: only into the unit it came from.
-    const std::uint32_t expectedSerial = parmMode == JobRestoreParms ? vars_.savedParms.Identity.serialNumber : 0;
+    // A set this job read from the unit is written back only into that unit; the operator's
+    // own set (after a failed read) is written into whichever unit is there, whatever serial
+    // number a data file or an earlier read left in it.
+    const bool backToItsUnit = parmMode == JobRestoreParms && vars_.savedFromUnit;
+    const std::uint32_t expectedSerial = backToItsUnit ? vars_.savedParms.Identity.serialNumber : 0;
     const auto done = [this](bool& programCompleted) { ProgrammingComplete(programCompleted); };
     if (!MainWindowSeam::Current().RunParmJob(*this, parmMode, zovaShortID, MainWindowSeam::Start::AfterEvent, done,
                                               expectedSerial))
@@ -89,9 +92,9 @@ bool formProgFlash::RestoreRefusedForOtherUnit()
     return true;
 }
 
-void formProgFlash::EndWithSaveOffer()
+void formProgFlash::EndWithSaveOffer(const std::string& lead)
 {
-    OfferSave();
+    OfferSave(lead);
     StopRun();
     Unload();
 }
@@ -101,7 +104,8 @@ void formProgFlash::EndWithoutRestore()
     timerResponse->stop();
     SetBusyPointer(false);
     vars_.restoreParms = false;
-    EndWithSaveOffer();
+    // The job's last word says what became of the flash, as every other ending does.
+    EndWithSaveOffer(FlashOutcome());
 }
 
 void formProgFlash::StartParmRestore()
@@ -196,6 +200,7 @@ void formProgFlash::FirstReadDone(bool parmsWereFound, bool typeMismatch)
                 v.restoreParms = true;
                 TransferParms = UserParms;
                 v.savedParms = UserParms;
+                v.savedFromUnit = false;
                 v.modemModel = v.savedParms.Identity.modelCode;
             }
         } else {
@@ -307,6 +312,10 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
         } else if (ParmWindows::ParmJobFoundOtherUnit()) {
             // Another unit on the cable (the job said which): the kept set is not its own.
             EndWithoutRestore();
+        } else if (ParmWindows::ParmJobLostUnit()) {
+            // The unit went away under the restore (the job said so): no failure of the
+            // modem's, and nothing to program again in the flash.
+            AwaitUnitBack();
         } else {
             HandleFailure("Modem not responding to Programming of Parameters!", true);
         }
@@ -374,6 +383,9 @@ std::string formProgFlash::FlashOutcome() const
         return "The Flash may NOT hold the Data Sent!\r\n(" + v.flashMismatch + ")";
     if (v.flashProgrammed)
         return "The Flash was Programmed.";
+    if (v.bootCodeProgrammed && !v.flashMismatch.empty())
+        return "The Boot Code was Programmed, but the Flash may NOT hold the Data Sent!\r\n(" + v.flashMismatch +
+               ")\r\nThe Firmware was NOT Programmed.";
     if (v.bootCodeProgrammed)
         return "The Boot Code was Programmed.\r\nThe Firmware was NOT Programmed.";
     return "The Flash was NOT Programmed.";
@@ -484,7 +496,8 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     closeNotice_.clear();
     // Closed once the flash holds the new images: there is nothing to program again, and the
     // job ends with the restore.
-    const bool flashDone = v.closeAsked && v.flashProgrammed;
+    const bool closing = v.closeAsked;
+    const bool flashDone = closing && v.flashProgrammed;
     v.closeAsked = false;
     if (flashDone) {
         if (!OfferRestore(v.defaultsUnanswered ? MayBeLostLine : AtFactoryValuesLine)) {
@@ -501,6 +514,10 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     if (v.failureCount < RecommendRetryBelow)
         question += " (Recommended)?";
     if (Platform::MsgBox(question, Platform::MsgButtons::OKCancel) == Platform::MsgResult::OK) {
+        // Asked because the operator closed: the job goes on instead, and a quit put off
+        // until its end is given up with it.
+        if (closing)
+            quitAfterJob_ = false;
         StartRetry();
         return;
     }
@@ -562,6 +579,66 @@ bool formProgFlash::OfferRestore(const char* situation, bool sayOutcome)
     return true;
 }
 
+// The restore stopped because its unit went away (a cable pulled, the device lost): the kept
+// set waits for the unit to come back (DSR up again on an open port), and the restore is
+// offered again then. The flash is not programmed again for it. A close asked for during the
+// restore ends the job here, with the save offered.
+void formProgFlash::AwaitUnitBack()
+{
+    auto& v = vars_;
+    timerResponse->stop();
+    timerResponse->setInterval(v.responseInterval);
+    SetBusyPointer(false);
+    if (std::exchange(v.closePending, false)) {
+        closeNotice_.clear();
+        v.closeAsked = false;
+        StopRun();
+        EndWithSaveOffer(FlashOutcome());
+        return;
+    }
+    v.jobState = FlashJobState::AwaitUnitBack;
+    SetProgramCaption("The Modem was Disconnected while its Parameters were Programmed.\r\n"
+                      "Reconnect the Modem to Program its Parameters again...");
+    // DSR rising tells; each tick looks again as well (a lost device is opened afresh, and
+    // the unit may have come back while the job's own box was open). The line may not be
+    // asked at once: this may run within the link's report of the fall.
+    classComm& link = ComGen::PrimaryComm();
+    if (link.GetCommPortOpen())
+        link.RegisterForDsrChange(this, false);
+    StartResponseTimer();
+}
+
+bool formProgFlash::UnitOnCable() const
+{
+    return ComGen::PrimaryComm().GetDSR();
+}
+
+void formProgFlash::UnitBack()
+{
+    auto& v = vars_;
+    timerResponse->stop();
+    classComm& link = ComGen::PrimaryComm();
+    link.DeRegisterForDsrChange(this);
+    // A set that names its unit by serial number is refused by the restore itself when
+    // another unit came back; without one, a unit behind a device that came back may be
+    // another, and the restore refuses the set.
+    if (v.savedFromUnit && v.savedParms.Identity.serialNumber != 0)
+        v.unitDeviceChanges = link.DeviceChangeCount();
+    // Nothing of the job acts while the operator is asked.
+    StopRun();
+    if (!OfferRestore(MayBeLostLine))
+        EndWithSaveOffer();
+}
+
+// The operator gave up the wait for the unit (Cancel or a close): the save of the kept set is
+// offered and the job ends.
+void formProgFlash::EndUnitWait()
+{
+    timerResponse->stop();
+    StopRun();
+    EndWithSaveOffer(FlashOutcome());
+}
+
 // A restore whose modem refused values: they are listed with the read-back's differences
 // (before / now), after what became of the flash; the restore is offered again while other
 // values differ too (the operator may have changed the modem), else only the save of the kept
@@ -613,6 +690,10 @@ bool formProgFlash::RunsParameterWindows() const
 void formProgFlash::CloseDuringJob(UnloadMode unloadMode)
 {
     auto& v = vars_;
+    if (v.jobState == FlashJobState::AwaitUnitBack) {
+        EndUnitWait();
+        return;
+    }
     if (v.jobState == FlashJobState::WritingSectors) {
         // The job goes on under the question; its end (or a later box of the job) closes it
         // unanswered.
@@ -674,12 +755,13 @@ void formProgFlash::ContinueAfterParmJob()
         Form_Activate();
 }
 
-void formProgFlash::OfferSave()
+void formProgFlash::OfferSave(const std::string& lead)
 {
     auto& v = vars_;
     v.parmsAtRisk = false;
-    const auto save = Platform::MsgBox("The Programmable Parameters may be lost in the Modem.\r\n"
-                                       "Do you want to save the Parameters for a later attempt?",
+    const auto save = Platform::MsgBox((lead.empty() ? lead : lead + "\r\n") +
+                                           "The Programmable Parameters may be lost in the Modem.\r\n"
+                                           "Do you want to save the Parameters for a later attempt?",
                                        Platform::MsgButtons::YesNo);
     if (save == Platform::MsgResult::Yes) {
         UserParms = v.savedParms;

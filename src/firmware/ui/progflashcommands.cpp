@@ -46,10 +46,13 @@ void Run(ProgFlashCommand command)
     // the failure dialogue; a retry there keeps that job running instead of this command. A
     // job that goes on to its end meanwhile (the restore, the verify, the erase) runs this
     // command once it has ended.
+    // Leaving the program, asked for earlier and put off until the job's end, comes first:
+    // the command is not run then.
     if (window.loaded) {
-        window.RequestAfterJob([command] { Run(command); });
+        if (!window.QuitPending())
+            window.RequestAfterJob([command] { Run(command); });
         window.Unload(ToolWindow::UnloadMode::ControlMenu);
-        if (window.loaded)
+        if (window.loaded || window.QuitPending())
             return;
         window.RequestAfterJob({}); // ended at once: the command runs now
     }

@@ -243,6 +243,7 @@ void formParmsRdWr::Form_Load()
     refusedReport.clear();
     cancelled = false;
     foundOtherUnit = false;
+    unitLost = false;
     jobUnit.reset();
     read.Reset();
     rule.cmdStep = StateIdle;
@@ -1037,18 +1038,30 @@ bool formParmsRdWr::CloseWaitsForWrite() const
 
 bool formParmsRdWr::Form_QueryUnload(UnloadMode unloadMode)
 {
-    return unloadMode != UnloadMode::ControlMenu || !CloseWaitsForWrite();
+    if (unloadMode != UnloadMode::ControlMenu)
+        return true;
+    if (CloseWaitsForWrite())
+        return false;
+    // The operator's close ends the job as the operator's Cancel does, and its window is told
+    // so alike.
+    StopForCancel();
+    return true;
 }
 
 void formParmsRdWr::buttonCancel_Click()
 {
     if (CloseWaitsForWrite())
         return;
+    StopForCancel();
+    Unload();
+}
+
+void formParmsRdWr::StopForCancel()
+{
     cancelled = true;
     rule.RestoreQspBaudRate();
     timerResponse->stop();
     timerAutoStart->stop();
-    Unload();
 }
 
 // ---- Replies and time-outs ---------------------------------------------------------------------
@@ -1212,6 +1225,7 @@ void formParmsRdWr::ResetUnitIfStillThere()
 
 void formParmsRdWr::StopForLostUnit(const std::string& text)
 {
+    unitLost = !foundOtherUnit;
     rule.StopTimer();
     rule.cmdStep = StateIdle;
     jobUnit.reset();

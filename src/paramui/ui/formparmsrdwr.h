@@ -140,6 +140,9 @@ public:
     // The job found another unit than expectedSerial names and wrote nothing (the operator
     // was told); cleared at load.
     bool foundOtherUnit = false;
+    // The job stopped because its unit went away (DSR fell, the device was lost, another port
+    // opened) before it had ended; cleared at load.
+    bool unitLost = false;
 
     std::int32_t state() const { return rule.cmdStep; }
     std::string idleCaption;
@@ -162,7 +165,7 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     // The close box while the production tune settings job (F10) writes: refused, the job's
-    // end closes the dialog (CloseWaitsForWrite).
+    // end closes the dialog (CloseWaitsForWrite). At any other time it ends the job as Cancel.
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
 
@@ -212,6 +215,8 @@ private:
     // waits for the job's end, which closes the dialog, so that the unit is never left with
     // part of its new settings unsaved.
     bool CloseWaitsForWrite() const;
+    // The operator ended the job (Cancel, Escape or the close box): nothing more is sent.
+    void StopForCancel();
     void SetProgress(int percent);
     void CountStep();
     void InvalidMode();

@@ -70,6 +70,11 @@ bool ParmJobFoundOtherUnit()
     return GlobalWindow<formParmsRdWr>().foundOtherUnit;
 }
 
+bool ParmJobLostUnit()
+{
+    return GlobalWindow<formParmsRdWr>().unitLost;
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

@@ -40,6 +40,9 @@ std::string RestoreRefusals();
 bool ParmJobCancelled();
 // Whether it found another unit than the one it was to write back to, and wrote nothing.
 bool ParmJobFoundOtherUnit();
+// Whether it stopped because its unit went away (DSR fell, the device was lost, another port
+// opened) before its end.
+bool ParmJobLostUnit();
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).
