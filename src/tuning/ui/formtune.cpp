@@ -319,10 +319,7 @@ void formTune::Form_Load()
     optionSa7026Synth->setEnabled(true);
     optionSa7026Synth->setVisible(true);
     pendingReset = false;
-    pendingTuneDeck = false;
-    pendingDeck = false;
-    pendingTxOn = false;
-    pendingTxOff = false;
+    ClearDeckRequests();
     closeAfterReset = false;
     parmsTaken = false;
     unitCheckOwed = false;
