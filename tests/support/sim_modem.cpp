@@ -287,6 +287,27 @@ bool SimModem::ParameterReply(const std::string& text, std::string& reply)
         shortId_ = factory_->shortId;
         bannerChanged_ = true;
     }
+    // "DECK00NOVSET <2 hex digits>:<hex>": the line of the deck reply with that number.
+    if (StartsWith(text, "DECK00NOVSET ") && text.size() > 16 && IsHexDigit(text[13]) &&
+        IsHexDigit(text[14]) && text[15] == ':') {
+        const auto deck = replies_.find("DECK00NOVPARD");
+        if (deck != replies_.end()) {
+            char head[8];
+            std::snprintf(head, sizeof head, "%03d:", std::stoi(text.substr(13, 2), nullptr, 16));
+            std::string& lines = deck->second;
+            const std::string bytes = text.substr(16);
+            // After the header line; a block shorter than the line keeps the line's rest.
+            for (std::size_t at = lines.find_first_not_of("\r\n", lines.find_first_of("\r\n"));
+                 at < lines.size();) {
+                const std::size_t end = std::min(lines.find_first_of("\r\n", at), lines.size());
+                if (lines.compare(at, 4, head) == 0) {
+                    lines.replace(at + 4, std::min(bytes.size(), end - at - 4), bytes);
+                    break;
+                }
+                at = lines.find_first_not_of("\r\n", end);
+            }
+        }
+    }
     if (StartsWith(text, "DECK00NOVSET ") || text == "NOVSAVE" || text == "DEV01NOVSAVE" ||
         text == "DEV02NOVSAVE" || text == "DECK00NOVSAVE" || text == "DECK00NOVTABLESAVE" ||
         text == "FACTORYDEFAULTS") {

@@ -96,7 +96,10 @@ public:
     //  - "DECK00NOVTABLEGET <offset>" answers with that block of the deck table once a table
     //    is set; "DECK00NOVTABLESET <offset><hex>" stores the block, ":Ok";
     //  - "CWID <n>,"<text>"" keeps the new identifier and echoes it as the "CWID" reply does;
-    //  - "DECK00NOVSET ..." blocks and the saves ("NOVSAVE", "DEV01NOVSAVE", "DEV02NOVSAVE",
+    //  - "DECK00NOVSET <2 hex digits>:<hex>" stores the block as the line of that number
+    //    (the radio section 00, channel n at n) of the "DECK00NOVPARD" reply set, so that the
+    //    deck read gives what was written;
+    //  - the saves ("NOVSAVE", "DEV01NOVSAVE", "DEV02NOVSAVE",
     //    "DECK00NOVSAVE", "DECK00NOVTABLESAVE") and "FACTORYDEFAULTS" answer ":Ok".
     void SetDeviceList(int device, const std::vector<std::pair<int, int>>& pairs)
     {

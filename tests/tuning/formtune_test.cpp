@@ -12,6 +12,7 @@
 #include "tuning/tunecalc.h"
 #include "tuning/ui/formtune.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -605,28 +606,101 @@ TEST_F(Tune, DacValuesMarkTheirTestsDone)
     }
 }
 
-// DSR drops during a run and comes back on another unit: the wizard forgot what it took from
-// the first, so its save writes nothing into the second, whose values stay its own.
-TEST_F(Tune, DsrDropForgetsTheUnitSoItsSaveWritesNothingIntoTheNext)
+// The unit goes away while the transmitter is turned off for the save (DSR falls, or the
+// serial device is lost): the wizard rests, and once the unit is back (after the wait that
+// follows DSR, or after the device's unit was read again and found the same) it turns the
+// transmitter off again and asks for the save, which goes to the parameter job.
+enum class Away { Dsr, Device };
+
+class TuneAwayDuringSave : public Tune, public ::testing::WithParamInterface<Away> {};
+
+TEST_P(TuneAwayDuringSave, TheSaveFollowsWhenTheUnitIsBack)
 {
+    const Away away = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartRun({TestRxGain, TestRssiCalVerify}));
     Reactivate();
-    bool dsr = false;
-    w().RxDsrChange(dsr);
-    ModemParmImage other = unit;
-    other.Dev0.TxTimeout = 45;
-    LoadSim(other);
-    dsr = true;
-    w().RxDsrChange(dsr);
-    for (int tick = 0; tick < 10 && w().tuneState == formTune::TuneDsrHigh; ++tick)
-        w().timerResponse_Timer();
-    ASSERT_EQ(w().tuneState, formTune::TuneIdle);
+    w().buttonOK_Click(); // the receiver introduction: to Rx Gain
+    ASSERT_TRUE(WaitIdle());
+    int key = KeyCodes::KeyPageDown;
+    w().Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitIdle());
+    const std::int16_t tuned = w().tuneChannel.GainAdj;
 
+    sim.SetSilent(true); // the "TXOFF" before the save goes unanswered
+    const std::size_t before = sim.Commands().size();
+    w().buttonOK_Click();
+    ASSERT_EQ(w().tuneState, formTune::TuneLeaveTx);
+    ASSERT_TRUE(WaitCommands(before + 1));
+    ASSERT_EQ(sim.Commands().back(), "TXOFF");
+    sim.SetSilent(false);
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+
+    if (away == Away::Dsr) {
+        bool dsr = false;
+        w().RxDsrChange(dsr);
+        EXPECT_EQ(w().tuneState, formTune::TuneDsrLow);
+        // Resting: an activation sends nothing to a unit that is not there.
+        const std::size_t resting = sim.Commands().size();
+        w().Form_Activate();
+        QApplication::processEvents();
+        EXPECT_EQ(sim.Commands().size(), resting);
+        EXPECT_EQ(w().tuneState, formTune::TuneDsrLow);
+        dsr = true;
+        w().RxDsrChange(dsr);
+        EXPECT_EQ(w().LinkJob(), ""); // the wait for the unit is no job
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh;
+             ++tick)
+            w().timerResponse_Timer();
+    } else {
+        w().LinkDeviceChanged(false);
+        EXPECT_EQ(w().tuneState, formTune::TuneDsrLow);
+        EXPECT_TRUE(w().parmsTaken); // kept until the unit there is read
+        w().LinkDeviceChanged(true);
+        ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+        ASSERT_TRUE(RunParameterRead());
+    }
+
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneProgrammingTuned; }));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    EXPECT_EQ(boxes.CountBoxesContaining("Tuning Complete!  Do you want to Save the Parameters?"), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    ASSERT_TRUE(GlobalWindow<formParmsRdWr>().loaded);
+    EXPECT_EQ(GlobalWindow<formParmsRdWr>().expectedSerial, w().modemParms.Identity.serialNumber);
+    for (const ChannelFreqEntry& channel : TransferParms.Freq)
+        EXPECT_EQ(channel.GainAdj, tuned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, TuneAwayDuringSave, ::testing::Values(Away::Dsr, Away::Device),
+                         [](const ::testing::TestParamInfo<Away>& info) {
+                             return std::string(info.param == Away::Dsr ? "Dsr" : "Device");
+                         });
+
+// Units without a serial number cannot be told apart: the unit read after a device change is
+// not taken for the one tuned, and the wizard says why, naming both.
+TEST_F(Tune, AnUnserialledUnitBackOnTheDeviceIsNotTakenForTheOneTuned)
+{
+    sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX P \"Lab unit 3\"");
+    ASSERT_NO_FATAL_FAILURE(StartRun({TestRxGain}));
+    ASSERT_EQ(w().modemParms.Identity.serialNumber, 0u);
+    Reactivate();
+    w().LinkDeviceChanged(false);
+    w().LinkDeviceChanged(true);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text,
+              "The Modem on the cable (Serial Number P - 0) cannot be told from the Modem the Parameters were "
+              "read from (Serial Number P - 0): a Modem without a Serial Number may be another!\r\n"
+              "Its Tuning was not kept: press Start to tune this Modem.");
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    EXPECT_FALSE(w().parmsTaken);
+    EXPECT_EQ(w().currentStep, TuneStepStart);
+    EXPECT_EQ(w().tuneState, formTune::TuneIdle);
+    // Nothing of the run reaches the unit now: no deck, no save.
     const std::size_t from = sim.Commands().size();
+    w().buttonOK_Click(); // step 0: a new run (Start) reads the unit first
+    EXPECT_EQ(w().tuneState, formTune::TuneReadingParms);
     w().FinishTuning();
-    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
-    EXPECT_EQ(StoredValue(0, 31), 45);
     for (const std::string& command : CommandsFrom(from))
         EXPECT_EQ(command.find("SET"), std::string::npos) << command;
 }

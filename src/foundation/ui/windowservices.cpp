@@ -271,6 +271,15 @@ std::string SerialNumberText(const ModemIdentity& identity)
            + Convert::CStr(static_cast<std::int64_t>(identity.serialNumber));
 }
 
+std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial)
+{
+    ModemIdentity expected;
+    expected.serialNumber = expectedSerial;
+    return "The Modem on the cable (Serial Number " + SerialNumberText(found) +
+           ") is not the Modem the Parameters were read from (Serial Number " +
+           SerialNumberText(expected) + ")!";
+}
+
 std::string TableInfoText(const CalibrationTables& tables, bool showTables)
 {
     if (!showTables || !ProductionMode)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,10 @@ void ShowModemIdentity(const ModemIdentity& identity, const CalibrationTables& t
 // The texts ShowModemIdentity writes (the table line break is "\n").
 std::string ModemVersionText(const ModemIdentity& identity);
 std::string SerialNumberText(const ModemIdentity& identity);
+// The refusal of a unit found on the cable that is not the one a set was read from, naming
+// both: "The Modem on the cable (Serial Number <found>) is not the Modem the Parameters were
+// read from (Serial Number <expected>)!"
+std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial);
 std::string TableInfoText(const CalibrationTables& tables, bool showTables);
 
 // Places child over parent. A window hosted in the MDI area (a tool window or its

@@ -1254,11 +1254,8 @@ bool formParmsRdWr::ReadBannerTaken()
     if (!JobWrites(parmMode) || expectedSerial == 0 || found == 0 || found == expectedSerial)
         return true;
     foundOtherUnit = true;
-    ModemIdentity expected;
-    expected.serialNumber = expectedSerial;
-    StopForLostUnit("The Modem on the cable (Serial Number " + General::SerialNumberText(jobParms.Identity) +
-                    ") is not the Modem the Parameters were read from (Serial Number " +
-                    General::SerialNumberText(expected) + ")!\r\nNothing was Programmed.");
+    StopForLostUnit(General::OtherUnitText(jobParms.Identity, expectedSerial) +
+                    "\r\nNothing was Programmed.");
     return false;
 }
 

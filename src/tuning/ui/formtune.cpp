@@ -319,11 +319,11 @@ void formTune::Form_Load()
     optionSa7026Synth->setEnabled(true);
     optionSa7026Synth->setVisible(true);
     pendingReset = false;
-    pendingTuneDeck = false;
-    pendingDeck = false;
-    pendingTxOn = false;
-    pendingTxOff = false;
+    ClearDeckRequests();
     closeAfterReset = false;
+    parmsTaken = false;
+    unitCheckOwed = false;
+    saveOwed = false;
     for (int test = 0; test < TuneTestCount; ++test)
         checkTests[static_cast<std::size_t>(test)]->setChecked(testChecked[static_cast<std::size_t>(test)] != 0);
     EnableStepButtons();
@@ -396,9 +396,22 @@ void formTune::Form_Activate()
     case TuneProgrammingDefaults:
     case TuneReadingParms:
     case TuneProgrammingTuned:
+    case TuneCheckingUnit:
         return; // a read or a parameter job runs: its call back carries the run on
+    case TuneLeaveTx:
+        return; // the transmitter goes off for the save: a new deck set-up would drop the save
+    case TuneDsrLow:
+        // The run rests while its unit is away; only a unit to be read again after a device
+        // change is looked for now (the device may be back without a line event).
+        if (!unitCheckOwed || !CommandRetryRule::Link().GetDSR())
+            return;
+        break;
     default:
         break;
+    }
+    if (UnitCheckOwed()) {
+        CheckUnitOrRest();
+        return;
     }
     // Test mode and the deck need the modem's parameters of this run.
     if (currentStep != TuneStepStart && parmsTaken)

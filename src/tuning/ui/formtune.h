@@ -71,6 +71,9 @@ public:
         TuneResetSent = 28,
         TuneResetRestart = 29,
         TuneResetEnq = 30,
+        // The unit on the cable is read again after the link's device changed: the run goes
+        // on when it is the unit the run's set was read from.
+        TuneCheckingUnit = 31,
     };
 
     formTune();
@@ -155,6 +158,12 @@ public:
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool closeAfterReset = false;
+    // The link's device changed since the run's set was read: the unit there is read again
+    // before anything more is sent to it or saved into it.
+    bool unitCheckOwed = false;
+    // The unit went away while the transmitter was being turned off for the save: the save
+    // follows once the unit is back.
+    bool saveOwed = false;
 
     // ---- Settings --------------------------------------------------------------------------
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
@@ -185,6 +194,9 @@ public:
     // ---- Link and service call-backs -----------------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
+    // The device behind the link went away (the run rests) or is there again, maybe on
+    // another unit: the wizard keeps its set and reads the unit there before it goes on.
+    void LinkDeviceChanged(bool present) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
@@ -227,6 +239,23 @@ private:
     void SendStateCommand(std::int32_t state);
     void SendTestPair();
     void ResetExchangeEnded();
+    // A parameter job or read of the wizard's runs: its call back carries the run on.
+    bool ServiceRuns() const;
+    // Whether the unit on the cable must be read again before the run goes on (the link's
+    // device changed since the set was read, or an earlier check is still owed).
+    bool UnitCheckOwed();
+    // Reads the unit on the cable again when the wizard is in front and DSR is up; otherwise
+    // rests until its next activation or the unit's return.
+    void CheckUnitOrRest();
+    void ReadUnitAgain();
+    // The unit read again: the run goes on with it when it is the same one, else the set is
+    // forgotten and the operator told which unit was found.
+    void UnitChecked(bool parmsWereFound);
+    // The unit is back after DSR returned: the run goes on (or the check of the unit first).
+    void ResumeRun();
+    // The transmitter off, then the results are saved (state 25).
+    void LeaveTestsForResults();
+    void ClearDeckRequests();
     void ReadingReply(const QspRxEntry& entry);
     void CalibrationReply(const QspRxEntry& entry);
     void LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRange, std::int32_t chanBW);

@@ -70,6 +70,13 @@ void formTune::BuildTuneChannel()
 
 bool formTune::SendPermitted(bool& pendingFlag)
 {
+    if (UnitCheckOwed()) {
+        // Nothing for a unit that may be another: it is read first, and the run then sets
+        // up the deck for the step shown.
+        if (tuneState == TuneIdle)
+            CheckUnitOrRest();
+        return false;
+    }
     if (!parmsTaken)
         return false; // no deck settings without the modem's parameters
     if (tuneState != TuneIdle) {
@@ -349,11 +356,8 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         }
         break;
     case TuneDsrHigh:
-        if (entry.func == QspFuncRestart) {
-            rule.StopTimer();
-            SetIdle();
-            EnableStepButtons();
-        }
+        if (entry.func == QspFuncRestart)
+            ResumeRun();
         break;
     case TuneResetSent:
         if (LinkOnZovaPort()) {
@@ -554,10 +558,7 @@ void formTune::ResponseTimeout()
         });
         break;
     case TuneDsrHigh:
-        WaitTicks(DsrHighTicks, [this] {
-            SetIdle();
-            EnableStepButtons();
-        });
+        WaitTicks(DsrHighTicks, [this] { ResumeRun(); });
         break;
     case TuneResetSent:
         if (LinkOnZovaPort()) {
@@ -580,7 +581,15 @@ void formTune::ResponseTimeout()
 
 void formTune::DiagnosticsTick()
 {
-    if (!diagPolling || tuneState != TuneIdle)
+    if (tuneState != TuneIdle)
+        return;
+    // A device change heard only now (the wizard's own box or a service had the link's
+    // word held): the unit is read before it is asked anything more.
+    if (UnitCheckOwed()) {
+        CheckUnitOrRest();
+        return;
+    }
+    if (!diagPolling)
         return;
     std::string command;
     std::int32_t state = TuneReadDiag;
@@ -620,18 +629,111 @@ void formTune::DiagnosticsTick()
     replyText.clear();
 }
 
+// ---- The unit on the line ------------------------------------------------------------------
+
+bool formTune::ServiceRuns() const
+{
+    return tuneState == TuneProgrammingDefaults || tuneState == TuneReadingParms ||
+           tuneState == TuneProgrammingTuned || tuneState == TuneCheckingUnit;
+}
+
+// The run rests while DSR is low and goes on when it returns, with the set it holds: a cable
+// reseated or the unit's own restart leaves the unit the same (a save into another unit with a
+// serial number is refused by the parameter job, which names both). While a read or a
+// parameter job of the wizard's runs, the line is that service's: it waits for the restart it
+// asked for, or stops, and its call back carries the run on.
 void formTune::RxDsrChange(bool& dsrFlag)
 {
+    if (ServiceRuns())
+        return;
+    if (tuneState == TuneLeaveTx)
+        saveOwed = true;
     retryCount = 0;
     if (dsrFlag) {
         tuneState = TuneDsrHigh;
-        rule.StartTimer();
+        // A wait for the unit, not a command: nothing of the wizard's is on its way.
+        rule.StartUnitWait();
     } else {
         tuneState = TuneDsrLow;
         rule.StopTimer();
-        // The cable may come back on another unit: what the run took from this one is not
-        // that unit's (its save would write this unit's identity and tables into it).
-        parmsTaken = false;
     }
     DisableStepButtons();
+}
+
+void formTune::LinkDeviceChanged(bool present)
+{
+    if (!loaded || !(parmsTaken || unitCheckOwed))
+        return; // no set held: the next Start reads whatever unit is there
+    unitCheckOwed = true;
+    if (ServiceRuns())
+        return; // checked once the service's call back has come
+    if (tuneState == TuneLeaveTx)
+        saveOwed = true;
+    retryCount = 0;
+    rule.StopTimer();
+    if (present) {
+        CheckUnitOrRest();
+    } else {
+        tuneState = TuneDsrLow;
+        DisableStepButtons();
+    }
+}
+
+bool formTune::UnitCheckOwed()
+{
+    if (parmsTaken && CommandRetryRule::Link().DeviceChangeCount() != parmsDeviceChanges)
+        unitCheckOwed = true;
+    return unitCheckOwed;
+}
+
+void formTune::CheckUnitOrRest()
+{
+    unitCheckOwed = true;
+    rule.StopTimer();
+    retryCount = 0;
+    if (IsActiveChild() && CommandRetryRule::Link().GetDSR()) {
+        ReadUnitAgain();
+    } else {
+        tuneState = TuneDsrLow;
+        DisableStepButtons();
+    }
+}
+
+void formTune::ReadUnitAgain()
+{
+    CommandWindowFrame::ReadCurrentParms();
+    tuneState = TuneCheckingUnit;
+    DisableStepButtons();
+}
+
+void formTune::ResumeRun()
+{
+    rule.StopTimer();
+    if (UnitCheckOwed()) {
+        CheckUnitOrRest();
+        return;
+    }
+    if (saveOwed) {
+        saveOwed = false;
+        EnableStepButtons();
+        LeaveTestsForResults();
+        return;
+    }
+    SetIdle();
+    EnableStepButtons();
+}
+
+void formTune::LeaveTestsForResults()
+{
+    tuneState = TuneIdle;
+    SendTxOff();
+    tuneState = TuneLeaveTx;
+}
+
+void formTune::ClearDeckRequests()
+{
+    pendingTuneDeck = false;
+    pendingDeck = false;
+    pendingTxOn = false;
+    pendingTxOff = false;
 }

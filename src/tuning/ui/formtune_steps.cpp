@@ -11,6 +11,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
 #include "app/appstate.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
@@ -323,7 +324,10 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
 void formTune::buttonStart_Click()
 {
     testDone.fill(false);
-    parmsTaken = false; // a new run works on the parameters it reads itself
+    // A new run works on the parameters it reads itself.
+    parmsTaken = false;
+    unitCheckOwed = false;
+    saveOwed = false;
     buttonOK->setFocus(Qt::OtherFocusReason);
     readingCount = 4;
     if (!ComGen::JobMayStart(*this))
@@ -413,6 +417,10 @@ void formTune::LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRa
 
 void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
 {
+    if (tuneState == TuneCheckingUnit) {
+        UnitChecked(parmsWereFound);
+        return;
+    }
     if (!parmsWereFound || tuneState != TuneReadingParms) {
         SetIdle();
         return;
@@ -443,6 +451,61 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
     tuneState = TuneParmsTaken;
     if (IsActiveChild())
         Form_Activate();
+}
+
+void formTune::UnitChecked(bool parmsWereFound)
+{
+    if (!parmsWereFound) {
+        // The unit did not answer: the set is kept and the check stays owed; the next step
+        // the operator takes reads the unit again.
+        ClearDeckRequests();
+        SetIdle();
+        EnableStepButtons();
+        return;
+    }
+    const ModemIdentity& found = TransferParms.Identity;
+    const std::uint32_t tuned = modemParms.Identity.serialNumber;
+    unitCheckOwed = false;
+    if (found.serialNumber != 0 && found.serialNumber == tuned) {
+        // The same unit: the run goes on with the set it holds (the read does not replace
+        // what the run has tuned so far).
+        NoteParmsTaken();
+        if (saveOwed) {
+            saveOwed = false;
+            EnableStepButtons();
+            LeaveTestsForResults();
+        } else if (currentStep == TuneStepStart) {
+            SetIdle();
+            EnableStepButtons();
+        } else {
+            tuneState = TuneParmsTaken;
+            if (IsActiveChild())
+                Form_Activate();
+        }
+        return;
+    }
+
+    // Another unit, or one that cannot be told from the unit tuned (no serial number): the
+    // run's set is not this unit's; the run ends and the operator starts one on this unit.
+    parmsTaken = false;
+    saveOwed = false;
+    transmitterKeyed = false; // whatever was keyed is on the unit that went away
+    ClearDeckRequests();
+    currentTest = TestNone;
+    currentStep = TuneStepStart;
+    readingCount = 4;
+    ShowTestStep();
+    SetIdle();
+    EnableStepButtons();
+    std::string text = found.serialNumber != 0 && tuned != 0
+                           ? General::OtherUnitText(found, tuned)
+                           : "The Modem on the cable (Serial Number " + General::SerialNumberText(found) +
+                                 ") cannot be told from the Modem the Parameters were read from "
+                                 "(Serial Number " +
+                                 General::SerialNumberText(modemParms.Identity) +
+                                 "): a Modem without a Serial Number may be another!";
+    Platform::MsgBox(text + "\r\nIts Tuning was not kept: press Start to tune this Modem.",
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
 }
 
 void formTune::UpdateDacValues()
@@ -508,9 +571,7 @@ void formTune::NextTest(std::int32_t from)
 
     if (currentTest >= TestRssiCalVerify && prev < TestRssiCalVerify) {
         // Leaving the transmitter and receiver tests: transmitter off, then the results.
-        tuneState = TuneIdle;
-        SendTxOff();
-        tuneState = TuneLeaveTx;
+        LeaveTestsForResults();
     } else if (ProductionMode && currentTest == TestNone && currentStep == TuneStepStart &&
                prev < TestNone) {
         tuneState = TuneIdle;
@@ -548,7 +609,13 @@ void formTune::PreviousTest(std::int32_t from)
 
 void formTune::FinishTuning()
 {
-    // Never a set that was not read from this modem in this run.
+    // Never a set that was not read from this modem in this run: after a device change the
+    // unit is read again first, and the save follows when it is the same one.
+    if (UnitCheckOwed()) {
+        saveOwed = true;
+        CheckUnitOrRest();
+        return;
+    }
     if (!ParmsTakenOrRefuse())
         return;
     if (!AskYesNo("Tuning Complete!  Do you want to Save the Parameters?"))

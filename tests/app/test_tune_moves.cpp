@@ -1,0 +1,397 @@
+// The tuning wizard, opened from the real main window's Production Test menu, across the moves
+// of its unit: DSR falling and rising on the same unit (a cable reseated, the unit's own
+// restart), the serial device lost and back, and a move to another unit (with DSR on the same
+// adapter, at the same path after a device loss, or by Swap Comm Ports while the wizard waits
+// for its unit). The wizard goes on with the unit it tunes and saves into it what it tuned; it
+// saves nothing into another unit, and names both units when it refuses or forgets.
+#include "main_window_fixture.h"
+#include "unit_on_path.h"
+
+#include "link/swapports.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "params/deckblocks.h"
+#include "platform/profile.h"
+#include "prodtest/ui/formdacvals.h"
+#include "tuning/ui/formtune.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How the unit moves.
+enum class Move {
+    DsrBlip,       // DSR falls and rises; the same unit
+    DeviceBack,    // the serial device goes away and comes back with the same unit
+    DsrToOther,    // DSR falls, the cable goes to unit B on the same adapter, DSR rises
+    DeviceToOther, // the device goes away; unit B comes up at the same path
+    SwapToOther,   // DSR falls and rises, and while the wizard waits the ports are swapped to B
+};
+
+// When it moves.
+enum class Moment {
+    MidRun,      // the receiver gain has been turned; the results are not saved yet
+    SaveRestart, // the unit restarts after the wizard's own save
+};
+
+// What becomes of the run.
+enum class Outcome {
+    Saved,        // the tuned values are in the unit, and the verification test goes on
+    RefusedByJob, // the save reads unit B and writes nothing, naming both units
+    Forgotten,    // the wizard reads unit B, forgets its set and says so, naming both units
+};
+
+struct TuneMoveCase {
+    const char* name;
+    Move move;
+    Moment moment;
+    Outcome outcome;
+};
+
+void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr int UnitAGain = 140;
+constexpr int UnitBGain = 90;
+
+class TuneMoves : public MainWindowFixture, public ::testing::WithParamInterface<TuneMoveCase> {
+protected:
+    void SetUp() override
+    {
+        // A production bench, without the engineering questions of the save.
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(false));
+        ProductionMode = true;
+        unitAPath = Path("com1-unit");
+        ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, "BCD", "Unit A", UnitAGain));
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com1", unitAPath, ini));
+        classComm& link = ComGen::PrimaryComm();
+        link.CloseCommPort();
+        ASSERT_TRUE(link.OpenCommPort(true));
+    }
+
+    void TearDown() override
+    {
+        StopMainWindow();
+        Platform::SetLinelessDsr(unitAPath, std::nullopt);
+        unitA.Unplug();
+        unitB.Unplug();
+    }
+
+    static formTune& w() { return GlobalWindow<formTune>(); }
+
+    // A Zoruvur-MX 2.21 with short ID 7, sixteen channels whose receiver gain is `gain`.
+    static ModemParmImage UnitImage(int gain)
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 21, 221);
+        image.Dev0.OriginAddress = 7;
+        for (ChannelFreqEntry& channel : image.Freq) {
+            channel.GainAdj = static_cast<std::int16_t>(gain);
+            channel.GainSet = static_cast<std::int16_t>(gain);
+        }
+        return image;
+    }
+
+    static void LoadUnit(SimModem& modem, const char* serialLetters, const char* comment, int gain)
+    {
+        const ModemParmImage image = UnitImage(gain);
+        SimModemImage::Load(modem, image);
+        modem.SetReply("DECK00NOVPARD", DeckReply(image, 16));
+        modem.SetSplitReply("DECK00NOVPARD", 3); // longer than one frame holds
+        // A parameter list of the unit's version, so that the save programs the unit.
+        modem.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                               "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        modem.SetShortId(7);
+        modem.SetSerialLetters(serialLetters);
+        modem.SetReply("", std::string("007:LUMENWAVE v2.21 Zoruvur-MX ") + serialLetters + " \"" + comment + "\"");
+    }
+
+    void PlugUnit(UnitOnPath& unit, const std::string& path, const char* serialLetters, const char* comment,
+                  int gain)
+    {
+        ASSERT_TRUE(unit.Plug(path));
+        LoadUnit(unit.Modem(), serialLetters, comment, gain);
+    }
+
+    // The DSR line of the cable on com1, as the link polls it.
+    bool SetDsr(bool on)
+    {
+        Platform::SetLinelessDsr(unitAPath, on);
+        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
+    }
+
+    bool Idle() const { return w().tuneState == formTune::TuneIdle; }
+
+    // The operator brings the wizard to the front (after a window it opened came up over it).
+    void ToFront()
+    {
+        if (!w().IsActiveChild())
+            w().SetFocusToWindow();
+    }
+
+    // The read-current-parameters window the wizard opened runs to its end, and the wizard,
+    // in front again, sets the deck up for the step shown.
+    void RunReadAndSetUp()
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        ASSERT_TRUE(Pump([&] { return !service.loaded; }, 15000));
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }))
+            << "state " << w().tuneState << " step " << w().currentStep << " active " << w().IsActiveChild()
+            << " taken " << w().parmsTaken << " commands " << unitA.Modem().Commands().size();
+    }
+
+    // From the menu to the receiver gain turned down by one: the set of unit A is read, test
+    // mode and the deck are set up, and PgDn sends the new gain.
+    void TuneTheGain()
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuTestTune"));
+        ASSERT_TRUE(w().loaded);
+        DetachTimers(w()); // the test runs the wizard's ticks itself
+        for (QCheckBox* box : w().checkTests)
+            box->setChecked(false);
+        w().checkTests[TestRxGain]->setChecked(true);
+        w().checkTests[TestRssiCalVerify]->setChecked(true);
+
+        boxes.Answer(Platform::MsgResult::No); // the unit was tuned before: no defaults
+        w().buttonStart->click();
+        // The read, test mode, and the DAC values window over the wizard.
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formDacVals>().loaded && GlobalWindow<formDacVals>().IsActiveChild(); },
+                         15000));
+        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        ASSERT_EQ(w().currentStep, TuneStepRxSection);
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().parmsTaken; }));
+
+        w().buttonOK->click(); // the receiver introduction: to Rx Gain
+        ASSERT_EQ(w().currentStep, 24);
+        ASSERT_TRUE(Pump([&] { return Idle(); }));
+        QWidget* focus = w().focusWidget() != nullptr ? w().focusWidget() : &w();
+        QTest::keyClick(focus, Qt::Key_PageDown);
+        ASSERT_TRUE(Pump([&] { return Idle() && unitA.Modem().Commands().back() == "GAINRXSET"; }));
+        tunedGain = w().tuneChannel.GainAdj;
+        ASSERT_EQ(tunedGain, UnitAGain - 1);
+        boxes.Clear();
+    }
+
+    // DSR falls and rises; the wizard rests, then waits for its unit, which is no job.
+    void DsrFallsAndRises(const std::function<void()>& whileLow = {})
+    {
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+        if (whileLow)
+            whileLow();
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrHigh; }));
+        EXPECT_EQ(ComGen::PrimaryComm().RunningJob(), "");
+    }
+
+    // The ticks of the wait after DSR returned: the wizard goes on.
+    void WaitForTheUnit()
+    {
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !Idle(); ++tick)
+            w().timerResponse_Timer();
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(w().buttonOK->isEnabled());
+    }
+
+    // The device goes away and a unit comes up at its path.
+    void DeviceGoesAndComesBack(const char* serialLetters, const char* comment, int gain)
+    {
+        classComm& link = ComGen::PrimaryComm();
+        UnitOnPath& next = GetParam().move == Move::DeviceBack ? unitA : unitB;
+        unitA.Unplug();
+        ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+        EXPECT_TRUE(w().parmsTaken); // the set is kept while the unit is away
+        ASSERT_NO_FATAL_FAILURE(PlugUnit(next, unitAPath, serialLetters, comment, gain));
+        // A line query (the status bar's, any window's) opens the device there afresh.
+        EXPECT_TRUE(link.GetDSR());
+    }
+
+    // The unit on the cable now.
+    SimModem& UnitOnCable()
+    {
+        const Move move = GetParam().move;
+        if (move == Move::DeviceToOther || move == Move::SwapToOther)
+            return unitB.Modem();
+        return unitA.Modem();
+    }
+
+    void MoveTheUnit()
+    {
+        const TuneMoveCase& row = GetParam();
+        switch (row.move) {
+        case Move::DsrBlip:
+            ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
+            ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+            break;
+        case Move::DsrToOther:
+            ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] {
+                // The same adapter: unit B answers on it now.
+                LoadUnit(unitA.Modem(), "BCE", "Unit B", UnitBGain);
+                deckOfB = unitA.Modem().ReplyTo("DECK00NOVPARD");
+                commandsBeforeB = unitA.Modem().Commands().size();
+            }));
+            ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+            break;
+        case Move::DeviceBack:
+            ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack("BCD", "Unit A", UnitAGain));
+            ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+            EXPECT_EQ(w().currentStep, 24); // the run goes on where it was
+            EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+            break;
+        case Move::DeviceToOther:
+            ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack("BCE", "Unit B", UnitBGain));
+            deckOfB = unitB.Modem().ReplyTo("DECK00NOVPARD");
+            ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+            break;
+        case Move::SwapToOther: {
+            ASSERT_NO_FATAL_FAILURE(PlugUnit(unitB, Path("com2-unit"), "BCE", "Unit B", UnitBGain));
+            ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", Path("com2-unit"), ini));
+            deckOfB = unitB.Modem().ReplyTo("DECK00NOVPARD");
+            ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
+            // The wizard only waits for its unit: the swap is made.
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
+            for (const auto& box : boxes.Boxes())
+                ADD_FAILURE() << box.title << ": " << box.text;
+            ASSERT_EQ(ComGen::PrimaryComm().portNumber, 2);
+            ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+            break;
+        }
+        }
+    }
+
+    // OK on Rx Gain: the transmitter off, the save asked for and answered Yes; the parameter
+    // job it starts runs to its end, with the move during the unit's restart where the row
+    // says so.
+    void Save()
+    {
+        const TuneMoveCase& row = GetParam();
+        SimModem& unit = UnitOnCable();
+        if (row.moment == Moment::SaveRestart)
+            unit.SetResetAnswers(false, false); // the restart comes when the test says
+        boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+        w().buttonOK->click();
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(Pump([&] { return job.loaded || w().tuneState == formTune::TuneProgrammingTuned; }));
+        if (row.moment == Moment::SaveRestart) {
+            ASSERT_TRUE(Pump([&] { return unit.ResetsDone() == 1; }, 30000));
+            ASSERT_TRUE(SetDsr(false));
+            ASSERT_TRUE(SetDsr(true));
+            unit.SendRestart();
+        }
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    }
+
+    // What unit B holds is its own: its deck and nothing of A's written into it.
+    void ExpectUnitBUntouched(const SimModem& unitB, std::size_t from)
+    {
+        EXPECT_EQ(unitB.ReplyTo("DECK00NOVPARD"), deckOfB);
+        const auto& commands = unitB.Commands();
+        for (std::size_t i = from; i < commands.size(); ++i) {
+            EXPECT_EQ(commands[i].find("NOVSET"), std::string::npos) << commands[i];
+            EXPECT_EQ(commands[i].find("SAVE"), std::string::npos) << commands[i];
+        }
+    }
+
+    // The receiver gain the unit holds, channel by channel.
+    static void ExpectGainHeld(const SimModem& unit, int gain)
+    {
+        ModemParmImage held = UnitImage(0);
+        std::int16_t lines = 0;
+        ASSERT_EQ(DidararIVParms::ParseRadioDeckText(lines, held, unit.ReplyTo("DECK00NOVPARD"), 0, 40, true), "");
+        for (std::size_t channel = 0; channel < held.Freq.size(); ++channel) {
+            EXPECT_EQ(held.Freq[channel].GainAdj, gain) << "channel " << channel;
+            EXPECT_EQ(held.Freq[channel].GainSet, gain) << "channel " << channel;
+        }
+    }
+
+    std::string AllBoxes() const
+    {
+        std::string all;
+        for (const auto& box : boxes.Boxes())
+            all += "[" + box.text + "] ";
+        return all;
+    }
+
+    static std::string BothUnits()
+    {
+        return "The Modem on the cable (Serial Number BCE - 565) is not the Modem the Parameters were "
+               "read from (Serial Number BCD - 564)!";
+    }
+
+    std::string unitAPath;
+    UnitOnPath unitA;
+    UnitOnPath unitB;
+    int tunedGain = 0;
+    std::string deckOfB;
+    std::size_t commandsBeforeB = 0;
+};
+
+TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
+{
+    const TuneMoveCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    if (row.moment == Moment::MidRun) {
+        ASSERT_NO_FATAL_FAILURE(MoveTheUnit());
+    }
+
+    if (row.outcome == Outcome::Forgotten) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.LastBox().text.rfind(BothUnits() + "\r\n", 0), 0u) << boxes.LastBox().text;
+        EXPECT_FALSE(w().parmsTaken);
+        EXPECT_EQ(w().currentStep, TuneStepStart);
+        EXPECT_TRUE(w().buttonStart->isEnabled());
+        // Nothing is set up on unit B, nor saved into it.
+        for (const std::string& command : unitB.Modem().Commands())
+            EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+        ExpectUnitBUntouched(unitB.Modem(), 0);
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+        return;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Save());
+    SimModem& unit = UnitOnCable();
+    if (row.outcome == Outcome::RefusedByJob) {
+        ASSERT_EQ(boxes.Boxes().size(), 2u) << AllBoxes(); // the save question, the refusal
+        EXPECT_EQ(boxes.LastBox().text, BothUnits() + "\r\nNothing was Programmed.");
+        ExpectUnitBUntouched(unit, commandsBeforeB);
+        return;
+    }
+
+    // Saved: the unit holds the tuned gain on every channel ...
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // the save question
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    // ... and the verification test that follows sets the deck up on it.
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }));
+    ASSERT_EQ(w().currentStep, TuneStepVerifySection);
+    const std::size_t from = unit.Commands().size();
+    w().buttonOK->click();
+    ASSERT_TRUE(Pump([&] { return Idle() && unit.Commands().size() >= from + 3; }));
+    std::vector<std::string> heads;
+    for (std::size_t i = from; i < unit.Commands().size(); ++i)
+        heads.push_back(Head(unit.Commands()[i]));
+    EXPECT_EQ(std::vector<std::string>(heads.begin(), heads.begin() + 3),
+              (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TuneMoves,
+    ::testing::Values(TuneMoveCase{"DsrBlipMidRun", Move::DsrBlip, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"DsrBlipInTheSavesRestart", Move::DsrBlip, Moment::SaveRestart, Outcome::Saved},
+                      TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"DsrToAnotherUnit", Move::DsrToOther, Moment::MidRun, Outcome::RefusedByJob},
+                      TuneMoveCase{"DeviceBackWithAnotherUnit", Move::DeviceToOther, Moment::MidRun,
+                                   Outcome::Forgotten},
+                      TuneMoveCase{"SwapToAnotherUnitWhileWaiting", Move::SwapToOther, Moment::MidRun,
+                                   Outcome::Forgotten}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+} // namespace
