@@ -236,6 +236,9 @@ void CrLfLineDecoder::GiveBack(std::vector<std::string>& out)
     heldParts_.clear();
 }
 
+// A plain frame's text may hold any character but EOT and DLE, CR LF included (a unit's reply
+// carries lines so ended), so text after a frame that lost its end stays held until the QSP
+// decoder gives that frame up too: after 1025 characters of text, or at the next EOT.
 std::vector<std::string> CrLfLineDecoder::Decode(std::string_view chunk)
 {
     std::vector<std::string> out;
