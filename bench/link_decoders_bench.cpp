@@ -118,7 +118,8 @@ void BM_DecodeSRecord(benchmark::State& state)
 void BM_DecodeCrLfLines(benchmark::State& state)
 {
     LinkCodec::CrLfLineDecoder decoder;
-    Run(state, LineStream(), [&](const std::string& c) { return decoder.Decode(c); });
+    // Counted as the other decoders count: entries in the high byte.
+    Run(state, LineStream(), [&](const std::string& c) { return decoder.Decode(c).size() << 8; });
 }
 
 } // namespace

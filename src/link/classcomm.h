@@ -469,7 +469,7 @@ private:
     std::uint16_t DecodeSyncEscRS485(std::string_view chunk);
     std::uint16_t DecodeQsp(std::string_view chunk);
     std::uint16_t DecodeSRecord(std::string_view chunk) { return sRecordDecoder.Decode(chunk); }
-    std::uint16_t DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
+    std::vector<std::string> DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
     void ProcessRx(std::string& rxStr);
     void DecodeRxChunk(const std::string& rxStr);
     bool RunRxSteps();

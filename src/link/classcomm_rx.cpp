@@ -168,9 +168,8 @@ void classComm::DecodeRxChunk(const std::string& rxStr)
     }
 
     if (!lists[rxCrLfForms].Empty()) {
-        const std::uint16_t result = DecodeCrLfLines(rxStr);
-        for (int k = 0; k < DecodedCount(result); ++k) {
-            std::string line = crLfDecoder.Line(DecodedPosition(result, k)) + "\r\n";
+        for (std::string& completed : DecodeCrLfLines(rxStr)) {
+            std::string line = std::move(completed) + "\r\n";
             rxSteps.emplace_back([this, line = std::move(line)] {
                 return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
             });

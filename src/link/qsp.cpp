@@ -101,15 +101,21 @@ bool QspFrameReader::AppendText(char ch)
 
 QspFrameReader::Step QspFrameReader::Take(char ch)
 {
+    if (entries_ >= kRxRingLinkEntries)
+        return Step::Unread;
+    const Step step = Read(ch);
+    if (step == Step::Control || step == Step::Complete)
+        ++entries_;
+    return step;
+}
+
+QspFrameReader::Step QspFrameReader::Read(char ch)
+{
     const int c = static_cast<unsigned char>(ch);
-    if (sohBeginsFrame_ && ch == kSoh && state_ != State::Hunt && state_ != State::AfterDle &&
-        state_ != State::BlockCheck) {
-        Reset();
-        Take(ch);
-        return Step::Restarted;
-    }
     switch (state_) {
     case State::Hunt:
+        if (ch == kAck || ch == kNak || ch == kDc3 || ch == kEnq)
+            return Step::Control;
         if (ch != kSoh)
             return Step::Outside;
         blockCheck_ = 1;
@@ -188,7 +194,7 @@ QspFrameReader::Step QspFrameReader::Take(char ch)
     case State::BlockCheck:
         blockCheck_ ^= c;
         state_ = State::Hunt;
-        return Step::Complete;
+        return blockCheck_ == 0 ? Step::Complete : Step::Discarded;
     }
     return Step::Outside;
 }
@@ -226,25 +232,16 @@ std::uint16_t QspDecoder::Decode(std::string_view chunk, bool simulatedQspProtoc
         return static_cast<std::uint16_t>(count * 256 + first);
     }
 
+    frames_.BeginChunk();
     for (const char ch : chunk) {
-        if (count >= kRxRingLinkEntries)
-            break;
-        switch (frames_.Take(ch)) {
-        case QspFrameReader::Step::Outside:
-            // Lone control characters between frames are entries of their own.
-            if (ch == kAck || ch == kNak || ch == kDc3 || ch == kEnq)
-                Complete(-1, -1, static_cast<unsigned char>(ch), false, std::string(), count, first);
-            break;
-        case QspFrameReader::Step::Complete:
-            if (frames_.CheckedOut())
-                Complete(General::LettersToUnitId(frames_.Letters()), frames_.Port(),
-                         frames_.Function(), frames_.Transparent(), frames_.TakeData(), count, first);
-            break;
-        case QspFrameReader::Step::Inside:
-        case QspFrameReader::Step::Restarted:
-        case QspFrameReader::Step::Dropped:
-            break;
-        }
+        const QspFrameReader::Step step = frames_.Take(ch);
+        if (step == QspFrameReader::Step::Unread)
+            break; // 32 entries from this chunk: the rest of it is dropped
+        if (step == QspFrameReader::Step::Control)
+            Complete(-1, -1, static_cast<unsigned char>(ch), false, std::string(), count, first);
+        else if (step == QspFrameReader::Step::Complete)
+            Complete(General::LettersToUnitId(frames_.Letters()), frames_.Port(), frames_.Function(),
+                     frames_.Transparent(), frames_.TakeData(), count, first);
     }
     return count > 0 ? static_cast<std::uint16_t>(count * 256 + first) : std::uint16_t{0};
 }

@@ -36,26 +36,27 @@ inline constexpr std::size_t kQspMaxRxText = 1025;
 std::string MessQsp(std::string_view srcStr, std::int64_t srcID, int srcFunc, int srcPort,
                     bool zovaTextMode);
 
-// Follows QSP frames through received characters, one character at a time: the header, the
-// text with its DLEs, the block check. The one reading of frame boundaries that the QSP
-// decoder and the CR/LF line splitter share.
+// Follows QSP frames through received chunks, one character at a time, exactly as the QSP
+// decoder reads them: the header, the text with its DLEs, the block check, and the 32 entries
+// a chunk may complete, after which the rest of the chunk goes unread. The one reading of
+// frame boundaries that the QSP decoder and the CR/LF line splitter share, so the splitter
+// passes over exactly the frames the decoder delivers.
 class QspFrameReader {
 public:
     enum class Step {
         Outside,   // the character is outside any frame
+        Control,   // a lone ACK, NAK, DC3 or ENQ outside a frame: an entry of its own
         Inside,    // the character belongs to the frame in progress (its SOH included)
-        Restarted, // a bare SOH gave up the frame in progress and began a new one
         Dropped,   // the character broke the frame in progress, which is given up: a bad
                    // header character, more than 8 letters, a DLE in a plain frame's text,
                    // text longer than kQspMaxRxText; the character is no part of a frame
-        Complete,  // the block check closed the frame (CheckedOut says whether it is right)
+        Complete,  // the block check closed the frame and is right: an entry
+        Discarded, // the block check closed the frame and is wrong: the frame is lost
+        Unread,    // the chunk already completed 32 entries: the character goes unread
     };
 
-    // With sohBeginsFrame a bare SOH inside a frame (outside its block check, not after a DLE)
-    // gives up that frame and begins a new one (Restarted); otherwise, as the QSP decoder
-    // reads a frame, it breaks the header (Dropped) and is text in the frame's text.
-    explicit QspFrameReader(bool sohBeginsFrame = false) : sohBeginsFrame_(sohBeginsFrame) {}
-
+    // A new received chunk begins: none of its entries are completed yet.
+    void BeginChunk() { entries_ = 0; }
     Step Take(char ch);
     // A frame is in progress.
     bool InFrame() const { return state_ != State::Hunt; }
@@ -63,7 +64,6 @@ public:
     void Reset();
 
     // The frame the last Complete closed (valid until the next character).
-    bool CheckedOut() const { return blockCheck_ == 0; }
     const std::string& Letters() const { return letters_; }
     int Port() const { return port_; }
     int Function() const { return function_; }
@@ -75,9 +75,10 @@ private:
     // A character of the text; false when the text would grow past kQspMaxRxText.
     bool AppendText(char ch);
     Step Drop();
+    Step Read(char ch);
 
-    bool sohBeginsFrame_;
     State state_ = State::Hunt;
+    int entries_ = 0;
     int blockCheck_ = 0;
     bool transparent_ = false;
     int port_ = -1;

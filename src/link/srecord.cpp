@@ -187,8 +187,10 @@ std::uint16_t SRecordDecoder::Decode(std::string_view chunk)
     return PackResult(count, first);
 }
 
-void CrLfLineDecoder::TakeText(char ch, int& count, int& first)
+void CrLfLineDecoder::TakeText(char ch, int& chunkLines, std::vector<std::string>& out)
 {
+    if (chunkLines >= kRxRingLinkEntries)
+        return; // the chunk's 32 lines are complete: the rest of its text is skipped
     const int c = static_cast<unsigned char>(ch);
     if (!IsPrintable(c)) {
         state_ = 0;
@@ -202,9 +204,8 @@ void CrLfLineDecoder::TakeText(char ch, int& count, int& first)
             state_ = 1;
         }
     } else if (lineEnd) {
-        if (count == 0)
-            first = writeIndex_;
-        ++count;
+        out.push_back(line);
+        ++chunkLines;
         writeIndex_ = (writeIndex_ + 1) & 31;
         state_ = 0;
     } else {
@@ -214,56 +215,74 @@ void CrLfLineDecoder::TakeText(char ch, int& count, int& first)
     }
 }
 
-std::uint16_t CrLfLineDecoder::Decode(std::string_view chunk)
+void CrLfLineDecoder::Hold(char ch)
 {
-    int count = 0;
-    int first = 0;
-    // The text after the 32nd line of a chunk is skipped; frames are still followed.
-    const auto text = [&](char ch) {
-        if (count < kRxRingLinkEntries)
-            TakeText(ch, count, first);
-    };
-    const auto giveBack = [&] {
-        for (const char held : held_)
-            text(held);
-        held_.clear();
-    };
-    for (const char held : std::exchange(released_, std::string()))
-        text(held);
+    held_.push_back(ch);
+    if (heldParts_.empty() || heldParts_.back().chunk != chunk_)
+        heldParts_.push_back(HeldPart{chunk_, 0, 0});
+    heldParts_.back().end = held_.size();
+}
+
+void CrLfLineDecoder::GiveBack(std::vector<std::string>& out)
+{
+    std::size_t pos = 0;
+    for (HeldPart& part : heldParts_) {
+        // The current chunk's count goes on; an earlier chunk's is its own.
+        int& lines = part.chunk == chunk_ ? chunkLines_ : part.lines;
+        for (; pos < part.end; ++pos)
+            TakeText(held_[pos], lines, out);
+    }
+    held_.clear();
+    heldParts_.clear();
+}
+
+// A plain frame's text may hold any character but EOT and DLE, CR LF included (a unit's reply
+// carries lines so ended), so text after a frame that lost its end stays held until the QSP
+// decoder gives that frame up too: after 1025 characters of text, or at the next EOT.
+std::vector<std::string> CrLfLineDecoder::Decode(std::string_view chunk)
+{
+    std::vector<std::string> out;
+    ++chunk_;
+    chunkLines_ = 0;
+    if (!frames_.InFrame())
+        GiveBack(out); // what a frame given up between chunks held
+    frames_.BeginChunk();
     for (const char ch : chunk) {
         switch (frames_.Take(ch)) {
         case QspFrameReader::Step::Outside:
-            text(ch);
+        case QspFrameReader::Step::Control:
+        case QspFrameReader::Step::Unread:
+            TakeText(ch, chunkLines_, out);
             break;
         case QspFrameReader::Step::Inside:
-            held_.push_back(ch);
-            break;
-        case QspFrameReader::Step::Restarted:
-            giveBack();
-            held_.push_back(ch);
+            Hold(ch);
             break;
         case QspFrameReader::Step::Dropped:
-            giveBack();
-            text(ch);
+            GiveBack(out);
+            TakeText(ch, chunkLines_, out);
+            break;
+        case QspFrameReader::Step::Discarded:
+            Hold(ch);
+            GiveBack(out);
             break;
         case QspFrameReader::Step::Complete:
-            // A frame, whatever its block check: its SOH, a control character, abandoned the
-            // line in progress.
-            held_.clear();
-            state_ = 0;
+            // The frame the decoder delivers stands for its SOH alone, a control character
+            // that ends the line in progress.
+            held_.resize(1);
+            heldParts_.resize(1);
+            heldParts_.front().end = 1;
+            GiveBack(out);
             break;
         }
     }
-    return PackResult(count, first);
+    if (!heldParts_.empty() && heldParts_.back().chunk == chunk_)
+        heldParts_.back().lines = chunkLines_;
+    return out;
 }
 
 void CrLfLineDecoder::GiveUpFrame()
 {
-    if (!frames_.InFrame())
-        return;
     frames_.Reset();
-    released_ += held_;
-    held_.clear();
 }
 
 const std::string& CrLfLineDecoder::Line(int position) const

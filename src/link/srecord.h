@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LinkCodec {
 
@@ -49,26 +50,27 @@ private:
     int overhead_ = 0;
 };
 
-// Cuts received text into lines ended by CR or LF, kept in this link's own ring of 33
-// strings (positions 0..31 used in a circle, without the line end). A control character
-// other than CR and LF abandons the line in progress, and so does growing beyond 8192
-// characters.
-// A QSP frame among the text (SOH, its address and function, the text, EOT and the block
-// check), as the QSP decoder reads it, is no line: its text is a unit's reply to a command,
-// which the frame carries and the QSP decoder delivers, so it never comes out a second time
-// as a line of its own. Its characters are held until the frame ends; a frame given up (a
-// broken header, text longer than a frame's, a new frame beginning, the link closing or
-// opening) gives them back as the text they then are, so no line is lost to a frame whose
-// end never comes. Frames are followed through every character, also past the 32 lines a
-// chunk may complete.
+// Cuts received text into lines ended by CR or LF. A control character other than CR and LF
+// abandons the line in progress, and so does growing beyond 8192 characters. Each received
+// chunk completes at most 32 lines of its own characters; the rest of its text is skipped.
+// A QSP frame among the text is no line: its text is a unit's reply, which the frame carries
+// and the QSP decoder delivers. Frames are read exactly as the QSP decoder reads them (the
+// same reader, chunk by chunk), so a frame the decoder delivers is passed over as one control
+// character (it ends the line in progress), and nothing else is. The characters of a frame in
+// progress are held until the frame ends; a frame the decoder gives up or discards (a broken
+// header, a DLE in a plain frame's text, text longer than a frame's, a wrong block check, the
+// link closing or opening) gives them back as the text they then are, each still counted
+// against the 32 lines of the chunk it arrived in, so it makes the lines it would have made
+// had no frame begun, only later.
+// The last 32 lines are also kept in this link's own ring (positions 0..31 used in a circle).
 class CrLfLineDecoder {
 public:
-    // Returns 0 or count * 256 + first (first = position of the first completed line);
-    // at most 32 lines per chunk (the text after the 32nd is skipped).
-    std::uint16_t Decode(std::string_view chunk);
+    // The lines (without their line ends) that this chunk completes, in order: those of its
+    // own text and those of text a frame gave back.
+    std::vector<std::string> Decode(std::string_view chunk);
 
     // The link closed or opened: a frame in progress never ends. Its characters are text,
-    // taken before the next chunk.
+    // taken ahead of the next chunk.
     void GiveUpFrame();
     // Characters of a frame in progress are held.
     bool HoldsFrame() const { return frames_.InFrame(); }
@@ -77,15 +79,28 @@ public:
     const std::string& Line(int position) const;
 
 private:
-    // One character of text: the line splitting proper.
-    void TakeText(char ch, int& count, int& first);
+    // Held characters that arrived in one chunk: up to end in held_; lines is the count of
+    // lines that chunk completed before its held characters (once the chunk is over).
+    struct HeldPart {
+        std::uint64_t chunk = 0;
+        std::size_t end = 0;
+        int lines = 0;
+    };
+
+    // One character of text counted against a chunk's lines: the line splitting proper.
+    void TakeText(char ch, int& chunkLines, std::vector<std::string>& out);
+    void Hold(char ch);
+    // The held characters become text.
+    void GiveBack(std::vector<std::string>& out);
 
     std::array<std::string, 33> lines_;
     int state_ = 0;
     int writeIndex_ = 0;
-    QspFrameReader frames_{true};
-    std::string held_;     // the characters of the frame in progress
-    std::string released_; // a frame's characters given up between chunks
+    QspFrameReader frames_;
+    std::uint64_t chunk_ = 0;   // the chunk being decoded
+    int chunkLines_ = 0;        // lines its own characters completed
+    std::string held_;          // the characters of the frame in progress, or given up
+    std::vector<HeldPart> heldParts_;
 };
 
 } // namespace LinkCodec

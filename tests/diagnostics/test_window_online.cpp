@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <QTableWidget>
@@ -240,6 +241,51 @@ TEST_F(OnlineWindow, EveryReportAfterACutFrameLandsInTheGrid)
     }
     ASSERT_TRUE(Until([&] { return window.store.ringCount == reports; }));
     EXPECT_EQ(window.monitorState, State::Monitoring);
+}
+
+// A binary report of unit 1 among text reports: its text holds a NUL and a bare SOH, and the
+// rest of it reads "12,345". It lands in the grid as unit 1 and nothing of it as a line (the
+// failed-report count stays 0). Then a reply cut short ahead of 119 reports: each report lands
+// once, also those the reply held, and the reply's own text, given back as a line, is the only
+// failure.
+TEST_F(OnlineWindow, EveryReportOnceAndNoLineMadeOfAFramesText)
+{
+    EngineerMode = true;
+    formOnLine& window = OpenMonitoring();
+    const std::string unit1{0, 1, '1', '2', ',', '3', '4', '5'};
+    ASSERT_TRUE(pty.WriteMaster(TextReport("0005") + "\n" + SimModem::Frame("P", 0, 'g', unit1, true) +
+                                TextReport("0006") + "\n"));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 3; }));
+    // The frame's report reaches the window ahead of the lines of the chunk it came in.
+    std::vector<std::string> first = Column0(window);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"1", "5", "6"}));
+    for (int row = 0; row < 3; ++row) {
+        if (window.CellText(row, 0) == "1") {
+            EXPECT_EQ(window.CellText(row, 1), "+49");
+        }
+    }
+    EXPECT_EQ(window.labelTestCount->text().toStdString(), "0");
+
+    const std::string reply = SimModem::Frame("P", 0, 's', "001:Unit ID=003,TEMP=+025", true);
+    std::string stream = reply.substr(0, reply.size() - 2);
+    constexpr int reports = 119;
+    for (int n = 0; n < reports; ++n)
+        stream += TextReport(n % 2 ? "0007" : "0008") + "\n";
+    // Received at most 1000 characters at a time, fewer than 32 reports (cut anywhere).
+    const std::uint32_t before = ComGen::PrimaryComm().GetRxBytes();
+    for (std::size_t at = 0; at < stream.size(); at += 1000) {
+        ASSERT_TRUE(pty.WriteMaster(stream.substr(at, 1000)));
+        const std::size_t written = std::min(stream.size(), at + 1000);
+        ASSERT_TRUE(Until([&] { return ComGen::PrimaryComm().GetRxBytes() >= before + written; }));
+    }
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 3 + reports; }))
+        << window.store.ringCount << " reports, " << window.labelTestCount->text().toStdString() << " failed";
+    const std::vector<std::string> ids = Column0(window);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "7"), reports / 2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "8"), reports - reports / 2);
+    EXPECT_EQ(window.labelTestCount->text().toStdString(), "1");
+    EngineerMode = false;
 }
 
 TEST_F(OnlineWindow, ARestartFrameReadsTheParametersAgainAndReportsWaitForTheEnd)

@@ -1,9 +1,11 @@
-// The S-record and CR/LF line decoders: any stream decodes to the same records and lines
-// whole and cut into chunks anywhere (the line splitter to the same frame state too); every
-// record passes its checksum and stays within the ring's limits, every line within its
-// length and free of control characters.
+// The S-record and CR/LF line decoders: any stream decodes to the same records whole and cut
+// into chunks anywhere, every record passes its checksum and stays within the ring's limits;
+// the line splitter gives exactly the lines of the reading written from the rules (frames as
+// the QSP decoder reads them), each within its length and free of control characters.
 #include "chunk_decoding.h"
 
+#include "../link/crlf_reference.h"
+#include "link/qsp.h"
 #include "link/srecord.h"
 
 #include <algorithm>
@@ -33,28 +35,28 @@ std::vector<Record> DecodeRecords(LinkCodec::SRecordDecoder& decoder, const std:
     return out;
 }
 
-// The lines of every chunk, in order; capped tells whether a chunk completed as many lines as
-// one chunk may (the text after them is skipped).
-std::vector<std::string> DecodeLines(LinkCodec::CrLfLineDecoder& decoder, const std::vector<std::string>& chunks,
-                                     bool& capped)
+// The lines the splitter gives for each chunk, with the chunk's index, each checked for its
+// length and characters; and what the QSP decoder completes from the same chunks.
+void DecodeLines(const std::vector<std::string>& chunks, std::vector<CrLfReference::Line>& lines,
+                 std::vector<CrLfReference::Entry>& entries)
 {
-    std::vector<std::string> out;
-    capped = false;
-    Fuzz::DecodeChunks(chunks,
-                       [&](const std::string& chunk) {
-                           const std::uint16_t result = decoder.Decode(chunk);
-                           capped = capped || DecodedCount(result) >= kRxRingLinkEntries;
-                           return result;
-                       },
-                       [&](int position) {
-                           const std::string& line = decoder.Line(position);
-                           FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
-                           FUZZ_CHECK(!line.empty());
-                           for (char c : line)
-                               FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
-                           out.push_back(line);
-                       });
-    return out;
+    LinkCodec::CrLfLineDecoder splitter;
+    LinkCodec::QspDecoder decoder;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        for (std::string& line : splitter.Decode(chunks[k])) {
+            FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
+            FUZZ_CHECK(!line.empty());
+            for (char c : line)
+                FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
+            lines.push_back(CrLfReference::Line{std::move(line), k});
+        }
+        const std::uint16_t result = decoder.Decode(chunks[k]);
+        for (int e = 0; e < DecodedCount(result); ++e) {
+            const QspRxEntry* entry = FindQspRxEntry(decoder.RingBase() + DecodedPosition(result, e));
+            FUZZ_CHECK(entry != nullptr);
+            entries.push_back(CrLfReference::Entry{entry->func, entry->data, k});
+        }
+    }
 }
 
 } // namespace
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t seed = in.U32();
     const std::string stream = in.Rest();
     const auto chunks = Fuzz::Chunks(stream, seed, 31);
+    const std::vector<std::string> wholeStream{stream};
     {
         LinkCodec::SRecordDecoder whole(kPrimaryRingBase);
         LinkCodec::SRecordDecoder split(kSecondaryRingBase);
@@ -74,19 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(a == b);
     }
     {
-        // Frames are followed through every character, however many lines a chunk completes;
-        // the lines agree as far as neither decoding skipped text after a chunk's last line.
-        LinkCodec::CrLfLineDecoder whole;
-        LinkCodec::CrLfLineDecoder split;
-        bool wholeCapped = false;
-        bool splitCapped = false;
-        const auto a = DecodeLines(whole, {stream}, wholeCapped);
-        const auto b = DecodeLines(split, chunks, splitCapped);
-        FUZZ_CHECK(whole.HoldsFrame() == split.HoldsFrame());
-        if (!wholeCapped)
-            FUZZ_CHECK(a == b);
-        else if (!splitCapped)
-            FUZZ_CHECK(b.size() >= a.size() && std::equal(a.begin(), a.end(), b.begin()));
+        // The line splitter gives, chunk by chunk, exactly the lines of the reading written from
+        // the rules, whose frames are the QSP decoder's, whole and cut into chunks.
+        for (const auto* cut : {&wholeStream, &chunks}) {
+            std::vector<CrLfReference::Line> lines;
+            std::vector<CrLfReference::Entry> entries;
+            DecodeLines(*cut, lines, entries);
+            const CrLfReference::Reading want = CrLfReference::Read(*cut);
+            FUZZ_CHECK(entries == want.entries);
+            FUZZ_CHECK(lines == want.lines);
+        }
     }
     return 0;
 }

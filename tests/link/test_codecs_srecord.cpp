@@ -46,9 +46,8 @@ std::vector<std::string> Lines(CrLfLineDecoder& decoder, const std::vector<std::
 {
     std::vector<std::string> out;
     for (const std::string& chunk : chunks) {
-        const std::uint16_t result = decoder.Decode(chunk);
-        for (int k = 0; k < DecodedCount(result); ++k)
-            out.push_back(decoder.Line(DecodedPosition(result, k)));
+        std::vector<std::string> lines = decoder.Decode(chunk);
+        out.insert(out.end(), lines.begin(), lines.end());
     }
     return out;
 }
@@ -220,7 +219,7 @@ TEST(CrLfLines, TheTextOfAQspFrameIsNoLine)
 
 // A frame given up passes its characters on as text: report lines after a frame whose end
 // never comes (a glitch, a lost device) are never lost, and no line is made of what a frame
-// that did end carried. Each stream is decoded whole and cut in two at every place.
+// the QSP decoder delivers carried. Each stream is decoded whole and cut in two at every place.
 TEST(CrLfLines, NoLineIsLostToAFrameGivenUp)
 {
     const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
@@ -245,12 +244,15 @@ TEST(CrLfLines, NoLineIsLostToAFrameGivenUp)
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {"a new frame begins", cut + report + "\r\n" + report + "\r\n" + diag + report + "\r",
-         {reply, report, report, report}},
+        // The QSP decoder reads the next frame's SOH as text of the cut one, which the next
+        // frame's EOT then closes with a wrong block check: both are text.
+        {"a new frame begins", cut + report + "\r\n" + report + "\r\n" + diag + "\t" + report + "\r",
+         {reply, report, report, reply, report}},
         {"longer than any frame", cut + reports, with({reply}, manyReports)},
         {"a DLE breaks a plain frame", "\x01P.0s\x02" "001:ab\x10" + report + "\r", {report}},
         {"a cut header", "\x01P.0" + report + "\r", {"P.0" + report}},
-        {"a frame with a wrong block check", report + "\r" + badCheck + report + "\r", {report, report}},
+        {"a frame with a wrong block check", report + "\r" + badCheck + "\t" + report + "\r",
+         {report, reply, report}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -300,11 +302,10 @@ TEST(CrLfLines, ThirtyTwoLinesPerChunkAndPositions)
     std::string stream;
     for (int i = 0; i < 40; ++i)
         stream += "line" + std::to_string(i) + "\r\n";
-    const std::uint16_t r = decoder.Decode(stream);
-    EXPECT_EQ(r, 32 * 256 + 0);
+    EXPECT_EQ(decoder.Decode(stream).size(), 32u);
     EXPECT_EQ(decoder.Line(31), "line31");
     EXPECT_EQ(decoder.Line(33), "");
-    EXPECT_EQ(decoder.Decode("next\n"), 1 * 256 + 0);
+    EXPECT_EQ(decoder.Decode("next\n"), std::vector<std::string>{"next"});
     EXPECT_EQ(decoder.Line(0), "next");
 }
 
