@@ -236,6 +236,11 @@ public:
     // happens. A window whose own callback is running hears LinkDeviceChanged only after it
     // returns; comparing this count with the one taken when it read its unit tells it at once.
     std::uint32_t DeviceChangeCount() const { return deviceChangeCount; }
+    // The unit behind the link confirmed its transmitter off (it acknowledged a "TXOFF" or a
+    // station reset that teller sent, the command numbered commandOrder in the order of the
+    // windows' sends): every other window of any of the link's lists hears it once through
+    // LinkTransmitterOff.
+    void TellTransmitterOff(const CommSubscriber* teller, std::uint64_t commandOrder);
     // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
     // the link's lists, holds this link for alone; "" when none does.
     std::string ExclusiveJob(const CommSubscriber* asking) const;
@@ -479,8 +484,10 @@ private:
     void TimerTick();
     void ReadAndProcessInput();
     void SerialDeviceLost(const std::string& reason);
-    // Calls LinkDeviceChanged on every window of every list, once each; false when a window's
-    // callback ended this link.
+    // Makes call on every window of every list, once each; false when a window's callback
+    // ended this link.
+    bool TellEveryWindowOnce(const std::function<void(CommSubscriber&)>& call);
+    // Calls LinkDeviceChanged on every window of every list, once each.
     bool TellDeviceChanged(bool present);
     // TellDeviceChanged(true) from the event loop.
     void PostDeviceBack();

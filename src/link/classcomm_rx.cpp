@@ -307,21 +307,34 @@ void classComm::SerialDeviceLost(const std::string& reason)
     TellDeviceChanged(false);
 }
 
-bool classComm::TellDeviceChanged(bool present)
+bool classComm::TellEveryWindowOnce(const std::function<void(CommSubscriber&)>& call)
 {
     // A window on several lists is called once.
     auto told = std::make_shared<std::vector<const CommSubscriber*>>();
     for (SubscriberList& list : lists) {
-        const bool alive = Deliver(list, [told, present](CommSubscriber& window) {
+        const bool alive = Deliver(list, [told, call](CommSubscriber& window) {
             if (std::find(told->begin(), told->end(), &window) != told->end())
                 return;
             told->push_back(&window);
-            window.LinkDeviceChanged(present);
+            call(window);
         });
         if (!alive)
             return false; // a window ended this link
     }
     return true;
+}
+
+bool classComm::TellDeviceChanged(bool present)
+{
+    return TellEveryWindowOnce([present](CommSubscriber& window) { window.LinkDeviceChanged(present); });
+}
+
+void classComm::TellTransmitterOff(const CommSubscriber* teller, std::uint64_t commandOrder)
+{
+    TellEveryWindowOnce([teller, commandOrder](CommSubscriber& window) {
+        if (&window != teller)
+            window.LinkTransmitterOff(commandOrder);
+    });
 }
 
 // The link was opened on a device that may hold another unit. The windows hear it from the

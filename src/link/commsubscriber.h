@@ -59,6 +59,11 @@ public:
     // the link's lists is called once. The call with present true comes from the event loop,
     // after whatever opened the link (a window's own send) has returned.
     virtual void LinkDeviceChanged(bool /*present*/) {}
+    // The unit behind the link confirmed its transmitter off to another window (a "TXOFF"
+    // or a station reset acknowledged): a transmitter this window keyed before that command
+    // (commandOrder: its number in the order of the windows' sends) is keyed no more; one
+    // it keyed later the unit heard after it.
+    virtual void LinkTransmitterOff(std::uint64_t /*commandOrder*/) {}
     // A transmission has left the link.
     virtual void TxComplete() {}
 

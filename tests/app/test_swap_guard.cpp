@@ -1,26 +1,34 @@
 // Utilities > Swap Comm Ports through the real main window, with a simulated modem on the
 // Primary link's pseudo-terminal (unit A) and another on the Secondary link's (unit B): what a
-// window holds over its link decides whether the swap is made. A transmitter a window keyed
-// holds it until the window has unkeyed its unit; a window that only waits for its unit to
-// come back on the line, or for its next activation, holds nothing.
+// window holds over its link decides whether the swap is made. A command on the line holds it,
+// and so does a transmitter a window keyed until its unit is unkeyed (by the window itself, or
+// by a console that ends its test); a window that only waits for its unit to come back on the
+// line, or for its next activation to resend a command, holds nothing.
 #include "main_window_fixture.h"
 
 #include "calibration/ui/formmicroscada.h"
+#include "calibration/ui/formprogpwr.h"
 #include "calibration/ui/formprogsn.h"
 #include "diagnostics/ui/formoffline.h"
 #include "diagnostics/ui/formonline.h"
 #include "link/swapports.h"
 #include "linktests/ui/formlinktst.h"
+#include "modem/ui/formlistrequest.h"
+#include "modem/ui/formverreqst.h"
 #include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,34 +84,68 @@ protected:
     SimModem secondSim{secondPty};
 };
 
-// A window that keys unit A's transmitter with F5, and ends with its Close button.
+// How the operator reaches a window that keys unit A's transmitter, how it keys, and what
+// unkeys the unit again.
+enum class KeyedFrom { Menu, ProductionConsoleF8 };
+enum class KeyedBy { F5, OkButton };
+enum class UnkeyedBy { CloseButton, ConsoleEndsTest };
+
 struct KeyingWindow {
     const char* name;
     const char* menuItem;
     CommandWindowFrame& (*window)();
-    QPushButton* (*closeButton)();
+    KeyedFrom from;
+    KeyedBy keyedBy;
+    UnkeyedBy unkeyedBy;
 };
 
 void PrintTo(const KeyingWindow& row, std::ostream* out) { *out << row.name; }
 
-class SwapWhileKeyed : public SwapGuard, public ::testing::WithParamInterface<KeyingWindow> {};
+class SwapWhileKeyed : public SwapGuard, public ::testing::WithParamInterface<KeyingWindow> {
+protected:
+    static bool Settled(CommandWindowFrame& window)
+    {
+        return window.parmsTaken && window.stepState == CommandWindowFrame::StateIdle &&
+               !window.rule.CommandOutstanding() && !GlobalWindow<formParmsGetCurrent>().loaded;
+    }
 
-TEST_P(SwapWhileKeyed, IsRefusedUntilTheWindowHasUnkeyedItsUnit)
+    static void PressKey(QWidget& window, Qt::Key key)
+    {
+        QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+        QTest::keyClick(focus, key);
+    }
+
+    // The production console in test mode (its frequencies applied), then its F8.
+    void OpenFromProductionConsole()
+    {
+        formProdTest& console = GlobalWindow<formProdTest>();
+        ASSERT_TRUE(console.loaded);
+        ASSERT_TRUE(Pump([&] { return SawHead(sim, "TJDECK00SET 01:") && Settled(console); }, 20000));
+        ASSERT_TRUE(console.IsActiveChild());
+        PressKey(console, Qt::Key_F8);
+    }
+};
+
+TEST_P(SwapWhileKeyed, IsRefusedUntilTheUnitIsUnkeyed)
 {
     const KeyingWindow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(Trigger(row.menuItem));
+    if (row.from == KeyedFrom::ProductionConsoleF8) {
+        ASSERT_NO_FATAL_FAILURE(OpenFromProductionConsole());
+    }
     CommandWindowFrame& window = row.window();
     ASSERT_TRUE(window.loaded);
-    const auto settled = [&window] {
-        return window.parmsTaken && window.stepState == CommandWindowFrame::StateIdle &&
-               !window.rule.CommandOutstanding() && !GlobalWindow<formParmsGetCurrent>().loaded;
-    };
-    ASSERT_TRUE(Pump(settled, 20000));
+    // The test runs the window's poll itself.
+    QObject::disconnect(window.timerDiagnostics, &QTimer::timeout, nullptr, nullptr);
+    ASSERT_TRUE(Pump([&window] { return Settled(window); }, 20000));
     ASSERT_TRUE(window.IsActiveChild());
 
-    QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
-    QTest::keyClick(focus, Qt::Key_F5);
-    ASSERT_TRUE(Pump([&] { return sim.Keyed() && settled(); }));
+    if (row.keyedBy == KeyedBy::F5)
+        PressKey(window, Qt::Key_F5);
+    else
+        QTest::mouseClick(GlobalWindow<formProgPwr>().buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && Settled(window); }));
+    ASSERT_TRUE(window.transmitterKeyed);
 
     // Between the window's polls nothing waits for a reply, but unit A is keyed.
     ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
@@ -119,12 +161,29 @@ TEST_P(SwapWhileKeyed, IsRefusedUntilTheWindowHasUnkeyedItsUnit)
     // Unit A still talks to its window.
     const std::size_t heardByA = sim.Commands().size();
     window.timerDiagnostics_Timer();
-    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heardByA && settled(); }));
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heardByA && Settled(window); }));
     EXPECT_TRUE(sim.Keyed());
 
-    // Close unkeys unit A as the window does, then the swap is made.
-    QTest::mouseClick(row.closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(Pump([&] { return !window.loaded; }, 15000));
+    switch (row.unkeyedBy) {
+    case UnkeyedBy::CloseButton:
+        // Close unkeys unit A as the window does.
+        QTest::mouseClick(window.findChild<QPushButton*>("buttonClose"), Qt::LeftButton);
+        ASSERT_TRUE(Pump([&] { return !window.loaded; }, 15000));
+        break;
+    case UnkeyedBy::ConsoleEndsTest: {
+        // The console's close box, from the background: the console stops the keying and
+        // resets unit A; the window that keyed stays open with what it measured.
+        formProdTest& console = GlobalWindow<formProdTest>();
+        ASSERT_FALSE(console.IsActiveChild());
+        console.SubWindow()->close();
+        ASSERT_TRUE(Pump([&] { return !console.loaded; }, 15000));
+        EXPECT_EQ(sim.ResetsDone(), 1);
+        ASSERT_TRUE(window.loaded);
+        EXPECT_FALSE(window.transmitterKeyed);
+        ASSERT_TRUE(Pump([&window] { return Settled(window); }, 15000));
+        break;
+    }
+    }
     EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(secondSim.Commands().empty());
     EXPECT_EQ(Refusal(), "");
@@ -139,10 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyingWindow{"EngineerTest", "menuEngTest",
                      []() -> CommandWindowFrame& { return GlobalWindow<formEngTest>(); },
-                     [] { return GlobalWindow<formEngTest>().buttonClose; }},
+                     KeyedFrom::Menu, KeyedBy::F5, UnkeyedBy::CloseButton},
         KeyingWindow{"UserTest", "menuUtilsUserTest",
                      []() -> CommandWindowFrame& { return GlobalWindow<formUserTest>(); },
-                     [] { return GlobalWindow<formUserTest>().buttonClose; }}),
+                     KeyedFrom::Menu, KeyedBy::F5, UnkeyedBy::CloseButton},
+        KeyingWindow{"CalibratePowerTable", "menuTestSelect",
+                     []() -> CommandWindowFrame& { return GlobalWindow<formProgPwr>(); },
+                     KeyedFrom::ProductionConsoleF8, KeyedBy::OkButton, UnkeyedBy::ConsoleEndsTest}),
     [](const ::testing::TestParamInfo<KeyingWindow>& info) { return std::string(info.param.name); });
 
 // A window that reads its unit when it is opened and follows the DSR line.
@@ -196,5 +258,110 @@ INSTANTIATE_TEST_SUITE_P(
         WaitingWindow{"SerialNumber", "menuTestProgSN",
                       []() -> ToolWindow& { return GlobalWindow<formProgSN>(); }}),
     [](const ::testing::TestParamInfo<WaitingWindow>& info) { return std::string(info.param.name); });
+
+// A window whose command goes unanswered while it is in the background: the command holds the
+// swap for its interval; then its resend waits for the window to come forward, and nothing of
+// it is on the line. The operator's request, with the window's timers driven by the test.
+struct BackgroundWindow {
+    const char* name;
+    const char* menuItem;
+    ToolWindow& (*window)();
+    // The window's timers, disconnected so that the test fires them.
+    std::vector<QTimer*> (*timers)();
+    // The window is ready for the operator's request.
+    bool (*ready)();
+    // The request, with the window in front.
+    void (*request)();
+    // A tick of the window's response timer.
+    void (*responseTick)();
+};
+
+void PrintTo(const BackgroundWindow& row, std::ostream* out) { *out << row.name; }
+
+class SwapWhileARequestWaitsInTheBackground : public SwapGuard,
+                                              public ::testing::WithParamInterface<BackgroundWindow> {};
+
+TEST_P(SwapWhileARequestWaitsInTheBackground, IsMadeOnceItsResendWaitsForTheWindow)
+{
+    const BackgroundWindow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Trigger(row.menuItem));
+    ToolWindow& window = row.window();
+    ASSERT_TRUE(window.loaded);
+    for (QTimer* timer : row.timers())
+        QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+    ASSERT_TRUE(Pump(row.ready, 20000));
+    ASSERT_TRUE(window.IsActiveChild());
+    const std::string caption = "\"" + window.CaptionText() + "\"";
+
+    // The unit hears the request and does not answer.
+    sim.SetSilent(true);
+    const std::size_t before = sim.Commands().size();
+    row.request();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > before; }));
+    EXPECT_NE(Refusal().find(caption), std::string::npos) << Refusal();
+
+    // In the background the command is on the line until its interval is over.
+    ASSERT_NO_FATAL_FAILURE(SendToBackground(window));
+    EXPECT_NE(Refusal().find(caption), std::string::npos) << Refusal();
+
+    // The interval is over: the resend waits for the window, also once the unit answers again.
+    row.responseTick();
+    sim.SetSilent(false);
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+    row.responseTick();
+    const std::size_t heardByA = sim.Commands().size();
+    EXPECT_EQ(Refusal(), "");
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
+    for (const auto& box : boxes.Boxes())
+        ADD_FAILURE() << box.title << ": " << box.text; // none: the swap is made
+    EXPECT_EQ(ComGen::PrimaryComm().portNumber, 2);
+    ASSERT_TRUE(window.loaded);
+
+    // Brought forward, the window goes on with the unit its link now leads to.
+    window.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return window.IsActiveChild(); }));
+    row.responseTick();
+    EXPECT_TRUE(Pump([&] { return !secondSim.Commands().empty(); }));
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SwapWhileARequestWaitsInTheBackground,
+    ::testing::Values(
+        BackgroundWindow{
+            "VersionRequest", "menuEditVersion", []() -> ToolWindow& { return GlobalWindow<formVerReqst>(); },
+            [] {
+                formVerReqst& w = GlobalWindow<formVerReqst>();
+                return std::vector<QTimer*>{w.timerResponse, w.timerAutoStart};
+            },
+            [] { return GlobalWindow<formVerReqst>().loaded; },
+            // The read the menu item starts by itself.
+            [] { GlobalWindow<formVerReqst>().timerAutoStart_Timer(); },
+            [] { GlobalWindow<formVerReqst>().timerResponse_Timer(); }},
+        BackgroundWindow{
+            "ListInformation", "menuEditListInfo", []() -> ToolWindow& { return GlobalWindow<formListRequest>(); },
+            [] { return std::vector<QTimer*>{GlobalWindow<formListRequest>().timerResponse}; },
+            [] { return GlobalWindow<formListRequest>().loaded; },
+            [] { QTest::mouseClick(GlobalWindow<formListRequest>().buttonOK, Qt::LeftButton); },
+            [] { GlobalWindow<formListRequest>().timerResponse_Timer(); }},
+        BackgroundWindow{
+            "EngineerTest", "menuEngTest", []() -> ToolWindow& { return GlobalWindow<formEngTest>(); },
+            [] {
+                formEngTest& w = GlobalWindow<formEngTest>();
+                return std::vector<QTimer*>{w.timerResponse, w.timerDiagnostics};
+            },
+            [] {
+                formEngTest& w = GlobalWindow<formEngTest>();
+                return w.parmsTaken && w.stepState == CommandWindowFrame::StateIdle &&
+                       !w.rule.CommandOutstanding() && !GlobalWindow<formParmsGetCurrent>().loaded;
+            },
+            // F6: "TXOFF".
+            [] {
+                formEngTest& w = GlobalWindow<formEngTest>();
+                QTest::keyClick(w.focusWidget() != nullptr ? w.focusWidget() : &w, Qt::Key_F6);
+            },
+            [] { GlobalWindow<formEngTest>().timerResponse_Timer(); }}),
+    [](const ::testing::TestParamInfo<BackgroundWindow>& info) { return std::string(info.param.name); });
 
 } // namespace

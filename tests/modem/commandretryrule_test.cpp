@@ -3,6 +3,7 @@
 // it, and a late ":Ok" that may still follow is never taken for the next command's.
 #include "modem/ui/commandretryrule.h"
 
+#include "link/commsubscriber.h"
 #include "modem/globalx.h"
 #include "platform/clock.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,4 +224,74 @@ TEST(CommandRetryRuleJob, UnitWaitIsNoCommandUntilTheStepChangesOrACommandGoesOu
     EXPECT_TRUE(rule.CommandOutstanding());
     rule.StopTimer();
     EXPECT_FALSE(rule.CommandOutstanding());
+}
+
+// A time-out held back because the window is not the active child waits for the window to
+// come forward: nothing of the window's is on the line until it goes on.
+TEST(CommandRetryRuleJob, ResendWaitingForActivationIsNoCommandUntilTheWindowGoesOn)
+{
+    CommSubscriber window;
+    struct Case {
+        const char* label;
+        std::function<void(CommandRetryRule&)> goOn;
+    };
+    const Case cases[] = {
+        {"a late reply restarts the interval", [](CommandRetryRule& r) { r.StopTimer(); r.StartTimer(); }},
+        {"the next command", [](CommandRetryRule& r) { r.NoteSend(0, false); }},
+        {"a resend", [](CommandRetryRule& r) { r.NoteSend(0, true); }},
+        {"the tick let through", [&window](CommandRetryRule& r) {
+             EXPECT_TRUE(r.ResponseTickMayAct(window, true, false));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTimer timer;
+        CommandRetryRule rule(timer);
+        rule.cmdStep = 3;
+        rule.NoteSend(0, false);
+        rule.StartTimer();
+        ASSERT_TRUE(rule.CommandOutstanding());
+
+        EXPECT_FALSE(rule.ResponseTickMayAct(window, false, false));
+        EXPECT_TRUE(rule.InActivationWait());
+        EXPECT_FALSE(rule.CommandOutstanding());
+        EXPECT_FALSE(rule.StepUnderWay());
+        EXPECT_FALSE(rule.ResponseTickMayAct(window, false, true)); // a later tick, still behind
+        EXPECT_FALSE(rule.CommandOutstanding());
+
+        c.goOn(rule);
+        if (!rule.TimerRunning())
+            rule.StartTimer();
+        EXPECT_FALSE(rule.InActivationWait());
+        EXPECT_TRUE(rule.CommandOutstanding());
+        EXPECT_TRUE(rule.StepUnderWay());
+    }
+
+    // A stopped timer ends the wait; the step stays the job's until the window ends it.
+    QTimer timer;
+    CommandRetryRule rule(timer);
+    rule.cmdStep = 3;
+    rule.NoteSend(0, false);
+    rule.StartTimer();
+    EXPECT_FALSE(rule.ResponseTickMayAct(window, false, false));
+    rule.StopTimer();
+    EXPECT_FALSE(rule.InActivationWait());
+    EXPECT_TRUE(rule.StepUnderWay());
+}
+
+// Every send takes the next number of one order shared by all windows; a resend keeps its
+// command's number and takes a number of its own as the last send.
+TEST(CommandRetryRuleJob, SendsAreNumberedInOneOrderAcrossWindows)
+{
+    QTimer timerA;
+    QTimer timerB;
+    CommandRetryRule a(timerA);
+    CommandRetryRule b(timerB);
+    a.NoteSend(0, false);
+    b.NoteSend(0, false);
+    EXPECT_LT(a.CommandOrder(), b.CommandOrder());
+    a.NoteSend(0, true);
+    EXPECT_LT(a.CommandOrder(), b.CommandOrder());
+    EXPECT_GT(a.LastSendOrder(), b.LastSendOrder());
+    EXPECT_GT(CommandRetryRule::NextSendOrder(), a.LastSendOrder());
 }

@@ -558,8 +558,10 @@ TEST_P(ProdTestClosedDuringCalibration, NoKeyingAfterTheResetUntilTheOperatorSta
     ASSERT_NE(reset, std::string::npos);
     EXPECT_EQ(sim.ResetsDone(), 1);
 
-    // The calibration stays open and, ticking on, keys nothing.
+    // The calibration stays open and, ticking on, keys nothing; what it keyed before the
+    // reset is keyed no more.
     ASSERT_TRUE(cal.loaded);
+    EXPECT_FALSE(cal.transmitterKeyed);
     ASSERT_TRUE(Pump([&] { return cal.IsActiveChild(); }));
     for (int tick = 0; tick < 6; ++tick) {
         cal.timerResponse_Timer();
@@ -578,6 +580,7 @@ TEST_P(ProdTestClosedDuringCalibration, NoKeyingAfterTheResetUntilTheOperatorSta
     ASSERT_TRUE(Pump([&] { return cal.stepState == PwrStepIdle; }));
     EXPECT_EQ(sim.Commands().back(), "TXON 5");
     EXPECT_TRUE(cal.txOn);
+    EXPECT_TRUE(cal.transmitterKeyed);
 }
 
 INSTANTIATE_TEST_SUITE_P(CalibrationSteps, ProdTestClosedDuringCalibration,

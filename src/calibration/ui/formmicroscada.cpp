@@ -578,7 +578,7 @@ void formMicroScada::RxSRecordData(std::int16_t rxSRecordIndex)
 
 void formMicroScada::timerResponse_Timer()
 {
-    if (!loaded || !CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
+    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     const std::int32_t state = testState;

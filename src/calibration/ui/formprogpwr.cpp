@@ -128,7 +128,7 @@ void formProgPwr::SendTxOn()
         return;
     }
     SendAndAwait(PwrStepTxOn, [] { SendText("TXON 5"); });
-    transmitterKeyed = true;
+    NoteKeyed();
     pendingTxOn = false;
 }
 
@@ -188,7 +188,7 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     switch (stepState) {
     case PwrStepDeckTxOff:
         rule.StopTimer();
-        transmitterKeyed = false;
+        NoteTransmitterOff();
         stepState = PwrStepDeckBlock0;
         SendDeckBlock(PwrStepDeckBlock0);
         rule.StartTimer();
@@ -197,12 +197,12 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     case PwrStepTxOn:
         rule.StopTimer();
         if (stepState == PwrStepTxOff)
-            transmitterKeyed = false;
+            NoteTransmitterOff();
         SetIdle();
         break;
     case PwrStepFinalTxOff:
         rule.StopTimer();
-        transmitterKeyed = false;
+        NoteTransmitterOff();
         SaveTable();
         break;
     default:

@@ -276,9 +276,11 @@ void formProgSN::RxQspData(std::int16_t rxQspIndex)
             if (entry->data.find("250 OK") == std::string::npos)
                 return;
             rule.StopTimer();
+            NoteTransmitterOff();
             SetIdle();
         } else if (entry->func == QspAck) {
             rule.StopTimer();
+            NoteTransmitterOff();
             stepState = SnStepResetRestart;
             retryCount = 0;
             rule.StartTimer();

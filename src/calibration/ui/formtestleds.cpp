@@ -262,7 +262,7 @@ bool formTestLEDs::TimersMayAct() const
 
 void formTestLEDs::timerResponse_Timer()
 {
-    if (!loaded || !TimersMayAct())
+    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     if (ledState != ledAwaitReply)

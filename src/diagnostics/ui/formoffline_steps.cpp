@@ -798,7 +798,7 @@ void formOffLine::TakeEntry(const QspRxEntry& entry)
 
 void formOffLine::timerResponse_Timer()
 {
-    if (!loaded || !CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
+    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     StepTimeout();

@@ -49,18 +49,20 @@ void CommandRetryRule::RestoreQspBaudRate()
 
 void CommandRetryRule::StopTimer()
 {
+    activationWait_ = false;
     timer_.stop();
 }
 
 void CommandRetryRule::StartTimer()
 {
+    activationWait_ = false;
     timer_.start();
 }
 
 void CommandRetryRule::StartUnitWait()
 {
     unitWaitStep_ = cmdStep;
-    timer_.start();
+    StartTimer();
 }
 
 bool CommandRetryRule::TimerRunning() const
@@ -74,6 +76,15 @@ bool CommandRetryRule::TimeoutGateOpen(const CommSubscriber& window, bool isActi
     if (!isActiveChild || window.InLinkCallback())
         return false;
     return !(checkSocketDialog && SocketDialog::Loaded());
+}
+
+bool CommandRetryRule::ResponseTickMayAct(const CommSubscriber& window, bool isActiveChild,
+                                          bool checkSocketDialog)
+{
+    const bool open = TimeoutGateOpen(window, isActiveChild, checkSocketDialog);
+    // A window inside a callback of its own waits for its held replies, not for activation.
+    activationWait_ = !open && !isActiveChild && !window.InLinkCallback();
+    return open;
 }
 
 void CommandRetryRule::Send(std::string_view command, UnitAddress unit, std::int32_t step, bool asResend)
@@ -119,9 +130,19 @@ UnitAddress CommandRetryRule::BannerUnit()
     return Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
 }
 
+std::uint64_t CommandRetryRule::NextSendOrder()
+{
+    static std::uint64_t order = 0;
+    return ++order;
+}
+
 void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
 {
     unitWaitStep_.reset();
+    activationWait_ = false;
+    lastSendOrder_ = NextSendOrder();
+    if (!resend)
+        commandOrder_ = lastSendOrder_;
     sentUnit_ = unit;
     replyText.clear();
     if (resend) {

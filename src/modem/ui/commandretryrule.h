@@ -75,8 +75,13 @@ public:
     void StartTimer();
     bool TimerRunning() const;
     // A command of the window is outstanding: the response timer runs from its send until
-    // its reply, or its last time-out, has been handled. The ticks of a unit wait are none.
-    bool CommandOutstanding() const { return TimerRunning() && !InUnitWait(); }
+    // its reply, or its last time-out, has been handled. The ticks of a unit wait are none,
+    // and so are those of an activation wait.
+    bool CommandOutstanding() const { return TimerRunning() && !InUnitWait() && !InActivationWait(); }
+    // A step of the window's job awaits its reply (cmdStep is not 0), a unit wait and an
+    // activation wait not counted: for windows whose job runs from its first command to its
+    // last reply.
+    bool StepUnderWay() const { return cmdStep != 0 && !InUnitWait() && !InActivationWait(); }
     // Starts the timer to count ticks while the unit on the cable comes back (DSR high again)
     // before the window reads it anew: a wait for the line, with nothing of the window's on
     // its way over the link. It lasts while cmdStep stays the step it began in and nothing
@@ -89,6 +94,15 @@ public:
     // window asks for it, the socket connection dialog is not open.
     static bool TimeoutGateOpen(const CommSubscriber& window, bool isActiveChild,
                                 bool checkSocketDialog);
+    // The same gate for a tick of the response timer. A tick held back because the window
+    // is not the active child begins an activation wait: the command has had its full
+    // interval and its resend waits until the operator brings the window forward, so nothing
+    // of the window's is on its way over the link meanwhile (a port swap may be made; the
+    // window then goes on with whatever unit its link leads to). The wait ends with the next
+    // start, stop or send of the timer's command (a late reply that the window takes), and
+    // when a tick is let through.
+    bool ResponseTickMayAct(const CommSubscriber& window, bool isActiveChild, bool checkSocketDialog);
+    bool InActivationWait() const { return activationWait_ && TimerRunning(); }
 
     // ---- Sending ------------------------------------------------------------------------
     // First send of a command: cmdStep := step, retryCount := 0, replyText := "", then the
@@ -125,6 +139,13 @@ public:
     // response interval has passed since the last resend (by the program's clock), or the unit
     // answered anything else (it answers in order); nor after the window loads again.
     void NoteSend(UnitAddress unit, bool resend);
+    // Every send noted by any window's rule takes the next number of one program-wide order,
+    // so that windows sharing a unit know which of their commands the unit heard first (it
+    // answers in order). NextSendOrder hands out a number to a send made without NoteSend.
+    static std::uint64_t NextSendOrder();
+    // The number of the current command's first send, and of its last send (a resend).
+    std::uint64_t CommandOrder() const { return commandOrder_; }
+    std::uint64_t LastSendOrder() const { return lastSendOrder_; }
     // The job starts again from its first step while a step is under way. When nothing came
     // back since that step's last send, its reply is still to come: the next text reply is
     // taken as that late one and answers nothing of the new run. A resend of the new run ends
@@ -182,4 +203,7 @@ private:
     double lastResendTime_ = 0.0;     // seconds since midnight, by the program's clock
     double lastResendInterval_ = 0.0; // the response interval then, in seconds
     std::optional<std::int32_t> unitWaitStep_; // the step of the unit wait, if one began
+    bool activationWait_ = false;     // a response tick waits for the window's activation
+    std::uint64_t commandOrder_ = 0;  // NextSendOrder of the current command's first send
+    std::uint64_t lastSendOrder_ = 0; // NextSendOrder of its last send
 };

@@ -113,7 +113,7 @@ void formListRequest::RxSRecordData(std::int16_t rxSRecordIndex)
 void formListRequest::timerResponse_Timer()
 {
     // Only the active child counts its time-outs; the socket dialog plays no part here.
-    if (!CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), false))
+    if (!rule.ResponseTickMayAct(*this, IsActiveChild(), false))
         return;
     rule.StopTimer();
     if (rule.cmdStep != StepList)

@@ -49,8 +49,9 @@ public:
     void timerResponse_Timer();
 
     void RxQspData(std::int16_t rxQspIndex) override;
-    // Every step, from the first command to the last reply, is the job.
-    std::string LinkJob() const override { return rule.cmdStep != StepIdle ? CaptionText() : std::string(); }
+    // The read, from its command to its last reply, is the job; a resend that waits for the
+    // window to come forward is not.
+    std::string LinkJob() const override { return rule.StepUnderWay() ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 
     // Shows the counters in labelRead.

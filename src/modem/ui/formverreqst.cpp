@@ -84,6 +84,7 @@ void formVerReqst::timerAutoStart_Timer()
 
 void formVerReqst::SendBannerRequest()
 {
+    readDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
     rule.Send(CommandRetryRule::BannerCommand(), rule.dstID, StepBanner);
 }
 
@@ -150,7 +151,7 @@ void formVerReqst::RxSRecordData(std::int16_t rxSRecordIndex)
 
 void formVerReqst::timerResponse_Timer()
 {
-    if (!CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), true))
+    if (!rule.ResponseTickMayAct(*this, IsActiveChild(), true))
         return;
     rule.StopTimer();
     switch (rule.cmdStep) {
@@ -163,7 +164,12 @@ void formVerReqst::timerResponse_Timer()
         }
         break;
     case StepBoardRev:
-        if (rule.CanResend()) {
+        if (CommandRetryRule::Link().DeviceChangeCount() != readDeviceChanges) {
+            // The link leads to another unit since the banner was read (a port swap made
+            // while the window waited in the background): that unit is read from its banner.
+            rule.AbandonStep();
+            SendBannerRequest();
+        } else if (rule.CanResend()) {
             rule.Resend(GetRevCommand, 0);
         } else {
             CommandRetryRule::ShowNotResponding("Unit not responding with Board Revision!");

@@ -49,6 +49,8 @@ public:
     CommandRetryRule rule{*timerResponse};
     // What this window has read; nothing else reads it.
     ModemIdentity identity;
+    // The link's DeviceChangeCount when the banner request of the present read went out.
+    std::uint32_t readDeviceChanges = 0;
 
     // Window events.
     void Form_Load() override;
@@ -63,8 +65,9 @@ public:
 
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
-    // Every step, from the first command to the last reply, is the job.
-    std::string LinkJob() const override { return rule.cmdStep != StepIdle ? CaptionText() : std::string(); }
+    // Every step, from the first command to the last reply, is the job; a resend that waits
+    // for the window to come forward is not.
+    std::string LinkJob() const override { return rule.StepUnderWay() ? CaptionText() : std::string(); }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
 
     // The banner request to the window's unit.

@@ -34,6 +34,7 @@ void StationResetSequence::Start(const ModemIdentity& identity, UnitAddress unit
     rule_.cmdStep = steps_.resetSent;
     rule_.retryCount = 0;
     rule_.replyText.clear();
+    order_ = CommandRetryRule::NextSendOrder();
     SendReset();
     rule_.StartTimer();
 }
@@ -64,10 +65,14 @@ StationResetSequence::Outcome StationResetSequence::OnReply(const QspRxEntry& en
             if (source.find(ReplyZovaOk) == std::string::npos)
                 return Outcome::Waiting;
             rule_.StopTimer();
+            CommandRetryRule::Link().TellTransmitterOff(nullptr, order_);
             return Outcome::Done;
         }
-        if (entry.func == QspAck)
+        if (entry.func == QspAck) {
             enter(steps_.waitingRestart);
+            // The reset unkeys the unit whoever keyed it.
+            CommandRetryRule::Link().TellTransmitterOff(nullptr, order_);
+        }
         return Outcome::Waiting;
     }
     if (step == steps_.waitingRestart) {

@@ -77,4 +77,5 @@ private:
     ModemIdentity identity_;
     UnitAddress unit_ = 0;
     bool allowExtended_ = true;
+    std::uint64_t order_ = 0; // CommandRetryRule::NextSendOrder of the reset's first send
 };

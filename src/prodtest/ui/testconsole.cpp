@@ -519,7 +519,7 @@ void TestConsoleWindow::SendTxOn()
     }
     const std::string command = "TXON " + std::to_string(SelectedTransmitMode());
     SendAndAwait(StateTxOn, [&command] { SendText(command); });
-    transmitterKeyed = true;
+    NoteKeyed();
     pendingTxOn = false;
 }
 
@@ -747,7 +747,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (!ok)
             break;
         rule.StopTimer();
-        transmitterKeyed = false;
+        NoteTransmitterOff();
         ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0);
         testState = StateTjDeck00; // the resends used by "TXOFF" carry over
         rule.StartTimer();
@@ -787,7 +787,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
             break;
         rule.StopTimer();
         if (testState == StateTxOff)
-            transmitterKeyed = false;
+            NoteTransmitterOff();
         RunPendingCommand();
         break;
     case StateTxOn:
@@ -815,13 +815,13 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (LinkOnZovaPort()) {
             if (text && entry.data.find(ReplyZovaOk) != std::string::npos) {
                 rule.StopTimer();
-                transmitterKeyed = false; // the reset ends any keying
+                NoteTransmitterOff(); // the reset ends any keying
                 testState = StateIdle;
                 Unload();
             }
         } else if (entry.func == QspAck) {
             rule.StopTimer();
-            transmitterKeyed = false;
+            NoteTransmitterOff();
             testState = StateResetRestart;
             retryCount = 0;
             rule.StartTimer();

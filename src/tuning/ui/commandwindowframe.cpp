@@ -7,6 +7,8 @@
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
 
+#include <algorithm>
+
 CommandWindowFrame::CommandWindowFrame(const char* objectName, FrameOptions options)
     : options_(options)
 {
@@ -28,6 +30,8 @@ void CommandWindowFrame::Form_Load()
     parmsRequested = false;
     parmsTaken = false;
     transmitterKeyed = false;
+    keyingStep_ = StateIdle;
+    keyingOrder_ = 0;
     txOffBeforeClose = false;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
@@ -186,7 +190,8 @@ bool CommandWindowFrame::TimerGateOpen() const
 
 void CommandWindowFrame::timerResponse_Timer()
 {
-    if (!loaded || !TimerGateOpen())
+    if (!loaded ||
+        !rule.ResponseTickMayAct(*this, IsActiveChild(), options_.timersCheckSocketDialog))
         return;
     rule.StopTimer();
     if (options_.followsDsr && stepState == options_.dsrHighState) {
@@ -299,6 +304,29 @@ bool CommandWindowFrame::ParmsTakenOrRefuse()
     if (!taken)
         Platform::MsgBox(ParmsNotReadMessage);
     return taken;
+}
+
+void CommandWindowFrame::NoteKeyed()
+{
+    transmitterKeyed = true;
+    keyingStep_ = stepState;
+    keyingOrder_ = rule.LastSendOrder();
+}
+
+void CommandWindowFrame::NoteTransmitterOff()
+{
+    transmitterKeyed = false;
+    CommandRetryRule::Link().TellTransmitterOff(this, rule.CommandOrder());
+}
+
+void CommandWindowFrame::LinkTransmitterOff(std::uint64_t commandOrder)
+{
+    // While the keying step still awaits its reply, its resends count as keyings too.
+    const std::uint64_t keyedAt =
+        stepState == keyingStep_ ? std::max(keyingOrder_, rule.LastSendOrder()) : keyingOrder_;
+    if (keyedAt > commandOrder)
+        return;
+    transmitterKeyed = false;
 }
 
 void CommandWindowFrame::SendTxOffIfKeyed()

@@ -89,8 +89,9 @@ public:
     // back on another unit) and when the link's device is lost, reopened or changed. What
     // the window sends from modemParms, or programs into the modem, waits for it.
     bool parmsTaken = false;
-    // The transmitter may be keyed by this window: a keying command went out and no "TXOFF"
-    // was acknowledged since. The window sends "TXOFF" before it closes while it is set.
+    // The transmitter may be keyed by this window: a keying command went out (NoteKeyed) and
+    // the unit confirmed no "TXOFF" or reset since, of this window or of another one on the
+    // link (LinkTransmitterOff). The window sends "TXOFF" before it closes while it is set.
     bool transmitterKeyed = false;
     // The unit's transmitter may have been keyed by another window before this one took its
     // deck over: "TXOFF" goes out before this window closes, although it keyed nothing itself.
@@ -121,6 +122,10 @@ public:
     // unit its link leads to, as it does at every activation after a port change.
     std::string LinkJob() const override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    // Another window's "TXOFF" or station reset was acknowledged (a test console ending its
+    // test): the transmitter this window keyed before that command went out is off. A keying
+    // sent after it (a send or resend of the keying step still awaited) keeps the mark.
+    void LinkTransmitterOff(std::uint64_t commandOrder) override;
     // The device behind the link went away, came back or is another port's: the set held is
     // forgotten as when DSR drops. A window that follows DSR then waits for the unit there as
     // for a returning DSR and reads it; any other window reads at its next activation.
@@ -204,6 +209,11 @@ protected:
     // Sends "TXOFF" (nothing awaited) when the transmitter may be keyed by this window, or
     // the window is to unkey a deck it took over.
     void SendTxOffIfKeyed();
+    // A keying command of the step now awaited has gone out: transmitterKeyed.
+    void NoteKeyed();
+    // The unit acknowledged this window's "TXOFF" or station reset: its transmitter is off,
+    // for this window and for every other window on the link that keyed it.
+    void NoteTransmitterOff();
 
 private:
     void DsrReturnTick();
@@ -211,4 +221,8 @@ private:
     FrameOptions options_;
     // A resend of ResendOrGiveUp is under way (its routine may be the step's first send).
     bool resending_ = false;
+    // The step that awaited the reply to the window's last keying command, and the send
+    // order of that command.
+    std::int32_t keyingStep_ = StateIdle;
+    std::uint64_t keyingOrder_ = 0;
 };

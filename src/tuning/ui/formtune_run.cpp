@@ -145,7 +145,7 @@ void formTune::SendTxOn(std::int16_t mode)
         return;
     }
     SendAndAwait(TuneTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
-    transmitterKeyed = true;
+    NoteKeyed();
     pendingTxOn = false;
 }
 
@@ -282,7 +282,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         break;
     case TuneTxOff:
         if (ok) {
-            transmitterKeyed = false;
+            NoteTransmitterOff();
             next(TuneDeckBlock0);
         }
         break;
@@ -316,7 +316,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (ok) {
             rule.StopTimer();
             if (tuneState == TuneTxOffOnly)
-                transmitterKeyed = false;
+                NoteTransmitterOff();
             SetIdle();
         }
         break;
@@ -350,7 +350,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
     case TuneLeaveTx:
         if (ok) {
             rule.StopTimer();
-            transmitterKeyed = false;
+            NoteTransmitterOff();
             tuneState = TuneIdle;
             FinishTuning();
         }
@@ -363,12 +363,12 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (LinkOnZovaPort()) {
             if (entry.data.find(ReplyZovaOk) != std::string::npos) {
                 rule.StopTimer();
-                transmitterKeyed = false; // the reset ends any keying
+                NoteTransmitterOff(); // the reset ends any keying
                 tuneState = TuneIdle;
                 Unload();
             }
         } else if (entry.func == QspAck) {
-            transmitterKeyed = false;
+            NoteTransmitterOff();
             SendAndAwait(TuneResetRestart, [] {});
         }
         break;

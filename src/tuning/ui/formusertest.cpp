@@ -325,7 +325,7 @@ void formUserTest::TransmitOn()
     }
     const std::int16_t mode = SelectedTransmitMode();
     SendAndAwait(StepTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
-    transmitterKeyed = true;
+    NoteKeyed();
     txOnPending = false;
 }
 
@@ -509,7 +509,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
         if (ok) {
             rule.StopTimer();
             if (stepState == StepTxOff)
-                transmitterKeyed = false;
+                NoteTransmitterOff();
             SetIdle();
         }
         break;
@@ -601,7 +601,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
         const bool end = stepState == StepEndResetAck;
         if (LinkOnZovaPort()) {
             if (entry.data.find(ReplyZovaOk) != std::string::npos) {
-                transmitterKeyed = false; // the reset ends any keying
+                NoteTransmitterOff(); // the reset ends any keying
                 if (end) {
                     CloseAfterReset();
                 } else {
@@ -610,7 +610,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
                 }
             }
         } else if (entry.func == QspAck) {
-            transmitterKeyed = false;
+            NoteTransmitterOff();
             SendAndAwait(end ? StepEndResetRestart : StepProgResetRestart, [] {});
         }
         break;
