@@ -114,6 +114,9 @@ const char* LostUnitMessage(ParmJobMode job)
                : "Unit disconnected: the Parameters were not all Programmed!";
 }
 constexpr const char* ResetNotAppliedMessage = "Unit disconnected: the Zoruvur Reset was not Applied!";
+// Why a unit without a serial number (or the one the values came from without one) is refused.
+constexpr const char* NoSerialUnitChanged =
+    ": the Modem was disconnected since they were read, and Modems without a Serial Number cannot be told apart!";
 
 } // namespace
 
@@ -307,7 +310,7 @@ bool formParmsRdWr::Form_Unload()
     loaded = false;
     autoStart = false;
     parmMode = ParmJob::None;
-    expectedSerial = 0;
+    expectedUnit = {};
     jobUnit.reset();
     timerAutoStart->stop();
     rule.Unload(*this);
@@ -1236,15 +1239,22 @@ void formParmsRdWr::LinkDeviceChanged(bool /*present*/)
 
 bool formParmsRdWr::ReadBannerTaken()
 {
-    const std::uint32_t found = jobParms.Identity.serialNumber;
-    if (!JobWrites(parmMode) || expectedSerial == 0 || found == 0 || found == expectedSerial)
+    if (!JobWrites(parmMode))
+        return true;
+    const ModemIdentity& found = jobParms.Identity;
+    const ExpectedUnit::Verdict verdict =
+        expectedUnit.Check(found.serialNumber, EventCountsOf(CommandRetryRule::Link()));
+    if (verdict == ExpectedUnit::Verdict::Same)
         return true;
     foundOtherUnit = true;
     ModemIdentity expected;
-    expected.serialNumber = expectedSerial;
-    StopForLostUnit("The Modem on the cable (Serial Number " + General::SerialNumberText(jobParms.Identity) +
-                    ") is not the Modem the Parameters were read from (Serial Number " +
-                    General::SerialNumberText(expected) + ")!\r\nNothing was Programmed.");
+    expected.serialNumber = expectedUnit.Serial();
+    const bool otherSerial = verdict == ExpectedUnit::Verdict::OtherSerial;
+    StopForLostUnit("The Modem on the cable (Serial Number " + General::SerialNumberText(found) + ") " +
+                    (otherSerial ? "is not" : "may not be") +
+                    " the Modem the Parameters were read from (Serial Number " +
+                    General::SerialNumberText(expected) + ")" + (otherSerial ? "!" : NoSerialUnitChanged) +
+                    "\r\nNothing was Programmed.");
     return false;
 }
 

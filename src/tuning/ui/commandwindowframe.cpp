@@ -284,6 +284,7 @@ void CommandWindowFrame::NoteParmsTaken()
 {
     parmsTaken = true;
     parmsDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
+    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber);
 }
 
 bool CommandWindowFrame::ParmsStillTaken()
