@@ -10,6 +10,7 @@
 #include "paramui/ui/formparmsrdwr.h"
 #include "platform/profile.h"
 #include "platform/serialcontrol.h"
+#include "radio/calibration.h"
 #include "prodtest/ui/formdacvals.h"
 #include "prodtest/ui/formprodtest.h"
 
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace TestConsole;
 using Strings = std::vector<std::string>;
@@ -315,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(NewUnits, ProdTestUnreadUnit,
 // changes to the port where the other unit is.
 enum class CableMove { NewUnitOnPath, OtherPort };
 
-class ProdTestMovedCable : public ProdTestTest, public ::testing::WithParamInterface<CableMove> {
+// Units behind device paths of their own, so that the cable can move between them.
+class ProdTestPluggedUnits : public ProdTestTest {
 protected:
     // A unit behind a device path of its own, so that it can go away and another come there.
     struct PluggedUnit {
@@ -410,6 +414,8 @@ protected:
     ModemParmImage other;
 };
 
+class ProdTestMovedCable : public ProdTestPluggedUnits, public ::testing::WithParamInterface<CableMove> {};
+
 TEST_P(ProdTestMovedCable, F10RefusesUntilTheOtherUnitIsReadAndThenWritesItsOwnSet)
 {
     ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
@@ -465,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(CableMoves, ProdTestMovedCable,
 
 // Another unit answers on the same device between two polls of the console: no line event
 // and no device change tells the console.
-class ProdTestUnitOnTheSameDevice : public ProdTestMovedCable {};
+class ProdTestUnitOnTheSameDevice : public ProdTestPluggedUnits {};
 
 TEST_F(ProdTestUnitOnTheSameDevice, F10WritesNothingIntoAnotherUnitThanTheOneItRead)
 {
@@ -496,6 +502,346 @@ TEST_F(ProdTestUnitOnTheSameDevice, F10WritesNothingIntoAnotherUnitThanTheOneItR
         EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
     }
 }
+
+// After F10 was refused for another unit on the cable, the console forgets the set it held
+// and reads the unit there before it sends it anything: no test settings, no keying.
+TEST_F(ProdTestUnitOnTheSameDevice, AfterARefusedF10TheConsoleReadsTheUnitOnTheCableFirst)
+{
+    ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
+    SimModem& modem = *unitA.modem;
+    int key = KeyCodes::KeyF5;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return modem.Keyed() && prod.testState == StateIdle; }));
+    modem.SetSerialLetters("BCE");
+    SimModemImage::LoadDeviceLists(modem, other);
+    modem.SetReply("DECK00NOVPARD", DeckReply(other, 1));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    const std::size_t refused = modem.Commands().size();
+
+    // The set is gone; what the operator asks now waits for the read.
+    EXPECT_FALSE(prod.parmsTaken);
+    EXPECT_EQ(prod.testState, StateModemBack);
+    prod.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
+    for (int step : {KeyCodes::KeyPageUp, KeyCodes::KeyF5, KeyCodes::KeyF6}) {
+        key = step;
+        prod.Form_KeyDown(key, 0);
+    }
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    EXPECT_FALSE(job.loaded);
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks; ++tick)
+        prod.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] {
+        const auto& commands = modem.Commands();
+        return std::any_of(commands.begin() + static_cast<std::ptrdiff_t>(refused), commands.end(),
+                           [](const std::string& c) { return Head(c) == "TJDECK00SET 01:"; }) &&
+               prod.testState == StateIdle;
+    }));
+    // The read came first: then test mode, the test settings of the unit read.
+    std::vector<std::string> heads;
+    for (std::size_t i = refused; i < modem.Commands().size(); ++i)
+        heads.push_back(Head(modem.Commands()[i]));
+    ASSERT_FALSE(heads.empty());
+    EXPECT_EQ(heads.front(), "");
+    const auto firstSetting = std::find_if(heads.begin(), heads.end(), [](const std::string& h) {
+        for (const char* setting : {"DEV00SET ", "ONTP", "TXOFF", "TXON", "TJDECK00SET ", "DECK00SET "}) {
+            if (h.rfind(setting, 0) == 0)
+                return true;
+        }
+        return false;
+    });
+    ASSERT_NE(firstSetting, heads.end());
+    EXPECT_EQ(firstSetting->rfind("DEV00SET ", 0), 0U) << *firstSetting;
+    EXPECT_LT(std::find(heads.begin(), heads.end(), "DECK00NOVPARD"), firstSetting);
+    EXPECT_EQ(prod.modemParms.Dev0.TxTimeout, 45);
+    EXPECT_EQ(prod.radioParms.PwrAdj, (std::array<std::int16_t, 3>{101, 111, 121}));
+
+    // F10 now writes the unit's own set into it.
+    boxes.Clear();
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(modem.ResetsDone(), 1);
+    EXPECT_EQ(TxTimeoutHeld(modem), 45);
+}
+
+// The cable moves from the unit under test, its transmitter keyed, to another one: whatever
+// the operator presses before the console has read that unit, nothing is sent to it; once
+// read, it is put in test mode and keyed as the console stands.
+TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
+{
+    ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
+    int key = KeyCodes::KeyF5;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return unitA.modem->Keyed() && prod.testState == StateIdle; }));
+    classComm& link = ComGen::PrimaryComm();
+    const auto operatorKeys = [&] {
+        for (int step : {KeyCodes::KeyF5, KeyCodes::KeyPageUp, KeyCodes::KeyF5}) {
+            int k = step;
+            prod.Form_KeyDown(k, 0);
+        }
+        prod.timerResponse_Timer();
+    };
+    if (GetParam() == CableMove::NewUnitOnPath) {
+        Unplug(unitA);
+        ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+        operatorKeys();
+        ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com1-device"), other));
+        // The console's poll opens the link again, on the unit now at the path; the keys
+        // come before the console has heard of it.
+        prod.timerDiagnostics_Timer();
+        operatorKeys();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com2-device"), other));
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", unitB.path, ini));
+        ComGen::SecondaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 1, 2, nullptr);
+        // The transmitter keyed holds the swap until the console unkeys its unit (F6).
+        key = KeyCodes::KeyF6;
+        prod.Form_KeyDown(key, 0);
+        ASSERT_TRUE(Pump([&] { return !unitA.modem->Keyed() && prod.testState == StateIdle; }));
+        ComGen::SwapCommPorts();
+        ASSERT_EQ(link.portNumber, 2);
+        operatorKeys();
+    }
+    ASSERT_TRUE(Pump([&] { return prod.testState == StateModemBack; }));
+    operatorKeys();
+    Pump([&] { return unitB.modem->Commands().size() > 1; }, 300);
+
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks; ++tick)
+        prod.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return unitB.modem->Keyed() && prod.testState == StateIdle; }));
+    // Before the read's first request (the banner) the unit heard at most the console's
+    // diagnostics poll.
+    const auto& commands = unitB.modem->Commands();
+    const auto banner = std::find(commands.begin(), commands.end(), "");
+    ASSERT_NE(banner, commands.end());
+    for (auto c = commands.begin(); c != banner; ++c)
+        EXPECT_TRUE(*c == "DIAG" || c->rfind("GET", 0) == 0) << *c;
+    const auto txOn = std::find_if(commands.begin(), commands.end(),
+                                   [](const std::string& c) { return c.rfind("TXON", 0) == 0; });
+    const auto onTp = std::find(commands.begin(), commands.end(), "ONTP");
+    EXPECT_LT(onTp, txOn);
+}
+
+// ---- Units not given a serial number ----------------------------------------------------------
+
+// Units whose banner gives serial number 0 ("P"): the serial numbers cannot tell them apart,
+// the line events since the set was taken do. Who writes a unit's set back, what happens on
+// the line, and when: before the write is asked for, or between the request and the job's
+// first command.
+enum class WriteBack { F10, PowerClear };
+enum class LineEvent { None, DsrBlipSameUnit, DsrFallOtherUnit };
+enum class Moment { BeforeRequest, BeforeJobStart };
+
+struct UnserialledCase {
+    const char* name;
+    WriteBack writer;
+    LineEvent event;
+    Moment moment;
+    // The start of the box that refuses the write; nullptr: the unit takes it.
+    const char* refusal;
+};
+
+constexpr const char* MayBeOtherUnit =
+    "The Modem on the cable (Serial Number P - 0) may not be the Modem the Parameters were read from "
+    "(Serial Number P - 0): the Modem was disconnected since they were read, and Modems without a Serial "
+    "Number cannot be told apart!\r\nNothing was Programmed.";
+constexpr const char* NotRead = "The Modem's Parameters have not been read!";
+
+class ProdTestUnserialled : public ProdTestPluggedUnits, public ::testing::WithParamInterface<UnserialledCase> {
+protected:
+    void SetUp() override
+    {
+        ProdTestPluggedUnits::SetUp();
+        WithTables(unit, 3);
+        WithTables(other, 5);
+        LoadUnit(*unitA.modem, unit);
+        onCable = &unitA;
+    }
+
+    void TearDown() override
+    {
+        Platform::SetLinelessDsr(Path("com1-device"), std::nullopt);
+        ProdTestPluggedUnits::TearDown();
+    }
+
+    // A power and an RSSI table of the unit's own.
+    static void WithTables(ModemParmImage& image, int step)
+    {
+        image.Table.NumTablesPresent = 3;
+        image.Table.PwrTableID = 7000 + step;
+        image.Table.RssiTableID = 7100 + step;
+        for (std::size_t i = 0; i < image.Table.PwrTable.size(); ++i) {
+            image.Table.PwrTable[i] = static_cast<std::int16_t>((i * static_cast<std::size_t>(step)) % 250);
+            image.Table.RssiTable[i] = static_cast<std::int16_t>(130 - (i % 100));
+        }
+    }
+
+    // A unit without a serial number holding the image.
+    static void LoadUnit(SimModem& modem, const ModemParmImage& image)
+    {
+        SimModemImage::LoadDeviceLists(modem, image);
+        SimModemImage::LoadDeckTable(modem, image);
+        modem.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        modem.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                               "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        modem.SetSerialLetters("P");
+    }
+
+    // The DSR line of the cable on Com1, as the link polls it (std::nullopt: asserted).
+    void SetCom1Dsr(std::optional<bool> level)
+    {
+        Platform::SetLinelessDsr(Path("com1-device"), level);
+        const bool on = level.value_or(true);
+        ASSERT_TRUE(Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; }));
+    }
+
+    // DSR falls and rises; with otherUnit the cable is on unit B when it rises.
+    void Happen(LineEvent event)
+    {
+        if (event == LineEvent::None)
+            return;
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(false));
+        if (event == LineEvent::DsrFallOtherUnit) {
+            unitA.modem.reset();
+            unitB.device = std::move(unitA.device);
+            unitB.path = std::exchange(unitA.path, std::string());
+            unitB.modem = std::make_unique<SimModem>(*unitB.device);
+            LoadUnit(*unitB.modem, other);
+            onCable = &unitB;
+        }
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(std::nullopt));
+    }
+
+    // The unit holds, value by value, the image it was plugged in with, and nothing was
+    // written or saved into it from `from` on.
+    static void ExpectHolds(SimModem& modem, const ModemParmImage& image, std::size_t from = 0)
+    {
+        const auto lists = SimModemImage::DeviceLists(image);
+        for (int device = 0; device <= 2; ++device)
+            EXPECT_EQ(modem.DeviceList(device), lists.at(device)) << "device " << device;
+        EXPECT_EQ(TableOf(modem), TableOf(image));
+        EXPECT_EQ(modem.ResetsDone(), 0);
+        for (std::size_t i = from; i < modem.Commands().size(); ++i) {
+            const std::string& command = modem.Commands()[i];
+            EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+            EXPECT_EQ(command.find("NOVTABLESET"), std::string::npos) << command;
+            EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+        }
+    }
+
+    static std::vector<int> TableOf(SimModem& modem) { return modem.DeckTable(); }
+    static std::vector<int> TableOf(const ModemParmImage& image)
+    {
+        PtyPair scratch;
+        SimModem loaded(scratch);
+        SimModemImage::LoadDeckTable(loaded, image);
+        return loaded.DeckTable();
+    }
+
+    PluggedUnit* onCable = nullptr;
+};
+
+TEST_P(ProdTestUnserialled, TheSetGoesOnlyIntoTheUnitItWasReadFrom)
+{
+    const UnserialledCase c = GetParam();
+    ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(job.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+    formProgPwr& cal = GlobalWindow<formProgPwr>();
+    if (c.writer == WriteBack::F10) {
+        // A power step on the Mid pair: F10 has a value of its own to write.
+        int key = KeyCodes::KeyPageUp;
+        prod.Form_KeyDown(key, 0);
+        ASSERT_TRUE(WaitIdle(prod));
+        ASSERT_EQ(prod.radioParms.PwrAdj[1], 111);
+    } else {
+        int key = KeyCodes::KeyF1 + 7; // F8
+        prod.Form_KeyDown(key, 0);
+        ASSERT_TRUE(cal.loaded);
+        DetachTimers(cal);
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return cal.parmsTaken && cal.stepState == PwrStepIdle && !cal.pendingTuneDeck; }));
+    }
+    const std::size_t readA = unitA.modem->Commands().size();
+    boxes.Clear();
+
+    if (c.moment == Moment::BeforeRequest) {
+        ASSERT_NO_FATAL_FAILURE(Happen(c.event));
+    }
+    if (c.writer == WriteBack::F10) {
+        prod.SetFocusToWindow();
+        int key = KeyCodes::KeyF10;
+        prod.Form_KeyDown(key, 0);
+    } else {
+        boxes.Answer(Platform::MsgResult::Yes);
+        cal.buttonClear_Click();
+    }
+    if (c.moment == Moment::BeforeJobStart) {
+        ASSERT_TRUE(job.loaded);
+        ASSERT_NO_FATAL_FAILURE(Happen(c.event));
+    }
+    if (job.loaded) {
+        job.timerAutoStart_Timer();
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    }
+
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.Boxes())
+        texts.push_back(box.text);
+    if (c.writer == WriteBack::PowerClear)
+        texts.erase(texts.begin()); // the question
+    SimModem& modem = *onCable->modem;
+    if (c.refusal != nullptr) {
+        EXPECT_EQ(texts, Strings{c.refusal});
+        const bool moved = c.event == LineEvent::DsrFallOtherUnit;
+        ExpectHolds(modem, moved ? other : unit, moved ? 0 : readA);
+        return;
+    }
+    EXPECT_EQ(texts, Strings{});
+    EXPECT_EQ(modem.ResetsDone(), 1);
+    if (c.writer == WriteBack::F10) {
+        const auto& commands = modem.Commands();
+        EXPECT_NE(std::find_if(commands.begin(), commands.end(),
+                               [](const std::string& command) { return command.rfind("DECK00NOVSET 00:", 0) == 0; }),
+                  commands.end());
+    } else {
+        ModemParmImage cleared = unit;
+        Tables::ClearTable(cleared.Table, TableKindPower);
+        EXPECT_EQ(TableOf(modem), TableOf(cleared));
+    }
+}
+
+const UnserialledCase kUnserialledCases[] = {
+    {"F10NoEvent", WriteBack::F10, LineEvent::None, Moment::BeforeJobStart, nullptr},
+    {"F10OtherUnitBeforeRequest", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest, NotRead},
+    {"F10OtherUnitBeforeJobStart", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart,
+     MayBeOtherUnit},
+    {"F10BlipBeforeJobStart", WriteBack::F10, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart, MayBeOtherUnit},
+    {"ClearNoEvent", WriteBack::PowerClear, LineEvent::None, Moment::BeforeRequest, nullptr},
+    {"ClearOtherUnitBeforeRequest", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest,
+     MayBeOtherUnit},
+    {"ClearOtherUnitBeforeJobStart", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart,
+     MayBeOtherUnit},
+    {"ClearBlipBeforeRequest", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest,
+     MayBeOtherUnit},
+};
+
+INSTANTIATE_TEST_SUITE_P(MovesAndMoments, ProdTestUnserialled, ::testing::ValuesIn(kUnserialledCases),
+                         [](const ::testing::TestParamInfo<UnserialledCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // What the power calibration opened by F8 is doing when the operator closes the console.
 enum class CalibrationAt { Keyed, KeyingUnanswered, PowerStepUnderWay, Measuring };
@@ -672,6 +1018,11 @@ TEST_P(ProdTestClosedDuringF10, WriteCompletesWithItsSaveAndResetThenTheCloseFol
     case CloseDuringF10::JobCloseBox:
         job.SubWindow()->close();
         break;
+    }
+    // A close of the console waits for the job, and brings it to the front meanwhile.
+    if (GetParam() == CloseDuringF10::ConsoleButton || GetParam() == CloseDuringF10::ConsoleCloseBox) {
+        EXPECT_TRUE(Pump([&] { return job.IsActiveChild(); }));
+        EXPECT_TRUE(prod.loaded);
     }
     // Whatever the console is asked meanwhile (its poll, its activation) sends nothing.
     prod.timerDiagnostics_Timer();

@@ -1,5 +1,6 @@
 #include "sim_modem.h"
 
+#include "foundation/general.h"
 #include "params/deckblocks.h"
 
 #include <unistd.h>
@@ -365,6 +366,9 @@ bool SimModem::CalibrationReply(const std::string& text, std::string& reply)
         initSerial_ = static_cast<long long>(block[0]) | (static_cast<long long>(block[1]) << 8) |
                       (static_cast<long long>(block[2]) << 16) | (static_cast<long long>(block[3]) << 24);
         initShortId_ = static_cast<int>(block[4] + 256 * block[5]);
+        // Its banner names it by the new serial number from now on.
+        serialLetters_ = General::UnitIdToLetters(initSerial_);
+        bannerChanged_ = true;
         reply = "001:Ok";
         return true;
     }

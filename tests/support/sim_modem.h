@@ -131,7 +131,8 @@ public:
     //  - "LED <2 hex digits>" answers ":Ok" and keeps the code (LedCode(), -1 before one);
     //  - "INITZORUVUR <26 hex digits>" checks the block's CRC-32 (the deck table block's start
     //    value, register least significant byte first): a good block answers ":Ok" and keeps
-    //    the serial number and short ID, a bad one answers "CRC Error";
+    //    the serial number and short ID (its banner then names the new serial number), a
+    //    bad one answers "CRC Error";
     //  - "EXT1S", "EXT1C", "EXT2S", "EXT2C" answer ":Ok" and ground (0.2 V) or open (12.0 V)
     //    the line in the "DIAG" reply; a line set as an input answers "Not an output".
     // With SetAnswerAltFunction frames of function "t" (remote units) are answered as "s".

@@ -211,7 +211,7 @@ void CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
     // The record holds this unit's measured values: the job writes them only into it.
-    CalWindowKit::StartParmJob(job, allSettings, modemParms.Identity.serialNumber);
+    CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected());
 }
 
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)

@@ -65,9 +65,9 @@ void EnsureRunning(QTimer& timer)
         timer.start();
 }
 
-void StartParmJob(ParmJobMode job, bool allSettings, std::uint32_t expectedSerial)
+void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected)
 {
-    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr, expectedSerial);
+    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr, expected);
 }
 
 

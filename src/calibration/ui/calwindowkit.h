@@ -3,6 +3,7 @@
 // and the short-ID limits of a numeric field.
 #pragma once
 
+#include "link/heldunit.h"
 #include "paramui/parmjobs.h"
 #include "params/modemparmimage.h"
 
@@ -48,8 +49,7 @@ void EnsureRunning(QTimer& timer);
 // starts the job by itself. With allSettings the dialog also resets the unit without asking,
 // neither prompts for channels nor checks for unsaved changes, addresses the modem on the
 // cable and takes the Zova short ID from UserParms; without it those settings keep the
-// values they last had. The job writes only into the unit with serial number expectedSerial
-// (0: any unit).
-void StartParmJob(ParmJobMode job, bool allSettings, std::uint32_t expectedSerial);
+// values they last had. The job writes only into the unit `expected` names.
+void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected);
 
 } // namespace CalWindowKit

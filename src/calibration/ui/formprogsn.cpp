@@ -210,6 +210,7 @@ bool formProgSN::BuildInitCommand()
         return false;
     textDecimalID->SetValue(static_cast<double>(*serial));
     initCommand = Calibration::BuildInitCommandText(*serial, sid, wide);
+    initSerial = *serial;
     textInitStr->setText(QString::fromLatin1(initCommand.data(), static_cast<qsizetype>(initCommand.size())));
     return true;
 }
@@ -220,6 +221,7 @@ void formProgSN::buttonInitZoruvur_Click()
 {
     if (!BuildInitCommand())
         return;
+    initSentAt_ = EventCountsOf(CommandRetryRule::Link());
     SendAndAwait(SnStepInit, [this] { SendText(initCommand); });
     SetLabel(labelProgram, "Programming Serial Number.  Please Wait....");
 }
@@ -268,6 +270,9 @@ void formProgSN::RxQspData(std::int16_t rxQspIndex)
     case SnStepInit:
         if (!IsOkReply(*entry))
             return;
+        // The unit holds its new serial number now: the sets other windows hold of it are
+        // written back into it under that number.
+        HeldUnit::Renumbered(CommandRetryRule::Link(), heldUnit, initSentAt_, initSerial);
         SendAndAwait(SnStepResetAck, [this] { SendReset(); });
         SetLabel(labelProgram, "Resetting Modem.  Please Wait....");
         break;

@@ -53,6 +53,8 @@ public:
 
     // Members.
     std::string initCommand;
+    // The serial number initCommand writes.
+    std::uint32_t initSerial = 0;
     std::int16_t resetWaitLimit = 0;
 
     // Events.
@@ -77,4 +79,8 @@ private:
 
     void SendReset();
     void GiveUp(const char* message);
+
+    // The link's counts when the first "INITZORUVUR " of the exchange went out: the unit that
+    // accepts it is the one on the cable then only when no event came since.
+    LinkEventCounts initSentAt_;
 };

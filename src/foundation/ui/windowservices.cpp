@@ -271,13 +271,16 @@ std::string SerialNumberText(const ModemIdentity& identity)
            + Convert::CStr(static_cast<std::int64_t>(identity.serialNumber));
 }
 
-std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial)
+std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial, bool serialsDiffer)
 {
     ModemIdentity expected;
     expected.serialNumber = expectedSerial;
-    return "The Modem on the cable (Serial Number " + SerialNumberText(found) +
-           ") is not the Modem the Parameters were read from (Serial Number " +
-           SerialNumberText(expected) + ")!";
+    return "The Modem on the cable (Serial Number " + SerialNumberText(found) + ") " +
+           (serialsDiffer ? "is not" : "may not be") +
+           " the Modem the Parameters were read from (Serial Number " + SerialNumberText(expected) + ")" +
+           (serialsDiffer ? "!"
+                          : ": the Modem was disconnected since they were read, and Modems without a Serial "
+                            "Number cannot be told apart!");
 }
 
 std::string TableInfoText(const CalibrationTables& tables, bool showTables)

@@ -63,8 +63,9 @@ std::string ModemVersionText(const ModemIdentity& identity);
 std::string SerialNumberText(const ModemIdentity& identity);
 // The refusal of a unit found on the cable that is not the one a set was read from, naming
 // both: "The Modem on the cable (Serial Number <found>) is not the Modem the Parameters were
-// read from (Serial Number <expected>)!"
-std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial);
+// read from (Serial Number <expected>)!". Where the serials cannot tell the units apart (one is
+// 0) and the line says the unit may have changed, it says "may not be" and why.
+std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial, bool serialsDiffer = true);
 std::string TableInfoText(const CalibrationTables& tables, bool showTables);
 
 // Places child over parent. A window hosted in the MDI area (a tool window or its

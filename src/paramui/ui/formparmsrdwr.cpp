@@ -308,7 +308,7 @@ bool formParmsRdWr::Form_Unload()
     loaded = false;
     autoStart = false;
     parmMode = ParmJob::None;
-    expectedSerial = 0;
+    expectedUnit = {};
     jobUnit.reset();
     timerAutoStart->stop();
     rule.Unload(*this);
@@ -1250,11 +1250,16 @@ void formParmsRdWr::LinkDeviceChanged(bool /*present*/)
 
 bool formParmsRdWr::ReadBannerTaken()
 {
-    const std::uint32_t found = jobParms.Identity.serialNumber;
-    if (!JobWrites(parmMode) || expectedSerial == 0 || found == 0 || found == expectedSerial)
+    if (!JobWrites(parmMode))
+        return true;
+    const ModemIdentity& found = jobParms.Identity;
+    const ExpectedUnit::Verdict verdict =
+        expectedUnit.Check(found.serialNumber, EventCountsOf(CommandRetryRule::Link()));
+    if (verdict == ExpectedUnit::Verdict::Same)
         return true;
     foundOtherUnit = true;
-    StopForLostUnit(General::OtherUnitText(jobParms.Identity, expectedSerial) +
+    StopForLostUnit(General::OtherUnitText(found, expectedUnit.Serial(),
+                                           verdict == ExpectedUnit::Verdict::OtherSerial) +
                     "\r\nNothing was Programmed.");
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/ui/toolwindow.h"
 #include "link/commsubscriber.h"
+#include "link/heldunit.h"
 #include "link/swapports.h"
 #include "modem/records.h"
 #include "modem/ui/commandretryrule.h"
@@ -92,10 +93,10 @@ public:
     ParmJobMode parmMode = ParmJob::None;
     UnitAddress dstID = 0;
     std::int32_t zovaShortID = 0;
-    // For a job that writes a unit's own values back to it: the serial number of the unit
-    // they were read from (0: any unit). The job writes only into that unit. Cleared at
+    // For a job that writes a unit's own values back to it: the unit they were read from
+    // (link/heldunit.h; by default any unit). The job writes only into that unit. Cleared at
     // unload.
-    std::uint32_t expectedSerial = 0;
+    ExpectedUnit expectedUnit;
 
     // The command convention (cmdStep is the job's state) and the read.
     CommandRetryRule rule{*timerResponse};
@@ -137,8 +138,8 @@ public:
     // The operator ended the job with Cancel (its callers tell a cancelled job from a unit
     // that did not answer); cleared at load.
     bool cancelled = false;
-    // The job found another unit than expectedSerial names and wrote nothing (the operator
-    // was told); cleared at load.
+    // The job found another unit than expectedUnit names, or one it cannot tell from another,
+    // and wrote nothing (the operator was told); cleared at load.
     bool foundOtherUnit = false;
     // The job stopped because its unit went away (DSR fell, the device was lost, another port
     // opened) before it had ended; cleared at load.

@@ -35,7 +35,7 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 }
 
 void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client, std::uint32_t expectedSerial)
+                  ProgCompleteSubscriber* client, const ExpectedUnit& expected)
 {
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     if (dialog.loaded)
@@ -49,7 +49,7 @@ void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShor
         dialog.zovaShortID = zovaShortID;
     }
     dialog.parmMode = parmMode;
-    dialog.expectedSerial = expectedSerial;
+    dialog.expectedUnit = expected;
     if (client != nullptr)
         dialog.RegisterForProgComplete(client);
     dialog.Show();

@@ -2,6 +2,7 @@
 // windows of other subsystems.
 #pragma once
 
+#include "link/heldunit.h"
 #include "modem/records.h"
 #include "paramui/parmjobs.h"
 
@@ -27,10 +28,11 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // modem afterwards, without asking about channels or changes, for the modem on the cable
 // with zovaShortID as its Zova short ID; otherwise it keeps those settings from its last job.
 // client (may be null) is told how the job ended. A job that writes a unit's own values
-// back to it names that unit by expectedSerial (its serial number; 0 for any unit): the job
-// then writes nothing into a unit with another serial number.
+// back to it names that unit by `expected` (link/heldunit.h: its serial number, with the
+// link's line events noted when the set was taken; a plain serial number, 0 for any unit):
+// the job then writes nothing into another unit, nor into one it cannot tell from another.
 void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client, std::uint32_t expectedSerial = 0);
+                  ProgCompleteSubscriber* client, const ExpectedUnit& expected = {});
 
 // What the unit refused in the last restore after firmware programming (the parameter job
 // dialog's refusedReport): one line a value, empty when it took them all.
@@ -38,7 +40,8 @@ std::string RestoreRefusals();
 
 // Whether the parameter job dialog's last job was ended by the operator's Cancel.
 bool ParmJobCancelled();
-// Whether it found another unit than the one it was to write back to, and wrote nothing.
+// Whether it found another unit than the one it was to write back to, or one it could not
+// tell from another, and wrote nothing.
 bool ParmJobFoundOtherUnit();
 // Whether it stopped because its unit went away (DSR fell, the device was lost, another port
 // opened) before its end.

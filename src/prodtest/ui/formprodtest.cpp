@@ -11,6 +11,7 @@
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/guarded.h"
+#include "paramui/ui/parmwindows.h"
 #include "platform/dialogs.h"
 #include "prodtest/offsets.h"
 #include "prodtest/ui/consolewidgets.h"
@@ -541,7 +542,7 @@ void formProdTest::SaveTuneSettings()
     // The console hears the job's end: until then it sends nothing and a close waits.
     job.RegisterForProgComplete(this);
     tuneSettingsJob_ = true;
-    job.expectedSerial = modemParms.Identity.serialNumber;
+    job.expectedUnit = heldUnit.Expected();
     job.Show();
 }
 
@@ -550,9 +551,19 @@ bool formProdTest::OwnJobWrites() const
     return tuneSettingsJob_ && GlobalWindow<formParmsRdWr>().loaded;
 }
 
+void formProdTest::ShowOwnJob()
+{
+    GlobalWindow<formParmsRdWr>().SetFocusToWindow();
+}
+
 void formProdTest::ProgrammingComplete(bool& /*programCompleted*/)
 {
     tuneSettingsJob_ = false;
+    // The job found another unit on the cable than the one this set was read from (or one it
+    // cannot tell from it): the set is forgotten, and the unit there is read as after a
+    // device change, before anything more is sent to it.
+    if (loaded && ParmWindows::ParmJobFoundOtherUnit())
+        LinkDeviceChanged(true);
     // The job dialog is unloading: a close put off meanwhile follows once it has finished.
     QMetaObject::invokeMethod(this, [this] { OwnJobEnded(); }, Qt::QueuedConnection);
 }

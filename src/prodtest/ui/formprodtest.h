@@ -78,6 +78,7 @@ protected:
     void AnswerRssiReading(std::int16_t dbm, const std::string& frameText) override;
     void StopOpenedWindows() override;
     bool OwnJobWrites() const override;
+    void ShowOwnJob() override;
 
 private:
     // The channel under test from the lists, the threshold, the test record and the

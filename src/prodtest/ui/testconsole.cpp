@@ -91,6 +91,12 @@ QGridLayout* HelpLegend(const std::vector<QLabel*>& labels)
     return legend;
 }
 
+// The steps that set up, tune or key the unit under test (test mode to keying).
+bool SetsUpUnit(std::int32_t state)
+{
+    return state >= StateTestModeParms && state <= StateRawFwPower;
+}
+
 // Runs a control's handler so that nothing it throws leaves the event loop.
 template <typename Fn>
 void Handle(const char* what, Fn&& fn)
@@ -412,6 +418,11 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
         pendingFlag = true;
         return false;
     }
+    if (!UnitRead()) {
+        // Dropped: the read that comes next enters test mode with the console's settings.
+        pendingFlag = false;
+        return false;
+    }
     if (testState == StateIdle)
         return IsActiveChild();
     if (testState == StateReadingParms || testState == StateParmsRead)
@@ -451,6 +462,8 @@ void TestConsoleWindow::ActivateNextStep()
 {
     if (OwnJobWrites())
         return; // test mode is entered again once the job has ended
+    if (!UnitRead())
+        return; // the read failed: F9 reads again
     // Every activation after the parameters were read enters test mode from its first step.
     SendTestModeParms();
 }
@@ -513,6 +526,11 @@ void TestConsoleWindow::SendTxOn()
         radioParms.TxSelect = transmitting;
         UpdateFcForKeying();
     }
+    if (!UnitRead()) {
+        // Keyed once the unit is read and in test mode (the frequencies applied key it).
+        pendingTxOn = false;
+        return;
+    }
     if (testState != StateIdle) {
         pendingTxOn = true;
         return;
@@ -532,12 +550,30 @@ void TestConsoleWindow::SendTxOff()
         radioParms.TxSelect = transmitting;
         UpdateFcForKeying();
     }
+    if (!UnitRead()) {
+        pendingTxOff = false;
+        return;
+    }
     if (testState != StateIdle) {
         pendingTxOff = true;
         return;
     }
     SendAndAwait(StateTxOff, [] { SendText("TXOFF"); });
     pendingTxOff = false;
+}
+
+bool TestConsoleWindow::UnitRead()
+{
+    return ParmsStillTaken();
+}
+
+bool TestConsoleWindow::EndStepOfUnreadUnit()
+{
+    if (!SetsUpUnit(testState) || UnitRead())
+        return false;
+    rule.StopTimer();
+    RunPendingCommand();
+    return true;
 }
 
 void TestConsoleWindow::OwnJobEnded()
@@ -559,11 +595,16 @@ void TestConsoleWindow::EndTest()
     if (OwnJobWrites()) {
         // Neither a reset nor a TXOFF goes into the job's writes: the test ends after it.
         closeAfterOwnJob = true;
+        ShowOwnJob();
         return;
     }
     switch (testState) {
     case StateIdle:
-        break;
+        if (UnitRead())
+            break;
+        // The unit on the cable was not read (nor put in test mode) by this console.
+        Unload();
+        return;
     case StateReadingParms:
     case StateParmsRead:
     case StateModemAbsent:
@@ -718,6 +759,8 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
             parmsRead = false;
         return;
     }
+    if (EndStepOfUnreadUnit())
+        return;
 
     const bool text = IsTextReply(entry);
     const bool ok = IsOkReply(entry);
@@ -864,6 +907,8 @@ void TestConsoleWindow::ResponseTimeout()
             RunPendingCommand();
         };
     };
+    if (EndStepOfUnreadUnit())
+        return;
     const auto quietGiveUp = [this] { RunPendingCommand(); };
     const auto again = [this](auto routine) {
         return [this, routine] {

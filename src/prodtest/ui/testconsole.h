@@ -224,6 +224,8 @@ protected:
     // A parameter job this console started writes to the unit (F10's save): the console
     // sends nothing meanwhile, and a close waits for the job's end.
     virtual bool OwnJobWrites() const { return false; }
+    // That job's window comes to the front (a close waits for it: the operator sees why).
+    virtual void ShowOwnJob() {}
     // That job has ended: a close asked meanwhile is carried out now.
     void OwnJobEnded();
 
@@ -246,9 +248,18 @@ protected:
     // the shared check boxes), the Close button and the DDE line.
     void LayoutConsole(QGridLayout* settings, std::initializer_list<QWidget*> extraLevelControls);
     // The deferral rule of ApplyTestFrequencies and SendDeckSettings: true when the routine
-    // may send now (idle and the active window); in the parameter states the request is
-    // dropped, in any other state it is deferred in pendingFlag.
+    // may send now (idle and the active window); in the parameter states, and while the
+    // console holds no set of the unit on the cable, the request is dropped; in any other
+    // state it is deferred in pendingFlag.
     bool MaySendNow(bool& pendingFlag);
+    // The console holds the set of the unit on the cable: it read that unit. Nothing that
+    // sets up, tunes or keys a unit goes to one it has not read (a unit that came after a
+    // cable move, a device change, or a refused save), nor does a station reset.
+    bool UnitRead();
+    // A step that sets up, tunes or keys the unit, under way while the console holds no set
+    // of the unit on the cable, ends (its deferred requests run, each under the same rule);
+    // true when it did.
+    bool EndStepOfUnreadUnit();
     // The level meter's starting state for the transmit state.
     void UpdateLevelMeter();
     // The transmit mode chosen in comboTransmitMode (its item data).

@@ -289,6 +289,7 @@ void CommandWindowFrame::NoteParmsTaken()
 {
     parmsTaken = true;
     parmsDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
+    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber);
 }
 
 bool CommandWindowFrame::ParmsStillTaken()

@@ -19,6 +19,7 @@
 
 #include "foundation/ui/toolwindow.h"
 #include "link/commsubscriber.h"
+#include "link/heldunit.h"
 #include "link/swapports.h"
 #include "modem/ui/commandretryrule.h"
 #include "modem/ui/modemwindowkit.h"
@@ -102,6 +103,9 @@ public:
     std::int16_t lastPortNumber = 0;
     // The link's DeviceChangeCount when the set was taken.
     std::uint32_t parmsDeviceChanges = 0;
+    // The unit the set was taken from (link/heldunit.h): a job that writes the set back is
+    // given heldUnit.Expected().
+    HeldUnit heldUnit;
 
     const FrameOptions& Options() const { return options_; }
 
