@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -286,6 +288,18 @@ bool SimModem::ParameterReply(const std::string& text, std::string& reply)
         replies_["CWID"] = factory_->cwidReply;
         shortId_ = factory_->shortId;
         bannerChanged_ = true;
+    }
+    // "DECK00NOVSET nn:<hex>" (nn hex, 00 the radio section, 01..10 the channels): the block
+    // takes the place of the same bytes of that line of the deck the modem reports.
+    if (StartsWith(text, "DECK00NOVSET ") && text.size() > 16 && text[15] == ':') {
+        const auto line = std::strtol(text.substr(13, 2).c_str(), nullptr, 16);
+        char key[16];
+        std::snprintf(key, sizeof key, "\n%03ld:", line);
+        std::string& deck = replies_["DECK00NOVPARD"];
+        const std::size_t at = deck.find(key);
+        const std::string hex = text.substr(16);
+        if (at != std::string::npos && at + std::strlen(key) + hex.size() <= deck.size())
+            deck.replace(at + std::strlen(key), hex.size(), hex);
     }
     if (StartsWith(text, "DECK00NOVSET ") || text == "NOVSAVE" || text == "DEV01NOVSAVE" ||
         text == "DEV02NOVSAVE" || text == "DECK00NOVSAVE" || text == "DECK00NOVTABLESAVE" ||

@@ -96,6 +96,8 @@ public:
     //  - "DECK00NOVTABLEGET <offset>" answers with that block of the deck table once a table
     //    is set; "DECK00NOVTABLESET <offset><hex>" stores the block, ":Ok";
     //  - "CWID <n>,"<text>"" keeps the new identifier and echoes it as the "CWID" reply does;
+    //  - a "DECK00NOVSET nn:<hex>" block replaces those bytes of line nn (hex) of the
+    //    "DECK00NOVPARD" reply, as the modem keeps its deck;
     //  - "DECK00NOVSET ..." blocks and the saves ("NOVSAVE", "DEV01NOVSAVE", "DEV02NOVSAVE",
     //    "DECK00NOVSAVE", "DECK00NOVTABLESAVE") and "FACTORYDEFAULTS" answer ":Ok".
     void SetDeviceList(int device, const std::vector<std::pair<int, int>>& pairs)
