@@ -512,7 +512,7 @@ void NoteEditedValues(ModemParmImage& edited, const ModemParmImage& before)
     EncodeChangedDev1Parms(changed[1], unmarked, before);
     EncodeChangedDev2Parms(changed[2], unmarked, before);
     // An edited value has the operator as its source: neither unread nor a start-up value.
-    for (UnreadValues* marks : {&edited.Unread, &edited.StartUp}) {
+    for (UnreadValues* marks : edited.SourceMarks()) {
         if (edited.Identity.comment != before.Identity.comment)
             marks->Comment = false;
         if (edited.Cwid != before.Cwid)

@@ -8,6 +8,67 @@
 
 namespace {
 
+// Calls f with a pointer to each field of the radio section, and of a channel entry.
+template <typename F>
+void ForEachField(const RadioTuneParms&, F&& f)
+{
+    using T = RadioTuneParms;
+    f(&T::ChanBW);
+    f(&T::HiBand);
+    f(&T::Sa7026Synth);
+    f(&T::RadioType);
+    f(&T::BandLowFreq);
+    f(&T::BandHighFreq);
+    f(&T::RadioRange);
+    f(&T::RssiCalAdj);
+    f(&T::PwrCalAdj);
+    f(&T::FrontAdj);
+    f(&T::ModAdj);
+    f(&T::PwrAdj);
+    f(&T::RssiThresh);
+    f(&T::SpecialChanFreqWarp);
+    f(&T::RxMod8);
+    f(&T::RxMod5);
+    f(&T::TxMod8);
+    f(&T::TxMod5);
+}
+
+// The identity's fields but the comment (it has a mark of its own) and the serial number (no
+// set gives it to a unit).
+template <typename F>
+void ForEachField(const ModemIdentity&, F&& f)
+{
+    using I = ModemIdentity;
+    f(&I::shortId);
+    f(&I::modelWord);
+    f(&I::modelCode);
+    f(&I::major);
+    f(&I::minor);
+    f(&I::revision);
+    f(&I::revisionFound);
+    f(&I::versionNumber);
+    f(&I::versionText);
+    f(&I::boardRev);
+}
+
+template <typename F>
+void ForEachField(const ChannelFreqEntry&, F&& f)
+{
+    using C = ChannelFreqEntry;
+    f(&C::RxFreq);
+    f(&C::TxFreq);
+    f(&C::FrontSet);
+    f(&C::GainSet);
+    f(&C::ModSet);
+    f(&C::UserPwrSet);
+    f(&C::PwrSet);
+    f(&C::PwrMeter);
+    f(&C::FreqWarpAdj);
+    f(&C::DevSet);
+    f(&C::DevAdj);
+    f(&C::GainAdj);
+}
+
 // The factory defaults of device 0 (with the origin address of a full default set).
 constexpr Device0Parms kFactoryDevice0{
     .MaxTxRetries = 15,
@@ -226,16 +287,21 @@ void DefaultParmImage(ModemParmImage& image, bool fullDefaults)
     // A default set made on purpose is the source of the values it sets: they are written.
     // Empty tables are no unit's calibration: a write of this set keeps the unit's own tables
     // until tables are read, loaded or edited into it.
-    for (UnreadValues* marks : {&image.Unread, &image.StartUp}) {
+    for (UnreadValues* marks : image.SourceMarks()) {
         marks->Cwid = false;
         marks->Devices = {};
         if (fullDefaults)
             marks->Comment = false;
     }
+    if (fullDefaults) {
+        image.StartUp.Identity.reset();
+        image.StartUp.Radio.reset();
+        image.StartUp.Channels.reset();
+    }
     image.Unread.Table = true;
 }
 
-ModemParmImage WithoutStartUpValues(const ModemParmImage& image)
+ModemParmImage WithoutStartUpValues(const ModemParmImage& image, const ModemParmImage& unit)
 {
     ModemParmImage written = image;
     UnreadValues& marks = written.Unread;
@@ -244,6 +310,22 @@ ModemParmImage WithoutStartUpValues(const ModemParmImage& image)
     marks.Table = marks.Table || image.StartUp.Table;
     for (std::size_t device = 0; device < marks.Devices.size(); ++device)
         marks.Devices[device] |= image.StartUp.Devices[device];
+    // The identity, radio section and channels have no unread marks: the unit's own values
+    // take the place of the start-up ones, so that whatever writes the set writes them back
+    // unchanged (and the unit's firmware, not the start-up set's, tells what it has).
+    const auto unitsWhereStartUp = [](auto& values, const auto& startUp, const auto& units) {
+        ForEachField(values, [&](auto member) {
+            if (values.*member == startUp.*member)
+                values.*member = units.*member;
+        });
+    };
+    if (image.StartUp.Identity)
+        unitsWhereStartUp(written.Identity, *image.StartUp.Identity, unit.Identity);
+    if (image.StartUp.Radio)
+        unitsWhereStartUp(written.Tune, *image.StartUp.Radio, unit.Tune);
+    if (image.StartUp.Channels)
+        for (std::size_t n = 0; n < written.Freq.size(); ++n)
+            unitsWhereStartUp(written.Freq[n], (*image.StartUp.Channels)[n], unit.Freq[n]);
     return written;
 }
 
@@ -255,6 +337,26 @@ void MarkStartUpValues(ModemParmImage& image)
         device.set();
         device.reset(255);
     }
+    image.StartUp.Identity = image.Identity;
+    image.StartUp.Radio = image.Tune;
+    image.StartUp.Channels = image.Freq;
+}
+
+void CarryStartUpValues(ModemParmImage& image, const ModemParmImage& before)
+{
+    const auto carry = [](auto& startUp, const auto& was, const auto& now) {
+        ForEachField(startUp, [&](auto member) {
+            if (was.*member == startUp.*member)
+                startUp.*member = now.*member;
+        });
+    };
+    if (image.StartUp.Identity)
+        carry(*image.StartUp.Identity, before.Identity, image.Identity);
+    if (image.StartUp.Radio)
+        carry(*image.StartUp.Radio, before.Tune, image.Tune);
+    if (image.StartUp.Channels)
+        for (std::size_t n = 0; n < image.Freq.size(); ++n)
+            carry((*image.StartUp.Channels)[n], before.Freq[n], image.Freq[n]);
 }
 
 void AdjustParmImage(ModemParmImage& image)

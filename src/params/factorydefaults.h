@@ -17,12 +17,19 @@ namespace DidararIVSpecial {
 void DefaultParmImage(ModemParmImage& image, bool fullDefaults);
 
 // The program's start-up set, the factory defaults before any data file is loaded: no read,
-// file or edit gave its comment, CWID or device parameters, so they are marked as start-up
-// values (ModemParmImage::StartUp) until the operator edits them or a file or read gives them.
+// file or edit gave its identity, comment, CWID, device parameters, radio section or channels,
+// so they are marked as start-up values (ModemParmImage::StartUp) until the operator edits
+// them or a file or read gives them.
 void MarkStartUpValues(ModemParmImage& image);
-// The set as Write Production Parameters writes it: its start-up values count as unread, so
-// the unit keeps its own in their place.
-ModemParmImage WithoutStartUpValues(const ModemParmImage& image);
+// The set as Write Production Parameters writes it into the unit that holds `unit` (the set
+// read from it): its start-up comment, CWID and device parameters count as unread, and its
+// start-up identity, radio and channel fields hold the unit's values, so the unit keeps its
+// own.
+ModemParmImage WithoutStartUpValues(const ModemParmImage& image, const ModemParmImage& unit);
+// After a change of image from `before` that gave some identity, radio and channel fields
+// values of its own making rather than the operator's or a file's (the setup file import's fixed
+// settings): a field that was a start-up value stays one with its new value.
+void CarryStartUpValues(ModemParmImage& image, const ModemParmImage& before);
 
 // Hook before normalization; leaves the image as it is.
 void AdjustParmImage(ModemParmImage& image);

@@ -18,6 +18,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 
 // Device 0: radio link and network.
 struct Device0Parms {
@@ -161,6 +162,19 @@ struct UnreadValues {
     bool operator==(const UnreadValues&) const = default;
 };
 
+// The start-up marks of a set (ModemParmImage::StartUp): the marks above for the comment, the
+// CWID and the device parameters, and the identity, radio section and channels as the start-up
+// set held them. A field of the identity (the comment aside, which has its mark), the radio
+// section or a channel is a start-up value while it still holds the value kept here: a field
+// an edit changed is the operator's.
+struct StartUpValues : UnreadValues {
+    std::optional<ModemIdentity> Identity;
+    std::optional<RadioTuneParms> Radio;
+    std::optional<ChannelFreqTable> Channels;
+
+    bool operator==(const StartUpValues&) const = default;
+};
+
 // One modem's whole parameter set.
 struct ModemParmImage {
     ModemIdentity Identity;
@@ -176,11 +190,15 @@ struct ModemParmImage {
     // compare equal whatever their marks.
     UnreadValues Unread;
     // The values of the program's start-up set that no read, file or edit has given since
-    // (DidararIVSpecial::MarkStartUpValues): the comment, the CWID and the device parameters
-    // before any data file was loaded. They are shown, saved and programmed as any value;
-    // only Write Production Parameters, which writes the production data file's set into a
-    // unit, leaves them out (the unit keeps its own).
-    UnreadValues StartUp;
+    // (DidararIVSpecial::MarkStartUpValues): the identity, the comment, the CWID, the device
+    // parameters, the radio section and the channels before any data file was loaded. They are shown, saved
+    // and programmed as any value; only Write Production Parameters, which writes the
+    // production data file's set into a unit, leaves them out (the unit keeps its own).
+    StartUpValues StartUp;
+
+    // The unread and the start-up marks, for what clears them alike: a value a read, a file
+    // or an edit gives is neither.
+    std::array<UnreadValues*, 2> SourceMarks() { return {&Unread, &StartUp}; }
 
     bool operator==(const ModemParmImage& other) const
     {

@@ -36,6 +36,8 @@ constexpr std::array<std::string_view, 5> kOldExternalIoKeys = {
     "Rx TP", "Fan Control", "Antenna Switch", "Analog 1 Output", "Analog 2 Output"};
 // The device-0 parameter that carries "External IO".
 constexpr int kExternalIoNumber = 219;
+// The value that "Channel Bandwidth" and "External IO" hold for a missing key.
+constexpr std::int16_t kReadAsMissing = -1;
 
 std::string PointKey(int point) { return PointName(static_cast<std::int16_t>(point)); }
 
@@ -435,7 +437,7 @@ void ReadRadioSection(const IniReader& r, RadioTuneParms& t)
     r.Read(kRadio, kFullChannel, fullChannel);
     // A missing (or unreadable) bandwidth, and -1, which stands for a missing one, fall back
     // on the older full-channel flag.
-    if (const auto bandwidth = r.HeldInt16(kRadio, "Channel Bandwidth"); bandwidth && *bandwidth != -1)
+    if (const auto bandwidth = r.HeldInt16(kRadio, "Channel Bandwidth"); bandwidth && *bandwidth != kReadAsMissing)
         t.ChanBW = *bandwidth;
     else
         t.ChanBW = fullChannel ? 0 : 1;
@@ -476,10 +478,12 @@ void ReadDevice0(const IniReader& r, Device0Parms& d, KeyPresence& presence)
 {
     Dev0KeysBeforeExternalIo(d, Reader{r, kDev0, &presence});
     // A missing or unreadable value, and -1, which stands for a missing one, is built from
-    // the older flags (0 when the file holds none of them). The key counts as held either way.
-    bool held = r.HasKey(kDev0, "External IO");
-    if (const auto externalIo = r.HeldInt16(kDev0, "External IO"); externalIo && *externalIo != -1) {
+    // the older flags (0 when the file holds none of them). The file holds the value when it
+    // gives a number other than -1 or any of the older flags; otherwise the value is unread.
+    bool held = false;
+    if (const auto externalIo = r.HeldInt16(kDev0, "External IO"); externalIo && *externalIo != kReadAsMissing) {
         d.ExternalIo = *externalIo;
+        held = true;
     } else {
         // Older files kept the external I/O as separate flags.
         constexpr std::array<std::int16_t, 5> bits = {1, 2 | 8, 4, 16, 32};
@@ -557,7 +561,11 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
     }
 
     const RadioTuneParms& t = image.Tune;
-    w.Integer(kRadio, "Channel Bandwidth", t.ChanBW);
+    // A -1 would read back as a missing key: such a value is left out as one.
+    if (t.ChanBW == kReadAsMissing)
+        w.Remove(kRadio, "Channel Bandwidth");
+    else
+        w.Integer(kRadio, "Channel Bandwidth", t.ChanBW);
     w.Boolean(kRadio, "High Band", t.HiBand);
     w.Boolean(kRadio, "SA7026 Synth", t.Sa7026Synth);
     w.Integer(kRadio, "Radio Type", t.RadioType);
@@ -577,7 +585,10 @@ void WriteImage(IniWriter& w, const ModemParmImage& image)
 
     const auto& unread = image.Unread.Devices;
     Dev0KeysBeforeExternalIo(image.Dev0, Writer{w, kDev0, &unread[0]});
-    Writer{w, kDev0, &unread[0]}("External IO", image.Dev0.ExternalIo, kExternalIoNumber);
+    if (image.Dev0.ExternalIo == kReadAsMissing)
+        w.Remove(kDev0, "External IO");
+    else
+        Writer{w, kDev0, &unread[0]}("External IO", image.Dev0.ExternalIo, kExternalIoNumber);
     Dev0KeysAfterExternalIo(image.Dev0, Writer{w, kDev0, &unread[0]});
 
     DataPortKeys(image.Dev1, Writer{w, kDev1, &unread[1]});

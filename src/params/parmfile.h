@@ -13,7 +13,9 @@
 //  - the CWID, when the file holds neither of its two keys;
 //  - the calibration tables, when any of the three table sections lacks its "Table ID";
 //  - a device parameter, when the file holds none of the keys that carry it ("External IO"
-//    counts as held when the file holds it or one of the older external-I/O flags).
+//    counts as held when the file gives it a number other than -1, which stands for a
+//    missing key, or holds one of the older external-I/O flags).
+// A "Channel Bandwidth" or "External IO" of -1 is never written: the key is left out.
 // Marks go by whole values, not by keys: a key that is one of several carrying a value the
 // file partly holds, and every key no mark covers (identity, counters, radio section,
 // channels, "Disable Pre-CSMA Delay"), keeps the set's value when missing and is not marked.

@@ -2,12 +2,15 @@
 
 #include "foundation/convert.h"
 #include "foundation/general.h"
+#include "params/factorydefaults.h"
 #include "params/inifields.h"
 #include "platform/dialogs.h"
 #include "radio/channelparms.h"
 #include "radio/radspecs.h"
 
 #include <array>
+#include <bitset>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,6 +22,13 @@ using ParamFiles::IniReader;
 
 constexpr std::string_view kDefault = "Default Section";
 constexpr std::string_view kSetup2 = "LUMENWAVE SETUP2";
+
+// The keys of channel 0, which the import copies into every channel.
+constexpr std::array<const char*, 10> kChannelKeys = {
+    "Deck 0 Chan00 Receive Frequency", "Deck 0 Chan00 Rx Front End Tuning", "Deck 0 Chan00 Rx Gain",
+    "Deck 0 Chan00 Transmit Frequency", "Deck 0 Chan00 Tx Flatness Tuning",
+    "Deck 0 Chan00 Tx Users Power Setting", "Deck 0 Chan00 Tx Power Setting",
+    "Deck 0 Chan00 Tx Power Meter For Freq", "Deck 0 Chan00 Tx Frequency Adjust", "Deck 0 Chan00 Tx Modulation"};
 
 constexpr std::array<std::pair<std::string_view, std::pair<std::int32_t, std::int32_t>>, 9> kDesignations = {{
     {"M610", {0, 0}}, {"M610-12K", {0, 1}}, {"M610-20K", {0, 2}},
@@ -47,13 +57,35 @@ const NamedModel* ModelNamedIn(const std::string& product)
     return nullptr;
 }
 
+// Reads the device keys of a setup file, noting the device-list parameters whose keys the file
+// holds: the values the file brings.
+struct DeviceKeys {
+    const IniReader& r;
+    std::bitset<256>& brought;
+
+    void Note(std::string_view key, std::initializer_list<int> numbers) const
+    {
+        if (r.HasKey(kDefault, key))
+            for (const int n : numbers)
+                brought.set(static_cast<std::size_t>(n));
+    }
+    template <typename T>
+    void operator()(std::string_view key, T& field, std::initializer_list<int> numbers) const
+    {
+        r.Read(kDefault, key, field);
+        Note(key, numbers);
+    }
+};
+
 // A packed key: (field, bit) pairs. The default is built from the current fields, so a
 // missing key leaves them as they are.
 using Bits = std::vector<std::pair<bool*, std::int32_t>>;
 
-void ReadBits(const IniReader& r, std::string_view key, const Bits& bits, std::int32_t extraDefault = 0)
+void ReadBits(const DeviceKeys& v, std::string_view key, const Bits& bits, int number)
 {
-    std::int32_t current = extraDefault;
+    const IniReader& r = v.r;
+    v.Note(key, {number});
+    std::int32_t current = 0;
     for (const auto& [field, mask] : bits)
         if (*field)
             current |= mask;
@@ -166,28 +198,30 @@ void ReadRadio(const IniReader& r, RadioTuneParms& t, ChannelFreqTable& freq)
         freq[n] = c;
 }
 
-void ReadDevice0(const IniReader& r, Device0Parms& d)
+void ReadDevice0(const IniReader& r, Device0Parms& d, std::bitset<256>& brought)
 {
-    r.Read(kDefault, "Dev 0 Maxtrys", d.MaxTxRetries);
-    r.Read(kDefault, "Dev 0 Mintrys", d.MinTxRetries);
-    r.Read(kDefault, "Dev 0 Loopback", d.LoopBack);
-    r.Read(kDefault, "Dev 0 Turnon Delay", d.TxTurnOn);  // the total; split at the end
-    r.Read(kDefault, "Dev 0 Transmit Turnoff", d.TxTurnOff);
-    r.Read(kDefault, "Dev 0 Tx Control", d.TxTurnOnResolution);
-    ReadBits(r, "Dev 0 Tx inhibit", {{&d.TxInhibit, 0x10}, {&d.TxSenseActiveLow, 0x80}});
-    r.Read(kDefault, "Dev 0 Hot Carrier Hang", d.FastPeakDetectTime);
+    const DeviceKeys v{r, brought};
+    v("Dev 0 Maxtrys", d.MaxTxRetries, {1});
+    v("Dev 0 Mintrys", d.MinTxRetries, {2});
+    v("Dev 0 Loopback", d.LoopBack, {3});
+    v("Dev 0 Turnon Delay", d.TxTurnOn, {10});  // the total; split at the end
+    v("Dev 0 Transmit Turnoff", d.TxTurnOff, {11});
+    v("Dev 0 Tx Control", d.TxTurnOnResolution, {12});
+    ReadBits(v, "Dev 0 Tx inhibit", {{&d.TxInhibit, 0x10}, {&d.TxSenseActiveLow, 0x80}}, 13);
+    v("Dev 0 Hot Carrier Hang", d.FastPeakDetectTime, {14});
+    v.Note("Dev 0 Network Baud Rate", {15});
     if (const auto rate = r.Int16(kDefault, "Dev 0 Network Baud Rate", d.NetBaudRate))
         d.NetBaudRate = static_cast<std::int16_t>(*rate & 127);
-    r.Read(kDefault, "Dev 0 Trunking Debounce", d.TurnOnDebounce);
-    ReadBits(r, "Dev 0 Scrambler/Inverter",
-             {{&d.Scrambler, 0x01}, {&d.Inverter, 0x02}, {&d.SendScrambledFlags, 0x10}});
-    r.Read(kDefault, "Dev 0 Ackwait Minimum", d.AckWaitTimerMin);
-    r.Read(kDefault, "Dev 0 Ackwait Range", d.AckWaitTimerRange);
-    r.Read(kDefault, "Dev 0 CSMA Minimum", d.CsmaTimerMin);
-    r.Read(kDefault, "Dev 0 CSMA Range", d.CsmaTimerRange);
-    r.Read(kDefault, "Dev 0 Error Alert", d.ErrorAlertDuration);
-    r.Read(kDefault, "Dev 0 Max Tx On Time", d.TxTimeout);
-    r.Read(kDefault, "Dev 0 Beacon Interval", d.BeaconInterval);
+    v("Dev 0 Trunking Debounce", d.TurnOnDebounce, {16});
+    ReadBits(v, "Dev 0 Scrambler/Inverter",
+             {{&d.Scrambler, 0x01}, {&d.Inverter, 0x02}, {&d.SendScrambledFlags, 0x10}}, 19);
+    v("Dev 0 Ackwait Minimum", d.AckWaitTimerMin, {20});
+    v("Dev 0 Ackwait Range", d.AckWaitTimerRange, {21});
+    v("Dev 0 CSMA Minimum", d.CsmaTimerMin, {22});
+    v("Dev 0 CSMA Range", d.CsmaTimerRange, {23});
+    v("Dev 0 Error Alert", d.ErrorAlertDuration, {26});
+    v("Dev 0 Max Tx On Time", d.TxTimeout, {31});
+    v("Dev 0 Beacon Interval", d.BeaconInterval, {33});
     {
         // CSMA mode is bit 0x01 or 0x10.
         std::int32_t current = 0;
@@ -198,81 +232,136 @@ void ReadDevice0(const IniReader& r, Device0Parms& d)
         for (const auto& [field, mask] : flags)
             if (*field)
                 current |= mask;
+        v.Note("Dev 0 Station Mode", {130});
         if (const auto value = r.Int16(kDefault, "Dev 0 Station Mode", static_cast<std::int16_t>(current))) {
             for (const auto& [field, mask] : flags)
                 *field = (*value & mask) != 0;
             d.CsmaMode = (*value & 0x11) != 0;
         }
     }
-    r.Read(kDefault, "Dev 0 Max Queue Length", d.MaxQueueLength);
-    r.Read(kDefault, "Dev 0 Min Queue Length", d.MinQueueLength);
-    r.Read(kDefault, "Dev 0 Min Free Memory", d.MinFreeQueueLength);
-    r.Read(kDefault, "Dev 0 Original Address", d.OriginAddress);
-    r.Read(kDefault, "Dev 0 Switch Mode", d.SwitchMode);
-    r.Read(kDefault, "Dev 0 Broadcast Rx Addr.", d.BroadcastRxAddress);
-    r.Read(kDefault, "Dev 0 Packet Length", d.PacketLength);
-    r.Read(kDefault, "Dev 0 Number of Buffers", d.NumberOfBuffers);
-    r.Read(kDefault, "Dev 0 Par 209", d.TemperatureCheckTimer);
-    r.Read(kDefault, "Dev 0 Suspend time", d.SuspendPeriod);
-    r.Read(kDefault, "Dev 0 Par 211", d.SleepCount1);
-    r.Read(kDefault, "Dev 0 Par 212", d.SleepCount2);
-    r.Read(kDefault, "Dev 0 Par 213", d.SleepCount3);
-    r.Read(kDefault, "Dev 0 Par 214", d.WakeupCount);
-    r.Read(kDefault, "Dev 0 Activity timeout", d.ActivityTimeout);
-    r.Read(kDefault, "Dev 0 Par 216", d.RtsCtsDelay);
-    ReadBits(r, "Dev 0 Tx/Rx and Compatibility Modes",
-             {{&d.ZoruvurMCompatibility, 0x01}, {&d.TxOnly, 0x02}, {&d.RxOnly, 0x04}, {&d.InvertData, 0x80}});
-    r.Read(kDefault, "Dev 0 Par 218", d.DiagnosticsPort);
-    r.Read(kDefault, "Dev 0 Rx Tp Connector", d.ExternalIo);
+    v("Dev 0 Max Queue Length", d.MaxQueueLength, {140});
+    v("Dev 0 Min Queue Length", d.MinQueueLength, {141});
+    v("Dev 0 Min Free Memory", d.MinFreeQueueLength, {142});
+    v("Dev 0 Original Address", d.OriginAddress, {159, 160});
+    v("Dev 0 Switch Mode", d.SwitchMode, {164});
+    v("Dev 0 Broadcast Rx Addr.", d.BroadcastRxAddress, {165});
+    v("Dev 0 Packet Length", d.PacketLength, {200});
+    v("Dev 0 Number of Buffers", d.NumberOfBuffers, {205});
+    v("Dev 0 Par 209", d.TemperatureCheckTimer, {209});
+    v("Dev 0 Suspend time", d.SuspendPeriod, {210});
+    v("Dev 0 Par 211", d.SleepCount1, {211});
+    v("Dev 0 Par 212", d.SleepCount2, {212});
+    v("Dev 0 Par 213", d.SleepCount3, {213});
+    v("Dev 0 Par 214", d.WakeupCount, {214});
+    v("Dev 0 Activity timeout", d.ActivityTimeout, {215});
+    v("Dev 0 Par 216", d.RtsCtsDelay, {216});
+    ReadBits(v, "Dev 0 Tx/Rx and Compatibility Modes",
+             {{&d.ZoruvurMCompatibility, 0x01}, {&d.TxOnly, 0x02}, {&d.RxOnly, 0x04}, {&d.InvertData, 0x80}}, 217);
+    v("Dev 0 Par 218", d.DiagnosticsPort, {218});
+    // -1 stands for no value: the field keeps what it held, as for a missing key.
+    if (const auto io = r.Int16(kDefault, "Dev 0 Rx Tp Connector", d.ExternalIo); io && *io != -1) {
+        d.ExternalIo = *io;
+        v.Note("Dev 0 Rx Tp Connector", {219});
+    }
+    // Settings every import makes, with no key of the file: a start-up value stays one.
     d.TxControlledFanValue = 10;
     d.SelectedChannelIndex = 0;
     d.ChannelSelectVoltageValue = 25;
     d.ChannelScanTimeValue = 0;
 }
 
-void ReadDevice1(const IniReader& r, Device1Parms& d)
+void ReadDevice1(const IniReader& r, Device1Parms& d, std::bitset<256>& brought)
 {
-    r.Read(kDefault, "Dev 1 Command Access", d.EscapeCharacter);
-    ReadBits(r, "Dev 1 Input Echo",
-             {{&d.EchoInput, 0x01}, {&d.EchoCommand, 0x02}, {&d.EchoEscapeCharacter, 0x04}});
-    ReadBits(r, "Dev 1 Data Forwarding", {{&d.CrForwardControl, 0x02}});
-    r.Read(kDefault, "Dev 1 Idle Timer", d.DataForwardTimer);
-    ReadBits(r, "Dev 1 Input Flow Control", {{&d.TxXonXoffFlowControl, 0x01}});
-    ReadBits(r, "Dev 1 Break Action",
-             {{&d.TxBreakCharacter, 0x04}, {&d.EnterCommandModeWithBreakCharacter, 0x08}});
-    ReadBits(r, "Dev 1 Discard Output", {{&d.DiscardRxData, 0x01}});
-    r.Read(kDefault, "Dev 1 DTE Baud Rate", d.DteBaudRate);
-    ReadBits(r, "Dev 1 Output Flow Ctrl", {{&d.RxXonXoffFlowControl, 0x01}});
-    ReadBits(r, "Dev 1 Linefeed Insertion", {{&d.RxLfInsert, 0x01}, {&d.TxLfInsert, 0x02}, {&d.EchoLf, 0x04}});
-    r.Read(kDefault, "Dev 1 Backspace Char.", d.BackSpaceCharacter);
-    r.Read(kDefault, "Dev 1 Line Delete Char.", d.LineDeleteCharacter);
+    const DeviceKeys v{r, brought};
+    v("Dev 1 Command Access", d.EscapeCharacter, {1});
+    ReadBits(v, "Dev 1 Input Echo",
+             {{&d.EchoInput, 0x01}, {&d.EchoCommand, 0x02}, {&d.EchoEscapeCharacter, 0x04}}, 2);
+    ReadBits(v, "Dev 1 Data Forwarding", {{&d.CrForwardControl, 0x02}}, 3);
+    v("Dev 1 Idle Timer", d.DataForwardTimer, {4});
+    ReadBits(v, "Dev 1 Input Flow Control", {{&d.TxXonXoffFlowControl, 0x01}}, 5);
+    ReadBits(v, "Dev 1 Break Action",
+             {{&d.TxBreakCharacter, 0x04}, {&d.EnterCommandModeWithBreakCharacter, 0x08}}, 7);
+    ReadBits(v, "Dev 1 Discard Output", {{&d.DiscardRxData, 0x01}}, 8);
+    v("Dev 1 DTE Baud Rate", d.DteBaudRate, {11});
+    ReadBits(v, "Dev 1 Output Flow Ctrl", {{&d.RxXonXoffFlowControl, 0x01}}, 12);
+    ReadBits(v, "Dev 1 Linefeed Insertion", {{&d.RxLfInsert, 0x01}, {&d.TxLfInsert, 0x02}, {&d.EchoLf, 0x04}}, 13);
+    v("Dev 1 Backspace Char.", d.BackSpaceCharacter, {16});
+    v("Dev 1 Line Delete Char.", d.LineDeleteCharacter, {17});
     {
         const std::int32_t current =
             (d.ParityBits & 0x03) | ((d.StopBits & 0x03) << 2) | ((d.DataBits & 0x03) << 4);
+        v.Note("Dev 1 Word/Stop/Parity", {120});
         if (const auto value = r.Int16(kDefault, "Dev 1 Word/Stop/Parity", static_cast<std::int16_t>(current))) {
             d.ParityBits = static_cast<std::int16_t>(*value & 0x03);
             d.StopBits = static_cast<std::int16_t>((*value >> 2) & 0x03);
             d.DataBits = static_cast<std::int16_t>((*value >> 4) & 0x03);
         }
     }
-    r.Read(kDefault, "Dev 1 Aux. Data Forward", d.TxForwardCharacter1);
-    r.Read(kDefault, "Dev 1 Aux. Data Forward", d.TxForwardCharacter2);
-    ReadBits(r, "Dev 1 Suspend Output", {{&d.SuspendOutput, 0x01}});
-    ReadBits(r, "Dev 1 Device Mode",
+    v("Dev 1 Aux. Data Forward", d.TxForwardCharacter1, {121, 122});
+    v("Dev 1 Aux. Data Forward", d.TxForwardCharacter2, {121, 122});
+    ReadBits(v, "Dev 1 Suspend Output", {{&d.SuspendOutput, 0x01}}, 125);
+    ReadBits(v, "Dev 1 Device Mode",
              {{&d.RxCurrentDestinationOnly, 0x01}, {&d.IdentifyPacketSource, 0x02}, {&d.QspMode, 0x04},
-              {&d.NarRequired, 0x80}});
-    r.Read(kDefault, "Dev 1 Break Duration", d.BreakDuration);
-    r.Read(kDefault, "Dev 1 Input Flow Wait", d.InputFlowControlWait);
-    r.Read(kDefault, "Dev 1 Input XOFF Char", d.InputXoffCharacter);
-    r.Read(kDefault, "Dev 1 Input XON Char", d.InputXonCharacter);
-    r.Read(kDefault, "Dev 1 Output XOFF Char", d.OutputXoffCharacter);
-    r.Read(kDefault, "Dev 1 Output XON Char", d.OutputXonCharacter);
-    r.Read(kDefault, "Dev 1 Destination Station", d.DestinationStationAddress);
-    r.Read(kDefault, "Dev 1 Destination Device", d.DestinationDeviceNumber);
+              {&d.NarRequired, 0x80}}, 130);
+    v("Dev 1 Break Duration", d.BreakDuration, {140});
+    v("Dev 1 Input Flow Wait", d.InputFlowControlWait, {141});
+    v("Dev 1 Input XOFF Char", d.InputXoffCharacter, {150});
+    v("Dev 1 Input XON Char", d.InputXonCharacter, {151});
+    v("Dev 1 Output XOFF Char", d.OutputXoffCharacter, {152});
+    v("Dev 1 Output XON Char", d.OutputXonCharacter, {153});
+    v("Dev 1 Destination Station", d.DestinationStationAddress, {160});
+    v("Dev 1 Destination Device", d.DestinationDeviceNumber, {161});
+    v.Note("Dev 1 DCD Control", {175});
     if (const auto dcd = r.Int16(kDefault, "Dev 1 DCD Control", static_cast<std::int16_t>(d.DcdSwitched ? 130 : 1)))
         d.DcdSwitched = (*dcd & 0x80) != 0;
-    r.Read(kDefault, "Dev 1 Forwarding Length", d.DataForwardLength);
-    ReadBits(r, "Dev 1 Reserved", {{&d.DoxMode, 0x20}});
+    v("Dev 1 Forwarding Length", d.DataForwardLength, {200});
+    ReadBits(v, "Dev 1 Reserved", {{&d.DoxMode, 0x20}}, 250);
+}
+
+// The values the file brings are the set's own from now on: neither unread nor start-up
+// values, so that every job writes them. What the import sets without a key of the file (the
+// fixed settings, the board revision, the working tune points' FC adjusts, the copies of
+// channel 0) leaves a start-up value one.
+void NoteBroughtValues(const IniReader& r, ModemParmImage& image, const ModemParmImage& before,
+                       const std::array<std::bitset<256>, 2>& devices)
+{
+    const auto holdsAny = [&r](const auto& sectionsAndKeys) {
+        for (const auto& [section, key] : sectionsAndKeys)
+            if (r.HasKey(section, key))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<std::string_view, std::string>> radioKeys = {
+        {kSetup2, "Deck 0 Radio Type Code"}, {kSetup2, "Deck 0 Chan00 Lowest Frequency"},
+        {kSetup2, "Deck 0 Chan00 Highest Frequency"}, {kDefault, "Deck 0 Chan00 Radio Range Code"},
+        {kDefault, "Deck 0 Chan00 Rssi Meter Factor"}, {kDefault, "Deck 0 Chan00 Power Meter Factor"},
+        {kDefault, "Deck 0 Chan00 CS"}};
+    for (const char* point : {" Low", " Mid", " High"})
+        for (const char* name : {"Deck 0 Chan00 Front End Tuning", "Deck 0 Chan00 Flatness Tuning",
+                                 "Deck 0 Chan00 Power Normalization"})
+            radioKeys.emplace_back(kDefault, std::string(name) + point);
+    std::vector<std::pair<std::string_view, std::string>> channelKeys;
+    for (const char* key : kChannelKeys)
+        channelKeys.emplace_back(kDefault, key);
+
+    const std::vector<std::pair<std::string_view, std::string>> identityKeys = {
+        {kDefault, "Dev 0 Original Address"}, {kDefault, "PRODUCT"}, {kDefault, "MAJOR VERSION"},
+        {kDefault, "MINOR VERSION"}};
+
+    CarryStartUpValues(image, before);
+    if (holdsAny(identityKeys))
+        image.StartUp.Identity.reset();
+    if (holdsAny(radioKeys))
+        image.StartUp.Radio.reset();
+    if (holdsAny(channelKeys))
+        image.StartUp.Channels.reset();
+    const bool comment = r.HasKey(kDefault, "COMMENT");
+    for (UnreadValues* marks : image.SourceMarks()) {
+        if (comment)
+            marks->Comment = false;
+        for (std::size_t device = 0; device < devices.size(); ++device)
+            marks->Devices[device] &= ~devices[device];
+    }
 }
 
 // The three table sections, in the order they are read. A section the file lacks leaves its
@@ -338,10 +427,13 @@ bool ImportSetupFile(ModemParmImage& dstParms, const std::string& tmpPath)
     if (!ParamFiles::FileExists(tmpPath))
         return false;
     const IniReader r(tmpPath);
+    const ModemParmImage before = dstParms;
     ReadIdentity(r, dstParms.Identity);
     ReadRadio(r, dstParms.Tune, dstParms.Freq);
-    ReadDevice0(r, dstParms.Dev0);
-    ReadDevice1(r, dstParms.Dev1);
+    std::array<std::bitset<256>, 2> brought{};
+    ReadDevice0(r, dstParms.Dev0, brought[0]);
+    ReadDevice1(r, dstParms.Dev1, brought[1]);
+    NoteBroughtValues(r, dstParms, before, brought);
     // Tables that are not valid are neither saved nor programmed: the operator hears of it
     // when the file brought tables. Valid tables the file brought are the set's own from now
     // on, saved and written like tables a read brought.

@@ -12,6 +12,7 @@
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "params/parmfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,36 +129,145 @@ TEST_F(OperatorWindows, CommentWindowFillsFromTheModemByItself)
     EXPECT_EQ(window.textShortID->Text(), "7");
 }
 
-// Write Production Parameters right after Read Production Parameters, with no data file
-// loaded: the program's start-up defaults are no values the operator chose, and the unit keeps
-// its own comment, CWID and device parameters, value by value.
-TEST_F(OperatorWindows, ProductionWriteWithoutADataFileKeepsTheUnitsOwnValues)
-{
-    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
-                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
-    ASSERT_FALSE(main->dataFileOpened);
-    std::vector<std::pair<int, int>> before[3];
-    for (int device = 0; device < 3; ++device)
-        before[device] = sim.DeviceList(device);
-    const std::string cwid = sim.ReplyTo("CWID");
-    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
-    for (const char* item : {"menuTestReadParms", "menuTestWriteParms"}) {
+// ---- Write Production Parameters ------------------------------------------------------------
+
+// Where the program's set comes from before Read Production and Write Production Parameters.
+enum class ProductionSet {
+    StartUp,   // no file: the program's start-up defaults
+    SetupFile, // File > Open Zoruvur Data File, a setup file with a comment and a TX time-out
+    DataFile,  // File > Open Data File, a whole set of its own
+};
+
+class ProductionWrite : public OperatorWindows, public ::testing::WithParamInterface<ProductionSet> {
+protected:
+    // Runs a job from its menu item and the dialog's OK button to the dialog's end.
+    void RunMenuJob(const char* item)
+    {
         SCOPED_TRACE(item);
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
         ASSERT_NO_FATAL_FAILURE(Trigger(item));
         ASSERT_TRUE(dialog.loaded);
         QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
         ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 30000));
     }
-    EXPECT_EQ(sim.ResetsDone(), 1); // the write ran to its end
-    for (const std::string& command : sim.Commands()) {
-        EXPECT_NE(command.rfind("COMMENT:", 0), 0u) << command;
-        EXPECT_NE(command.rfind("CWID ", 0), 0u) << command;
-        EXPECT_NE(command.rfind("DEV0", 0) == 0 && command.find("NOVSET ") == 5, true) << command;
+
+    // The set the unit on the cable holds now, as Edit > Read Parameters reads it.
+    ModemParmImage ReadBack()
+    {
+        RunMenuJob("menuEditReadParms");
+        return UserParms;
     }
-    EXPECT_EQ(sim.ReplyTo("CWID"), cwid);
+};
+
+// The unit keeps its own tuning (radio section and channels), comment, CWID and device
+// parameters, value by value, wherever the program's set holds only start-up values; whatever
+// a file gave is written.
+TEST_P(ProductionWrite, WritesWhatAFileGaveAndLeavesTheUnitItsOwnElsewhere)
+{
+    const ProductionSet source = GetParam();
+    // A tuned unit: none of its adjusts and channel settings is a factory default.
+    ModemParmImage unit = DefaultImage();
+    SetLabUnitIdentity(unit.Identity, 21, 221); // a firmware with sixteen channels
+    unit.Dev0.OriginAddress = 7;
+    unit.Dev0.ExternalIo = 5;
+    unit.Tune.RssiCalAdj = static_cast<std::int16_t>(unit.Tune.RssiCalAdj + 3);
+    unit.Tune.FrontAdj = {101, 102, 103};
+    unit.Tune.ModAdj = {111, 112, 113};
+    unit.Tune.PwrAdj = {121, 122, 123};
+    unit.Tune.RxMod8 = {31, 32, 33};
+    unit.Tune.TxMod5 = {41, 42, 43};
+    for (ChannelFreqEntry& c : unit.Freq) {
+        c.GainAdj = c.GainSet = 140;
+        c.DevAdj = c.DevSet = 80;
+    }
+    unit.Freq[1].RxFreq += 250000;
+    unit.Freq[1].TxFreq += 500000;
+    LoadSim(unit);
+    sim.SetReply("DECK00NOVPARD", DeckReply(unit, 16));
+    sim.SetSplitReply("DECK00NOVPARD", 3);
+    sim.SetReply("", "007:LUMENWAVE v2.21 Zoruvur-MX BCD \"Field unit 7\"");
+    sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    const std::string deckBefore = sim.ReplyTo("DECK00NOVPARD");
+    std::vector<std::pair<int, int>> listsBefore[3];
     for (int device = 0; device < 3; ++device)
-        EXPECT_EQ(sim.DeviceList(device), before[device]) << "device " << device;
+        listsBefore[device] = sim.DeviceList(device);
+    const std::string cwid = sim.ReplyTo("CWID");
+    const std::string comment = sim.Comment();
+
+    ASSERT_FALSE(main->dataFileOpened);
+    // The data file's set: the unit's with a comment, a TX time-out and tuning of its own.
+    ModemParmImage fileSet = unit;
+    fileSet.Identity.comment = "From the file";
+    fileSet.Cwid.interval = 30; // the unit's CWID
+    fileSet.Cwid.idText = "LAB3";
+    fileSet.Dev0.TxTimeout = 45;
+    fileSet.Tune.FrontAdj = {201, 202, 203};
+    fileSet.Freq[0].GainAdj = fileSet.Freq[0].GainSet = 170;
+    const std::string file = Path(source == ProductionSet::DataFile ? "production.dat" : "production.cvr");
+    switch (source) {
+    case ProductionSet::StartUp:
+        break;
+    case ProductionSet::SetupFile:
+        ASSERT_TRUE(General::WriteIni(file, "Default Section", "COMMENT", "From the file"));
+        ASSERT_TRUE(General::WriteIni(file, "Default Section", "Dev 0 Max Tx On Time", "45"));
+        ASSERT_TRUE(General::WriteIni(file, "Default Section", "Dev 0 Rx Tp Connector", "-1"));
+        boxes.AnswerFile(file);
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuFileOpenZoruvur"));
+        break;
+    case ProductionSet::DataFile:
+        ASSERT_TRUE(DidararIVSpecial::SaveParmFile(file, fileSet));
+        boxes.AnswerFile(file);
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuFileOpen"));
+        ASSERT_TRUE(main->dataFileOpened);
+        break;
+    }
+
+    for (const char* item : {"menuTestReadParms", "menuTestWriteParms"})
+        ASSERT_NO_FATAL_FAILURE(RunMenuJob(item));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    EXPECT_EQ(sim.ResetsDone(), 1); // the write ran to its end
+    const bool fromFile = source != ProductionSet::StartUp;
+    EXPECT_EQ(sim.Comment(), fromFile ? "From the file" : comment);
+    EXPECT_EQ(sim.ReplyTo("CWID"), cwid);
+    // The device lists: the file's TX time-out, everything else the unit's own.
+    std::vector<std::pair<int, int>> expected[3] = {listsBefore[0], listsBefore[1], listsBefore[2]};
+    if (fromFile)
+        for (auto& [number, value] : expected[0])
+            if (number == 31)
+                value = 45;
+    for (int device = 0; device < 3; ++device)
+        EXPECT_EQ(sim.DeviceList(device), expected[device]) << "device " << device;
+
+    // The radio deck: the unit's own radio section and sixteen channels, byte by byte, unless
+    // a data file gave others.
+    const auto deckWrites = std::count_if(sim.Commands().begin(), sim.Commands().end(), [](const std::string& c) {
+        return c.rfind("DECK00NOVSET ", 0) == 0;
+    });
+    if (source != ProductionSet::DataFile) {
+        EXPECT_EQ(deckWrites, 0);
+        EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), deckBefore);
+        return;
+    }
+    EXPECT_EQ(deckWrites, 17);
+    const ModemParmImage held = ReadBack();
+    EXPECT_EQ(held.Tune.FrontAdj, fileSet.Tune.FrontAdj);
+    EXPECT_EQ(held.Tune.ModAdj, unit.Tune.ModAdj);
+    EXPECT_EQ(held.Freq[0].GainAdj, 170);
+    EXPECT_EQ(held.Freq[0].DevAdj, unit.Freq[0].DevAdj);
+    EXPECT_EQ(held.Freq[1].RxFreq, unit.Freq[1].RxFreq);
 }
+
+std::string ProductionSetName(const ::testing::TestParamInfo<ProductionSet>& info)
+{
+    static const char* const names[] = {"NoFile", "SetupFile", "DataFile"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ProductionWrite,
+                         ::testing::Values(ProductionSet::StartUp, ProductionSet::SetupFile,
+                                           ProductionSet::DataFile),
+                         ProductionSetName);
 
 TEST_F(OperatorWindows, LinkTestShowsTheModemsOwnLocalId)
 {

@@ -139,18 +139,40 @@ TEST_F(ParamsFactoryDefaults, DefaultTablesAreMarkedUnread)
     EXPECT_EQ(loaded.Dev0, startUp.Dev0);
     EXPECT_EQ(loaded.Unread.Comment, false);
     EXPECT_EQ(loaded.Unread.Cwid, false);
-    EXPECT_EQ(loaded.StartUp, UnreadValues{});
+    EXPECT_EQ(loaded.StartUp, StartUpValues{});
 
-    const ModemParmImage production = WithoutStartUpValues(startUp);
+    // Written into a unit, the start-up comment, CWID and device parameters count as unread,
+    // and the radio section and channels hold the unit's own values.
+    ModemParmImage unit = startUp;
+    unit.Tune.FrontAdj = {1, 2, 3};
+    unit.Tune.RssiCalAdj = static_cast<std::int16_t>(unit.Tune.RssiCalAdj + 4);
+    unit.Freq[4].GainAdj = 200;
+    unit.Freq[4].RxFreq += 12500;
+    const ModemParmImage production = WithoutStartUpValues(startUp, unit);
     EXPECT_TRUE(production.Unread.Comment);
     EXPECT_TRUE(production.Unread.Cwid);
     EXPECT_TRUE(production.Unread.Table);
     EXPECT_EQ(production.Unread.Devices, startUp.StartUp.Devices);
+    EXPECT_EQ(production.Tune, unit.Tune);
+    EXPECT_EQ(production.Freq, unit.Freq);
+    // A field the operator edited is the operator's, the rest of its section the unit's.
+    ModemParmImage editedRadio = startUp;
+    editedRadio.Tune.RssiThresh = static_cast<std::int16_t>(startUp.Tune.RssiThresh + 5);
+    editedRadio.Freq[4].RxFreq = startUp.Freq[4].RxFreq + 25000;
+    const ModemParmImage mixed = WithoutStartUpValues(editedRadio, unit);
+    EXPECT_EQ(mixed.Tune.RssiThresh, editedRadio.Tune.RssiThresh);
+    EXPECT_EQ(mixed.Tune.FrontAdj, unit.Tune.FrontAdj);
+    EXPECT_EQ(mixed.Tune.RssiCalAdj, unit.Tune.RssiCalAdj);
+    EXPECT_EQ(mixed.Freq[4].RxFreq, editedRadio.Freq[4].RxFreq);
+    EXPECT_EQ(mixed.Freq[4].GainAdj, 200);
+    // A set that a file gave writes its own.
+    EXPECT_EQ(WithoutStartUpValues(loaded, unit).Tune, loaded.Tune);
+    EXPECT_EQ(WithoutStartUpValues(loaded, unit).Freq, loaded.Freq);
 
     // A default set made on purpose, and an edit, are a source of their values.
     ModemParmImage reset = startUp;
     DefaultParmImage(reset, true);
-    EXPECT_EQ(reset.StartUp, UnreadValues{});
+    EXPECT_EQ(reset.StartUp, StartUpValues{});
     ModemParmImage edited = startUp;
     edited.Identity.comment = "typed";
     edited.Dev0.TxTimeout = static_cast<std::int16_t>(startUp.Dev0.TxTimeout + 1);

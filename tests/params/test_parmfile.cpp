@@ -197,6 +197,29 @@ TEST_F(ParamsParmFile, EdgeValuesKeepThroughSaveAndLoad)
     EXPECT_EQ(back.Tune.RssiThresh, -32638);
 }
 
+// A value the reader takes for a missing key (-1 for "Channel Bandwidth" and "External IO") is
+// never written: its key leaves the file, an earlier value of it included, and the set loads
+// back as from a file that never held the key.
+TEST_F(ParamsParmFile, MinusOneIsSavedAsAMissingKey)
+{
+    const std::string file = PathIn(dir, "minus-one.dat");
+    ModemParmImage image = RichImage();
+    ASSERT_TRUE(SaveParmFile(file, image));
+    image.Tune.ChanBW = -1;
+    image.Dev0.ExternalIo = -1;
+    ASSERT_TRUE(SaveParmFile(file, image));
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("Channel Bandwidth="), std::string::npos);
+    EXPECT_EQ(text.find("External IO="), std::string::npos);
+
+    ModemParmImage back = RichImage();
+    back.Tune.ChanBW = 2;
+    ASSERT_TRUE(LoadParmFile(back, file));
+    EXPECT_EQ(back.Tune.ChanBW, 1);
+    EXPECT_EQ(back.Dev0.ExternalIo, 0);
+    EXPECT_TRUE(back.Unread.Devices[0].test(219));
+}
+
 // What a set's read did not include stays out of its data file, and a load marks exactly
 // that as unread again, keeping the values the set held before: the CWID, the tables, and
 // each device parameter that a modem's list may leave out, one at a time.
@@ -380,7 +403,10 @@ TEST_F(ParamsParmFile, ReadingRules)
          [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Tune.ChanBW, 2); }},
         {"external IO missing, no flags", {"[Device 0 Parameters]"},
          [](ModemParmImage& m) { m.Dev0.ExternalIo = 9; },
-         [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, 0); }},
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Dev0.ExternalIo, 0);
+             EXPECT_TRUE(m.Unread.Devices[0].test(219));
+         }},
         {"external IO wins", {"[Device 0 Parameters]", "External IO=5", "Fan Control=True"},
          [](ModemParmImage&) {}, [](const ModemParmImage& m) { EXPECT_EQ(m.Dev0.ExternalIo, 5); }},
         {"bandwidth -1 reads as missing", {"[Radio Parameters]", "Full Channel=True", "Channel Bandwidth=-1"},
@@ -396,11 +422,17 @@ TEST_F(ParamsParmFile, ReadingRules)
              EXPECT_EQ(m.Dev0.ExternalIo, 11);
              EXPECT_FALSE(m.Unread.Devices[0].test(219));
          }},
-        {"external IO -1, no flags", {"[Device 0 Parameters]", "External IO=-1"},
+        {"external IO -1, no flags: as missing", {"[Device 0 Parameters]", "External IO=-1"},
          [](ModemParmImage& m) { m.Dev0.ExternalIo = 9; },
          [](const ModemParmImage& m) {
              EXPECT_EQ(m.Dev0.ExternalIo, 0);
-             EXPECT_FALSE(m.Unread.Devices[0].test(219));
+             EXPECT_TRUE(m.Unread.Devices[0].test(219));
+         }},
+        {"external IO unreadable, no flags: as missing", {"[Device 0 Parameters]", "External IO=none"},
+         [](ModemParmImage& m) { m.Dev0.ExternalIo = 9; },
+         [](const ModemParmImage& m) {
+             EXPECT_EQ(m.Dev0.ExternalIo, 0);
+             EXPECT_TRUE(m.Unread.Devices[0].test(219));
          }},
         {"remainders", {"[Radio Parameters]", "Radio Type=4", "Radio Range=12"},
          [](ModemParmImage&) {},

@@ -137,8 +137,7 @@ TEST_F(ParamsSetupImport, ImportedSetSavesAsADataFileThatLoadsBackWhole)
 
 // Edge values of a setup file survive the import and the data file saved from it: the lowest
 // carrier-sense levels and values of the 16- and 32-bit fields above a byte. An external I/O
-// of -1 imports as it is; the data file reads that -1 as a missing key, whose value is built
-// from the older external-I/O flags (none here: 0).
+// of -1 stands for no value: the set keeps what it held, as for a missing key.
 TEST_F(ParamsSetupImport, EdgeValuesKeepThroughImportSaveAndLoad)
 {
     struct Case {
@@ -168,15 +167,84 @@ TEST_F(ParamsSetupImport, EdgeValuesKeepThroughImportSaveAndLoad)
     }
 
     DefaultParmImage(image, true);
+    image.Dev0.ExternalIo = 9;
     ASSERT_TRUE(Import({"[Default Section]", "Dev 0 Rx Tp Connector=-1"}));
-    EXPECT_EQ(image.Dev0.ExternalIo, -1);
-    const std::string file = PathIn(dir, "imported.dat");
-    ASSERT_TRUE(SaveParmFile(file, image));
-    ModemParmImage back;
-    DefaultParmImage(back, true);
-    back.Dev0.ExternalIo = 9;
-    ASSERT_TRUE(LoadParmFile(back, file));
-    EXPECT_EQ(back.Dev0.ExternalIo, 0);
+    EXPECT_EQ(image.Dev0.ExternalIo, 9);
+    EXPECT_EQ(SavedAndLoadedBack().Dev0.ExternalIo, 9);
+}
+
+// The values a setup file brings are the set's own: their start-up and unread marks go, so
+// that every job writes them. Values the file does not bring keep their marks, "-1" for the
+// external I/O included, and so do the radio section and channels when the file holds none of
+// their keys, whatever the import sets without a key (the working tune points' FC adjusts,
+// copies of channel 0, the fixed device 0 settings): a unit written with the set keeps its own.
+TEST_F(ParamsSetupImport, ValuesTheFileBringsLoseTheirMarks)
+{
+    // A unit whose tuning is its own.
+    ModemParmImage unit = image;
+    unit.Tune.FrontAdj = {101, 102, 103};
+    unit.Tune.RxMod8 = {31, 32, 33};
+    for (std::size_t n = 0; n < unit.Freq.size(); ++n)
+        unit.Freq[n].GainAdj = static_cast<std::int16_t>(140 + n);
+    unit.Dev0.ExternalIo = 5;
+
+    struct Case {
+        const char* name;
+        std::initializer_list<const char*> lines;
+        bool devicesBrought; // the comment, the TX time-out and the serial format
+        bool radioBrought;
+        bool channelsBrought;
+    };
+    const Case cases[] = {
+        {"comment and TX time-out",
+         {"[Default Section]", "COMMENT=Imported", "Dev 0 Max Tx On Time=45", "Dev 0 Rx Tp Connector=-1",
+          "Dev 1 Word/Stop/Parity=23"},
+         true, false, false},
+        {"a radio key", {"[Default Section]", "Deck 0 Chan00 Front End Tuning Mid=77"}, false, true, false},
+        {"a channel key", {"[Default Section]", "Deck 0 Chan00 Rx Gain=150"}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefaultParmImage(image, true);
+        // The FC adjusts of the start-up set are not the working tune points' (an import puts
+        // those in), and channel 3 differs from channel 0 (an import copies channel 0).
+        image.Tune.RxMod8 = {1, 2, 3};
+        image.Freq[3].GainAdj = 99;
+        MarkStartUpValues(image);
+        image.Unread.Devices[0].set(31);
+        image.Unread.Devices[0].set(219);
+        const ModemParmImage before = image;
+        ASSERT_TRUE(Import(c.lines));
+
+        const bool all = c.devicesBrought;
+        EXPECT_EQ(image.StartUp.Comment, !all);
+        EXPECT_EQ(image.StartUp.Devices[0].test(31), !all);
+        EXPECT_EQ(image.Unread.Devices[0].test(31), !all);
+        EXPECT_EQ(image.StartUp.Devices[1].test(120), !all);
+        EXPECT_TRUE(image.StartUp.Devices[0].test(219));
+        EXPECT_TRUE(image.Unread.Devices[0].test(219));
+        EXPECT_TRUE(image.StartUp.Devices[0].test(220));
+        EXPECT_TRUE(image.StartUp.Devices[0].test(1));
+        EXPECT_TRUE(image.StartUp.Cwid);
+
+        const ModemParmImage written = WithoutStartUpValues(image, unit);
+        EXPECT_EQ(written.Unread.Comment, !all);
+        EXPECT_EQ(written.Unread.Devices[0].test(31), !all);
+        EXPECT_TRUE(written.Unread.Devices[0].test(219));
+        if (c.radioBrought) {
+            EXPECT_EQ(written.Tune, image.Tune);
+            EXPECT_EQ(written.Tune.FrontAdj[1], 77);
+        } else {
+            EXPECT_EQ(written.Tune, unit.Tune);
+        }
+        if (c.channelsBrought) {
+            EXPECT_EQ(written.Freq, image.Freq);
+            EXPECT_EQ(written.Freq[3].GainAdj, 150);
+        } else {
+            EXPECT_EQ(written.Freq, unit.Freq);
+        }
+        EXPECT_NE(image.Freq, before.Freq); // the import did copy channel 0
+    }
 }
 
 TEST_F(ParamsSetupImport, ProductTextNamesTheModelAndTheDataFileKeepsIt)

@@ -8,6 +8,7 @@
 #include "paramui/ui/formradioparms.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/parmfile.h"
+#include "params/setupimport.h"
 #include "foundation/general.h"
 #include "radio/channelparms.h"
 #include "platform/profile.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -317,6 +319,66 @@ TEST_F(Job, MinusOneInADataFileIsProgrammedAsAMissingKey)
     ASSERT_NE(radio, sim.Commands().end());
     EXPECT_EQ(std::stoi(radio->substr(16, 2), nullptr, 16),
               DidararIVSynthesizer::TypeBandwidthToDeckCode(unit.Tune.RadioType, 0));
+}
+
+// "-1" for the external I/O stands for a missing key, in a data file ("External IO") and in a
+// setup file ("Dev 0 Rx Tp Connector"): a set that got it programs the unit with the frames of
+// a set whose file lacks the key, and the unit keeps its own value (5).
+TEST_F(Job, MinusOneForTheExternalIoGivesTheFramesOfAMissingKey)
+{
+    sim.SetReply("LIST", WritableList);
+    unit.Dev0.ExternalIo = 5;
+    // A data file of the unit's set with another TX time-out, without "External IO" (a value
+    // that reads as a missing key is left out of the file).
+    ModemParmImage stored = unit;
+    stored.Dev0.TxTimeout = 60;
+    stored.Dev0.ExternalIo = -1;
+    const std::string dataFile = dir.filePath("no-external-io.dat").toStdString();
+    ASSERT_TRUE(DidararIVSpecial::SaveParmFile(dataFile, stored));
+    ASSERT_EQ(General::ReadIni(dataFile, "Device 0 Parameters", "External IO", "missing"), "missing");
+
+    enum class Source { DataFile, SetupFile };
+    auto framesOf = [&](Source source, bool minusOne) {
+        std::vector<std::string> frames;
+        const std::string kind = source == Source::DataFile ? "data file" : "setup file";
+        SCOPED_TRACE(kind + (minusOne ? " with -1" : " without the key"));
+        const std::string file = dir.filePath(minusOne ? "minus-one" : "missing").toStdString() +
+                                 (source == Source::DataFile ? ".dat" : ".cvr");
+        std::remove(file.c_str());
+        UserParms = DefaultImage();
+        if (source == Source::DataFile) {
+            std::filesystem::copy_file(dataFile, file, std::filesystem::copy_options::overwrite_existing);
+            if (minusOne) {
+                EXPECT_TRUE(General::WriteIni(file, "Device 0 Parameters", "External IO", "-1"));
+            }
+            EXPECT_TRUE(DidararIVSpecial::LoadParmFile(UserParms, file));
+        } else {
+            // Into the set of the data file without the key: the import brings its TX time-out.
+            EXPECT_TRUE(DidararIVSpecial::LoadParmFile(UserParms, dataFile));
+            UserParms.Dev0.TxTimeout = unit.Dev0.TxTimeout;
+            EXPECT_TRUE(General::WriteIni(file, "Default Section", "Dev 0 Max Tx On Time", "60"));
+            if (minusOne) {
+                EXPECT_TRUE(General::WriteIni(file, "Default Section", "Dev 0 Rx Tp Connector", "-1"));
+            }
+            EXPECT_TRUE(DidararIVSpecial::ImportSetupFile(UserParms, file));
+        }
+        EXPECT_NE(UserParms.Dev0.ExternalIo, -1);
+        LoadSim(unit);
+        const std::size_t from = sim.Commands().size();
+        RunJob(*this, ParmJob::Copy);
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        frames.assign(sim.Commands().begin() + static_cast<std::ptrdiff_t>(from), sim.Commands().end());
+        const std::map<int, int> dev0(sim.DeviceList(0).begin(), sim.DeviceList(0).end());
+        EXPECT_EQ(dev0.at(31), 60);
+        EXPECT_EQ(dev0.at(219), 5);
+        return frames;
+    };
+    for (const Source source : {Source::DataFile, Source::SetupFile}) {
+        const auto withMinusOne = framesOf(source, true);
+        const auto withoutKey = framesOf(source, false);
+        EXPECT_EQ(withMinusOne, withoutKey);
+        EXPECT_NE(std::find(withoutKey.begin(), withoutKey.end(), "DEV00NOVSET 031:060"), withoutKey.end());
+    }
 }
 
 TEST_F(Job, ChangedChannelOnASixteenChannelUnitWritesTheWholeDeck)

@@ -1,5 +1,6 @@
-// The parameter job dialog when the unit on the cable changes under a job: a write stops at
-// once and nothing of it reaches the unit that comes next; a job that writes a unit's own
+// The parameter job dialog when the unit on the cable changes under a job: a read or a write
+// stops at once, a read keeps nothing of what it read, and nothing of a write reaches the
+// unit that comes next; a job that writes a unit's own
 // values back writes them only into the unit they came from; the unit's own restart at the
 // end of a job is no lost unit.
 #include "parmui_fixture.h"
@@ -24,8 +25,11 @@
 namespace {
 
 constexpr const char* LostUnitText = "Unit disconnected: the Parameters were not all Programmed!";
+constexpr const char* LostReadText = "Unit disconnected: the Parameters were not Read!";
 // The first write the jobs below make into the device lists: TX time-out 60.
 constexpr const char* TxTimeoutPair = "DEV00NOVSET 031:060";
+// A request in the middle of a read: the first unit's device 0 list is in by then.
+constexpr const char* Dev1Request = "DEV01NOVPARD";
 
 // A unit behind a device path of its own, so that it can go away and another come there.
 struct PluggedUnit {
@@ -140,10 +144,11 @@ protected:
     RecordingProgSubscriber programmer;
 };
 
-// ---- A write whose unit goes away --------------------------------------------------------
+// ---- A read or a write whose unit goes away ------------------------------------------------
 
-// How the job is started: from the Edit menu (Copy, Program) or for another window (job 14).
-enum class Started { Copy, Program, ForWindow };
+// How the job is started: from the Edit menu (Read, Copy, Program) or for another window
+// (job 14).
+enum class Started { Read, Copy, Program, ForWindow };
 // How the unit goes away while the job writes.
 enum class Move { DeviceReplaced, OtherPort, DsrDropped };
 
@@ -152,15 +157,28 @@ struct MoveCase {
     Move move;
 };
 
-class WriteInterrupted : public UnitMoves, public ::testing::WithParamInterface<MoveCase> {};
+class JobInterrupted : public UnitMoves, public ::testing::WithParamInterface<MoveCase> {};
 
-TEST_P(WriteInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
+TEST_P(JobInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
 {
     const MoveCase c = GetParam();
-    // Unit A loses the frame of the first device-list write: the job waits in that step.
-    unitA.modem->SetHearOnlySend(TxTimeoutPair, 2);
+    const bool reading = c.started == Started::Read;
+    // Unit A loses the frame of the read's device 1 request, or of the first device-list
+    // write: the job waits in that step.
+    const std::string waitsOn = reading ? Dev1Request : TxTimeoutPair;
+    unitA.modem->SetHearOnlySend(waitsOn, 2);
+    const ModemParmImage userBefore = UserParms;
+    const ModemParmImage transferBefore = TransferParms;
+    const std::string dataFileBefore = AppState::DataFileName;
+    RecordingParmsSubscriber reader;
     formParmsRdWr& dialog = Dialog();
     switch (c.started) {
+    case Started::Read:
+        ASSERT_TRUE(ParmWindows::OpenParmsRdWr(ParmJob::Read, false, true));
+        dialog.RegisterForParms(&reader);
+        QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
+        dialog.buttonOK_Click();
+        break;
     case Started::Copy:
     case Started::Program:
         ASSERT_TRUE(ParmWindows::OpenParmsRdWr(c.started == Started::Copy ? ParmJob::Copy : ParmJob::ProgramSeries,
@@ -176,7 +194,9 @@ TEST_P(WriteInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
     ASSERT_TRUE(Pump(
         [&] {
             const auto& heard = unitA.modem->Commands();
-            return dialog.state() == formParmsRdWr::StateDev0 && !heard.empty() && heard.back() == TxTimeoutPair;
+            const bool inStep = reading ? dialog.state() != formParmsRdWr::StateIdle
+                                        : dialog.state() == formParmsRdWr::StateDev0;
+            return inStep && !heard.empty() && heard.back() == waitsOn;
         },
         15000));
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -214,10 +234,18 @@ TEST_P(WriteInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
     }
     }
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text, LostUnitText);
+    EXPECT_EQ(boxes.LastBox().text, reading ? LostReadText : LostUnitText);
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
     // Program stays open for the next unit; the others end, not completed.
-    EXPECT_EQ(programmer.calls, c.started == Started::Program ? std::vector<bool>{} : std::vector<bool>{false});
+    const bool endsUncompleted = c.started == Started::Copy || c.started == Started::ForWindow;
+    EXPECT_EQ(programmer.calls, endsUncompleted ? std::vector<bool>{false} : std::vector<bool>{});
+    // A read keeps nothing: neither unit's values reach the program's sets or its file name.
+    using ReadCalls = std::vector<std::pair<bool, bool>>;
+    EXPECT_EQ(reader.calls, reading ? ReadCalls(1, {false, false}) : ReadCalls());
+    EXPECT_EQ(UserParms, userBefore);
+    EXPECT_EQ(UserParms.Identity.comment, userBefore.Identity.comment);
+    EXPECT_EQ(TransferParms, transferBefore);
+    EXPECT_EQ(AppState::DataFileName, dataFileBefore);
 
     // The time-outs of the abandoned step come and go; a job left open (Program waits for
     // the next unit) stays idle until the operator starts it.
@@ -230,6 +258,8 @@ TEST_P(WriteInterrupted, StopsAtOnceAndTheNextUnitGetsNothing)
 }
 
 const MoveCase kMoveCases[] = {
+    {Started::Read, Move::DeviceReplaced},    {Started::Read, Move::OtherPort},
+    {Started::Read, Move::DsrDropped},
     {Started::Copy, Move::DeviceReplaced},    {Started::Copy, Move::OtherPort},
     {Started::Copy, Move::DsrDropped},        {Started::Program, Move::DeviceReplaced},
     {Started::Program, Move::DsrDropped},     {Started::ForWindow, Move::DeviceReplaced},
@@ -238,12 +268,12 @@ const MoveCase kMoveCases[] = {
 
 std::string MoveCaseName(const ::testing::TestParamInfo<MoveCase>& info)
 {
-    static const char* const started[] = {"Copy", "Program", "ForWindow"};
+    static const char* const started[] = {"Read", "Copy", "Program", "ForWindow"};
     static const char* const move[] = {"DeviceReplaced", "OtherPort", "DsrDropped"};
     return std::string(started[static_cast<int>(info.param.started)]) + move[static_cast<int>(info.param.move)];
 }
 
-INSTANTIATE_TEST_SUITE_P(JobsAndMoves, WriteInterrupted, ::testing::ValuesIn(kMoveCases), MoveCaseName);
+INSTANTIATE_TEST_SUITE_P(JobsAndMoves, JobInterrupted, ::testing::ValuesIn(kMoveCases), MoveCaseName);
 
 TEST_F(UnitMoves, UnitReplacedBehindTheResetQuestionIsNotReset)
 {

@@ -109,9 +109,11 @@ bool IsUnitWatchedState(std::int32_t state)
 // What a job whose unit went away tells the operator.
 const char* LostUnitMessage(ParmJobMode job)
 {
-    return job == ParmJob::FactoryDefaults
-               ? "Unit disconnected: the Factory Defaults Command was not Completed!"
-               : "Unit disconnected: the Parameters were not all Programmed!";
+    if (job == ParmJob::FactoryDefaults)
+        return "Unit disconnected: the Factory Defaults Command was not Completed!";
+    if (!JobWrites(job))
+        return "Unit disconnected: the Parameters were not Read!";
+    return "Unit disconnected: the Parameters were not all Programmed!";
 }
 constexpr const char* ResetNotAppliedMessage = "Unit disconnected: the Zoruvur Reset was not Applied!";
 
@@ -585,8 +587,8 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
     case ParmJob::CopyProduction:
         SetActivity("Copying " + testFile + " to\r\nProduction Parameters...");
         // The unit keeps its own values where the set holds only start-up values.
-        if (!alert(DidararIVSpecial::MergeParmsFromFile3(jobParms,
-                                                         DidararIVSpecial::WithoutStartUpValues(UserParms))))
+        if (!alert(DidararIVSpecial::MergeParmsFromFile3(
+                jobParms, DidararIVSpecial::WithoutStartUpValues(UserParms, unitParms))))
             return stop();
         read.tableNeeded = true;
         writeTable = read.deckTable;
@@ -1188,7 +1190,9 @@ void formParmsRdWr::timerResponse_Timer()
 void formParmsRdWr::NoteJobUnit()
 {
     jobUnit.reset();
-    if (!JobWrites(parmMode) && parmMode != ParmJob::FactoryDefaults)
+    // A read watches its unit as a write does: a set read partly from one unit and partly
+    // from another is no unit's, and is kept nowhere.
+    if (!JobReadsUnit(parmMode) && parmMode != ParmJob::FactoryDefaults)
         return;
     classComm& link = CommandRetryRule::Link();
     // Joined only on an open port: joining would otherwise try to open it a second time.

@@ -182,7 +182,8 @@ public:
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     // The unit on the cable went away (DSR fell, the device was lost, another port opened):
-    // a job that writes stops at once (the restart it asked for excepted).
+    // a job that reads or writes stops at once (the restart it asked for excepted), and a
+    // read keeps nothing of what it read.
     void RxDsrChange(bool& dsrFlag) override;
     void LinkDeviceChanged(bool present) override;
     // Every step from the read's first command to the reset's last reply is the job.
@@ -237,8 +238,8 @@ private:
     void EndOfReset();
     void ResetTimeout();
 
-    // The unit a writing job talks to, as the link's counts of unit changes and DSR falls
-    // stood when the job started talking to it (none for the jobs that write nothing).
+    // The unit a job talks to, as the link's counts of unit changes and DSR falls stood when
+    // the job started talking to it (none for the reset alone).
     struct UnitMark {
         std::uint32_t unitChanges = 0;
         std::uint32_t dsrDrops = 0;
