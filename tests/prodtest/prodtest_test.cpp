@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 using namespace TestConsole;
@@ -652,6 +653,11 @@ struct UnserialledCase {
     // The start of the box that refuses the write; nullptr: the unit takes it.
     const char* refusal;
 };
+
+void PrintTo(const UnserialledCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr const char* MayBeOtherUnit =
     "The Modem on the cable (Serial Number P - 0) may not be the Modem the Parameters were read from "

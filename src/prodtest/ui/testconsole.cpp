@@ -418,13 +418,13 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
         pendingFlag = true;
         return false;
     }
-    if (!UnitRead()) {
+    if (testState == StateIdle) {
+        if (UnitRead())
+            return IsActiveChild();
         // Dropped: the read that comes next enters test mode with the console's settings.
         pendingFlag = false;
         return false;
     }
-    if (testState == StateIdle)
-        return IsActiveChild();
     if (testState == StateReadingParms || testState == StateParmsRead)
         return false;
     pendingFlag = true;
@@ -526,13 +526,13 @@ void TestConsoleWindow::SendTxOn()
         radioParms.TxSelect = transmitting;
         UpdateFcForKeying();
     }
+    if (testState != StateIdle) {
+        pendingTxOn = true;
+        return;
+    }
     if (!UnitRead()) {
         // Keyed once the unit is read and in test mode (the frequencies applied key it).
         pendingTxOn = false;
-        return;
-    }
-    if (testState != StateIdle) {
-        pendingTxOn = true;
         return;
     }
     const std::string command = "TXON " + std::to_string(SelectedTransmitMode());
@@ -550,12 +550,12 @@ void TestConsoleWindow::SendTxOff()
         radioParms.TxSelect = transmitting;
         UpdateFcForKeying();
     }
-    if (!UnitRead()) {
-        pendingTxOff = false;
-        return;
-    }
     if (testState != StateIdle) {
         pendingTxOff = true;
+        return;
+    }
+    if (!UnitRead()) {
+        pendingTxOff = false;
         return;
     }
     SendAndAwait(StateTxOff, [] { SendText("TXOFF"); });

@@ -248,13 +248,14 @@ protected:
     // the shared check boxes), the Close button and the DDE line.
     void LayoutConsole(QGridLayout* settings, std::initializer_list<QWidget*> extraLevelControls);
     // The deferral rule of ApplyTestFrequencies and SendDeckSettings: true when the routine
-    // may send now (idle and the active window); in the parameter states, and while the
-    // console holds no set of the unit on the cable, the request is dropped; in any other
-    // state it is deferred in pendingFlag.
+    // may send now (idle, the unit on the cable read, and the active window); idle without
+    // that unit's set and in the parameter states the request is dropped; in any other
+    // state it is deferred in pendingFlag (and meets the same rule when it runs).
     bool MaySendNow(bool& pendingFlag);
     // The console holds the set of the unit on the cable: it read that unit. Nothing that
     // sets up, tunes or keys a unit goes to one it has not read (a unit that came after a
-    // cable move, a device change, or a refused save), nor does a station reset.
+    // cable move, a device change, or a refused save), nor does a station reset: an idle
+    // console drops such a request; one deferred meanwhile meets the rule when it runs.
     bool UnitRead();
     // A step that sets up, tunes or keys the unit, under way while the console holds no set
     // of the unit on the cable, ends (its deferred requests run, each under the same rule);
