@@ -54,11 +54,11 @@ bool AskYesNo(const char* question)
     return Platform::MsgBox(question, Platform::MsgButtons::YesNo) == Platform::MsgResult::Yes;
 }
 
-// Hands a parameter set to the parameter job dialog, which programs it and resets the unit;
-// with expectedSerial (not 0) only into the unit of that serial number.
-void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client, std::uint32_t expectedSerial)
+// Hands a parameter set to the parameter job dialog, which programs it and resets the unit,
+// only into the unit `expected` allows.
+void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client, const ExpectedUnit& expected)
 {
-    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, expectedSerial);
+    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, expected);
 }
 
 } // namespace
@@ -645,7 +645,9 @@ void formTune::FinishTuning()
     }
     TransferParms = modemParms;
     tuneState = TuneProgrammingTuned;
-    StartParmJob(ParmJob::WriteTuneTables, this, modemParms.Identity.serialNumber);
+    // The run rests across DSR blips on its own unit and checks the unit again after a device
+    // change, so only a device change since the set was last confirmed refuses an unserialled unit.
+    StartParmJob(ParmJob::WriteTuneTables, this, heldUnit.Expected(ExpectedUnit::Events::DeviceChangesOnly));
 }
 
 void formTune::ProgrammingComplete(bool& programCompleted)
