@@ -80,6 +80,22 @@ protected:
         return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
     }
 
+    static void RunEventTurns()
+    {
+        for (int turn = 0; turn < 5; ++turn)
+            QApplication::processEvents();
+    }
+
+    // Nothing holds the links: the operator's swap is made, with no box.
+    void SwapIsMade()
+    {
+        EXPECT_EQ(Refusal(), "");
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << box.title << ": " << box.text;
+        EXPECT_EQ(ComGen::PrimaryComm().portNumber, 2);
+    }
+
     PtyPair secondPty;
     SimModem secondSim{secondPty};
 };
@@ -232,14 +248,9 @@ TEST_P(SwapAfterDsrReturn, IsMadeWhileTheWindowWaitsInTheBackground)
     // The cable goes and comes back while another window is in front.
     ASSERT_TRUE(SetDsr(false));
     ASSERT_TRUE(SetDsr(true));
-    for (int turn = 0; turn < 5; ++turn)
-        QApplication::processEvents();
+    RunEventTurns();
 
-    EXPECT_EQ(Refusal(), "");
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
-    for (const auto& box : boxes.Boxes())
-        ADD_FAILURE() << box.title << ": " << box.text; // none: the swap is made
-    EXPECT_EQ(ComGen::PrimaryComm().portNumber, 2);
+    ASSERT_NO_FATAL_FAILURE(SwapIsMade());
     EXPECT_TRUE(window.loaded);
 }
 
@@ -307,15 +318,10 @@ TEST_P(SwapWhileARequestWaitsInTheBackground, IsMadeOnceItsResendWaitsForTheWind
     // The interval is over: the resend waits for the window, also once the unit answers again.
     row.responseTick();
     sim.SetSilent(false);
-    for (int turn = 0; turn < 5; ++turn)
-        QApplication::processEvents();
+    RunEventTurns();
     row.responseTick();
     const std::size_t heardByA = sim.Commands().size();
-    EXPECT_EQ(Refusal(), "");
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
-    for (const auto& box : boxes.Boxes())
-        ADD_FAILURE() << box.title << ": " << box.text; // none: the swap is made
-    EXPECT_EQ(ComGen::PrimaryComm().portNumber, 2);
+    ASSERT_NO_FATAL_FAILURE(SwapIsMade());
     ASSERT_TRUE(window.loaded);
 
     // Brought forward, the window goes on with the unit its link now leads to.

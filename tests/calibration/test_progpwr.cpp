@@ -6,6 +6,7 @@
 #include "diagnostics/levelconv.h"
 #include "diagnostics/levelcurve.h"
 #include "foundation/ui/keys.h"
+#include "modem/ui/commandretryrule.h"
 #include "modem/zoruvurtx.h"
 #include "radio/radionames.h"
 
@@ -271,6 +272,38 @@ TEST_F(ProgPwr, CancelWhileKeyedSwitchesTheTransmitterOff)
     w.buttonCancel_Click();
     EXPECT_FALSE(w.loaded);
     ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
+}
+
+// Another window's "TXOFF" or station reset, acknowledged by the unit, ends the keyed mark
+// when it went out after the keying; a keying (or its resend) that went out after it keeps
+// the mark, as the unit heard it last.
+TEST_F(ProgPwr, KeyedMarkEndsWithAnUnkeyingTheUnitHeardAfterTheKeying)
+{
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(OpenAndRead(w));
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle && !w.pendingTuneDeck; }));
+    classComm& link = CommandRetryRule::Link();
+
+    const std::uint64_t beforeKeying = CommandRetryRule::NextSendOrder();
+    w.buttonOK_Click(); // keys the transmitter
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle; }));
+    ASSERT_TRUE(w.transmitterKeyed);
+    link.TellTransmitterOff(nullptr, beforeKeying);
+    EXPECT_TRUE(w.transmitterKeyed);
+    EXPECT_EQ(w.LinkJob(), w.CaptionText());
+    link.TellTransmitterOff(nullptr, CommandRetryRule::NextSendOrder());
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_EQ(w.LinkJob(), "");
+
+    // A keying that goes unanswered is sent again after the other window's command.
+    sim.SetSilent(true);
+    w.SendTxOn();
+    ASSERT_EQ(w.stepState, PwrStepTxOn);
+    const std::uint64_t otherWindowsTxOff = CommandRetryRule::NextSendOrder();
+    w.timerResponse_Timer();
+    ASSERT_EQ(w.retryCount, 1);
+    link.TellTransmitterOff(nullptr, otherWindowsTxOff);
+    EXPECT_TRUE(w.transmitterKeyed);
 }
 
 TEST_F(ProgPwr, ZoruvurMModemIsRefused)
