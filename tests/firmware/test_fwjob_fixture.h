@@ -81,6 +81,18 @@ protected:
 
     const FakeMainWindow::ParmRequest& LastRequest() const { return mainWindow.parmRequests.back(); }
 
+    // The boxes shown so far, each holding its fragment, in order; every queued answer used.
+    void ExpectBoxesShowing(const std::vector<std::string>& fragments) const
+    {
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        ASSERT_EQ(shown.size(), fragments.size()) << ::testing::PrintToString(shown);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].find(fragments[i]), std::string::npos) << shown[i];
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    }
+
     // The parameter services answer the request under way.
     void AnswerRead(bool found, bool mismatch = false) { Window().UpdateParms(found, mismatch); }
     void AnswerJob(bool completed) { Window().ProgrammingComplete(completed); }

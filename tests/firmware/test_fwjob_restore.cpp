@@ -659,12 +659,7 @@ TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
             PumpEventsUntil([] { return false; }, 50);
         }
 
-        std::vector<std::string> shown;
-        for (const auto& box : boxes.Boxes())
-            shown.push_back(box.text);
-        ASSERT_EQ(shown.size(), c.shown.size()) << ::testing::PrintToString(shown);
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            EXPECT_NE(shown[i].find(c.shown[i]), std::string::npos) << shown[i];
+        ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
         EXPECT_EQ(mainWindow.mainWindowCloses, c.request == Request::Quit ? 1 : 0);
         ExpectModemAsBefore();
         Window().Unload();
@@ -969,11 +964,7 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
             Platform::SetLinelessDsr(cablePath, false);
             ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
             Platform::SetLinelessDsr(cablePath, std::nullopt);
-            std::vector<std::string> shown;
-            for (const auto& box : boxes.Boxes())
-                shown.push_back(box.text);
-            EXPECT_EQ(shown, (std::vector<std::string>{kLost, kFlashedSave}));
-            EXPECT_EQ(boxes.PendingAnswers(), 0u);
+            ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
             continue;
         }
         // The cable is pulled: DSR falls, as the link's poll of the line finds it.
@@ -1003,13 +994,7 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
         }
         ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
 
-        std::vector<std::string> shown;
-        for (const auto& box : boxes.Boxes())
-            shown.push_back(box.text);
-        ASSERT_EQ(shown.size(), c.shown.size()) << ::testing::PrintToString(shown);
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            EXPECT_NE(shown[i].find(c.shown[i]), std::string::npos) << shown[i];
-        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
         EXPECT_EQ(boxes.CountBoxesContaining("Program the Flash Again"), 0U);
         EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0U);
         // One load, whose image the flash holds.
@@ -1082,13 +1067,7 @@ TEST_P(ProgFlashCloseTest, CloseEndsTheJobWithTheModemWhole)
     }
     ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
 
-    std::vector<std::string> shown;
-    for (const auto& box : boxes.Boxes())
-        shown.push_back(box.text);
-    ASSERT_EQ(shown.size(), close.boxesShown.size()) << ::testing::PrintToString(shown);
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        EXPECT_NE(shown[i].find(close.boxesShown[i]), std::string::npos) << shown[i];
-    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(close.boxesShown));
     if (close.at == CloseAt::HundredthFrame) {
         EXPECT_EQ(boxes.Boxes().front().defaultButton, 2) << "the default goes on";
     }
@@ -1184,13 +1163,7 @@ TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndComman
         ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
         PumpEventsUntil([] { return false; }, 50);
 
-        std::vector<std::string> shown;
-        for (const auto& box : boxes.Boxes())
-            shown.push_back(box.text);
-        ASSERT_EQ(shown.size(), c.shown.size()) << ::testing::PrintToString(shown);
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            EXPECT_NE(shown[i].find(c.shown[i]), std::string::npos) << shown[i];
-        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
         EXPECT_EQ(mainWindow.mainWindowCloses, c.quits);
         // No command's window follows the quit.
         EXPECT_FALSE(Window().loaded);
@@ -1441,8 +1414,10 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         if (ending.ending == Ending::CloseAfterTheBootCodeLoadedDespiteItsCrc)
             boot.Core().SetReportedCrcDiffers(3, 2);
         RunBootloaderStage();
-        // "R" went out after the boot code: the firmware stage follows after its wait.
+        // "R" went out after the boot code: the firmware stage follows after its wait. The
+        // bootloader has taken it before the line goes to the modem's application.
         ASSERT_EQ(State(), FlashJobState::RunSent);
+        ASSERT_TRUE(Until([&] { return boot.Core().RunCommands() == 1; }));
         Window().SubWindow()->close();
         break;
     }
@@ -1470,13 +1445,7 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
     boxes.SetWhileOpen(nullptr);
     boot.SetWriteGate(nullptr);
 
-    std::vector<std::string> shown;
-    for (const auto& box : boxes.Boxes())
-        shown.push_back(box.text);
-    ASSERT_EQ(shown.size(), ending.boxesShown.size()) << ::testing::PrintToString(shown);
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        EXPECT_NE(shown[i].find(ending.boxesShown[i]), std::string::npos) << shown[i];
-    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(ending.boxesShown));
     EXPECT_EQ(BankHolds(1, firmware), ending.flashed);
     EXPECT_EQ(boot.Core().RunCommands(), ending.flashed || ending.bootCode ? 1 : 0);
     if (ending.bootCode) {
