@@ -27,6 +27,11 @@
 #include <exception>
 #include <utility>
 
+namespace ToolWindows {
+// Whether the activation gate (SetActivationGate) lets the window's Form_Activate run.
+bool MayActivate(ToolWindow& window, bool handedOver);
+} // namespace ToolWindows
+
 // The sub-window that hosts a tool window: its close (the title-bar button, the system
 // menu, QMdiArea::closeAllSubWindows) goes through the window's unload.
 //
@@ -266,6 +271,8 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     if (tool == registry.lastActivated.data())
         return;
     QPointer<ToolWindow> previous = registry.lastActivated;
+    // The area hands the activation on when the active window closes (it has unloaded).
+    const bool handedOver = !previous.isNull() && !previous->loaded;
     registry.lastActivated = tool;
     BusyScope busy;
     if (!previous.isNull() && previous->loaded)
@@ -273,8 +280,13 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     if (tool != nullptr && tool->loaded)
         if (QPointer<QWidget> focus = TakeInitialFocus(tool); !focus.isNull())
             focus->setFocus(Qt::OtherFocusReason);
-    if (tool != nullptr && tool->loaded)
-        Guarded("Form_Activate", [&] { tool->Form_Activate(); });
+    if (tool == nullptr || !tool->loaded)
+        return;
+    const QPointer<ToolWindow> activated = tool;
+    bool mayActivate = true;
+    Guarded("activation gate", [&] { mayActivate = ToolWindows::MayActivate(*tool, handedOver); });
+    if (mayActivate && !activated.isNull() && activated->loaded)
+        Guarded("Form_Activate", [&] { activated->Form_Activate(); });
 }
 
 std::string ToolWindow::CaptionText() const
@@ -753,7 +765,24 @@ std::function<void(ToolWindow&)>& CreationHook()
     static std::function<void(ToolWindow&)> hook;
     return hook;
 }
+
+ActivationGateFn& ActivationGate()
+{
+    static ActivationGateFn gate;
+    return gate;
+}
 } // namespace
+
+bool MayActivate(ToolWindow& window, bool handedOver)
+{
+    const auto gate = ActivationGate();
+    return !gate || gate(window, handedOver);
+}
+
+void SetActivationGate(ActivationGateFn gate)
+{
+    ActivationGate() = std::move(gate);
+}
 
 void Adopt(ToolWindow* window)
 {
