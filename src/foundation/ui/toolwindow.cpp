@@ -271,8 +271,9 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     if (tool == registry.lastActivated.data())
         return;
     QPointer<ToolWindow> previous = registry.lastActivated;
-    // The area hands the activation on when the active window closes (it has unloaded).
-    const bool handedOver = !previous.isNull() && !previous->loaded;
+    // The area hands the activation on when the active window closes (it has unloaded, or
+    // its unload, or another window's event, is still under way): nobody chose this window.
+    const bool handedOver = registry.busy > 0 || (!previous.isNull() && !previous->loaded);
     registry.lastActivated = tool;
     BusyScope busy;
     if (!previous.isNull() && previous->loaded)
