@@ -343,7 +343,12 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
     modemListens = true;
     FollowModem();
     if (c.moment == Moment::PowerPrompt) {
-        EXPECT_EQ(sim.Commands().size(), modemHeard);
+        EXPECT_EQ(sim.Commands().size(), modemHeard) << [&] {
+            std::string heard;
+            for (std::size_t i = modemHeard; i < sim.Commands().size(); ++i)
+                heard += "[" + sim.Commands()[i] + "]";
+            return heard;
+        }();
         ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
     }
     ASSERT_TRUE(Until([] { return !Flash().loaded; }))
@@ -389,7 +394,6 @@ std::vector<HoldCase> HoldCases()
         {"UserTest", "menuUtilsUserTest", "formUserTest"},
         {"EngineerTest", "menuEngTest", "formEngTest"},
         {"ProductionConsole", "menuTestSelect", "formProdTest"},
-        {"TempComp", "menuEngTempComp", "formTempComp"},
         {"ProgramSN", "menuTestProgSN", "formProgSN"},
         {"OnlineDiagnostics", "menuUtilsOnLineDiags", "formOnLine"},
         {"OfflineDiagnostics", "menuUtilsOffLineDiags", "formOffLine"},

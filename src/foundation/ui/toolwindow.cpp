@@ -114,6 +114,9 @@ struct WindowRegistry {
     std::vector<ToolWindow*> windows;
     std::vector<QPointer<ToolWindow>> adopted;
     QPointer<ToolWindow> lastActivated;
+    // The window the activation gate refused, while it is still the area's current one: it
+    // does not count as the active child (its timers wait, as for any inactive window).
+    QPointer<ToolWindow> refusedActivation;
     // Depth of window events under way that Qt's activation must not cut into: a window's
     // Form_Activate/Form_Deactivate and a window's unload.
     int busy = 0;
@@ -276,7 +279,9 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     const bool handedOver = registry.busy > 0 || (!previous.isNull() && !previous->loaded);
     registry.lastActivated = tool;
     BusyScope busy;
-    if (!previous.isNull() && previous->loaded)
+    // A window whose activation was refused was never activated: it is not deactivated either.
+    const bool previousRefused = !previous.isNull() && registry.refusedActivation == previous;
+    if (!previous.isNull() && previous->loaded && !previousRefused)
         Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
     if (tool != nullptr && tool->loaded)
         if (QPointer<QWidget> focus = TakeInitialFocus(tool); !focus.isNull())
@@ -286,6 +291,7 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     const QPointer<ToolWindow> activated = tool;
     bool mayActivate = true;
     Guarded("activation gate", [&] { mayActivate = ToolWindows::MayActivate(*tool, handedOver); });
+    registry.refusedActivation = mayActivate ? nullptr : activated;
     if (mayActivate && !activated.isNull() && activated->loaded)
         Guarded("Form_Activate", [&] { activated->Form_Activate(); });
 }
@@ -574,7 +580,7 @@ bool ToolWindow::IsActiveChild() const
 {
     QMdiArea* area = MdiArea();
     return loaded && area != nullptr && !subWindow_.isNull()
-           && area->currentSubWindow() == subWindow_.data();
+           && area->currentSubWindow() == subWindow_.data() && Registry().refusedActivation.data() != this;
 }
 
 bool ToolWindow::Form_QueryUnload(UnloadMode /*unloadMode*/)
