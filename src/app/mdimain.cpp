@@ -14,6 +14,7 @@
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
+#include "link/ui/holdgate.h"
 #include "paramui/parmservices.h"
 #include "prodtest/ui/prodtestwindows.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -112,6 +113,7 @@ MDIMain::MDIMain(std::optional<std::string> iniFileName, QWidget* parent)
     if (g_mainWindow == nullptr) {
         g_mainWindow = this;
         MainWindowSeam::Install(this);
+        LinkHoldGate::Install();
     }
     showSplash = [] { formSplash::Instance().ShowModal(); };
     peerWindows.radioParmsUpdateChanges = [] { GlobalWindow<formRadioParms>().UpdateChanges(); };
@@ -129,6 +131,7 @@ MDIMain::~MDIMain()
     if (g_mainWindow == this) {
         g_mainWindow = nullptr;
         MainWindowSeam::Install(nullptr);
+        LinkHoldGate::Remove();
         ForgetParmRequests();
         WindowSections::Forget();
     }

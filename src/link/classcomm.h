@@ -244,6 +244,10 @@ public:
     // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
     // the link's lists, holds this link for alone; "" when none does.
     std::string ExclusiveJob(const CommSubscriber* asking) const;
+    // The window that holds the link so, or nullptr.
+    CommSubscriber* ExclusiveHolder(const CommSubscriber* asking) const;
+    // Whether the window is in any of the link's lists, serial or socket.
+    bool Serves(const CommSubscriber* window) const;
     void ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,
                            std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                            const std::string& tmpParityStr);
@@ -497,6 +501,8 @@ private:
     // The first non-empty job that jobOf names for a window of any of the link's lists,
     // serial or socket, in list order; "" when there is none.
     std::string FirstJob(const std::function<std::string(const CommSubscriber&)>& jobOf) const;
+    // The first window of the link's lists, in the same order, that matches; nullptr if none.
+    CommSubscriber* FirstWindow(const std::function<bool(const CommSubscriber&)>& matches) const;
     void LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                      bool& cache);
     // LineChanged for the DSR input, counting its falls.

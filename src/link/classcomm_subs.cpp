@@ -40,21 +40,31 @@ bool classComm::AnyCommFormRegistered()
     return false;
 }
 
-std::string classComm::FirstJob(const std::function<std::string(const CommSubscriber&)>& jobOf) const
+CommSubscriber* classComm::FirstWindow(const std::function<bool(const CommSubscriber&)>& matches) const
 {
-    const auto jobIn = [&jobOf](const SubscriberList& list) -> std::string {
-        for (const CommSubscriber* window : list.Snapshot())
-            if (std::string job = jobOf(*window); !job.empty())
-                return job;
-        return {};
+    const auto firstIn = [&matches](const SubscriberList& list) -> CommSubscriber* {
+        for (CommSubscriber* window : list.Snapshot())
+            if (matches(*window))
+                return window;
+        return nullptr;
     };
     for (const SubscriberList& list : lists)
-        if (std::string job = jobIn(list); !job.empty())
-            return job;
+        if (CommSubscriber* window = firstIn(list))
+            return window;
     for (const SubscriberList* list : {&tcpDataForms, &tcpConnectForms, &udpDataForms, &icmpDataForms})
-        if (std::string job = jobIn(*list); !job.empty())
-            return job;
-    return {};
+        if (CommSubscriber* window = firstIn(*list))
+            return window;
+    return nullptr;
+}
+
+std::string classComm::FirstJob(const std::function<std::string(const CommSubscriber&)>& jobOf) const
+{
+    std::string job;
+    FirstWindow([&](const CommSubscriber& window) {
+        job = jobOf(window);
+        return !job.empty();
+    });
+    return job;
 }
 
 std::string classComm::RunningJob() const
@@ -62,11 +72,23 @@ std::string classComm::RunningJob() const
     return FirstJob([](const CommSubscriber& window) { return window.LinkJob(); });
 }
 
+CommSubscriber* classComm::ExclusiveHolder(const CommSubscriber* asking) const
+{
+    return FirstWindow([asking](const CommSubscriber& window) {
+        return &window != asking && !window.ExclusiveLinkJob().empty() &&
+               (asking == nullptr || !window.HoldAdmits(*asking));
+    });
+}
+
 std::string classComm::ExclusiveJob(const CommSubscriber* asking) const
 {
-    return FirstJob([asking](const CommSubscriber& window) {
-        return &window == asking ? std::string() : window.ExclusiveLinkJob();
-    });
+    const CommSubscriber* holder = ExclusiveHolder(asking);
+    return holder == nullptr ? std::string() : holder->ExclusiveLinkJob();
+}
+
+bool classComm::Serves(const CommSubscriber* window) const
+{
+    return FirstWindow([window](const CommSubscriber& listed) { return &listed == window; }) != nullptr;
 }
 
 void classComm::ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,

@@ -90,6 +90,9 @@ public:
     // it holds none. While one does, no other window's job may start over those links (its
     // frames would reach a unit that takes nothing but the holder's): ComGen::JobMayStart.
     virtual std::string ExclusiveLinkJob() const { return {}; }
+    // Whether `other` is a window that serves the job holding the links (a service window
+    // the holder has started for it): the hold does not refuse it.
+    virtual bool HoldAdmits(const CommSubscriber& /*other*/) const { return false; }
 
     // Whether a link callback of this window is running (and so calls for it are held): a
     // window's time-outs wait meanwhile, as the replies they would wait for may be held.

@@ -2,16 +2,93 @@
 
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <utility>
+
 namespace ComGen {
+
+namespace {
+
+std::function<void(const CommSubscriber&)>& HolderToFront()
+{
+    static std::function<void(const CommSubscriber&)> toFront;
+    return toFront;
+}
+
+// A refusal box is on its way (posted, not shown yet).
+bool& BoxPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
+} // namespace
 
 bool JobMayStart(const CommSubscriber& asking, const classComm& link)
 {
-    const std::string holder = link.ExclusiveJob(&asking);
-    if (holder.empty())
+    const CommSubscriber* holder = link.ExclusiveHolder(&asking);
+    if (holder == nullptr)
         return true;
-    Platform::MsgBox("Must close " + holder + " before performing this operation.",
-                     Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+    TellHoldRefusal(*holder);
     return false;
+}
+
+CommSubscriber* LinkHolder(const CommSubscriber& asking)
+{
+    classComm& primary = PrimaryComm();
+    classComm& secondary = SecondaryComm();
+    const bool onPrimary = primary.Serves(&asking);
+    const bool onSecondary = secondary.Serves(&asking);
+    if (onPrimary || !onSecondary)
+        if (CommSubscriber* holder = primary.ExclusiveHolder(&asking))
+            return holder;
+    if (onSecondary)
+        return secondary.ExclusiveHolder(&asking);
+    return nullptr;
+}
+
+std::string HoldRefusalText(const std::string& holderJob)
+{
+    return holderJob + " is under way.\r\nWait until the programming is finished before performing this operation.";
+}
+
+void TellHoldRefusal(const CommSubscriber& holder)
+{
+    // The holder's window first: a box shown while the refused window is the active one
+    // would keep the holder's job waiting (its timers act only while its window is active)
+    // for as long as the box is open.
+    BringHolderToFront(holder);
+    if (BoxPending())
+        return;
+    const std::string text = HoldRefusalText(holder.ExclusiveLinkJob());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+        return;
+    }
+    // A refusal while the box is on its way or open is told by that box.
+    BoxPending() = true;
+    QTimer::singleShot(0, app, [text]() noexcept {
+        try {
+            Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+        } catch (...) {
+            // The box could not be shown; the refusal stands.
+        }
+        BoxPending() = false;
+    });
+}
+
+void BringHolderToFront(const CommSubscriber& holder)
+{
+    if (const auto& toFront = HolderToFront())
+        toFront(holder);
+}
+
+void SetHolderToFront(std::function<void(const CommSubscriber&)> toFront)
+{
+    HolderToFront() = std::move(toFront);
 }
 
 } // namespace ComGen

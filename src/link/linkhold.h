@@ -1,15 +1,48 @@
 // The check every job start makes before its first command: a link held by another window's
 // job for itself alone (a modem in its bootloader takes nothing but the programming window's
-// frames) starts no other job.
+// frames) starts no other job. The hold refuses jobs, never windows: a refused window stays
+// as it is, sends nothing and changes nothing on the line, and the holder's window comes back
+// to the front so that its job goes on.
 #pragma once
 
 #include "link/classcomm.h"
 
+#include <functional>
+#include <string>
+
 namespace ComGen {
 
 // Whether `asking` may start a job over `link` now. While another window holds the link
-// (classComm::ExclusiveJob), the operator is told "Must close <caption> before performing this
-// operation." and nothing is sent: false.
+// (classComm::ExclusiveJob), the operator is told (TellHoldRefusal) and nothing is sent: false.
 bool JobMayStart(const CommSubscriber& asking, const classComm& link = PrimaryComm());
+
+// The window, other than `asking`, that holds a link `asking` works over for itself alone:
+// a link with `asking` in one of its lists, or the Primary link for a window in no list of
+// either link (it has not joined yet). nullptr when there is none.
+CommSubscriber* LinkHolder(const CommSubscriber& asking);
+
+// The refusal's text, naming the holder's job.
+std::string HoldRefusalText(const std::string& holderJob);
+
+// Tells the operator that the holder's job refused another window's: the holder's window is
+// brought back to the front (SetHolderToFront) and the box follows from the event loop, over
+// the holder's window, so its job goes on meanwhile. Refusals made before that box is shown
+// (the click that activated a window and pressed its button) share the one box.
+void TellHoldRefusal(const CommSubscriber& holder);
+
+// Brings the holder's window back to the front, with no box (SetHolderToFront).
+void BringHolderToFront(const CommSubscriber& holder);
+
+// How a holder's window comes back to the front; the main window sets it. An empty
+// function removes it.
+void SetHolderToFront(std::function<void(const CommSubscriber&)> toFront);
+
+// A window whose link calls reach an object of its own (its test engine) rather than the
+// window itself: the hold judges the window by that object.
+class EngineWindow {
+public:
+    virtual ~EngineWindow() = default;
+    virtual const CommSubscriber& LinkSubscriber() const = 0;
+};
 
 } // namespace ComGen

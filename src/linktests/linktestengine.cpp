@@ -99,11 +99,10 @@ void LinkTestEngine::Unload()
 bool LinkTestEngine::Activate()
 {
     classComm& link = Primary();
-    if (!ComGen::JobMayStart(*this, link)) {
-        testState = LinkTestState::Idle;
-        UnloadNow();
+    // Refused while another window holds the link: the window stays as it is, its counts
+    // kept, until an activation after the hold.
+    if (!ComGen::JobMayStart(*this, link))
         return false;
-    }
     link.OverrideQspSettings();
     if (link.portNumber != lastCounts[2]) {
         lastCounts[2] = link.portNumber;

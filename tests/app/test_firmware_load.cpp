@@ -1,13 +1,13 @@
 // A firmware load through the real main window's menus, with the program's own parameter
 // windows: the simulated modem answers them, and from the power cycle to the run command the
 // simulated bootloader has the line (both on one pseudo-terminal). What the operator chooses
-// from the menus meanwhile must not reach the bootloader, and a click on the programming window
-// gives the line the settings of the job under way.
+// from the menus meanwhile is refused and leaves the line to the job under way (the table of
+// windows and moments is in test_firmware_hold.cpp).
 #include "app/appstate.h"
 #include "app/mdimain.h"
 #include "firmware/ui/formprogflash.h"
 #include "firmware/ui/progflashcommands.h"
-#include "modem/ui/formverreqst.h"
+#include "link/linkhold.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "platform/serialcontrol.h"
 #include "main_window_fixture.h"
@@ -23,8 +23,6 @@
 namespace {
 
 using Platform::MsgResult;
-
-constexpr const char* kRefusal = "Must close Program Flash before performing this operation.";
 
 class FirmwareLoadOnMenus : public MainWindowFixture {
 protected:
@@ -129,50 +127,10 @@ protected:
     fwtest::ByteBuffer firmware;
 };
 
-// Read Parameters (OK in its dialog) and a version request chosen while the load waits for its
-// window: each is refused with the box, nothing of theirs reaches the bootloader, and a click
-// on the programming window completes the load.
-TEST_F(FirmwareLoadOnMenus, OtherJobsChosenDuringTheLoadAreRefused)
-{
-    ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
-
-    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
-    ASSERT_TRUE(dialog.loaded);
-    // The frame on its way is answered; the next one waits for the programming window.
-    ASSERT_TRUE(Until([] { return !Flash().IsActiveChild() && Flash().Vars().framesSent == 0; }));
-    const std::size_t heard = boot.BytesHeard();
-    const std::size_t modemHeard = sim.Commands().size();
-
-    QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text, kRefusal);
-    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
-    EXPECT_EQ(dialog.state(), formParmsRdWr::StateIdle);
-
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditVersion"));
-    ASSERT_TRUE(Until([&] { return boxes.Boxes().size() == 2; }, 5000)) << "no refusal of the version request";
-    EXPECT_EQ(boxes.LastBox().text, kRefusal);
-    EXPECT_EQ(GlobalWindow<formVerReqst>().rule.cmdStep, 0);
-
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
-    EXPECT_EQ(boot.BytesHeard(), heard);
-    EXPECT_EQ(sim.Commands().size(), modemHeard);
-    EXPECT_EQ(State(), FlashJobState::WritingSectors);
-
-    Flash().SetFocusToWindow(); // the operator clicks the programming window
-    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
-    EXPECT_EQ(boot.Core().BadFrames(), 0);
-    EXPECT_EQ(boot.Core().RunCommands(), 1);
-    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
-    ExpectLoadedAndModemWhole();
-}
-
-// The Primary ASCII terminal runs the link at its own speed; opened during the restore and left
-// for the programming window, it leaves the restore no other speed than the parameter windows'
-// own: the restore completes and every value is back in the modem.
-TEST_F(FirmwareLoadOnMenus, ProgrammingWindowClickedDuringTheRestoreGivesTheLineTheParameterSettings)
+// The Primary ASCII terminal runs the link at its own speed; chosen during the restore it is
+// refused and leaves the line at the parameter windows' speed, the programming window comes
+// back to the front, and the restore completes with every value back in the modem.
+TEST_F(FirmwareLoadOnMenus, TerminalChosenDuringTheRestoreLeavesTheLineToTheRestore)
 {
     classComm& link = ComGen::PrimaryComm();
     link.baudRate = 19200; // the terminal's speed
@@ -183,13 +141,13 @@ TEST_F(FirmwareLoadOnMenus, ProgrammingWindowClickedDuringTheRestoreGivesTheLine
     ASSERT_TRUE(Until([&] {
         return State() == FlashJobState::RestoreJob && dialog.loaded && dialog.state() >= formParmsRdWr::StateComment;
     }, 60000)) << "state " << static_cast<int>(State());
-    // What the restore sends while the terminal is the active window waits in the line for
-    // the modem, which judges its speed when it reads it.
     sim.SetListening(false);
+    const std::size_t shown = boxes.Boxes().size();
     ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
-    ASSERT_EQ(link.GetWorkingBaudRate(), 19200);
-    Flash().SetFocusToWindow();
     EXPECT_EQ(link.GetWorkingBaudRate(), link.qspBaudRate);
+    EXPECT_TRUE(Flash().IsActiveChild());
+    ASSERT_EQ(boxes.Boxes().size(), shown + 1);
+    EXPECT_EQ(boxes.LastBox().text, ComGen::HoldRefusalText("Program Flash"));
     sim.SetListening(true);
 
     ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000))

@@ -203,6 +203,7 @@ void SimBootloaderCore::Take(std::uint8_t byte, std::string& reply)
         pending_ += c;
         const std::string_view target = pending_.front() == 'E' ? kErase : kBootRequest;
         if (target.substr(0, pending_.size()) != pending_) {
+            strayBytes_ += static_cast<int>(pending_.size());
             pending_.clear();
             return;
         }
@@ -243,7 +244,11 @@ void SimBootloaderCore::Take(std::uint8_t byte, std::string& reply)
     case 'B':
         pending_.assign(1, c);
         break;
+    case '\r':
+    case '\n':
+        break;
     default:
+        ++strayBytes_;
         break;
     }
 }

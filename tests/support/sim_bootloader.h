@@ -101,6 +101,8 @@ public:
     int BootRequests() const { return bootRequests_; }
     int StatisticsRequests() const { return statisticsRequests_; }
     int RunCommands() const { return runCommands_; }
+    // Bytes heard in the bootloader that are neither a frame nor part of a command.
+    int StrayBytes() const { return strayBytes_; }
     bool ParametersErased() const { return parametersErased_; }
 
     // The replies as the bootloader words them.
@@ -152,6 +154,7 @@ private:
     int bootRequests_ = 0;
     int statisticsRequests_ = 0;
     int runCommands_ = 0;
+    int strayBytes_ = 0;
     bool parametersErased_ = false;
 };
 

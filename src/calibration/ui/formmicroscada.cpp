@@ -169,11 +169,10 @@ void formMicroScada::Form_Activate()
 {
     if (!loaded)
         return;
-    if (!ComGen::JobMayStart(*this)) {
-        testState = ScadaIdle;
-        Unload();
+    // Refused while another window holds the link: the window stays as it is, its units and
+    // readings kept, until an activation after the hold.
+    if (!ComGen::JobMayStart(*this))
         return;
-    }
     classComm& link = CommandRetryRule::Link();
     timerResponse->setInterval(CommandRetryRule::ResponseInterval(link));
     linkDstId = link.GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;

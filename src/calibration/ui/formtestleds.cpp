@@ -157,10 +157,9 @@ void formTestLEDs::Form_Activate()
     if (!loaded)
         return;
     // Every code goes out from this window while it is the active one.
-    if (!ComGen::JobMayStart(*this)) {
-        Unload();
+    // While another window holds the link the window stays as it is and sends nothing.
+    if (!ComGen::JobMayStart(*this))
         return;
-    }
     rule.Activate();
     ledDstId = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
 }

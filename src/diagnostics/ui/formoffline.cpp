@@ -303,11 +303,10 @@ void formOffLine::Form_Activate()
 {
     if (!loaded)
         return;
-    if (!ComGen::JobMayStart(*this)) {
-        rule.cmdStep = StepIdle;
-        Unload();
+    // Refused while another window holds the link: the window stays as it is, its units and
+    // readings kept, until an activation after the hold.
+    if (!ComGen::JobMayStart(*this))
         return;
-    }
     // An activation while the local parameters are being read does all of its work but the
     // step that would apply the test parameters: the read's result runs the activation again.
     const bool readUnderWay = step() == StepReadParms && parmsRequested &&

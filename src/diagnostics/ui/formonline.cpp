@@ -289,12 +289,10 @@ void formOnLine::Form_Activate()
 {
     if (!loaded)
         return;
-    if (!ComGen::JobMayStart(*this)) {
-        timerResponse->stop();
-        monitorState = MonitorState::Monitoring;
-        Unload();
+    // Refused while another window holds the link: the window stays as it is, its readings
+    // kept, until an activation after the hold.
+    if (!ComGen::JobMayStart(*this))
         return;
-    }
     // An activation while the local parameters are being read does all of its work but the
     // step that would start another request: the read's result runs the activation again.
     const bool readUnderWay = monitorState == MonitorState::ReadingParms &&

@@ -280,8 +280,10 @@ void formProgFlash::Form_Activate()
             StartFactoryDefaults();
         break;
     case FlashJobState::WritingSectors:
-        // While answers to earlier copies of a frame are awaited, their wait goes on.
-        if (vars_.lateAcks == 0) {
+        // The frame that waited for this activation goes out. A copy on its way, or answers
+        // to earlier copies awaited, keep their wait: another copy would only be answered
+        // once more.
+        if (vars_.lateAcks == 0 && vars_.framesSent == 0) {
             SendSectorFrame(vars_.currentSector);
             vars_.retryCount = 0;
         }

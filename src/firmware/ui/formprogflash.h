@@ -195,8 +195,14 @@ public:
         return vars_.jobState != FlashJobState::Idle ? CaptionText() : std::string();
     }
     // From the power prompt before the bootloader until its run command has gone out, the
-    // link carries nothing but this job's frames: another window's job is refused.
+    // link carries nothing but this job's frames; after the flashing, until the job ends,
+    // nothing but the parameter windows' frames that bring the modem's values back. Another
+    // window's job is refused meanwhile.
     std::string ExclusiveLinkJob() const override;
+    // The parameter windows, after the flashing.
+    bool HoldAdmits(const CommSubscriber& other) const override;
+    // The hold of the line for the bootloader (from the power prompt to the run command).
+    bool HoldsForBootloader() const;
 
     // Call-backs of the parameter reader and of the parameter job dialog.
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;

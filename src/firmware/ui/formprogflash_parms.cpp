@@ -12,6 +12,8 @@
 #include "link/classcomm.h"
 #include "modem/globalx.h"
 #include "modem/linkgates.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/comparereports.h"
 #include "params/merges.h"
@@ -423,10 +425,39 @@ bool formProgFlash::TalksToBootloader() const
     }
 }
 
+bool formProgFlash::HoldsForBootloader() const
+{
+    return TalksToBootloader() && vars_.jobState != FlashJobState::RunSent;
+}
+
 std::string formProgFlash::ExclusiveLinkJob() const
 {
-    const bool held = loaded && TalksToBootloader() && vars_.jobState != FlashJobState::RunSent;
-    return held ? CaptionText() : std::string();
+    const bool inBootloader = HoldsForBootloader();
+    bool restoring = false;
+    switch (vars_.jobState) {
+    case FlashJobState::AwaitRestart:
+    case FlashJobState::DefaultsJob:
+    case FlashJobState::DefaultsDone:
+    case FlashJobState::RestoreJob:
+    case FlashJobState::RestoreDone:
+    case FlashJobState::VerifyRead:
+    case FlashJobState::VerifyDone:
+        // After a flashing stage: the modem's values are on their way back.
+        restoring = vars_.stagesStarted > 0;
+        break;
+    default:
+        break;
+    }
+    return loaded && (inBootloader || restoring) ? CaptionText() : std::string();
+}
+
+bool formProgFlash::HoldAdmits(const CommSubscriber& other) const
+{
+    // Once the flashing is over, the parameter windows bring the values back: they come up
+    // (and are activated) before the job's state names their job.
+    return !HoldsForBootloader() &&
+           (&other == static_cast<const CommSubscriber*>(&GlobalWindow<formParmsRdWr>()) ||
+            &other == static_cast<const CommSubscriber*>(&GlobalWindow<formParmsGetCurrent>()));
 }
 
 // A job that stops between the boot request and the run command leaves the modem in its

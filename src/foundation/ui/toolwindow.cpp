@@ -27,6 +27,11 @@
 #include <exception>
 #include <utility>
 
+namespace ToolWindows {
+// Whether the activation gate (SetActivationGate) lets the window's Form_Activate run.
+bool MayActivate(ToolWindow& window, bool handedOver);
+} // namespace ToolWindows
+
 // The sub-window that hosts a tool window: its close (the title-bar button, the system
 // menu, QMdiArea::closeAllSubWindows) goes through the window's unload.
 //
@@ -109,6 +114,9 @@ struct WindowRegistry {
     std::vector<ToolWindow*> windows;
     std::vector<QPointer<ToolWindow>> adopted;
     QPointer<ToolWindow> lastActivated;
+    // The window the activation gate refused, while it is still the area's current one: it
+    // does not count as the active child (its timers wait, as for any inactive window).
+    QPointer<ToolWindow> refusedActivation;
     // Depth of window events under way that Qt's activation must not cut into: a window's
     // Form_Activate/Form_Deactivate and a window's unload.
     int busy = 0;
@@ -266,15 +274,26 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     if (tool == registry.lastActivated.data())
         return;
     QPointer<ToolWindow> previous = registry.lastActivated;
+    // The area hands the activation on when the active window closes (it has unloaded, or
+    // its unload, or another window's event, is still under way): nobody chose this window.
+    const bool handedOver = registry.busy > 0 || (!previous.isNull() && !previous->loaded);
     registry.lastActivated = tool;
     BusyScope busy;
-    if (!previous.isNull() && previous->loaded)
+    // A window whose activation was refused was never activated: it is not deactivated either.
+    const bool previousRefused = !previous.isNull() && registry.refusedActivation == previous;
+    if (!previous.isNull() && previous->loaded && !previousRefused)
         Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
     if (tool != nullptr && tool->loaded)
         if (QPointer<QWidget> focus = TakeInitialFocus(tool); !focus.isNull())
             focus->setFocus(Qt::OtherFocusReason);
-    if (tool != nullptr && tool->loaded)
-        Guarded("Form_Activate", [&] { tool->Form_Activate(); });
+    if (tool == nullptr || !tool->loaded)
+        return;
+    const QPointer<ToolWindow> activated = tool;
+    bool mayActivate = true;
+    Guarded("activation gate", [&] { mayActivate = ToolWindows::MayActivate(*tool, handedOver); });
+    registry.refusedActivation = mayActivate ? nullptr : activated;
+    if (mayActivate && !activated.isNull() && activated->loaded)
+        Guarded("Form_Activate", [&] { activated->Form_Activate(); });
 }
 
 std::string ToolWindow::CaptionText() const
@@ -561,7 +580,7 @@ bool ToolWindow::IsActiveChild() const
 {
     QMdiArea* area = MdiArea();
     return loaded && area != nullptr && !subWindow_.isNull()
-           && area->currentSubWindow() == subWindow_.data();
+           && area->currentSubWindow() == subWindow_.data() && Registry().refusedActivation.data() != this;
 }
 
 bool ToolWindow::Form_QueryUnload(UnloadMode /*unloadMode*/)
@@ -753,7 +772,24 @@ std::function<void(ToolWindow&)>& CreationHook()
     static std::function<void(ToolWindow&)> hook;
     return hook;
 }
+
+ActivationGateFn& ActivationGate()
+{
+    static ActivationGateFn gate;
+    return gate;
+}
 } // namespace
+
+bool MayActivate(ToolWindow& window, bool handedOver)
+{
+    const auto gate = ActivationGate();
+    return !gate || gate(window, handedOver);
+}
+
+void SetActivationGate(ActivationGateFn gate)
+{
+    ActivationGate() = std::move(gate);
+}
 
 void Adopt(ToolWindow* window)
 {

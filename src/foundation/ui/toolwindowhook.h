@@ -1,4 +1,4 @@
-// A hook on the making of tool window objects.
+// Hooks on the making of tool window objects and on their activation.
 #pragma once
 
 #include <functional>
@@ -10,4 +10,13 @@ namespace ToolWindows {
 // object is first made (the main window reads a window's remembered settings then, not
 // before the window is needed). An empty function removes it.
 void SetCreationHook(std::function<void(ToolWindow&)> hook);
+
+// Asked before a window's Form_Activate runs, when it has become the MDI area's active child:
+// false leaves the window as it is (its Form_Activate does not run; it runs at the window's
+// next activation that the gate lets through). The gate that refuses is the one to tell the
+// operator why and to make another window the active one. handedOver: the window became the
+// active one because the active window closed, not by the operator's choice. An empty
+// function removes the gate.
+using ActivationGateFn = std::function<bool(ToolWindow& window, bool handedOver)>;
+void SetActivationGate(ActivationGateFn gate);
 } // namespace ToolWindows

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/ui/toolwindow.h"
+#include "link/linkhold.h"
 #include "link/swapports.h"
 #include "linktests/linktestengine.h"
 
@@ -20,7 +21,8 @@ class TextNum;
 
 class formLinkTst final : public ToolWindow,
                           public LinkTestHost,
-                          public ComGen::LinkCheckingWindow {
+                          public ComGen::LinkCheckingWindow,
+                          public ComGen::EngineWindow {
     Q_OBJECT
 
 public:
@@ -52,6 +54,8 @@ public:
     QPushButton* buttonSave = nullptr;
 
     LinkTestEngine engine{*this};
+    // The engine is what subscribes to the links.
+    const CommSubscriber& LinkSubscriber() const override { return engine; }
 
     // ---- Settings --------------------------------------------------------------------------
     std::int16_t blockDelaySteps = 0;

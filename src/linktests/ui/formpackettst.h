@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/ui/toolwindow.h"
+#include "link/linkhold.h"
 #include "link/swapports.h"
 #include "linktests/packettestengine.h"
 
@@ -22,7 +23,8 @@ class TextNum;
 
 class formPacketTst final : public ToolWindow,
                             public PacketTestHost,
-                            public ComGen::LinkCheckingWindow {
+                            public ComGen::LinkCheckingWindow,
+                            public ComGen::EngineWindow {
     Q_OBJECT
 
 public:
@@ -75,6 +77,8 @@ public:
     QLabel* labelTestTotalTicks = nullptr;
 
     PacketTestEngine engine{*this};
+    // The engine is what subscribes to the links.
+    const CommSubscriber& LinkSubscriber() const override { return engine; }
 
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/ui/toolwindow.h"
+#include "link/linkhold.h"
 #include "link/swapports.h"
 #include "linktests/arraytestengine.h"
 
@@ -20,7 +21,8 @@ class TextNum;
 
 class formTstArray final : public ToolWindow,
                            public ArrayTestHost,
-                           public ComGen::LinkCheckingWindow {
+                           public ComGen::LinkCheckingWindow,
+                           public ComGen::EngineWindow {
     Q_OBJECT
 
 public:
@@ -47,6 +49,8 @@ public:
     QLabel* labelPacketsTxed = nullptr;
 
     ArrayTestEngine engine{*this};
+    // The engine is what subscribes to the links.
+    const CommSubscriber& LinkSubscriber() const override { return engine; }
 
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;

@@ -145,11 +145,10 @@ void formProgCommentID::Form_Activate()
 {
     if (!loaded)
         return;
-    if (!ComGen::JobMayStart(*this)) {
-        rule.cmdStep = StepIdle;
-        Unload();
+    // Refused while another window holds the link: the window stays as it is, the comment
+    // and ID typed kept, until an activation after the hold.
+    if (!ComGen::JobMayStart(*this))
         return;
-    }
     rule.Activate();
     classComm& link = CommandRetryRule::Link();
     if (link.portNumber != lastPortNumber) {

@@ -64,11 +64,10 @@ void CommandWindowFrame::Form_Activate()
 {
     if (!loaded)
         return;
-    if (!ComGen::JobMayStart(*this)) {
-        stepState = StateIdle;
-        Unload();
+    // Refused while another window holds the link: the window stays as it is, its values
+    // and its step kept, until an activation after the hold.
+    if (!ComGen::JobMayStart(*this))
         return;
-    }
     ActivationLinkChecks(true);
     if (!CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);

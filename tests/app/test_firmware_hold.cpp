@@ -1,0 +1,447 @@
+// The programming window's hold of the line, met by the operator's other windows: each one
+// open before a firmware load (through the real main window's menus, having read the simulated
+// modem) and clicked at the power prompt, in the middle of the load and during the restore of
+// the modem's parameters. The window stays as it was, nothing of it reaches the bootloader,
+// the line keeps the programming window's settings, the programming window comes back to the
+// front after one box, and the load completes with every value back in the modem.
+#include "app/appstate.h"
+#include "app/mdimain.h"
+#include "firmware/ui/formprogflash.h"
+#include "firmware/ui/progflashcommands.h"
+#include "foundation/modes.h"
+#include "foundation/ui/toolwindow.h"
+#include "link/linkhold.h"
+#include "main_window_fixture.h"
+#include "modem/ui/formverreqst.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+
+#include "../firmware/fwtest.h"
+#include "sim_bootloader.h"
+#include "sim_modem_image.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const std::string kHoldRefusal = ComGen::HoldRefusalText("Program Flash");
+constexpr const char* kFlashComplete = "Flash Programming Complete.";
+
+enum class Moment {
+    PowerPrompt, // "Please Power OFF the Modem"
+    MidLoad,     // a sector frame's answer on its way
+    Restore,     // the parameter job dialog writes the modem's values back
+};
+
+struct HoldCase {
+    const char* name;
+    const char* menuItem;   // opens the window
+    const char* windowName; // its object name
+    Moment moment;
+    bool openBefore;        // opened before the load (else chosen from the menu at the moment)
+    const char* button;     // a button of the window the operator then clicks, or nullptr
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// What the window shows: every label, field, choice and list, by control name.
+std::map<std::string, std::string> Shown(const ToolWindow& window)
+{
+    std::map<std::string, std::string> shown;
+    int unnamed = 0;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        std::string name = control->objectName().toStdString();
+        if (name.empty())
+            name = "#" + std::to_string(unnamed++);
+        QString value;
+        if (const auto* label = qobject_cast<const QLabel*>(control))
+            value = label->text();
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+            value = edit->text();
+        else if (const auto* text = qobject_cast<const QPlainTextEdit*>(control))
+            value = text->toPlainText();
+        else if (const auto* rich = qobject_cast<const QTextEdit*>(control))
+            value = rich->toPlainText();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(control))
+            value = combo->currentText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            value = button->text() + (button->isChecked() ? " [x]" : "") + (button->isEnabled() ? "" : " (off)");
+        else if (const auto* table = qobject_cast<const QTableWidget*>(control)) {
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column)
+                    if (const QTableWidgetItem* item = table->item(row, column))
+                        value += item->text() + "|";
+        } else
+            continue;
+        shown[name] = value.toStdString();
+    }
+    return shown;
+}
+
+// The modem's application (the simulated modem) and its bootloader share the line: whichever
+// runs hears it. The modem holds the lab unit's values.
+class FirmwareHoldWindows : public MainWindowFixture, public ::testing::WithParamInterface<HoldCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        ProductionMode = true; // the production console and the LED test
+        factory = DefaultImage();
+        SimModemImage::Load(sim, SimModemImage::LabUnit());
+        SimModemImage::LoadFactoryState(sim, factory);
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                             "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        for (int device = 0; device <= 2; ++device)
+            before[device] = sim.DeviceList(device);
+        firmware = fwtest::FirmwareBytes(32768, 1, kCodeLength, "Zoruvur-MX");
+        const QString code = dir.filePath("zoruvurm.bin");
+        ASSERT_TRUE(fwtest::WriteFile(code, firmware));
+        AppState::CodeFileName = code.toStdString();
+        boot.emplace(pty);
+        lineFollowsModem.setInterval(1);
+        QObject::connect(&lineFollowsModem, &QTimer::timeout, [this] { FollowModem(); });
+        lineFollowsModem.start();
+        FollowModem();
+        // A modal box: events go on while it is open.
+        boxes.SetWhileOpen([](const ScriptedResponder::Box&) {
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+        });
+    }
+    void TearDown() override
+    {
+        boxes.SetWhileOpen(nullptr);
+        lineFollowsModem.stop();
+        if (boot)
+            boot->SetWriteGate(nullptr);
+        StopMainWindow();
+        boot.reset();
+    }
+
+    static formProgFlash& Flash() { return ProgFlashCommands::ProgFlashWindow(); }
+    static FlashJobState State() { return Flash().jobState(); }
+    SimBootloaderCore& Core() { return boot->Core(); }
+
+    // The bootloader hears the line from power-on until "R"; the modem's application otherwise.
+    void FollowModem()
+    {
+        const auto mode = Core().CurrentMode();
+        const bool bootloader =
+            mode == SimBootloaderCore::Mode::BootWindow || mode == SimBootloaderCore::Mode::Command;
+        boot->SetListening(bootloader);
+        sim.SetListening(!bootloader && modemListens);
+    }
+
+    static ToolWindow* WindowNamed(const char* name)
+    {
+        for (ToolWindow* window : ToolWindow::AllWindows())
+            if (window->objectName() == QLatin1String(name))
+                return window;
+        return nullptr;
+    }
+
+    // The window opened from its menu item, done with what its opening does (its read of the
+    // modem, a box), and left in front of the others.
+    ToolWindow* OpenWindow(const HoldCase& c)
+    {
+        if (!c.openBefore)
+            return nullptr;
+        Trigger(c.menuItem);
+        ToolWindow* window = WindowNamed(c.windowName);
+        if (window == nullptr || !window->loaded)
+            return nullptr;
+        const bool settled = Pump([&] {
+            return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild();
+        }, 30000);
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        return settled && window->loaded ? window : nullptr;
+    }
+
+    // Runs events until done() holds. Where the job waits for its window's activation (the
+    // parameter windows closed and another window came to the front) the operator clicks the
+    // programming window.
+    static bool Until(const std::function<bool()>& done, int maxMs = 60000)
+    {
+        return Pump([&] {
+            switch (State()) {
+            case FlashJobState::ParmsRead:
+            case FlashJobState::DefaultsDone:
+            case FlashJobState::RestoreDone:
+            case FlashJobState::VerifyDone:
+            case FlashJobState::RunPending:
+                if (Flash().loaded && !Flash().IsActiveChild())
+                    Flash().SetFocusToWindow();
+                break;
+            default:
+                break;
+            }
+            return done();
+        }, maxMs);
+    }
+
+    // Program Firmware and OK: the job's read and factory defaults, to the power prompt. The
+    // programming window's time-outs are the test's.
+    void StartLoad()
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuProgramFirmware"));
+        ASSERT_TRUE(Flash().loaded);
+        QObject::disconnect(Flash().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::WaitPowerOff; }))
+            << "state " << static_cast<int>(State());
+        ASSERT_TRUE(Pump([] { return Flash().IsActiveChild(); }));
+    }
+
+    // The operator switches the modem off and on; the banner and the statistics.
+    void PowerCycleToWriting()
+    {
+        boot->SetPower(false);
+        ASSERT_TRUE(Pump([] { return State() == FlashJobState::WaitPowerOn; }));
+        boot->SetPower(true);
+        ASSERT_TRUE(Pump([] { return State() == FlashJobState::BootRequest; }));
+        Flash().timerResponse_Timer(); // "BOOT-ME!"
+        ASSERT_TRUE(Pump([] { return State() == FlashJobState::StatsRequest; }));
+        Flash().timerResponse_Timer(); // "I"
+        ASSERT_TRUE(Pump([] { return State() == FlashJobState::Formatting; }));
+        Flash().timerResponse_Timer(); // the sectors cut, the first frame out
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
+    }
+
+    // What the line carries for the programming window at the moment of the click.
+    struct LineSettings {
+        std::int32_t baud;
+        std::int32_t txMode;
+        bool operator==(const LineSettings&) const = default;
+    };
+    static LineSettings Line()
+    {
+        const classComm& link = ComGen::PrimaryComm();
+        return {link.GetWorkingBaudRate(), link.GetWorkingTxMode()};
+    }
+
+    void ExpectModemAsBefore()
+    {
+        for (int device = 0; device <= 2; ++device)
+            EXPECT_EQ(sim.DeviceList(device), before[device]) << "device " << device;
+        EXPECT_EQ(sim.Comment(), "Lab unit 3");
+        EXPECT_EQ(sim.ReplyTo("CWID"), "001:CWID is 30,\"LAB3\",");
+    }
+
+    bool BankHoldsImage()
+    {
+        const auto& flash = Core().Flash();
+        const std::size_t base = 32768 + 3072;
+        return Core().BankCrcValid(1) &&
+               std::equal(firmware.begin() + 3072 + 4, firmware.begin() + 3072 + 4 + kCodeLength,
+                          flash.begin() + static_cast<std::ptrdiff_t>(base + 4));
+    }
+
+    static constexpr std::uint16_t kCodeLength = 2000;
+    ModemParmImage factory;
+    std::vector<std::pair<int, int>> before[3];
+    fwtest::ByteBuffer firmware;
+    std::optional<SimBootloader> boot;
+    QTimer lineFollowsModem;
+    bool modemListens = true;
+};
+
+TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
+{
+    const HoldCase& c = GetParam();
+    ToolWindow* window = OpenWindow(c);
+    if (c.openBefore) {
+        ASSERT_NE(window, nullptr) << "the window did not open and settle";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(StartLoad());
+    bool holdFrames = false;
+    if (c.moment != Moment::PowerPrompt) {
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+        if (c.moment == Moment::MidLoad) {
+            // The answer to the third frame waits: the load is under way when the click comes.
+            holdFrames = true;
+            boot->SetWriteGate([&](std::size_t) { return !holdFrames || Core().GoodFrames() < 3; });
+            ASSERT_TRUE(Pump([&] { return Core().GoodFrames() >= 3; }, 30000));
+            ASSERT_EQ(State(), FlashJobState::WritingSectors);
+        } else {
+            formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+            ASSERT_TRUE(Until([&] {
+                return State() == FlashJobState::RestoreJob && dialog.loaded &&
+                       dialog.state() >= formParmsRdWr::StateComment;
+            })) << "state " << static_cast<int>(State());
+            // What the restore sends meanwhile waits in the line for the modem.
+            modemListens = false;
+            FollowModem();
+        }
+    }
+    const LineSettings line = Line();
+    const std::size_t modemHeard = sim.Commands().size();
+    const std::size_t boxesAtClick = boxes.Boxes().size();
+    std::map<std::string, std::string> shown;
+    if (window != nullptr) {
+        ASSERT_TRUE(window->loaded) << "the window went with the load's start";
+        ASSERT_FALSE(window->IsActiveChild());
+        shown = Shown(*window);
+        window->SetFocusToWindow(); // the operator clicks the window
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Trigger(c.menuItem));
+        window = WindowNamed(c.windowName);
+        ASSERT_NE(window, nullptr);
+        shown = Shown(*window);
+    }
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+
+    // One box; the programming window in front again; the window as it was, the line as the
+    // programming window has it.
+    EXPECT_TRUE(window->loaded);
+    EXPECT_EQ(Shown(*window), shown);
+    EXPECT_EQ(Line(), line);
+    EXPECT_TRUE(Flash().IsActiveChild());
+    ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 1);
+    EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
+    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    if (c.button != nullptr) {
+        // A click on the window's button: its job is refused with one box more.
+        auto* button = window->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(window->loaded);
+        EXPECT_EQ(Line(), line);
+        EXPECT_TRUE(Flash().IsActiveChild());
+        ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 2);
+        EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
+    }
+    const std::size_t boxesAfterClicks = boxes.Boxes().size();
+    EXPECT_EQ(Core().StrayBytes(), 0);
+
+    // The load goes on to its end.
+    holdFrames = false;
+    modemListens = true;
+    FollowModem();
+    if (c.moment == Moment::PowerPrompt) {
+        EXPECT_EQ(sim.Commands().size(), modemHeard) << [&] {
+            std::string heard;
+            for (std::size_t i = modemHeard; i < sim.Commands().size(); ++i)
+                heard += "[" + sim.Commands()[i] + "]";
+            return heard;
+        }();
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+    }
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }))
+        << "state " << static_cast<int>(State()) << ", frames " << Core().GoodFrames() << ", copies "
+        << Flash().Vars().framesSent << ", late " << Flash().Vars().lateAcks << ", written "
+        << Flash().Vars().sectorsWritten << " of " << Flash().Vars().sectorsToWrite << ", active "
+        << Flash().IsActiveChild();
+    EXPECT_EQ(boxes.LastBox().text, kFlashComplete);
+    EXPECT_EQ(boxes.Boxes().size(), boxesAfterClicks + 1) << boxes.Boxes()[boxesAfterClicks].text;
+    if (HasFailure())
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << "box: " << box.text;
+    EXPECT_EQ(Core().BadFrames(), 0);
+    EXPECT_EQ(Core().StrayBytes(), 0);
+    EXPECT_EQ(Core().BootRequests(), 1);
+    EXPECT_EQ(Core().StatisticsRequests(), 2);
+    EXPECT_EQ(Core().RunCommands(), 1);
+    EXPECT_TRUE(BankHoldsImage());
+    ExpectModemAsBefore();
+
+    // The window is still there (the parameter job dialog left idle by its refused job is the
+    // one the load takes over for its own jobs), and its first activation after the load runs
+    // as always: nothing refuses it.
+    if (std::string_view(c.windowName) == "formParmsRdWr")
+        return;
+    ASSERT_TRUE(window->loaded);
+    window->SetFocusToWindow();
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    for (std::size_t i = boxesAfterClicks + 1; i < boxes.Boxes().size(); ++i)
+        EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
+}
+
+std::vector<HoldCase> HoldCases()
+{
+    struct Window {
+        const char* name;
+        const char* menuItem;
+        const char* windowName;
+    };
+    // Opened before the load, then clicked.
+    const Window windows[] = {
+        {"UserTest", "menuUtilsUserTest", "formUserTest"},
+        {"EngineerTest", "menuEngTest", "formEngTest"},
+        {"ProductionConsole", "menuTestSelect", "formProdTest"},
+        {"ProgramSN", "menuTestProgSN", "formProgSN"},
+        {"OnlineDiagnostics", "menuUtilsOnLineDiags", "formOnLine"},
+        {"OfflineDiagnostics", "menuUtilsOffLineDiags", "formOffLine"},
+        {"MicroScada", "menuEngMicroScada", "formMicroScada"},
+        {"TestLeds", "menuTestLEDs", "formTestLEDs"},
+        {"CommentId", "menuEditProgCommentID", "formProgCommentID"},
+        {"LinkTest", "menuUtilsLinkTst", "formLinkTst"},
+        {"PrimaryTerminal", "menuUtilsTextPrimary", "formHexText"},
+    };
+    // Chosen from the menus during the load, and the button of its window then clicked.
+    struct Command {
+        const char* name;
+        const char* menuItem;
+        const char* windowName;
+        const char* button;
+    };
+    const Command commands[] = {
+        {"VersionRequestChosen", "menuEditVersion", "formVerReqst", "buttonOK"},
+        {"ListInformationChosen", "menuEditListInfo", "formListRequest", nullptr},
+        {"ReadParametersChosen", "menuEditReadParms", "formParmsRdWr", "buttonOK"},
+    };
+    const std::pair<const char*, Moment> moments[] = {
+        {"AtThePowerPrompt", Moment::PowerPrompt},
+        {"MidLoad", Moment::MidLoad},
+        {"DuringTheRestore", Moment::Restore},
+    };
+    static std::vector<std::string> names;
+    names.clear();
+    names.reserve((std::size(windows) + std::size(commands)) * std::size(moments));
+    std::vector<HoldCase> cases;
+    for (const auto& [momentName, moment] : moments) {
+        for (const Window& window : windows) {
+            names.push_back(std::string(window.name) + momentName);
+            cases.push_back({names.back().c_str(), window.menuItem, window.windowName, moment, true, nullptr});
+        }
+        // The parameter job dialog is the restore's own: chosen then, it is the main
+        // window's refusal of a second job.
+        for (const Command& command : commands)
+            if (moment != Moment::Restore || std::string_view(command.windowName) != "formParmsRdWr") {
+                names.push_back(std::string(command.name) + momentName);
+                cases.push_back({names.back().c_str(), command.menuItem, command.windowName, moment, false,
+                                 command.button});
+            }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FirmwareHoldWindows, ::testing::ValuesIn(HoldCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
