@@ -8,7 +8,8 @@
 
 namespace {
 
-// Calls f with a pointer to each field of the radio section, and of a channel entry.
+// Calls f with a pointer to each field of the records whose start-up values a unit written
+// with the set keeps in their place field by field: the radio section, the identity, a channel.
 template <typename F>
 void ForEachField(const RadioTuneParms&, F&& f)
 {
