@@ -665,7 +665,7 @@ TEST_P(TuneAwayDuringSave, TheSaveFollowsWhenTheUnitIsBack)
     EXPECT_EQ(boxes.CountBoxesContaining("Tuning Complete!  Do you want to Save the Parameters?"), 1u);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
     ASSERT_TRUE(GlobalWindow<formParmsRdWr>().loaded);
-    EXPECT_EQ(GlobalWindow<formParmsRdWr>().expectedSerial, w().modemParms.Identity.serialNumber);
+    EXPECT_EQ(GlobalWindow<formParmsRdWr>().expectedUnit.Serial(), w().modemParms.Identity.serialNumber);
     for (const ChannelFreqEntry& channel : TransferParms.Freq)
         EXPECT_EQ(channel.GainAdj, tuned);
 }
@@ -688,8 +688,9 @@ TEST_F(Tune, AnUnserialledUnitBackOnTheDeviceIsNotTakenForTheOneTuned)
     ASSERT_TRUE(RunParameterRead());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().text,
-              "The Modem on the cable (Serial Number P - 0) cannot be told from the Modem the Parameters were "
-              "read from (Serial Number P - 0): a Modem without a Serial Number may be another!\r\n"
+              "The Modem on the cable (Serial Number P - 0) may not be the Modem the Parameters were read from "
+              "(Serial Number P - 0): the Modem was disconnected since they were read, and Modems without a "
+              "Serial Number cannot be told apart!\r\n"
               "Its Tuning was not kept: press Start to tune this Modem.");
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
     EXPECT_FALSE(w().parmsTaken);

@@ -497,13 +497,7 @@ void formTune::UnitChecked(bool parmsWereFound)
     ShowTestStep();
     SetIdle();
     EnableStepButtons();
-    std::string text = found.serialNumber != 0 && tuned != 0
-                           ? General::OtherUnitText(found, tuned)
-                           : "The Modem on the cable (Serial Number " + General::SerialNumberText(found) +
-                                 ") cannot be told from the Modem the Parameters were read from "
-                                 "(Serial Number " +
-                                 General::SerialNumberText(modemParms.Identity) +
-                                 "): a Modem without a Serial Number may be another!";
+    const std::string text = General::OtherUnitText(found, tuned, found.serialNumber != 0 && tuned != 0);
     Platform::MsgBox(text + "\r\nIts Tuning was not kept: press Start to tune this Modem.",
                      Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
 }
