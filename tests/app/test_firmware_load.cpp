@@ -121,6 +121,7 @@ protected:
         EXPECT_EQ(sim.DeckTable(), beforeTable);
     }
 
+    bool holdAck = false; // read by the bootloader's write gate: outlives it
     SimBootloader boot{pty};
     ModemParmImage factory;
     std::map<int, int> before[3];
@@ -133,11 +134,17 @@ protected:
 // on the programming window completes the load.
 TEST_F(FirmwareLoadOnMenus, OtherJobsChosenDuringTheLoadAreRefused)
 {
+    // The answer to the third frame waits until the menu item has been chosen: the load is
+    // certainly under way then, however fast the program runs.
+    holdAck = true;
+    boot.SetWriteGate([this](std::size_t) { return !holdAck || boot.Core().GoodFrames() < 3; });
     ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
 
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
     ASSERT_TRUE(dialog.loaded);
+    ASSERT_EQ(State(), FlashJobState::WritingSectors);
+    holdAck = false;
     // The frame on its way is answered; the next one waits for the programming window.
     ASSERT_TRUE(Until([] { return !Flash().IsActiveChild() && Flash().Vars().framesSent == 0; }));
     const std::size_t heard = boot.BytesHeard();
