@@ -465,6 +465,11 @@ private:
     };
     // Each returns nothing (std::nullopt / false) when this link went away while it waited.
     std::optional<DrainLooks> LetOutputLeave(bool pauseWhenEmpty);
+    // Every change of how an open serial line carries characters (rate and framing, closing
+    // the port, which puts the device's own settings back) first lets the output on its way
+    // leave at the settings it was sent with. Handshaking and the RTS/DTR outputs change no
+    // character on the line; a keyed transmission drops RTS only once its output has left.
+    [[nodiscard]] bool LetOutputLeaveBeforeLineChange();
     [[nodiscard]] bool WaitRepainting(float seconds);
     void RunHeldWork() noexcept;
     [[nodiscard]] bool DropRtsWhenOutputHasLeft(bool pauseWhenEmpty);

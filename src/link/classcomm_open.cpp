@@ -121,7 +121,7 @@ bool classComm::OpenCommPort(bool doIpPreparation)
     serialDeviceLostReason.clear();
     // Output still on its way leaves at the settings it was sent with.
     HeldWorkScope heldUntilOpened(*this);
-    if (comPortOpen && !LetOutputLeave(false))
+    if (!LetOutputLeaveBeforeLineChange())
         return false;
     check(commCtrl->SetSettings("9600,n,8,1"));
     if (!comPortOpen) {
@@ -242,6 +242,13 @@ void classComm::CloseCommPort()
         comPortOpen = false;
         return;
     }
+    // The last command sent (a modem told to leave its bootloader) leaves before the port
+    // closes: closing puts the device's own settings back at once.
+    HeldWorkScope heldUntilClosed(*this);
+    if (!LetOutputLeaveBeforeLineChange())
+        return;
+    if (!comPortOpen || !commCtrl)
+        return;
     std::string firstError;
     const auto check = [&](bool ok) {
         if (!ok && firstError.empty()) {
@@ -286,7 +293,7 @@ bool classComm::SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthM
     // Output still on its way leaves at the settings it was sent with (a command must not go
     // out at the rate it asks the modem to switch to).
     HeldWorkScope heldUntilChanged(*this);
-    if (comPortOpen && commCtrl && !LetOutputLeave(false))
+    if (!LetOutputLeaveBeforeLineChange())
         return false;
     const std::int32_t oldBaudRate = workingBaudRate;
     const std::int16_t oldDataBits = workingDataBits;

@@ -250,6 +250,14 @@ std::optional<classComm::DrainLooks> classComm::LetOutputLeave(bool pauseWhenEmp
     return result;
 }
 
+bool classComm::LetOutputLeaveBeforeLineChange()
+{
+    // A link being destroyed closes its port without waiting: nothing may run beneath it.
+    if (!lifeToken || !comPortOpen || !commCtrl || LinkKind() != CommLinkKind::Serial)
+        return true;
+    return LetOutputLeave(false).has_value();
+}
+
 // The pauses of a drain and the RTS hold-offs: the thread sleeps and the windows repaint
 // meanwhile (no user input is taken); whatever reaches this link during the wait is held
 // until the operation that waits has ended.

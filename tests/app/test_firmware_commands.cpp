@@ -9,6 +9,7 @@
 #include "foundation/ui/toolwindow.h"
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 
 #include "../firmware/fwtest.h"
 #include "sim_bootloader.h"
@@ -382,6 +383,18 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
             EXPECT_TRUE(Flash().buttonOK->isEnabled());
         }
     }
+    if (quits)
+        return;
+    // The modem runs its application again: the next read through the menus reads it.
+    UserParms = ModemParmImage{};
+    const std::size_t shownBefore = boxes.Boxes().size();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+    formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(dialog.loaded);
+    QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return !dialog.loaded || dialog.state() == formParmsRdWr::StateIdle; }, 30000));
+    EXPECT_EQ(boxes.Boxes().size(), shownBefore) << boxes.LastBox().text;
+    EXPECT_EQ(UserParms.Identity.comment, "Lab unit 3");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -309,6 +310,7 @@ TEST_F(Transmit, DrainWaitFollowsTheLineTimeOfWhatIsQueued)
         port->RaiseEvent(Platform::comEvSend);
         EXPECT_EQ(waits.size(), c.looks);
         EXPECT_FALSE(port->Rts());
+        port->SetDriverQueueCounts({}); // the queue empties before the next case closes the port
     }
 }
 
@@ -334,6 +336,66 @@ TEST_F(Transmit, QspRateSwitchWaitsForTheResetCommandToLeave)
     port->ClearLineLog();
     link.OverrideQspSettings();
     EXPECT_TRUE(port->LineLog().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Every change of the line's settings lets what was written leave first, at the settings it
+// was sent with: the run command a bootloader is sent just before its window goes must reach it
+// at the bootloader's rate, whatever changes the line next. The queue here stays full for two
+// looks; what is still queued at a change is lost.
+TEST_F(Transmit, EveryLineChangeWaitsUntilTheOutputHasLeft)
+{
+    RecordingWindow window;
+    struct Case {
+        const char* name;
+        std::function<void()> before; // the line as the case needs it, before the command
+        std::function<void()> change;
+        std::function<bool()> changed; // the change was made
+    };
+    const auto nothing = [] {};
+    const Case cases[] = {
+        {"rate", nothing, [&] { link.OverrideSettings(9600, false, 8, 1, "n"); },
+         [&] { return port->Settings() == "9600,n,8,1"; }},
+        {"configured rate back", [&] { link.OverrideSettings(9600, false, 8, 1, "n"); },
+         [&] { link.RestoreSettings(false); }, [&] { return port->Settings() == "38400,n,8,1"; }},
+        {"port closed", nothing, [&] { link.CloseCommPort(); }, [&] { return !port->IsOpen(); }},
+        {"port reopened", nothing, [&] { link.OpenCommPort(true); },
+         [&] { return port->IsOpen() && link.GetCommPortOpen(); }},
+        {"last window leaves", nothing, [&] { link.DeRegisterForRawData(&window); },
+         [&] { return !port->IsOpen(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.CloseCommPort();
+        link.baudRate = 38400;
+        link.txModeValue = 1;
+        ASSERT_TRUE(link.RegisterForRawData(&window, false));
+        c.before();
+        std::vector<std::pair<std::string, std::string>> left;
+        port->SetOnLeave([&](const std::string& bytes, const std::string& settings) {
+            left.emplace_back(bytes, settings + (port->IsOpen() ? "" : " closed"));
+        });
+        const std::string sentAt = port->Settings();
+        port->HoldOutput(true);
+        ASSERT_EQ(link.SendString("R", 1), 1);
+        port->SetDriverQueueCounts({1, 1}); // the driver still holds it at two looks
+        port->ClearLineLog();
+        waits.clear();
+        c.change();
+        port->HoldOutput(false);
+        port->SetOnLeave(nullptr);
+
+        EXPECT_TRUE(c.changed());
+        EXPECT_EQ(port->ChangesUnderOutput(), std::vector<std::string>{});
+        EXPECT_EQ(port->LostOutput(), "");
+        EXPECT_EQ(left, (std::vector<std::pair<std::string, std::string>>{{"R", sentAt}}));
+        EXPECT_EQ(waits.size(), 2U);
+        const auto& log = port->LineLog();
+        ASSERT_GE(log.size(), 3U);
+        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3),
+                  (std::vector<std::string>{"queue 1", "queue 1", "queue 0"}));
+        link.DeRegisterForAll(&window);
+    }
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "fake_serial.h"
 
 #include <algorithm>
+#include <utility>
 
 void FakeSerialControl::RaiseEvent(int code)
 {
@@ -53,10 +54,32 @@ bool FakeSerialControl::SetCommPort(int portNumber)
     return true;
 }
 
+void FakeSerialControl::HoldOutput(bool on)
+{
+    holdOutput_ = on;
+    if (!on && !queued_.empty())
+        Leave(std::exchange(queued_, std::string()));
+}
+
+void FakeSerialControl::Leave(const std::string& bytes)
+{
+    if (onLeave_ && !bytes.empty())
+        onLeave_(bytes, settings_);
+}
+
+void FakeSerialControl::LineChanging(const std::string& change)
+{
+    if (queued_.empty())
+        return;
+    changesUnderOutput_.push_back(change);
+    lostOutput_ += std::exchange(queued_, std::string());
+}
+
 bool FakeSerialControl::SetSettings(const std::string& settings)
 {
     if (Failing(Op::Settings))
         return false;
+    LineChanging("settings " + settings);
     settings_ = settings;
     lineLog_.push_back("settings " + settings);
     return true;
@@ -68,6 +91,8 @@ bool FakeSerialControl::SetPortOpen(bool open)
         return true;
     if (open ? Failing(Op::Open) : Failing(Op::Close))
         return false;
+    if (!open)
+        LineChanging("close");
     open_ = open;
     if (open) {
         ++openCount_;
@@ -182,6 +207,10 @@ std::optional<std::size_t> FakeSerialControl::Output(std::string_view text)
         return std::nullopt;
     const std::size_t count = std::min(text.size(), writeLimit_.value_or(text.size()));
     written_.append(text.substr(0, count));
+    if (holdOutput_)
+        queued_.append(text.substr(0, count));
+    else
+        Leave(std::string(text.substr(0, count)));
     if (onWrite_)
         onWrite_(written_);
     return count;
@@ -209,6 +238,8 @@ std::optional<int> FakeSerialControl::DriverOutputQueue()
         driverQueue_.pop_front();
     }
     lineLog_.push_back("queue " + std::to_string(count));
+    if (count == 0 && !queued_.empty())
+        Leave(std::exchange(queued_, std::string()));
     return count;
 }
 
@@ -264,6 +295,7 @@ void FakeSerialControl::Unplug(const std::string& description)
     if (!open_)
         return;
     open_ = false;
+    lostOutput_ += std::exchange(queued_, std::string());
     lastError_ = description;
     RaiseEvent(Platform::comEventDeviceLost);
 }

@@ -84,6 +84,19 @@ public:
     // A hook run after every write (what the link had written so far is in Written()).
     void SetOnWrite(std::function<void(const std::string&)> hook) { onWrite_ = std::move(hook); }
 
+    // ---- The line beyond the output queue -------------------------------------------------
+    // Where written characters go once they have left the queue, with the settings they left at.
+    using LeaveHook = std::function<void(const std::string& bytes, const std::string& settings)>;
+    void SetOnLeave(LeaveHook hook) { onLeave_ = std::move(hook); }
+    // While held, written characters stay queued until a look at the driver's queue reports
+    // it empty (SetDriverQueueCounts scripts the looks); then they leave at the settings in
+    // force. Not held, they leave as they are written.
+    void HoldOutput(bool on);
+    // Line changes (settings, closing) made while characters were queued: those characters
+    // are lost, as a far end at the old settings hears them garbled.
+    const std::vector<std::string>& ChangesUnderOutput() const { return changesUnderOutput_; }
+    const std::string& LostOutput() const { return lostOutput_; }
+
     // ---- SerialControl ---------------------------------------------------------------------
     bool SetCommPort(int portNumber) override;
     int CommPort() const override { return portNumber_; }
@@ -121,6 +134,8 @@ public:
 
 private:
     bool Failing(Op op);
+    void LineChanging(const std::string& change);
+    void Leave(const std::string& bytes);
     bool Cts() const { return loopBack_ ? rts_ : cts_; }
     bool Dsr() const { return loopBack_ ? dtr_ : dsr_; }
 
@@ -162,5 +177,10 @@ private:
     // Expires with the fake: a handler may end the link that owns it.
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     std::function<void(const std::string&)> onWrite_;
+    LeaveHook onLeave_;
+    bool holdOutput_ = false;
+    std::string queued_; // held characters not yet left
+    std::vector<std::string> changesUnderOutput_;
+    std::string lostOutput_;
     std::string lastError_;
 };

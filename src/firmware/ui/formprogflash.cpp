@@ -320,11 +320,14 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
     // left in its bootloader would answer no other command. Before that the erase job ends at
     // once (the unload sends the modem back to its application).
     const bool erasing = EraseUnderWay();
-    if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing))
+    const bool runFirst = RunBeforeClose();
+    if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing && !runFirst))
         return true;
     if (unloadMode == UnloadMode::MdiForm)
         quitAfterJob_ = true;
-    if (erasing)
+    if (runFirst)
+        CloseAfterRestart();
+    else if (erasing)
         PutOffClose("Closing when the Parameters are Erased.");
     else
         CloseDuringJob(unloadMode);
@@ -341,6 +344,16 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
 void formProgFlash::DropRequest()
 {
     afterJob_ = {};
+}
+
+// An erase job closed between the bootloader's banner and the erase command: the close waits
+// for the modem's application (once; a second close goes at once). Before the banner the
+// modem may never have entered its bootloader, and no restart would come to end the wait.
+bool formProgFlash::RunBeforeClose() const
+{
+    return loaded && progEraseParms && !vars_.eraseSent && !vars_.parmsAtRisk &&
+           !vars_.closeAfterRestart && BootloaderMayBeRunning() &&
+           vars_.jobState != FlashJobState::AwaitBanner;
 }
 
 // From the erase command on, until the bootloader's answer to it has ended the job.

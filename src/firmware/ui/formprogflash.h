@@ -87,6 +87,7 @@ struct ProgFlashJobVars {
     bool closePending = false;           // closed during a parameter job: its end runs the close
     bool closeAsked = false;             // the operator closed the window: the job ends now
     bool eraseSent = false;              // "EnVR" has gone out: the erase runs to its end
+    bool closeAfterRestart = false;      // closed before "EnVR": the restart frame ends the close
     std::int16_t framesSent = 0;         // copies sent of the outstanding sector's frame
     std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
@@ -247,6 +248,10 @@ private:
     bool AskProgramAgain(const std::string& mismatch);
     void SendErase();
     void SendRun();
+    void RunNow();
+    void SendRunCommand();
+    void CloseAfterRestart();
+    void EndCloseAfterRestart();
     void StartFactoryDefaults();
     void StartParmRestore();
     // A set read from a unit that may no longer be the one on the cable: the operator is
@@ -317,6 +322,7 @@ private:
     // A close put off until the step under way has ended, and what the window says meanwhile.
     void PutOffClose(const char* notice);
     bool EraseUnderWay() const;
+    bool RunBeforeClose() const;
     void DropRequest();
 
     ProgFlashJobVars vars_;

@@ -540,11 +540,16 @@ void formProgFlash::SendErase()
 
 void formProgFlash::SendRun()
 {
-    auto& v = vars_;
     if (!IsActiveChild()) {
-        v.jobState = FlashJobState::RunPending;
+        vars_.jobState = FlashJobState::RunPending;
         return;
     }
+    RunNow();
+}
+
+void formProgFlash::RunNow()
+{
+    auto& v = vars_;
     if (EngineerMode && DebugMode)
         MainWindowSeam::Current().ClearPrimaryTerminals();
     timerResponse->stop();
@@ -559,6 +564,8 @@ void formProgFlash::SendRun()
         StartResponseTimer();
         return;
     }
+    // The application announces itself with a restart frame on the link's QSP settings, once
+    // the modem has taken the command at the bootloader's.
     General::Delay(0.1F, false);
     classComm& link = ComGen::PrimaryComm();
     link.RegisterForQspData(this, false);
@@ -569,9 +576,41 @@ void formProgFlash::SendRun()
     StartResponseTimer();
 }
 
+// The run command as a job ends, and the tenth of a second the run command of a stage gives
+// the modem to take it at the bootloader's settings before anything changes the line.
+void formProgFlash::SendRunCommand()
+{
+    rx_.Expect(ProgFlash::BootloaderReply::None);
+    Send(BootloaderCommandSet::Run);
+    General::Delay(0.1F, false);
+}
+
+// Closed while the bootloader runs an erase job that has not sent its command: the modem is
+// sent back to its application, and the window goes once the application has announced itself;
+// a modem that stays silent (still in its bootloader) is reported first. The command goes at
+// the bootloader's settings whichever window is active.
+void formProgFlash::CloseAfterRestart()
+{
+    vars_.closeAfterRestart = true;
+    closeNotice_ = "Closing when the Modem has restarted.";
+    timerResponse->setInterval(vars_.responseInterval);
+    ApplyBootloaderSettings();
+    RunNow();
+}
+
+void formProgFlash::EndCloseAfterRestart()
+{
+    StopRun();
+    Unload();
+}
+
 void formProgFlash::AfterRestart()
 {
     auto& v = vars_;
+    if (v.closeAfterRestart) {
+        EndCloseAfterRestart();
+        return;
+    }
     switch (v.flashStage) {
     case FlashStage::StageBootCode:
     case FlashStage::StageBootUpgrade:
@@ -629,6 +668,10 @@ void formProgFlash::RestartMissed()
     Platform::MsgBox("Modem did NOT Respond with Restart.\r\n"
                      "Make sure Serial Cable is Connected to Correct Port.",
                      Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
+    if (v.closeAfterRestart) {
+        EndCloseAfterRestart();
+        return;
+    }
     if (v.flashStage != FlashStage::StageFirmware && v.flashStage != FlashStage::StageChanTable)
         return; // a boot-version job waits here until the window is closed
     // The run command went out after a load whose end statistics matched the images.

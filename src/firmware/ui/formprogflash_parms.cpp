@@ -355,8 +355,7 @@ void formProgFlash::FinishRun()
     bool runSent = false;
     const auto leaveAfterErase = [&] {
         if (progEraseParms && v.closePending && !runSent) {
-            rx_.Expect(ProgFlash::BootloaderReply::None);
-            Send(BootloaderCommandSet::Run);
+            SendRunCommand();
             runSent = true;
         }
     };
@@ -468,10 +467,8 @@ void formProgFlash::LeaveBootloader()
 {
     timerResponse->stop();
     vars_.lateAcks = 0;
-    if (BootloaderMayBeRunning() && !vars_.flashIncomplete) {
-        rx_.Expect(ProgFlash::BootloaderReply::None);
-        Send(BootloaderCommandSet::Run);
-    }
+    if (BootloaderMayBeRunning() && !vars_.flashIncomplete)
+        SendRunCommand();
     StopRun();
 }
 
