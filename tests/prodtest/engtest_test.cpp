@@ -324,10 +324,12 @@ TEST_F(EngTestTest, OnlineDiagnosticsTakesNoReplyOfTheConsolesPoll)
     const std::size_t beforeActivation = sim.Commands().size();
     eng.SetFocusToWindow(); // the console enters test mode again and polls
     ASSERT_TRUE(Pump([this] { return eng.IsActiveChild(); }));
-    // The test mode's deck settings reach the modem before the poll is counted.
+    // The test mode's deck settings (the radio section, then the channel) reach the modem
+    // before the poll is counted.
     ASSERT_TRUE(Pump([&] {
         const Strings sent = CommandsFrom(beforeActivation);
-        return std::any_of(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("TJDECK", 0) == 0; });
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const std::string& c) { return c.rfind("TJDECK00SET 01:", 0) == 0; });
     }));
     ASSERT_TRUE(WaitIdle(eng));
     const std::size_t from = sim.Commands().size();
