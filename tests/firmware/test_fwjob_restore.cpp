@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <map>
 
@@ -1046,9 +1047,14 @@ TEST_P(ProgFlashCloseTest, CloseEndsTheJobWithTheModemWhole)
     firmware = fwtest::FirmwareBytes(32768, 1, kLongCode, "Zoruvur-MX");
     AppState::CodeFileName = WriteFile("zoruvurm.bin", firmware);
     ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+    // The answer to the hundredth frame waits until the close has been made: the load is
+    // certainly under way then, however fast the program runs.
+    auto holdAnswer = std::make_shared<bool>(false);
     if (close.at == CloseAt::HundredthFrame) {
         ASSERT_NO_FATAL_FAILURE(PowerCycle());
         ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        *holdAnswer = true;
+        boot.SetWriteGate([this, holdAnswer](std::size_t) { return !*holdAnswer || boot.Core().GoodFrames() < 100; });
         ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= 100; }, 30000));
     }
     for (const MsgResult answer : close.answers)
@@ -1059,6 +1065,7 @@ TEST_P(ProgFlashCloseTest, CloseEndsTheJobWithTheModemWhole)
     } else {
         Window().SubWindow()->close();
     }
+    *holdAnswer = false;
     EXPECT_TRUE(Window().loaded);
     if (State() == FlashJobState::WaitPowerOff) {
         // A stopped load: the modem was left in its bootloader, and is programmed again.
