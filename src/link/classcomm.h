@@ -127,6 +127,13 @@ public:
     std::int32_t SendString(std::string_view tmpStr, std::int32_t tmpTxMode);
     std::int16_t GetTxTimeInTicks(std::int16_t tmpBytesSent) const;
     double GetBytesPerSecond() const;
+    // How long the line must stay quiet, while the link is open, before the CR/LF line
+    // splitter gives up a frame in progress (the QSP decoder keeps it): the time the longest
+    // frame's characters take at the link's rate, at least a tenth of a second (two polling
+    // ticks: the characters of one frame may reach the program in pieces that far apart) and at
+    // most 0.15 s (report lines sent four a second still find such a quiet between them). A
+    // socket link takes the longest of these.
+    double GetFrameQuietGap() const;
     std::int32_t GetMaxBytes2Tx() const;
 
     // ---- Frames ----------------------------------------------------------------------------
@@ -485,6 +492,11 @@ private:
     std::uint16_t DecodeSRecord(std::string_view chunk) { return sRecordDecoder.Decode(chunk); }
     std::vector<std::string> DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
     void ProcessRx(std::string& rxStr);
+    // The line is active: a chunk arrived, or the link opened.
+    void NoteLineActive();
+    // From the polling tick of an open link: gives the line splitter's frame up once the line
+    // has been quiet long enough, and delivers the lines its characters complete.
+    void EndFrameAfterQuiet();
     void DecodeRxChunk(const std::string& rxStr);
     bool RunRxSteps();
     void PostRxSteps();
@@ -611,6 +623,12 @@ private:
     std::int16_t rxHoldOffTicks = 0;
     float lastRxEventTime = 0.0F;
     bool immediateReceive = false;
+    // The splitter's quiet rule: when the line was last active (seconds since midnight), and
+    // the polling ticks since then. Two ticks at least must find the line quiet, so a tick that
+    // comes late (the program was busy) does not take characters still waiting to be read
+    // for a quiet line.
+    double lastLineActiveTime = 0.0;
+    int quietTicks = 0;
 
     // A serial device that went away under the open link: the link counts as closed, and the
     // first send after it reports the reason (once; later sends are dropped quietly) until

@@ -97,9 +97,9 @@ bool classComm::OpenCommPort(bool doIpPreparation)
 {
     if (doIpPreparation)
         PrepareZovaEndpoint();
-    // A frame that began before the link opens never ends on it.
-    if (!GetCommPortOpen())
-        crLfDecoder.GiveUpFrame();
+    // The line's quiet counts from the opening: a frame under way when the link closed is
+    // read on, by the line splitter as by the QSP decoder.
+    NoteLineActive();
     if (LinkKind() != CommLinkKind::Serial)
         return OpenSocketRoute();
     if (!commCtrl) {
@@ -220,9 +220,9 @@ bool classComm::ReopenAfterLoss()
 
 void classComm::CloseCommPort()
 {
-    // Text parked for this port does not outlive it, nor does a frame being received.
+    // Text parked for this port does not outlive it. A frame being received is kept, by the
+    // line splitter as by the QSP decoder: the characters that follow finish or drop it.
     ClearTransmitState();
-    crLfDecoder.GiveUpFrame();
     serialDeviceLost = false;
     serialDeviceLostReason.clear();
     // A closed link owes no word of a return: whoever opens it again reads the unit there.

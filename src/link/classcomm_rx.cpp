@@ -98,9 +98,60 @@ void classComm::ProcessRx(std::string& rxStr)
 {
     if (rxStr.empty())
         return;
+    NoteLineActive();
     // Every chunk is decoded as it arrives, also while a window's callback shows a box: the
     // modem gets its acknowledgements at once, and what a busy window is owed waits for it.
     DecodeRxChunk(rxStr);
+    RunRxSteps();
+}
+
+void classComm::NoteLineActive()
+{
+    lastLineActiveTime = Platform::SecondsSinceMidnight();
+    quietTicks = 0;
+}
+
+double classComm::GetFrameQuietGap() const
+{
+    constexpr double shortest = 0.1;
+    constexpr double longest = 0.15;
+    if (LinkKind() != CommLinkKind::Serial)
+        return longest;
+    const double rate = GetBytesPerSecond();
+    if (!(rate > 0.0))
+        return longest;
+    return std::clamp(static_cast<double>(LinkCodec::kQspMaxFrameChars) / rate, shortest, longest);
+}
+
+// A reply frame that lost its end would hold every line behind it until the QSP decoder gives
+// it up (1025 characters of text later, or at the next EOT): on a quiet line, for ever. Its
+// characters reach the line windows once the line has been quiet for longer than a frame's
+// characters take to arrive. The QSP decoder keeps the frame: what follows finishes or drops
+// it there.
+void classComm::EndFrameAfterQuiet()
+{
+    if (!crLfDecoder.HoldsFrame() || rxHoldOffTicks != 0)
+        return; // characters held for the tick are on their way: the line is not quiet
+    if (quietTicks < 2)
+        ++quietTicks;
+    double quiet = Platform::SecondsSinceMidnight() - lastLineActiveTime;
+    if (quiet < 0.0)
+        quiet += 86400.0; // midnight passed
+    if (quietTicks < 2 || quiet < GetFrameQuietGap())
+        return;
+    std::vector<std::string> lines = crLfDecoder.GiveUpFrame();
+    if (lines.empty())
+        return;
+    for (std::string& completed : lines) {
+        std::string line = std::move(completed) + "\r\n";
+        rxSteps.emplace_back([this, line = std::move(line)] {
+            return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
+        });
+    }
+    // The windows are called from within the tick: started afresh, it keeps polling while a
+    // window's callback shows a box.
+    if (timerCtrl)
+        timerCtrl->start();
     RunRxSteps();
 }
 
@@ -293,7 +344,6 @@ void classComm::SerialDeviceLost(const std::string& reason)
 {
     comPortOpen = false;
     ClearTransmitState();
-    crLfDecoder.GiveUpFrame();
     rtsState = false;
     dtrState = false;
     ctsState = false;
@@ -472,8 +522,13 @@ void classComm::TimerTick()
         // A TCP link owes its TxComplete calls after a write.
         if (LinkKind() == CommLinkKind::Tcp && tcpTxCompletePending) {
             tcpTxCompletePending = false;
+            const std::weak_ptr<const bool> life = Life();
             ProcessTxComplete();
+            if (life.expired())
+                return;
         }
+        if (GetCommPortOpen())
+            EndFrameAfterQuiet();
         return;
     }
     if (!GetCommPortOpen() || !commCtrl)
@@ -504,6 +559,10 @@ void classComm::TimerTick()
             }
         }
     }
+    if (life.expired() || !comPortOpen || !commCtrl)
+        return;
+
+    EndFrameAfterQuiet();
     if (life.expired() || !comPortOpen || !commCtrl)
         return;
 

@@ -539,6 +539,7 @@ void classComm::tcpCtrl_Connect() noexcept
     tcpListening = false;
     tcpConnected = true;
     tcpWasConnected = true;
+    NoteLineActive();
     Deliver(tcpConnectForms, [](CommSubscriber& window) { window.TcpConnect(true); });
 }
 
@@ -546,7 +547,6 @@ void classComm::tcpCtrl_Disconnect() noexcept
 {
     if (tcpCtrl)
         tcpCtrl->Disconnect();
-    crLfDecoder.GiveUpFrame();
     if (Deliver(tcpConnectForms, [](CommSubscriber& window) { window.TcpConnect(false); }))
         tcpConnected = false;
 }

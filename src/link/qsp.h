@@ -28,6 +28,9 @@ inline constexpr char kNak = 21;
 
 // Longest text a received frame may carry (a plain frame's CR included).
 inline constexpr std::size_t kQspMaxRxText = 1025;
+// Characters of the longest plain frame a receiver accepts: SOH, 8 letters, "." and a port
+// digit, the function letter, DLE, STX, the text, DLE, EOT and the block check.
+inline constexpr std::size_t kQspMaxFrameChars = kQspMaxRxText + 17;
 
 // Builds the frame carrying srcStr to unit srcID (negative: no letters) with function code
 // srcFunc (a character code 0..255; other values add no function character) and port

@@ -237,8 +237,9 @@ void CrLfLineDecoder::GiveBack(std::vector<std::string>& out)
 }
 
 // A plain frame's text may hold any character but EOT and DLE, CR LF included (a unit's reply
-// carries lines so ended), so text after a frame that lost its end stays held until the QSP
-// decoder gives that frame up too: after 1025 characters of text, or at the next EOT.
+// carries lines so ended), so text after a frame that lost its end stays held until the frame
+// is given up: as the QSP decoder gives it up (after 1025 characters of text, or at the next
+// EOT), or when the line goes quiet (GiveUpFrame).
 std::vector<std::string> CrLfLineDecoder::Decode(std::string_view chunk)
 {
     std::vector<std::string> out;
@@ -280,9 +281,12 @@ std::vector<std::string> CrLfLineDecoder::Decode(std::string_view chunk)
     return out;
 }
 
-void CrLfLineDecoder::GiveUpFrame()
+std::vector<std::string> CrLfLineDecoder::GiveUpFrame()
 {
+    std::vector<std::string> out;
     frames_.Reset();
+    GiveBack(out);
+    return out;
 }
 
 const std::string& CrLfLineDecoder::Line(int position) const

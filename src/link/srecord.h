@@ -55,13 +55,15 @@ private:
 // chunk completes at most 32 lines of its own characters; the rest of its text is skipped.
 // A QSP frame among the text is no line: its text is a unit's reply, which the frame carries
 // and the QSP decoder delivers. Frames are read exactly as the QSP decoder reads them (the
-// same reader, chunk by chunk), so a frame the decoder delivers is passed over as one control
-// character (it ends the line in progress), and nothing else is. The characters of a frame in
-// progress are held until the frame ends; a frame the decoder gives up or discards (a broken
-// header, a DLE in a plain frame's text, text longer than a frame's, a wrong block check, the
-// link closing or opening) gives them back as the text they then are, each still counted
-// against the 32 lines of the chunk it arrived in, so it makes the lines it would have made
-// had no frame begun, only later.
+// same reader, chunk by chunk, across the link closing and opening as well), so a frame the
+// decoder delivers is passed over as one control character (it ends the line in progress),
+// and nothing else is. The characters of a frame in progress are held until the frame ends; a
+// frame the decoder gives up or discards (a broken header, a DLE in a plain frame's text, text
+// longer than a frame's, a wrong block check) gives them back as the text they then are, each
+// still counted against the 32 lines of the chunk it arrived in, so it makes the lines it
+// would have made had no frame begun, only later. The splitter alone also gives up a frame
+// when the line goes quiet in the middle of it (GiveUpFrame): a frame that lost its end then
+// holds the lines behind it for no longer than that quiet.
 // The last 32 lines are also kept in this link's own ring (positions 0..31 used in a circle).
 class CrLfLineDecoder {
 public:
@@ -69,9 +71,10 @@ public:
     // own text and those of text a frame gave back.
     std::vector<std::string> Decode(std::string_view chunk);
 
-    // The link closed or opened: a frame in progress never ends. Its characters are text,
-    // taken ahead of the next chunk.
-    void GiveUpFrame();
+    // The line went quiet with a frame in progress: the splitter gives it up (the QSP decoder
+    // keeps it) and its characters are text. Returns the lines they complete (none when no
+    // frame was in progress), each counted against the chunk its characters arrived in.
+    std::vector<std::string> GiveUpFrame();
     // Characters of a frame in progress are held.
     bool HoldsFrame() const { return frames_.InFrame(); }
 

@@ -1,7 +1,8 @@
 // The S-record and CR/LF line decoders: any stream decodes to the same records whole and cut
 // into chunks anywhere, every record passes its checksum and stays within the ring's limits;
 // the line splitter gives exactly the lines of the reading written from the rules (frames as
-// the QSP decoder reads them), each within its length and free of control characters.
+// the QSP decoder reads them, given up by the splitter alone when the line goes quiet), each
+// within its length and free of control characters.
 #include "chunk_decoding.h"
 
 #include "../link/crlf_reference.h"
@@ -9,6 +10,7 @@
 #include "link/srecord.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,20 +37,35 @@ std::vector<Record> DecodeRecords(LinkCodec::SRecordDecoder& decoder, const std:
     return out;
 }
 
+void CheckLine(const std::string& line)
+{
+    FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
+    FUZZ_CHECK(!line.empty());
+    for (char c : line)
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
+}
+
 // The lines the splitter gives for each chunk, with the chunk's index, each checked for its
-// length and characters; and what the QSP decoder completes from the same chunks.
-void DecodeLines(const std::vector<std::string>& chunks, std::vector<CrLfReference::Line>& lines,
-                 std::vector<CrLfReference::Entry>& entries)
+// length and characters, and those it gives when the line goes quiet after the chunks named in
+// quiet (in order); and what the QSP decoder completes from the same chunks.
+void DecodeLines(const std::vector<std::string>& chunks, const std::vector<std::size_t>& quiet,
+                 std::vector<CrLfReference::Line>& lines, std::vector<CrLfReference::Entry>& entries)
 {
     LinkCodec::CrLfLineDecoder splitter;
     LinkCodec::QspDecoder decoder;
+    std::size_t next = 0;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         for (std::string& line : splitter.Decode(chunks[k])) {
-            FUZZ_CHECK(line.size() <= LinkCodec::kMaxCrLfLine);
-            FUZZ_CHECK(!line.empty());
-            for (char c : line)
-                FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
-            lines.push_back(CrLfReference::Line{std::move(line), k});
+            CheckLine(line);
+            lines.push_back(CrLfReference::Line{std::move(line), k, false});
+        }
+        if (next < quiet.size() && quiet[next] == k) {
+            ++next;
+            for (std::string& line : splitter.GiveUpFrame()) {
+                CheckLine(line);
+                lines.push_back(CrLfReference::Line{std::move(line), k, true});
+            }
+            FUZZ_CHECK(!splitter.HoldsFrame());
         }
         const std::uint16_t result = decoder.Decode(chunks[k]);
         for (int e = 0; e < DecodedCount(result); ++e) {
@@ -78,12 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         // The line splitter gives, chunk by chunk, exactly the lines of the reading written from
-        // the rules, whose frames are the QSP decoder's, whole and cut into chunks.
-        for (const auto* cut : {&wholeStream, &chunks}) {
+        // the rules, whose frames are the QSP decoder's, whole and cut into chunks; also when the
+        // line goes quiet after some chunks (picked by the seed's high bits), where the splitter
+        // alone gives up the frame it is in.
+        std::vector<std::size_t> quiet;
+        for (std::size_t k = 0; k < chunks.size(); ++k)
+            if (((seed >> 8) + k * 2654435761U) % 5 == 0)
+                quiet.push_back(k);
+        const std::vector<std::size_t> none;
+        const std::vector<std::size_t> afterWhole{0};
+        const std::pair<const std::vector<std::string>*, const std::vector<std::size_t>*> readings[] = {
+            {&wholeStream, &none}, {&chunks, &none}, {&wholeStream, &afterWhole}, {&chunks, &quiet}};
+        for (const auto& [cut, quietAfter] : readings) {
             std::vector<CrLfReference::Line> lines;
             std::vector<CrLfReference::Entry> entries;
-            DecodeLines(*cut, lines, entries);
-            const CrLfReference::Reading want = CrLfReference::Read(*cut);
+            DecodeLines(*cut, *quietAfter, lines, entries);
+            const CrLfReference::Reading want = CrLfReference::Read(*cut, *quietAfter);
             FUZZ_CHECK(entries == want.entries);
             FUZZ_CHECK(lines == want.lines);
         }

@@ -171,40 +171,180 @@ TEST_F(Receive, RawLinesAndSRecordsGoToTheirLists)
     EXPECT_EQ(FindSRecordLine(index)->address, 4096);
 }
 
-// A frame whose end never comes because the link closed, opened or lost its device holds no
-// report line back: what it held reaches the line windows as text, ahead of what comes next.
-TEST_F(Receive, ReportLinesAfterAFrameCutByTheLinkReachTheLineWindows)
-{
+// A link whose clock the test moves, with a window on CR/LF lines that notes when each line
+// reached it, and a reply frame that lost its EOT and block check.
+class QuietLine : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        ASSERT_TRUE(link.RegisterForRxCrLf(&lines, false));
+    }
+
+    // Receives a chunk after the clock moved on by the given seconds, ticking every 50 ms on the
+    // way as the polling timer does.
+    void ReceiveAfter(double seconds, const std::string& chunk)
+    {
+        Pass(seconds);
+        port->Receive(chunk);
+        Note();
+    }
+    void Pass(double seconds)
+    {
+        for (; seconds > 1e-9; seconds -= 0.05) {
+            clock.Advance(std::min(seconds, 0.05));
+            Tick();
+            Note();
+        }
+    }
+    // The time each line reached the window.
+    void Note()
+    {
+        while (arrivals.size() < lines.log.size())
+            arrivals.push_back(clock.SecondsSinceMidnight());
+    }
+
     const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
     const std::string reply = "001:Unit ID=001,TEMP=+025";
     const std::string frame = Qsp(reply);
-    const std::string cut = frame.substr(0, frame.size() - 2); // no EOT, no block check
+    const std::string cut = frame.substr(0, frame.size() - 2);
+    Platform::TestClock clock{100.0};
+    Platform::ScopedClock useClock{clock};
+    RecordingWindow lines;
+    std::vector<double> arrivals;
+};
+
+// The quiet the splitter waits for follows the link's rate: the time the longest frame takes,
+// within a tenth and 0.15 of a second.
+TEST_F(QuietLine, TheQuietGapFollowsTheLinkRate)
+{
     struct Case {
-        const char* label;
-        std::function<bool()> cutOff;
+        std::int32_t baud;
+        double gap;
     };
-    const Case cases[] = {
-        {"closed and opened", [this] {
-             link.CloseCommPort();
-             return link.OpenCommPort(true);
-         }},
-        {"the device lost and back", [this] {
-             port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
-             return !link.comPortOpen && link.ReopenAfterLoss();
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        RecordingWindow window;
-        ASSERT_TRUE(link.RegisterForRxCrLf(&window, false));
-        port->Receive(cut + report + "\r\n");
-        EXPECT_TRUE(window.log.empty());
-        ASSERT_TRUE(c.cutOff());
-        port->Receive(report + "\r\n");
-        EXPECT_EQ(window.log, (std::vector<std::string>{"line " + reply + "\r\n", "line " + report + "\r\n",
-                                                        "line " + report + "\r\n"}));
-        link.DeRegisterForAll(&window);
+    for (const Case c : {Case{1200, 0.15}, Case{9600, 0.15}, Case{76800, 1042.0 / 7680.0}, Case{115200, 0.1},
+                         Case{921600, 0.1}}) {
+        SCOPED_TRACE(c.baud);
+        link.OverrideSettings(c.baud, false, 8, 1, "n");
+        EXPECT_NEAR(link.GetFrameQuietGap(), c.gap, 1e-9);
     }
+}
+
+// Reports sent four a second and one a second behind a reply that lost its end: each reaches
+// the window within the quiet gap and a tick of its arrival, the first ones held by the frame
+// too, and none as a line before the line has been quiet (the text of the frame is one line).
+// The QSP decoder keeps the frame: it still delivers nothing of it.
+TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinTheQuietGap)
+{
+    RecordingWindow qsp;
+    ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
+    for (const double period : {0.25, 1.0}) {
+        SCOPED_TRACE(period);
+        lines.log.clear();
+        arrivals.clear();
+        port->Receive(cut);
+        std::vector<double> sent;
+        for (int n = 0; n < 8; ++n) {
+            ReceiveAfter(n == 0 ? 0.02 : period, report + "\r\n");
+            sent.push_back(clock.SecondsSinceMidnight());
+            if (n == 0) {
+                EXPECT_TRUE(lines.log.empty()); // held while the frame may go on
+            }
+        }
+        Pass(0.3);
+        ASSERT_EQ(lines.log.size(), 9U);
+        EXPECT_EQ(lines.log.front(), "line " + reply + "\r\n");
+        for (std::size_t n = 0; n < sent.size(); ++n) {
+            EXPECT_EQ(lines.log[n + 1], "line " + report + "\r\n");
+            EXPECT_LE(arrivals[n + 1] - sent[n], link.GetFrameQuietGap() + 0.05 + 1e-6) << "report " << n;
+        }
+        EXPECT_TRUE(qsp.log.empty());
+    }
+}
+
+// A quiet link: the last reports after the cut frame show once the line has been quiet for
+// the gap, not before; the frame's rest arriving later is text to the splitter (the QSP
+// decoder, which kept the frame, delivers it).
+TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
+{
+    RecordingWindow qsp;
+    ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
+    std::string five;
+    for (int n = 0; n < 5; ++n)
+        five += report + "\r\n";
+    port->Receive(cut + five);
+    Pass(link.GetFrameQuietGap() - 0.01);
+    EXPECT_TRUE(lines.log.empty());
+    Pass(0.05);
+    ASSERT_EQ(lines.log.size(), 6U);
+    EXPECT_EQ(lines.log.back(), "line " + report + "\r\n");
+
+    // Nothing is left to give: more quiet, nothing more.
+    Pass(1.0);
+    EXPECT_EQ(lines.log.size(), 6U);
+    EXPECT_TRUE(qsp.log.empty());
+}
+
+// A tick that picks up characters held back for it (events came fast) reads them before it
+// looks for a quiet line: the frame they end is passed over whole, however long the wait.
+TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
+{
+    port->Receive(cut.substr(0, 10));
+    clock.Advance(0.01);
+    port->Receive(cut.substr(10));
+    ASSERT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 2);
+    port->FeedInput(std::string("\x04") + frame.back() + report + "\r\n");
+    clock.Advance(1.0);
+    Tick(2);
+    EXPECT_EQ(lines.log, std::vector<std::string>{"line " + report + "\r\n"});
+    EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
+}
+
+// The link closing and opening (or losing its device and getting it back) cuts no frame: the
+// splitter reads on across it as the QSP decoder does, also after a long time closed. A frame
+// whose rest comes after the opening is one entry and no line; one whose end never comes
+// holds the lines behind it until the line has been quiet for the gap after the opening.
+class QuietLineAcrossClose : public QuietLine, public ::testing::WithParamInterface<int> {
+protected:
+    bool CutOff()
+    {
+        if (GetParam() == 0) {
+            link.CloseCommPort();
+            Pass(10.0);
+            return link.OpenCommPort(true);
+        }
+        port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
+        Pass(10.0);
+        return !link.comPortOpen && link.ReopenAfterLoss();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ClosedAndOpenedOrDeviceLostAndBack, QuietLineAcrossClose, ::testing::Values(0, 1));
+
+TEST_P(QuietLineAcrossClose, FramesAreReadAcrossItAsTheDecoderReadsThem)
+{
+    RecordingWindow qsp;
+    ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
+    // The rest of the frame after the opening.
+    port->Receive(report + "\r\n" + frame.substr(0, 12));
+    ASSERT_TRUE(CutOff());
+    port->Receive(frame.substr(12) + report + "\r\n");
+    Pass(0.5);
+    EXPECT_EQ(lines.log, (std::vector<std::string>{"line " + report + "\r\n", "line " + report + "\r\n"}));
+    ASSERT_EQ(qsp.log.size(), 1U);
+    EXPECT_EQ(QspRxRing()[static_cast<std::size_t>(std::stoi(qsp.log[0].substr(4)))].data, reply + "\r");
+
+    // A frame that never ends.
+    lines.log.clear();
+    port->Receive(cut + report + "\r\n");
+    ASSERT_TRUE(CutOff());
+    EXPECT_TRUE(lines.log.empty());
+    port->Receive(report + "\r\n");
+    Pass(link.GetFrameQuietGap() - 0.01);
+    EXPECT_TRUE(lines.log.empty());
+    Pass(0.05);
+    EXPECT_EQ(lines.log, (std::vector<std::string>{"line " + reply + "\r\n", "line " + report + "\r\n",
+                                                   "line " + report + "\r\n"}));
 }
 
 TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)

@@ -265,14 +265,19 @@ TEST(CrLfLines, NoLineIsLostToAFrameGivenUp)
         }
     }
 
-    // The link closed or opened with a frame under way: what it held is text, ahead of the
-    // next chunk's.
+    // The line went quiet with a frame under way: what it held is text at once, and what
+    // follows is read afresh (the rest of a frame, too, is then text).
     CrLfLineDecoder decoder;
     EXPECT_EQ(Lines(decoder, cut + report + "\r\n"), std::vector<std::string>{});
     EXPECT_TRUE(decoder.HoldsFrame());
-    decoder.GiveUpFrame();
+    EXPECT_EQ(decoder.GiveUpFrame(), (std::vector<std::string>{reply, report}));
     EXPECT_FALSE(decoder.HoldsFrame());
-    EXPECT_EQ(Lines(decoder, report + "\r\n"), (std::vector<std::string>{reply, report, report}));
+    EXPECT_EQ(decoder.GiveUpFrame(), std::vector<std::string>{});
+    EXPECT_EQ(Lines(decoder, report + "\r\n"), std::vector<std::string>{report});
+    EXPECT_EQ(Lines(decoder, diag.substr(0, 20)), std::vector<std::string>{});
+    EXPECT_EQ(decoder.GiveUpFrame(), std::vector<std::string>{});
+    // Given up after part of its text, a frame's rest carries on the line that text began.
+    EXPECT_EQ(Lines(decoder, diag.substr(20) + "\t" + report + "\r"), (std::vector<std::string>{reply, report}));
 }
 
 // The 32 lines a chunk completes end its text, not the following of frames: a frame that

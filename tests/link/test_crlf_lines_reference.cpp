@@ -2,7 +2,8 @@
 // over streams of report lines and QSP frames (whole, cut short, holding a bare SOH, broken,
 // with short and long lines) read in chunks of every size from 1 to 1024 characters: every
 // line comes out with the chunk the reading names, and no text of a frame the QSP decoder
-// delivers ever comes out as a line.
+// delivers ever comes out as a line; and with the line going quiet between chunks, when the
+// splitter alone gives up the frame it is in.
 #include "crlf_reference.h"
 
 #include "link/qsp.h"
@@ -224,7 +225,7 @@ TEST(CrLfLinesReference, EveryLineWithItsChunkAndNoFrameTextAtAnyReadSize)
             std::vector<Entry> entries;
             for (std::size_t k = 0; k < chunks.size(); ++k) {
                 for (std::string& line : splitter.Decode(chunks[k]))
-                    lines.push_back(Line{std::move(line), k});
+                    lines.push_back(Line{std::move(line), k, false});
                 const std::uint16_t result = decoder.Decode(chunks[k]);
                 for (int e = 0; e < DecodedCount(result); ++e) {
                     const QspRxEntry& entry =
@@ -274,5 +275,58 @@ TEST(CrLfLinesReference, NoLineHeldByAGivenUpFrameIsSkipped)
         for (const std::string& line : held)
             ASSERT_TRUE(Contains(lines, line)) << line << " at read size " << size;
         ASSERT_TRUE(Contains(lines, Report(1))) << "read size " << size;
+    }
+}
+
+// The line going quiet between chunks: the splitter gives up the frame it is in, and the lines
+// of its characters come out at that quiet, while the QSP decoder reads on and delivers
+// exactly what it would have delivered. Quiet after every chunk, after every third, and after
+// the chunks that hold a line end.
+TEST(CrLfLinesReference, AFrameGivenUpAtAQuietLineGivesItsLinesThen)
+{
+    const std::size_t sizes[] = {1, 2, 3, 5, 7, 13, 31, 64, 97, 200, 333, 1000};
+    for (const Case& c : MakeCases()) {
+        SCOPED_TRACE(c.label);
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE("read size " + std::to_string(size));
+            const std::vector<std::string_view> chunks = Chunks(c.stream, size);
+            const CrLfReference::Reading plain = CrLfReference::Read(chunks);
+            for (int pattern = 0; pattern < 3; ++pattern) {
+                SCOPED_TRACE("quiet pattern " + std::to_string(pattern));
+                std::vector<std::size_t> quiet;
+                for (std::size_t k = 0; k < chunks.size(); ++k) {
+                    const bool lineEnd = chunks[k].find_first_of("\r\n") != std::string_view::npos;
+                    if (pattern == 0 || (pattern == 1 && k % 3 == 2) || (pattern == 2 && lineEnd))
+                        quiet.push_back(k);
+                }
+                const CrLfReference::Reading want = CrLfReference::Read(chunks, quiet);
+                ASSERT_EQ(want.entries, plain.entries);
+
+                LinkCodec::CrLfLineDecoder splitter;
+                LinkCodec::QspDecoder decoder;
+                std::vector<Line> lines;
+                std::vector<Entry> entries;
+                std::size_t next = 0;
+                for (std::size_t k = 0; k < chunks.size(); ++k) {
+                    for (std::string& line : splitter.Decode(chunks[k]))
+                        lines.push_back(Line{std::move(line), k, false});
+                    if (next < quiet.size() && quiet[next] == k) {
+                        ++next;
+                        for (std::string& line : splitter.GiveUpFrame())
+                            lines.push_back(Line{std::move(line), k, true});
+                        // Nothing waits past the quiet.
+                        ASSERT_FALSE(splitter.HoldsFrame());
+                    }
+                    const std::uint16_t result = decoder.Decode(chunks[k]);
+                    for (int e = 0; e < DecodedCount(result); ++e) {
+                        const QspRxEntry& entry =
+                            QspRxRing()[static_cast<std::size_t>(decoder.RingBase() + DecodedPosition(result, e))];
+                        entries.push_back(Entry{entry.func, entry.data, k});
+                    }
+                }
+                ASSERT_EQ(entries, want.entries);
+                ASSERT_EQ(lines, want.lines);
+            }
+        }
     }
 }

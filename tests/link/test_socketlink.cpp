@@ -3,6 +3,7 @@
 // socket connection dialog's wait (run without its window here).
 #include "link/classcomm.h"
 #include "link/socketdialog.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/socketcontrol.h"
 
@@ -41,7 +42,10 @@ public:
     std::vector<std::int16_t> errors;
     int txComplete = 0;
 
+    std::vector<std::string> lines;
+
     void TxComplete() override { ++txComplete; }
+    void RxCrLfData(std::string rxStr) override { lines.push_back(std::move(rxStr)); }
     void RxQspData(std::int16_t rxQspIndex) override { qsp.push_back(rxQspIndex); }
     void RxTcpData(std::string& rxStr, std::string peer, std::int16_t port) override
     {
@@ -187,6 +191,38 @@ TEST_F(SocketLinkTest, ZovaPortCarriesTextLinesAnsweredAsSimulatedEntries)
     QCoreApplication::processEvents();
     // A plain line went out and nothing was acknowledged.
     EXPECT_EQ(modem.Received(), "GETRev\r\n");
+    Link().DeRegisterForAll(&window);
+}
+
+// Over TCP as over a serial line, a reply that lost its end holds the report lines behind it
+// only until the line has been quiet for the socket link's gap; the polling tick then gives
+// them to the line windows.
+TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
+{
+    LoopbackModem modem(LoopbackModem::Port::Ip);
+    ASSERT_NE(modem.ListenPort(), 0);
+    Link().OverrideTcpUseIpPort("127.0.0.1", modem.ListenPort(), 0, true, 0);
+    ASSERT_TRUE(Link().GetCommPortOpen());
+    SocketWindow window;
+    ASSERT_TRUE(Link().RegisterForRxCrLf(&window, false));
+    const double gap = Link().GetFrameQuietGap();
+    EXPECT_NEAR(gap, 0.15, 1e-9);
+
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+    const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
+    const std::string frame = Link().MessQsp("001:Unit ID=001", 0, QspFuncText, 0);
+    const std::string stream = frame.substr(0, frame.size() - 2) + report + "\r\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modem.Connections() >= 1; }, kIoWaitMs));
+    const std::uint32_t before = Link().GetRxBytes();
+    modem.Send(stream);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Link().GetRxBytes() >= before + stream.size(); }, kIoWaitMs));
+    Link().timerCtrl_Timer();
+    Link().timerCtrl_Timer();
+    EXPECT_TRUE(window.lines.empty());
+    clock.Advance(gap + 0.01);
+    Link().timerCtrl_Timer();
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"001:Unit ID=001\r\n", report + "\r\n"}));
     Link().DeRegisterForAll(&window);
 }
 
