@@ -390,8 +390,9 @@ TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
 
     // Saved: the unit holds the tuned gain on every channel ...
     ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 1u : 2u) << AllBoxes(); // the save question (and ours)
-    if (!row.serialled)
+    if (!row.serialled) {
         EXPECT_EQ(boxes.LastBox().text, sameUnitQuestion);
+    }
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
     // ... and the verification test that follows sets the deck up on it.
     ToFront();

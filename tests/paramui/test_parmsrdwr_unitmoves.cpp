@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -380,6 +381,11 @@ constexpr const char* NoSerialHeld = "The Parameters were read from a Modem with
                                      "Modem on the cable has one.";
 constexpr const char* Refusal = "The Modem on the cable (Serial Number BCE - ";
 
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SameUnitQuestion : public UnitMoves, public ::testing::WithParamInterface<QuestionCase> {};
 
 TEST_P(SameUnitQuestion, AskedOnceYesWritesNoWritesNothing)
@@ -387,7 +393,9 @@ TEST_P(SameUnitQuestion, AskedOnceYesWritesNoWritesNothing)
     const QuestionCase c = GetParam();
     classComm& link = ComGen::PrimaryComm();
     Load(*unitA.modem, unit, c.held);
-    ASSERT_TRUE(link.GetDSR());
+    if (!link.GetCommPortOpen())
+        ASSERT_TRUE(link.OpenCommPort(false));
+    ASSERT_TRUE(Pump([&] { return link.GetDSR(); }));
     // The window took A's set now.
     const LinkEventCounts taken = EventCountsOf(link);
     PluggedUnit* onCable = &unitA;

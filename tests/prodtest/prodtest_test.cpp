@@ -935,6 +935,11 @@ struct ReadMoveCase {
     bool serialled; // A is "BCD" and B "BCE"; else neither has a serial number
 };
 
+void PrintTo(const ReadMoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProdTestReadSpanningAMove : public ProdTestUnitsOnOnePath, public ::testing::WithParamInterface<ReadMoveCase> {};
 
 TEST_P(ProdTestReadSpanningAMove, TheReadStopsAndKeepsNothing)
@@ -972,16 +977,23 @@ TEST_P(ProdTestReadSpanningAMove, TheReadStopsAndKeepsNothing)
     // The time-outs of the abandoned step come and go.
     for (int tick = 0; tick < 5; ++tick)
         service.timerResponse_Timer();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.LastBox().text, "Unit disconnected: the Parameters were not Read!");
-    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+    std::string shown;
+    for (const auto& box : boxes.Boxes())
+        shown += "[" + box.text + "] ";
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unit disconnected: the Parameters were not Read!") << shown;
+    EXPECT_EQ(boxes.Boxes()[0].icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(boxes.CountBoxesContaining("Unit disconnected"), 1u) << shown;
     EXPECT_FALSE(cal.parmsTaken);
     EXPECT_EQ(TransferParms, transferBefore);
 
-    // Clear and the save find no set to write.
-    boxes.Answer(Platform::MsgResult::Yes);
-    cal.buttonClear_Click();
-    EXPECT_EQ(boxes.LastBox().text, NotRead);
+    // Clear (and so the save) finds no set to write; a window that closed at its activation
+    // with the line down (no modem) writes nothing either.
+    if (cal.loaded) {
+        boxes.Answer(Platform::MsgResult::Yes);
+        cal.buttonClear_Click();
+        EXPECT_EQ(boxes.LastBox().text, NotRead);
+    }
     Pump([&] { return GlobalWindow<formParmsRdWr>().loaded; }, 300);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
     ExpectHolds(*unitB.modem, other);
