@@ -393,8 +393,9 @@ TEST_P(SameUnitQuestion, AskedOnceYesWritesNoWritesNothing)
     const QuestionCase c = GetParam();
     classComm& link = ComGen::PrimaryComm();
     Load(*unitA.modem, unit, c.held);
-    if (!link.GetCommPortOpen())
+    if (!link.GetCommPortOpen()) {
         ASSERT_TRUE(link.OpenCommPort(false));
+    }
     ASSERT_TRUE(Pump([&] { return link.GetDSR(); }));
     // The window took A's set now.
     const LinkEventCounts taken = EventCountsOf(link);
