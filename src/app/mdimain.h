@@ -71,7 +71,7 @@ public:
     bool ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start,
                           ParmsReadDone done) override;
     bool RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
-                    ParmJobDone done, std::uint32_t expectedSerial = 0) override;
+                    ParmJobDone done, const ExpectedUnit& expected = {}) override;
     // The Primary ASCII and hex terminals / any terminal window (TerminalWindows).
     void ClearPrimaryTerminals() override;
     void TerminalRxSpecial(int terminalKind, const std::string& text) override;

@@ -130,13 +130,13 @@ bool MDIMain::ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Sta
 }
 
 bool MDIMain::RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
-                         ParmJobDone done, std::uint32_t expectedSerial)
+                         ParmJobDone done, const ExpectedUnit& expected)
 {
-    StartRequest(start, requester, [&requester, parmMode, zovaShortID, expectedSerial, done = std::move(done)]() mutable {
+    StartRequest(start, requester, [&requester, parmMode, zovaShortID, expected, done = std::move(done)]() mutable {
         auto request = std::make_unique<ParmJobRequest>(requester, std::move(done));
         HandOver(std::move(request), GlobalWindow<formParmsRdWr>(),
-                 [parmMode, zovaShortID, expectedSerial](ParmJobRequest* kept) {
-                     ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept, expectedSerial);
+                 [parmMode, zovaShortID, expected](ParmJobRequest* kept) {
+                     ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept, expected);
                  });
     });
     return true;

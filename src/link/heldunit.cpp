@@ -7,19 +7,6 @@ LinkEventCounts EventCountsOf(const classComm& link)
     return {link.DeviceChangeCount(), link.DsrDrops()};
 }
 
-// ---- ExpectedUnit ----------------------------------------------------------------------------
-
-ExpectedUnit::Verdict ExpectedUnit::Check(std::uint32_t found, LinkEventCounts now) const
-{
-    if (serial_ != 0 && found != 0)
-        return found == serial_ ? Verdict::Same : Verdict::OtherSerial;
-    if (!taken_)
-        return Verdict::Same;
-    const bool deviceChanged = now.deviceChanges != taken_->deviceChanges;
-    const bool dsrFell = events_ == Events::DeviceChangesAndDsrFalls && now.dsrFalls != taken_->dsrFalls;
-    return deviceChanged || dsrFell ? Verdict::MayBeOther : Verdict::Same;
-}
-
 // ---- HeldUnit --------------------------------------------------------------------------------
 
 HeldUnit* HeldUnit::first_ = nullptr;
@@ -46,6 +33,13 @@ void HeldUnit::Take(const classComm& link, std::uint32_t serial)
     link_ = &link;
     serial_ = serial;
     taken_ = EventCountsOf(link);
+}
+
+void HeldUnit::Take(const classComm& link, std::uint32_t serial, LinkEventCounts readStart)
+{
+    link_ = &link;
+    serial_ = serial;
+    taken_ = readStart;
 }
 
 ExpectedUnit HeldUnit::Expected(ExpectedUnit::Events events) const

@@ -1,13 +1,9 @@
 // The unit whose values a window holds, and the unit a job that writes them back may write
 // them into.
 //
-// A serial number tells units apart, except 0: a unit not yet given a serial number. So a
-// window that takes a unit's set also notes how often the link had, by then, lost, reopened
-// or changed its device and seen DSR fall (LinkEventCounts). The job that writes the set back
-// gets an ExpectedUnit and checks the unit it finds on the banner against it:
-//  - both serial numbers known (not 0): the unit is the same one exactly when they are equal;
-//  - either is 0: the numbers cannot tell, and any counted line event since the set was
-//    taken makes the unit on the cable possibly another one; with none, it is the same.
+// A window that takes a unit's set notes the unit's serial number and the link's counts of
+// line events as they stood when its read of the unit started; the job that writes the set
+// back checks the unit it finds against the ExpectedUnit made of them (link/expectedunit.h).
 //
 // Using it:
 //  - a window keeps a HeldUnit (registered for its lifetime) and calls Take when it takes
@@ -20,53 +16,14 @@
 //    written back into it.
 #pragma once
 
+#include "link/expectedunit.h"
+
 #include <cstdint>
-#include <optional>
 
 class classComm;
 
-// The link's counts of the events after which the unit behind it may be another one.
-struct LinkEventCounts {
-    std::uint32_t deviceChanges = 0; // classComm::DeviceChangeCount
-    std::uint32_t dsrFalls = 0;      // classComm::DsrDrops
-    friend bool operator==(const LinkEventCounts&, const LinkEventCounts&) = default;
-};
-
 // The link's counts now.
 LinkEventCounts EventCountsOf(const classComm& link);
-
-class ExpectedUnit {
-public:
-    // Which line events since the set was taken may mean another unit.
-    enum class Events { DeviceChangesAndDsrFalls, DeviceChangesOnly };
-    // What the unit found is.
-    enum class Verdict {
-        Same,        // the unit the set came from (or any unit was allowed)
-        OtherSerial, // another serial number: another unit
-        MayBeOther,  // no serial number to compare, and the unit may have changed since
-    };
-
-    // Any unit.
-    ExpectedUnit() = default;
-    // The unit with this serial number, the line events not noted; 0: any unit. (A plain
-    // serial number converts, as jobs were given before line events were noted.)
-    ExpectedUnit(std::uint32_t serial) : serial_(serial) {} // NOLINT(google-explicit-constructor)
-    // The unit with this serial number (0: it has none), as the link's counts stood when its
-    // set was taken.
-    ExpectedUnit(std::uint32_t serial, LinkEventCounts taken, Events events = Events::DeviceChangesAndDsrFalls)
-        : serial_(serial), taken_(taken), events_(events)
-    {
-    }
-
-    std::uint32_t Serial() const { return serial_; }
-    // The unit found on the cable has serial number `found`; `now` are the link's counts.
-    Verdict Check(std::uint32_t found, LinkEventCounts now) const;
-
-private:
-    std::uint32_t serial_ = 0;
-    std::optional<LinkEventCounts> taken_;
-    Events events_ = Events::DeviceChangesAndDsrFalls;
-};
 
 class HeldUnit {
 public:
@@ -78,6 +35,9 @@ public:
     // The window took the set of the unit with this serial number (0: none) from the link,
     // now.
     void Take(const classComm& link, std::uint32_t serial);
+    // The same, from a read that started when the link's counts were `readStart` (a read
+    // stops when its unit goes away, so the unit read is the one there at its start).
+    void Take(const classComm& link, std::uint32_t serial, LinkEventCounts readStart);
     bool Taken() const { return link_ != nullptr; }
     // The serial number of the unit held (renumbered where it was given a new one).
     std::uint32_t Serial() const { return serial_; }

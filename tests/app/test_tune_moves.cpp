@@ -46,6 +46,7 @@ enum class Outcome {
     Saved,        // the tuned values are in the unit, and the verification test goes on
     RefusedByJob, // the save reads unit B and writes nothing, naming both units
     Forgotten,    // the wizard reads unit B, forgets its set and says so, naming both units
+    Declined,     // the save asks whether unit B is the unit tuned; No writes nothing
 };
 
 struct TuneMoveCase {
@@ -53,6 +54,9 @@ struct TuneMoveCase {
     Move move;
     Moment moment;
     Outcome outcome;
+    // A is "BCD" and B "BCE"; else neither has a serial number, and the save asks whether
+    // the unit is the one tuned (Yes for Saved).
+    bool serialled = true;
 };
 
 void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
@@ -68,7 +72,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartMainWindow(false));
         ProductionMode = true;
         unitAPath = Path("com1-unit");
-        ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, "BCD", "Unit A", UnitAGain));
+        ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, LettersA(), "Unit A", UnitAGain));
         ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com1", unitAPath, ini));
         classComm& link = ComGen::PrimaryComm();
         link.CloseCommPort();
@@ -84,6 +88,10 @@ protected:
     }
 
     static formTune& w() { return GlobalWindow<formTune>(); }
+
+    // The serial letters of units A and B.
+    static const char* LettersA() { return GetParam().serialled ? "BCD" : "P"; }
+    static const char* LettersB() { return GetParam().serialled ? "BCE" : "P"; }
 
     // A Zoruvur-MX 2.21 with short ID 7, sixteen channels whose receiver gain is `gain`.
     static ModemParmImage UnitImage(int gain)
@@ -234,25 +242,25 @@ protected:
         case Move::DsrToOther:
             ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] {
                 // The same adapter: unit B answers on it now.
-                LoadUnit(unitA.Modem(), "BCE", "Unit B", UnitBGain);
+                LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain);
                 deckOfB = unitA.Modem().ReplyTo("DECK00NOVPARD");
                 commandsBeforeB = unitA.Modem().Commands().size();
             }));
             ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
             break;
         case Move::DeviceBack:
-            ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack("BCD", "Unit A", UnitAGain));
+            ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack(LettersA(), "Unit A", UnitAGain));
             ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
             EXPECT_EQ(w().currentStep, 24); // the run goes on where it was
             EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
             break;
         case Move::DeviceToOther:
-            ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack("BCE", "Unit B", UnitBGain));
+            ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack(LettersB(), "Unit B", UnitBGain));
             deckOfB = unitB.Modem().ReplyTo("DECK00NOVPARD");
             ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
             break;
         case Move::SwapToOther: {
-            ASSERT_NO_FATAL_FAILURE(PlugUnit(unitB, Path("com2-unit"), "BCE", "Unit B", UnitBGain));
+            ASSERT_NO_FATAL_FAILURE(PlugUnit(unitB, Path("com2-unit"), LettersB(), "Unit B", UnitBGain));
             ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", Path("com2-unit"), ini));
             deckOfB = unitB.Modem().ReplyTo("DECK00NOVPARD");
             ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
@@ -277,6 +285,8 @@ protected:
         if (row.moment == Moment::SaveRestart)
             unit.SetResetAnswers(false, false); // the restart comes when the test says
         boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+        if (!row.serialled) // "Is it the same Modem?"
+            boxes.Answer(row.outcome == Outcome::Declined ? Platform::MsgResult::No : Platform::MsgResult::Yes);
         w().buttonOK->click();
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return job.loaded || w().tuneState == formTune::TuneProgrammingTuned; }));
@@ -364,9 +374,25 @@ TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
         ExpectUnitBUntouched(unit, commandsBeforeB);
         return;
     }
+    const std::string sameUnitQuestion =
+        "The Modem was disconnected since its Parameters were read, and Modems without a Serial Number cannot be "
+        "told apart.\r\nModem on the cable: Serial Number P - 0\r\nParameters read from: Serial Number P - 0\r\n"
+        "Is it the same Modem?";
+    if (row.outcome == Outcome::Declined) {
+        ASSERT_EQ(boxes.Boxes().size(), 2u) << AllBoxes(); // the save question, the question
+        EXPECT_EQ(boxes.LastBox().text, sameUnitQuestion);
+        ExpectUnitBUntouched(unit, commandsBeforeB);
+        // The run keeps what it tuned.
+        EXPECT_TRUE(w().parmsTaken);
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+        return;
+    }
 
     // Saved: the unit holds the tuned gain on every channel ...
-    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // the save question
+    ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 1u : 2u) << AllBoxes(); // the save question (and ours)
+    if (!row.serialled) {
+        EXPECT_EQ(boxes.LastBox().text, sameUnitQuestion);
+    }
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
     // ... and the verification test that follows sets the deck up on it.
     ToFront();
@@ -391,7 +417,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"DeviceBackWithAnotherUnit", Move::DeviceToOther, Moment::MidRun,
                                    Outcome::Forgotten},
                       TuneMoveCase{"SwapToAnotherUnitWhileWaiting", Move::SwapToOther, Moment::MidRun,
-                                   Outcome::Forgotten}),
+                                   Outcome::Forgotten},
+                      // Without serial numbers the save after a DSR move is the operator's call.
+                      TuneMoveCase{"DsrBlipMidRunNoSerial", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false},
+                      TuneMoveCase{"DsrToAnotherUnitNoSerial", Move::DsrToOther, Moment::MidRun, Outcome::Declined,
+                                   false}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

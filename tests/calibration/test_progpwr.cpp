@@ -81,7 +81,7 @@ TEST_F(ProgPwr, CalibratesFivePointsAndProgramsThePowerTable)
     }
     // After the fifth point the transmitter goes off, and the save question follows.
     boxes.Answer(Platform::MsgResult::Yes);
-    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return w.JobPending(); })); // the window closes at the end of its job
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes()[0].text, "Do you want to Save Power Table?");
 
@@ -175,7 +175,7 @@ TEST_F(ProgPwr, ClearProgramsAnEmptyPowerTable)
     ASSERT_TRUE(OpenAndRead(w));
     boxes.Answer(Platform::MsgResult::Yes);
     w.buttonClear_Click();
-    EXPECT_FALSE(w.loaded);
+    EXPECT_TRUE(w.JobPending()); // the window closes at the end of its job
     EXPECT_EQ(TransferParms.Table.PwrTableID, 0);
     EXPECT_EQ(TransferParms.Table.PwrTable, (std::array<std::int16_t, 256>{}));
     EXPECT_EQ(TransferParms.Table.RssiTableID, unit.Table.RssiTableID);

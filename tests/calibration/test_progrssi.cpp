@@ -78,7 +78,7 @@ TEST_F(ProgRssi, CalibratesSixLevelsAndProgramsBothTables)
     boxes.Answer(Platform::MsgResult::Yes);
     boxes.Answer(Platform::MsgResult::Yes);
     Point(w, points[5]);
-    ASSERT_FALSE(w.loaded);
+    ASSERT_TRUE(w.JobPending()); // the window closes at the end of its job
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Do you want to Save RSSI Table?");
     EXPECT_EQ(boxes.Boxes()[1].text, "Do you want to Save RSSI Temperature Compensation Table?");
@@ -106,7 +106,7 @@ TEST_F(ProgRssi, OnlyTheTemperatureGridWhenTheFirstAnswerIsNo)
     boxes.Answer(Platform::MsgResult::No);
     boxes.Answer(Platform::MsgResult::Yes);
     Point(w, {150, 150, 150, 150});
-    ASSERT_FALSE(w.loaded);
+    ASSERT_TRUE(w.JobPending());
     EXPECT_EQ(TestRadSpecs.RssiCalPoints, before);
     EXPECT_EQ(TransferParms.Table.RssiTable, unit.Table.RssiTable);
     EXPECT_EQ(TransferParms.Table.RssiTableID, unit.Table.RssiTableID);

@@ -64,7 +64,7 @@ TEST_F(RxGain, CorrectsTheGainUntilTheLevelIsReachedAndProgramsIt)
 
     boxes.Answer(Platform::MsgResult::OK);
     Series(w, "02.0");
-    ASSERT_FALSE(w.loaded);
+    ASSERT_TRUE(w.JobPending()); // the window closes at the end of its job
     EXPECT_EQ(boxes.LastBox().text, "Do you want to Save the Rx Gain Adjust?");
     EXPECT_EQ(GlobalWindow<formParmsRdWr>().parmMode, ParmJob::WriteTuneSettings);
     for (const ChannelFreqEntry& channel : TransferParms.Freq)
@@ -87,9 +87,10 @@ TEST_F(RxGain, SaveWritesNothingIntoAnotherUnitThanTheOneAdjusted)
 
     boxes.Answer(Platform::MsgResult::OK); // save
     Series(w, "02.0");
-    ASSERT_FALSE(w.loaded);
+    ASSERT_TRUE(w.JobPending());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
     ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    EXPECT_FALSE(w.loaded); // the refused job closes it
 
     EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - ", 0), 0u)
         << boxes.LastBox().text;

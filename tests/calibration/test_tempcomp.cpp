@@ -84,7 +84,7 @@ TEST_F(TempComp, SkipToEndBuildsStampsAndProgramsTheTable)
     boxes.Answer(Platform::MsgResult::Yes); // build with the points taken
     boxes.Answer(Platform::MsgResult::Yes); // program
     w.buttonSkipToEnd_Click();
-    EXPECT_FALSE(w.loaded);
+    EXPECT_TRUE(w.JobPending()); // the window closes at the end of its job
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, "Do you want to Program the RSSI Temperature Compensation Table?");
 
@@ -125,7 +125,7 @@ TEST_F(TempComp, ClearProgramsAnEmptyGridWithEveryJobSetting)
     formTempComp& w = OpenIdle();
     boxes.Answer(Platform::MsgResult::Yes);
     w.buttonClear_Click();
-    EXPECT_FALSE(w.loaded);
+    EXPECT_TRUE(w.JobPending());
     EXPECT_EQ(TransferParms.Table.RssiTempTableID, 0);
     EXPECT_EQ(TransferParms.Table.RssiTempTable, (std::array<std::int16_t, 256>{}));
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();

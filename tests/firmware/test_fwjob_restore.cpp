@@ -7,6 +7,7 @@
 
 #include "foundation/general.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "link/heldunit.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
 #include "params/radiostartup.h"
@@ -128,14 +129,15 @@ void ReopenOnAnotherPortAndBack(const std::string& ini, PtyPair& otherDevice)
     }
 }
 
-// The cable may move to another unit while the kept set waits to be restored: asked at the
-// restore question, the restore writes nothing into the unit there, says so and offers the
-// save of the set. During the job's own power cycle the device may go and come back with the
-// modem's power: that is the same unit, and the restore runs.
-TEST_F(ProgFlashTest, RestoreRefusesTheKeptSetOnceTheUnitMayHaveChangedOutsideThePowerCycle)
+// The cable may move to another unit while the kept set waits to be restored: the restore
+// job is given the unit the set came from with the line events since its read, so that a unit
+// without a serial number is the operator's call at the job's banner. During the job's own
+// power cycle the device may go and come back with the modem's power: those events are the
+// job's own, and the unit is expected as it is.
+TEST_F(ProgFlashTest, RestoreExpectsTheUnitWithTheEventsOutsideThePowerCycle)
 {
-    const std::string refusal = "The Modem on the cable may not be the one whose Parameters were saved.\r\n"
-                                "The saved Parameters were NOT programmed into it.";
+    ASSERT_EQ(TransferParms.Identity.serialNumber, 0u); // the set the reads answer: no serial number
+    const auto restoreJob = [&]() -> const FakeMainWindow::ParmRequest& { return mainWindow.parmRequests.back(); };
     {
         SCOPED_TRACE("moved before the restore question is answered");
         PtyPair otherDevice;
@@ -150,18 +152,26 @@ TEST_F(ProgFlashTest, RestoreRefusesTheKeptSetOnceTheUnitMayHaveChangedOutsideTh
         });
         boxes.Answer(MsgResult::Cancel); // no retry
         boxes.Answer(MsgResult::Yes);    // restore now
-        boxes.Answer(MsgResult::OK);     // told it was not restored
-        boxes.Answer(MsgResult::No);     // no save
         QTest::mouseClick(Window().buttonCancel, Qt::LeftButton);
         boxes.SetWhileOpen({});
+        ASSERT_EQ(State(), FlashJobState::RestoreJob);
+        ASSERT_EQ(mainWindow.parmRequests.size(), 3u);
+        EXPECT_EQ(restoreJob().mode, formProgFlash::JobRestoreParms);
+        // Neither serial number can tell, and the device changed since the set was read.
+        const LinkEventCounts now = EventCountsOf(ComGen::PrimaryComm());
+        EXPECT_EQ(restoreJob().expected.Check(0, now), ExpectedUnit::Verdict::MayBeOther);
+        EXPECT_TRUE(restoreJob().expected.EventSince(now));
+        // The operator's No (told by the job) ends it with the save offered.
+        boxes.Answer(MsgResult::No); // no save
+        GlobalWindow<formParmsRdWr>().declined = true;
+        AnswerJob(false);
+        GlobalWindow<formParmsRdWr>().declined = false;
         EXPECT_FALSE(Window().loaded);
         std::vector<std::string> offered;
         for (const auto& box : boxes.Boxes())
             offered.push_back(box.text);
-        // The last word says what became of the flash, as every ending does.
-        EXPECT_EQ(offered, (std::vector<std::string>{kRetry, kRestore, refusal,
+        EXPECT_EQ(offered, (std::vector<std::string>{kRetry, kRestore,
                                                      std::string("The Flash was NOT Programmed.\r\n") + kSave}));
-        EXPECT_EQ(mainWindow.parmRequests.size(), 2u); // the read and the factory defaults only
     }
     {
         SCOPED_TRACE("the device goes and comes back during the power cycle");
@@ -181,6 +191,8 @@ TEST_F(ProgFlashTest, RestoreRefusesTheKeptSetOnceTheUnitMayHaveChangedOutsideTh
         AnswerJob(true);
         EXPECT_EQ(State(), FlashJobState::RestoreJob);
         EXPECT_TRUE(boxes.Boxes().empty());
+        ASSERT_EQ(restoreJob().mode, formProgFlash::JobRestoreParms);
+        EXPECT_EQ(restoreJob().expected.Check(0, EventCountsOf(ComGen::PrimaryComm())), ExpectedUnit::Verdict::Same);
     }
 }
 
@@ -319,8 +331,8 @@ protected:
             LineTo(true);
             MainWindowSeam::StartRequest(
                 request.start, *request.requester,
-                [this, mode = request.mode, id = request.zovaShortID, serial = request.expectedSerial] {
-                    ParmWindows::StartParmJob(mode, true, id, &Window(), serial);
+                [this, mode = request.mode, id = request.zovaShortID, expected = request.expected] {
+                    ParmWindows::StartParmJob(mode, true, id, &Window(), expected);
                 });
         };
         LineTo(true);
@@ -464,16 +476,24 @@ protected:
     std::vector<int> beforeTable;
 };
 
+// With or without a serial number: the job's own power cycles are no line events of another
+// unit's, and the restore asks nothing.
 TEST_F(ProgFlashModemTest, WholeJobLeavesTheModemWithEveryValueItHadBefore)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
-    RunBootloaderStage();
-    EXPECT_TRUE(BankHolds(1, firmware));
-    ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
+    for (const char* serial : {"BCD", "P"}) {
+        SCOPED_TRACE(serial);
+        boxes.Clear();
+        modem->SetSerialLetters(serial);
+        ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
+        ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
+        RunBootloaderStage();
+        EXPECT_TRUE(BankHolds(1, firmware));
+        ASSERT_TRUE(UntilUnloaded()) << "state " << static_cast<int>(State());
 
-    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().front().text;
-    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
-    ExpectModemAsBefore();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().front().text;
+        EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+        ExpectModemAsBefore();
+    }
 }
 
 TEST_F(ProgFlashModemTest, CancelAtThePowerPromptRestoresTheKeptSetWithoutFlashing)
@@ -907,7 +927,9 @@ TEST_F(ProgFlashModemTest, OperatorsOwnSetAfterAFailedReadIsWritten)
 // The cable pulled while the restore writes: the job dialog stops and says so, the programming
 // window waits for the unit and offers the restore again once DSR is back, never a new load.
 // The same unit takes every value; another unit (its serial number) is refused by the restore
-// and the save is offered; a Cancel during the wait offers the save.
+// and the save is offered; a Cancel during the wait offers the save. Units without a serial
+// number cannot be told apart: the restore asks, Yes writes, No writes nothing and offers the
+// save.
 TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIsBack)
 {
     enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull };
@@ -916,7 +938,10 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
         Back back;
         std::vector<MsgResult> answers;
         std::vector<std::string> shown; // a fragment of each box's text, in order
+        const char* serial = "BCD";     // both units' serial letters ("P": none)
     };
+    const char* const kSameUnit = "The Modem was disconnected since its Parameters were read, and Modems without "
+                                  "a Serial Number cannot be told apart.";
     const char* const kLost = "Unit disconnected: the Parameters were not all Programmed!";
     const std::string kOffer = "The Flash was Programmed.\r\nThe Programmable Parameters may be lost in the Modem.\r\n"
                                "Do you want to Program the saved Parameters back into the Modem now?";
@@ -925,6 +950,11 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
         {"the same unit", Back::SameUnit, {MsgResult::OK, MsgResult::Yes}, {kLost, kOffer, "Flash Programming Complete."}},
         {"another unit", Back::OtherUnit, {MsgResult::OK, MsgResult::Yes, MsgResult::OK, MsgResult::No},
          {kLost, kOffer, "is not the Modem the Parameters were read from", kFlashedSave}},
+        {"the same unit, no serial number", Back::SameUnit, {MsgResult::OK, MsgResult::Yes, MsgResult::Yes},
+         {kLost, kOffer, kSameUnit, "Flash Programming Complete."}, "P"},
+        {"another unit, no serial number", Back::OtherUnit,
+         {MsgResult::OK, MsgResult::Yes, MsgResult::No, MsgResult::No},
+         {kLost, kOffer, kSameUnit, kFlashedSave}, "P"},
         {"Cancel while it is away", Back::CancelledWhileAway, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
         // The close waits for the restore's end; the pull ends the job with no wait.
         {"closed before the pull", Back::ClosedBeforeThePull, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
@@ -942,7 +972,7 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         boxes.Clear();
-        modem->SetSerialLetters("BCD");
+        modem->SetSerialLetters(c.serial);
         ASSERT_NO_FATAL_FAILURE(LoadUnit(LabUnit()));
         const int bootRequests = boot.Core().BootRequests();
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
@@ -987,7 +1017,13 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
             Platform::SetLinelessDsr(cablePath, std::nullopt);
         } else {
             if (c.back == Back::OtherUnit) {
-                modem->SetSerialLetters("BCE");
+                if (std::string(c.serial) != "P")
+                    modem->SetSerialLetters("BCE");
+                // The other unit holds values of its own.
+                ModemParmImage other = LabUnit();
+                other.Dev0.TxTimeout = 45;
+                other.Dev1.DataForwardTimer = 9;
+                SimModemImage::LoadDeviceLists(*modem, other);
                 for (int device = 0; device <= 2; ++device)
                     awayLists[device] = modem->DeviceList(device);
             }

@@ -1,6 +1,7 @@
-// The unit a window holds and the unit a write-back job may write into: serial numbers tell
-// units apart, and where one is 0 the link's line events since the set was taken do; a unit
-// given a new serial number is still the unit every window holds of it.
+// The unit a window holds and the unit a write-back job may write into: two known serial
+// numbers tell units apart; exactly one 0 cannot tell; two 0s are the same unit unless a line
+// event came since the set was taken. A unit given a new serial number is still the unit every
+// window holds of it.
 #include "link/heldunit.h"
 #include "link_test_util.h"
 
@@ -59,29 +60,53 @@ TEST_P(ExpectedUnitCheck, SerialNumbersOrTheLineEventsSinceTheTakeDecide)
     else if (c.event == Event::DeviceChange)
         DeviceChange();
     EXPECT_EQ(held.Expected(c.counted).Check(c.found, EventCountsOf(link)), c.verdict);
-    // A plain serial number knows no line events: only two known serial numbers differ.
-    const bool bothKnown = c.held != 0 && c.found != 0;
-    EXPECT_EQ(ExpectedUnit(c.held).Check(c.found, EventCountsOf(link)),
-              bothKnown && c.held != c.found ? Verdict::OtherSerial : Verdict::Same);
+    // The question names the reason: a line event since the take, or a serial number on one
+    // side only.
+    EXPECT_EQ(held.Expected(c.counted).EventSince(EventCountsOf(link)),
+              c.event == Event::DeviceChange || (c.event == Event::DsrBlip && c.counted == Events::DeviceChangesAndDsrFalls));
+    // A plain serial number knows no line events: 0 is any unit; another number is decided
+    // by the serial number found, and cannot be told from a unit without one.
+    Verdict plain = Verdict::Same;
+    if (c.held != 0 && c.found != 0 && c.held != c.found)
+        plain = Verdict::OtherSerial;
+    else if (c.held != 0 && c.found == 0)
+        plain = Verdict::MayBeOther;
+    EXPECT_EQ(ExpectedUnit(c.held).Check(c.found, EventCountsOf(link)), plain);
 }
 
 const CheckCase kCheckCases[] = {
     // Both serial numbers known: they alone decide, whatever happened on the line.
     {564, 564, Event::DeviceChange, Events::DeviceChangesAndDsrFalls, Verdict::Same},
     {564, 565, Event::None, Events::DeviceChangesAndDsrFalls, Verdict::OtherSerial},
-    // Either is 0: any counted event may have brought another unit.
+    // Both 0: any counted event may have brought another unit.
     {0, 0, Event::None, Events::DeviceChangesAndDsrFalls, Verdict::Same},
     {0, 0, Event::DsrBlip, Events::DeviceChangesAndDsrFalls, Verdict::MayBeOther},
     {0, 0, Event::DeviceChange, Events::DeviceChangesAndDsrFalls, Verdict::MayBeOther},
+    // Exactly one 0: the numbers cannot tell, event or not.
     {564, 0, Event::DsrBlip, Events::DeviceChangesAndDsrFalls, Verdict::MayBeOther},
+    {564, 0, Event::None, Events::DeviceChangesAndDsrFalls, Verdict::MayBeOther},
     {0, 565, Event::DeviceChange, Events::DeviceChangesAndDsrFalls, Verdict::MayBeOther},
-    {0, 565, Event::None, Events::DeviceChangesAndDsrFalls, Verdict::Same},
+    {0, 565, Event::None, Events::DeviceChangesAndDsrFalls, Verdict::MayBeOther},
     // A window that keeps its set across a DSR fall counts device changes only.
     {0, 0, Event::DsrBlip, Events::DeviceChangesOnly, Verdict::Same},
     {0, 0, Event::DeviceChange, Events::DeviceChangesOnly, Verdict::MayBeOther},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExpectedUnitCheck, ::testing::ValuesIn(kCheckCases));
+
+// The counts of a read's start: an event after the read started (and before the set was
+// taken) counts as one since.
+TEST_F(HeldUnits, TheCountsOfTheReadsStartAreTheTake)
+{
+    const LinkEventCounts readStart = EventCountsOf(link);
+    DsrBlip();
+    HeldUnit held;
+    held.Take(link, 0, readStart);
+    EXPECT_EQ(held.Expected().Check(0, EventCountsOf(link)), Verdict::MayBeOther);
+    HeldUnit takenNow;
+    takenNow.Take(link, 0);
+    EXPECT_EQ(takenNow.Expected().Check(0, EventCountsOf(link)), Verdict::Same);
+}
 
 TEST_F(HeldUnits, NothingTakenExpectsAnyUnit)
 {

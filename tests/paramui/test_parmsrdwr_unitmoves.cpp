@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -129,9 +130,9 @@ protected:
     }
 
     // Starts a job as a window of another subsystem does, the tests ticking its timers.
-    static void StartForWindow(ParmJobMode job, ProgCompleteSubscriber* client, std::uint32_t expectedSerial)
+    static void StartForWindow(ParmJobMode job, ProgCompleteSubscriber* client, const ExpectedUnit& expected)
     {
-        ParmWindows::StartParmJob(job, true, 1, client, expectedSerial);
+        ParmWindows::StartParmJob(job, true, 1, client, expected);
         formParmsRdWr& dialog = Dialog();
         QObject::disconnect(dialog.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
         QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);
@@ -355,6 +356,136 @@ TEST_P(WriteBack, TheUnitTheValuesCameFromTakesThem)
     EXPECT_TRUE(Holds(*unitA.modem, 0, 31, 60));
     EXPECT_EQ(unitA.modem->ResetsDone(), 1);
 }
+
+// ---- Where the serial numbers cannot tell: the operator's call ----------------------------
+
+// What happens between the read of the set (unit A, serial letters `held`) and its write-back.
+enum class Between { Nothing, DsrBlipSameUnit, DsrMoveOtherUnit, DeviceChangeOtherUnit };
+
+struct QuestionCase {
+    const char* name;
+    const char* held;  // serial letters of the unit the set was read from ("P": none)
+    const char* found; // serial letters of the unit on the cable at the write
+    Between between;
+    // The start of the one box shown (the question's reason, or the refusal); none: no box.
+    const char* box;
+    Platform::MsgResult answer; // to the question
+    bool writes;
+};
+
+constexpr const char* EventReason = "The Modem was disconnected since its Parameters were read, and Modems "
+                                    "without a Serial Number cannot be told apart.";
+constexpr const char* NoSerialFound = "The Modem on the cable has no Serial Number, and the Parameters were "
+                                      "read from a Modem with one.";
+constexpr const char* NoSerialHeld = "The Parameters were read from a Modem without a Serial Number, and the "
+                                     "Modem on the cable has one.";
+constexpr const char* Refusal = "The Modem on the cable (Serial Number BCE - ";
+
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SameUnitQuestion : public UnitMoves, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(SameUnitQuestion, AskedOnceYesWritesNoWritesNothing)
+{
+    const QuestionCase c = GetParam();
+    classComm& link = ComGen::PrimaryComm();
+    Load(*unitA.modem, unit, c.held);
+    if (!link.GetCommPortOpen()) {
+        ASSERT_TRUE(link.OpenCommPort(false));
+    }
+    ASSERT_TRUE(Pump([&] { return link.GetDSR(); }));
+    // The window took A's set now.
+    const LinkEventCounts taken = EventCountsOf(link);
+    PluggedUnit* onCable = &unitA;
+    switch (c.between) {
+    case Between::Nothing:
+        // A unit that answers with another serial word (a silent move to another unit).
+        unitA.modem->SetSerialLetters(c.found);
+        break;
+    case Between::DsrBlipSameUnit:
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(false));
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(std::nullopt));
+        unitA.modem->SetSerialLetters(c.found);
+        break;
+    case Between::DsrMoveOtherUnit:
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(false));
+        unitA.modem.reset();
+        unitB.device = std::move(unitA.device);
+        unitB.path = std::exchange(unitA.path, std::string());
+        unitB.modem = std::make_unique<SimModem>(*unitB.device);
+        Load(*unitB.modem, other, c.found);
+        unitB.lists = SimModemImage::DeviceLists(other);
+        unitB.comment = unitB.modem->Comment();
+        ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(std::nullopt));
+        onCable = &unitB;
+        break;
+    case Between::DeviceChangeOtherUnit:
+        Unplug(unitA);
+        ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+        ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com1-device"), other, c.found));
+        onCable = &unitB;
+        break;
+    }
+    const auto listsBefore = SimModemImage::DeviceLists(onCable == &unitA ? unit : other);
+    boxes.Answer(c.answer);
+    StartForWindow(ParmJob::WriteTuneSettings, &programmer,
+                   ExpectedUnit(General::LettersToUnitId(c.held), taken));
+    formParmsRdWr& dialog = Dialog();
+    ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 15000));
+
+    SimModem& modem = *onCable->modem;
+    if (c.box == nullptr) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    } else {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const auto& box = boxes.LastBox();
+        EXPECT_EQ(box.text.rfind(c.box, 0), 0u) << box.text;
+        if (c.box != Refusal) {
+            EXPECT_NE(box.text.find("\r\nIs it the same Modem?"), std::string::npos) << box.text;
+            EXPECT_EQ(box.buttons, Platform::MsgButtons::YesNo);
+            EXPECT_EQ(box.defaultButton, 2); // No: nothing written
+        }
+    }
+    EXPECT_EQ(programmer.calls, std::vector<bool>{c.writes});
+    EXPECT_EQ(ParmWindows::ParmJobDeclined(), c.box != nullptr && c.box != Refusal && !c.writes);
+    if (c.writes) {
+        EXPECT_TRUE(Holds(modem, 0, 31, 60));
+        EXPECT_EQ(modem.ResetsDone(), 1);
+        return;
+    }
+    // Nothing of the set: the unit holds, value by value, what it held, and heard only the
+    // read's requests.
+    for (const auto& [device, pairs] : listsBefore)
+        EXPECT_EQ(modem.DeviceList(device), pairs) << "device " << device;
+    EXPECT_EQ(modem.ResetsDone(), 0);
+    for (const std::string& command : modem.Commands()) {
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+        EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+    }
+}
+
+using Platform::MsgResult;
+const QuestionCase kQuestionCases[] = {
+    // Two serial numbers decide alone: no question.
+    {"SerialledSameAfterBlip", "BCD", "BCD", Between::DsrBlipSameUnit, nullptr, MsgResult::OK, true},
+    {"SerialledOtherRefused", "BCD", "BCE", Between::DsrMoveOtherUnit, Refusal, MsgResult::OK, false},
+    // Neither has one: no event, no question; after one, the operator decides.
+    {"NoSerialNoEvent", "P", "P", Between::Nothing, nullptr, MsgResult::OK, true},
+    {"NoSerialBlipYes", "P", "P", Between::DsrBlipSameUnit, EventReason, MsgResult::Yes, true},
+    {"NoSerialBlipNo", "P", "P", Between::DsrBlipSameUnit, EventReason, MsgResult::No, false},
+    {"NoSerialDsrMoveNo", "P", "P", Between::DsrMoveOtherUnit, EventReason, MsgResult::No, false},
+    {"NoSerialDeviceChangeNo", "P", "P", Between::DeviceChangeOtherUnit, EventReason, MsgResult::No, false},
+    // Exactly one has one: the operator decides, event or not.
+    {"ToNeverProgrammedNo", "BCD", "P", Between::Nothing, NoSerialFound, MsgResult::No, false},
+    {"ToNeverProgrammedAfterMoveNo", "BCD", "P", Between::DsrMoveOtherUnit, EventReason, MsgResult::No, false},
+    {"FromUnserialledYes", "P", "BCE", Between::Nothing, NoSerialHeld, MsgResult::Yes, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameUnitQuestion, ::testing::ValuesIn(kQuestionCases),
+                         [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Jobs, WriteBack,
                          ::testing::Values(ParmJob::CopyAllRestore, ParmJob::WriteTuneSettings,

@@ -8,6 +8,7 @@
 #include "foundation/ui/keys.h"
 #include "link/swapports.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
 #include "platform/profile.h"
 #include "platform/serialcontrol.h"
 #include "radio/calibration.h"
@@ -650,8 +651,12 @@ struct UnserialledCase {
     WriteBack writer;
     LineEvent event;
     Moment moment;
-    // The start of the box that refuses the write; nullptr: the unit takes it.
+    // The box that refuses the write; nullptr: none.
     const char* refusal;
+    // The job asks whether the unit on the cable is the one the set was read from, and the
+    // operator answers.
+    bool asks;
+    Platform::MsgResult answer;
 };
 
 void PrintTo(const UnserialledCase& c, std::ostream* os)
@@ -659,13 +664,14 @@ void PrintTo(const UnserialledCase& c, std::ostream* os)
     *os << c.name;
 }
 
-constexpr const char* MayBeOtherUnit =
-    "The Modem on the cable (Serial Number P - 0) may not be the Modem the Parameters were read from "
-    "(Serial Number P - 0): the Modem was disconnected since they were read, and Modems without a Serial "
-    "Number cannot be told apart!\r\nNothing was Programmed.";
+constexpr const char* SameUnitQuestion =
+    "The Modem was disconnected since its Parameters were read, and Modems without a Serial Number cannot "
+    "be told apart.\r\nModem on the cable: Serial Number P - 0\r\nParameters read from: Serial Number P - 0\r\n"
+    "Is it the same Modem?";
 constexpr const char* NotRead = "The Modem's Parameters have not been read!";
 
-class ProdTestUnserialled : public ProdTestPluggedUnits, public ::testing::WithParamInterface<UnserialledCase> {
+// Units A and B behind one device path, without serial numbers unless a test gives them.
+class ProdTestUnitsOnOnePath : public ProdTestPluggedUnits {
 protected:
     void SetUp() override
     {
@@ -694,15 +700,15 @@ protected:
         }
     }
 
-    // A unit without a serial number holding the image.
-    static void LoadUnit(SimModem& modem, const ModemParmImage& image)
+    // A unit holding the image, by default without a serial number.
+    static void LoadUnit(SimModem& modem, const ModemParmImage& image, const char* serialLetters = "P")
     {
         SimModemImage::LoadDeviceLists(modem, image);
         SimModemImage::LoadDeckTable(modem, image);
         modem.SetReply("DECK00NOVPARD", DeckReply(image, 1));
         modem.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
                                "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
-        modem.SetSerialLetters("P");
+        modem.SetSerialLetters(serialLetters);
     }
 
     // The DSR line of the cable on Com1, as the link polls it (std::nullopt: asserted).
@@ -713,8 +719,9 @@ protected:
         ASSERT_TRUE(Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; }));
     }
 
-    // DSR falls and rises; with otherUnit the cable is on unit B when it rises.
-    void Happen(LineEvent event)
+    // DSR falls and rises; with otherUnit the cable is on unit B when it rises. Unit B has
+    // serial letters serialB.
+    void Happen(LineEvent event, const char* serialB = "P")
     {
         if (event == LineEvent::None)
             return;
@@ -724,10 +731,22 @@ protected:
             unitB.device = std::move(unitA.device);
             unitB.path = std::exchange(unitA.path, std::string());
             unitB.modem = std::make_unique<SimModem>(*unitB.device);
-            LoadUnit(*unitB.modem, other);
+            LoadUnit(*unitB.modem, other, serialB);
             onCable = &unitB;
         }
         ASSERT_NO_FATAL_FAILURE(SetCom1Dsr(std::nullopt));
+    }
+
+    // Unit A's device goes away and unit B's comes at the same path.
+    void ReplaceDevice(const char* serialB)
+    {
+        Unplug(unitA);
+        ASSERT_TRUE(Pump([] { return !ComGen::PrimaryComm().GetCommPortOpen(); }));
+        ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com1-device"), other));
+        LoadUnit(*unitB.modem, other, serialB);
+        onCable = &unitB;
+        // A line query (any window's) opens the device there afresh.
+        EXPECT_TRUE(ComGen::PrimaryComm().GetDSR());
     }
 
     // The unit holds, value by value, the image it was plugged in with, and nothing was
@@ -758,6 +777,8 @@ protected:
 
     PluggedUnit* onCable = nullptr;
 };
+
+class ProdTestUnserialled : public ProdTestUnitsOnOnePath, public ::testing::WithParamInterface<UnserialledCase> {};
 
 TEST_P(ProdTestUnserialled, TheSetGoesOnlyIntoTheUnitItWasReadFrom)
 {
@@ -794,6 +815,8 @@ TEST_P(ProdTestUnserialled, TheSetGoesOnlyIntoTheUnitItWasReadFrom)
         boxes.Answer(Platform::MsgResult::Yes);
         cal.buttonClear_Click();
     }
+    if (c.asks)
+        boxes.Answer(c.answer);
     if (c.moment == Moment::BeforeJobStart) {
         ASSERT_TRUE(job.loaded);
         ASSERT_NO_FATAL_FAILURE(Happen(c.event));
@@ -811,12 +834,52 @@ TEST_P(ProdTestUnserialled, TheSetGoesOnlyIntoTheUnitItWasReadFrom)
     SimModem& modem = *onCable->modem;
     if (c.refusal != nullptr) {
         EXPECT_EQ(texts, Strings{c.refusal});
+    } else if (c.asks) {
+        // One question, its default No.
+        EXPECT_EQ(texts, Strings{SameUnitQuestion});
+        EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::YesNo);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_EQ(boxes.LastBox().title, "Same Modem?");
+    } else {
+        EXPECT_EQ(texts, Strings{});
+    }
+    if (c.refusal != nullptr || (c.asks && c.answer != Platform::MsgResult::Yes)) {
         const bool moved = c.event == LineEvent::DsrFallOtherUnit;
         ExpectHolds(modem, moved ? other : unit, moved ? 0 : readA);
+        if (!c.asks)
+            return;
+        // No: nothing was written, and the window that asked keeps what it holds.
+        EXPECT_TRUE(ParmWindows::ParmJobDeclined());
+        if (c.writer == WriteBack::F10) {
+            EXPECT_EQ(prod.radioParms.PwrAdj[1], 111);
+        } else {
+            EXPECT_TRUE(cal.loaded);
+            EXPECT_EQ(cal.modemParms.Table.PwrTable, unit.Table.PwrTable);
+            EXPECT_TRUE(cal.buttonOK->isEnabled());
+            if (c.event == LineEvent::DsrBlipSameUnit) {
+                // The operator checks the cable and saves again with OK: asked once more, Yes
+                // writes the cleared table into the unit, and the window closes.
+                boxes.Clear();
+                boxes.Answer(Platform::MsgResult::Yes);
+                cal.buttonOK_Click();
+                ASSERT_TRUE(job.loaded);
+                job.timerAutoStart_Timer();
+                ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(boxes.LastBox().text, SameUnitQuestion);
+                ModemParmImage cleared = unit;
+                Tables::ClearTable(cleared.Table, TableKindPower);
+                EXPECT_EQ(TableOf(modem), TableOf(cleared));
+                EXPECT_EQ(modem.ResetsDone(), 1);
+                EXPECT_FALSE(cal.loaded);
+            }
+        }
         return;
     }
-    EXPECT_EQ(texts, Strings{});
     EXPECT_EQ(modem.ResetsDone(), 1);
+    if (c.writer == WriteBack::PowerClear) {
+        EXPECT_FALSE(cal.loaded); // the window closes at the end of its job
+    }
     if (c.writer == WriteBack::F10) {
         const auto& commands = modem.Commands();
         EXPECT_NE(std::find_if(commands.begin(), commands.end(),
@@ -829,23 +892,124 @@ TEST_P(ProdTestUnserialled, TheSetGoesOnlyIntoTheUnitItWasReadFrom)
     }
 }
 
+using Platform::MsgResult;
 const UnserialledCase kUnserialledCases[] = {
-    {"F10NoEvent", WriteBack::F10, LineEvent::None, Moment::BeforeJobStart, nullptr},
-    {"F10OtherUnitBeforeRequest", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest, NotRead},
-    {"F10OtherUnitBeforeJobStart", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart,
-     MayBeOtherUnit},
-    {"F10BlipBeforeJobStart", WriteBack::F10, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart, MayBeOtherUnit},
-    {"ClearNoEvent", WriteBack::PowerClear, LineEvent::None, Moment::BeforeRequest, nullptr},
+    // Controls: no event, the write goes through without a word.
+    {"F10NoEvent", WriteBack::F10, LineEvent::None, Moment::BeforeJobStart, nullptr, false, MsgResult::OK},
+    {"ClearNoEvent", WriteBack::PowerClear, LineEvent::None, Moment::BeforeRequest, nullptr, false, MsgResult::OK},
+    // The console forgets its set when DSR falls: nothing to write.
+    {"F10OtherUnitBeforeRequest", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest, NotRead,
+     false, MsgResult::OK},
+    // Another unit: the operator says No, and it gets nothing.
+    {"F10OtherUnitBeforeJobStart", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart, nullptr,
+     true, MsgResult::No},
     {"ClearOtherUnitBeforeRequest", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest,
-     MayBeOtherUnit},
+     nullptr, true, MsgResult::No},
     {"ClearOtherUnitBeforeJobStart", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart,
-     MayBeOtherUnit},
-    {"ClearBlipBeforeRequest", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest,
-     MayBeOtherUnit},
+     nullptr, true, MsgResult::No},
+    // The same unit after a blip (a cable reseated): Yes writes, No keeps the measurement.
+    {"F10BlipBeforeJobStartYes", WriteBack::F10, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart, nullptr, true,
+     MsgResult::Yes},
+    {"F10BlipBeforeJobStartNo", WriteBack::F10, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart, nullptr, true,
+     MsgResult::No},
+    {"ClearBlipBeforeRequestYes", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest, nullptr,
+     true, MsgResult::Yes},
+    {"ClearBlipBeforeRequestNo", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest, nullptr,
+     true, MsgResult::No},
 };
 
 INSTANTIATE_TEST_SUITE_P(MovesAndMoments, ProdTestUnserialled, ::testing::ValuesIn(kUnserialledCases),
                          [](const ::testing::TestParamInfo<UnserialledCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A calibration window's read through the read service, held on one frame while the cable
+// moves from unit A to unit B (DSR falls and rises on the same device, or the device is
+// replaced): the read stops, keeps nothing and says so; the window holds no set, so its Clear
+// and its save write nothing, and nothing of A reaches B. With or without serial numbers.
+enum class ReadMove { DsrMove, DeviceReplaced };
+
+struct ReadMoveCase {
+    const char* name;
+    ReadMove move;
+    bool serialled; // A is "BCD" and B "BCE"; else neither has a serial number
+};
+
+void PrintTo(const ReadMoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProdTestReadSpanningAMove : public ProdTestUnitsOnOnePath, public ::testing::WithParamInterface<ReadMoveCase> {};
+
+TEST_P(ProdTestReadSpanningAMove, TheReadStopsAndKeepsNothing)
+{
+    const ReadMoveCase c = GetParam();
+    if (c.serialled)
+        unitA.modem->SetSerialLetters("BCD");
+    ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
+    // A's answer to the read's device 1 request is lost: the read waits on that frame.
+    constexpr const char* Dev1Request = "DEV01NOVPARD";
+    unitA.modem->SetHearOnlySend(Dev1Request, 2);
+    int key = KeyCodes::KeyF1 + 7; // F8: the power calibration
+    prod.Form_KeyDown(key, 0);
+    formProgPwr& cal = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(cal.loaded);
+    DetachTimers(cal);
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    QObject::disconnect(service.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    const ModemParmImage transferBefore = TransferParms;
+    boxes.Clear();
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] {
+        const auto& heard = unitA.modem->Commands();
+        return !heard.empty() && heard.back() == Dev1Request;
+    }, 15000));
+
+    const char* serialB = c.serialled ? "BCE" : "P";
+    if (c.move == ReadMove::DsrMove) {
+        ASSERT_NO_FATAL_FAILURE(Happen(LineEvent::DsrFallOtherUnit, serialB));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ReplaceDevice(serialB));
+    }
+    ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+    // The time-outs of the abandoned step come and go.
+    for (int tick = 0; tick < 5; ++tick)
+        service.timerResponse_Timer();
+    std::string shown;
+    for (const auto& box : boxes.Boxes())
+        shown += "[" + box.text + "] ";
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unit disconnected: the Parameters were not Read!") << shown;
+    EXPECT_EQ(boxes.Boxes()[0].icon, Platform::MsgIcon::Critical);
+    EXPECT_EQ(boxes.CountBoxesContaining("Unit disconnected"), 1u) << shown;
+    EXPECT_FALSE(cal.parmsTaken);
+    EXPECT_EQ(TransferParms, transferBefore);
+
+    // Clear (and so the save) finds no set to write; a window that closed at its activation
+    // with the line down (no modem) writes nothing either.
+    if (cal.loaded) {
+        boxes.Answer(Platform::MsgResult::Yes);
+        cal.buttonClear_Click();
+        EXPECT_EQ(boxes.LastBox().text, NotRead);
+    }
+    Pump([&] { return GlobalWindow<formParmsRdWr>().loaded; }, 300);
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    ExpectHolds(*unitB.modem, other);
+    for (const std::string& command : unitB.modem->Commands())
+        EXPECT_EQ(command.rfind("TXON", 0), std::string::npos) << command;
+}
+
+const ReadMoveCase kReadMoveCases[] = {
+    {"DsrMoveNoSerial", ReadMove::DsrMove, false},
+    {"DsrMoveSerialled", ReadMove::DsrMove, true},
+    {"DeviceReplacedNoSerial", ReadMove::DeviceReplaced, false},
+    {"DeviceReplacedSerialled", ReadMove::DeviceReplaced, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, ProdTestReadSpanningAMove, ::testing::ValuesIn(kReadMoveCases),
+                         [](const ::testing::TestParamInfo<ReadMoveCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -24,7 +24,7 @@ public:
         std::int32_t zovaShortID = 0;
         Start start = Start::Now;
         ToolWindow* requester = nullptr;
-        std::uint32_t expectedSerial = 0; // a job's: the unit it may write into (0: any)
+        ExpectedUnit expected; // a job's: the unit it may write into (by default any)
     };
 
     // ---- What the windows asked --------------------------------------------------------
@@ -62,12 +62,12 @@ public:
     void CloseMainWindow() override { Note(mainWindowCloses, &MainWindowSeam::CloseMainWindow); }
     bool ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start, ParmsReadDone done) override
     {
-        return Request({true, parmMode, 0, start, &requester}, answerRead, std::move(done));
+        return Request({true, parmMode, 0, start, &requester, {}}, answerRead, std::move(done));
     }
     bool RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int32_t zovaShortID, Start start,
-                    ParmJobDone done, std::uint32_t expectedSerial = 0) override
+                    ParmJobDone done, const ExpectedUnit& expected = {}) override
     {
-        return Request({false, parmMode, zovaShortID, start, &requester, expectedSerial}, answerJob,
+        return Request({false, parmMode, zovaShortID, start, &requester, expected}, answerJob,
                        std::move(done));
     }
     void ClearPrimaryTerminals() override { Note(primaryTerminalClears, &MainWindowSeam::ClearPrimaryTerminals); }

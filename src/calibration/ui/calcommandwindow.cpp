@@ -4,12 +4,16 @@
 #include "diagnostics/replyparsers.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/parmwindows.h"
 #include "radio/calibration.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
@@ -77,6 +81,9 @@ void CalCommandWindow::LayOutWindow(QLayout* middle, std::initializer_list<QPush
 void CalCommandWindow::ClearPendingFlags()
 {
     pendingTuneDeck = false;
+    jobPending_ = false;
+    saveOwed_ = false;
+    lastSave_.reset();
 }
 
 void CalCommandWindow::RunPendingRequests()
@@ -89,6 +96,8 @@ void CalCommandWindow::RunPendingRequests()
 
 void CalCommandWindow::ActivateNextStep()
 {
+    if (jobPending_)
+        return; // the job has the unit until it ends
     if (stepState == StateParmsRead)
         stepState = StateIdle;
     SendTuneDeck();
@@ -200,27 +209,74 @@ void CalCommandWindow::EnableOK()
 
 // ---- Programming ---------------------------------------------------------------------------
 
-void CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
+bool CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
                                     bool allSettings)
 {
+    if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
+        GlobalWindow<formParmsRdWr>().SetFocusToWindow();
+        return true;
+    }
     if (!ParmsTakenOrRefuse())
-        return;
+        return false;
+    beforeJob_ = modemParms;
     if (prepare)
         prepare();
     TransferParms = modemParms;
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
-    // The record holds this unit's measured values: the job writes them only into it.
-    CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected());
+    rule.StopTimer();
+    if (timerDiagnostics != nullptr)
+        timerDiagnostics->stop();
+    pendingTuneDeck = false;
+    jobPending_ = true;
+    saveOwed_ = false;
+    lastSave_ = OwedSave{job, prepare, allSettings};
+    // The record holds this unit's measured values: the job writes them only into it, and
+    // where it cannot tell that unit from the one on the cable, the operator decides.
+    CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected(), this);
+    return true;
+}
+
+void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
+                                       bool allSettings)
+{
+    const bool started = program && ProgramParms(job, prepare, allSettings);
+    stepState = StateIdle;
+    if (!started)
+        Unload();
+}
+
+void CalCommandWindow::ProgrammingComplete(bool& /*programCompleted*/)
+{
+    if (!std::exchange(jobPending_, false) || !loaded)
+        return;
+    if (!ParmWindows::ParmJobDeclined()) {
+        Unload();
+        return;
+    }
+    // Nothing was written: what the window measured stays, and so do its parameters.
+    modemParms = beforeJob_;
+    saveOwed_ = lastSave_.has_value();
+    CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
+    if (timerDiagnostics != nullptr)
+        timerDiagnostics->start();
+    EnableOK();
+}
+
+bool CalCommandWindow::RetryOwedSave()
+{
+    if (!std::exchange(saveOwed_, false) || !lastSave_)
+        return false;
+    const OwedSave save = *lastSave_;
+    ProgramAndClose(true, save.job, save.prepare, save.allSettings);
+    return true;
 }
 
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)
 {
     if (!CalWindowKit::AskYesNo(question))
         return;
-    ProgramParms(ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); });
-    stepState = StateIdle;
-    Unload();
+    ProgramAndClose(true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); });
 }
 
 // ---- Raw temperature and RSSI --------------------------------------------------------------

@@ -23,11 +23,21 @@ class QLabel;
 class QLayout;
 class QPushButton;
 
-class CalCommandWindow : public CommandWindowFrame {
+class CalCommandWindow : public CommandWindowFrame, public ProgCompleteSubscriber {
     Q_OBJECT
 
 public:
     ~CalCommandWindow() override;
+
+    // The parameter job this window asked for (ProgramParms) has ended: the window closes,
+    // unless the job asked whether the unit on the cable is the one measured and the operator
+    // said No: nothing was written, and the window stays with its measurement and its
+    // parameters as they were before the job, its OK button enabled, to save again.
+    void ProgrammingComplete(bool& programCompleted) override;
+    bool SubscriberLoaded() const override { return loaded; }
+    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+    // A job of this window's is under way: the window sends nothing and waits for its end.
+    bool JobPending() const { return jobPending_; }
 
     // Controls every calibration window has.
     QLabel* labelProg = nullptr;
@@ -124,15 +134,38 @@ protected:
     // ---- Programming --------------------------------------------------------------------
     // When the parameters were taken: prepare (if any) changes modemParms, which go to the
     // parameter job dialog for job, after a transmitter this window may have keyed was
-    // switched off. Otherwise the operator is told they were not read and nothing changes.
-    void ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
+    // switched off; true: the job started, and the window waits for its end
+    // (ProgrammingComplete), sending nothing meanwhile. Otherwise the operator is told they
+    // were not read, nothing changes and it returns false. A window whose own job is under
+    // way brings that job's dialog to the front and returns true.
+    bool ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
                       bool allSettings = true);
+    // The window's save, then its close: the job, when program is set and it starts, closes
+    // the window at its end (ProgrammingComplete); otherwise the window closes now.
+    void ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare = {},
+                         bool allSettings = true);
+    // The save the operator declined at the job's question (the unit on the cable was not
+    // the one measured) is owed: OK runs it again, with the same values, and the window
+    // closes at its end as before. True when OK was taken for it (each window's OK calls it
+    // first).
+    bool RetryOwedSave();
     // Clear: after a Yes to question, the table of kind is cleared and programmed (the
-    // parameters must have been read) and the window closes.
+    // parameters must have been read) and the window closes (at the job's end).
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:
     DeckSteps deckSteps_;
+    // A job of this window's is under way, and the parameters as they were before it.
+    bool jobPending_ = false;
+    ModemParmImage beforeJob_;
+    // The save to run again after a No at the job's question.
+    struct OwedSave {
+        ParmJobMode job;
+        std::function<void()> prepare;
+        bool allSettings;
+    };
+    std::optional<OwedSave> lastSave_;
+    bool saveOwed_ = false;
 };
 
 // A calibration window that polls the raw temperature ("GETRawTEMP") on every diagnostics

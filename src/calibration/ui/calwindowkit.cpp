@@ -65,9 +65,9 @@ void EnsureRunning(QTimer& timer)
         timer.start();
 }
 
-void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected)
+void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ProgCompleteSubscriber* client)
 {
-    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr, expected);
+    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, client, expected);
 }
 
 

@@ -5,6 +5,7 @@
 
 #include "link/heldunit.h"
 #include "paramui/parmjobs.h"
+#include "paramui/parmservices.h"
 #include "params/modemparmimage.h"
 
 #include <cstdint>
@@ -49,7 +50,9 @@ void EnsureRunning(QTimer& timer);
 // starts the job by itself. With allSettings the dialog also resets the unit without asking,
 // neither prompts for channels nor checks for unsaved changes, addresses the modem on the
 // cable and takes the Zova short ID from UserParms; without it those settings keep the
-// values they last had. The job writes only into the unit `expected` names.
-void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected);
+// values they last had. The job writes only into the unit `expected` names. client (may be
+// null) is told how the job ended.
+void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected,
+                  ProgCompleteSubscriber* client = nullptr);
 
 } // namespace CalWindowKit

@@ -312,6 +312,8 @@ void formProgPwr::Form_KeyDown(int& keyCode, int shift)
 
 void formProgPwr::buttonOK_Click()
 {
+    if (RetryOwedSave())
+        return;
     if (!txOn) {
         // No keying on a channel that was never set from the modem's parameters.
         if (!ParmsTakenOrRefuse())
@@ -329,16 +331,14 @@ void formProgPwr::buttonOK_Click()
 
 void formProgPwr::SaveTable()
 {
-    if (CalWindowKit::AskYesNo("Do you want to Save Power Table?")) {
-        // The production test record takes the points only with a table to program.
-        ProgramParms(ParmJob::WriteTuneTables, [this] {
-            TestRadSpecs.PowerCalPoints = powerCalPoints;
-            Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
-            modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
-        });
-    }
+    const bool save = CalWindowKit::AskYesNo("Do you want to Save Power Table?");
     stepState = PwrStepIdle;
-    Unload();
+    // The production test record takes the points only with a table to program.
+    ProgramAndClose(save, ParmJob::WriteTuneTables, [this] {
+        TestRadSpecs.PowerCalPoints = powerCalPoints;
+        Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
+        modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
+    });
 }
 
 void formProgPwr::buttonClear_Click()

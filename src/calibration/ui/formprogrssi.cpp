@@ -127,6 +127,8 @@ void formProgRssi::TakeRssi(std::int16_t value)
 
 void formProgRssi::buttonOK_Click()
 {
+    if (RetryOwedSave())
+        return;
     readings.Start();
     buttonOK->setEnabled(false);
 }
@@ -144,10 +146,8 @@ void formProgRssi::SaveTables()
         Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
         programmingDue = true;
     }
-    if (programmingDue)
-        ProgramParms(ParmJob::WriteTuneTables);
     stepState = RssiStepIdle;
-    Unload();
+    ProgramAndClose(programmingDue, ParmJob::WriteTuneTables);
 }
 
 void formProgRssi::buttonClear_Click()

@@ -222,15 +222,13 @@ void formRxGain::Complete()
     EnableFields(EngineerMode);
     buttonOK->setEnabled(true);
     buttonOK->setFocus();
-    if (Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
-        Platform::MsgResult::OK) {
-        ProgramParms(ParmJob::WriteTuneSettings, [this] {
-            calChannel.GainAdj = GainFieldValue();
-            DidararIVSynthesizer::PutChannelRadioParms(modemParms, calChannel);
-        });
-    }
+    const bool save = Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
+                      Platform::MsgResult::OK;
     stepState = GainStepIdle;
-    Unload();
+    ProgramAndClose(save, ParmJob::WriteTuneSettings, [this] {
+        calChannel.GainAdj = GainFieldValue();
+        DidararIVSynthesizer::PutChannelRadioParms(modemParms, calChannel);
+    });
 }
 
 // ---- Time-outs -----------------------------------------------------------------------------
@@ -258,6 +256,8 @@ void formRxGain::ResponseTimeout()
 
 void formRxGain::buttonOK_Click()
 {
+    if (RetryOwedSave())
+        return;
     readingCount = 0;
     clampCount = 0;
     buttonOK->setEnabled(false);

@@ -134,6 +134,8 @@ void formTempComp::TakeRssi(std::int16_t value)
 
 void formTempComp::buttonOK_Click()
 {
+    if (RetryOwedSave())
+        return;
     readings.Start();
     buttonOK->setEnabled(false);
 }
@@ -170,17 +172,15 @@ void formTempComp::FinishCompensation()
                         "Current Test File?")) {
         Tables::BuildRssiTempTable(modemParms.Table, TestRadSpecs);
     }
-    if (AskYesNo("Do you want to Program the RSSI Temperature Compensation Table?")) {
-        ProgramParms(
-            ParmJob::WriteTuneTables,
-            [this] {
-                Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
-                modemParms.Table.RssiTempTableID = TestRadSpecs.RssiTempComp.TableID;
-            },
-            false);
-    }
+    const bool program = AskYesNo("Do you want to Program the RSSI Temperature Compensation Table?");
     stepState = TempStepIdle;
-    Unload();
+    ProgramAndClose(
+        program, ParmJob::WriteTuneTables,
+        [this] {
+            Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
+            modemParms.Table.RssiTempTableID = TestRadSpecs.RssiTempComp.TableID;
+        },
+        false);
 }
 
 void formTempComp::buttonClear_Click()

@@ -702,7 +702,7 @@ void formProgFlash::LinkDeviceChanged(bool present)
     if (!loaded)
         return;
     if (TalksToBootloader())
-        vars_.unitDeviceChanges = ComGen::PrimaryComm().DeviceChangeCount();
+        NoteUnitHere(); // the device goes and comes back with the modem's power
     else if (vars_.jobState == FlashJobState::AwaitUnitBack && present && UnitOnCable())
         UnitBack();
 }

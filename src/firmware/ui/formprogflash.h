@@ -22,6 +22,7 @@
 #include "firmware/sectors.h"
 #include "foundation/ui/toolwindow.h"
 #include "link/commsubscriber.h"
+#include "link/expectedunit.h"
 #include "link/swapports.h"
 #include "paramui/parmservices.h"
 #include "params/modemparmimage.h"
@@ -92,9 +93,12 @@ struct ProgFlashJobVars {
     std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
     // savedParms was read from the unit on the cable (not the program's own set), and the
-    // Primary link's device-change count since which that unit is known to be there.
+    // Primary link's counts of line events since which that unit is known to be there: taken
+    // when the read started and again at the end of each of the job's own power cycles (the
+    // load's restart, the resets of its own parameter jobs), whose events are the job's own.
+    // The restore expects that unit (link/expectedunit.h).
     bool savedFromUnit = false;
-    std::uint32_t unitDeviceChanges = 0;
+    LinkEventCounts unitCounts;
     BootloaderStatistics statistics;
     BootloaderVersion modemBootVersion;  // the attached bootloader's version (from its banner)
     FlashImages images;                  // the images and the boot file's version
@@ -256,7 +260,9 @@ private:
     void StartParmRestore();
     // A set read from a unit that may no longer be the one on the cable: the operator is
     // told, nothing is written, and the job ends with the save of the set offered.
-    bool RestoreRefusedForOtherUnit();
+    // The unit on the cable is the one savedParms came from as far as the job knows: the
+    // job's own power cycle or reset is over (unitCounts taken now).
+    void NoteUnitHere();
     void StartVerifyRead();
     void StartAttempt();
     void FinishRun();

@@ -607,6 +607,7 @@ void formProgFlash::EndCloseAfterRestart()
 void formProgFlash::AfterRestart()
 {
     auto& v = vars_;
+    NoteUnitHere(); // the load's own power cycle is over
     if (v.closeAfterRestart) {
         EndCloseAfterRestart();
         return;
@@ -676,6 +677,7 @@ void formProgFlash::RestartMissed()
         return; // a boot-version job waits here until the window is closed
     // The run command went out after a load whose end statistics matched the images.
     v.flashProgrammed = true;
+    NoteUnitHere(); // as far as the job can know, its own power cycle is over
     if (v.flashStage == FlashStage::StageChanTable) {
         v.flashingDone = true;
         v.restoreAfterDefaults = v.doFactoryDefaults && v.restoreParms;

@@ -10,6 +10,7 @@
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "link/classcomm.h"
+#include "link/heldunit.h"
 #include "modem/globalx.h"
 #include "modem/linkgates.h"
 #include "paramui/ui/formparmsgetcurrent.h"
@@ -47,11 +48,14 @@ void formProgFlash::RunParmJob(std::int32_t parmMode)
     // own set (after a failed read) is written into whichever unit is there, whatever serial
     // number a data file or an earlier read left in it.
     const bool backToItsUnit = parmMode == JobRestoreParms && vars_.savedFromUnit;
-    const std::uint32_t expectedSerial = backToItsUnit ? vars_.savedParms.Identity.serialNumber : 0;
+    // The job checks the unit it finds as every write-back does: another serial number is
+    // refused, and where the serial numbers cannot tell the operator is asked.
+    const ExpectedUnit expected =
+        backToItsUnit ? ExpectedUnit(vars_.savedParms.Identity.serialNumber, vars_.unitCounts) : ExpectedUnit();
     const auto done = [this](bool& programCompleted) { ProgrammingComplete(programCompleted); };
     if (!MainWindowSeam::Current().RunParmJob(*this, parmMode, zovaShortID, MainWindowSeam::Start::AfterEvent, done,
-                                              expectedSerial))
-        ParmWindowsLink::RunParmJob(*this, parmMode, zovaShortID, expectedSerial);
+                                              expected))
+        ParmWindowsLink::RunParmJob(*this, parmMode, zovaShortID, expected);
 }
 
 void formProgFlash::StartFactoryDefaults()
@@ -81,17 +85,9 @@ void formProgFlash::AfterFactoryDefaults()
         StartStage(stage);
 }
 
-bool formProgFlash::RestoreRefusedForOtherUnit()
+void formProgFlash::NoteUnitHere()
 {
-    auto& v = vars_;
-    if (!v.savedFromUnit || ComGen::PrimaryComm().DeviceChangeCount() == v.unitDeviceChanges)
-        return false;
-    timerResponse->stop();
-    Platform::MsgBox("The Modem on the cable may not be the one whose Parameters were saved.\r\n"
-                     "The saved Parameters were NOT programmed into it.",
-                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, ParameterErrorTitle);
-    EndWithoutRestore();
-    return true;
+    vars_.unitCounts = EventCountsOf(ComGen::PrimaryComm());
 }
 
 void formProgFlash::EndWithSaveOffer(const std::string& lead)
@@ -113,8 +109,6 @@ void formProgFlash::EndWithoutRestore()
 void formProgFlash::StartParmRestore()
 {
     auto& v = vars_;
-    if (RestoreRefusedForOtherUnit())
-        return;
     v.flashStage = FlashStage::StageRestoreParms;
     UserParms = v.savedParms;
     if (checkExtTurnOn && !GlobalX::IsChannelBandwidthCode2(UserParms.Tune.ChanBW) &&
@@ -167,7 +161,9 @@ void formProgFlash::FirstReadDone(bool parmsWereFound, bool typeMismatch)
         UserParms = TransferParms;
         v.savedParms = TransferParms;
         v.savedFromUnit = true;
-        v.unitDeviceChanges = ComGen::PrimaryComm().DeviceChangeCount();
+        // The read stopped had its unit gone away: the unit read is the one there at its start.
+        v.unitCounts = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
+            EventCountsOf(ComGen::PrimaryComm()));
         v.modemModel = v.savedParms.Identity.modelCode;
         // The name marks that the data in the program is now the modem's; nothing is written.
         AppState::DataFileName = General::GetPathPart(AppState::DataFileName) + "/prgflash.dat";
@@ -297,6 +293,7 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
     if (v.jobState == FlashJobState::DefaultsJob && v.flashStage == FlashStage::StageFactoryDefaults) {
         if (programCompleted) {
             v.defaultsUnanswered = false; // the modem holds its factory values now
+            NoteUnitHere();               // the job's own reset is over
             v.jobState = FlashJobState::DefaultsDone;
             ContinueAfterParmJob();
         } else if (ParmWindows::ParmJobCancelled()) {
@@ -307,12 +304,14 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted)
     } else if (v.jobState == FlashJobState::RestoreJob && v.flashStage == FlashStage::StageRestoreParms) {
         if (programCompleted) {
             v.restoreRefused = ParmWindows::RestoreRefusals();
+            NoteUnitHere(); // the job's own reset is over
             v.jobState = FlashJobState::RestoreDone;
             ContinueAfterParmJob();
         } else if (ParmWindows::ParmJobCancelled()) {
             ParmJobCancelled("Programming of Parameters was Cancelled by the Operator.");
-        } else if (ParmWindows::ParmJobFoundOtherUnit()) {
-            // Another unit on the cable (the job said which): the kept set is not its own.
+        } else if (ParmWindows::ParmJobFoundOtherUnit() || ParmWindows::ParmJobDeclined()) {
+            // Another unit on the cable (the job said which), or the operator said the unit
+            // there is not the one: nothing was written, and the kept set's save is offered.
             EndWithoutRestore();
         } else if (ParmWindows::ParmJobLostUnit()) {
             // The unit went away under the restore (the job said so): no failure of the
@@ -643,15 +642,10 @@ bool formProgFlash::UnitOnCable() const
 
 void formProgFlash::UnitBack()
 {
-    auto& v = vars_;
     timerResponse->stop();
-    classComm& link = ComGen::PrimaryComm();
-    link.DeRegisterForDsrChange(this);
-    // A set that names its unit by serial number is refused by the restore itself when
-    // another unit came back; without one, a unit behind a device that came back may be
-    // another, and the restore refuses the set.
-    if (v.savedFromUnit && v.savedParms.Identity.serialNumber != 0)
-        v.unitDeviceChanges = link.DeviceChangeCount();
+    ComGen::PrimaryComm().DeRegisterForDsrChange(this);
+    // The restore offered next checks the unit that came back against the kept set's
+    // (unitCounts stay as they were: the loss is an event since).
     // Nothing of the job acts while the operator is asked.
     StopRun();
     if (!OfferRestore(MayBeLostLine))

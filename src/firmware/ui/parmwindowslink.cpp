@@ -14,11 +14,11 @@ void ReadCurrentParms(formProgFlash& window, std::int32_t parmMode)
 }
 
 void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID,
-                std::uint32_t expectedSerial)
+                const ExpectedUnit& expected)
 {
     MainWindowSeam::StartRequest(MainWindowSeam::Start::AfterEvent, window,
-                                 [&window, parmMode, zovaShortID, expectedSerial] {
-        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &window, expectedSerial);
+                                 [&window, parmMode, zovaShortID, expected] {
+        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &window, expected);
     });
 }
 

@@ -4,6 +4,8 @@
 // led to them has returned: the window asked may still be unloading from its previous job.
 #pragma once
 
+#include "link/expectedunit.h"
+
 #include <cstdint>
 
 class formProgFlash;
@@ -12,6 +14,6 @@ namespace ParmWindowsLink {
 
 void ReadCurrentParms(formProgFlash& window, std::int32_t parmMode);
 void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaShortID,
-                std::uint32_t expectedSerial);
+                const ExpectedUnit& expected);
 
 } // namespace ParmWindowsLink

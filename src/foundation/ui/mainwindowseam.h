@@ -8,6 +8,8 @@
 // services decline (return false), so the window does what it does alone.
 #pragma once
 
+#include "link/expectedunit.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,11 +76,11 @@ public:
     // The parameter job dialog runs job parmMode (2 factory defaults, 8 the copy of UserParms
     // after flashing) with autoStart and autoReset on, promptProgChans and check4ParmChanges
     // off, for zovaShortID; an open dialog is unloaded first. done is called when the job
-    // ends and the last requester gets the focus back. expectedSerial names the unit whose
-    // own values the job writes back (0: any unit). Returns false when no main window
-    // serves it.
+    // ends and the last requester gets the focus back. expected names the unit whose own
+    // values the job writes back (link/expectedunit.h; by default any unit). Returns false
+    // when no main window serves it.
     virtual bool RunParmJob(ToolWindow& /*requester*/, std::int32_t /*parmMode*/, std::int32_t /*zovaShortID*/,
-                            Start /*start*/, ParmJobDone /*done*/, std::uint32_t /*expectedSerial*/ = 0)
+                            Start /*start*/, ParmJobDone /*done*/, const ExpectedUnit& /*expected*/ = {})
     {
         return false;
     }

@@ -283,6 +283,25 @@ std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSeri
                             "Number cannot be told apart!");
 }
 
+std::string SameUnitQuestion(const ModemIdentity& found, std::uint32_t expectedSerial, bool eventSince)
+{
+    ModemIdentity expected;
+    expected.serialNumber = expectedSerial;
+    std::string reason;
+    if (eventSince)
+        reason = "The Modem was disconnected since its Parameters were read, and Modems without a Serial "
+                 "Number cannot be told apart.";
+    else if (found.serialNumber == 0)
+        reason = "The Modem on the cable has no Serial Number, and the Parameters were read from a Modem "
+                 "with one.";
+    else
+        reason = "The Parameters were read from a Modem without a Serial Number, and the Modem on the "
+                 "cable has one.";
+    return reason + "\r\nModem on the cable: Serial Number " + SerialNumberText(found) +
+           "\r\nParameters read from: Serial Number " + SerialNumberText(expected) +
+           "\r\nIs it the same Modem?";
+}
+
 std::string TableInfoText(const CalibrationTables& tables, bool showTables)
 {
     if (!showTables || !ProductionMode)

@@ -66,6 +66,13 @@ std::string SerialNumberText(const ModemIdentity& identity);
 // read from (Serial Number <expected>)!". Where the serials cannot tell the units apart (one is
 // 0) and the line says the unit may have changed, it says "may not be" and why.
 std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSerial, bool serialsDiffer = true);
+// The one question a job that writes a unit's set back asks where the serial numbers cannot
+// tell the unit on the cable from the one the set was read from: the reason (a line event
+// since the read, eventSince, or one of the two without a serial number), both serial
+// numbers, and "Is it the same Modem?". Yes writes, No writes nothing.
+std::string SameUnitQuestion(const ModemIdentity& found, std::uint32_t expectedSerial, bool eventSince);
+// Its title.
+inline constexpr const char* SameUnitTitle = "Same Modem?";
 std::string TableInfoText(const CalibrationTables& tables, bool showTables);
 
 // Places child over parent. A window hosted in the MDI area (a tool window or its

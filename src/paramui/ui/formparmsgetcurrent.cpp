@@ -4,6 +4,7 @@
 #include "paramui/ui/guarded.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
+#include "link/heldunit.h"
 #include "link/socketdialog.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 formParmsGetCurrent::formParmsGetCurrent()
 {
@@ -66,6 +68,9 @@ void formParmsGetCurrent::Form_Load()
     General::CenterForm(this);
     parmsWereFound = false;
     typeMismatch = false;
+    unitLost = false;
+    readUnit_.reset();
+    readDone_.reset();
     read.Reset();
     rule.cmdStep = 0;
     rule.replyText.clear();
@@ -125,7 +130,43 @@ void formParmsGetCurrent::StartRead()
         return;
     }
     rule.dstID = dstID;
+    classComm& link = CommandRetryRule::Link();
+    // Joined only on an open port: joining would otherwise try to open it a second time.
+    if (link.GetCommPortOpen())
+        link.RegisterForDsrChange(this, false);
+    readUnit_ = EventCountsOf(link);
     read.Start(parmMode == ModeParmsAndTable, TransferParms);
+}
+
+bool formParmsGetCurrent::UnitWentAway() const
+{
+    return readUnit_ && EventCountsOf(CommandRetryRule::Link()) != *readUnit_;
+}
+
+void formParmsGetCurrent::StopForLostUnit()
+{
+    unitLost = true;
+    readUnit_.reset();
+    rule.StopTimer();
+    rule.cmdStep = 0;
+    Platform::MsgBox("Unit disconnected: the Parameters were not Read!", Platform::MsgButtons::OK,
+                     Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+    if (loaded)
+        Unload();
+}
+
+void formParmsGetCurrent::RxDsrChange(bool& dsrFlag)
+{
+    if (loaded && !dsrFlag && readUnit_ && rule.cmdStep != 0)
+        StopForLostUnit();
+}
+
+void formParmsGetCurrent::LinkDeviceChanged(bool /*present*/)
+{
+    // The word of a device opened before the read started (by the check of the modem's
+    // presence) finds the counts unchanged.
+    if (loaded && readUnit_ && rule.cmdStep != 0 && UnitWentAway())
+        StopForLostUnit();
 }
 
 void formParmsGetCurrent::RxQspData(std::int16_t rxQspIndex)
@@ -170,6 +211,12 @@ void formParmsGetCurrent::ReadNotAnswered()
 void formParmsGetCurrent::ReadComplete()
 {
     if (parmMode == ModeParms || parmMode == ModeParmsAndTable) {
+        // An event this window has not heard yet (it came during a callback of its own).
+        if (UnitWentAway()) {
+            StopForLostUnit();
+            return;
+        }
+        readDone_ = std::exchange(readUnit_, std::nullopt);
         TransferParms = read.parms;
         parmsWereFound = true;
         rule.cmdStep = 0;
@@ -191,6 +238,7 @@ bool formParmsGetCurrent::Form_Unload()
 {
     loaded = false;
     parmMode = 0;
+    readUnit_.reset();
     timerResponse->stop();
     timerAutoStart->stop();
     rule.Unload(*this);
@@ -209,6 +257,7 @@ bool formParmsGetCurrent::Form_Unload()
             qWarning("UpdateParms: unknown error");
         }
     });
+    readDone_.reset();
     read.Release();
     if (ParmsSubscriber* last = round.Last(); last != nullptr && last->SubscriberLoaded())
         last->SubscriberTakeFocus();

@@ -5,11 +5,18 @@
 // registered window that is still loaded back with UpdateParms. On success TransferParms
 // holds the set just read.
 //
+// The read talks to one unit: when the unit goes away under it (DSR falls, the device is
+// lost, reopened or another port's), it stops, keeps nothing and says so ("Unit
+// disconnected: the Parameters were not Read!"). The unit read is therefore the one that was
+// on the link when the read started: ReadStartCounts gives the link's line-event counts of
+// that moment, for the window that takes the set (HeldUnit::Take).
+//
 // One global instance: GlobalWindow<formParmsGetCurrent>().
 #pragma once
 
 #include "foundation/ui/toolwindow.h"
 #include "link/commsubscriber.h"
+#include "link/expectedunit.h"
 #include "link/swapports.h"
 #include "modem/records.h"
 #include "modem/ui/commandretryrule.h"
@@ -18,6 +25,7 @@
 #include "paramui/ui/parmreadsteps.h"
 
 #include <cstdint>
+#include <optional>
 
 class Panel3D;
 class QLabel;
@@ -58,6 +66,11 @@ public:
 
     bool parmsWereFound = false;
     bool typeMismatch = false;
+    // The last read stopped because its unit went away; cleared at load.
+    bool unitLost = false;
+    // While the windows of a read that succeeded are called back (UpdateParms): the link's
+    // counts of line events when that read started; nothing at any other time.
+    std::optional<LinkEventCounts> ReadStartCounts() const { return readDone_; }
     std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
     std::int32_t state() const { return rule.cmdStep; }
 
@@ -85,6 +98,10 @@ public:
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
+    // The unit went away (DSR fell; the device was lost, reopened or changed): a read under
+    // way stops and keeps nothing.
+    void RxDsrChange(bool& dsrFlag) override;
+    void LinkDeviceChanged(bool present) override;
     // The read, from its first command to its last reply, is the job.
     std::string LinkJob() const override { return state() != 0 ? CaptionText() : std::string(); }
 
@@ -100,6 +117,15 @@ private:
 
     bool TimersMayAct() const;
     void InvalidMode();
+    // A line event came since the read started.
+    bool UnitWentAway() const;
+    // Ends the read with nothing kept, telling the operator.
+    void StopForLostUnit();
+
+    // The counts when the read started, while the read runs (readUnit_) and while its
+    // windows are called back after it succeeded (readDone_).
+    std::optional<LinkEventCounts> readUnit_;
+    std::optional<LinkEventCounts> readDone_;
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
 };

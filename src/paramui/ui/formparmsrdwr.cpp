@@ -245,6 +245,7 @@ void formParmsRdWr::Form_Load()
     refusedReport.clear();
     cancelled = false;
     foundOtherUnit = false;
+    declined = false;
     unitLost = false;
     jobUnit.reset();
     read.Reset();
@@ -1256,16 +1257,38 @@ bool formParmsRdWr::ReadBannerTaken()
 {
     if (!JobWrites(parmMode))
         return true;
-    const ModemIdentity& found = jobParms.Identity;
-    const ExpectedUnit::Verdict verdict =
-        expectedUnit.Check(found.serialNumber, EventCountsOf(CommandRetryRule::Link()));
+    const ModemIdentity found = jobParms.Identity;
+    const LinkEventCounts now = EventCountsOf(CommandRetryRule::Link());
+    const ExpectedUnit::Verdict verdict = expectedUnit.Check(found.serialNumber, now);
     if (verdict == ExpectedUnit::Verdict::Same)
         return true;
-    foundOtherUnit = true;
-    StopForLostUnit(General::OtherUnitText(found, expectedUnit.Serial(),
-                                           verdict == ExpectedUnit::Verdict::OtherSerial) +
-                    "\r\nNothing was Programmed.");
-    return false;
+    if (verdict == ExpectedUnit::Verdict::OtherSerial) {
+        foundOtherUnit = true;
+        StopForLostUnit(General::OtherUnitText(found, expectedUnit.Serial()) + "\r\nNothing was Programmed.");
+        return false;
+    }
+    // The serial numbers cannot tell: the operator can. Nothing goes out while the question
+    // is open; No (the default) writes nothing and leaves the window that asked for the job
+    // with what it holds.
+    rule.StopTimer();
+    const std::int32_t askedAt = rule.cmdStep;
+    const bool same = Platform::MsgBox(General::SameUnitQuestion(found, expectedUnit.Serial(),
+                                                                 expectedUnit.EventSince(now)),
+                                       Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                       General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+    // The job may have ended behind the box (Cancel, the unit went away).
+    if (!loaded || rule.cmdStep != askedAt)
+        return false;
+    if (!same) {
+        declined = true;
+        rule.cmdStep = StateIdle;
+        jobUnit.reset();
+        CloseJob();
+        return false;
+    }
+    // The unit the operator confirmed is the one on the cable as the line stood at the
+    // question: an event since then stops the job as any other.
+    return !StopIfUnitWentAway();
 }
 
 // ---- The job-11 fields ------------------------------------------------------------------------------

@@ -94,8 +94,10 @@ public:
     UnitAddress dstID = 0;
     std::int32_t zovaShortID = 0;
     // For a job that writes a unit's own values back to it: the unit they were read from
-    // (link/heldunit.h; by default any unit). The job writes only into that unit. Cleared at
-    // unload.
+    // (link/expectedunit.h; by default any unit). The job writes only into that unit: another
+    // serial number is refused, and a unit the serial numbers cannot tell from it is written
+    // only when the operator says it is the same (one question at the banner, default No).
+    // Cleared at unload.
     ExpectedUnit expectedUnit;
 
     // The command convention (cmdStep is the job's state) and the read.
@@ -138,9 +140,13 @@ public:
     // The operator ended the job with Cancel (its callers tell a cancelled job from a unit
     // that did not answer); cleared at load.
     bool cancelled = false;
-    // The job found another unit than expectedUnit names, or one it cannot tell from another,
-    // and wrote nothing (the operator was told); cleared at load.
+    // The job found another unit than expectedUnit names (another serial number) and wrote
+    // nothing (the operator was told); cleared at load.
     bool foundOtherUnit = false;
+    // The job found a unit it cannot tell from the one expectedUnit names, asked the operator
+    // whether it is the same one, and the operator said No: nothing was written, and the
+    // window that asked for the job keeps its window and its values; cleared at load.
+    bool declined = false;
     // The job stopped because its unit went away (DSR fell, the device was lost, another port
     // opened) before it had ended; cleared at load.
     bool unitLost = false;

@@ -70,6 +70,11 @@ bool ParmJobFoundOtherUnit()
     return GlobalWindow<formParmsRdWr>().foundOtherUnit;
 }
 
+bool ParmJobDeclined()
+{
+    return GlobalWindow<formParmsRdWr>().declined;
+}
+
 bool ParmJobLostUnit()
 {
     return GlobalWindow<formParmsRdWr>().unitLost;

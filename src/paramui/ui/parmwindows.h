@@ -30,7 +30,8 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // client (may be null) is told how the job ended. A job that writes a unit's own values
 // back to it names that unit by `expected` (link/heldunit.h: its serial number, with the
 // link's line events noted when the set was taken; a plain serial number, 0 for any unit):
-// the job then writes nothing into another unit, nor into one it cannot tell from another.
+// the job then writes nothing into another unit, and into one the serial numbers cannot tell
+// from it only when the operator says it is the same (ParmJobDeclined tells a No).
 void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
                   ProgCompleteSubscriber* client, const ExpectedUnit& expected = {});
 
@@ -40,9 +41,13 @@ std::string RestoreRefusals();
 
 // Whether the parameter job dialog's last job was ended by the operator's Cancel.
 bool ParmJobCancelled();
-// Whether it found another unit than the one it was to write back to, or one it could not
-// tell from another, and wrote nothing.
+// Whether it found another unit (another serial number) than the one it was to write back
+// to, and wrote nothing.
 bool ParmJobFoundOtherUnit();
+// Whether it found a unit it could not tell from the one it was to write back to and the
+// operator answered No to "Is it the same Modem?": nothing was written, and the window that
+// asked keeps its window and its values (it may ask again once the right unit is back).
+bool ParmJobDeclined();
 // Whether it stopped because its unit went away (DSR fell, the device was lost, another port
 // opened) before its end.
 bool ParmJobLostUnit();

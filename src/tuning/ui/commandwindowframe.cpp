@@ -286,9 +286,12 @@ bool CommandWindowFrame::LinkOnZovaPort()
 
 void CommandWindowFrame::NoteParmsTaken()
 {
+    // The read stops when its unit goes away: the unit read is the one there when it started.
+    const LinkEventCounts readStart = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
+        EventCountsOf(CommandRetryRule::Link()));
     parmsTaken = true;
-    parmsDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
-    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber);
+    parmsDeviceChanges = readStart.deviceChanges;
+    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber, readStart);
 }
 
 bool CommandWindowFrame::ParmsStillTaken()

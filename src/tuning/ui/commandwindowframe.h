@@ -201,7 +201,8 @@ protected:
     std::string StationResetCommand() const;
     static bool LinkOnZovaPort();
     // The read's set is the modem's now: parmsTaken, with the link's device-change count of
-    // that moment.
+    // that moment; heldUnit takes the unit with the link's counts as they stood when the read
+    // started.
     void NoteParmsTaken();
     // parmsTaken, cleared first when the link's device changed since the set was taken (a
     // window inside a callback of its own hears LinkDeviceChanged only after it returns).

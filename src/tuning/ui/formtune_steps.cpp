@@ -639,9 +639,9 @@ void formTune::FinishTuning()
     }
     TransferParms = modemParms;
     tuneState = TuneProgrammingTuned;
-    // The run rests across DSR blips on its own unit and checks the unit again after a device
-    // change, so only a device change since the set was last confirmed refuses an unserialled unit.
-    StartParmJob(ParmJob::WriteTuneTables, this, heldUnit.Expected(ExpectedUnit::Events::DeviceChangesOnly));
+    // The run rests across DSR blips on its own unit, but a unit without a serial number
+    // cannot be told from another after one: the save asks the operator then.
+    StartParmJob(ParmJob::WriteTuneTables, this, heldUnit.Expected());
 }
 
 void formTune::ProgrammingComplete(bool& programCompleted)
