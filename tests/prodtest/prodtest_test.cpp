@@ -836,12 +836,13 @@ const UnserialledCase kUnserialledCases[] = {
      MayBeOtherUnit},
     {"F10BlipBeforeJobStart", WriteBack::F10, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart, MayBeOtherUnit},
     {"ClearNoEvent", WriteBack::PowerClear, LineEvent::None, Moment::BeforeRequest, nullptr},
+    // The calibration window follows DSR: after a fall it holds no set until it has read the
+    // unit again, so a Clear asked before that read is refused as unread.
     {"ClearOtherUnitBeforeRequest", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest,
-     MayBeOtherUnit},
+     NotRead},
     {"ClearOtherUnitBeforeJobStart", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart,
      MayBeOtherUnit},
-    {"ClearBlipBeforeRequest", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest,
-     MayBeOtherUnit},
+    {"ClearBlipBeforeRequest", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest, NotRead},
 };
 
 INSTANTIATE_TEST_SUITE_P(MovesAndMoments, ProdTestUnserialled, ::testing::ValuesIn(kUnserialledCases),

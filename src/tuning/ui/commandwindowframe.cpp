@@ -33,6 +33,9 @@ void CommandWindowFrame::Form_Load()
     keyingStep_ = StateIdle;
     keyingOrder_ = 0;
     txOffBeforeClose = false;
+    unitHeldThisLoad_ = false;
+    unitFound = ExpectedUnit::Verdict::Same;
+    unitHeldBefore = 0;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
     rule.Load(*this, false);
@@ -287,8 +290,14 @@ bool CommandWindowFrame::LinkOnZovaPort()
 void CommandWindowFrame::NoteParmsTaken()
 {
     parmsTaken = true;
-    parmsDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
-    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber);
+    const classComm& link = CommandRetryRule::Link();
+    parmsDeviceChanges = link.DeviceChangeCount();
+    const std::uint32_t serial = modemParms.Identity.serialNumber;
+    unitHeldBefore = unitHeldThisLoad_ ? heldUnit.Serial() : 0;
+    unitFound = unitHeldThisLoad_ ? heldUnit.Expected().Check(serial, EventCountsOf(link))
+                                  : ExpectedUnit::Verdict::Same;
+    heldUnit.Take(link, serial);
+    unitHeldThisLoad_ = true;
 }
 
 bool CommandWindowFrame::ParmsStillTaken()
