@@ -12,6 +12,7 @@
 #include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
 #include "foundation/ui/textnum.h"
+#include "link/swapports.h"
 #include "platform/serialcontrol.h"
 
 #include <QPushButton>
@@ -29,6 +30,7 @@ enum class Move {
     DsrBlip,           // DSR falls and rises on the same unit A
     DsrToOther,        // DSR falls, the cable goes to unit B, DSR rises
     DsrToOtherAndBack, // over to B, something measured there, and back to A
+    SwapToOther,       // the Primary link swapped to the port where B is (a device change)
 };
 
 struct MoveCase {
@@ -62,10 +64,14 @@ protected:
         for (ChannelFreqEntry& channel : other.Freq)
             channel.GainAdj = static_cast<std::int16_t>(channel.GainAdj + 30);
         unitB.SetListening(false);
-        SimModemImage::Load(unitB, other);
-        unitB.SetSerialLetters("BCE");
+        for (SimModem* modem : {&unitB, &swappedB}) {
+            SimModemImage::Load(*modem, other);
+            modem->SetSerialLetters("BCE");
+        }
+        ASSERT_TRUE(secondPty.PublishAsPort(ini, 2));
+        ComGen::SecondaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 1, 2, nullptr);
         // The parameter format this program writes, so that a save programs the unit.
-        for (SimModem* modem : {&sim, &unitB})
+        for (SimModem* modem : {&sim, &unitB, &swappedB})
             modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
                                     "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
     }
@@ -215,6 +221,38 @@ protected:
         const std::size_t mark = to.Commands().size();
         ASSERT_TRUE(SetDsr(true));
         ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(to, mark));
+        if (&from != &to) {
+            EXPECT_EQ(from.Commands().size(), fromSeen); // nothing went to the unit away
+        }
+        // A transmitter the window keyed goes off on the unit read, not on one away.
+        EXPECT_FALSE(to.Keyed());
+        if (&from != &to) {
+            EXPECT_EQ(from.Keyed(), keyed);
+        }
+    }
+
+    // The Primary link swapped from A's port to B's: the device change stops the window as
+    // a DSR fall does, and the unit on the new port is read before anything goes to it.
+    void SwapToB()
+    {
+        CalCommandWindow& w = Window();
+        const std::size_t seenByA = sim.Commands().size();
+        const std::size_t mark = swappedB.Commands().size();
+        ASSERT_TRUE(ComGen::SwapCommPorts());
+        ASSERT_EQ(ComGen::PrimaryComm().portNumber, 2);
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+        EXPECT_FALSE(w.parmsTaken);
+        EXPECT_TRUE(w.buttonOK->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(swappedB, mark));
+        EXPECT_EQ(sim.Commands().size(), seenByA);
+    }
+
+    // The window waits its ticks for the unit, reads it, and sets its deck up again; the
+    // unit's banner is the first thing it hears from `mark` on.
+    void ReadAgain(SimModem& to, std::size_t mark)
+    {
+        CalCommandWindow& w = Window();
         formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
         for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !service.loaded; ++tick)
             w.timerResponse_Timer();
@@ -225,14 +263,6 @@ protected:
         // The unit there was read before anything else went to it.
         ASSERT_LT(mark, to.Commands().size());
         EXPECT_EQ(to.Commands()[mark], "");
-        if (&from != &to) {
-            EXPECT_EQ(from.Commands().size(), fromSeen); // nothing went to the unit away
-        }
-        // A transmitter the window keyed goes off on the unit read, not on one away.
-        EXPECT_FALSE(to.Keyed());
-        if (&from != &to) {
-            EXPECT_EQ(from.Keyed(), keyed);
-        }
     }
 
     // Measured since the read: nothing (the window is where it was after its first read).
@@ -385,6 +415,8 @@ protected:
 
     ModemParmImage other;
     SimModem unitB{pty};
+    PtyPair secondPty;
+    SimModem swappedB{secondPty};
 };
 
 TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
@@ -406,6 +438,11 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
         said.push_back(std::string(BOnCable) + (powerKeyed ? KeyedStillOn : ""));
         onCable = &unitB;
         break;
+    case Move::SwapToOther:
+        ASSERT_NO_FATAL_FAILURE(SwapToB());
+        said.push_back(BOnCable);
+        onCable = &swappedB;
+        break;
     case Move::DsrToOtherAndBack:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
         said.push_back(std::string(BOnCable) + (powerKeyed ? KeyedStillOn : ""));
@@ -426,9 +463,12 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
     ASSERT_NO_FATAL_FAILURE(MeasureAllAndSave(*onCable));
     ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(*onCable));
     // The other unit holds its own tables, and nothing was written into it.
-    SimModem& away = onCable == &sim ? unitB : sim;
-    EXPECT_FALSE(Wrote(away));
-    EXPECT_EQ(away.DeckTable(), TableOf(&away == &sim ? unit : other));
+    for (SimModem* away : {&sim, &unitB, &swappedB}) {
+        if (away == onCable)
+            continue;
+        EXPECT_FALSE(Wrote(*away));
+        EXPECT_EQ(away->DeckTable(), TableOf(away == &sim ? unit : other));
+    }
 }
 
 const MoveCase kMoveCases[] = {
@@ -444,6 +484,10 @@ const MoveCase kMoveCases[] = {
     {"TempCompDsrBlip", Kind::TempComp, Move::DsrBlip},
     {"TempCompToOther", Kind::TempComp, Move::DsrToOther},
     {"TempCompToOtherAndBack", Kind::TempComp, Move::DsrToOtherAndBack},
+    // A swap is refused while a transmitter is keyed: the windows that only listen.
+    {"RxGainSwapToOther", Kind::RxGain, Move::SwapToOther},
+    {"RssiSwapToOther", Kind::Rssi, Move::SwapToOther},
+    {"TempCompSwapToOther", Kind::TempComp, Move::SwapToOther},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, CalUnitEvents, ::testing::ValuesIn(kMoveCases),
