@@ -71,8 +71,7 @@ bool LoadsOwnCommand(const std::string& command)
     return read.count(command) > 0 || command.rfind("DECK00NOVTABLEGET", 0) == 0;
 }
 
-class FirmwareLoadAfterFirstWindow : public MainWindowFixture,
-                                     public ::testing::WithParamInterface<FirstWindowCase> {
+class FirmwareLoadAfterFirstWindowBase : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -121,7 +120,7 @@ protected:
         const bool bootloader =
             mode == SimBootloaderCore::Mode::BootWindow || mode == SimBootloaderCore::Mode::Command;
         boot->SetListening(bootloader);
-        sim.SetListening(!bootloader);
+        sim.SetListening(!bootloader && modemListens);
     }
 
     static ToolWindow* WindowNamed(const char* name)
@@ -141,33 +140,72 @@ protected:
         return heard;
     }
 
+    // From the OK to the power prompt the modem heard the load's one read and its factory
+    // defaults, and nothing of another window's.
+    void ExpectOnlyTheLoadsOwnCommands(std::size_t heardAtOk) const
+    {
+        const auto& heard = sim.Commands();
+        ASSERT_GT(heard.size(), heardAtOk);
+        const auto from = heard.begin() + static_cast<std::ptrdiff_t>(heardAtOk);
+        EXPECT_EQ(std::count(from, heard.end(), "FACTORYDEFAULTS"), 1) << HeardSince(heardAtOk);
+        EXPECT_EQ(std::count(from, heard.end(), "DEV00NOVPARD"), 1)
+            << "one read of the unit, the load's: " << HeardSince(heardAtOk);
+        for (std::size_t i = heardAtOk; i < heard.size(); ++i)
+            EXPECT_TRUE(LoadsOwnCommand(heard[i])) << "heard [" << heard[i] << "] " << HeardSince(heardAtOk);
+    }
+
+    // The first window opened since the program started, done with its opening read.
+    ToolWindow* OpenFirstWindow(const char* menuItem, const char* windowName)
+    {
+        Trigger(menuItem);
+        ToolWindow* window = WindowNamed(windowName);
+        if (window == nullptr)
+            return nullptr;
+        const bool settled =
+            Pump([&] { return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild(); }, 30000);
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        return settled && window->loaded ? window : nullptr;
+    }
+
+    // Program Code > Program Firmware, OK. The programming window's time-outs are the test's;
+    // the test never brings it to the front. Returns how many commands the modem had heard.
+    std::size_t StartLoad()
+    {
+        Trigger("menuProgramFirmware");
+        EXPECT_TRUE(Flash().loaded);
+        QObject::disconnect(Flash().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        const std::size_t heardAtOk = sim.Commands().size();
+        activated.clear();
+        QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
+        return heardAtOk;
+    }
+
     std::vector<std::pair<int, int>> before[3];
     std::optional<SimBootloader> boot;
     QTimer lineFollowsModem;
+    bool modemListens = true;
     // The object name of each window the main window's area activated, in order.
     std::vector<std::string> activated;
 };
 
+class FirmwareLoadAfterFirstWindow : public FirmwareLoadAfterFirstWindowBase,
+                                     public ::testing::WithParamInterface<FirstWindowCase> {};
+
+// The operator clicks the diagnostics window while the load's read of the unit, or its
+// factory-defaults write, is under way (true): the load holds the link from its first step, so
+// the window is refused (one box, the programming window back in front) and reads and polls
+// nothing; the load goes on to the power prompt by itself.
+class FirmwareLoadAfterFirstWindowClicked : public FirmwareLoadAfterFirstWindowBase,
+                                            public ::testing::WithParamInterface<bool> {};
+
 TEST_P(FirmwareLoadAfterFirstWindow, PowerPromptComesWithNothingElseOnTheUnitAndTheLoadCompletes)
 {
     const FirstWindowCase& c = GetParam();
-    // The first window opened since the program started, done with its opening read.
-    ASSERT_NO_FATAL_FAILURE(Trigger(c.menuItem));
-    ToolWindow* window = WindowNamed(c.windowName);
+    ToolWindow* window = OpenFirstWindow(c.menuItem, c.windowName);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Pump([&] { return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild(); }, 30000));
-    for (int i = 0; i < 50; ++i)
-        QApplication::processEvents();
-    ASSERT_TRUE(window->loaded);
-
-    // Program Code > Program Firmware, OK. The programming window's time-outs are the test's;
-    // the test never brings it to the front.
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuProgramFirmware"));
-    ASSERT_TRUE(Flash().loaded);
-    QObject::disconnect(Flash().timerResponse, &QTimer::timeout, nullptr, nullptr);
-    const std::size_t heardAtOk = sim.Commands().size();
-    activated.clear();
-    QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
+    const std::size_t heardAtOk = StartLoad();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(Pump([] { return State() == FlashJobState::WaitPowerOff; }, 60000))
         << "state " << static_cast<int>(State()) << ", in front: "
         << (Flash().IsActiveChild() ? "the programming window" : "another window") << ", heard "
@@ -181,16 +219,10 @@ TEST_P(FirmwareLoadAfterFirstWindow, PowerPromptComesWithNothingElseOnTheUnitAnd
     EXPECT_FALSE(window->IsActiveChild());
     EXPECT_EQ(std::count(activated.begin(), activated.end(), std::string(c.windowName)), 0)
         << "the first window came to the front during the load's steps";
-    const auto& heard = sim.Commands();
-    ASSERT_GT(heard.size(), heardAtOk);
-    EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(heardAtOk), heard.end(), "FACTORYDEFAULTS"), 1)
-        << HeardSince(heardAtOk);
-    EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(heardAtOk), heard.end(), "DEV00NOVPARD"), 1)
-        << "one read of the unit, the load's: " << HeardSince(heardAtOk);
-    for (std::size_t i = heardAtOk; i < heard.size(); ++i)
-        EXPECT_TRUE(LoadsOwnCommand(heard[i])) << "heard [" << heard[i] << "] " << HeardSince(heardAtOk);
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheLoadsOwnCommands(heardAtOk));
     for (const auto& box : boxes.Boxes())
         EXPECT_NE(box.text, kHoldRefusal);
+
 
     // The operator powers the modem off and on; the load runs to its end without being
     // brought to the front.
@@ -246,6 +278,44 @@ TEST_P(FirmwareLoadAfterFirstWindow, PowerPromptComesWithNothingElseOnTheUnitAnd
     for (std::size_t i = boxesBefore; i < boxes.Boxes().size(); ++i)
         EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
 }
+
+TEST_P(FirmwareLoadAfterFirstWindowClicked, IsRefusedAndTheLoadGoesOn)
+{
+    const bool duringDefaults = GetParam();
+    ToolWindow* window = OpenFirstWindow("menuUtilsOffLineDiags", "formOffLine");
+    ASSERT_NE(window, nullptr);
+    const std::size_t heardAtOk = StartLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    ToolWindow& dialog = duringDefaults ? static_cast<ToolWindow&>(GlobalWindow<formParmsRdWr>())
+                                        : static_cast<ToolWindow&>(GlobalWindow<formParmsGetCurrent>());
+    const FlashJobState step = duringDefaults ? FlashJobState::DefaultsJob : FlashJobState::ReadingParms;
+    ASSERT_TRUE(Pump([&] { return State() == step && dialog.loaded && sim.Commands().size() > heardAtOk; }, 30000))
+        << "state " << static_cast<int>(State());
+    // What the step sends meanwhile waits in the line for the modem.
+    modemListens = false;
+    FollowModem();
+    const std::size_t boxesAtClick = boxes.Boxes().size();
+    window->SetFocusToWindow(); // the operator clicks the window
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(window->IsActiveChild());
+    ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 1);
+    EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
+    dynamic_cast<formOffLine&>(*window).timerDiagnostics_Timer(); // its meters' tick
+
+    modemListens = true;
+    FollowModem();
+    ASSERT_TRUE(Pump([] { return State() == FlashJobState::WaitPowerOff; }, 60000))
+        << "state " << static_cast<int>(State()) << ", heard " << HeardSince(heardAtOk);
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(Flash().IsActiveChild());
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheLoadsOwnCommands(heardAtOk));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FirmwareLoadAfterFirstWindowClicked, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "DuringTheFactoryDefaults" : "DuringTheRead");
+});
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FirmwareLoadAfterFirstWindow,
