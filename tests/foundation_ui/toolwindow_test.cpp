@@ -189,6 +189,78 @@ TEST_F(ToolWindowTest, ActivateFollowsTheCurrentSubWindow)
     EXPECT_TRUE(second.IsActiveChild());
 }
 
+// How a window is closed: by the program, by its close box, or by its close box while the
+// window's job unloads it beneath the box's question.
+enum class CloseWay { Unload, CloseBox, UnloadBeneathCloseBox };
+
+class ToolWindowCloseOrder : public ToolWindowTest, public ::testing::WithParamInterface<CloseWay> {
+protected:
+    static void Close(SampleWindow& window)
+    {
+        switch (GetParam()) {
+        case CloseWay::Unload:
+            EXPECT_TRUE(window.Unload());
+            break;
+        case CloseWay::CloseBox:
+            window.SubWindow()->close();
+            break;
+        case CloseWay::UnloadBeneathCloseBox:
+            window.closeBoxQuestion = [&window] { EXPECT_TRUE(window.Unload()); };
+            window.SubWindow()->close();
+            break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window.loaded);
+    }
+};
+
+// The active window closes: the window active before it comes back to the front and is
+// activated, as on a desktop, never the first window opened (which nobody chose, and which
+// would start its own work there).
+TEST_P(ToolWindowCloseOrder, BringsBackTheWindowActiveBeforeIt)
+{
+    SampleWindow a;
+    SampleWindow b;
+    SampleWindow c;
+    SampleWindow d;
+    for (SampleWindow* window : {&a, &b, &c, &d})
+        window->Show();
+    ASSERT_TRUE(d.IsActiveChild());
+    const std::size_t aEvents = a.events.size();
+
+    ASSERT_NO_FATAL_FAILURE(Close(d));
+    EXPECT_TRUE(c.IsActiveChild());
+    EXPECT_EQ(c.events.back(), "activate");
+    EXPECT_EQ(a.events.size(), aEvents) << "the first window was handed the front";
+
+    // The first window chosen and closed: the one active before it comes back.
+    a.SetFocusToWindow();
+    ASSERT_TRUE(a.IsActiveChild());
+    const std::size_t bEvents = b.events.size();
+    ASSERT_NO_FATAL_FAILURE(Close(a));
+    EXPECT_TRUE(c.IsActiveChild());
+    EXPECT_EQ(c.events.back(), "activate");
+    EXPECT_EQ(b.events.size(), bEvents);
+
+    ASSERT_NO_FATAL_FAILURE(Close(c));
+    EXPECT_TRUE(b.IsActiveChild());
+    EXPECT_EQ(b.events.back(), "activate");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ToolWindowCloseOrder,
+                         ::testing::Values(CloseWay::Unload, CloseWay::CloseBox, CloseWay::UnloadBeneathCloseBox),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case CloseWay::Unload:
+                                 return std::string("Unload");
+                             case CloseWay::CloseBox:
+                                 return std::string("CloseBox");
+                             case CloseWay::UnloadBeneathCloseBox:
+                                 return std::string("UnloadBeneathCloseBox");
+                             }
+                             return std::string("Unknown");
+                         });
+
 TEST_F(ToolWindowTest, CloseBoxGoesThroughUnloadAndCanBeRefused)
 {
     SampleWindow window;

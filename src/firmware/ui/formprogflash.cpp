@@ -452,6 +452,9 @@ void formProgFlash::buttonOK_Click()
     link.OverrideTcpUseZovaPort(link.GetTcpHostName(), link.GetTcpRemotePort(), 23, false, -1);
     link.OverrideTcpUseIpPort(link.GetTcpHostName(), link.GetTcpRemotePort(), 23, false, -1);
     link.OpenCommPort(true);
+    // The job holds the link from its first step (ExclusiveLinkJob): the hold is found among
+    // the link's windows, so the window is on the link from here on, watching its unit's line.
+    link.RegisterForDsrChange(this, false);
 
     StartAttempt();
 

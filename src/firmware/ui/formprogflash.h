@@ -199,10 +199,11 @@ public:
     {
         return vars_.jobState != FlashJobState::Idle ? CaptionText() : std::string();
     }
-    // From the power prompt before the bootloader until its run command has gone out, the
-    // link carries nothing but this job's frames; after the flashing, until the job ends,
-    // nothing but the parameter windows' frames that bring the modem's values back. Another
-    // window's job is refused meanwhile.
+    // From the job's first read of the unit to its end: before the power prompt the link
+    // carries nothing but the parameter windows' read and factory-defaults write for this
+    // job; from the power prompt until the bootloader's run command has gone out, nothing
+    // but this job's frames; after the flashing, nothing but the parameter windows' frames
+    // that bring the modem's values back. Another window's job is refused meanwhile.
     std::string ExclusiveLinkJob() const override;
     // The parameter windows, after the flashing.
     bool HoldAdmits(const CommSubscriber& other) const override;

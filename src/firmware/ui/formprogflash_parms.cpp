@@ -431,22 +431,29 @@ bool formProgFlash::HoldsForBootloader() const
 std::string formProgFlash::ExclusiveLinkJob() const
 {
     const bool inBootloader = HoldsForBootloader();
-    bool restoring = false;
+    bool parmSteps = false;
     switch (vars_.jobState) {
-    case FlashJobState::AwaitRestart:
+    case FlashJobState::ReadingParms:
+    case FlashJobState::ParmsRead:
     case FlashJobState::DefaultsJob:
     case FlashJobState::DefaultsDone:
+        // The hold begins with the job's first step: the read of the unit and the
+        // factory-defaults write before the power prompt are the load's own, and between them
+        // no other window reads or polls the unit (one handed the front as the job's dialog
+        // closed would keep the load waiting, and act on a modem at its factory values).
+    case FlashJobState::AwaitRestart:
     case FlashJobState::RestoreJob:
     case FlashJobState::RestoreDone:
     case FlashJobState::VerifyRead:
     case FlashJobState::VerifyDone:
-        // After a flashing stage: the modem's values are on their way back.
-        restoring = vars_.stagesStarted > 0;
+        // After the flashing, or after a failed factory-defaults write: the modem's values
+        // are on their way back.
+        parmSteps = true;
         break;
     default:
         break;
     }
-    return loaded && (inBootloader || restoring) ? CaptionText() : std::string();
+    return loaded && (inBootloader || parmSteps) ? CaptionText() : std::string();
 }
 
 bool formProgFlash::HoldAdmits(const CommSubscriber& other) const

@@ -219,10 +219,16 @@ void ToolWindow::SetMdiArea(QMdiArea* area)
     registry.pendingShow.clear();
     registry.pendingActivation = nullptr;
     registry.activationQueued = false;
-    if (area != nullptr)
+    if (area != nullptr) {
+        // When the active window closes, the window that was active before it comes back (as
+        // a desktop's MDI windows do), not the first window created: that one would be
+        // activated by nobody's choice, and a window that reads or polls the unit when
+        // activated would start doing so behind the operator's back.
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
         registry.activation =
             QObject::connect(area, &QMdiArea::subWindowActivated, area,
                              [](QMdiSubWindow* window) { OnSubWindowActivated(window); });
+    }
 }
 
 QMdiArea* ToolWindow::MdiArea()
@@ -542,8 +548,8 @@ void ToolWindow::RequestActivation()
     }
     // Asked from inside another window's activation or unload: Qt finishes that activation
     // after the handler returns (it gives the focus back to the window being activated) and
-    // a closing sub-window hands the activation to the next one in creation order, either of
-    // which would undo this activation at once. The request is carried out once the present
+    // a closing sub-window hands the activation to the one active before it, either of which
+    // would undo this activation at once. The request is carried out once the present
     // event has finished; the last request made wins.
     registry.pendingActivation = this;
     if (registry.activationQueued)

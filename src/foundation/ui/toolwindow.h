@@ -17,7 +17,7 @@
 //   (QMdiArea::subWindowActivated); Form_Deactivate() when another becomes current.
 //   A window shown or focused while another window's Form_Activate, Form_Deactivate or unload
 //   runs is loaded at once but shown and activated once that event has finished: Qt would
-//   otherwise hand the activation straight back (or, on a close, to the first-created window),
+//   otherwise hand the activation straight back (or, on a close, to the window active before),
 //   and the new window would never get its activation or run its timers.
 //
 // Subclasses build their widgets once, in their constructor (object names = control names),
@@ -50,7 +50,9 @@ public:
     ~ToolWindow() override;
 
     // The MDI area that hosts every tool window (MDIMain sets it when it builds itself).
-    // Without one, Show() opens the window as a top-level window.
+    // Without one, Show() opens the window as a top-level window. The area keeps the order
+    // in which its windows were activated: when the active window closes, the one active
+    // before it comes back.
     static void SetMdiArea(QMdiArea* area);
     static QMdiArea* MdiArea();
 
