@@ -516,4 +516,22 @@ void ReleaseCommObjects()
     SecondaryInstance().reset();
 }
 
+namespace {
+std::uint64_t& SendOrder()
+{
+    static std::uint64_t order = 0;
+    return order;
+}
+} // namespace
+
+std::uint64_t NextSendOrder()
+{
+    return ++SendOrder();
+}
+
+std::uint64_t SendOrderSoFar()
+{
+    return SendOrder();
+}
+
 } // namespace ComGen

@@ -246,7 +246,9 @@ public:
     // The unit behind the link confirmed its transmitter off (it acknowledged a "TXOFF" or a
     // station reset that teller sent, the command numbered commandOrder in the order of the
     // windows' sends): every other window of any of the link's lists hears it once through
-    // LinkTransmitterOff.
+    // LinkTransmitterOff. A restart frame from the unit (function QspFuncRestart, whoever
+    // awaits it) tells it too, for every command sent before the frame came: a unit that
+    // restarts is not transmitting.
     void TellTransmitterOff(const CommSubscriber* teller, std::uint64_t commandOrder);
     // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
     // the link's lists, holds this link for alone; "" when none does.
@@ -733,4 +735,9 @@ classComm& PrimaryComm();
 classComm& SecondaryComm();
 // Ends both link objects (closing their ports); the next reference creates them anew.
 void ReleaseCommObjects();
+// Every command a window sends over either link takes the next number of one program-wide
+// order (NextSendOrder), so that what the unit heard first can be told apart: it answers in
+// order. SendOrderSoFar is the last number handed out (0 before the first).
+std::uint64_t NextSendOrder();
+std::uint64_t SendOrderSoFar();
 } // namespace ComGen

@@ -203,6 +203,15 @@ void classComm::DecodeRxChunk(const std::string& rxStr)
         for (int k = 0; k < DecodedCount(result); ++k) {
             const int index = ringBase + DecodedPosition(result, k);
             auto entry = std::make_shared<const QspRxEntry>(QspRxRing()[static_cast<std::size_t>(index)]);
+            if (entry->func == QspFuncRestart) {
+                // The unit restarted: whatever a window keyed before this frame came is off.
+                // The windows hear it before the frame itself; a command sent from here on
+                // (also while a box holds this step up) went to the restarted unit.
+                rxSteps.emplace_back([this, sentBefore = ComGen::SendOrderSoFar(), life = Life()] {
+                    TellTransmitterOff(nullptr, sentBefore);
+                    return !life.expired();
+                });
+            }
             if (acknowledge && IsAcknowledged(entry->func)) {
                 rxSteps.emplace_back([this, life = Life()] {
                     SendCharacter(QspAck, workingTxMode);

@@ -60,9 +60,10 @@ public:
     // after whatever opened the link (a window's own send) has returned.
     virtual void LinkDeviceChanged(bool /*present*/) {}
     // The unit behind the link confirmed its transmitter off to another window (a "TXOFF"
-    // or a station reset acknowledged): a transmitter this window keyed before that command
-    // (commandOrder: its number in the order of the windows' sends) is keyed no more; one
-    // it keyed later the unit heard after it.
+    // or a station reset acknowledged), or sent a restart frame: a transmitter this window
+    // keyed before that command (commandOrder: its number in the order of the windows' sends;
+    // for a restart, the last send before the frame came) is keyed no more; one it keyed
+    // later the unit heard after it.
     virtual void LinkTransmitterOff(std::uint64_t /*commandOrder*/) {}
     // A transmission has left the link.
     virtual void TxComplete() {}

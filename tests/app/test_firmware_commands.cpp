@@ -114,15 +114,19 @@ TEST_F(FirmwareCommands, CommandRepeatedDuringAFailingReadStartsTheNewJobCleanly
 
 using Platform::MsgResult;
 
-enum class Job { Load, Erase };
+enum class Job { Load, Erase, BootVersion };
 enum class Moment {
     MidLoad,            // about half of the image's sector frames acknowledged
     LoadEnding,         // the last sector frames on their way
     BeforeEraseCommand, // the erase waits for its command: "EnVR" not sent
     AfterEraseCommand,  // "EnVR" sent, the bootloader's answer not come yet
     EraseEnding,        // the erase's final message open
+    BeforeBanner,       // "BOOT-ME!" sent, the bootloader's banner not come yet
+    RunWaits,           // the banner came while another window was in front: "R" waits for it
+    AwaitingRestart,    // "R" sent, the modem's restart frame not come yet
+    RestartMissed,      // the version read's restart never came (no request: its end)
 };
-enum class Request { CloseBox, Quit, EraseAgain };
+enum class Request { CloseBox, Quit, EraseAgain, None };
 
 struct MomentCase {
     const char* name;
@@ -133,6 +137,7 @@ struct MomentCase {
     bool holdQuestion;                   // the stop question stays open while the job runs on
     std::vector<std::string> shown;      // each box's text, in order
     bool erased;                         // an erase job: the modem's parameters were erased
+    bool restartFrame;                   // the modem's application announces its start
 };
 
 void PrintTo(const MomentCase& moment, std::ostream* out)
@@ -143,6 +148,8 @@ void PrintTo(const MomentCase& moment, std::ostream* out)
 const char* const kStop = "The Flash is being Programmed.\r\nDo you want to stop Programming the Flash?";
 const char* const kFlashComplete = "Flash Programming Complete.";
 const char* const kEraseComplete = "Erasing Parameters Complete.";
+const char* const kNoRestart =
+    "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
 
 // The modem's application (the simulated modem) and its bootloader share the line: whichever
 // runs hears it. The modem holds the lab unit's values and answers every parameter window.
@@ -229,6 +236,8 @@ protected:
         case Request::EraseAgain:
             Trigger("menuEngEraseParameters");
             break;
+        case Request::None:
+            break;
         }
     }
 
@@ -268,13 +277,19 @@ protected:
             << "state " << static_cast<int>(State());
     }
 
-    // The operator switches the modem off and on when asked; then the banner and statistics.
-    void PowerCycleToStatistics(FlashJobState after)
+    // The operator switches the modem off and on when asked.
+    void PowerCycle()
     {
         boot->SetPower(false);
         ASSERT_TRUE(Pump([&] { return State() == FlashJobState::WaitPowerOn; }));
         boot->SetPower(true);
         ASSERT_TRUE(Pump([&] { return State() == FlashJobState::BootRequest; }));
+    }
+
+    // The power cycle, then the banner and statistics.
+    void PowerCycleToStatistics(FlashJobState after)
+    {
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
         Flash().timerResponse_Timer(); // "BOOT-ME!"
         ASSERT_TRUE(Pump([&] { return State() == FlashJobState::StatsRequest; }));
         Flash().timerResponse_Timer(); // "I"
@@ -318,8 +333,47 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
     const MomentCase& c = GetParam();
     if (c.stopAnswer)
         boxes.Answer(*c.stopAnswer);
+    Core().SetRestartFrame(c.restartFrame);
     bool holdEraseReply = false;
-    if (c.job == Job::Load) {
+    if (c.job == Job::BootVersion) {
+        // The bootloader's answers wait while holdBanner is set, and its application's restart
+        // frame while holdRestart is.
+        bool holdBanner = true;
+        bool holdRestart = c.moment == Moment::AwaitingRestart;
+        boot->SetWriteGate([&](std::size_t) { return !holdBanner && (!holdRestart || Core().RunCommands() == 0); });
+        ASSERT_NO_FATAL_FAILURE(StartJob("menuProgramReadBootCodeVer"));
+        ASSERT_NO_FATAL_FAILURE(PowerCycle());
+        Flash().timerResponse_Timer(); // "BOOT-ME!"
+        ASSERT_EQ(State(), FlashJobState::AwaitBanner);
+        ASSERT_TRUE(Pump([&] { return Core().BootRequests() == 1; }));
+        switch (c.moment) {
+        case Moment::BeforeBanner:
+            MakeRequest();
+            holdBanner = false;
+            break;
+        case Moment::RunWaits:
+            // The operator brings a window forward that works over no link.
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsDbmConv"));
+            ASSERT_FALSE(Flash().IsActiveChild());
+            holdBanner = false;
+            ASSERT_TRUE(Pump([&] { return State() == FlashJobState::RunPending; }));
+            MakeRequest();
+            break;
+        default:
+            holdBanner = false;
+            ASSERT_TRUE(Pump([&] { return State() == FlashJobState::AwaitRestart && Core().RunCommands() == 1; }));
+            MakeRequest();
+            holdRestart = false;
+            break;
+        }
+        // A restart that does not come: the response timer's fourteen ticks.
+        ASSERT_TRUE(Pump([&] {
+            if (Flash().loaded && State() == FlashJobState::AwaitRestart && !c.restartFrame)
+                Flash().timerResponse_Timer();
+            return !Flash().loaded || State() != FlashJobState::AwaitRestart;
+        }, 60000)) << "state " << static_cast<int>(State());
+        boot->SetWriteGate(nullptr);
+    } else if (c.job == Job::Load) {
         ASSERT_NO_FATAL_FAILURE(StartJob("menuProgramFirmware"));
         ASSERT_NO_FATAL_FAILURE(PowerCycleToStatistics(FlashJobState::Formatting));
         Flash().timerResponse_Timer(); // the sectors cut, the first frame out
@@ -352,9 +406,12 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
     // The job, and what was asked, to their ends.
     const bool quits = c.request == Request::Quit;
     const bool newJob = c.request == Request::EraseAgain;
+    const bool stays = c.request == Request::None;
     ASSERT_TRUE(Pump([&] {
         if (quits)
             return MainWindowClosed();
+        if (stays)
+            return State() == FlashJobState::Idle;
         return newJob ? Flash().loaded && State() == FlashJobState::Idle && requestMade && Core().RunCommands() > 0
                       : !Flash().loaded;
     }, 60000)) << "state " << static_cast<int>(State());
@@ -383,6 +440,15 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
             EXPECT_TRUE(Flash().buttonOK->isEnabled());
         }
     }
+    if (stays) {
+        // The version read has ended, whatever became of the restart: the window shows the
+        // version, OK runs it again, and it holds the line no more.
+        ASSERT_TRUE(Flash().loaded);
+        EXPECT_TRUE(Flash().buttonOK->isEnabled());
+        EXPECT_EQ(Flash().ProgramText(), "Bootloader V2.10.05 Jun 12 2003");
+        EXPECT_EQ(Flash().LinkJob(), "");
+        EXPECT_EQ(Flash().ExclusiveLinkJob(), "");
+    }
     if (quits)
         return;
     // The modem runs its application again: the next read through the menus reads it.
@@ -401,27 +467,47 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, FirmwareJobMoments,
     ::testing::Values(
         MomentCase{"CloseBoxQuestionOutlivedThenYes", Job::Load, Moment::MidLoad, Request::CloseBox,
-                   MsgResult::Yes, true, {kStop, kFlashComplete}, false},
+                   MsgResult::Yes, true, {kStop, kFlashComplete}, false, true},
         MomentCase{"CloseBoxQuestionOutlivedThenNo", Job::Load, Moment::MidLoad, Request::CloseBox,
-                   MsgResult::No, true, {kStop, kFlashComplete}, false},
+                   MsgResult::No, true, {kStop, kFlashComplete}, false, true},
         MomentCase{"QuitAsTheLoadEndsQuestionOutlived", Job::Load, Moment::LoadEnding, Request::Quit,
-                   MsgResult::Yes, true, {kStop, kFlashComplete}, false},
+                   MsgResult::Yes, true, {kStop, kFlashComplete}, false, true},
         MomentCase{"QuitDuringTheLoadThenNo", Job::Load, Moment::MidLoad, Request::Quit, MsgResult::No, false,
-                   {kStop, kFlashComplete}, false},
+                   {kStop, kFlashComplete}, false, true},
         MomentCase{"CloseBoxBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::CloseBox,
-                   std::nullopt, false, {}, false},
+                   std::nullopt, false, {}, false, true},
         MomentCase{"QuitBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::Quit,
-                   std::nullopt, false, {}, false},
+                   std::nullopt, false, {}, false, true},
         MomentCase{"EraseAgainBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand,
-                   Request::EraseAgain, std::nullopt, false, {}, false},
+                   Request::EraseAgain, std::nullopt, false, {}, false, true},
         MomentCase{"CloseBoxAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand, Request::CloseBox,
-                   std::nullopt, false, {kEraseComplete}, true},
+                   std::nullopt, false, {kEraseComplete}, true, true},
         MomentCase{"QuitAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand, Request::Quit,
-                   std::nullopt, false, {kEraseComplete}, true},
+                   std::nullopt, false, {kEraseComplete}, true, true},
         MomentCase{"EraseAgainAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand,
-                   Request::EraseAgain, std::nullopt, false, {kEraseComplete}, true},
+                   Request::EraseAgain, std::nullopt, false, {kEraseComplete}, true, true},
         MomentCase{"EraseAgainAsTheEraseEnds", Job::Erase, Moment::EraseEnding, Request::EraseAgain,
-                   std::nullopt, false, {kEraseComplete}, true}),
+                   std::nullopt, false, {kEraseComplete}, true, true},
+        // The version read: its run command goes out whenever the job ends with the modem in
+        // its bootloader, and a close after the banner waits for the modem's restart.
+        MomentCase{"CloseBoxBeforeTheBanner", Job::BootVersion, Moment::BeforeBanner, Request::CloseBox,
+                   std::nullopt, false, {}, false, true},
+        MomentCase{"CloseBoxWhileTheRunCommandWaits", Job::BootVersion, Moment::RunWaits, Request::CloseBox,
+                   std::nullopt, false, {}, false, true},
+        MomentCase{"QuitWhileTheRunCommandWaits", Job::BootVersion, Moment::RunWaits, Request::Quit,
+                   std::nullopt, false, {}, false, true},
+        MomentCase{"EraseWhileTheRunCommandWaits", Job::BootVersion, Moment::RunWaits, Request::EraseAgain,
+                   std::nullopt, false, {}, false, true},
+        MomentCase{"QuitWhileTheRunCommandWaitsNoRestart", Job::BootVersion, Moment::RunWaits, Request::Quit,
+                   std::nullopt, false, {kNoRestart}, false, false},
+        MomentCase{"EraseWhileTheRunCommandWaitsNoRestart", Job::BootVersion, Moment::RunWaits,
+                   Request::EraseAgain, std::nullopt, false, {kNoRestart}, false, false},
+        MomentCase{"CloseBoxAwaitingTheRestart", Job::BootVersion, Moment::AwaitingRestart, Request::CloseBox,
+                   std::nullopt, false, {}, false, true},
+        MomentCase{"CloseBoxAwaitingTheRestartNoRestart", Job::BootVersion, Moment::AwaitingRestart,
+                   Request::CloseBox, std::nullopt, false, {kNoRestart}, false, false},
+        MomentCase{"VersionReadWhoseRestartWasMissed", Job::BootVersion, Moment::RestartMissed, Request::None,
+                   std::nullopt, false, {kNoRestart}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

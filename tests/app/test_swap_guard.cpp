@@ -1,8 +1,8 @@
 // Utilities > Swap Comm Ports through the real main window, with a simulated modem on the
 // Primary link's pseudo-terminal (unit A) and another on the Secondary link's (unit B): what a
 // window holds over its link decides whether the swap is made. A command on the line holds it,
-// and so does a transmitter a window keyed until its unit is unkeyed (by the window itself, or
-// by a console that ends its test); a window that only waits for its unit to come back on the
+// and so does a transmitter a window keyed until its unit is unkeyed (by the window itself, by
+// a console that ends its test, or by the unit's own restart); a window that only waits for its unit to come back on the
 // line, or for its next activation to resend a command, holds nothing.
 #include "main_window_fixture.h"
 
@@ -104,7 +104,7 @@ protected:
 // unkeys the unit again.
 enum class KeyedFrom { Menu, ProductionConsoleF8 };
 enum class KeyedBy { F5, OkButton };
-enum class UnkeyedBy { CloseButton, ConsoleEndsTest };
+enum class UnkeyedBy { CloseButton, ConsoleEndsTest, UnitRestarts };
 
 struct KeyingWindow {
     const char* name;
@@ -199,6 +199,14 @@ TEST_P(SwapWhileKeyed, IsRefusedUntilTheUnitIsUnkeyed)
         ASSERT_TRUE(Pump([&window] { return Settled(window); }, 15000));
         break;
     }
+    case UnkeyedBy::UnitRestarts:
+        // Unit A restarts on its own: a restart frame no window asked for. The window that
+        // keyed stays open and keys nothing any more.
+        sim.SendRestart();
+        ASSERT_TRUE(Pump([&window] { return !window.transmitterKeyed; }, 15000));
+        ASSERT_TRUE(window.loaded);
+        ASSERT_TRUE(Pump([&window] { return Settled(window); }, 15000));
+        break;
     }
     EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(secondSim.Commands().empty());
@@ -220,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                      KeyedFrom::Menu, KeyedBy::F5, UnkeyedBy::CloseButton},
         KeyingWindow{"CalibratePowerTable", "menuTestSelect",
                      []() -> CommandWindowFrame& { return GlobalWindow<formProgPwr>(); },
-                     KeyedFrom::ProductionConsoleF8, KeyedBy::OkButton, UnkeyedBy::ConsoleEndsTest}),
+                     KeyedFrom::ProductionConsoleF8, KeyedBy::OkButton, UnkeyedBy::ConsoleEndsTest},
+        KeyingWindow{"CalibratePowerTableUnitRestarts", "menuTestSelect",
+                     []() -> CommandWindowFrame& { return GlobalWindow<formProgPwr>(); },
+                     KeyedFrom::ProductionConsoleF8, KeyedBy::OkButton, UnkeyedBy::UnitRestarts}),
     [](const ::testing::TestParamInfo<KeyingWindow>& info) { return std::string(info.param.name); });
 
 // A window that reads its unit when it is opened and follows the DSR line.

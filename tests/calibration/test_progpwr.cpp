@@ -306,6 +306,46 @@ TEST_F(ProgPwr, KeyedMarkEndsWithAnUnkeyingTheUnitHeardAfterTheKeying)
     EXPECT_TRUE(w.transmitterKeyed);
 }
 
+// The unit restarts on its own (a restart frame no window asked for): a unit that restarts is
+// not transmitting, and the keyed mark ends as with an acknowledged "TXOFF". A keying still
+// awaiting its reply keeps the mark: its resend reaches the restarted unit.
+TEST_F(ProgPwr, KeyedMarkEndsWithTheUnitsRestart)
+{
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(OpenAndRead(w));
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle && !w.pendingTuneDeck; }));
+
+    w.buttonOK_Click(); // keys the transmitter
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle; }));
+    ASSERT_TRUE(w.transmitterKeyed);
+    ASSERT_TRUE(sim.Keyed());
+    sim.SendRestart();
+    ASSERT_TRUE(Pump([&] { return !w.transmitterKeyed; }));
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.LinkJob(), "");
+
+    // The window keys again after the restart: the mark is back, and the unit hears it.
+    const std::size_t heard = sim.Commands().size();
+    w.SendTxOn();
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle; }));
+    EXPECT_EQ(CommandsFrom(heard), (std::vector<std::string>{"TXON 5"}));
+    EXPECT_TRUE(w.transmitterKeyed);
+    EXPECT_TRUE(sim.Keyed());
+
+    // A keying sent again after its time-out, the unit restarting meanwhile.
+    w.SendTxOff();
+    ASSERT_TRUE(Pump([&] { return w.stepState == PwrStepIdle && !sim.Keyed(); }));
+    sim.SetSilent(true);
+    w.SendTxOn();
+    ASSERT_EQ(w.stepState, PwrStepTxOn);
+    w.timerResponse_Timer();
+    ASSERT_EQ(w.retryCount, 1);
+    sim.SendRestart();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(w.transmitterKeyed);
+}
+
 TEST_F(ProgPwr, ZoruvurMModemIsRefused)
 {
     sim.SetReply("", "001:LUMENWAVE v2.10.05 Zoruvur-M BCD \"Lab unit 3\"");

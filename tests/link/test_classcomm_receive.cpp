@@ -52,6 +52,34 @@ TEST_F(Receive, EachAcknowledgedFrameIsAnsweredBeforeItIsAnnounced)
     EXPECT_EQ(FindQspRxEntry(std::stoi(first.log[5].substr(4)))->data, "GETRev reply\r\n");
 }
 
+// The unit's restart frame, whoever awaits it, tells every window of the link once that what
+// was keyed before it came is off, before the frame itself is announced; a window in no QSP
+// list (one that follows the DSR line only) hears it too.
+TEST_F(Receive, ARestartFrameEndsEveryKeyingSentBeforeIt)
+{
+    struct KeyingWindow final : RecordingWindow {
+        void LinkTransmitterOff(std::uint64_t commandOrder) override
+        {
+            log.push_back("off " + std::to_string(commandOrder));
+        }
+    };
+    KeyingWindow keyer;
+    KeyingWindow watcher;
+    ASSERT_TRUE(link.RegisterForQspData(&keyer, false));
+    ASSERT_TRUE(link.RegisterForRawData(&keyer, false)); // in two lists, told once
+    ASSERT_TRUE(link.RegisterForDsrChange(&watcher, false));
+    link.OverrideQspSettings();
+
+    const std::uint64_t keying = ComGen::NextSendOrder();
+    port->Receive(Qsp("001:Ok"));
+    port->Receive(Qsp("", 'r'));
+    const std::string off = "off " + std::to_string(keying);
+    ASSERT_EQ(keyer.log.size(), 5U) << ::testing::PrintToString(keyer.log);
+    EXPECT_EQ(keyer.log[3], off);
+    EXPECT_EQ(keyer.log[4].substr(0, 4), "qsp ");
+    EXPECT_EQ(watcher.log, std::vector<std::string>{off});
+}
+
 TEST_F(Receive, DataArrivingBehindAMessageBoxWaitsForTheDelivery)
 {
     RecordingWindow window;

@@ -147,6 +147,7 @@ void SimModem::Take(char c)
 
 void SimModem::SendRestart()
 {
+    keyed_ = false; // a restarting modem does not transmit
     pty_.WriteMaster(Frame(lastLetters_, 0, 'r', "", false, badBlockCheck_) + std::string(1, kEnq));
 }
 

@@ -317,8 +317,11 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
     // Once the factory defaults have run, the operator's close (the close box, another
     // firmware command, or leaving the program) ends the job through the failure dialogue;
     // the window stays until it ends. An erase whose command has gone out ends first: a modem
-    // left in its bootloader would answer no other command. Before that the erase job ends at
-    // once (the unload sends the modem back to its application).
+    // left in its bootloader would answer no other command. A job whose modem is in its
+    // bootloader otherwise (the erase before its command, the version read before its run
+    // command) sends the modem back to its application and closes once it has restarted, as
+    // a version read closed while it awaits that restart does; before the banner the job ends
+    // at once (the unload sends the run command).
     const bool erasing = EraseUnderWay();
     const bool runFirst = RunBeforeClose();
     if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing && !runFirst))
@@ -346,14 +349,17 @@ void formProgFlash::DropRequest()
     afterJob_ = {};
 }
 
-// An erase job closed between the bootloader's banner and the erase command: the close waits
-// for the modem's application (once; a second close goes at once). Before the banner the
-// modem may never have entered its bootloader, and no restart would come to end the wait.
+// A job with nothing of the modem's parameters at stake (an erase before its command, a
+// version read), closed between the bootloader's banner and the modem's restart: the close
+// waits for the modem's application, sending the run command first where it has not gone out
+// (once; a second close goes at once). Before the banner the modem may never have entered its
+// bootloader, and no restart would come to end the wait.
 bool formProgFlash::RunBeforeClose() const
 {
-    return loaded && progEraseParms && !vars_.eraseSent && !vars_.parmsAtRisk &&
-           !vars_.closeAfterRestart && BootloaderMayBeRunning() &&
-           vars_.jobState != FlashJobState::AwaitBanner;
+    if (!loaded || EraseUnderWay() || vars_.parmsAtRisk || vars_.closeAfterRestart)
+        return false;
+    return vars_.jobState == FlashJobState::AwaitRestart ||
+           (BootloaderMayBeRunning() && vars_.jobState != FlashJobState::AwaitBanner);
 }
 
 // From the erase command on, until the bootloader's answer to it has ended the job.
@@ -380,9 +386,9 @@ bool formProgFlash::Form_Unload()
         // Closed in the middle of a job: what was kept is offered for saving, not dropped.
         LeaveBootloader();
         OfferSave();
-    } else if (progEraseParms) {
-        // An erase job that ends here with the bootloader running (closed before its command
-        // went out): the modem leaves its bootloader.
+    } else {
+        // Any job that ends here with the bootloader running (an erase before its command, a
+        // version read before its run command): the modem leaves its bootloader.
         LeaveBootloader();
     }
     autoStart = false;
@@ -523,7 +529,9 @@ void formProgFlash::timerAutoStart_Timer()
 
 void formProgFlash::timerResponse_Timer()
 {
-    if (!loaded || !IsActiveChild())
+    // A close that waits for the modem's restart counts its wait whichever window is in front:
+    // the operator has left the job, and a restart that does not come is told all the same.
+    if (!loaded || (!IsActiveChild() && !vars_.closeAfterRestart))
         return;
     timerResponse->stop();
     auto& v = vars_;

@@ -305,6 +305,8 @@ private:
     void LeaveBootloader();
     void RestartMissed();
     void AfterRestart();
+    // The version read's end, after the modem's restart or its missed restart.
+    void EndBootVersionJob();
     void AfterFactoryDefaults();
 
     // Reply handling.

@@ -585,14 +585,21 @@ void formProgFlash::SendRunCommand()
     General::Delay(0.1F, false);
 }
 
-// Closed while the bootloader runs an erase job that has not sent its command: the modem is
-// sent back to its application, and the window goes once the application has announced itself;
-// a modem that stays silent (still in its bootloader) is reported first. The command goes at
-// the bootloader's settings whichever window is active.
+// Closed while the bootloader runs a job that has not sent its run command (an erase before
+// its command, a version read whose run command waits for the window), or while the version
+// read awaits the restart its run command asked for: the modem is sent back to its application
+// where it has not been, and the window goes once the application has announced itself; a
+// modem that stays silent (still in its bootloader) is reported first. The command goes at the
+// bootloader's settings whichever window is active.
 void formProgFlash::CloseAfterRestart()
 {
     vars_.closeAfterRestart = true;
     closeNotice_ = "Closing when the Modem has restarted.";
+    if (vars_.jobState == FlashJobState::AwaitRestart) {
+        // The run command went out: the restart it awaits ends the close.
+        SetProgramCaption(programCaption_);
+        return;
+    }
     timerResponse->setInterval(vars_.responseInterval);
     ApplyBootloaderSettings();
     RunNow();
@@ -645,14 +652,20 @@ void formProgFlash::AfterRestart()
         }
         break;
     case FlashStage::StageBootVersion:
-        v.jobState = FlashJobState::Idle;
-        v.flashStage = FlashStage::None;
-        buttonOK->setEnabled(true);
-        SetProgramCaption(ProgFlash::BootloaderVersionText(v.modemBootVersion));
+        EndBootVersionJob();
         break;
     default:
         break;
     }
+}
+
+void formProgFlash::EndBootVersionJob()
+{
+    auto& v = vars_;
+    StopRun();
+    v.flashStage = FlashStage::None;
+    buttonOK->setEnabled(true);
+    SetProgramCaption(ProgFlash::BootloaderVersionText(v.modemBootVersion));
 }
 
 void formProgFlash::RestartMissed()
@@ -673,8 +686,14 @@ void formProgFlash::RestartMissed()
         EndCloseAfterRestart();
         return;
     }
+    if (v.flashStage == FlashStage::StageBootVersion) {
+        // The version was read; the job ends here as after the restart, and holds nothing
+        // more: OK runs it again, and the other windows' jobs may go on.
+        EndBootVersionJob();
+        return;
+    }
     if (v.flashStage != FlashStage::StageFirmware && v.flashStage != FlashStage::StageChanTable)
-        return; // a boot-version job waits here until the window is closed
+        return;
     // The run command went out after a load whose end statistics matched the images.
     v.flashProgrammed = true;
     NoteUnitHere(); // as far as the job can know, its own power cycle is over

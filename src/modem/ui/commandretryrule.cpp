@@ -132,8 +132,7 @@ UnitAddress CommandRetryRule::BannerUnit()
 
 std::uint64_t CommandRetryRule::NextSendOrder()
 {
-    static std::uint64_t order = 0;
-    return ++order;
+    return ComGen::NextSendOrder();
 }
 
 void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)

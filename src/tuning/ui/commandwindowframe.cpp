@@ -332,9 +332,13 @@ void CommandWindowFrame::NoteTransmitterOff()
 
 void CommandWindowFrame::LinkTransmitterOff(std::uint64_t commandOrder)
 {
-    // While the keying step still awaits its reply, its resends count as keyings too.
-    const std::uint64_t keyedAt =
-        stepState == keyingStep_ ? std::max(keyingOrder_, rule.LastSendOrder()) : keyingOrder_;
+    // While the keying step still awaits its reply, its resends count as keyings too; and a
+    // resend still to come (the unit may have lost the keying with its restart) would key the
+    // unit after this news: the mark stays until the step is over.
+    const bool keyingAwaited = stepState == keyingStep_;
+    if (keyingAwaited && rule.CommandOutstanding())
+        return;
+    const std::uint64_t keyedAt = keyingAwaited ? std::max(keyingOrder_, rule.LastSendOrder()) : keyingOrder_;
     if (keyedAt > commandOrder)
         return;
     transmitterKeyed = false;

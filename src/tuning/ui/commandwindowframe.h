@@ -132,8 +132,9 @@ public:
     std::string LinkJob() const override;
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     // Another window's "TXOFF" or station reset was acknowledged (a test console ending its
-    // test): the transmitter this window keyed before that command went out is off. A keying
-    // sent after it (a send or resend of the keying step still awaited) keeps the mark.
+    // test), or the unit restarted: the transmitter this window keyed before that command
+    // went out (before the restart frame came) is off. A keying sent after it keeps the mark,
+    // and so does a keying step still awaited (its resend may key the unit again).
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
     // The device behind the link went away, came back or is another port's: the set held is
     // forgotten as when DSR drops. A window that follows DSR then waits for the unit there as
