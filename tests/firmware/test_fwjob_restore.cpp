@@ -312,7 +312,7 @@ protected:
         mainWindow.answerRead = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone) {
             LineTo(true);
             MainWindowSeam::StartRequest(request.start, *request.requester, [this, mode = request.mode] {
-                ParmWindows::ReadCurrentParameters(mode, &Window());
+                ParmWindows::ReadCurrentParameters(mode, &Window(), &Window());
             });
         };
         mainWindow.answerJob = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone) {
@@ -320,7 +320,7 @@ protected:
             MainWindowSeam::StartRequest(
                 request.start, *request.requester,
                 [this, mode = request.mode, id = request.zovaShortID, serial = request.expectedSerial] {
-                    ParmWindows::StartParmJob(mode, true, id, &Window(), serial);
+                    ParmWindows::StartParmJob(mode, true, id, &Window(), &Window(), serial);
                 });
         };
         LineTo(true);

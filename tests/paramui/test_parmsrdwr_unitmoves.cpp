@@ -131,7 +131,7 @@ protected:
     // Starts a job as a window of another subsystem does, the tests ticking its timers.
     static void StartForWindow(ParmJobMode job, ProgCompleteSubscriber* client, std::uint32_t expectedSerial)
     {
-        ParmWindows::StartParmJob(job, true, 1, client, expectedSerial);
+        ParmWindows::StartParmJob(job, true, 1, client, nullptr, expectedSerial);
         formParmsRdWr& dialog = Dialog();
         QObject::disconnect(dialog.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
         QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include "calibration/ui/calwindowkit.h"
 #include "diagnostics/replyparsers.h"
+#include "link/linkhold.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "radio/calibration.h"
@@ -200,25 +201,29 @@ void CalCommandWindow::EnableOK()
 
 // ---- Programming ---------------------------------------------------------------------------
 
-void CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
+bool CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
                                     bool allSettings)
 {
+    // The hold is asked before the record changes or the transmitter is switched off.
+    if (!ComGen::JobMayStart(*this))
+        return false;
     if (!ParmsTakenOrRefuse())
-        return;
+        return true;
     if (prepare)
         prepare();
     TransferParms = modemParms;
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
     // The record holds this unit's measured values: the job writes them only into it.
-    CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected());
+    return CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected(), this);
 }
 
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)
 {
     if (!CalWindowKit::AskYesNo(question))
         return;
-    ProgramParms(ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); });
+    if (!ProgramParms(ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }))
+        return;
     stepState = StateIdle;
     Unload();
 }

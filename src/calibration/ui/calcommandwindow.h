@@ -125,10 +125,14 @@ protected:
     // When the parameters were taken: prepare (if any) changes modemParms, which go to the
     // parameter job dialog for job, after a transmitter this window may have keyed was
     // switched off. Otherwise the operator is told they were not read and nothing changes.
-    void ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
-                      bool allSettings = true);
+    // While another window holds the link for its job alone, the job is refused with the
+    // hold's box before anything changes or is sent: false, and the window stays as it was
+    // (its measurement kept) for the operator to program it once the hold has ended.
+    [[nodiscard]] bool ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
+                                    bool allSettings = true);
     // Clear: after a Yes to question, the table of kind is cleared and programmed (the
-    // parameters must have been read) and the window closes.
+    // parameters must have been read) and the window closes; a job the hold refuses leaves
+    // the window open as it was.
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:

@@ -65,9 +65,9 @@ void EnsureRunning(QTimer& timer)
         timer.start();
 }
 
-void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected)
+bool StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ToolWindow* requester)
 {
-    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr, expected);
+    return ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, nullptr, requester, expected);
 }
 
 

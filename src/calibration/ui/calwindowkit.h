@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string>
 
+class ToolWindow;
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -49,7 +51,8 @@ void EnsureRunning(QTimer& timer);
 // starts the job by itself. With allSettings the dialog also resets the unit without asking,
 // neither prompts for channels nor checks for unsaved changes, addresses the modem on the
 // cable and takes the Zova short ID from UserParms; without it those settings keep the
-// values they last had. The job writes only into the unit `expected` names.
-void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected);
+// values they last had. The job writes only into the unit `expected` names. The job is for
+// `requester`; false when the hold of the link refused it (nothing was touched).
+bool StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ToolWindow* requester);
 
 } // namespace CalWindowKit

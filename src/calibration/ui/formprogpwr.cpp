@@ -331,11 +331,13 @@ void formProgPwr::SaveTable()
 {
     if (CalWindowKit::AskYesNo("Do you want to Save Power Table?")) {
         // The production test record takes the points only with a table to program.
-        ProgramParms(ParmJob::WriteTuneTables, [this] {
+        const bool started = ProgramParms(ParmJob::WriteTuneTables, [this] {
             TestRadSpecs.PowerCalPoints = powerCalPoints;
             Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
             modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
         });
+        if (!started)
+            return; // refused by the hold of the link: the window stays with its points
     }
     stepState = PwrStepIdle;
     Unload();

@@ -144,8 +144,8 @@ void formProgRssi::SaveTables()
         Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
         programmingDue = true;
     }
-    if (programmingDue)
-        ProgramParms(ParmJob::WriteTuneTables);
+    if (programmingDue && !ProgramParms(ParmJob::WriteTuneTables))
+        return; // refused by the hold of the link: the window stays with its readings
     stepState = RssiStepIdle;
     Unload();
 }

@@ -224,10 +224,12 @@ void formRxGain::Complete()
     buttonOK->setFocus();
     if (Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
         Platform::MsgResult::OK) {
-        ProgramParms(ParmJob::WriteTuneSettings, [this] {
+        const bool started = ProgramParms(ParmJob::WriteTuneSettings, [this] {
             calChannel.GainAdj = GainFieldValue();
             DidararIVSynthesizer::PutChannelRadioParms(modemParms, calChannel);
         });
+        if (!started)
+            return; // refused by the hold of the link: the window stays with its setting
     }
     stepState = GainStepIdle;
     Unload();

@@ -171,13 +171,15 @@ void formTempComp::FinishCompensation()
         Tables::BuildRssiTempTable(modemParms.Table, TestRadSpecs);
     }
     if (AskYesNo("Do you want to Program the RSSI Temperature Compensation Table?")) {
-        ProgramParms(
+        const bool started = ProgramParms(
             ParmJob::WriteTuneTables,
             [this] {
                 Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
                 modemParms.Table.RssiTempTableID = TestRadSpecs.RssiTempComp.TableID;
             },
             false);
+        if (!started)
+            return; // refused by the hold of the link: the window stays with its points
     }
     stepState = TempStepIdle;
     Unload();
