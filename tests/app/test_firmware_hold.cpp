@@ -308,6 +308,11 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
             FollowModem();
         }
     }
+    // What the line carried before the click reaches the modem before its count is taken (a
+    // window that came to the front as the load's own windows closed, before the load held
+    // the line, may have sent meanwhile): the count then tells what followed the click.
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
     const LineSettings line = Line();
     const std::size_t modemHeard = sim.Commands().size();
     const std::size_t boxesAtClick = boxes.Boxes().size();
