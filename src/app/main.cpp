@@ -3,6 +3,7 @@
 #include "app/mdimain.h"
 #include "link/ui/formsocketdialog.h"
 #include "platform/widgetbusypointer.h"
+#include "platform/widgetapplication.h"
 #include "platform/widgetdialogs.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ int main(int argc, char** argv)
 {
     // The font configuration is read while the application object is made.
     const FontWarmUp fontWarmUp;
-    QApplication app(argc, argv);
+    Platform::WidgetApplication app(argc, argv);
     ConfigureApplication();
     Platform::InstallWidgetDialogs();
     Platform::InstallWidgetBusyPointer();

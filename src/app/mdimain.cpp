@@ -271,7 +271,7 @@ void MDIMain::MDIForm_Load(const std::string& commandLine)
         // As every read, it starts from the program's set, so a value an older modem does
         // not report keeps the default instead of a zero.
         TransferParms = UserParms;
-        ParmWindows::ReadCurrentParameters(2, autoStartClient_.get());
+        ParmWindows::ReadCurrentParameters(2, autoStartClient_.get(), nullptr);
     }
 }
 

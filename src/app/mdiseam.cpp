@@ -123,8 +123,9 @@ bool MDIMain::ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Sta
     StartRequest(start, requester, [&requester, parmMode, done = std::move(done)]() mutable {
         auto request = std::make_unique<ParmReadRequest>(requester, std::move(done));
         // Ends a read under way (its requester is told) before this request is registered.
-        HandOver(std::move(request), GlobalWindow<formParmsGetCurrent>(),
-                 [parmMode](ParmReadRequest* kept) { ParmWindows::ReadCurrentParameters(parmMode, kept); });
+        HandOver(std::move(request), GlobalWindow<formParmsGetCurrent>(), [parmMode, &requester](ParmReadRequest* kept) {
+            ParmWindows::ReadCurrentParameters(parmMode, kept, &requester);
+        });
     });
     return true;
 }
@@ -135,8 +136,8 @@ bool MDIMain::RunParmJob(ToolWindow& requester, std::int32_t parmMode, std::int3
     StartRequest(start, requester, [&requester, parmMode, zovaShortID, expected, done = std::move(done)]() mutable {
         auto request = std::make_unique<ParmJobRequest>(requester, std::move(done));
         HandOver(std::move(request), GlobalWindow<formParmsRdWr>(),
-                 [parmMode, zovaShortID, expected](ParmJobRequest* kept) {
-                     ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept, expected);
+                 [parmMode, zovaShortID, expected, &requester](ParmJobRequest* kept) {
+                     ParmWindows::StartParmJob(parmMode, true, zovaShortID, kept, &requester, expected);
                  });
     });
     return true;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +59,32 @@ CommSubscriber::~CommSubscriber()
 {
     classComm::ForgetSubscriber(this);
 }
+
+namespace ComGen {
+
+namespace {
+
+Actor& CurrentActor()
+{
+    static Actor actor;
+    return actor;
+}
+
+} // namespace
+
+Actor ActingWindow()
+{
+    return CurrentActor();
+}
+
+ActingAs::ActingAs(Actor actor) : before_(std::exchange(CurrentActor(), actor)) {}
+
+ActingAs::~ActingAs()
+{
+    CurrentActor() = before_;
+}
+
+} // namespace ComGen
 
 bool SubscriberList::Add(CommSubscriber* window)
 {
@@ -126,6 +153,8 @@ void CommSubscriber::MakeHeldCalls()
         heldCalls_.pop_front();
         ++callbackDepth_;
         try {
+            // What the window sends from its callback is its own.
+            const ComGen::ActingAs acting(this);
             (*call)(*this);
         } catch (...) {
         }

@@ -183,6 +183,9 @@ bool classComm::SendBufIcmp(const General::ByteBuffer& tmpBuf, std::int32_t tmpL
 
 bool classComm::SendStrIcmp(const std::string& tmpStr, std::int32_t tmpLen)
 {
+    // The hold where bytes leave (SenderMaySend): nothing of a refused window goes.
+    if (!SenderMaySend())
+        return false;
     if (!icmpCtrl)
         return false;
     // One message, however long; one that cannot go out (the socket is not open, the

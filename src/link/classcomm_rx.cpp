@@ -214,6 +214,8 @@ void classComm::DecodeRxChunk(const std::string& rxStr)
             }
             if (acknowledge && IsAcknowledged(entry->func)) {
                 rxSteps.emplace_back([this, life = Life()] {
+                    // The link's own acknowledgement goes whoever's code is running.
+                    const ComGen::ActingAs own(ComGen::Actor{});
                     SendCharacter(QspAck, workingTxMode);
                     return !life.expired();
                 });

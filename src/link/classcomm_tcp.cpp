@@ -499,6 +499,9 @@ bool classComm::SendBufTcp(const General::ByteBuffer& tmpBuf, std::int32_t tmpLe
 
 bool classComm::SendStrTcp(std::string& tmpStr, std::int32_t tmpLen)
 {
+    // The hold where bytes leave (SenderMaySend): nothing of a refused window goes.
+    if (!SenderMaySend())
+        return false;
     const bool wanted =
         LinkKind() == CommLinkKind::Tcp || !tcpDataForms.Empty() || !tcpConnectForms.Empty();
     if (wanted && !GetTcpConnected()) {

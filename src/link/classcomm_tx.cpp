@@ -3,6 +3,7 @@
 #include "link/classcomm.h"
 
 #include "foundation/convert.h"
+#include "link/linkhold.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -72,9 +73,22 @@ void classComm::ClearTransmitState()
 // Sending
 // ---------------------------------------------------------------------------------------
 
+bool classComm::SenderMaySend() const
+{
+    const ComGen::Actor actor = ComGen::ActingWindow();
+    if (!actor.window)
+        return true;
+    // A window that works over no link is admitted by no hold (asking nullptr).
+    const CommSubscriber* holder = ExclusiveHolder(actor.subscriber);
+    if (holder == nullptr)
+        return true;
+    ComGen::TellHoldRefusal(*holder);
+    return false;
+}
+
 void classComm::SendBreak(std::int16_t action)
 {
-    if (LinkKind() != CommLinkKind::Serial || !comPortOpen || !commCtrl)
+    if (LinkKind() != CommLinkKind::Serial || !comPortOpen || !commCtrl || !SenderMaySend())
         return;
     if (!commCtrl->SetBreak(action != 0)) {
         const std::string error = commCtrl->LastError();
@@ -100,9 +114,13 @@ void classComm::SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode)
 
 std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMode)
 {
-    // A send that comes in while a drain repaints goes after the draining operation.
+    if (!SenderMaySend())
+        return 0;
+    // A send that comes in while a drain repaints goes after the draining operation, as the
+    // window that made it.
     if (repaintRounds > 0) {
-        heldWork.emplace_back([this, text = std::string(tmpStr), tmpTxMode] {
+        heldWork.emplace_back([this, text = std::string(tmpStr), tmpTxMode, actor = ComGen::ActingWindow()] {
+            const ComGen::ActingAs acting(actor);
             SendString(text, tmpTxMode);
         });
         return 0;

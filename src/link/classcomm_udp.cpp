@@ -274,6 +274,9 @@ bool classComm::SendBufUdp(const General::ByteBuffer& tmpBuf, std::int32_t tmpLe
 
 bool classComm::SendStrUdp(std::string& tmpStr, std::int32_t tmpLen)
 {
+    // The hold where bytes leave (SenderMaySend): nothing of a refused window goes.
+    if (!SenderMaySend())
+        return false;
     if (!udpOpened || !udpCtrl)
         return false;
     // Host and ports are applied before every datagram.

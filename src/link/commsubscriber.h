@@ -118,6 +118,34 @@ private:
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
 };
 
+namespace ComGen {
+
+// Who acts now: the window whose code is running (an event of one of its widgets or timers,
+// or a link callback made on it), set where that code is entered and kept for as long as it
+// runs. `window` false: no window acts (the link's own work, such as acknowledging a received
+// frame, and the main window's). `subscriber` is the object through which the acting window
+// works over the links; nullptr for a window that works over none.
+struct Actor {
+    bool window = false;
+    const CommSubscriber* subscriber = nullptr;
+};
+Actor ActingWindow();
+
+// Sets the actor for as long as the object lives, then puts the one before it back.
+class ActingAs {
+public:
+    explicit ActingAs(Actor actor);
+    explicit ActingAs(const CommSubscriber* subscriber) : ActingAs(Actor{true, subscriber}) {}
+    ~ActingAs();
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+
+private:
+    Actor before_;
+};
+
+} // namespace ComGen
+
 // An ordered list of subscribed windows: each window at most once (by object identity), in
 // the order of joining; leaving closes the gap and keeps the order of the others.
 class SubscriberList {

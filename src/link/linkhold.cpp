@@ -35,6 +35,23 @@ bool JobMayStart(const CommSubscriber& asking, const classComm& link)
     return false;
 }
 
+bool ServiceJobMayStart(const CommSubscriber* requester, const classComm& link)
+{
+    // Asked for no window, any hold refuses the job.
+    const CommSubscriber* holder = link.ExclusiveHolder(requester);
+    if (holder == nullptr)
+        return true;
+    TellHoldRefusal(*holder);
+    return false;
+}
+
+const CommSubscriber* SubscriberOf(const QObject& window)
+{
+    if (const auto* engineWindow = dynamic_cast<const EngineWindow*>(&window))
+        return &engineWindow->LinkSubscriber();
+    return dynamic_cast<const CommSubscriber*>(&window);
+}
+
 CommSubscriber* LinkHolder(const CommSubscriber& asking)
 {
     classComm& primary = PrimaryComm();

@@ -7,6 +7,8 @@
 
 #include "link/classcomm.h"
 
+#include <QObject>
+
 #include <functional>
 #include <string>
 
@@ -15,6 +17,16 @@ namespace ComGen {
 // Whether `asking` may start a job over `link` now. While another window holds the link
 // (classComm::ExclusiveJob), the operator is told (TellHoldRefusal) and nothing is sent: false.
 bool JobMayStart(const CommSubscriber& asking, const classComm& link = PrimaryComm());
+
+// Whether a service window (the parameter job dialog, the read of the modem's values) may start
+// a job over `link` for `requester`: the window that asked for it, nullptr for none (the main
+// window's own menu). While another window holds the link and does not admit the requester,
+// the operator is told (TellHoldRefusal), nothing is sent and the service is left as it is.
+bool ServiceJobMayStart(const CommSubscriber* requester, const classComm& link = PrimaryComm());
+
+// The object through which a window works over the links (itself, or its engine:
+// EngineWindow); nullptr for a window that works over none.
+const CommSubscriber* SubscriberOf(const QObject& window);
 
 // The window, other than `asking`, that holds a link `asking` works over for itself alone:
 // a link with `asking` in one of its lists, or the Primary link for a window in no list of

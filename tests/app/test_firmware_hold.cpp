@@ -1,11 +1,13 @@
 // The programming window's hold of the line, met by the operator's other windows: each one
 // open before a firmware load (through the real main window's menus, having read the simulated
 // modem) and clicked at the power prompt, in the middle of the load and during the restore of
-// the modem's parameters. The window stays as it was, nothing of it reaches the bootloader,
-// the line keeps the programming window's settings, the programming window comes back to the
-// front after one box, and the load completes with every value back in the modem.
+// the modem's parameters, some with a button of theirs pressed too. The window stays as it was,
+// nothing of it reaches the bootloader or the modem, the line keeps the programming window's
+// settings, the programming window comes back to the front after one box, the load completes
+// with every value back in the modem, and afterwards the window's job runs as always.
 #include "app/appstate.h"
 #include "app/mdimain.h"
+#include "calibration/ui/calibrationwindows.h"
 #include "firmware/ui/formprogflash.h"
 #include "firmware/ui/progflashcommands.h"
 #include "foundation/modes.h"
@@ -52,11 +54,15 @@ enum class Moment {
 
 struct HoldCase {
     const char* name;
-    const char* menuItem;   // opens the window
+    const char* menuItem;   // opens the window (nullptr: open does)
     const char* windowName; // its object name
     Moment moment;
     bool openBefore;        // opened before the load (else chosen from the menu at the moment)
     const char* button;     // a button of the window the operator then clicks, or nullptr
+    int questions = 0;      // the button's questions before its job, each answered Yes
+    const char* typed = nullptr; // typed into the window's send line before the button
+    bool refusedAtMenu = false;  // the menu item's job is refused before any window opens
+    void (*open)() = nullptr;    // opens the window where no menu item does (as its console)
 };
 
 void PrintTo(const HoldCase& c, std::ostream* out)
@@ -64,13 +70,17 @@ void PrintTo(const HoldCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// What the window shows: every label, field, choice and list, by control name.
+// What the window shows: every label, field, choice and list, by control name. A terminal's
+// received text shows what the line carries (the restore's replies go on arriving there while
+// it runs), not what a click on the window could change: it is left out.
 std::map<std::string, std::string> Shown(const ToolWindow& window)
 {
     std::map<std::string, std::string> shown;
     int unnamed = 0;
     for (const QWidget* control : window.findChildren<QWidget*>()) {
         std::string name = control->objectName().toStdString();
+        if (name == "textRxedData")
+            continue;
         if (name.empty())
             name = "#" + std::to_string(unnamed++);
         QString value;
@@ -166,7 +176,10 @@ protected:
     {
         if (!c.openBefore)
             return nullptr;
-        Trigger(c.menuItem);
+        if (c.open != nullptr)
+            c.open();
+        else
+            Trigger(c.menuItem);
         ToolWindow* window = WindowNamed(c.windowName);
         if (window == nullptr || !window->loaded)
             return nullptr;
@@ -295,10 +308,17 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
             FollowModem();
         }
     }
+    // What the line carried before the click reaches the modem before its count is taken (a
+    // window that came to the front as the load's own windows closed, before the load held
+    // the line, may have sent meanwhile): the count then tells what followed the click.
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
     const LineSettings line = Line();
     const std::size_t modemHeard = sim.Commands().size();
     const std::size_t boxesAtClick = boxes.Boxes().size();
     std::map<std::string, std::string> shown;
+    const formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    const std::int32_t restoreStep = dialog.state();
     if (window != nullptr) {
         ASSERT_TRUE(window->loaded) << "the window went with the load's start";
         ASSERT_FALSE(window->IsActiveChild());
@@ -315,28 +335,45 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
 
     // One box; the programming window in front again; the window as it was, the line as the
     // programming window has it.
-    EXPECT_TRUE(window->loaded);
+    EXPECT_EQ(window->loaded, !c.refusedAtMenu);
     EXPECT_EQ(Shown(*window), shown);
     EXPECT_EQ(Line(), line);
     EXPECT_TRUE(Flash().IsActiveChild());
     ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 1);
     EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
-    if (c.button != nullptr) {
-        // A click on the window's button: its job is refused with one box more.
+    const auto pressButton = [&] {
         auto* button = window->findChild<QPushButton*>(c.button);
         ASSERT_NE(button, nullptr) << c.button;
+        if (c.typed != nullptr) {
+            auto* sendLine = window->findChild<QLineEdit*>("textTxData");
+            ASSERT_NE(sendLine, nullptr);
+            sendLine->setText(QString::fromLatin1(c.typed));
+        }
+        for (int i = 0; i < c.questions; ++i)
+            boxes.Answer(Platform::MsgResult::Yes);
         QTest::mouseClick(button, Qt::LeftButton);
         for (int i = 0; i < 30; ++i)
             QApplication::processEvents();
+    };
+    if (c.button != nullptr) {
+        // A click on the window's button (its questions answered Yes): its job is refused
+        // with one box more, and the window stays with what it holds.
+        ASSERT_NO_FATAL_FAILURE(pressButton());
         EXPECT_TRUE(window->loaded);
         EXPECT_EQ(Line(), line);
         EXPECT_TRUE(Flash().IsActiveChild());
-        ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 2);
+        ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 2 + c.questions);
         EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
     }
     const std::size_t boxesAfterClicks = boxes.Boxes().size();
     EXPECT_EQ(Core().StrayBytes(), 0);
+    if (c.moment == Moment::Restore) {
+        // The restore's own job goes on in its dialog: nothing of the refused job took it over.
+        EXPECT_TRUE(dialog.loaded);
+        EXPECT_EQ(dialog.servedWindow.data(), static_cast<ToolWindow*>(&Flash()));
+        EXPECT_GE(dialog.state(), restoreStep);
+    }
 
     // The load goes on to its end.
     holdFrames = false;
@@ -371,13 +408,24 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
 
     // The window is still there (the parameter job dialog left idle by its refused job is the
     // one the load takes over for its own jobs), and its first activation after the load runs
-    // as always: nothing refuses it.
+    // as always: nothing refuses it. Its button, or the menu item refused, now sends its job.
     if (std::string_view(c.windowName) == "formParmsRdWr")
         return;
-    ASSERT_TRUE(window->loaded);
-    window->SetFocusToWindow();
-    for (int i = 0; i < 30; ++i)
-        QApplication::processEvents();
+    const std::uint32_t sentBefore = ComGen::PrimaryComm().GetTxBytes();
+    if (c.refusedAtMenu) {
+        ASSERT_NO_FATAL_FAILURE(Trigger(c.menuItem));
+        EXPECT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetTxBytes() > sentBefore; }, 30000));
+    } else {
+        ASSERT_TRUE(window->loaded);
+        window->SetFocusToWindow();
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        if (c.button != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(pressButton());
+            EXPECT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetTxBytes() > sentBefore; }, 30000))
+                << "nothing of " << c.button << " left the line";
+        }
+    }
     for (std::size_t i = boxesAfterClicks + 1; i < boxes.Boxes().size(); ++i)
         EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
 }
@@ -415,6 +463,28 @@ std::vector<HoldCase> HoldCases()
         {"ListInformationChosen", "menuEditListInfo", "formListRequest", nullptr},
         {"ReadParametersChosen", "menuEditReadParms", "formParmsRdWr", "buttonOK"},
     };
+    // Opened before the load, clicked, and a button of theirs pressed: what the button sends
+    // or starts is refused where the bytes would leave, or at the job's start.
+    struct Press {
+        const char* name;
+        const char* menuItem;
+        void (*open)();
+        const char* windowName;
+        const char* button;
+        int questions;
+        const char* typed;
+        bool restoreOnly; // pressed during the restore only
+    };
+    const Press presses[] = {
+        {"PrimaryTerminalSend", "menuUtilsTextPrimary", nullptr, "formHexText", "buttonSend", 0, "HELLO", false},
+        {"TempCompClear", "menuEngTempComp", nullptr, "formTempComp", "buttonClear", 1, nullptr, false},
+        // Build from the points taken, then program: the save's job.
+        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true},
+        {"PowerTableClear", nullptr, [] { CalibrationWindows::OpenPowerCalibration(0, 0); }, "formProgPwr",
+         "buttonClear", 1, nullptr, true},
+        {"RssiCurveClear", nullptr, [] { CalibrationWindows::OpenRssiCalibration(0, 0); }, "formProgRssi",
+         "buttonClear", 1, nullptr, true},
+    };
     const std::pair<const char*, Moment> moments[] = {
         {"AtThePowerPrompt", Moment::PowerPrompt},
         {"MidLoad", Moment::MidLoad},
@@ -422,13 +492,23 @@ std::vector<HoldCase> HoldCases()
     };
     static std::vector<std::string> names;
     names.clear();
-    names.reserve((std::size(windows) + std::size(commands)) * std::size(moments));
+    names.reserve((std::size(windows) + std::size(commands) + std::size(presses) + 1) * std::size(moments));
     std::vector<HoldCase> cases;
     for (const auto& [momentName, moment] : moments) {
         for (const Window& window : windows) {
             names.push_back(std::string(window.name) + momentName);
             cases.push_back({names.back().c_str(), window.menuItem, window.windowName, moment, true, nullptr});
         }
+        for (const Press& press : presses)
+            if (moment == Moment::Restore || !press.restoreOnly) {
+                names.push_back(std::string(press.name) + momentName);
+                cases.push_back({names.back().c_str(), press.menuItem, press.windowName, moment, true, press.button,
+                                 press.questions, press.typed, false, press.open});
+            }
+        // Engineer > Get Current Settings: a read for no window, refused before it opens.
+        names.push_back(std::string("GetCurrentSettingsChosen") + momentName);
+        cases.push_back({names.back().c_str(), "menuEngGetCurrent", "formParmsGetCurrent", moment, false, nullptr, 0,
+                         nullptr, true});
         // The parameter job dialog is the restore's own: chosen then, it is the main
         // window's refusal of a second job.
         for (const Command& command : commands)

@@ -98,7 +98,7 @@ TEST_F(HookupTest, ParameterJobsCopyTheUserSetOnlyForAJobTheDialogTakes)
     // A calibration run's job waiting in the dialog (still reading) programs its own record,
     // whatever the Edit menu and the toolbar are asked for meanwhile.
     TransferParms.Identity.comment = "calibration record";
-    ParmWindows::StartParmJob(ParmJob::WriteTuneTables, true, 1, nullptr);
+    ParmWindows::StartParmJob(ParmJob::WriteTuneTables, true, 1, nullptr, nullptr);
     ASSERT_TRUE(dialog.loaded);
     window->toolbarTest_ButtonClick("Program");
     window->toolbarTest_ButtonClick("Read");

@@ -324,7 +324,7 @@ protected:
         mainWindow.answerRead = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmsReadDone) {
             LineTo(true);
             MainWindowSeam::StartRequest(request.start, *request.requester, [this, mode = request.mode] {
-                ParmWindows::ReadCurrentParameters(mode, &Window());
+                ParmWindows::ReadCurrentParameters(mode, &Window(), &Window());
             });
         };
         mainWindow.answerJob = [this](const FakeMainWindow::ParmRequest& request, MainWindowSeam::ParmJobDone) {
@@ -332,7 +332,7 @@ protected:
             MainWindowSeam::StartRequest(
                 request.start, *request.requester,
                 [this, mode = request.mode, id = request.zovaShortID, expected = request.expected] {
-                    ParmWindows::StartParmJob(mode, true, id, &Window(), expected);
+                    ParmWindows::StartParmJob(mode, true, id, &Window(), &Window(), expected);
                 });
         };
         LineTo(true);

@@ -17,7 +17,7 @@ TEST_F(GetCurrent, ReadsTheWholeSetIntoTransferParmsAndCallsTheClientBack)
 {
     RecordingParmsSubscriber client;
     TransferParms.Table.TablesValid = true;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client, nullptr);
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     ASSERT_TRUE(service.loaded);
     ASSERT_TRUE(service.IsActiveChild());
@@ -51,7 +51,7 @@ TEST_F(GetCurrent, BoardRevisionComesFromTheNumberNotFromAStrayBannerLine)
     sim.SetSplitReply("GETRev", 2);
     RecordingParmsSubscriber client;
     TransferParms.Identity.boardRev = 9;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client, nullptr);
     GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
     ASSERT_TRUE(Pump([&] { return !client.calls.empty(); }));
 
@@ -63,7 +63,7 @@ TEST_F(GetCurrent, BoardRevisionComesFromTheNumberNotFromAStrayBannerLine)
 TEST_F(GetCurrent, ModeTwoReadsTheTwentyFiveTableBlocks)
 {
     RecordingParmsSubscriber client;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParmsAndTable, &client);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParmsAndTable, &client, nullptr);
     GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
     ASSERT_TRUE(Pump([&] { return !client.calls.empty(); }, 15000));
 
@@ -81,7 +81,7 @@ TEST_F(GetCurrent, SilentModemIsHuntedAtEveryQspRateThenReported)
 {
     sim.SetSilent(true);
     RecordingParmsSubscriber client;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client, nullptr);
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     service.timerAutoStart_Timer();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 1; }));
@@ -113,7 +113,7 @@ TEST_F(GetCurrent, RefusedModelEndsWithTypeMismatch)
 {
     sim.SetReply("", "001:LUMENWAVE v3.02 Zoruvur-K BCD \"K unit\"");
     RecordingParmsSubscriber client;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client, nullptr);
     GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
     ASSERT_TRUE(Pump([&] { return !client.calls.empty(); }));
 
@@ -129,7 +129,7 @@ TEST_F(GetCurrent, CancelDuringTheHuntPutsTheQspRateBack)
     RecordingParmsSubscriber unloadedClient;
     unloadedClient.loaded = false;
     RecordingParmsSubscriber client;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, &client, nullptr);
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     service.RegisterForParms(&unloadedClient);
     service.RegisterForParms(&client); // once only

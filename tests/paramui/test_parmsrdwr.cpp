@@ -130,7 +130,7 @@ TEST_F(Job, AJobAskedFromTheCallBackOfTheLastOneIsAnswered)
         {
             calls.push_back(programCompleted);
             if (calls.size() == 1)
-                ParmWindows::StartParmJob(ParmJob::Read, false, 0, this);
+                ParmWindows::StartParmJob(ParmJob::Read, false, 0, this, nullptr);
         }
         std::vector<bool> calls;
     } window;

@@ -132,7 +132,7 @@ protected:
     // Starts a job as a window of another subsystem does, the tests ticking its timers.
     static void StartForWindow(ParmJobMode job, ProgCompleteSubscriber* client, const ExpectedUnit& expected)
     {
-        ParmWindows::StartParmJob(job, true, 1, client, expected);
+        ParmWindows::StartParmJob(job, true, 1, client, nullptr, expected);
         formParmsRdWr& dialog = Dialog();
         QObject::disconnect(dialog.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
         QObject::disconnect(dialog.timerResponse, &QTimer::timeout, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include "calibration/ui/calwindowkit.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/ui/windowservices.h"
+#include "link/linkhold.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -282,10 +283,13 @@ bool CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
-        return true;
+        return JobStart::Started;
     }
+    // The hold is asked before the record changes or the transmitter is switched off.
+    if (!ComGen::JobMayStart(*this))
+        return JobStart::RefusedByHold;
     if (!ParmsTakenOrRefuse())
-        return false;
+        return JobStart::NotRead;
     beforeJob_ = modemParms;
     if (prepare)
         prepare();
@@ -301,16 +305,31 @@ bool CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>
     lastSave_ = OwedSave{job, prepare, allSettings};
     // The record holds this unit's measured values: the job writes them only into it, and
     // where it cannot tell that unit from the one on the cable, the operator decides.
-    CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected(), this);
-    return true;
+    if (!CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected(), this, this)) {
+        // Refused after all (the hold began meanwhile): nothing was sent.
+        jobPending_ = false;
+        modemParms = beforeJob_;
+        if (timerDiagnostics != nullptr)
+            timerDiagnostics->start();
+        return JobStart::RefusedByHold;
+    }
+    return JobStart::Started;
 }
 
 void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
                                        bool allSettings)
 {
-    const bool started = program && ProgramParms(job, prepare, allSettings);
+    const JobStart start = program ? ProgramParms(job, prepare, allSettings) : JobStart::NotRead;
     stepState = StateIdle;
-    if (!started)
+    if (start == JobStart::RefusedByHold) {
+        // The window keeps what it measured; OK saves it once the hold has ended.
+        lastSave_ = OwedSave{job, prepare, allSettings};
+        saveOwed_ = true;
+        CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
+        EnableOK();
+        return;
+    }
+    if (start != JobStart::Started)
         Unload();
 }
 

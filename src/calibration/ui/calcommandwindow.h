@@ -164,23 +164,28 @@ protected:
     // ---- Programming --------------------------------------------------------------------
     // When the parameters were taken: prepare (if any) changes modemParms, which go to the
     // parameter job dialog for job, after a transmitter this window may have keyed was
-    // switched off; true: the job started, and the window waits for its end
-    // (ProgrammingComplete), sending nothing meanwhile. Otherwise the operator is told they
-    // were not read, nothing changes and it returns false. A window whose own job is under
-    // way brings that job's dialog to the front and returns true.
-    bool ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
-                      bool allSettings = true);
+    // switched off. Started: the job started, and the window waits for its end
+    // (ProgrammingComplete), sending nothing meanwhile; a window whose own job is under way
+    // brings that job's dialog to the front. NotRead: the operator is told they were not read
+    // and nothing changes. RefusedByHold: another window holds the link for its job alone; the
+    // hold's box was shown before anything changed or was sent, and the window stays as it was
+    // (its measurement kept).
+    enum class JobStart { Started, NotRead, RefusedByHold };
+    [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
+                                        bool allSettings = true);
     // The window's save, then its close: the job, when program is set and it starts, closes
-    // the window at its end (ProgrammingComplete); otherwise the window closes now.
+    // the window at its end (ProgrammingComplete). A save the hold refuses is owed (OK runs it
+    // again once the hold has ended) and the window stays; otherwise the window closes now.
     void ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare = {},
                          bool allSettings = true);
     // The save the operator declined at the job's question (the unit on the cable was not
-    // the one measured) is owed: OK runs it again, with the same values, and the window
-    // closes at its end as before. True when OK was taken for it (each window's OK calls it
-    // first).
+    // the one measured), or that the hold of the link refused, is owed: OK runs it again, with
+    // the same values, and the window closes at its end as before. True when OK was taken for
+    // it (each window's OK calls it first).
     bool RetryOwedSave();
     // Clear: after a Yes to question, the table of kind is cleared and programmed (the
-    // parameters must have been read) and the window closes (at the job's end).
+    // parameters must have been read) and the window closes (at the job's end); a job the
+    // hold refuses leaves the window open as it was.
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:

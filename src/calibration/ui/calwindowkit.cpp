@@ -65,9 +65,10 @@ void EnsureRunning(QTimer& timer)
         timer.start();
 }
 
-void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ProgCompleteSubscriber* client)
+bool StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ToolWindow* requester,
+                  ProgCompleteSubscriber* client)
 {
-    ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, client, expected);
+    return ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, client, requester, expected);
 }
 
 

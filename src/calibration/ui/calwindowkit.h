@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <string>
 
+class ToolWindow;
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -50,9 +52,10 @@ void EnsureRunning(QTimer& timer);
 // starts the job by itself. With allSettings the dialog also resets the unit without asking,
 // neither prompts for channels nor checks for unsaved changes, addresses the modem on the
 // cable and takes the Zova short ID from UserParms; without it those settings keep the
-// values they last had. The job writes only into the unit `expected` names. client (may be
-// null) is told how the job ended.
-void StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected,
+// values they last had. The job writes only into the unit `expected` names. The job is for
+// `requester`; client (may be null) is told how the job ended. False when the hold of the
+// link refused it (nothing was touched).
+bool StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ToolWindow* requester,
                   ProgCompleteSubscriber* client = nullptr);
 
 } // namespace CalWindowKit

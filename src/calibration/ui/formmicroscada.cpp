@@ -209,12 +209,16 @@ bool formMicroScada::Form_Unload()
 void formMicroScada::ReadModemParms(UnitAddress /*dstId*/)
 {
     // The read-current-parameters service reads the modem on the cable. An open service is
-    // unloaded first (its read ends).
+    // unloaded first (its read ends). A hold of the link that does not admit this window
+    // refuses the read before the service is touched.
+    if (!ComGen::ServiceJobMayStart(this))
+        return;
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     if (service.loaded)
         service.Unload();
     service.parmMode = formParmsGetCurrent::ModeParms;
     service.dstID = 0;
+    service.servedWindow = this;
     service.RegisterForParms(this);
     testState = ScadaReadingParms;
     parmsRead = true;

@@ -143,7 +143,7 @@ void formOffLine::ReadParameters()
     rule.cmdStep = StepReadParms;
     rule.localUnit = NoUnitAddress; // the read names the modem on the cable again
     parmsRequested = true;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this, this);
 }
 
 void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)

@@ -421,7 +421,7 @@ void formOnLine::RequestParameters()
         service.Unload();
     monitorState = MonitorState::ReadingParms;
     parmsKnown = true;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this);
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this, this);
 }
 
 void formOnLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)

@@ -459,10 +459,15 @@ std::string formProgFlash::ExclusiveLinkJob() const
 bool formProgFlash::HoldAdmits(const CommSubscriber& other) const
 {
     // Once the flashing is over, the parameter windows bring the values back: they come up
-    // (and are activated) before the job's state names their job.
-    return !HoldsForBootloader() &&
-           (&other == static_cast<const CommSubscriber*>(&GlobalWindow<formParmsRdWr>()) ||
-            &other == static_cast<const CommSubscriber*>(&GlobalWindow<formParmsGetCurrent>()));
+    // (and are activated) before the job's state names their job. Only a run this window
+    // asked for is admitted: the same windows running another window's job (a calibration
+    // window's Clear, the main window's Get Current Settings) are refused.
+    if (HoldsForBootloader())
+        return false;
+    const formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    const formParmsGetCurrent& read = GlobalWindow<formParmsGetCurrent>();
+    return (&other == static_cast<const CommSubscriber*>(&dialog) && dialog.servedWindow.data() == this) ||
+           (&other == static_cast<const CommSubscriber*>(&read) && read.servedWindow.data() == this);
 }
 
 // A job that stops between the boot request and the run command leaves the modem in its

@@ -9,7 +9,7 @@ namespace ParmWindowsLink {
 void ReadCurrentParms(formProgFlash& window, std::int32_t parmMode)
 {
     MainWindowSeam::StartRequest(MainWindowSeam::Start::AfterEvent, window, [&window, parmMode] {
-        ParmWindows::ReadCurrentParameters(parmMode, &window);
+        ParmWindows::ReadCurrentParameters(parmMode, &window, &window);
     });
 }
 
@@ -18,7 +18,7 @@ void RunParmJob(formProgFlash& window, std::int32_t parmMode, std::int32_t zovaS
 {
     MainWindowSeam::StartRequest(MainWindowSeam::Start::AfterEvent, window,
                                  [&window, parmMode, zovaShortID, expected] {
-        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &window, expected);
+        ParmWindows::StartParmJob(parmMode, true, zovaShortID, &window, &window, expected);
     });
 }
 

@@ -30,6 +30,8 @@
 namespace ToolWindows {
 // Whether the activation gate (SetActivationGate) lets the window's Form_Activate run.
 bool MayActivate(ToolWindow& window, bool handedOver);
+// Runs act as the act of the window (SetWindowActHook).
+void RunAsWindow(ToolWindow& window, const std::function<void()>& act);
 } // namespace ToolWindows
 
 // The sub-window that hosts a tool window: its close (the title-bar button, the system
@@ -288,7 +290,7 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     // A window whose activation was refused was never activated: it is not deactivated either.
     const bool previousRefused = !previous.isNull() && registry.refusedActivation == previous;
     if (!previous.isNull() && previous->loaded && !previousRefused)
-        Guarded("Form_Deactivate", [&] { previous->Form_Deactivate(); });
+        Guarded("Form_Deactivate", [&] { ToolWindows::RunAsWindow(*previous, [&] { previous->Form_Deactivate(); }); });
     if (tool != nullptr && tool->loaded)
         if (QPointer<QWidget> focus = TakeInitialFocus(tool); !focus.isNull())
             focus->setFocus(Qt::OtherFocusReason);
@@ -299,7 +301,7 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     Guarded("activation gate", [&] { mayActivate = ToolWindows::MayActivate(*tool, handedOver); });
     registry.refusedActivation = mayActivate ? nullptr : activated;
     if (mayActivate && !activated.isNull() && activated->loaded)
-        Guarded("Form_Activate", [&] { activated->Form_Activate(); });
+        Guarded("Form_Activate", [&] { ToolWindows::RunAsWindow(*activated, [&] { activated->Form_Activate(); }); });
 }
 
 std::string ToolWindow::CaptionText() const
@@ -784,7 +786,27 @@ ActivationGateFn& ActivationGate()
     static ActivationGateFn gate;
     return gate;
 }
+
+WindowActFn& WindowActHook()
+{
+    static WindowActFn hook;
+    return hook;
+}
 } // namespace
+
+void RunAsWindow(ToolWindow& window, const std::function<void()>& act)
+{
+    const auto hook = WindowActHook();
+    if (hook)
+        hook(window, act);
+    else
+        act();
+}
+
+void SetWindowActHook(WindowActFn hook)
+{
+    WindowActHook() = std::move(hook);
+}
 
 bool MayActivate(ToolWindow& window, bool handedOver)
 {

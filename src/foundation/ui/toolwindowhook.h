@@ -19,4 +19,10 @@ void SetCreationHook(std::function<void(ToolWindow&)> hook);
 // function removes the gate.
 using ActivationGateFn = std::function<bool(ToolWindow& window, bool handedOver)>;
 void SetActivationGate(ActivationGateFn gate);
+
+// Runs around a window's Form_Activate and Form_Deactivate, which may follow another window's
+// event (the window in front closed): the hook runs act once, as the act of the window it is
+// for. An empty function removes it (act then simply runs).
+using WindowActFn = std::function<void(ToolWindow& window, const std::function<void()>& act)>;
+void SetWindowActHook(WindowActFn hook);
 } // namespace ToolWindows

@@ -3,7 +3,9 @@
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/toolwindowhook.h"
 #include "link/linkhold.h"
+#include "platform/widgetapplication.h"
 
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 
@@ -11,13 +13,7 @@ namespace LinkHoldGate {
 
 namespace {
 
-// The object through which the window works over the links, if it works over any.
-const CommSubscriber* SubscriberOf(const ToolWindow& window)
-{
-    if (const auto* engineWindow = dynamic_cast<const ComGen::EngineWindow*>(&window))
-        return &engineWindow->LinkSubscriber();
-    return dynamic_cast<const CommSubscriber*>(&window);
-}
+using ComGen::SubscriberOf;
 
 // From the event loop: the window refused may still be on its way to the front (its own
 // Show asks for the activation once its load has finished).
@@ -31,6 +27,37 @@ void HolderToFront(const CommSubscriber& holder)
             });
             return;
         }
+}
+
+// The tool window an event is for: the window itself, one of its widgets or timers, or the
+// sub-window that hosts it (its close box, its activation).
+ToolWindow* WindowOf(QObject* receiver)
+{
+    for (QObject* object = receiver; object != nullptr; object = object->parent()) {
+        if (auto* window = qobject_cast<ToolWindow*>(object))
+            return window;
+        if (auto* host = qobject_cast<QMdiSubWindow*>(object))
+            return qobject_cast<ToolWindow*>(host->widget());
+    }
+    return nullptr;
+}
+
+// Every event is delivered as the act of the window it is for (no window's for any other
+// object), so that what the window's code sends meanwhile is judged as its own at the link.
+bool DeliverAsItsWindow(QObject* receiver, const Platform::WidgetApplication::Delivery& deliver)
+{
+    ComGen::Actor actor;
+    if (const ToolWindow* window = WindowOf(receiver))
+        actor = {true, SubscriberOf(*window)};
+    const ComGen::ActingAs acting(actor);
+    return deliver();
+}
+
+// A window's own activation handlers run as its act, whichever event led to them.
+void RunAsItsWindow(ToolWindow& window, const std::function<void()>& act)
+{
+    const ComGen::ActingAs acting(SubscriberOf(window));
+    act();
 }
 
 } // namespace
@@ -54,12 +81,16 @@ void Install()
 {
     ToolWindows::SetActivationGate(MayActivate);
     ComGen::SetHolderToFront(HolderToFront);
+    Platform::WidgetApplication::SetDeliveryHook(DeliverAsItsWindow);
+    ToolWindows::SetWindowActHook(RunAsItsWindow);
 }
 
 void Remove()
 {
     ToolWindows::SetActivationGate(nullptr);
     ComGen::SetHolderToFront(nullptr);
+    Platform::WidgetApplication::SetDeliveryHook(nullptr);
+    ToolWindows::SetWindowActHook(nullptr);
 }
 
 } // namespace LinkHoldGate

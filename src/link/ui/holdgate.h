@@ -15,8 +15,10 @@ namespace LinkHoldGate {
 // activation as another closed (then nobody chose it).
 bool MayActivate(ToolWindow& window, bool handedOver);
 
-// Puts the gate on every tool window's activation and lets a refusal bring the holder's
-// window to the front; Remove takes both away (the main window's end).
+// Puts the gate on every tool window's activation, lets a refusal bring the holder's window to
+// the front, and has every event delivered as the act of the tool window it is for
+// (ComGen::ActingWindow), which the link's own hold judges where bytes leave; Remove takes
+// them away (the main window's end).
 void Install();
 void Remove();
 

@@ -24,6 +24,8 @@
 #include "paramui/parmservices.h"
 #include "paramui/ui/parmreadsteps.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <optional>
 
@@ -59,6 +61,10 @@ public:
     // Public variables: set by the caller before it shows the window.
     std::int32_t parmMode = 0;
     UnitAddress dstID = 0;
+    // The window whose job this run is (the window that asked for it), null for none (the main
+    // window's menus). Set with the public variables before the window is shown; a window that
+    // holds the link for itself alone admits this service for its own job only.
+    QPointer<ToolWindow> servedWindow;
 
     // The read: cmdStep is the window's state.
     CommandRetryRule rule{*timerResponse};

@@ -21,6 +21,8 @@
 #include "paramui/ui/parmreadsteps.h"
 #include "params/modemparmimage.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -93,6 +95,10 @@ public:
     ParmJobMode parmMode = ParmJob::None;
     UnitAddress dstID = 0;
     std::int32_t zovaShortID = 0;
+    // The window whose job this run is (the window that asked for it), null for none (the main
+    // window's menus). Set with the public variables before the window is shown; a window that
+    // holds the link for itself alone admits this service for its own job only.
+    QPointer<ToolWindow> servedWindow;
     // For a job that writes a unit's own values back to it: the unit they were read from
     // (link/expectedunit.h; by default any unit). The job writes only into that unit: another
     // serial number is refused, and a unit the serial numbers cannot tell from it is written

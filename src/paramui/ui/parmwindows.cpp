@@ -3,10 +3,22 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
+#include "link/linkhold.h"
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
 
 namespace ParmWindows {
+
+namespace {
+
+// Whether a service may start a job for the requester (null: for no window) now; a hold of
+// the link that does not admit it refuses the job with its box, and nothing of it is sent.
+bool MayStartFor(ToolWindow* requester)
+{
+    return ComGen::ServiceJobMayStart(requester != nullptr ? ComGen::SubscriberOf(*requester) : nullptr);
+}
+
+} // namespace
 
 bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool copyUserParms)
 {
@@ -30,13 +42,17 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
     dialog.parmMode = parmMode;
     dialog.dstID = 0;
     dialog.zovaShortID = UserParms.Dev0.OriginAddress;
+    dialog.servedWindow = nullptr;
     dialog.Show();
     return true;
 }
 
-void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client, const ExpectedUnit& expected)
+bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
+                  ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected)
 {
+    // Refused before the dialog's job under way is touched.
+    if (!MayStartFor(requester))
+        return false;
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     if (dialog.loaded)
         dialog.Unload();
@@ -50,9 +66,11 @@ void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShor
     }
     dialog.parmMode = parmMode;
     dialog.expectedUnit = expected;
+    dialog.servedWindow = requester;
     if (client != nullptr)
         dialog.RegisterForProgComplete(client);
     dialog.Show();
+    return true;
 }
 
 std::string RestoreRefusals()
@@ -88,16 +106,20 @@ bool OpenRadioParms()
     return wasLoaded;
 }
 
-void ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client)
+bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolWindow* requester)
 {
+    if (!MayStartFor(requester))
+        return false;
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     if (service.loaded)
         service.Unload();
     service.parmMode = parmMode;
     service.dstID = 0;
+    service.servedWindow = requester;
     if (client != nullptr)
         service.RegisterForParms(client);
     service.Show();
+    return true;
 }
 
 void GetCurrentSettings()
@@ -107,8 +129,12 @@ void GetCurrentSettings()
         service.SetFocusToWindow();
         return;
     }
+    // A read for no window: any hold of the link refuses it.
+    if (!MayStartFor(nullptr))
+        return;
     service.parmMode = formParmsGetCurrent::ModeParmsAndTable;
     service.dstID = 0;
+    service.servedWindow = nullptr;
     service.Show();
 }
 

@@ -11,6 +11,7 @@
 
 class ParmsSubscriber;
 class ProgCompleteSubscriber;
+class ToolWindow;
 
 namespace ParmWindows {
 
@@ -32,8 +33,11 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // link's line events noted when the set was taken; a plain serial number, 0 for any unit):
 // the job then writes nothing into another unit, and into one the serial numbers cannot tell
 // from it only when the operator says it is the same (ParmJobDeclined tells a No).
-void StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client, const ExpectedUnit& expected = {});
+// requester is the window the job is for (null: none): while another window holds the link for
+// itself alone and does not admit it, the job is refused with the hold's box before anything
+// is touched (the dialog's job under way goes on, client is not called): false.
+bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
+                  ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected = {});
 
 // What the unit refused in the last restore after firmware programming (the parameter job
 // dialog's refusedReport): one line a value, empty when it took them all.
@@ -59,11 +63,12 @@ bool OpenRadioParms();
 // Asks the read-current-parameters service for the modem's parameters: an open service is
 // unloaded first (its read is abandoned), then it is set to parmMode (1, or 2 with the deck
 // table) for the modem on the cable, client (may be null) is registered and the window is
-// shown. client->UpdateParms follows when the service unloads.
-void ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client);
+// shown. client->UpdateParms follows when the service unloads. requester is the window the
+// read is for (null: none); refused by a hold as StartParmJob is: false.
+bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolWindow* requester);
 
 // The Engineer menu's "Get Current Settings": brings an open service to the front, or starts
-// a read with the deck table for nobody.
+// a read with the deck table for nobody (refused by any hold of the link).
 void GetCurrentSettings();
 
 } // namespace ParmWindows

@@ -539,6 +539,7 @@ void formProdTest::SaveTuneSettings()
     job.parmMode = ParmJob::WriteTuneSettings;
     job.dstID = 0;
     job.zovaShortID = UserParms.Dev0.OriginAddress;
+    job.servedWindow = this;
     // The console hears the job's end: until then it sends nothing and a close waits.
     job.RegisterForProgComplete(this);
     tuneSettingsJob_ = true;

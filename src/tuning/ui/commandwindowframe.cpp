@@ -106,12 +106,17 @@ bool CommandWindowFrame::Form_Unload()
 
 void CommandWindowFrame::ReadCurrentParms()
 {
+    // A hold of the link that does not admit this window refuses the read before the
+    // service's read under way is touched; the window stays as it was.
+    if (!ComGen::ServiceJobMayStart(this))
+        return;
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     // An open service is unloaded first; its call back may reach this window (SetIdle).
     if (service.loaded)
         service.Unload();
     service.parmMode = options_.parmMode;
     service.dstID = 0;
+    service.servedWindow = this;
     service.RegisterForParms(this);
     rule.localUnit = NoUnitAddress; // the modem may have changed; the read names it again
     stepState = StateReadingParms;

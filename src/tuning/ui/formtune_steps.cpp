@@ -56,9 +56,9 @@ bool AskYesNo(const char* question)
 
 // Hands a parameter set to the parameter job dialog, which programs it and resets the unit,
 // only into the unit `expected` allows.
-void StartParmJob(ParmJobMode job, ProgCompleteSubscriber* client, const ExpectedUnit& expected)
+void StartParmJob(ParmJobMode job, formTune* client, const ExpectedUnit& expected)
 {
-    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, expected);
+    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, client, expected);
 }
 
 } // namespace

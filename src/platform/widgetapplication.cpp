@@ -1,0 +1,42 @@
+#include "platform/widgetapplication.h"
+
+#include <QThread>
+
+#include <utility>
+
+namespace Platform {
+
+bool WidgetApplication::Delivery::operator()() const
+{
+    return app_.DeliverPlain(receiver_, event_);
+}
+
+WidgetApplication::WidgetApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+WidgetApplication::~WidgetApplication() = default;
+
+bool WidgetApplication::SetDeliveryHook(DeliveryHook hook)
+{
+    auto* app = dynamic_cast<WidgetApplication*>(QCoreApplication::instance());
+    if (app == nullptr)
+        return false;
+    app->hook_ = std::move(hook);
+    return true;
+}
+
+bool WidgetApplication::DeliverPlain(QObject* receiver, QEvent* event)
+{
+    return QApplication::notify(receiver, event);
+}
+
+bool WidgetApplication::notify(QObject* receiver, QEvent* event)
+{
+    // The hook's notes belong to the one thread every window runs on.
+    if (!hook_ || receiver == nullptr || QThread::currentThread() != thread())
+        return DeliverPlain(receiver, event);
+    // A copy: the hook may be replaced while an event it wraps is delivered.
+    const DeliveryHook hook = hook_;
+    return hook(receiver, Delivery(*this, receiver, event));
+}
+
+} // namespace Platform
