@@ -1,0 +1,347 @@
+// The online diagnostics window's report grid as a table model, and its cell delegate.
+#include "diagnostics/ui/onlinegridmodel.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The headings above the columns.
+constexpr std::array<const char*, OnlineGridModel::kMaxColumns> Headings = {
+    "Short ID", "Temp\n(C)", "", "Batt\n(V)", "", "Local\nRSSI", "", "FwdP\n(W)", "", "RevP",
+    "Remote\nRSSI", "", "Rx Quality", "Time", ""};
+
+// Texts measured are kept for their width; the values repeat, but the times do not, so the
+// store starts again once it holds this many.
+constexpr qsizetype MaxMeasuredTexts = 4096;
+
+const std::string& NoText()
+{
+    static const std::string empty;
+    return empty;
+}
+
+} // namespace
+
+OnlineGridModel::OnlineGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void OnlineGridModel::SetColumnCount(int columns)
+{
+    columns = std::clamp(columns, 1, kMaxColumns);
+    if (columns < columns_) {
+        beginRemoveColumns(QModelIndex(), columns, columns_ - 1);
+        // The cells of the columns removed go with them.
+        for (RowCells& row : rows_)
+            std::fill(row.begin() + columns, row.end(), std::string());
+        for (ShownRow& row : shown_)
+            std::fill(row.begin() + columns, row.end(), ShownCell{});
+        for (int column = columns; column < kMaxColumns; ++column)
+            widest_[static_cast<std::size_t>(column)] = 0;
+        columns_ = columns;
+        endRemoveColumns();
+    } else if (columns > columns_) {
+        beginInsertColumns(QModelIndex(), columns_, columns - 1);
+        columns_ = columns;
+        endInsertColumns();
+    }
+}
+
+void OnlineGridModel::ResetRows(int rows)
+{
+    rows_.assign(static_cast<std::size_t>(std::max(rows, 0)), RowCells{});
+    reset_ = true;
+    droppedTop_ = 0;
+    dirtyFirst_ = 0;
+    dirtyLast_ = -1;
+}
+
+void OnlineGridModel::AppendRow()
+{
+    rows_.emplace_back();
+}
+
+void OnlineGridModel::RemoveFirstRow()
+{
+    if (rows_.empty())
+        return;
+    rows_.pop_front();
+    ++droppedTop_;
+    // The rows written since the last publish moved up with the others.
+    if (dirtyLast_ >= 0) {
+        dirtyFirst_ = std::max(dirtyFirst_ - 1, 0);
+        --dirtyLast_;
+    }
+}
+
+void OnlineGridModel::MarkDirty(int row)
+{
+    if (dirtyLast_ < 0) {
+        dirtyFirst_ = row;
+        dirtyLast_ = row;
+        return;
+    }
+    dirtyFirst_ = std::min(dirtyFirst_, row);
+    dirtyLast_ = std::max(dirtyLast_, row);
+}
+
+void OnlineGridModel::SetCell(int row, int column, const std::string& text)
+{
+    if (row < 0 || row >= Rows() || column < 0 || column >= kMaxColumns)
+        return;
+    std::string& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    if (cell == text)
+        return;
+    cell = text;
+    MarkDirty(row);
+}
+
+const std::string& OnlineGridModel::Cell(int row, int column) const
+{
+    if (row < 0 || row >= Rows() || column < 0 || column >= columns_)
+        return NoText();
+    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+bool OnlineGridModel::Unpublished() const
+{
+    return reset_ || droppedTop_ > 0 || dirtyLast_ >= 0 || shown_.size() != rows_.size();
+}
+
+void OnlineGridModel::ClearMarks()
+{
+    reset_ = false;
+    droppedTop_ = 0;
+    dirtyFirst_ = 0;
+    dirtyLast_ = -1;
+}
+
+void OnlineGridModel::SetShown(ShownCell& cell, const std::string& text, int column)
+{
+    cell.text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    cell.layout = QStaticText(cell.text);
+    cell.layout.setTextFormat(Qt::PlainText);
+    if (cell.text.isEmpty())
+        return;
+    auto width = widths_.constFind(cell.text);
+    if (width == widths_.constEnd()) {
+        if (widths_.size() >= MaxMeasuredTexts)
+            widths_.clear();
+        width = widths_.insert(cell.text,
+                               static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(cell.text))));
+    }
+    int& widest = widest_[static_cast<std::size_t>(column)];
+    widest = std::max(widest, *width);
+}
+
+OnlineGridModel::ShownRow OnlineGridModel::ShowRow(const RowCells& row)
+{
+    ShownRow shown;
+    for (int column = 0; column < columns_; ++column)
+        SetShown(shown[static_cast<std::size_t>(column)], row[static_cast<std::size_t>(column)], column);
+    return shown;
+}
+
+bool OnlineGridModel::Publish()
+{
+    if (!Unpublished())
+        return false;
+    ++publishes_;
+    if (reset_) {
+        // Every row anew; the columns and their widths stay.
+        if (!shown_.empty()) {
+            beginRemoveRows(QModelIndex(), 0, ShownRows() - 1);
+            shown_.clear();
+            endRemoveRows();
+        }
+        if (!rows_.empty()) {
+            beginInsertRows(QModelIndex(), 0, Rows() - 1);
+            for (const RowCells& row : rows_)
+                shown_.push_back(ShowRow(row));
+            endInsertRows();
+        }
+        ClearMarks();
+        return true;
+    }
+
+    // The rows dropped at the top. When more were dropped than were shown, every row now
+    // written is new to the view.
+    const int dropped = std::min(droppedTop_, static_cast<int>(shown_.size()));
+    if (dropped > 0) {
+        beginRemoveRows(QModelIndex(), 0, dropped - 1);
+        shown_.erase(shown_.begin(), shown_.begin() + dropped);
+        endRemoveRows();
+    }
+    const int kept = droppedTop_ > dropped ? 0 : static_cast<int>(shown_.size());
+    if (kept < static_cast<int>(shown_.size())) {
+        beginRemoveRows(QModelIndex(), kept, static_cast<int>(shown_.size()) - 1);
+        shown_.erase(shown_.begin() + kept, shown_.end());
+        endRemoveRows();
+    }
+    if (Rows() < kept) {
+        beginRemoveRows(QModelIndex(), Rows(), kept - 1);
+        shown_.erase(shown_.begin() + Rows(), shown_.end());
+        endRemoveRows();
+    }
+
+    // The cells written in the rows the view already has, where their text changed.
+    int changedFirst = std::numeric_limits<int>::max();
+    int changedLast = -1;
+    const int last = std::min(dirtyLast_, static_cast<int>(shown_.size()) - 1);
+    for (int row = std::max(dirtyFirst_, 0); row <= last; ++row) {
+        const RowCells& written = rows_[static_cast<std::size_t>(row)];
+        ShownRow& shown = shown_[static_cast<std::size_t>(row)];
+        bool changed = false;
+        for (int column = 0; column < columns_; ++column) {
+            const std::string& text = written[static_cast<std::size_t>(column)];
+            ShownCell& cell = shown[static_cast<std::size_t>(column)];
+            if (cell.text.size() == static_cast<qsizetype>(text.size()) &&
+                cell.text == QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())))
+                continue;
+            SetShown(cell, text, column);
+            changed = true;
+        }
+        if (changed) {
+            changedFirst = std::min(changedFirst, row);
+            changedLast = row;
+        }
+    }
+
+    // The rows added at the bottom.
+    const int shownBefore = static_cast<int>(shown_.size());
+    if (Rows() > shownBefore) {
+        beginInsertRows(QModelIndex(), shownBefore, Rows() - 1);
+        for (int row = shownBefore; row < Rows(); ++row)
+            shown_.push_back(ShowRow(rows_[static_cast<std::size_t>(row)]));
+        endInsertRows();
+    }
+    if (changedLast >= 0)
+        emit dataChanged(index(changedFirst, 0), index(changedLast, columns_ - 1), {Qt::DisplayRole});
+    ClearMarks();
+    return true;
+}
+
+const QStaticText* OnlineGridModel::ShownLayout(int row, int column) const
+{
+    if (row < 0 || row >= ShownRows() || column < 0 || column >= columns_)
+        return nullptr;
+    return &shown_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].layout;
+}
+
+void OnlineGridModel::SetFont(const QFont& font)
+{
+    if (font == font_)
+        return;
+    font_ = font;
+    widths_.clear();
+    widest_.fill(0);
+    for (const ShownRow& row : shown_)
+        for (int column = 0; column < columns_; ++column) {
+            const QString& text = row[static_cast<std::size_t>(column)].text;
+            if (!text.isEmpty())
+                widest_[static_cast<std::size_t>(column)] =
+                    std::max(widest_[static_cast<std::size_t>(column)],
+                             static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(text))));
+        }
+}
+
+int OnlineGridModel::WidestText(int column) const
+{
+    if (column < 0 || column >= kMaxColumns)
+        return 0;
+    return widest_[static_cast<std::size_t>(column)];
+}
+
+int OnlineGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ShownRows();
+}
+
+int OnlineGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant OnlineGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= ShownRows() || index.column() >= columns_)
+        return {};
+    const ShownCell& cell = shown_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.text;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant OnlineGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columns_)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromLatin1(Headings[static_cast<std::size_t>(section)]);
+}
+
+Qt::ItemFlags OnlineGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// ---------------------------------------------------------------------------------------
+// The delegate
+// ---------------------------------------------------------------------------------------
+
+int OnlineGridDelegate::TextMargin(const QWidget* widget)
+{
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+void OnlineGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const OnlineGridModel*>(index.model());
+    const QStaticText* text = model != nullptr ? model->ShownLayout(index.row(), index.column()) : nullptr;
+    if (text == nullptr) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    // The style draws the cell without its text; the text is drawn from its layout.
+    item.text.clear();
+    item.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget* widget = item.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (text->text().isEmpty())
+        return;
+
+    item.features |= QStyleOptionViewItem::HasDisplay;
+    const int margin = TextMargin(widget);
+    const QRect room =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+    QPalette::ColorGroup group = QPalette::Normal;
+    if (!(item.state & QStyle::State_Enabled))
+        group = QPalette::Disabled;
+    else if (!(item.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(room, Qt::IntersectClip);
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(
+        group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const int top = room.top() + (room.height() - item.fontMetrics.height()) / 2;
+    painter->drawStaticText(QPointF(room.left(), top), *text);
+    painter->restore();
+}
