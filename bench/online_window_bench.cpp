@@ -11,7 +11,8 @@
 // - gui_thread_percent: the same for the user-interface thread alone;
 // - sent, stored and shown: reports written, reports in the window's store, and rows of the
 //   grid's view that show a stored report exactly (the view as its own refresh left it);
-// - refreshes_per_s: the times the grid's view was brought up to date, a second.
+// - refreshes_per_s: the times the grid's view was brought up to date, a second;
+// - wakeups_per_s: the times the user-interface thread went to sleep and was woken, a second.
 // The run is an error when a report was not stored or a stored one is not shown.
 #include "diagnostics/reportstore.h"
 #include "diagnostics/ui/diagwindows.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -58,6 +60,15 @@ double CpuSeconds(int who)
         return 0.0;
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The times the calling thread gave up the processor to wait (its wake-ups).
+double ThreadWaits()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0.0;
+    return static_cast<double>(usage.ru_nvcsw);
 }
 
 double MeasuredSeconds()
@@ -191,18 +202,22 @@ void OnlineWindowAtReportRate(benchmark::State& state)
     }
 
     const double seconds = MeasuredSeconds();
+    if (std::getenv("XX_HIDE") != nullptr)
+        area.hide();
     for (auto _ : state) {
         Station station(pty, rate);
         station.Start();
         RunEventLoop(std::chrono::seconds(1)); // warm-up
         const double processBefore = CpuSeconds(RUSAGE_SELF);
         const double threadBefore = CpuSeconds(RUSAGE_THREAD);
+        const double waitsBefore = ThreadWaits();
         const int refreshesBefore = window.gridModel->Publishes();
         const auto start = SteadyClock::now();
         RunEventLoop(std::chrono::duration<double>(seconds));
         const double wall = std::chrono::duration<double>(SteadyClock::now() - start).count();
         const double process = CpuSeconds(RUSAGE_SELF) - processBefore;
         const double thread = CpuSeconds(RUSAGE_THREAD) - threadBefore;
+        const double waits = ThreadWaits() - waitsBefore;
         const int measuredRefreshes = window.gridModel->Publishes() - refreshesBefore;
         station.Stop();
         // The station's thread ran in both readings only during the measured time and the
@@ -239,9 +254,13 @@ void OnlineWindowAtReportRate(benchmark::State& state)
         state.counters["stored"] = stored;
         state.counters["shown"] = shown;
         state.counters["refreshes_per_s"] = measuredRefreshes / wall;
+        state.counters["wakeups_per_s"] = waits / wall;
         const std::int64_t expected = std::min<std::int64_t>(sent, Diagnostics::kReportRingSize);
-        if (stored != expected || shown != stored)
+        if (stored != expected || shown != stored) {
+            std::fprintf(stderr, "sent %lld, stored %d, shown %d, %.2f %% of a core\n",
+                         static_cast<long long>(sent), stored, shown, 100.0 * windowCpu / wall);
             state.SkipWithError("a report was not stored or not shown");
+        }
         window.buttonClear_Click();
     }
     release();

@@ -432,6 +432,11 @@ TEST_F(WindowFit, TheOnlineGridShowsEveryValueWhole)
         window.StoreRecord(wide);
         window.StoreRecord(high);
         EXPECT_EQ(window.CellText(0, 3), "13.8");
+        // The first reports after the window opened are shown as soon as their event is done.
+        QApplication::processEvents();
+        const QAbstractItemModel& shown = *window.gridRxData->model();
+        EXPECT_EQ(shown.data(shown.index(0, 3)).toString(), "13.8");
+        EXPECT_EQ(shown.data(shown.index(1, 3)).toString(), "25.5");
         for (const bool maximized : {false, true}) {
             SCOPED_TRACE(maximized ? "maximized" : "as opened");
             if (maximized)

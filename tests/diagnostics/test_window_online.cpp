@@ -338,14 +338,14 @@ TEST_F(OnlineWindow, EveryReportOnceAndNoLineMadeOfAFramesText)
     EngineerMode = false;
 }
 
-// Thirty binary reports in one write (as many as the link's decoder takes from one read): each
-// is stored at once in the order sent, and the view, once refreshed, shows every one of them
-// in that order.
+// Forty binary reports in one write (more than the QSP decoder takes from one piece of input):
+// each is stored at once in the order sent, and the view, once refreshed, shows every one of
+// them in that order.
 TEST_F(OnlineWindow, ABurstInOneReadIsStoredAtOnceAndShownWhole)
 {
     formOnLine& window = OpenMonitoring();
-    // Units 100 to 129: no byte of a report is a control character of the frame.
-    constexpr int reports = 30;
+    // Units 100 to 139: no byte of a report is a control character of the frame.
+    constexpr int reports = 40;
     std::string burst;
     for (int unit = 100; unit < 100 + reports; ++unit)
         burst += SimModem::Frame("G", 0, 'g', BinaryReport(unit), true);
@@ -422,7 +422,7 @@ TEST_F(OnlineWindow, TheScrolledGridKeepsTheLast4096AcrossBatches)
 }
 
 // Slotted: a batch shows each unit's latest report in its row, and the next batch redraws only
-// the row whose text changed.
+// the cells whose text changed.
 TEST_F(OnlineWindow, TheSlottedGridRedrawsOnlyTheRowsThatChanged)
 {
     formOnLine& window = OpenMonitoring();
@@ -438,13 +438,17 @@ TEST_F(OnlineWindow, TheSlottedGridRedrawsOnlyTheRowsThatChanged)
     std::vector<std::pair<int, int>> redrawn;
     QObject::connect(window.gridModel, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& first, const QModelIndex& last) {
-                         redrawn.emplace_back(first.row(), last.row());
+                         EXPECT_EQ(first, last);
+                         redrawn.emplace_back(first.row(), first.column());
                      });
-    window.StoreRecord(Report(9, 500));
+    OnlineDiagRecord warmer = Report(9, 500);
+    warmer.Temperature = 31;
+    window.StoreRecord(warmer);
     window.StoreRecord(Report(7, 73)); // the same as unit 7's report shown
     window.timerRefresh_Timer();
-    EXPECT_EQ(redrawn, (std::vector<std::pair<int, int>>{{1, 1}}));
-    EXPECT_EQ(ShownRow(window, 1), Diagnostics::FormatReportCells(Report(9, 500)));
+    // Unit 9's temperature and time.
+    EXPECT_EQ(redrawn, (std::vector<std::pair<int, int>>{{1, 1}, {1, 13}}));
+    EXPECT_EQ(ShownRow(window, 1), Diagnostics::FormatReportCells(warmer));
 }
 
 TEST_F(OnlineWindow, ARestartFrameReadsTheParametersAgainAndReportsWaitForTheEnd)

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <vector>
 
 namespace {
 
@@ -18,9 +18,10 @@ constexpr std::array<const char*, OnlineGridModel::kMaxColumns> Headings = {
     "Short ID", "Temp\n(C)", "", "Batt\n(V)", "", "Local\nRSSI", "", "FwdP\n(W)", "", "RevP",
     "Remote\nRSSI", "", "Rx Quality", "Time", ""};
 
-// Texts measured are kept for their width; the values repeat, but the times do not, so the
-// store starts again once it holds this many.
-constexpr qsizetype MaxMeasuredTexts = 4096;
+// Texts measured are kept for their width, and texts drawn for their layout; the values
+// repeat, but the times do not, so each store starts again once it holds this many.
+constexpr std::size_t MaxMeasuredTexts = 4096;
+constexpr qsizetype MaxLaidOutTexts = 2048;
 
 const std::string& NoText()
 {
@@ -40,8 +41,8 @@ void OnlineGridModel::SetColumnCount(int columns)
         // The cells of the columns removed go with them.
         for (RowCells& row : rows_)
             std::fill(row.begin() + columns, row.end(), std::string());
-        for (ShownRow& row : shown_)
-            std::fill(row.begin() + columns, row.end(), ShownCell{});
+        for (RowCells& row : shown_)
+            std::fill(row.begin() + columns, row.end(), std::string());
         for (int column = columns; column < kMaxColumns; ++column)
             widest_[static_cast<std::size_t>(column)] = 0;
         columns_ = columns;
@@ -122,30 +123,20 @@ void OnlineGridModel::ClearMarks()
     dirtyLast_ = -1;
 }
 
-void OnlineGridModel::SetShown(ShownCell& cell, const std::string& text, int column)
+void OnlineGridModel::Measure(const std::string& text, int column)
 {
-    cell.text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    cell.layout = QStaticText(cell.text);
-    cell.layout.setTextFormat(Qt::PlainText);
-    if (cell.text.isEmpty())
+    if (text.empty())
         return;
-    auto width = widths_.constFind(cell.text);
-    if (width == widths_.constEnd()) {
+    auto width = widths_.find(text);
+    if (width == widths_.end()) {
         if (widths_.size() >= MaxMeasuredTexts)
             widths_.clear();
-        width = widths_.insert(cell.text,
-                               static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(cell.text))));
+        const QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        width = widths_.emplace(text, static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(shown))))
+                    .first;
     }
     int& widest = widest_[static_cast<std::size_t>(column)];
-    widest = std::max(widest, *width);
-}
-
-OnlineGridModel::ShownRow OnlineGridModel::ShowRow(const RowCells& row)
-{
-    ShownRow shown;
-    for (int column = 0; column < columns_; ++column)
-        SetShown(shown[static_cast<std::size_t>(column)], row[static_cast<std::size_t>(column)], column);
-    return shown;
+    widest = std::max(widest, width->second);
 }
 
 bool OnlineGridModel::Publish()
@@ -162,8 +153,11 @@ bool OnlineGridModel::Publish()
         }
         if (!rows_.empty()) {
             beginInsertRows(QModelIndex(), 0, Rows() - 1);
-            for (const RowCells& row : rows_)
-                shown_.push_back(ShowRow(row));
+            for (const RowCells& row : rows_) {
+                shown_.push_back(row);
+                for (int column = 0; column < columns_; ++column)
+                    Measure(row[static_cast<std::size_t>(column)], column);
+            }
             endInsertRows();
         }
         ClearMarks();
@@ -190,26 +184,21 @@ bool OnlineGridModel::Publish()
         endRemoveRows();
     }
 
-    // The cells written in the rows the view already has, where their text changed.
-    int changedFirst = std::numeric_limits<int>::max();
-    int changedLast = -1;
+    // The cells written in the rows the view already has, where their text changed: each told
+    // on its own, so that the view redraws those cells and nothing else.
+    std::vector<QModelIndex> changed;
     const int last = std::min(dirtyLast_, static_cast<int>(shown_.size()) - 1);
     for (int row = std::max(dirtyFirst_, 0); row <= last; ++row) {
         const RowCells& written = rows_[static_cast<std::size_t>(row)];
-        ShownRow& shown = shown_[static_cast<std::size_t>(row)];
-        bool changed = false;
+        RowCells& shown = shown_[static_cast<std::size_t>(row)];
         for (int column = 0; column < columns_; ++column) {
             const std::string& text = written[static_cast<std::size_t>(column)];
-            ShownCell& cell = shown[static_cast<std::size_t>(column)];
-            if (cell.text.size() == static_cast<qsizetype>(text.size()) &&
-                cell.text == QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())))
+            std::string& cell = shown[static_cast<std::size_t>(column)];
+            if (cell == text)
                 continue;
-            SetShown(cell, text, column);
-            changed = true;
-        }
-        if (changed) {
-            changedFirst = std::min(changedFirst, row);
-            changedLast = row;
+            cell = text;
+            Measure(cell, column);
+            changed.push_back(index(row, column));
         }
     }
 
@@ -217,21 +206,25 @@ bool OnlineGridModel::Publish()
     const int shownBefore = static_cast<int>(shown_.size());
     if (Rows() > shownBefore) {
         beginInsertRows(QModelIndex(), shownBefore, Rows() - 1);
-        for (int row = shownBefore; row < Rows(); ++row)
-            shown_.push_back(ShowRow(rows_[static_cast<std::size_t>(row)]));
+        for (int row = shownBefore; row < Rows(); ++row) {
+            const RowCells& written = rows_[static_cast<std::size_t>(row)];
+            shown_.push_back(written);
+            for (int column = 0; column < columns_; ++column)
+                Measure(written[static_cast<std::size_t>(column)], column);
+        }
         endInsertRows();
     }
-    if (changedLast >= 0)
-        emit dataChanged(index(changedFirst, 0), index(changedLast, columns_ - 1), {Qt::DisplayRole});
+    for (const QModelIndex& cell : changed)
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
     ClearMarks();
     return true;
 }
 
-const QStaticText* OnlineGridModel::ShownLayout(int row, int column) const
+const std::string& OnlineGridModel::ShownCell(int row, int column) const
 {
     if (row < 0 || row >= ShownRows() || column < 0 || column >= columns_)
-        return nullptr;
-    return &shown_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].layout;
+        return NoText();
+    return shown_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
 void OnlineGridModel::SetFont(const QFont& font)
@@ -241,14 +234,9 @@ void OnlineGridModel::SetFont(const QFont& font)
     font_ = font;
     widths_.clear();
     widest_.fill(0);
-    for (const ShownRow& row : shown_)
-        for (int column = 0; column < columns_; ++column) {
-            const QString& text = row[static_cast<std::size_t>(column)].text;
-            if (!text.isEmpty())
-                widest_[static_cast<std::size_t>(column)] =
-                    std::max(widest_[static_cast<std::size_t>(column)],
-                             static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(text))));
-        }
+    for (const RowCells& row : shown_)
+        for (int column = 0; column < columns_; ++column)
+            Measure(row[static_cast<std::size_t>(column)], column);
 }
 
 int OnlineGridModel::WidestText(int column) const
@@ -272,10 +260,11 @@ QVariant OnlineGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= ShownRows() || index.column() >= columns_)
         return {};
-    const ShownCell& cell = shown_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
     switch (role) {
-    case Qt::DisplayRole:
-        return cell.text;
+    case Qt::DisplayRole: {
+        const std::string& text = shown_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -307,24 +296,31 @@ int OnlineGridDelegate::TextMargin(const QWidget* widget)
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
+const QStaticText& OnlineGridDelegate::Layout(const QString& text) const
+{
+    auto found = layouts_.constFind(text);
+    if (found != layouts_.constEnd())
+        return *found;
+    if (layouts_.size() >= MaxLaidOutTexts)
+        layouts_.clear();
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    return *layouts_.insert(text, layout);
+}
+
 void OnlineGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
-    const auto* model = qobject_cast<const OnlineGridModel*>(index.model());
-    const QStaticText* text = model != nullptr ? model->ShownLayout(index.row(), index.column()) : nullptr;
-    if (text == nullptr) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
+    const QString shown = item.text;
     // The style draws the cell without its text; the text is drawn from its layout.
     item.text.clear();
     item.features &= ~QStyleOptionViewItem::HasDisplay;
     const QWidget* widget = item.widget;
     const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-    if (text->text().isEmpty())
+    if (shown.isEmpty())
         return;
 
     item.features |= QStyleOptionViewItem::HasDisplay;
@@ -342,6 +338,6 @@ void OnlineGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(item.palette.color(
         group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     const int top = room.top() + (room.height() - item.fontMetrics.height()) / 2;
-    painter->drawStaticText(QPointF(room.left(), top), *text);
+    painter->drawStaticText(QPointF(room.left(), top), Layout(shown));
     painter->restore();
 }

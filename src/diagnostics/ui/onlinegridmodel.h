@@ -6,8 +6,8 @@
 // and writes its log from it. What the view shows follows it only when the window publishes:
 // then the rows dropped, the rows added and the cells whose text changed are told to the view
 // in one go, so a batch of reports costs one redraw of the rows it changed, however many
-// reports it holds. Each shown cell keeps its text laid out once (a static text), so a redraw
-// does not lay out text that did not change.
+// reports it holds. The delegate keeps the texts it drew laid out (static texts), so a redraw
+// does not lay out a text again that it drew before.
 #pragma once
 
 #include "diagnostics/reportstore.h"
@@ -22,6 +22,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <unordered_map>
 
 class OnlineGridModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -55,8 +56,8 @@ public:
     int ShownRows() const { return static_cast<int>(shown_.size()); }
     // The publishes that told the view something, since the model was made.
     int Publishes() const { return publishes_; }
-    // The shown cell's text laid out; nullptr outside the shown grid.
-    const QStaticText* ShownLayout(int row, int column) const;
+    // The shown cell's text; empty outside the shown grid.
+    const std::string& ShownCell(int row, int column) const;
 
     // The font the cells are drawn with, for the widths below.
     void SetFont(const QFont& font);
@@ -73,20 +74,14 @@ public:
 
 private:
     using RowCells = std::array<std::string, kMaxColumns>;
-    struct ShownCell {
-        QString text;
-        QStaticText layout;
-    };
-    using ShownRow = std::array<ShownCell, kMaxColumns>;
 
-    ShownRow ShowRow(const RowCells& row);
-    void SetShown(ShownCell& cell, const std::string& text, int column);
+    void Measure(const std::string& text, int column);
     void MarkDirty(int row);
     void ClearMarks();
 
     int columns_ = kMaxColumns;
     std::deque<RowCells> rows_;
-    std::deque<ShownRow> shown_;
+    std::deque<RowCells> shown_;
     // Since the last publish: everything to be shown anew, rows dropped at the top, and the
     // first and last row (as they stand now) whose cells were written.
     bool reset_ = false;
@@ -96,13 +91,14 @@ private:
     int dirtyLast_ = -1;
 
     QFont font_;
-    QHash<QString, int> widths_;
+    std::unordered_map<std::string, int> widths_;
     std::array<int, kMaxColumns> widest_{};
 };
 
-// Draws a cell of the grid from its laid-out text: the item's background, selection and focus
-// as the style draws them, then the text left-aligned and vertically centred inside the
-// style's text margins.
+// Draws a cell of the grid: the item's background, selection and focus as the style draws
+// them, then the text left-aligned and vertically centred inside the style's text margins,
+// from its layout kept since it was last drawn (the grid's values repeat: units, levels,
+// marks; the times change once a second).
 class OnlineGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -111,4 +107,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The text margin on either side of a cell's text.
     static int TextMargin(const QWidget* widget);
+
+private:
+    const QStaticText& Layout(const QString& text) const;
+    mutable QHash<QString, QStaticText> layouts_;
 };
