@@ -202,8 +202,6 @@ void OnlineWindowAtReportRate(benchmark::State& state)
     }
 
     const double seconds = MeasuredSeconds();
-    if (std::getenv("XX_HIDE") != nullptr)
-        area.hide();
     for (auto _ : state) {
         Station station(pty, rate);
         station.Start();

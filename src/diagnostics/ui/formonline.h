@@ -61,7 +61,7 @@ public:
     static constexpr int EngineerColumnTwips = 1170;
     // The grid shows the reports that arrived at most this often; a report after a longer
     // quiet spell shows at once.
-    static constexpr int RefreshIntervalMs = 200;
+    static constexpr int RefreshIntervalMs = 250;
 
     formOnLine();
     ~formOnLine() override;

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr std::array<const char*, OnlineGridModel::kMaxColumns> Headings = {
 // Texts measured are kept for their width, and texts drawn for their layout; the values
 // repeat, but the times do not, so each store starts again once it holds this many.
 constexpr std::size_t MaxMeasuredTexts = 4096;
-constexpr qsizetype MaxLaidOutTexts = 2048;
+constexpr std::size_t MaxLaidOutTexts = 2048;
 
 const std::string& NoText()
 {
@@ -296,48 +297,56 @@ int OnlineGridDelegate::TextMargin(const QWidget* widget)
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
-const QStaticText& OnlineGridDelegate::Layout(const QString& text) const
+const QStaticText& OnlineGridDelegate::Layout(const std::string& text) const
 {
-    auto found = layouts_.constFind(text);
-    if (found != layouts_.constEnd())
-        return *found;
+    auto found = layouts_.find(text);
+    if (found != layouts_.end())
+        return found->second;
     if (layouts_.size() >= MaxLaidOutTexts)
         layouts_.clear();
-    QStaticText layout(text);
+    QStaticText layout(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     layout.setTextFormat(Qt::PlainText);
-    return *layouts_.insert(text, layout);
+    return layouts_.emplace(text, std::move(layout)).first->second;
 }
 
 void OnlineGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    const QString shown = item.text;
-    // The style draws the cell without its text; the text is drawn from its layout.
-    item.text.clear();
-    item.features &= ~QStyleOptionViewItem::HasDisplay;
-    const QWidget* widget = item.widget;
-    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-    if (shown.isEmpty())
+    const auto* model = qobject_cast<const OnlineGridModel*>(index.model());
+    if (model == nullptr) {
+        QStyledItemDelegate::paint(painter, option, index);
         return;
-
-    item.features |= QStyleOptionViewItem::HasDisplay;
-    const int margin = TextMargin(widget);
-    const QRect room =
-        style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+    }
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     QPalette::ColorGroup group = QPalette::Normal;
-    if (!(item.state & QStyle::State_Enabled))
+    if (!(option.state & QStyle::State_Enabled))
         group = QPalette::Disabled;
-    else if (!(item.state & QStyle::State_Active))
+    else if (!(option.state & QStyle::State_Active))
         group = QPalette::Inactive;
-    painter->save();
-    painter->setClipRect(room, Qt::IntersectClip);
-    painter->setFont(item.font);
-    painter->setPen(item.palette.color(
-        group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-    const int top = room.top() + (room.height() - item.fontMetrics.height()) / 2;
-    painter->drawStaticText(QPointF(room.left(), top), Layout(shown));
-    painter->restore();
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+
+    const std::string& text = model->ShownCell(index.row(), index.column());
+    if (!text.empty()) {
+        const int margin = TextMargin(widget);
+        const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+        painter->save();
+        painter->setClipRect(room, Qt::IntersectClip);
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int top = room.top() + (room.height() - option.fontMetrics.height()) / 2;
+        painter->drawStaticText(QPointF(room.left(), top), Layout(text));
+        painter->restore();
+    }
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
 }

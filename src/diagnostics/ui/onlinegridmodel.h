@@ -14,7 +14,6 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
-#include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -95,10 +94,11 @@ private:
     std::array<int, kMaxColumns> widest_{};
 };
 
-// Draws a cell of the grid: the item's background, selection and focus as the style draws
-// them, then the text left-aligned and vertically centred inside the style's text margins,
-// from its layout kept since it was last drawn (the grid's values repeat: units, levels,
-// marks; the times change once a second).
+// Draws a cell of the grid: the selection's background where the cell is selected, its text
+// left-aligned and vertically centred inside the style's text margins, from its layout kept
+// since it was last drawn (the grid's values repeat: units, levels, marks; the times change
+// once a second), and the focus frame of the current cell. The view draws the grid's
+// background and lines.
 class OnlineGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -109,6 +109,6 @@ public:
     static int TextMargin(const QWidget* widget);
 
 private:
-    const QStaticText& Layout(const QString& text) const;
-    mutable QHash<QString, QStaticText> layouts_;
+    const QStaticText& Layout(const std::string& text) const;
+    mutable std::unordered_map<std::string, QStaticText> layouts_;
 };
