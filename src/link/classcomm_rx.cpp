@@ -89,6 +89,14 @@ std::uint16_t classComm::DecodeSyncEscRS485(std::string_view chunk)
     return result;
 }
 
+namespace {
+
+// The longest piece of a chunk the QSP decoder and the line splitter are given at a time: it
+// cannot hold the 32 entries after which the decoder stops reading a chunk.
+constexpr std::size_t kDecodePiece = 31;
+
+} // namespace
+
 std::uint16_t classComm::DecodeQsp(std::string_view chunk)
 {
     return qspDecoder.Decode(chunk, simulatedQspProtocol, simulatedQspFunction);
@@ -197,44 +205,55 @@ void classComm::DecodeRxChunk(const std::string& rxStr)
         }
     }
 
+    // The QSP decoder takes at most 32 entries from one chunk and leaves the rest of it unread,
+    // and the line splitter reads frames as it does; a chunk gathered from a busy line may
+    // hold more. Both are given the chunk in the same pieces, each too short for 32 entries
+    // (in the simulated QSP mode a whole chunk is one entry).
+    const std::string_view chunk(rxStr);
+    const std::size_t piece = simulatedQspProtocol ? std::max<std::size_t>(chunk.size(), 1) : kDecodePiece;
+
     if (!lists[qspDataForms].Empty()) {
-        const std::uint16_t result = DecodeQsp(rxStr);
         const bool acknowledge = !simulatedQspProtocol && !workingTcpUseZovaPort;
-        for (int k = 0; k < DecodedCount(result); ++k) {
-            const int index = ringBase + DecodedPosition(result, k);
-            auto entry = std::make_shared<const QspRxEntry>(QspRxRing()[static_cast<std::size_t>(index)]);
-            if (entry->func == QspFuncRestart) {
-                // The unit restarted: whatever a window keyed before this frame came is off.
-                // The windows hear it before the frame itself; a command sent from here on
-                // (also while a box holds this step up) went to the restarted unit.
-                rxSteps.emplace_back([this, sentBefore = ComGen::SendOrderSoFar(), life = Life()] {
-                    TellTransmitterOff(nullptr, sentBefore);
-                    return !life.expired();
+        for (std::size_t at = 0; at < chunk.size(); at += piece) {
+            const std::uint16_t result = DecodeQsp(chunk.substr(at, piece));
+            for (int k = 0; k < DecodedCount(result); ++k) {
+                const int index = ringBase + DecodedPosition(result, k);
+                auto entry = std::make_shared<const QspRxEntry>(QspRxRing()[static_cast<std::size_t>(index)]);
+                if (entry->func == QspFuncRestart) {
+                    // The unit restarted: whatever a window keyed before this frame came is off.
+                    // The windows hear it before the frame itself; a command sent from here on
+                    // (also while a box holds this step up) went to the restarted unit.
+                    rxSteps.emplace_back([this, sentBefore = ComGen::SendOrderSoFar(), life = Life()] {
+                        TellTransmitterOff(nullptr, sentBefore);
+                        return !life.expired();
+                    });
+                }
+                if (acknowledge && IsAcknowledged(entry->func)) {
+                    rxSteps.emplace_back([this, life = Life()] {
+                        // The link's own acknowledgement goes whoever's code is running.
+                        const ComGen::ActingAs own(ComGen::Actor{});
+                        SendCharacter(QspAck, workingTxMode);
+                        return !life.expired();
+                    });
+                }
+                rxSteps.emplace_back([this, index, entry] {
+                    return Deliver(qspDataForms, [index, entry](CommSubscriber& window) {
+                        WithRingEntry(QspRxRing(), index, *entry,
+                                      [&window](std::int16_t slot) { window.RxQspData(slot); });
+                    });
                 });
             }
-            if (acknowledge && IsAcknowledged(entry->func)) {
-                rxSteps.emplace_back([this, life = Life()] {
-                    // The link's own acknowledgement goes whoever's code is running.
-                    const ComGen::ActingAs own(ComGen::Actor{});
-                    SendCharacter(QspAck, workingTxMode);
-                    return !life.expired();
-                });
-            }
-            rxSteps.emplace_back([this, index, entry] {
-                return Deliver(qspDataForms, [index, entry](CommSubscriber& window) {
-                    WithRingEntry(QspRxRing(), index, *entry,
-                                  [&window](std::int16_t slot) { window.RxQspData(slot); });
-                });
-            });
         }
     }
 
     if (!lists[rxCrLfForms].Empty()) {
-        for (std::string& completed : DecodeCrLfLines(rxStr)) {
-            std::string line = std::move(completed) + "\r\n";
-            rxSteps.emplace_back([this, line = std::move(line)] {
-                return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
-            });
+        for (std::size_t at = 0; at < chunk.size(); at += piece) {
+            for (std::string& completed : DecodeCrLfLines(chunk.substr(at, piece))) {
+                std::string line = std::move(completed) + "\r\n";
+                rxSteps.emplace_back([this, line = std::move(line)] {
+                    return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
+                });
+            }
         }
     }
 

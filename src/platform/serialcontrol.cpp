@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -295,8 +297,16 @@ public:
             Fail("Port is not open");
             return std::nullopt;
         }
-        const QByteArray data = port_.readAll();
-        return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+        if (readsHeld_)
+            TakeFromDevice();
+        std::string data = std::move(held_);
+        held_.clear();
+        const QByteArray buffered = port_.readAll();
+        data.append(buffered.constData(), static_cast<std::size_t>(buffered.size()));
+        // Reading lets the port watch the device again; while input is gathered it stays off.
+        if (readsHeld_)
+            SetReadNotifier(false);
+        return data;
     }
 
     std::optional<std::size_t> Output(std::string_view text) override
@@ -346,7 +356,8 @@ public:
         if (count < 1)
             return Fail("Invalid receive threshold");
         rThreshold_ = count;
-        if (port_.isOpen() && port_.bytesAvailable() >= rThreshold_ && port_.bytesAvailable() > 0)
+        HoldReads(count > 1);
+        if (port_.isOpen() && Available() >= rThreshold_ && Available() > 0)
             Post(comEvReceive);
         return true;
     }
@@ -381,6 +392,13 @@ public:
     {
         if (!port_.isOpen())
             return;
+        // While input is gathered, the poll takes what arrived and raises the receive event
+        // once the threshold is reached.
+        if (readsHeld_) {
+            TakeFromDevice();
+            if (Available() >= rThreshold_)
+                Post(comEvReceive);
+        }
         const std::uint64_t generation = generation_;
         if (const auto lines = ReadLines()) {
             const Lines previous = lastLines_;
@@ -593,6 +611,9 @@ private:
                         port_.errorString().toLocal8Bit().toStdString());
         }
         ++generation_;
+        held_.clear();
+        readsHeld_ = false;
+        HoldReads(rThreshold_ > 1);
         if (!Apply(line_)) {
             const std::string reason = lastError_;
             CloseNow();
@@ -624,6 +645,8 @@ private:
     void CloseNow()
     {
         ++generation_;
+        held_.clear();
+        readsHeld_ = false;
         drainTimer_.stop();
         if (port_.isOpen())
             RestoreLatency();
@@ -635,8 +658,52 @@ private:
 
     void OnReadyRead()
     {
-        if (port_.bytesAvailable() >= rThreshold_)
+        if (Available() >= rThreshold_)
             Post(comEvReceive);
+    }
+
+    // Input waiting to be read: what was taken from the device while reads were held, then
+    // what the port buffered.
+    qint64 Available() const { return static_cast<qint64>(held_.size()) + port_.bytesAvailable(); }
+
+    // A receive threshold above one character means the link gathers input and reads it
+    // later (on its polling tick, or when the threshold is reached): meanwhile the port's
+    // read notifier is off, so that a busy stream does not wake the thread for every piece
+    // that arrives; the poll takes what arrived (PollEvents). Held input always comes before
+    // what the port buffers after it.
+    void HoldReads(bool hold)
+    {
+        if (hold == readsHeld_ || !port_.isOpen())
+            return;
+        if (hold) {
+            const QByteArray buffered = port_.readAll();
+            held_.append(buffered.constData(), static_cast<std::size_t>(buffered.size()));
+        } else {
+            TakeFromDevice();
+        }
+        readsHeld_ = hold;
+        SetReadNotifier(!hold);
+    }
+
+    void SetReadNotifier(bool on)
+    {
+        for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
+            if (notifier->type() == QSocketNotifier::Read)
+                notifier->setEnabled(on);
+        }
+    }
+
+    // Takes what the device holds, without waiting (the port's descriptor does not block). A
+    // read error is left to the port, which sees it once its notifier is on again.
+    void TakeFromDevice()
+    {
+        std::array<char, 4096> chunk{};
+        for (;;) {
+            const ssize_t count = ::read(port_.handle(), chunk.data(), chunk.size());
+            if (count <= 0)
+                break;
+            held_.append(chunk.data(), static_cast<std::size_t>(count));
+        }
     }
 
     // Qt's buffer is empty: watch the rest of the way out (driver, transmitter, line time)
@@ -736,6 +803,8 @@ private:
     int handshaking_ = comNone;
     bool loopBack_ = false;
     int rThreshold_ = 1;
+    bool readsHeld_ = false;
+    std::string held_;
     int commEvent_ = 0;
     int zmodemStatus_ = 0;
     std::function<void()> handler_;

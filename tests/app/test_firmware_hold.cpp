@@ -30,7 +30,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
@@ -96,11 +96,12 @@ std::map<std::string, std::string> Shown(const ToolWindow& window)
             value = combo->currentText();
         else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
             value = button->text() + (button->isChecked() ? " [x]" : "") + (button->isEnabled() ? "" : " (off)");
-        else if (const auto* table = qobject_cast<const QTableWidget*>(control)) {
-            for (int row = 0; row < table->rowCount(); ++row)
-                for (int column = 0; column < table->columnCount(); ++column)
-                    if (const QTableWidgetItem* item = table->item(row, column))
-                        value += item->text() + "|";
+        else if (const auto* table = qobject_cast<const QTableView*>(control)) {
+            const QAbstractItemModel* model = table->model();
+            for (int row = 0; model != nullptr && row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    if (const QVariant text = model->data(model->index(row, column)); text.isValid())
+                        value += text.toString() + "|";
         } else
             continue;
         shown[name] = value.toStdString();

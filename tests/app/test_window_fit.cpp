@@ -39,7 +39,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
@@ -148,25 +148,27 @@ std::vector<std::string> ClippedTexts(QWidget& window)
                 if (TextWidth(header->fontMetrics(), text) + 2 * margin > header->sectionSize(i))
                     report(header, text);
             }
-        } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        } else if (auto* table = qobject_cast<QTableView*>(widget)) {
             // As the view draws a cell: at the view's font (unless the cell has its own),
             // inside the style's text margin on either side, left of the grid line.
             const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
             const int gridLine = table->showGrid() ? 1 : 0;
-            for (int row = 0; row < table->rowCount(); ++row)
-                for (int column = 0; column < table->columnCount(); ++column) {
-                    const QTableWidgetItem* item = table->item(row, column);
-                    if (item == nullptr || item->text().isEmpty() || table->isColumnHidden(column))
+            const QAbstractItemModel* model = table->model();
+            for (int row = 0; model != nullptr && row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QString text = model->data(index).toString();
+                    if (text.isEmpty() || table->isColumnHidden(column))
                         continue;
-                    const QVariant own = item->data(Qt::FontRole);
+                    const QVariant own = model->data(index, Qt::FontRole);
                     const QFont font = own.isValid() ? own.value<QFont>() : table->font();
                     const QFontMetricsF cell(font, table);
                     double widest = 0;
-                    for (const QString& line : item->text().split(QLatin1Char('\n')))
+                    for (const QString& line : text.split(QLatin1Char('\n')))
                         widest = std::max(widest, cell.horizontalAdvance(line));
                     if (widest > table->columnWidth(column) - gridLine - 2 * margin
                         || cell.height() > table->rowHeight(row))
-                        report(table, item->text());
+                        report(table, text);
                 }
         }
     }
@@ -430,6 +432,11 @@ TEST_F(WindowFit, TheOnlineGridShowsEveryValueWhole)
         window.StoreRecord(wide);
         window.StoreRecord(high);
         EXPECT_EQ(window.CellText(0, 3), "13.8");
+        // The first reports after the window opened are shown as soon as their event is done.
+        QApplication::processEvents();
+        const QAbstractItemModel& shown = *window.gridRxData->model();
+        EXPECT_EQ(shown.data(shown.index(0, 3)).toString(), "13.8");
+        EXPECT_EQ(shown.data(shown.index(1, 3)).toString(), "25.5");
         for (const bool maximized : {false, true}) {
             SCOPED_TRACE(maximized ? "maximized" : "as opened");
             if (maximized)

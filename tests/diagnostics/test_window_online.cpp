@@ -3,9 +3,13 @@
 // the log.
 #include "test_window_fixture.h"
 
+#include "diagnostics/diagdecoders.h"
+#include "diagnostics/reportstore.h"
 #include "diagnostics/ui/diagwindows.h"
 #include "diagnostics/ui/formonline.h"
+#include "diagnostics/ui/onlinegridmodel.h"
 #include "foundation/ui/textnum.h"
+#include "platform/clock.h"
 #include "platform/socketcontrol.h"
 
 #include <QFile>
@@ -14,9 +18,12 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
-#include <QTableWidget>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <memory>
 
@@ -166,6 +173,39 @@ protected:
             ids.push_back(window.CellText(row, 0));
         return ids;
     }
+
+    // What the grid's view shows in a cell, as last refreshed.
+    static std::string Shown(const formOnLine& window, int row, int column)
+    {
+        const QAbstractItemModel* model = window.gridRxData->model();
+        return model->data(model->index(row, column)).toString().toStdString();
+    }
+    using Cells = std::array<std::string, Diagnostics::kGridColumns>;
+    static Cells ShownRow(const formOnLine& window, int row)
+    {
+        Cells cells;
+        for (int column = 0; column < Diagnostics::kGridColumns; ++column)
+            cells[static_cast<std::size_t>(column)] = Shown(window, row, column);
+        return cells;
+    }
+    // The rows the view shows are the i-th stored reports, oldest first, from the first.
+    static void ExpectShowsTheStore(const formOnLine& window, int first = 0)
+    {
+        ASSERT_EQ(window.gridRxData->model()->rowCount(), window.GridRowCount());
+        for (int row = 0; row < window.nextRow; ++row) {
+            const OnlineDiagRecord* record = window.store.Oldest(first + row);
+            ASSERT_NE(record, nullptr) << row;
+            ASSERT_EQ(ShownRow(window, row), Diagnostics::FormatReportCells(*record)) << "row " << row;
+        }
+    }
+    // The report of a unit decoded, stamped with its own second of a day.
+    static OnlineDiagRecord Report(int unit, int second)
+    {
+        OnlineDiagRecord record;
+        EXPECT_TRUE(Diagnostics::DecodeBinaryDiagnostics(record, BinaryReport(unit)));
+        record.TimeStamp = 46000.0 + second / 86400.0;
+        return record;
+    }
 };
 
 TEST_F(OnlineWindow, SerialReportsLandInTheGridFilteredByStation)
@@ -206,6 +246,11 @@ TEST_F(OnlineWindow, SerialReportsLandInTheGridFilteredByStation)
     window.optionIdOff->setChecked(true);
     window.optionDisplaySlot->setChecked(true);
     EXPECT_EQ(Column0(window), (std::vector<std::string>{"5", "9", "7"}));
+    // A change of display or filter shows at once what it chose.
+    EXPECT_FALSE(window.timerRefresh->isActive());
+    EXPECT_EQ(Shown(window, 0, 0), "5");
+    EXPECT_EQ(Shown(window, 1, 0), "9");
+    EXPECT_EQ(Shown(window, 2, 0), "7");
     // Pause ignores reports.
     window.checkPause->setChecked(true);
     const std::string paused = TextReport("0011");
@@ -213,11 +258,16 @@ TEST_F(OnlineWindow, SerialReportsLandInTheGridFilteredByStation)
     ASSERT_TRUE(pty.WriteMaster(paused));
     ASSERT_TRUE(Until([&] { return ComGen::PrimaryComm().GetRxBytes() >= received + paused.size(); }));
     EXPECT_EQ(window.store.ringCount, 4);
+    EXPECT_FALSE(window.timerRefresh->isActive());
+    EXPECT_EQ(Shown(window, 3, 0), "");
 
     window.buttonClear_Click();
     EXPECT_EQ(window.store.ringCount, 0);
     EXPECT_EQ(window.nextRow, 0);
-    EXPECT_EQ(window.gridRxData->rowCount(), formOnLine::DesignGridRows);
+    EXPECT_EQ(window.GridRowCount(), formOnLine::DesignGridRows);
+    // The view is cleared at once.
+    EXPECT_EQ(window.gridRxData->model()->rowCount(), formOnLine::DesignGridRows);
+    EXPECT_EQ(Shown(window, 0, 0), "");
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -286,6 +336,119 @@ TEST_F(OnlineWindow, EveryReportOnceAndNoLineMadeOfAFramesText)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "8"), reports - reports / 2);
     EXPECT_EQ(window.labelTestCount->text().toStdString(), "1");
     EngineerMode = false;
+}
+
+// Forty binary reports in one write (more than the QSP decoder takes from one piece of input):
+// each is stored at once in the order sent, and the view, once refreshed, shows every one of
+// them in that order.
+TEST_F(OnlineWindow, ABurstInOneReadIsStoredAtOnceAndShownWhole)
+{
+    formOnLine& window = OpenMonitoring();
+    // Units 100 to 139: no byte of a report is a control character of the frame.
+    constexpr int reports = 40;
+    std::string burst;
+    for (int unit = 100; unit < 100 + reports; ++unit)
+        burst += SimModem::Frame("G", 0, 'g', BinaryReport(unit), true);
+    ASSERT_TRUE(pty.WriteMaster(burst));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == reports; })) << ::testing::PrintToString(Column0(window));
+    window.timerRefresh_Timer();
+    ASSERT_EQ(window.nextRow, reports);
+    for (int row = 0; row < reports; ++row)
+        EXPECT_EQ(Shown(window, row, 0), std::to_string(100 + row));
+    ExpectShowsTheStore(window);
+}
+
+// The grid is refreshed at most once per refresh interval, however many reports arrive, and
+// at once for a report after a quiet spell; every report and its time stamp are shown, in
+// order. The test clock stands still unless moved, and the refresh timer's handler is called.
+TEST_F(OnlineWindow, ReportsAreShownInBatchesAndAtOnceAfterAQuietSpell)
+{
+    formOnLine& window = OpenMonitoring();
+    Platform::TestClock clock(36000.0);
+    const Platform::ScopedClock installed(clock);
+
+    // The first report since the window opened: refreshed as soon as its event is done.
+    window.StoreRecord(Report(1, 1));
+    ASSERT_TRUE(window.timerRefresh->isActive());
+    EXPECT_EQ(window.timerRefresh->interval(), 0);
+    EXPECT_EQ(Shown(window, 0, 0), "");
+    ASSERT_TRUE(Until([&] { return Shown(window, 0, 0) == "1"; }));
+
+    // A burst 50 ms later waits for the rest of the interval, written at once all the same.
+    clock.Advance(0.05);
+    for (int unit = 2; unit <= 30; ++unit)
+        window.StoreRecord(Report(unit, unit));
+    ASSERT_TRUE(window.timerRefresh->isActive());
+    EXPECT_EQ(window.timerRefresh->interval(), formOnLine::RefreshIntervalMs - 50);
+    EXPECT_EQ(window.CellText(29, 0), "30");
+    EXPECT_EQ(Shown(window, 1, 0), "");
+    window.timerRefresh_Timer();
+    ExpectShowsTheStore(window);
+    EXPECT_EQ(Shown(window, 29, 13), Diagnostics::FormatTimeStamp(46000.0 + 30 / 86400.0));
+
+    // One report 100 ms after the refresh waits 100 ms; one after a quiet spell shows at once.
+    clock.Advance(0.1);
+    window.StoreRecord(Report(31, 31));
+    EXPECT_EQ(window.timerRefresh->interval(), formOnLine::RefreshIntervalMs - 100);
+    window.timerRefresh_Timer();
+    clock.Advance(2.0);
+    window.StoreRecord(Report(32, 32));
+    EXPECT_EQ(window.timerRefresh->interval(), 0);
+    ASSERT_TRUE(Until([&] { return Shown(window, 31, 0) == "32"; }));
+    ExpectShowsTheStore(window);
+    // The newest row is in view at the bottom.
+    const QScrollBar& bar = *window.gridRxData->verticalScrollBar();
+    EXPECT_EQ(bar.value(), std::min(32 - formOnLine::DesignGridRows + 1, bar.maximum()));
+    EXPECT_GT(bar.value(), 0);
+}
+
+// The scrolled grid keeps the last 4096 reports when the rows dropped at its top were never
+// shown (more dropped in one batch than the view had) and when they were.
+TEST_F(OnlineWindow, TheScrolledGridKeepsTheLast4096AcrossBatches)
+{
+    formOnLine& window = OpenMonitoring();
+    constexpr int firstBatch = Diagnostics::kReportRingSize + 20;
+    for (int i = 0; i < firstBatch; ++i)
+        window.StoreRecord(Report(1 + i % 1000, i));
+    window.timerRefresh_Timer();
+    EXPECT_EQ(window.GridRowCount(), Diagnostics::kReportRingSize);
+    EXPECT_EQ(ShownRow(window, 0), Diagnostics::FormatReportCells(Report(21, 20)));
+    ExpectShowsTheStore(window);
+    for (int i = firstBatch; i < firstBatch + 3; ++i)
+        window.StoreRecord(Report(1 + i % 1000, i));
+    window.timerRefresh_Timer();
+    EXPECT_EQ(ShownRow(window, 0), Diagnostics::FormatReportCells(Report(24, 23)));
+    ExpectShowsTheStore(window);
+}
+
+// Slotted: a batch shows each unit's latest report in its row, and the next batch redraws only
+// the cells whose text changed.
+TEST_F(OnlineWindow, TheSlottedGridRedrawsOnlyTheRowsThatChanged)
+{
+    formOnLine& window = OpenMonitoring();
+    window.optionDisplaySlot->setChecked(true);
+    for (const int unit : {5, 9, 5, 7, 9})
+        window.StoreRecord(Report(unit, unit * 10 + window.store.ringCount));
+    window.timerRefresh_Timer();
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"5", "9", "7"}));
+    EXPECT_EQ(ShownRow(window, 0), Diagnostics::FormatReportCells(*window.store.Oldest(2)));
+    EXPECT_EQ(ShownRow(window, 1), Diagnostics::FormatReportCells(*window.store.Oldest(4)));
+    EXPECT_EQ(ShownRow(window, 2), Diagnostics::FormatReportCells(*window.store.Oldest(3)));
+
+    std::vector<std::pair<int, int>> redrawn;
+    QObject::connect(window.gridModel, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         EXPECT_EQ(first, last);
+                         redrawn.emplace_back(first.row(), first.column());
+                     });
+    OnlineDiagRecord warmer = Report(9, 500);
+    warmer.Temperature = 31;
+    window.StoreRecord(warmer);
+    window.StoreRecord(Report(7, 73)); // the same as unit 7's report shown
+    window.timerRefresh_Timer();
+    // Unit 9's temperature and time.
+    EXPECT_EQ(redrawn, (std::vector<std::pair<int, int>>{{1, 1}, {1, 13}}));
+    EXPECT_EQ(ShownRow(window, 1), Diagnostics::FormatReportCells(warmer));
 }
 
 TEST_F(OnlineWindow, ARestartFrameReadsTheParametersAgainAndReportsWaitForTheEnd)

@@ -444,3 +444,52 @@ TEST_F(PtyDevice, WindowsHearOnceOfALostDeviceItsReturnAndAnotherPort)
 }
 
 } // namespace
+
+namespace {
+
+// The real serial control alone on a pseudo-terminal: while the receive threshold is above one
+// character the input is gathered (the port's read notifier is off and the poll takes what
+// arrived); the receive event comes once the threshold is reached, and the input comes whole
+// and in order, also what the port had buffered before and what came as the gathering ended.
+TEST(PtyControl, GatheredInputIsTakenByThePollAndComesWholeInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PtyPair pty;
+    const std::string ini = dir.filePath("prog.ini").toStdString();
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_TRUE(pty.PublishAsPort(ini, 1));
+    std::unique_ptr<Platform::SerialControl> control = Platform::CreateRealSerialControl(ini);
+    int events = 0;
+    control->SetEventHandler([&] {
+        if (control->CommEvent() == Platform::comEvReceive)
+            ++events;
+    });
+    ASSERT_TRUE(control->SetCommPort(1));
+    ASSERT_TRUE(control->SetPortOpen(true));
+
+    // Threshold 1: the first characters raise the event as they come; they stay unread.
+    ASSERT_TRUE(pty.WriteMaster("ab"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return events == 1; }));
+    // Gathering six: the poll takes what arrives and raises the event at six.
+    ASSERT_TRUE(control->SetRThreshold(6));
+    ASSERT_TRUE(pty.WriteMaster("cdefgh"));
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        control->PollEvents();
+        return events == 2;
+    }));
+    std::string input = control->Input().value_or("");
+    EXPECT_EQ(input, "abcdefgh");
+    // Back to threshold 1 with input under way: nothing is lost or reordered.
+    ASSERT_TRUE(pty.WriteMaster("ij"));
+    ASSERT_TRUE(control->SetRThreshold(1));
+    ASSERT_TRUE(pty.WriteMaster("kl"));
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        input += control->Input().value_or("");
+        return input.size() >= 12;
+    }));
+    EXPECT_EQ(input, "abcdefghijkl");
+    ASSERT_TRUE(control->SetPortOpen(false));
+}
+
+} // namespace

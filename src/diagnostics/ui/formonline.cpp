@@ -6,6 +6,7 @@
 
 #include "diagnostics/diagdecoders.h"
 #include "diagnostics/ui/diagwidgets.h"
+#include "diagnostics/ui/onlinegridmodel.h"
 #include "diagnostics/ui/zovaroute.h"
 #include "foundation/convert.h"
 #include "foundation/general.h"
@@ -32,7 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,15 +78,23 @@ formOnLine::formOnLine()
     setObjectName("formOnLine");
     setWindowTitle(QString::fromLatin1(Caption));
 
-    gridRxData = new QTableWidget(DesignGridRows, Diagnostics::kGridColumnsEngineer, this);
+    gridModel = new OnlineGridModel(this);
+    gridModel->ResetRows(DesignGridRows);
+    gridModel->Publish();
+    gridRxData = new QTableView(this);
     gridRxData->setObjectName("gridRxData");
+    gridRxData->setModel(gridModel);
+    gridRxData->setItemDelegate(new OnlineGridDelegate(gridRxData));
     gridRxData->verticalHeader()->hide();
+    // Every row keeps the design height; the view never measures rows from their contents.
+    gridRxData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridRxData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridRxData->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    gridRxData->setHorizontalHeaderLabels(
-        {"Short ID", "Temp\n(C)", "", "Batt\n(V)", "", "Local\nRSSI", "", "FwdP\n(W)", "", "RevP",
-         "Remote\nRSSI", "", "Rx Quality", "Time", ""});
     gridRxData->setMinimumHeight(260);
+    gridModel->SetFont(gridRxData->font());
+    timerRefresh = new QTimer(this);
+    timerRefresh->setObjectName("timerRefresh");
+    timerRefresh->setSingleShot(true);
 
     auto* frameDisplay = MakeFrame(*this, "frameDisplay", "Displa&y:");
     optionDisplaySlot = MakeOption(*frameDisplay, "optionDisplaySlot", "Slotted (by ID)");
@@ -153,6 +162,7 @@ formOnLine::formOnLine()
     layout->addLayout(buttons);
 
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+    connect(timerRefresh, &QTimer::timeout, this, [this] { timerRefresh_Timer(); });
     connect(buttonStartOnlineZova, &QPushButton::clicked, this, [this] { buttonStartOnlineZova_Click(); });
     connect(buttonStopOnlineZova, &QPushButton::clicked, this, [this] { buttonStopOnlineZova_Click(); });
     connect(checkQspMode, &QCheckBox::toggled, this, [this] { checkQspMode_Click(); });
@@ -234,9 +244,12 @@ void formOnLine::ApplyDesignState()
     textLocalId->setNummax(254);
     textLocalId->setMaxlength(3);
     textLocalId->setText("1");
-    gridRxData->clearContents();
-    gridRxData->setColumnCount(Diagnostics::kGridColumnsEngineer);
-    gridRxData->setRowCount(DesignGridRows);
+    gridModel->SetColumnCount(Diagnostics::kGridColumnsEngineer);
+    gridModel->ResetRows(DesignGridRows);
+    timerRefresh->stop();
+    lastRefresh_.reset();
+    pendingTopRow_.reset();
+    gridModel->Publish();
     timerResponse->stop();
     timerResponse->setInterval(DesignResponseInterval);
 }
@@ -246,7 +259,7 @@ void formOnLine::Form_Load()
     ApplyDesignState();
     parmsKnown = false;
     monitorState = MonitorState::ReadingParms;
-    initialRows = static_cast<std::int16_t>(gridRxData->rowCount());
+    initialRows = static_cast<std::int16_t>(gridModel->Rows());
 
     checkQspMode->setVisible(EngineerMode);
     checkQspMode->setEnabled(EngineerMode);
@@ -369,6 +382,7 @@ void formOnLine::Form_Activate()
 bool formOnLine::Form_Unload()
 {
     timerResponse->stop();
+    timerRefresh->stop();
     classComm& link = Link();
     link.DeRegisterForAll(this);
     link.DeRegisterForAllTcp(this, true);

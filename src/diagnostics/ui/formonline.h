@@ -16,6 +16,7 @@
 #include "paramui/parmservices.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class Panel3D;
@@ -24,7 +25,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class OnlineGridModel;
+class QTableView;
 class QTimer;
 class TextNum;
 
@@ -57,12 +59,16 @@ public:
     static constexpr int DesignGridRows = 17;
     // Twips added to the grid and the window for the engineering column.
     static constexpr int EngineerColumnTwips = 1170;
+    // The grid shows the reports that arrived at most this often; a report after a longer
+    // quiet spell shows at once.
+    static constexpr int RefreshIntervalMs = 250;
 
     formOnLine();
     ~formOnLine() override;
 
     // ---- Controls ---------------------------------------------------------------------
-    QTableWidget* gridRxData = nullptr;
+    QTableView* gridRxData = nullptr;
+    OnlineGridModel* gridModel = nullptr; // the grid's rows, owned by the window
     QRadioButton* optionDisplaySlot = nullptr;
     QRadioButton* optionDisplayScroll = nullptr;
     QRadioButton* optionIdSelected = nullptr;
@@ -81,6 +87,8 @@ public:
     TextNum* textLocalId = nullptr;
     QTimer* timerResponse =
         ModemWindowKit::MakeTimer(*this, "timerResponse", DesignResponseInterval);
+    // Brings the grid's view up to date with the reports written since it last was.
+    QTimer* timerRefresh = nullptr;
 
     // ---- State ------------------------------------------------------------------------
     MonitorState monitorState = MonitorState::ReadingParms;
@@ -115,6 +123,7 @@ public:
 
     // ---- Controls' events -------------------------------------------------------------
     void timerResponse_Timer();
+    void timerRefresh_Timer();
     void buttonStartOnlineZova_Click();
     void buttonStopOnlineZova_Click();
     void checkQspMode_Click();
@@ -163,8 +172,14 @@ public:
     void FillFilterCombo();
 
     LinkMode CurrentLinkMode() const;
-    // The grid's cell text (empty outside the grid).
+    // The grid's cell text as written (empty outside the grid); the view shows it at the next
+    // refresh.
     std::string CellText(int row, int column) const;
+    // The grid's rows as written.
+    int GridRowCount() const;
+    // Shows what was written to the grid now: the rows and cells that changed are redrawn,
+    // and the newest row is scrolled into view.
+    void RefreshGrid();
 
 private:
     void RequestParameters();
@@ -176,6 +191,16 @@ private:
     Diagnostics::IdFilterMode FilterMode() const;
     void SetCell(int row, int column, const std::string& text);
     void AppendGridRow();
+    // Asks for a refresh of the grid's view: at once after a quiet spell, else when the
+    // refresh interval since the last one has passed. One timer run per batch of reports.
+    void ScheduleRefresh();
+    void WidenColumnsForText();
     void ApplyDesignState();
     void WriteLog();
+
+    // When the view was last refreshed for reports (the clock's seconds since midnight);
+    // none before the first since the window was loaded or cleared.
+    std::optional<double> lastRefresh_;
+    // The grid's first visible row once the view is refreshed (the scrolled display).
+    std::optional<int> pendingTopRow_;
 };

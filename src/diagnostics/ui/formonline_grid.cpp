@@ -4,12 +4,13 @@
 #include "diagnostics/stationfilter.h"
 #include "foundation/reportfile.h"
 #include "diagnostics/ui/diagwidgets.h"
+#include "diagnostics/ui/onlinegridmodel.h"
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/panel3d.h"
-#include "foundation/ui/textfit.h"
 #include "modem/ui/shortidcombo.h"
 #include "platform/busypointer.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 #include <QComboBox>
@@ -18,10 +19,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +33,7 @@ constexpr std::array<int, Diagnostics::kGridColumnsEngineer> ColumnTwips = {
     525, 540, 160, 450, 160, 570, 160, 430, 160, 610, 570, 160, 675, 1980, 1150};
 constexpr std::int16_t MaxScrolledRows = 4096;
 constexpr double DisplayCountWrap = 4000000000.0;
+constexpr double SecondsPerDay = 86400.0;
 
 } // namespace
 
@@ -57,33 +61,78 @@ void formOnLine::StoreRecord(const OnlineDiagRecord& record)
 
 std::string formOnLine::CellText(int row, int column) const
 {
-    const QTableWidgetItem* item = gridRxData->item(row, column);
-    return item == nullptr ? std::string() : DiagWidgets::FromQt(item->text());
+    return gridModel->Cell(row, column);
+}
+
+int formOnLine::GridRowCount() const
+{
+    return gridModel->Rows();
 }
 
 void formOnLine::SetCell(int row, int column, const std::string& text)
 {
-    if (row < 0 || row >= gridRxData->rowCount() || column < 0 || column >= gridRxData->columnCount())
+    if (column >= gridModel->Columns())
         return;
-    QTableWidgetItem* item = gridRxData->item(row, column);
-    if (item == nullptr) {
-        item = new QTableWidgetItem;
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        gridRxData->setItem(row, column, item);
-    }
-    item->setText(DiagWidgets::ToQt(text));
-    // A value wider than its column's design widens the column, and the grid with it.
-    if (TextFit::WidenColumnForCell(*gridRxData, row, column)) {
-        int width = 0;
-        for (int c = 0; c < gridRxData->columnCount(); ++c)
-            width += gridRxData->columnWidth(c);
-        gridRxData->setMinimumWidth(std::max(gridRxData->minimumWidth(), width + 24));
-    }
+    gridModel->SetCell(row, column, text);
 }
 
 void formOnLine::AppendGridRow()
 {
-    gridRxData->insertRow(gridRxData->rowCount());
+    gridModel->AppendRow();
+}
+
+void formOnLine::ScheduleRefresh()
+{
+    if (timerRefresh->isActive())
+        return;
+    int waitMs = 0;
+    if (lastRefresh_) {
+        double since = Platform::SecondsSinceMidnight() - *lastRefresh_;
+        if (since < 0.0)
+            since += SecondsPerDay; // past midnight
+        const double left = RefreshIntervalMs / 1000.0 - since;
+        if (left > 0.0)
+            waitMs = std::clamp(static_cast<int>(std::lround(left * 1000.0)), 1, RefreshIntervalMs);
+    }
+    timerRefresh->start(waitMs);
+}
+
+void formOnLine::timerRefresh_Timer()
+{
+    lastRefresh_ = Platform::SecondsSinceMidnight();
+    RefreshGrid();
+}
+
+// A value wider than its column's design widens the column, and the grid with it; a column
+// never narrows.
+void formOnLine::WidenColumnsForText()
+{
+    const int room = 2 * OnlineGridDelegate::TextMargin(gridRxData) + (gridRxData->showGrid() ? 1 : 0);
+    bool widened = false;
+    for (int column = 0; column < gridModel->Columns(); ++column) {
+        const int widest = gridModel->WidestText(column);
+        if (widest > 0 && widest + room > gridRxData->columnWidth(column)) {
+            gridRxData->setColumnWidth(column, widest + room);
+            widened = true;
+        }
+    }
+    if (!widened)
+        return;
+    int width = 0;
+    for (int column = 0; column < gridModel->Columns(); ++column)
+        width += gridRxData->columnWidth(column);
+    gridRxData->setMinimumWidth(std::max(gridRxData->minimumWidth(), width + 24));
+}
+
+void formOnLine::RefreshGrid()
+{
+    timerRefresh->stop();
+    if (gridModel->Publish())
+        WidenColumnsForText();
+    if (pendingTopRow_) {
+        gridRxData->verticalScrollBar()->setValue(*pendingTopRow_);
+        pendingTopRow_.reset();
+    }
 }
 
 std::int16_t formOnLine::FindSlotRow(std::int32_t unitId) const
@@ -120,20 +169,22 @@ void formOnLine::DisplayRecord(const OnlineDiagRecord& record)
 
     if (scroll) {
         if (nextRow >= MaxScrolledRows)
-            gridRxData->removeRow(0);
+            gridModel->RemoveFirstRow();
         else
             ++nextRow;
-        const int top = nextRow < initialRows ? 0 : nextRow - initialRows + 1;
-        gridRxData->verticalScrollBar()->setValue(top);
+        pendingTopRow_ = nextRow < initialRows ? 0 : nextRow - initialRows + 1;
     } else if (row >= nextRow) {
         ++nextRow;
     }
+    ScheduleRefresh();
 }
 
 void formOnLine::SetupGrid()
 {
     const int columns = EngineerMode ? Diagnostics::kGridColumnsEngineer : Diagnostics::kGridColumns;
-    gridRxData->setColumnCount(columns);
+    gridModel->SetColumnCount(columns);
+    gridModel->SetFont(gridRxData->font());
+    RefreshGrid();
     int width = 0;
     for (int column = 0; column < columns; ++column) {
         // The design width, widened where this desktop's font needs more for the header text.
@@ -143,14 +194,17 @@ void formOnLine::SetupGrid()
         width += pixels;
     }
     gridRxData->setMinimumWidth(width + 24);
-    gridRxData->setCurrentCell(0, 0);
+    WidenColumnsForText();
+    gridRxData->setCurrentIndex(gridModel->index(0, 0));
 }
 
 void formOnLine::ClearGrid()
 {
-    gridRxData->clearContents();
-    gridRxData->setRowCount(initialRows);
-    gridRxData->setCurrentCell(0, 0);
+    gridModel->ResetRows(initialRows);
+    pendingTopRow_.reset();
+    lastRefresh_.reset();
+    RefreshGrid();
+    gridRxData->setCurrentIndex(gridModel->index(0, 0));
     nextRow = 0;
     displayCount = 0.0;
 }
@@ -171,8 +225,9 @@ void formOnLine::RedisplayAll()
                 panelProgress->SetFloodPercent(i * 100 / (count - 1));
         }
         panelProgress->SetFloodPercent(0);
+        pendingTopRow_ = 0;
+        RefreshGrid();
     }
-    gridRxData->verticalScrollBar()->setValue(0);
 }
 
 void formOnLine::FillFilterCombo()
@@ -250,10 +305,11 @@ void formOnLine::buttonSave_Click()
 
 void formOnLine::WriteLog()
 {
-    const int savedRow = gridRxData->currentRow();
-    const int savedColumn = gridRxData->currentColumn();
+    const QModelIndex saved = gridRxData->currentIndex();
+    const int savedRow = saved.row();
+    const int savedColumn = saved.column();
     const auto finish = [&] {
-        gridRxData->setCurrentCell(savedRow, savedColumn);
+        gridRxData->setCurrentIndex(gridModel->index(savedRow, savedColumn));
         panelProgress->SetFloodPercent(0);
     };
     const std::optional<std::string> chosen = ReportFile::ChooseFile(SaveTitle, logFileName);
