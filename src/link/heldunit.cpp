@@ -49,23 +49,12 @@ ExpectedUnit HeldUnit::Expected(ExpectedUnit::Events events) const
     return ExpectedUnit(serial_, taken_, events);
 }
 
-void HeldUnit::Renumbered(const classComm& link, const HeldUnit& programmer, LinkEventCounts sentAt,
-                          std::uint32_t newSerial)
+void HeldUnit::Renumbered(const classComm& link, std::uint32_t answered, std::uint32_t newSerial)
 {
-    if (EventCountsOf(link) != sentAt)
+    if (answered == 0)
         return;
-    // The serial number of the unit programmed, when the programmer's read of it is current.
-    const bool readCurrent = programmer.link_ == &link && programmer.taken_ == sentAt;
-    const std::uint32_t oldSerial = readCurrent ? programmer.serial_ : 0;
     for (HeldUnit* held = first_; held != nullptr; held = held->next_) {
-        if (held->link_ != &link)
-            continue;
-        const bool onCable = held->taken_ == sentAt;
-        const bool sameSerial = oldSerial != 0 && held->serial_ == oldSerial;
-        if (!onCable && !sameSerial)
-            continue;
-        // It is the unit on the cable as the counts stand now.
-        held->serial_ = newSerial;
-        held->taken_ = sentAt;
+        if (held->link_ == &link && held->serial_ == answered)
+            held->serial_ = newSerial;
     }
 }

@@ -11,9 +11,11 @@
 //  - it passes Expected() to the job that writes the set back. A window that keeps its set
 //    across a DSR fall on purpose (it goes on with the same unit after a short drop) passes
 //    Expected(ExpectedUnit::Events::DeviceChangesOnly): then only a device change counts;
-//  - a window that gives the unit on a link a new serial number calls HeldUnit::Renumbered:
-//    every held unit that is that unit takes the new number, so the sets held of it are still
-//    written back into it.
+//  - a window that gives the unit on a link a new serial number asks the unit for its banner
+//    just before it writes the number, and calls HeldUnit::Renumbered with the serial number
+//    the unit answered with: every held set of that serial number takes the new one, so the
+//    sets held of the unit are still written back into it. A unit that answered with no
+//    serial number (0) renumbers nothing: the held sets of 0 cannot be told to be of it.
 #pragma once
 
 #include "link/expectedunit.h"
@@ -45,15 +47,12 @@ public:
     // writes back only a set it took).
     ExpectedUnit Expected(ExpectedUnit::Events events = ExpectedUnit::Events::DeviceChangesAndDsrFalls) const;
 
-    // The unit on `link` took serial number `newSerial` in an exchange sent when the link's
-    // counts were `sentAt`; `programmer` is the programming window's own held unit (its read
-    // of the unit it programs). Every held unit of that link that is that unit takes the new
-    // number: one taken with no counted event since (it is the unit on the cable), or one with
-    // the serial number the programmer read, when the programmer's read is current. Nothing
-    // changes when an event came since the exchange was sent (the unit that answered is not
-    // known).
-    static void Renumbered(const classComm& link, const HeldUnit& programmer, LinkEventCounts sentAt,
-                           std::uint32_t newSerial);
+    // The unit on `link` that answered with serial number `answered` just before it was
+    // given `newSerial` (the programming job's banner) took that number: every held unit of
+    // that link with serial number `answered` takes the new one, whatever line events came
+    // before (the serial number tells the unit). Nothing changes when `answered` is 0, and a
+    // held unit of another serial number is never renumbered.
+    static void Renumbered(const classComm& link, std::uint32_t answered, std::uint32_t newSerial);
 
 private:
     const classComm* link_ = nullptr;

@@ -1,5 +1,7 @@
 // A unit given a new serial number by Program Serial Number while a calibration window holds
-// its set, through the real main window's menus: the window's save still goes into that unit.
+// a set, through the real main window's menus: the window's save still goes into the unit it
+// read (also when the cable was reseated before the number was written), and never into
+// another serialled unit the cable was moved to without a line event.
 #include "main_window_fixture.h"
 
 #include "calibration/ui/formprogpwr.h"
@@ -8,6 +10,7 @@
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "platform/serialcontrol.h"
 #include "prodtest/ui/formprodtest.h"
 #include "radio/calibration.h"
 
@@ -16,7 +19,20 @@
 
 namespace {
 
-class RenumberedUnit : public MainWindowFixture {
+// What happens between the calibration window's read and the new number.
+enum class Move {
+    None,        // the same unit, no line event
+    DsrBlip,     // the cable reseated after Program Serial Number read the unit
+    SilentMove,  // the cable moved to unit B on the same adapter: no line event
+};
+
+struct RenumberCase {
+    const char* name;
+    Move move;
+    bool written; // the calibration's Clear goes into the unit on the cable
+};
+
+class RenumberedUnit : public MainWindowFixture, public ::testing::WithParamInterface<RenumberCase> {
 protected:
     void SetUp() override
     {
@@ -32,7 +48,11 @@ protected:
                              "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
     }
 
-    void TearDown() override { StopMainWindow(); }
+    void TearDown() override
+    {
+        StopMainWindow();
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    }
 
     // Runs the read a window started to its end.
     static bool ReadsToItsEnd()
@@ -46,8 +66,9 @@ protected:
     ModemParmImage image;
 };
 
-TEST_F(RenumberedUnit, TheCalibrationSaveGoesIntoTheUnitUnderItsNewNumber)
+TEST_P(RenumberedUnit, TheCalibrationSaveGoesOnlyIntoTheUnitItRead)
 {
+    const RenumberCase& row = GetParam();
     // The production console, and its power calibration (F8), read unit BCD - 564.
     ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
     formProdTest& console = GlobalWindow<formProdTest>();
@@ -62,12 +83,38 @@ TEST_F(RenumberedUnit, TheCalibrationSaveGoesIntoTheUnitUnderItsNewNumber)
     ASSERT_TRUE(Pump([&] { return power.parmsTaken && power.stepState == PwrStepIdle && !power.pendingTuneDeck; }));
     EXPECT_EQ(power.modemParms.Identity.serialNumber, General::LettersToUnitId("BCD"));
 
-    // Program Serial Number gives the unit the number 1000.
+    // Unit B: its own serial number, comment, CWID, channels and power table.
+    ModemParmImage unitB = image;
+    unitB.Cwid = {45, "UNITB"};
+    for (ChannelFreqEntry& channel : unitB.Freq) {
+        channel.TxFreq += 25000;
+        channel.RxFreq += 25000;
+    }
+    for (std::size_t i = 0; i < unitB.Table.PwrTable.size(); ++i)
+        unitB.Table.PwrTable[i] = static_cast<std::int16_t>(i / 3);
+    std::size_t movedAt = 0;
+    if (row.move == Move::SilentMove) {
+        LoadSim(unitB);
+        sim.SetSerialLetters("BCE");
+        movedAt = sim.Commands().size();
+    }
+    const std::vector<int> deckOfB = sim.DeckTable();
+    const std::string channelsOfB = sim.ReplyTo("DECK00NOVPARD");
+
+    // Program Serial Number reads the unit on the cable and gives it the number 1000.
     ASSERT_NO_FATAL_FAILURE(Trigger("menuTestProgSN"));
     formProgSN& programmer = GlobalWindow<formProgSN>();
     ASSERT_TRUE(programmer.loaded);
     ASSERT_TRUE(ReadsToItsEnd());
     ASSERT_TRUE(Pump([&] { return programmer.stepState == SnStepIdle && programmer.parmsTaken; }));
+    if (row.move == Move::DsrBlip) {
+        // The cable is reseated; Init is pressed while the window waits to read the unit again.
+        DetachTimers(programmer);
+        Platform::SetLinelessDsr(pty.SlavePath(), false);
+        ASSERT_TRUE(Pump([&] { return programmer.stepState == SnStepDsrLow; }));
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+        ASSERT_TRUE(Pump([&] { return programmer.stepState == SnStepDsrHigh; }));
+    }
     programmer.textDecimalID->SetText("1000");
     programmer.buttonInitZoruvur->click();
     ASSERT_TRUE(Pump([&] { return sim.ResetsDone() == 1 && programmer.stepState == SnStepIdle; }, 15000));
@@ -76,7 +123,7 @@ TEST_F(RenumberedUnit, TheCalibrationSaveGoesIntoTheUnitUnderItsNewNumber)
     // The window still holds the set it read under the old number.
     EXPECT_EQ(power.modemParms.Identity.serialNumber, General::LettersToUnitId("BCD"));
 
-    // The operator goes back to the calibration and clears the power table: it is written.
+    // The operator goes back to the calibration and clears the power table.
     power.SetFocusToWindow();
     ASSERT_TRUE(Pump([&] { return power.IsActiveChild(); }));
     ASSERT_TRUE(Pump([&] { return power.stepState == PwrStepIdle && !power.pendingTuneDeck; }, 15000));
@@ -85,8 +132,27 @@ TEST_F(RenumberedUnit, TheCalibrationSaveGoesIntoTheUnitUnderItsNewNumber)
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
     ASSERT_TRUE(job.loaded);
     ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    EXPECT_EQ(boxes.Boxes().front().text, "Do you want to Clear (use default) Power Curve Settings?");
+
+    if (!row.written) {
+        // Refused, naming both units; nothing of unit D reaches unit B.
+        ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+        EXPECT_EQ(boxes.LastBox().text,
+                  "The Modem on the cable (Serial Number " + General::UnitIdToLetters(1000) +
+                      " - 1000) is not the Modem the Parameters were read from (Serial Number BCD - 564)!\r\nNothing was Programmed.");
+        EXPECT_EQ(sim.ResetsDone(), 1); // Program Serial Number's own
+        EXPECT_EQ(sim.DeckTable(), deckOfB);
+        EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), channelsOfB);
+        for (std::size_t i = movedAt; i < sim.Commands().size(); ++i) {
+            const std::string& command = sim.Commands()[i];
+            EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+            EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+            EXPECT_EQ(command.find("CWID "), std::string::npos) << command;
+        }
+        return;
+    }
+    // Written: the unit holds the cleared power table, and the rest of its own set.
     ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
-    EXPECT_EQ(boxes.LastBox().text, "Do you want to Clear (use default) Power Curve Settings?");
     EXPECT_EQ(sim.ResetsDone(), 2);
     ModemParmImage cleared = image;
     Tables::ClearTable(cleared.Table, TableKindPower);
@@ -95,5 +161,12 @@ TEST_F(RenumberedUnit, TheCalibrationSaveGoesIntoTheUnitUnderItsNewNumber)
     SimModemImage::LoadDeckTable(expected, cleared);
     EXPECT_EQ(sim.DeckTable(), expected.DeckTable());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RenumberedUnit,
+    ::testing::Values(RenumberCase{"SameUnit", Move::None, true},
+                      RenumberCase{"CableReseatedBeforeTheNumber", Move::DsrBlip, true},
+                      RenumberCase{"CableMovedToAnotherSerialledUnit", Move::SilentMove, false}),
+    [](const ::testing::TestParamInfo<RenumberCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "main_window_fixture.h"
 #include "unit_on_path.h"
 
+#include "foundation/ui/keys.h"
 #include "link/swapports.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -28,6 +29,7 @@ namespace {
 
 // How the unit moves.
 enum class Move {
+    None,          // the unit stays (the control rows)
     DsrBlip,       // DSR falls and rises; the same unit
     DeviceBack,    // the serial device goes away and comes back with the same unit
     DsrToOther,    // DSR falls, the cable goes to unit B on the same adapter, DSR rises
@@ -235,6 +237,8 @@ protected:
     {
         const TuneMoveCase& row = GetParam();
         switch (row.move) {
+        case Move::None:
+            break;
         case Move::DsrBlip:
             ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
             ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
@@ -422,6 +426,161 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"DsrBlipMidRunNoSerial", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false},
                       TuneMoveCase{"DsrToAnotherUnitNoSerial", Move::DsrToOther, Moment::MidRun, Outcome::Declined,
                                    false}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// ---- A keyed step when the device goes and comes back -----------------------------------
+
+// The wizard keyed in the frequency warp step; the serial device goes away and comes back with
+// the same unit. The wizard notices the unit's return by itself (its ticks look at the line),
+// reads the unit, sets the deck up and keys again at the step where it was, with its buttons,
+// and the run's save goes into the unit. The control row keeps the device.
+class TuneKeyedMoves : public TuneMoves {
+protected:
+    void TuneTheWarp()
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuTestTune"));
+        ASSERT_TRUE(w().loaded);
+        DetachTimers(w());
+        for (QCheckBox* box : w().checkTests)
+            box->setChecked(false);
+        w().checkTests[TestFreqWarp]->setChecked(true);
+        w().checkTests[TestRssiCalVerify]->setChecked(true);
+        boxes.Answer(Platform::MsgResult::No); // no defaults
+        w().buttonStart->click();
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formDacVals>().loaded && GlobalWindow<formDacVals>().IsActiveChild(); },
+                         15000));
+        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        ASSERT_EQ(w().currentStep, TuneStepTxSection);
+        w().buttonOK->click(); // the transmitter introduction: to the warp's set-up
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 5; }));
+        w().buttonOK->click(); // set-up confirmed: keyed
+        SimModem& unit = unitA.Modem();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 6 && unit.Keyed() &&
+                                      unit.Commands().back() == "GETRawFWPOWER"; }));
+        int key = KeyCodes::KeyPageUp;
+        w().Form_KeyDown(key, KeyCodes::CtrlMask);
+        ASSERT_TRUE(Pump([&] { return Idle() && unit.Commands().back() == "ADJTXFREQ"; }));
+        tunedWarp = w().tuneChannel.FreqWarpAdj;
+        ASSERT_NE(tunedWarp, 0);
+        boxes.Clear();
+    }
+
+    static void ExpectWarpHeld(const SimModem& unit, int warp)
+    {
+        ModemParmImage held = UnitImage(0);
+        std::int16_t lines = 0;
+        ASSERT_EQ(DidararIVParms::ParseRadioDeckText(lines, held, unit.ReplyTo("DECK00NOVPARD"), 0, 40, true), "");
+        for (std::size_t channel = 0; channel < held.Freq.size(); ++channel)
+            EXPECT_EQ(held.Freq[channel].FreqWarpAdj, warp) << "channel " << channel;
+    }
+
+    int tunedWarp = 0;
+};
+
+TEST_P(TuneKeyedMoves, TheKeyedStepGoesOnByItselfWithItsButtonsAndTheRunSaves)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    classComm& link = ComGen::PrimaryComm();
+    if (GetParam().move == Move::DeviceBack) {
+        unitA.Unplug();
+        ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+        EXPECT_FALSE(w().buttonOK->isEnabled());
+        w().timerResponse_Timer(); // the line is looked at: nothing there yet
+        EXPECT_EQ(w().tuneState, formTune::TuneDsrLow);
+        ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, "BCD", "Unit A", UnitAGain));
+        // Nothing else asks the line: the wizard's own tick finds the unit back and reads it.
+        ASSERT_FALSE(link.GetCommPortOpen());
+        w().timerResponse_Timer();
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneCheckingUnit; }));
+        const std::size_t from = unitA.Modem().Commands().size();
+        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+        // At the step where it was, with the value it tuned, keyed again, its buttons back.
+        EXPECT_EQ(w().currentStep, 6);
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+        ASSERT_TRUE(Pump([&] { return Idle() && unitA.Modem().Keyed(); }));
+        std::vector<std::string> heads;
+        for (std::size_t i = from; i < unitA.Modem().Commands().size(); ++i)
+            heads.push_back(Head(unitA.Modem().Commands()[i]));
+        EXPECT_NE(std::find(heads.begin(), heads.end(), "TXON 5"), heads.end());
+        // Another activation leaves the buttons as they are.
+        GlobalWindow<formDacVals>().SetFocusToWindow();
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return w().IsActiveChild() && Idle(); }));
+        for (QPushButton* button : {w().buttonOK, w().buttonNext, w().buttonPrevious})
+            EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    }
+
+    // OK ends the warp test; the save goes into the unit.
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+    w().buttonOK->click();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(ExpectWarpHeld(unitA.Modem(), tunedWarp));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TuneKeyedMoves,
+    ::testing::Values(TuneMoveCase{"DeviceKept", Move::None, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// ---- The save cut by the unit going away -----------------------------------------------
+
+// The cable is pulled while the save writes the deck: the job stops ("Unit disconnected..."),
+// the wizard keeps its tuned set, and once the same unit is back it reads it and offers the
+// save again, which writes the tuned gain into the unit. The control row is not cut.
+class TuneSaveCut : public TuneMoves {};
+
+TEST_P(TuneSaveCut, TheSaveCutByAPullIsOfferedAgainWhenTheUnitIsBack)
+{
+    const bool cut = GetParam().move == Move::DsrBlip;
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    SimModem& unit = unitA.Modem();
+    if (cut)
+        unit.SetSilentFrom("DECK00NOVSET "); // the deck's first line is the last thing it hears
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+    w().buttonOK->click();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000));
+    if (cut) {
+        ASSERT_TRUE(Pump([&] { return unit.Commands().back().rfind("DECK00NOVSET ", 0) == 0; }, 15000))
+            << unit.Commands().back() << " " << unit.Commands().size();
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+        ASSERT_EQ(boxes.Boxes().size(), 2u) << AllBoxes();
+        EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
+        ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain)); // nothing of the deck written
+        // The unit is back: after the wait for it (its ticks, or the activation that follows
+        // DSR's return), the wizard reads it and offers the save again.
+        boxes.Answer(Platform::MsgResult::Yes);
+        unit.SetSilent(false);
+        ASSERT_TRUE(SetDsr(true));
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return w().IsActiveChild(); }));
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh; ++tick)
+            w().timerResponse_Timer();
+        ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == 3u; }, 15000)) << AllBoxes();
+        EXPECT_EQ(boxes.LastBox().text,
+                  "The Modem was Disconnected while the Tuned Parameters were Saved.\r\nDo you want to Save them again?");
+        ASSERT_TRUE(Pump([&] { return job.loaded || unit.ResetsDone() == 1; }, 15000));
+    }
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    EXPECT_EQ(boxes.Boxes().size(), cut ? 3u : 1u) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    // The run goes on with the verification test.
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }));
+    EXPECT_EQ(w().currentStep, TuneStepVerifySection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TuneSaveCut,
+    ::testing::Values(TuneMoveCase{"SaveWritten", Move::None, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"SaveCutByAPull", Move::DsrBlip, Moment::MidRun, Outcome::Saved}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

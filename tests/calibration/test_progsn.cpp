@@ -14,7 +14,26 @@
 
 namespace {
 
-using ProgSN = CalWindowTest;
+class ProgSN : public CalWindowTest {
+protected:
+    // The banner the Init asks for first, answered by hand while the modem is silent.
+    void AnswerBanner(const formProgSN& w)
+    {
+        ASSERT_EQ(w.stepState, SnStepInitBanner);
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().empty(); }));
+        ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("P", 0, 's', SimModem::DefaultBanner(), true)));
+        ASSERT_TRUE(Pump([&] { return w.stepState == SnStepInit; }));
+    }
+
+    // How many of the commands the modem saw since `from` are "INITZORUVUR ".
+    std::size_t InitsFrom(std::size_t from) const
+    {
+        std::size_t inits = 0;
+        for (std::size_t i = from; i < sim.Commands().size(); ++i)
+            inits += sim.Commands()[i].rfind(Calibration::InitCommandWord, 0) == 0 ? 1 : 0;
+        return inits;
+    }
+};
 
 // The banner's serial number "BCD" is hex 234.
 constexpr std::uint32_t BannerSerial = 0x234;
@@ -40,11 +59,12 @@ TEST_F(ProgSN, ShowsTheModemsNumbersAndProgramsNewOnes)
 
     const std::size_t start = sim.Commands().size();
     w.buttonInitZoruvur_Click();
-    EXPECT_EQ(w.stepState, SnStepInit);
+    EXPECT_EQ(w.stepState, SnStepInitBanner);
     EXPECT_EQ(w.labelProgram->text().toStdString(), "Programming Serial Number.  Please Wait....");
-    // The modem accepts the block (its CRC checks), the station is reset and restarts.
+    // The unit's banner names it, then the modem accepts the block (its CRC checks), the
+    // station is reset and restarts.
     ASSERT_TRUE(Pump([&] { return w.stepState == SnStepIdle; }));
-    EXPECT_EQ(CommandsFrom(start), (std::vector<std::string>{w.initCommand, "XSTATIONRESET 00"}));
+    EXPECT_EQ(CommandsFrom(start), (std::vector<std::string>{"", w.initCommand, "XSTATIONRESET 00"}));
     EXPECT_EQ(sim.InitCrcErrors(), 0);
     EXPECT_EQ(sim.InitSerialNumber(), 4294967295LL);
     EXPECT_EQ(sim.InitShortId(), 300);
@@ -75,8 +95,9 @@ TEST_F(ProgSN, UnansweredInitIsResentAsEditedThenReported)
     formProgSN& w = GlobalWindow<formProgSN>();
     ASSERT_TRUE(OpenAndRead(w));
     sim.SetSilent(true);
-    const std::size_t start = sim.Commands().size() + 1;
+    const std::size_t start = sim.Commands().size() + 2;
     w.buttonInitZoruvur_Click();
+    ASSERT_NO_FATAL_FAILURE(AnswerBanner(w));
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
     // Editing the fields meanwhile rebuilds the command and leaves its time-out running.
     w.textShortID->SetText("5");
@@ -111,15 +132,16 @@ TEST_F(ProgSN, OkOfTheModemToAnySendCompletesTheInit)
     FrameCounter counter;
     ComGen::PrimaryComm().RegisterForQspData(&counter, false);
     sim.SetSilent(true);
-    const std::size_t start = sim.Commands().size() + 1;
+    const std::size_t start = sim.Commands().size() + 2;
     w.buttonInitZoruvur_Click();
+    ASSERT_NO_FATAL_FAILURE(AnswerBanner(w));
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start; }));
     w.timerResponse_Timer(); // the first send went unanswered: sent again
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == start + 1; }));
 
     // Another unit's ":Ok" answers nothing.
     ASSERT_TRUE(pty.WriteMaster(SimModem::Frame("C", 0, 's', "003:Ok", true)));
-    ASSERT_TRUE(Pump([&] { return counter.frames == 1; }));
+    ASSERT_TRUE(Pump([&] { return counter.frames == 2; }));
     EXPECT_EQ(w.stepState, SnStepInit);
 
     // The modem's, late for the first send or in time for the resend, goes on to the reset.
@@ -129,6 +151,55 @@ TEST_F(ProgSN, OkOfTheModemToAnySendCompletesTheInit)
     EXPECT_EQ(sim.Commands().back(), "XSTATIONRESET 00");
     EXPECT_TRUE(boxes.Boxes().empty());
     ComGen::PrimaryComm().DeRegisterForAll(&counter);
+}
+
+// A second Init in the same window after the first changed the short ID: the unit answers
+// from its new address, and the window takes that answer.
+TEST_F(ProgSN, ASecondInitAddressesTheUnitByTheShortIdTheFirstGaveIt)
+{
+    sim.SetShortId(1);
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    const struct {
+        const char* serial;
+        const char* shortId;
+    } inits[] = {{"1000", "5"}, {"1001", "5"}, {"1002", "9"}};
+    for (const auto& init : inits) {
+        SCOPED_TRACE(init.serial);
+        w.textDecimalID->SetText(init.serial);
+        w.textShortID->SetText(init.shortId);
+        const std::size_t from = sim.Commands().size();
+        w.buttonInitZoruvur_Click();
+        ASSERT_TRUE(Pump([&] { return w.stepState == SnStepIdle; }));
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        EXPECT_EQ(sim.InitSerialNumber(), std::stoll(init.serial));
+        EXPECT_EQ(sim.InitShortId(), std::stoi(init.shortId));
+        EXPECT_EQ(InitsFrom(from), 1u); // taken at the first send
+        EXPECT_EQ(CommandsFrom(from).back(), "XSTATIONRESET 00");
+        EXPECT_EQ(w.rule.localUnit, std::stoi(init.shortId));
+    }
+}
+
+// The unit on the cable is not the one the window read (the cable moved on the same adapter,
+// with no line event): the sets held of the unit that answered the Init's banner take the new
+// number, those of the unit read do not.
+TEST_F(ProgSN, TheSetsOfTheUnitThatAnsweredTheBannerTakeTheNewNumber)
+{
+    formProgSN& w = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(OpenAndRead(w));
+    ASSERT_EQ(w.heldUnit.Serial(), BannerSerial);
+    HeldUnit unitRead;
+    unitRead.Take(ComGen::PrimaryComm(), BannerSerial);
+    HeldUnit unitOnCable;
+    unitOnCable.Take(ComGen::PrimaryComm(), BannerSerial + 1);
+    sim.SetSerialLetters("BCE"); // BannerSerial + 1
+    w.textDecimalID->SetText("1000");
+    w.buttonInitZoruvur_Click();
+    ASSERT_TRUE(Pump([&] { return w.stepState == SnStepIdle; }));
+    EXPECT_EQ(sim.InitSerialNumber(), 1000);
+    EXPECT_EQ(unitOnCable.Serial(), 1000u);
+    EXPECT_EQ(unitRead.Serial(), BannerSerial);
+    EXPECT_EQ(w.heldUnit.Serial(), BannerSerial);
 }
 
 TEST_F(ProgSN, RestartWaitsAreCountedInTicks)

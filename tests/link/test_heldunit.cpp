@@ -120,64 +120,46 @@ TEST_F(HeldUnits, NothingTakenExpectsAnyUnit)
 
 struct RenumberCase {
     const char* name;
-    std::uint32_t held;       // the other window's unit
-    Event afterHeld;          // before the programmer reads
-    std::uint32_t programmed; // what the programmer read
-    Event afterProgrammerRead;
-    Event afterSend;          // between the command and its acceptance
+    std::uint32_t held;     // the other window's unit
+    Event afterHeld;        // between that window's read and the programming
+    std::uint32_t answered; // the unit's banner just before the new number was written
     bool renumbered;
 };
 
-class Renumber : public HeldUnits, public ::testing::WithParamInterface<RenumberCase> {
-protected:
-    void Happen(Event event)
-    {
-        if (event == Event::DsrBlip)
-            DsrBlip();
-        else if (event == Event::DeviceChange)
-            DeviceChange();
-    }
-};
+class Renumber : public HeldUnits, public ::testing::WithParamInterface<RenumberCase> {};
 
-TEST_P(Renumber, TheUnitOnTheCableTakesTheNewNumberInEveryWindowThatHoldsIt)
+TEST_P(Renumber, ExactlyTheSetsOfTheSerialTheUnitAnsweredWithTakeTheNewNumber)
 {
     const RenumberCase c = GetParam();
     HeldUnit held;
     held.Take(link, c.held);
-    Happen(c.afterHeld);
-    HeldUnit programmer;
-    programmer.Take(link, c.programmed);
-    Happen(c.afterProgrammerRead);
-    const LinkEventCounts sentAt = EventCountsOf(link);
-    Happen(c.afterSend);
-    HeldUnit::Renumbered(link, programmer, sentAt, 1000);
+    if (c.afterHeld == Event::DsrBlip)
+        DsrBlip();
+    else if (c.afterHeld == Event::DeviceChange)
+        DeviceChange();
+    HeldUnit::Renumbered(link, c.answered, 1000);
 
     EXPECT_EQ(held.Serial(), c.renumbered ? 1000u : c.held);
-    // The set held is written back into the renumbered unit, and then only by its number;
-    // a set not known to be of it is not.
-    const Verdict verdict = held.Expected().Check(1000, EventCountsOf(link));
-    if (!c.renumbered) {
-        EXPECT_NE(verdict, Verdict::Same);
-    } else {
-        EXPECT_EQ(verdict, Verdict::Same);
-        DsrBlip();
-        EXPECT_EQ(held.Expected().Check(1000, EventCountsOf(link)), Verdict::Same);
-        EXPECT_EQ(held.Expected().Check(1001, EventCountsOf(link)), Verdict::OtherSerial);
-    }
+    if (!c.renumbered)
+        return;
+    // The set is written back into the renumbered unit, and then only by its number.
+    EXPECT_EQ(held.Expected().Check(1000, EventCountsOf(link)), Verdict::Same);
+    DsrBlip();
+    EXPECT_EQ(held.Expected().Check(1000, EventCountsOf(link)), Verdict::Same);
+    EXPECT_EQ(held.Expected().Check(1001, EventCountsOf(link)), Verdict::OtherSerial);
 }
 
 const RenumberCase kRenumberCases[] = {
-    {"SameSerial", 564, Event::None, 564, Event::None, Event::None, true},
-    // The programmer read the unit after a DSR blip: the serial number says it is the same.
-    {"SameSerialAfterBlip", 564, Event::DsrBlip, 564, Event::None, Event::None, true},
-    {"OtherSerial", 565, Event::DsrBlip, 564, Event::None, Event::None, false},
-    // No serial number yet: the unit on the cable since either read is the one programmed.
-    {"NoSerialNoEvent", 0, Event::None, 0, Event::None, Event::None, true},
-    {"NoSerialAfterBlip", 0, Event::DsrBlip, 0, Event::None, Event::None, false},
-    // The programmer's read is not current: only a held unit with no event since is known.
-    {"ProgrammerReadStale", 564, Event::None, 564, Event::DeviceChange, Event::None, false},
-    // The unit that accepted the number may have come after the command.
-    {"EventAfterSend", 564, Event::None, 564, Event::None, Event::DsrBlip, false},
+    {"SameSerial", 564, Event::None, 564, true},
+    // The serial number tells the unit, whatever happened on the line before.
+    {"SameSerialAfterBlip", 564, Event::DsrBlip, 564, true},
+    {"SameSerialAfterDeviceChange", 564, Event::DeviceChange, 564, true},
+    // Another unit answered, even with no line event (a cable moved on one adapter).
+    {"OtherSerialNoEvent", 4720, Event::None, 4701, false},
+    {"OtherSerialAfterBlip", 565, Event::DsrBlip, 564, false},
+    // A unit without a serial number renumbers nothing: the sets of 0 are not known as its.
+    {"NoSerialAnswered", 0, Event::None, 0, false},
+    {"SerialHeldNoneAnswered", 564, Event::None, 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Renumber, ::testing::ValuesIn(kRenumberCases),
@@ -190,7 +172,7 @@ TEST_F(HeldUnits, AHeldUnitOfAnotherLinkIsNotRenumbered)
     held.Take(otherLink, 564);
     HeldUnit programmer;
     programmer.Take(link, 564);
-    HeldUnit::Renumbered(link, programmer, EventCountsOf(link), 1000);
+    HeldUnit::Renumbered(link, 564, 1000);
     EXPECT_EQ(held.Serial(), 564u);
     EXPECT_EQ(programmer.Serial(), 1000u);
 }

@@ -7,6 +7,7 @@
 #include "calibration/ui/formrxgain.h"
 #include "foundation/ui/keys.h"
 #include "link/swapports.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "platform/profile.h"
@@ -525,21 +526,32 @@ TEST_F(ProdTestUnitOnTheSameDevice, AfterARefusedF10TheConsoleReadsTheUnitOnTheC
     ASSERT_EQ(boxes.Boxes().size(), 1U);
     const std::size_t refused = modem.Commands().size();
 
-    // The set is gone; what the operator asks now waits for the read.
+    // The set is gone, and the unit on the cable is read at once: it has just answered the
+    // job, and no line event is to be waited for. What the operator asks meanwhile waits for
+    // the read, or is refused with its reason.
     EXPECT_FALSE(prod.parmsTaken);
-    EXPECT_EQ(prod.testState, StateModemBack);
     prod.SetFocusToWindow();
     ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
-    for (int step : {KeyCodes::KeyPageUp, KeyCodes::KeyF5, KeyCodes::KeyF6}) {
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+    EXPECT_EQ(prod.testState, StateReadingParms);
+    const ChannelRadioParms before = prod.radioParms;
+    for (int adjust : {KeyCodes::KeyPageUp, KeyCodes::KeyPageDown}) {
+        key = adjust;
+        prod.Form_KeyDown(key, 0);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 3U);
+    EXPECT_EQ(prod.radioParms, before);
+    for (int step : {KeyCodes::KeyF5, KeyCodes::KeyF6}) {
         key = step;
         prod.Form_KeyDown(key, 0);
     }
     key = KeyCodes::KeyF10;
     prod.Form_KeyDown(key, 0);
     EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    EXPECT_EQ(boxes.Boxes().size(), 4U);
     EXPECT_FALSE(job.loaded);
-    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks; ++tick)
-        prod.timerResponse_Timer();
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] {
         const auto& commands = modem.Commands();

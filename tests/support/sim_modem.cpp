@@ -176,6 +176,10 @@ void SimModem::FrameComplete()
     commands_.push_back(text);
     functions_.push_back(function);
     lastLetters_ = letters;
+    if (silentFrom_ && text.rfind(*silentFrom_, 0) == 0) {
+        silentFrom_.reset();
+        silent_ = true;
+    }
     if (silent_ || (onlyAtBaud_ != 0 && lastBaud_ != onlyAtBaud_)) {
         ++ignored_;
         return;
@@ -369,9 +373,11 @@ bool SimModem::CalibrationReply(const std::string& text, std::string& reply)
         initSerial_ = static_cast<long long>(block[0]) | (static_cast<long long>(block[1]) << 8) |
                       (static_cast<long long>(block[2]) << 16) | (static_cast<long long>(block[3]) << 24);
         initShortId_ = static_cast<int>(block[4] + 256 * block[5]);
-        // Its banner names it by the new serial number from now on.
+        // Its banner names it by the new serial number from now on, and it answers from its
+        // new short ID once this reply has gone.
         serialLetters_ = General::UnitIdToLetters(initSerial_);
         bannerChanged_ = true;
+        shortIdAfterReply_ = initShortId_;
         reply = "001:Ok";
         return true;
     }
@@ -479,6 +485,10 @@ void SimModem::Answer(const std::string& letters, const std::string& text)
         char unit[16];
         std::snprintf(unit, sizeof unit, "%03d:", shortId_);
         body.replace(0, 4, unit);
+    }
+    if (shortIdAfterReply_) {
+        shortId_ = *shortIdAfterReply_;
+        shortIdAfterReply_.reset();
     }
     const auto split = splitByCommand_.find(text);
     const auto frames = static_cast<std::size_t>(split != splitByCommand_.end() ? split->second : splitFrames_);

@@ -43,6 +43,9 @@ public:
 
     // Knobs.
     void SetSilent(bool on) { silent_ = on; }
+    // Goes silent (as SetSilent(true)) at the first command that begins with prefix: that
+    // command and every later one are neither answered nor taken, until SetSilent(false).
+    void SetSilentFrom(const std::string& prefix) { silentFrom_ = prefix; }
     void SetAnswerOnlyAtBaud(int baud) { onlyAtBaud_ = baud; } // 0: any rate
     void SetSplitReplies(int frames) { splitFrames_ = frames < 1 ? 1 : frames; }
     // Splits only the reply to one command (a reply longer than one frame holds).
@@ -131,8 +134,9 @@ public:
     //  - "LED <2 hex digits>" answers ":Ok" and keeps the code (LedCode(), -1 before one);
     //  - "INITZORUVUR <26 hex digits>" checks the block's CRC-32 (the deck table block's start
     //    value, register least significant byte first): a good block answers ":Ok" and keeps
-    //    the serial number and short ID (its banner then names the new serial number), a
-    //    bad one answers "CRC Error";
+    //    the serial number and short ID (its banner then names the new serial number and
+    //    short ID, and after SetShortId its later replies come from that short ID), a bad one
+    //    answers "CRC Error";
     //  - "EXT1S", "EXT1C", "EXT2S", "EXT2C" answer ":Ok" and ground (0.2 V) or open (12.0 V)
     //    the line in the "DIAG" reply; a line set as an input answers "Not an output".
     // With SetAnswerAltFunction frames of function "t" (remote units) are answered as "s".
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::map<std::string, std::string> replies_;
     bool silent_ = false;
+    std::optional<std::string> silentFrom_;
     int onlyAtBaud_ = 0;
     int splitFrames_ = 1;
     std::map<std::string, int> splitByCommand_;
@@ -203,6 +208,8 @@ private:
     int resets_ = 0;
     bool keyed_ = false;
     int shortId_ = 1;
+    // The short ID a good "INITZORUVUR " gave, taken once its reply is formatted.
+    std::optional<int> shortIdAfterReply_;
     std::string comment_ = "Lab unit 3";
     std::string serialLetters_ = "BCD";
     std::string lastLetters_;

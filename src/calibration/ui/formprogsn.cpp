@@ -10,6 +10,7 @@
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
 #include "modem/ui/shortidentry.h"
+#include "modem/zoruvurtx.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -211,6 +212,7 @@ bool formProgSN::BuildInitCommand()
     textDecimalID->SetValue(static_cast<double>(*serial));
     initCommand = Calibration::BuildInitCommandText(*serial, sid, wide);
     initSerial = *serial;
+    initShortId = sid;
     textInitStr->setText(QString::fromLatin1(initCommand.data(), static_cast<qsizetype>(initCommand.size())));
     return true;
 }
@@ -221,8 +223,12 @@ void formProgSN::buttonInitZoruvur_Click()
 {
     if (!BuildInitCommand())
         return;
-    initSentAt_ = EventCountsOf(CommandRetryRule::Link());
-    SendAndAwait(SnStepInit, [this] { SendText(initCommand); });
+    // The unit on the cable may not be the one read (a cable moved on the same adapter, or
+    // the short ID changed by an earlier Init): its banner names it, from whatever address
+    // it answers.
+    rule.localUnit = NoUnitAddress;
+    bannerUnit_ = {};
+    SendAndAwait(SnStepInitBanner, [] { SendBannerRequest(); });
     SetLabel(labelProgram, "Programming Serial Number.  Please Wait....");
 }
 
@@ -246,6 +252,26 @@ void formProgSN::Form_KeyDown(int& keyCode, int shift)
 
 // ---- Replies -------------------------------------------------------------------------------
 
+void formProgSN::SendBannerRequest()
+{
+    ZoruvurTx::SendCommand(CommandRetryRule::BannerCommand(), CommandRetryRule::BannerUnit(), QspFuncText);
+}
+
+void formProgSN::BannerReply(const QspRxEntry& entry)
+{
+    if (!IsTextReply(entry))
+        return;
+    ModemIdentity found;
+    const bool complete =
+        rule.Gather(entry, [&found](const std::string& text) { return GlobalX::ParseVersionReply(found, text); });
+    if (!complete)
+        return;
+    bannerUnit_ = found;
+    bannerAt_ = EventCountsOf(CommandRetryRule::Link());
+    rule.localUnit = found.shortId;
+    SendAndAwait(SnStepInit, [this] { SendText(initCommand); });
+}
+
 void formProgSN::SendReset()
 {
     const std::string command = StationResetCommand();
@@ -267,12 +293,21 @@ void formProgSN::RxQspData(std::int16_t rxQspIndex)
         return;
     }
     switch (stepState) {
+    case SnStepInitBanner:
+        BannerReply(*entry);
+        break;
     case SnStepInit:
         if (!IsOkReply(*entry))
             return;
-        // The unit holds its new serial number now: the sets other windows hold of it are
-        // written back into it under that number.
-        HeldUnit::Renumbered(CommandRetryRule::Link(), heldUnit, initSentAt_, initSerial);
+        // The unit holds its new serial number and short ID now: the sets windows hold of the
+        // serial number it answered with are written back into it under the new one (not
+        // when a line event came after its banner: the unit that accepted is not known), and
+        // it answers from its new address.
+        if (EventCountsOf(CommandRetryRule::Link()) == bannerAt_)
+            HeldUnit::Renumbered(CommandRetryRule::Link(), bannerUnit_.serialNumber, initSerial);
+        rule.localUnit = initShortId;
+        modemParms.Identity.serialNumber = initSerial;
+        modemParms.Identity.shortId = initShortId;
         SendAndAwait(SnStepResetAck, [this] { SendReset(); });
         SetLabel(labelProgram, "Resetting Modem.  Please Wait....");
         break;
@@ -323,6 +358,10 @@ void formProgSN::GiveUp(const char* message)
 void formProgSN::ResponseTimeout()
 {
     switch (stepState) {
+    case SnStepInitBanner:
+        ResendOrGiveUp([] { SendBannerRequest(); },
+                       [this] { GiveUp("Unit not responding to Init Command!"); });
+        break;
     case SnStepInit:
         ResendOrGiveUp([this] { SendText(initCommand); },
                        [this] { GiveUp("Unit not responding to Init Command!"); });

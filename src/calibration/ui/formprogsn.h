@@ -1,8 +1,11 @@
 // "Program Serial Number": writes a modem's serial number and short ID in production. It
 // reads the modem's serial number and short ID, lets the operator change them (the serial
 // number in decimal or in its letter form), builds "INITZORUVUR " with its CRC-protected
-// block, sends it to the modem on the cable and, on acceptance, resets the station and waits
-// for the restart. A check box drives the Primary link's DTR output for a line test.
+// block and, on Init, asks the modem on the cable for its banner, sends it the command and,
+// on acceptance, resets the station and waits for the restart. The banner names the unit the
+// number goes into as it is just then: its answers are taken from the short ID it names, and
+// the sets windows hold of the serial number it names take the new one. A check box drives
+// the Primary link's DTR output for a line test.
 //
 // A command window on the frame of tuning/ui/commandwindowframe.h, opened from the
 // Production Test menu ("Pro&gram SN").
@@ -29,6 +32,7 @@ enum ProgSnStep : std::int32_t {
     SnStepResetAck = 6,      // the reset's ACK (or "250 OK" on the Zova port)
     SnStepResetRestart = 7,  // the restart frame
     SnStepResetEnq = 8,      // the ENQ that ends the restart
+    SnStepInitBanner = 9,    // the banner of the unit about to be programmed (Init)
 };
 
 class formProgSN final : public CommandWindowFrame {
@@ -53,8 +57,9 @@ public:
 
     // Members.
     std::string initCommand;
-    // The serial number initCommand writes.
+    // The serial number and short ID initCommand writes.
     std::uint32_t initSerial = 0;
+    std::int16_t initShortId = 0;
     std::int16_t resetWaitLimit = 0;
 
     // Events.
@@ -77,10 +82,16 @@ private:
     void RunPendingRequests() override;
     void ResponseTimeout() override;
 
+    static void SendBannerRequest();
     void SendReset();
     void GiveUp(const char* message);
+    // The banner before the command: the unit is addressed as it answered, and the command
+    // goes out.
+    void BannerReply(const QspRxEntry& entry);
 
-    // The link's counts when the first "INITZORUVUR " of the exchange went out: the unit that
-    // accepts it is the one on the cable then only when no event came since.
-    LinkEventCounts initSentAt_;
+    // The unit as its banner named it just before the command went out, and the link's
+    // counts then: the unit that accepts the command is that one only when no line event
+    // came between.
+    ModemIdentity bannerUnit_;
+    LinkEventCounts bannerAt_;
 };

@@ -428,6 +428,10 @@ void formProdTest::Form_KeyDown(int& keyCode, int shift)
         const bool up = keyCode == KeyCodes::KeyPageUp;
         const bool ctrl = state == KeyCodes::CtrlMask;
         keyCode = 0;
+        // An adjustment is made to the set of the unit on the cable: before that unit was
+        // read (a new unit, or one read again), the operator is told why the key does nothing.
+        if (!OwnJobWrites() && !ParmsTakenOrRefuse())
+            return;
         AdjustByStep(up ? (ctrl ? 10 : 1) : (ctrl ? 246 : 255));
         return;
     }
@@ -561,12 +565,27 @@ void formProdTest::ProgrammingComplete(bool& /*programCompleted*/)
 {
     tuneSettingsJob_ = false;
     // The job found another unit on the cable than the one this set was read from (or one it
-    // cannot tell from it): the set is forgotten, and the unit there is read as after a
-    // device change, before anything more is sent to it.
-    if (loaded && ParmWindows::ParmJobFoundOtherUnit())
-        LinkDeviceChanged(true);
-    // The job dialog is unloading: a close put off meanwhile follows once it has finished.
+    // cannot tell from it): the set is forgotten, and the unit there is read before anything
+    // more is sent to it. It has just answered the job: it is read at once, not after the
+    // wait for a unit coming back on the line.
+    const bool readUnit = loaded && ParmWindows::ParmJobFoundOtherUnit();
+    if (readUnit) {
+        parmsTaken = false;
+        parmsRead = false;
+    }
+    // The job dialog is unloading: a close put off meanwhile follows once it has finished,
+    // and the read after it.
     QMetaObject::invokeMethod(this, [this] { OwnJobEnded(); }, Qt::QueuedConnection);
+    if (readUnit)
+        QMetaObject::invokeMethod(this, [this] { ReadUnitOnCable(); }, Qt::QueuedConnection);
+}
+
+void formProdTest::ReadUnitOnCable()
+{
+    if (!loaded || parmsRead || testState != TestConsole::StateIdle)
+        return; // closed, read already (an activation), or busy: its activation reads
+    if (IsActiveChild())
+        ReadModemParms();
 }
 
 // ---- DDE ---------------------------------------------------------------------------------------

@@ -57,6 +57,9 @@ public:
     // The end of the job F10 started (the job dialog's unload).
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
+    // The read the console starts after a refused F10 goes on while the console is in front,
+    // too (the job dialog's close may bring the console up over it).
+    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
 
 
 protected:
@@ -90,6 +93,9 @@ private:
     void EditDacValues();
     void OpenCalibration(int keyCode);
     void SaveTuneSettings();
+    // After F10's job refused the unit on the cable: that unit is read now when the console
+    // is in front, else at its next activation.
+    void ReadUnitOnCable();
     // Outside engineering mode: the window's height ends 420 twips below the Close button.
     void EndBelowCloseButton();
     void Layout();

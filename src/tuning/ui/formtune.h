@@ -164,6 +164,10 @@ public:
     // The unit went away while the transmitter was being turned off for the save: the save
     // follows once the unit is back.
     bool saveOwed = false;
+    // The save's parameter job stopped because the unit went away while it wrote: what the
+    // unit holds is not known, and the save (of the set the run tuned, kept as it was) is
+    // offered again once the same unit is back.
+    bool saveCut = false;
 
     // ---- Settings --------------------------------------------------------------------------
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
@@ -201,6 +205,9 @@ public:
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
+    // The read or the save the wizard started goes on while the wizard is in front, too (a
+    // read it starts by itself when its unit is back may come up behind it).
+    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
     // The DAC values editor hands its values over.
     void UpdateDacValues();
 
@@ -247,7 +254,18 @@ private:
     // Reads the unit on the cable again when the wizard is in front and DSR is up; otherwise
     // rests until its next activation or the unit's return.
     void CheckUnitOrRest();
+    // The run rests until its unit is back: steps are refused, and each tick of a unit wait
+    // looks for a device that came back (LookForUnitBack).
+    void RestUntilUnitBack();
+    void LookForUnitBack();
     void ReadUnitAgain();
+    // The parameter job that saves the set the run tuned (modemParms) into the unit.
+    void StartTunedSave();
+    // The unit read again is the one tuned: the run goes on at its step, with its buttons.
+    void GoOnWithSameUnit();
+    // The same unit is back after the save was cut: the save is offered again (No: the run
+    // goes on without it).
+    void OfferCutSave();
     // The unit read again: the run goes on with it when it is the same one, else the set is
     // forgotten and the operator told which unit was found.
     void UnitChecked(bool parmsWereFound);

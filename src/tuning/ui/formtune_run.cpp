@@ -560,6 +560,9 @@ void formTune::ResponseTimeout()
     case TuneDsrHigh:
         WaitTicks(DsrHighTicks, [this] { ResumeRun(); });
         break;
+    case TuneDsrLow:
+        LookForUnitBack();
+        break;
     case TuneResetSent:
         if (LinkOnZovaPort()) {
             SetIdle();
@@ -674,9 +677,27 @@ void formTune::LinkDeviceChanged(bool present)
     if (present) {
         CheckUnitOrRest();
     } else {
-        tuneState = TuneDsrLow;
-        DisableStepButtons();
+        RestUntilUnitBack();
     }
+}
+
+void formTune::RestUntilUnitBack()
+{
+    tuneState = TuneDsrLow;
+    DisableStepButtons();
+    // A lost device tells no line event when it comes back: each tick of the wait asks the
+    // line (which opens a device that is back), as DSR rising would tell.
+    rule.StartUnitWait();
+}
+
+void formTune::LookForUnitBack()
+{
+    if (!unitCheckOwed)
+        return; // DSR fell: its rise is told by the link
+    if (CommandRetryRule::Link().GetDSR())
+        CheckUnitOrRest();
+    else
+        rule.StartUnitWait();
 }
 
 bool formTune::UnitCheckOwed()
@@ -691,12 +712,10 @@ void formTune::CheckUnitOrRest()
     unitCheckOwed = true;
     rule.StopTimer();
     retryCount = 0;
-    if (IsActiveChild() && CommandRetryRule::Link().GetDSR()) {
+    if (IsActiveChild() && CommandRetryRule::Link().GetDSR())
         ReadUnitAgain();
-    } else {
-        tuneState = TuneDsrLow;
-        DisableStepButtons();
-    }
+    else
+        RestUntilUnitBack();
 }
 
 void formTune::ReadUnitAgain()

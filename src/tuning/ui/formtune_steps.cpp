@@ -36,6 +36,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace {
 
 void SetText(QLabel* label, const std::string& text)
@@ -328,6 +330,7 @@ void formTune::buttonStart_Click()
     parmsTaken = false;
     unitCheckOwed = false;
     saveOwed = false;
+    saveCut = false;
     buttonOK->setFocus(Qt::OtherFocusReason);
     readingCount = 4;
     if (!ComGen::JobMayStart(*this))
@@ -470,18 +473,13 @@ void formTune::UnitChecked(bool parmsWereFound)
         // The same unit: the run goes on with the set it holds (the read does not replace
         // what the run has tuned so far).
         NoteParmsTaken();
-        if (saveOwed) {
-            saveOwed = false;
-            EnableStepButtons();
-            LeaveTestsForResults();
-        } else if (currentStep == TuneStepStart) {
-            SetIdle();
-            EnableStepButtons();
-        } else {
-            tuneState = TuneParmsTaken;
-            if (IsActiveChild())
-                Form_Activate();
+        if (saveCut) {
+            // Offered once the read has ended (the service is still in its call back); the
+            // run waits as it did for the read.
+            QMetaObject::invokeMethod(this, [this] { OfferCutSave(); }, Qt::QueuedConnection);
+            return;
         }
+        GoOnWithSameUnit();
         return;
     }
 
@@ -489,6 +487,7 @@ void formTune::UnitChecked(bool parmsWereFound)
     // run's set is not this unit's; the run ends and the operator starts one on this unit.
     parmsTaken = false;
     saveOwed = false;
+    saveCut = false;
     transmitterKeyed = false; // whatever was keyed is on the unit that went away
     ClearDeckRequests();
     currentTest = TestNone;
@@ -500,6 +499,35 @@ void formTune::UnitChecked(bool parmsWereFound)
     const std::string text = General::OtherUnitText(found, tuned, found.serialNumber != 0 && tuned != 0);
     Platform::MsgBox(text + "\r\nIts Tuning was not kept: press Start to tune this Modem.",
                      Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+}
+
+void formTune::GoOnWithSameUnit()
+{
+    // The step buttons come back as they were when the unit went away: a step of the run is
+    // taken with them.
+    EnableStepButtons();
+    if (saveOwed) {
+        saveOwed = false;
+        LeaveTestsForResults();
+    } else if (currentStep == TuneStepStart) {
+        SetIdle();
+    } else {
+        tuneState = TuneParmsTaken;
+        if (IsActiveChild())
+            Form_Activate();
+    }
+}
+
+void formTune::OfferCutSave()
+{
+    if (!loaded || tuneState != TuneCheckingUnit || !std::exchange(saveCut, false))
+        return;
+    if (AskYesNo("The Modem was Disconnected while the Tuned Parameters were Saved.\r\n"
+                 "Do you want to Save them again?")) {
+        StartTunedSave();
+        return;
+    }
+    GoOnWithSameUnit();
 }
 
 void formTune::UpdateDacValues()
@@ -637,6 +665,11 @@ void formTune::FinishTuning()
         Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
         modemParms.Tune.PwrCalAdj = 200;
     }
+    StartTunedSave();
+}
+
+void formTune::StartTunedSave()
+{
     TransferParms = modemParms;
     tuneState = TuneProgrammingTuned;
     // The run rests across DSR blips on its own unit, but a unit without a serial number
@@ -646,6 +679,15 @@ void formTune::FinishTuning()
 
 void formTune::ProgrammingComplete(bool& programCompleted)
 {
+    if (!programCompleted && tuneState == TuneProgrammingTuned && ParmWindows::ParmJobLostUnit()) {
+        // The save was cut by the unit going away: the run keeps its tuned set and rests until
+        // its unit is back; the unit is read then, and the save offered again when it is the
+        // same one.
+        saveCut = true;
+        unitCheckOwed = true;
+        RestUntilUnitBack();
+        return;
+    }
     if (programCompleted && tuneState == TuneProgrammingDefaults) {
         tuneState = TuneDefaultsProgrammed;
         return;
