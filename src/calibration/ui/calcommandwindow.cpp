@@ -278,8 +278,8 @@ void CalCommandWindow::EnableOK()
 
 // ---- Programming ---------------------------------------------------------------------------
 
-bool CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
-                                    bool allSettings)
+CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
+                                                          bool allSettings)
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
