@@ -82,10 +82,7 @@ public:
 private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
-    void TakeChannel() override;
-    void DropReadingsSinceRead() override;
-    void KeepReadings() override;
-    void DropAllReadings() override;
+    void TakeParms() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void StartTuneDeck() override;
@@ -95,8 +92,4 @@ private:
     void SendFinalTxOff();
     void SaveTable();
     void ShowPowerSetting();
-
-    // The points as they stood at the last read of the unit.
-    PowerCalPoints pointsAtRead_;
-    std::int16_t calPointAtRead_ = 0;
 };

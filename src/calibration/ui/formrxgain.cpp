@@ -121,7 +121,7 @@ void formRxGain::OwnLoad()
     EnableFields(EngineerMode);
 }
 
-void formRxGain::TakeChannel()
+void formRxGain::TakeParms()
 {
     DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
@@ -129,18 +129,6 @@ void formRxGain::TakeChannel()
     SetLabel(labelProg, "Set Signal Generator to");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
 }
-
-void formRxGain::DropReadingsSinceRead()
-{
-    // The series and the gain found so far go; the read sets the gain field anew.
-    readingCount = 4;
-    clampCount = 0;
-    EnableFields(EngineerMode);
-}
-
-void formRxGain::KeepReadings() {}
-
-void formRxGain::DropAllReadings() {}
 
 void formRxGain::RunPendingRequests()
 {

@@ -74,10 +74,7 @@ public:
 private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
-    void TakeChannel() override;
-    void DropReadingsSinceRead() override;
-    void KeepReadings() override;
-    void DropAllReadings() override;
+    void TakeParms() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void DiagnosticsTick() override;

@@ -33,9 +33,6 @@ void CommandWindowFrame::Form_Load()
     keyingStep_ = StateIdle;
     keyingOrder_ = 0;
     txOffBeforeClose = false;
-    unitHeldThisLoad_ = false;
-    unitFound = ExpectedUnit::Verdict::Same;
-    unitHeldBefore = 0;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
     rule.Load(*this, false);
@@ -298,13 +295,8 @@ void CommandWindowFrame::NoteParmsTaken()
     const LinkEventCounts readStart = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
         EventCountsOf(CommandRetryRule::Link()));
     parmsTaken = true;
-    const classComm& link = CommandRetryRule::Link();
     parmsDeviceChanges = readStart.deviceChanges;
-    const std::uint32_t serial = modemParms.Identity.serialNumber;
-    unitHeldBefore = unitHeldThisLoad_ ? heldUnit.Serial() : 0;
-    unitFound = unitHeldThisLoad_ ? heldUnit.Expected().Check(serial, readStart) : ExpectedUnit::Verdict::Same;
-    heldUnit.Take(link, serial, readStart);
-    unitHeldThisLoad_ = true;
+    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber, readStart);
 }
 
 bool CommandWindowFrame::ParmsStillTaken()
