@@ -262,6 +262,11 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
     resending_ = true;
     resend();
     resending_ = false;
+    // A keying resent after the unit confirmed its transmitter off keys it again.
+    if (keyingStep_ != StateIdle && stepState == keyingStep_ && !transmitterKeyed) {
+        transmitterKeyed = true;
+        keyingOrder_ = rule.LastSendOrder();
+    }
     retryCount = static_cast<std::int16_t>(sent + 1);
     rule.StartTimer();
     if (count)
@@ -329,13 +334,10 @@ void CommandWindowFrame::NoteTransmitterOff()
 
 void CommandWindowFrame::LinkTransmitterOff(std::uint64_t commandOrder)
 {
-    // While the keying step still awaits its reply, its resends count as keyings too; and a
-    // resend still to come (the unit may have lost the keying with its restart) would key the
-    // unit after this news: the mark stays until the step is over.
-    const bool keyingAwaited = stepState == keyingStep_;
-    if (keyingAwaited && rule.CommandOutstanding())
-        return;
-    const std::uint64_t keyedAt = keyingAwaited ? std::max(keyingOrder_, rule.LastSendOrder()) : keyingOrder_;
+    // While the keying step still awaits its reply, its resends count as keyings too; a
+    // resend still to come keys the unit after this news and marks it again (ResendOrGiveUp).
+    const std::uint64_t keyedAt =
+        stepState == keyingStep_ ? std::max(keyingOrder_, rule.LastSendOrder()) : keyingOrder_;
     if (keyedAt > commandOrder)
         return;
     transmitterKeyed = false;
