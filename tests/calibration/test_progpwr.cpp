@@ -308,7 +308,7 @@ TEST_F(ProgPwr, KeyedMarkEndsWithAnUnkeyingTheUnitHeardAfterTheKeying)
 
 // The unit restarts on its own (a restart frame no window asked for): a unit that restarts is
 // not transmitting, and the keyed mark ends as with an acknowledged "TXOFF". A keying still
-// awaiting its reply keeps the mark: its resend reaches the restarted unit.
+// awaiting its reply keeps the window's job, and its resend marks the restarted unit keyed.
 TEST_F(ProgPwr, KeyedMarkEndsWithTheUnitsRestart)
 {
     formProgPwr& w = GlobalWindow<formProgPwr>();
@@ -341,8 +341,13 @@ TEST_F(ProgPwr, KeyedMarkEndsWithTheUnitsRestart)
     w.timerResponse_Timer();
     ASSERT_EQ(w.retryCount, 1);
     sim.SendRestart();
-    for (int turn = 0; turn < 20; ++turn)
-        QCoreApplication::processEvents();
+    // The restarted unit is not transmitting, but the keying still awaits its reply: the
+    // window's job goes on (nothing may change where the link leads), and the next resend
+    // keys the unit again and marks it so.
+    ASSERT_TRUE(Pump([&] { return !w.transmitterKeyed; }));
+    EXPECT_NE(w.LinkJob(), "");
+    w.timerResponse_Timer();
+    ASSERT_EQ(w.retryCount, 2);
     EXPECT_TRUE(w.transmitterKeyed);
 }
 
