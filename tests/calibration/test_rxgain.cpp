@@ -71,8 +71,8 @@ TEST_F(RxGain, CorrectsTheGainUntilTheLevelIsReachedAndProgramsIt)
         EXPECT_EQ(channel.GainAdj, 106);
 }
 
-// The unit on the cable changes while the gain is adjusted (the window does not follow
-// DSR): the save writes nothing into the other unit and says so.
+// The unit on the cable changes while the gain is adjusted, with no line event the window
+// hears: the save writes nothing into the other unit and says so.
 TEST_F(RxGain, SaveWritesNothingIntoAnotherUnitThanTheOneAdjusted)
 {
     formRxGain& w = OpenIdle(2.0f);

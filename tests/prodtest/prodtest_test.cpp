@@ -915,8 +915,12 @@ const UnserialledCase kUnserialledCases[] = {
     // Another unit: the operator says No, and it gets nothing.
     {"F10OtherUnitBeforeJobStart", WriteBack::F10, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart, nullptr,
      true, MsgResult::No},
+    // The calibration window follows DSR: after a fall it holds no set until it has read the
+    // unit again, so a Clear asked before that read is refused as unread.
     {"ClearOtherUnitBeforeRequest", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeRequest,
-     nullptr, true, MsgResult::No},
+     NotRead, false, MsgResult::OK},
+    {"ClearBlipBeforeRequest", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest, NotRead,
+     false, MsgResult::OK},
     {"ClearOtherUnitBeforeJobStart", WriteBack::PowerClear, LineEvent::DsrFallOtherUnit, Moment::BeforeJobStart,
      nullptr, true, MsgResult::No},
     // The same unit after a blip (a cable reseated): Yes writes, No keeps the measurement.
@@ -924,10 +928,10 @@ const UnserialledCase kUnserialledCases[] = {
      MsgResult::Yes},
     {"F10BlipBeforeJobStartNo", WriteBack::F10, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart, nullptr, true,
      MsgResult::No},
-    {"ClearBlipBeforeRequestYes", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest, nullptr,
-     true, MsgResult::Yes},
-    {"ClearBlipBeforeRequestNo", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeRequest, nullptr,
-     true, MsgResult::No},
+    {"ClearBlipBeforeJobStartYes", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart,
+     nullptr, true, MsgResult::Yes},
+    {"ClearBlipBeforeJobStartNo", WriteBack::PowerClear, LineEvent::DsrBlipSameUnit, Moment::BeforeJobStart,
+     nullptr, true, MsgResult::No},
 };
 
 INSTANTIATE_TEST_SUITE_P(MovesAndMoments, ProdTestUnserialled, ::testing::ValuesIn(kUnserialledCases),

@@ -8,6 +8,7 @@
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
+#include "platform/dialogs.h"
 #include "radio/calibration.h"
 
 #include <QHBoxLayout>
@@ -44,6 +45,9 @@ FrameOptions CalCommandWindow::CalFrameOptions(std::int32_t parmMode, bool timer
     options.hasDiagnosticsTimer = true;
     options.timersCheckSocketDialog = timersCheckSocketDialog;
     options.refusesZoruvurM = refusesZoruvurM;
+    options.followsDsr = true;
+    options.dsrLowState = StateUnitAway;
+    options.dsrHighState = StateUnitBack;
     return options;
 }
 
@@ -105,6 +109,63 @@ void CalCommandWindow::ActivateNextStep()
     SendTuneDeck();
 }
 
+void CalCommandWindow::TakeParms()
+{
+    const bool otherUnit = unitFound != ExpectedUnit::Verdict::Same;
+    if (otherUnit)
+        DropAllReadings();
+    KeepReadings();
+    TakeChannel();
+    if (!otherUnit)
+        return;
+    std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore,
+                                              unitFound == ExpectedUnit::Verdict::OtherSerial);
+    text += "\r\nNothing measured before is kept: calibrate this Modem from the start.";
+    if (transmitterKeyed)
+        text += "\r\nThe Modem keyed before may still be transmitting!";
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                     CommandRetryRule::ErrorTitle);
+}
+
+// ---- The unit on the line ------------------------------------------------------------------
+
+void CalCommandWindow::MeetUnitEvent()
+{
+    ClearPendingFlags();
+    DropReadingsSinceRead();
+    // The status lines say the unit is to be read again; OK is enabled (a measurement is
+    // started anew once it has been read).
+    ResetOpening(false);
+}
+
+void CalCommandWindow::RxDsrChange(bool& dsrFlag)
+{
+    CommandWindowFrame::RxDsrChange(dsrFlag);
+    if (!dsrFlag)
+        MeetUnitEvent();
+}
+
+void CalCommandWindow::LinkDeviceChanged(bool present)
+{
+    if (!loaded)
+        return;
+    MeetUnitEvent();
+    // The window's own read under way is answered, and the unit read again at the next
+    // activation: its set may be the device's before the change.
+    if (stepState == StateReadingParms) {
+        parmsTaken = false;
+        parmsRequested = false;
+        return;
+    }
+    if (present) {
+        CommandWindowFrame::LinkDeviceChanged(present);
+        return;
+    }
+    bool dsr = false;
+    CommandWindowFrame::RxDsrChange(dsr);
+    parmsRequested = false;
+}
+
 void CalCommandWindow::SendTuneDeck()
 {
     if (!parmsTaken)
@@ -164,6 +225,12 @@ bool CalCommandWindow::DeckBlockTimeout()
 
 void CalCommandWindow::RequestReading(const char* command, std::int32_t state, bool& pending)
 {
+    // A reading means something only on the deck set up from the unit's read: none goes to
+    // a unit not read (before the first read, after a failed one, or after a line event).
+    if (stepState == StateIdle && !ParmsStillTaken()) {
+        pending = false;
+        return;
+    }
     if (stepState != StateIdle) {
         pending = true;
     } else if (IsActiveChild()) {

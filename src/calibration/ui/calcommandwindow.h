@@ -5,6 +5,12 @@
 // rules of those steps, and the hand-over of the modem's parameters to the parameter job
 // dialog once they were read in this opening.
 //
+// The unit on the cable may change under a calibration window (DSR falls, the device is lost
+// or changed): the window then stops measuring and keying, puts back the readings it held at
+// its last read of the unit, and waits for a unit to read again before it sends anything.
+// The same unit goes on from there (the operator measures again what was interrupted);
+// another unit is said, naming both, and is calibrated from the window's opening values.
+//
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
 #pragma once
@@ -27,6 +33,10 @@ class CalCommandWindow : public CommandWindowFrame, public ProgCompleteSubscribe
     Q_OBJECT
 
 public:
+    // The unit is away (DSR low, device lost) and, back, awaited before it is read again.
+    static constexpr std::int32_t StateUnitAway = 20;
+    static constexpr std::int32_t StateUnitBack = 21;
+
     ~CalCommandWindow() override;
 
     // The parameter job this window asked for (ProgramParms) has ended: the window closes,
@@ -60,6 +70,13 @@ public:
     // the window stays open with what it has measured.
     virtual void StopKeying() {}
 
+    // ---- Link callbacks -----------------------------------------------------------------
+    // DSR falls: measuring and keying stop and the readings since the read are put back.
+    void RxDsrChange(bool& dsrFlag) override;
+    // The device went away, came back or is another port's: as a DSR fall, then the unit
+    // there is awaited and read (a read under way is asked again at the next activation).
+    void LinkDeviceChanged(bool present) override;
+
 protected:
     struct DeckSteps {
         std::int32_t block0; // "TJDECK00SET 00:"
@@ -88,6 +105,19 @@ protected:
     void ResetOpening(bool withLevel = true);
     // The frame's activation step: after the read, idle again; then the deck is tuned.
     void ActivateNextStep() override;
+    // The set was taken: another unit than the one held before is said (naming both) and
+    // the window's readings go back to their opening values; the readings are noted as
+    // those of this read, then the window takes its channel.
+    void TakeParms() final;
+    // The window's set-up from modemParms after a read was taken.
+    virtual void TakeChannel() = 0;
+    // The unit may have changed: keying and measuring stop (OK enabled again) and the
+    // readings go back to those noted at the last read (KeepReadings).
+    virtual void DropReadingsSinceRead() = 0;
+    // The readings as they stand are those of the unit read now.
+    virtual void KeepReadings() = 0;
+    // The readings back to the values of the window's opening (another unit).
+    virtual void DropAllReadings() = 0;
     // The window's tuning from idle: the channel made ready and the first command awaited.
     virtual void StartTuneDeck() = 0;
     // The second deck block was acknowledged (timer stopped): idle by default.
@@ -159,6 +189,9 @@ protected:
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:
+    // A line event: pending requests dropped, measuring and keying stopped, readings put back.
+    void MeetUnitEvent();
+
     DeckSteps deckSteps_;
     // A job of this window's is under way, and the parameters as they were before it.
     bool jobPending_ = false;

@@ -77,7 +77,7 @@ void formProgPwr::OwnLoad()
     powerCalPoints = TestRadSpecs.PowerCalPoints;
 }
 
-void formProgPwr::TakeParms()
+void formProgPwr::TakeChannel()
 {
     DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
@@ -86,6 +86,26 @@ void formProgPwr::TakeParms()
     SetLabel(labelProg, "Modem will Transmit on");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.TxFreq));
     SetLabel(labelLevel, StartTxText);
+}
+
+void formProgPwr::DropReadingsSinceRead()
+{
+    txOn = false;
+    readings.Stop();
+    powerCalPoints = pointsAtRead_;
+    calPoint = calPointAtRead_;
+}
+
+void formProgPwr::KeepReadings()
+{
+    pointsAtRead_ = powerCalPoints;
+    calPointAtRead_ = calPoint;
+}
+
+void formProgPwr::DropAllReadings()
+{
+    powerCalPoints = TestRadSpecs.PowerCalPoints;
+    calPoint = 0;
 }
 
 void formProgPwr::RunPendingRequests()

@@ -82,7 +82,10 @@ public:
 private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
-    void TakeParms() override;
+    void TakeChannel() override;
+    void DropReadingsSinceRead() override;
+    void KeepReadings() override;
+    void DropAllReadings() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void StartTuneDeck() override;
@@ -92,4 +95,8 @@ private:
     void SendFinalTxOff();
     void SaveTable();
     void ShowPowerSetting();
+
+    // The points as they stood at the last read of the unit.
+    PowerCalPoints pointsAtRead_;
+    std::int16_t calPointAtRead_ = 0;
 };

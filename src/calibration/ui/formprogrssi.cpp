@@ -71,13 +71,32 @@ void formProgRssi::ShowLevel()
         SetLabel(labelLevel, Diagnostics::FormatRssiDbm(rssiCalPoints.RssiPoint[point]));
 }
 
-void formProgRssi::TakeParms()
+void formProgRssi::TakeChannel()
 {
     DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
     SetLabel(labelProg, "Set Signal Generator to");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
     ShowLevel();
+}
+
+void formProgRssi::DropReadingsSinceRead()
+{
+    readings.Stop();
+    rssiCalPoints = pointsAtRead_;
+    calPoint = calPointAtRead_;
+}
+
+void formProgRssi::KeepReadings()
+{
+    pointsAtRead_ = rssiCalPoints;
+    calPointAtRead_ = calPoint;
+}
+
+void formProgRssi::DropAllReadings()
+{
+    rssiCalPoints = TestRadSpecs.RssiCalPoints;
+    calPoint = 0;
 }
 
 // ---- Requests ------------------------------------------------------------------------------

@@ -63,11 +63,18 @@ public:
 
 private:
     void OwnLoad() override;
-    void TakeParms() override;
+    void TakeChannel() override;
+    void DropReadingsSinceRead() override;
+    void KeepReadings() override;
+    void DropAllReadings() override;
     void StartTuneDeck() override;
     void ShowTemperature(std::int16_t value) override;
     void TakeRssi(std::int16_t value) override;
 
     void ShowLevel();
     void SaveTables();
+
+    // The points as they stood at the last read of the unit.
+    RssiCalPoints pointsAtRead_;
+    std::int16_t calPointAtRead_ = 0;
 };

@@ -121,7 +121,7 @@ void formRxGain::OwnLoad()
     EnableFields(EngineerMode);
 }
 
-void formRxGain::TakeParms()
+void formRxGain::TakeChannel()
 {
     DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
@@ -129,6 +129,18 @@ void formRxGain::TakeParms()
     SetLabel(labelProg, "Set Signal Generator to");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
 }
+
+void formRxGain::DropReadingsSinceRead()
+{
+    // The series and the gain found so far go; the read sets the gain field anew.
+    readingCount = 4;
+    clampCount = 0;
+    EnableFields(EngineerMode);
+}
+
+void formRxGain::KeepReadings() {}
+
+void formRxGain::DropAllReadings() {}
 
 void formRxGain::RunPendingRequests()
 {

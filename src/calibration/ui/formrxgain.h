@@ -74,7 +74,10 @@ public:
 private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
-    void TakeParms() override;
+    void TakeChannel() override;
+    void DropReadingsSinceRead() override;
+    void KeepReadings() override;
+    void DropAllReadings() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void DiagnosticsTick() override;

@@ -88,12 +88,34 @@ void formTempComp::ShowDirections()
         SetLabel(labelSavedA2D, Convert::CStr(*saved));
 }
 
-void formTempComp::TakeParms()
+void formTempComp::TakeChannel()
 {
     DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tstPair, 0, 0);
     SetLabel(labelProg, "Set Signal Generator to");
     ShowDirections();
+}
+
+void formTempComp::DropReadingsSinceRead()
+{
+    readings.Stop();
+    rssiTempComp = compAtRead_;
+    tstLevel = levelAtRead_;
+    tstTemp = tempAtRead_;
+}
+
+void formTempComp::KeepReadings()
+{
+    compAtRead_ = rssiTempComp;
+    levelAtRead_ = tstLevel;
+    tempAtRead_ = tstTemp;
+}
+
+void formTempComp::DropAllReadings()
+{
+    rssiTempComp = TestRadSpecs.RssiTempComp;
+    tstLevel = 0;
+    tstTemp = 0;
 }
 
 // ---- Requests ------------------------------------------------------------------------------

@@ -70,10 +70,18 @@ public:
 
 private:
     void OwnLoad() override;
-    void TakeParms() override;
+    void TakeChannel() override;
+    void DropReadingsSinceRead() override;
+    void KeepReadings() override;
+    void DropAllReadings() override;
     void StartTuneDeck() override;
     void ShowTemperature(std::int16_t value) override;
     void TakeRssi(std::int16_t value) override;
 
     void ShowDirections();
+
+    // The points and the walk's place as they stood at the last read of the unit.
+    RssiTempComp compAtRead_;
+    std::int16_t levelAtRead_ = 0;
+    std::int16_t tempAtRead_ = 0;
 };

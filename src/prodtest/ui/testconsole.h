@@ -53,6 +53,13 @@ public:
     // The console's own item that a DDE partner links to for the answers.
     static constexpr const char* AnswerItem = "labelDdeSrc";
 
+    // The question asked when the operator closes again while the close waits for the unit.
+    static constexpr const char* LeaveKeyedQuestion =
+        "The Modem this Test keyed is not on the cable: its Transmitter is switched off when it is "
+        "back.\r\nClose now? The Modem may still be transmitting!";
+    // The caption's addition while the close waits.
+    static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
+
     // ---- Controls ------------------------------------------------------------------------
     QGroupBox* frameSa702xSynth = nullptr;
     QRadioButton* optionSa7025Synth = nullptr;
@@ -117,6 +124,11 @@ public:
     bool pendingEndTest = false;
     // The console was closed while its own parameter job wrote: the close follows the job.
     bool closeAfterOwnJob = false;
+    // The console was closed while the unit it keyed was away: the close waits for the unit
+    // (told in the caption), read again, and ends the test on it; with quitWhenUnitBack the
+    // program's quit then follows.
+    bool closeWhenUnitBack = false;
+    bool quitWhenUnitBack = false;
     std::int16_t parmIndex = 0;
     std::int16_t parmLast = -1;
     ParmList testModeParms;
@@ -129,6 +141,10 @@ public:
     // ---- Window and control events -------------------------------------------------------
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
+    // While a close waits for the keyed unit, an activation without DSR goes on waiting; an
+    // activation without DSR that would close the console with its unit keyed puts the close
+    // off the same way.
+    void Form_Activate() override;
     // Held while OwnJobWrites: the timer runs on and its step is taken up after the job.
     void timerResponse_Timer() override;
     void buttonClose_Click();
@@ -292,6 +308,20 @@ private:
     void ShowPowerReading(float watts);
     // Station reset of the end of test.
     std::string ResetCommand() const;
+    // A transmitter this console keyed is on a unit it has not read since (the unit is away,
+    // or back and not read yet).
+    bool KeyedUnitAway();
+    // A close (quit: the program's) asked while KeyedUnitAway: the first one waits for the
+    // unit; asked again, the operator may close now, told that the modem may still be
+    // transmitting. True while the close waits.
+    bool WaitForKeyedUnit(bool quit);
+    // The unit is back and read: the test ends on it when it is the unit keyed; another unit
+    // is left as it is, and the operator told (naming both) that the keyed one may still be
+    // transmitting.
+    void EndTestOfReturnedUnit();
+    void ShowWaitCaption(bool waiting);
+    // The caption without the wait's addition.
+    QString plainCaption_;
     void EndTestGiveUp();
     void SendTestModePair();
 

@@ -33,6 +33,9 @@ void CommandWindowFrame::Form_Load()
     keyingStep_ = StateIdle;
     keyingOrder_ = 0;
     txOffBeforeClose = false;
+    unitHeldThisLoad_ = false;
+    unitFound = ExpectedUnit::Verdict::Same;
+    unitHeldBefore = 0;
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
     rule.Load(*this, false);
@@ -300,8 +303,13 @@ void CommandWindowFrame::NoteParmsTaken()
     const LinkEventCounts readStart = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
         EventCountsOf(CommandRetryRule::Link()));
     parmsTaken = true;
+    const classComm& link = CommandRetryRule::Link();
     parmsDeviceChanges = readStart.deviceChanges;
-    heldUnit.Take(CommandRetryRule::Link(), modemParms.Identity.serialNumber, readStart);
+    const std::uint32_t serial = modemParms.Identity.serialNumber;
+    unitHeldBefore = unitHeldThisLoad_ ? heldUnit.Serial() : 0;
+    unitFound = unitHeldThisLoad_ ? heldUnit.Expected().Check(serial, readStart) : ExpectedUnit::Verdict::Same;
+    heldUnit.Take(link, serial, readStart);
+    unitHeldThisLoad_ = true;
 }
 
 bool CommandWindowFrame::ParmsStillTaken()

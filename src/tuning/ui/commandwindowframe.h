@@ -106,6 +106,11 @@ public:
     // The unit the set was taken from (link/heldunit.h): a job that writes the set back is
     // given heldUnit.Expected().
     HeldUnit heldUnit;
+    // What the last read taken found against the unit this opening held before it (Same
+    // when it held none), and that unit's serial number: a window that goes on with the
+    // unit after a line event tells another unit from its own by them.
+    ExpectedUnit::Verdict unitFound = ExpectedUnit::Verdict::Same;
+    std::uint32_t unitHeldBefore = 0;
 
     const FrameOptions& Options() const { return options_; }
 
@@ -203,7 +208,7 @@ protected:
     static bool LinkOnZovaPort();
     // The read's set is the modem's now: parmsTaken, with the link's device-change count of
     // that moment; heldUnit takes the unit with the link's counts as they stood when the read
-    // started.
+    // started, unitFound says whether it is the one held before.
     void NoteParmsTaken();
     // parmsTaken, cleared first when the link's device changed since the set was taken (a
     // window inside a callback of its own hears LinkDeviceChanged only after it returns).
@@ -227,6 +232,8 @@ private:
     FrameOptions options_;
     // A resend of ResendOrGiveUp is under way (its routine may be the step's first send).
     bool resending_ = false;
+    // heldUnit was taken in this opening (it lives on between openings).
+    bool unitHeldThisLoad_ = false;
     // The step that awaited the reply to the window's last keying command, and the send
     // order of that command.
     std::int32_t keyingStep_ = StateIdle;
