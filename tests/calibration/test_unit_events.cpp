@@ -1,9 +1,11 @@
 // The calibration windows that tune the deck and measure, across moves of their unit on the
 // DSR line: the same unit back (a cable reseated), the cable on another unit B, and over to B
-// and back to A before the save. When DSR falls a window stops measuring and keying and puts
-// back what it measured since its read; it sends nothing to the unit on the cable before it
-// has read it; another unit is said, naming both; and a save writes into a unit only what was
-// measured on it, value by value. Each row ends with a save that goes through.
+// and back to A before the save. When DSR falls a window stops measuring and keying (a point
+// half measured is measured again); it sends nothing to the unit on the cable before it has
+// read it; the same unit goes on with the points measured on it; another unit is said, naming
+// both, and calibrated from the start; units without serial numbers are the operator's call,
+// asked once. A save writes into a unit only what was measured on it, value by value. Each
+// row ends with a save that goes through.
 #include "calib_fixture.h"
 
 #include "calibration/ui/calibrationwindows.h"
@@ -37,6 +39,10 @@ struct MoveCase {
     const char* name;
     Kind kind;
     Move move;
+    // Neither unit has a serial number: the window asks whether the unit read after the move
+    // is the one measured, and gets this answer.
+    bool serialless = false;
+    Platform::MsgResult answer = Platform::MsgResult::OK;
 };
 
 void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
@@ -68,6 +74,9 @@ protected:
             SimModemImage::Load(*modem, other);
             modem->SetSerialLetters("BCE");
         }
+        if (GetParam().serialless)
+            for (SimModem* modem : {&sim, &unitB, &swappedB})
+                modem->SetSerialLetters("P");
         ASSERT_TRUE(secondPty.PublishAsPort(ini, 2));
         ComGen::SecondaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 1, 2, nullptr);
         // The parameter format this program writes, so that a save programs the unit.
@@ -265,6 +274,39 @@ protected:
         EXPECT_EQ(to.Commands()[mark], "");
     }
 
+    // The first point, measured on A before a move back to A, is kept; the point half measured
+    // is not (the receiver gain search starts again from the unit's gain).
+    void ExpectFirstPointKept()
+    {
+        const int a = Value(sim, sim, 0);
+        switch (GetParam().kind) {
+        case Kind::Power: {
+            const formProgPwr& w = GlobalWindow<formProgPwr>();
+            EXPECT_EQ(w.calPoint, 1);
+            EXPECT_EQ(w.powerCalPoints.AdPoint[0], a);
+            EXPECT_FALSE(w.readings.Collecting());
+            break;
+        }
+        case Kind::RxGain:
+            ExpectNothingMeasured(sim);
+            break;
+        case Kind::Rssi: {
+            const formProgRssi& w = GlobalWindow<formProgRssi>();
+            EXPECT_EQ(w.calPoint, 1);
+            EXPECT_EQ(w.rssiCalPoints.AdPoint[0], a);
+            EXPECT_FALSE(w.readings.Collecting());
+            break;
+        }
+        case Kind::TempComp: {
+            const formTempComp& w = GlobalWindow<formTempComp>();
+            EXPECT_EQ(w.rssiTempComp.Reading[0][0], a);
+            EXPECT_NE(w.tstLevel + w.tstTemp, 0);
+            EXPECT_FALSE(w.readings.Collecting());
+            break;
+        }
+        }
+    }
+
     // Measured since the read: nothing (the window is where it was after its first read).
     void ExpectNothingMeasured(const SimModem& onCable)
     {
@@ -301,13 +343,14 @@ protected:
         }
     }
 
-    // The whole calibration on the unit on the cable, saved with Yes (OK) to each question.
-    void MeasureAllAndSave(SimModem& modem)
+    // The whole calibration on the unit on the cable from point `from` on, saved with Yes (OK)
+    // to each question.
+    void MeasureAllAndSave(SimModem& modem, int from)
     {
         CalCommandWindow& w = Window();
         switch (GetParam().kind) {
         case Kind::Power:
-            for (int p = 0; p < formProgPwr::PowerPoints; ++p) {
+            for (int p = from; p < formProgPwr::PowerPoints; ++p) {
                 if (p == formProgPwr::PowerPoints - 1)
                     boxes.Answer(Platform::MsgResult::Yes);
                 ASSERT_NO_FATAL_FAILURE(Point(modem, p));
@@ -329,7 +372,7 @@ protected:
             }
             break;
         case Kind::Rssi:
-            for (int p = 0; p < formProgRssi::RssiPoints; ++p) {
+            for (int p = from; p < formProgRssi::RssiPoints; ++p) {
                 if (p == formProgRssi::RssiPoints - 1) {
                     boxes.Answer(Platform::MsgResult::Yes); // the RSSI table
                     boxes.Answer(Platform::MsgResult::No);  // not the temperature table
@@ -338,17 +381,19 @@ protected:
             }
             break;
         case Kind::TempComp:
-            ASSERT_NO_FATAL_FAILURE(Point(modem, 0));
+            if (from == 0) {
+                ASSERT_NO_FATAL_FAILURE(Point(modem, 0));
+            }
             ASSERT_NO_FATAL_FAILURE(Point(modem, 1));
             boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
             boxes.Answer(Platform::MsgResult::Yes); // programmed
             GlobalWindow<formTempComp>().buttonSkipToEnd_Click();
             break;
         }
-        ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+        // The window closes when its save has ended.
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-        ASSERT_TRUE(job.loaded);
-        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+        ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+        ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
         // Only the window's own questions were asked (and the job's reset question where the
         // window leaves the reset to the operator).
         for (const auto& box : boxes.Boxes()) {
@@ -393,7 +438,9 @@ protected:
             EXPECT_EQ(modem.DeckTable(), TableOf(TransferParms));
         }
         EXPECT_TRUE(Wrote(modem));
-        EXPECT_EQ(TransferParms.Identity.serialNumber, &modem == &sim ? 564u : 565u);
+        if (!GetParam().serialless) {
+            EXPECT_EQ(TransferParms.Identity.serialNumber, &modem == &sim ? 564u : 565u);
+        }
     }
 
     static bool Wrote(const SimModem& modem)
@@ -429,38 +476,61 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
 
     SimModem* onCable = &sim;
     std::vector<std::string> said;
+    // Without serial numbers the window asks once, at the read after the move, when it holds
+    // points measured.
+    const bool asks = row.serialless && row.kind != Kind::RxGain;
+    if (asks)
+        boxes.Answer(row.answer);
+    const auto otherSaid = [&](const char* text, bool keyed) {
+        if (!row.serialless)
+            said.push_back(std::string(text) + (keyed ? KeyedStillOn : ""));
+    };
     switch (row.move) {
     case Move::DsrBlip:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, sim));
         break;
     case Move::DsrToOther:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
-        said.push_back(std::string(BOnCable) + (powerKeyed ? KeyedStillOn : ""));
+        otherSaid(BOnCable, powerKeyed);
         onCable = &unitB;
         break;
     case Move::SwapToOther:
         ASSERT_NO_FATAL_FAILURE(SwapToB());
-        said.push_back(BOnCable);
+        otherSaid(BOnCable, false);
         onCable = &swappedB;
         break;
     case Move::DsrToOtherAndBack:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
-        said.push_back(std::string(BOnCable) + (powerKeyed ? KeyedStillOn : ""));
+        otherSaid(BOnCable, powerKeyed);
         ASSERT_NO_FATAL_FAILURE(ExpectNothingMeasured(unitB));
         ASSERT_NO_FATAL_FAILURE(MeasureSome(unitB));
         EXPECT_EQ(unitB.Keyed(), powerKeyed);
         ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
-        said.push_back(std::string(AOnCable) + (powerKeyed ? KeyedStillOn : ""));
+        otherSaid(AOnCable, powerKeyed);
         break;
     }
     std::vector<std::string> texts;
     for (const auto& box : boxes.Boxes())
         texts.push_back(box.text);
-    EXPECT_EQ(texts, said);
-    ASSERT_NO_FATAL_FAILURE(ExpectNothingMeasured(*onCable));
+    const bool kept = row.move == Move::DsrBlip && (!asks || row.answer == Platform::MsgResult::Yes);
+    if (asks) {
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind("The Modem was disconnected since its Parameters were read, and Modems without a "
+                                 "Serial Number cannot be told apart.", 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find("Is it the same Modem?\r\nNo: nothing measured before is kept"), std::string::npos);
+        EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::YesNo);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    } else {
+        EXPECT_EQ(texts, said);
+    }
+    if (kept) {
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstPointKept());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingMeasured(*onCable));
+    }
     boxes.Clear();
 
-    ASSERT_NO_FATAL_FAILURE(MeasureAllAndSave(*onCable));
+    ASSERT_NO_FATAL_FAILURE(MeasureAllAndSave(*onCable, kept && row.kind != Kind::RxGain ? 1 : 0));
     ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(*onCable));
     // The other unit holds its own tables, and nothing was written into it.
     for (SimModem* away : {&sim, &unitB, &swappedB}) {
@@ -488,6 +558,11 @@ const MoveCase kMoveCases[] = {
     {"RxGainSwapToOther", Kind::RxGain, Move::SwapToOther},
     {"RssiSwapToOther", Kind::Rssi, Move::SwapToOther},
     {"TempCompSwapToOther", Kind::TempComp, Move::SwapToOther},
+    // Units without serial numbers: the operator says whether the points go on.
+    {"PowerBlipNoSerialYes", Kind::Power, Move::DsrBlip, true, Platform::MsgResult::Yes},
+    {"TempCompBlipNoSerialNo", Kind::TempComp, Move::DsrBlip, true, Platform::MsgResult::No},
+    {"RssiToOtherNoSerialNo", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No},
+    {"RxGainToOtherNoSerial", Kind::RxGain, Move::DsrToOther, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, CalUnitEvents, ::testing::ValuesIn(kMoveCases),

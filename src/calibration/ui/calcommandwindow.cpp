@@ -90,6 +90,9 @@ void CalCommandWindow::ClearPendingFlags()
     jobPending_ = false;
     saveOwed_ = false;
     lastSave_.reset();
+    unitEventInJob_ = false;
+    heldForSave_ = false;
+    unitAwaited_ = false;
 }
 
 void CalCommandWindow::RunPendingRequests()
@@ -104,6 +107,12 @@ void CalCommandWindow::ActivateNextStep()
 {
     if (jobPending_)
         return; // the job has the unit until it ends
+    // The unit came back while the window was behind or its ticks were held: it is read now,
+    // before anything else goes to it.
+    if (unitAwaited_ && (stepState == StateUnitBack || stepState == StateUnitAway)) {
+        ReadCurrentParms();
+        return;
+    }
     if (stepState == StateParmsRead)
         stepState = StateIdle;
     SendTuneDeck();
@@ -111,35 +120,84 @@ void CalCommandWindow::ActivateNextStep()
 
 void CalCommandWindow::TakeParms()
 {
-    const bool otherUnit = unitFound != ExpectedUnit::Verdict::Same;
-    if (otherUnit)
+    const bool goOn = ReadingsGoOnWithUnitRead();
+    unitAwaited_ = false;
+    heldForSave_ = false;
+    if (!goOn)
         DropAllReadings();
-    KeepReadings();
     TakeChannel();
-    if (!otherUnit)
-        return;
-    std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore,
-                                              unitFound == ExpectedUnit::Verdict::OtherSerial);
-    text += "\r\nNothing measured before is kept: calibrate this Modem from the start.";
-    if (transmitterKeyed)
-        text += "\r\nThe Modem keyed before may still be transmitting!";
-    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
-                     CommandRetryRule::ErrorTitle);
+}
+
+bool CalCommandWindow::ReadingsGoOnWithUnitRead()
+{
+    if (unitFound == ExpectedUnit::Verdict::Same)
+        return true;
+    if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
+        std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, true);
+        text += "\r\nNothing measured before is kept: calibrate this Modem from the start.";
+        if (transmitterKeyed)
+            text += "\r\nThe Modem keyed before may still be transmitting!";
+        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                         CommandRetryRule::ErrorTitle);
+        return false;
+    }
+    // The serial numbers cannot tell: with nothing measured there is nothing to ask; else
+    // the operator says whether the points measured are this unit's (No, the default: they
+    // are not kept).
+    if (!HoldsReadings())
+        return true;
+    const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
+    std::string text = General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout);
+    text += "\r\nNo: nothing measured before is kept, and this Modem is calibrated from the start.";
+    return Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                            General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
 }
 
 // ---- The unit on the line ------------------------------------------------------------------
 
+void CalCommandWindow::Form_Activate()
+{
+    if (loaded && unitAwaited_ && !jobPending_ && !CommandRetryRule::Link().GetDSR())
+        return;
+    CommandWindowFrame::Form_Activate();
+}
+
 void CalCommandWindow::MeetUnitEvent()
 {
+    // The requests waiting for idle go; the save owed stays with the points measured.
+    const bool owed = saveOwed_;
+    const bool held = heldForSave_;
+    std::optional<OwedSave> save = lastSave_;
     ClearPendingFlags();
-    DropReadingsSinceRead();
+    saveOwed_ = owed;
+    heldForSave_ = held;
+    lastSave_ = std::move(save);
+    unitAwaited_ = true;
+    StopMeasuring();
     // The status lines say the unit is to be read again; OK is enabled (a measurement is
     // started anew once it has been read).
     ResetOpening(false);
 }
 
+void CalCommandWindow::UnitEventAfterJob()
+{
+    MeetUnitEvent();
+    bool dsr = CommandRetryRule::Link().GetDSR();
+    CommandWindowFrame::RxDsrChange(dsr);
+    if (!dsr)
+        return;
+    // Back already: the wait for the unit runs as after a DSR return.
+    bool high = true;
+    CommandWindowFrame::RxDsrChange(high);
+}
+
 void CalCommandWindow::RxDsrChange(bool& dsrFlag)
 {
+    // The window's own job follows the unit while it runs; the window follows after it.
+    if (jobPending_) {
+        unitEventInJob_ = unitEventInJob_ || !dsrFlag;
+        return;
+    }
     CommandWindowFrame::RxDsrChange(dsrFlag);
     if (!dsrFlag)
         MeetUnitEvent();
@@ -149,6 +207,10 @@ void CalCommandWindow::LinkDeviceChanged(bool present)
 {
     if (!loaded)
         return;
+    if (jobPending_) {
+        unitEventInJob_ = true;
+        return;
+    }
     MeetUnitEvent();
     // The window's own read under way is answered, and the unit read again at the next
     // activation: its set may be the device's before the change.
@@ -288,7 +350,9 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
     // The hold is asked before the record changes or the transmitter is switched off.
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
-    if (!ParmsTakenOrRefuse())
+    // After a cut or declined job the set held goes until the unit is read again: the job
+    // checks the unit itself.
+    if (!heldForSave_ && !ParmsTakenOrRefuse())
         return JobStart::NotRead;
     beforeJob_ = modemParms;
     if (prepare)
@@ -329,24 +393,39 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std:
         EnableOK();
         return;
     }
+    // A window waiting to read its unit again keeps what it measured: the operator asks
+    // again once it has been read.
+    if (start == JobStart::NotRead && unitAwaited_)
+        return;
     if (start != JobStart::Started)
         Unload();
 }
 
-void CalCommandWindow::ProgrammingComplete(bool& /*programCompleted*/)
+void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
 {
     if (!std::exchange(jobPending_, false) || !loaded)
         return;
-    if (!ParmWindows::ParmJobDeclined()) {
+    const bool eventInJob = std::exchange(unitEventInJob_, false);
+    // The job wrote nothing into the unit measured: the operator said No to its question,
+    // found another unit there, or the unit went away before the job had written.
+    const bool notWritten = ParmWindows::ParmJobDeclined() || ParmWindows::ParmJobFoundOtherUnit() ||
+                            (!programCompleted && ParmWindows::ParmJobLostUnit());
+    if (!notWritten) {
         Unload();
         return;
     }
-    // Nothing was written: what the window measured stays, and so do its parameters.
+    // What the window measured stays, and so do its parameters, for the save owed.
     modemParms = beforeJob_;
     saveOwed_ = lastSave_.has_value();
     CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
     if (timerDiagnostics != nullptr)
         timerDiagnostics->start();
+    if (eventInJob || ParmWindows::ParmJobFoundOtherUnit() || ParmWindows::ParmJobLostUnit()) {
+        // The unit may have changed meanwhile: nothing goes to it before it is read, and the
+        // save owed keeps the set it was measured with.
+        UnitEventAfterJob();
+        heldForSave_ = true;
+    }
     EnableOK();
 }
 

@@ -6,10 +6,12 @@
 // dialog once they were read in this opening.
 //
 // The unit on the cable may change under a calibration window (DSR falls, the device is lost
-// or changed): the window then stops measuring and keying, puts back the readings it held at
-// its last read of the unit, and waits for a unit to read again before it sends anything.
-// The same unit goes on from there (the operator measures again what was interrupted);
-// another unit is said, naming both, and is calibrated from the window's opening values.
+// or changed): the window then stops measuring and keying (a point half measured is measured
+// again), keeps the points it has measured, and waits for a unit to read again before it
+// sends anything. The same unit goes on from there with what was measured on it; another
+// serial number is said, naming both, and the unit is calibrated from the window's opening
+// values; a unit the serial numbers cannot tell from the one measured is the operator's call,
+// asked once. While the window's own save runs, the save's job follows the unit itself.
 //
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
@@ -70,8 +72,11 @@ public:
     // the window stays open with what it has measured.
     virtual void StopKeying() {}
 
-    // ---- Link callbacks -----------------------------------------------------------------
-    // DSR falls: measuring and keying stop and the readings since the read are put back.
+    // ---- Window events and link callbacks -----------------------------------------------
+    // While the unit is away the window waits for it: an activation neither reads nor closes
+    // the window; with the unit back and not read since, an activation reads it at once.
+    void Form_Activate() override;
+    // DSR falls: measuring and keying stop; the points measured stay until the unit is read.
     void RxDsrChange(bool& dsrFlag) override;
     // The device went away, came back or is another port's: as a DSR fall, then the unit
     // there is awaited and read (a read under way is asked again at the next activation).
@@ -105,17 +110,18 @@ protected:
     void ResetOpening(bool withLevel = true);
     // The frame's activation step: after the read, idle again; then the deck is tuned.
     void ActivateNextStep() override;
-    // The set was taken: another unit than the one held before is said (naming both) and
-    // the window's readings go back to their opening values; the readings are noted as
-    // those of this read, then the window takes its channel.
+    // The set was taken: the points measured go on with the unit read when it is the one
+    // measured; another serial number is said (naming both) and the points go back to their
+    // opening values; where the serial numbers cannot tell, the operator is asked. Then the
+    // window takes its channel.
     void TakeParms() final;
     // The window's set-up from modemParms after a read was taken.
     virtual void TakeChannel() = 0;
-    // The unit may have changed: keying and measuring stop (OK enabled again) and the
-    // readings go back to those noted at the last read (KeepReadings).
-    virtual void DropReadingsSinceRead() = 0;
-    // The readings as they stand are those of the unit read now.
-    virtual void KeepReadings() = 0;
+    // The unit may have changed: keying and measuring stop (OK enabled again); a point half
+    // measured is dropped, the points measured stay.
+    virtual void StopMeasuring() = 0;
+    // Points were measured since the window opened.
+    virtual bool HoldsReadings() const = 0;
     // The readings back to the values of the window's opening (another unit).
     virtual void DropAllReadings() = 0;
     // The window's tuning from idle: the channel made ready and the first command awaited.
@@ -189,8 +195,24 @@ protected:
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:
-    // A line event: pending requests dropped, measuring and keying stopped, readings put back.
+    // A line event: pending requests dropped, measuring and keying stopped, and the unit
+    // awaited (unitAwaited_).
     void MeetUnitEvent();
+    // After a read that followed a line event: whether the points measured go on with the
+    // unit read (the same unit, or the operator says so).
+    bool ReadingsGoOnWithUnitRead();
+    // A line event came while the window's own job ran: the job followed it; the window
+    // reads the unit again before it sends anything once the job has ended.
+    void UnitEventAfterJob();
+
+    // The unit went away (or may have changed) since the window's last read: nothing is sent
+    // before it is read again, and the read says whether the points measured go on.
+    bool unitAwaited_ = false;
+    // A line event came while the window's own job ran.
+    bool unitEventInJob_ = false;
+    // After a declined or cut save the set it was measured with stays held for the next save
+    // (the one owed, or a Clear) until the unit is read again: that job checks the unit.
+    bool heldForSave_ = false;
 
     DeckSteps deckSteps_;
     // A job of this window's is under way, and the parameters as they were before it.

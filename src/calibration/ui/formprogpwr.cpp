@@ -88,18 +88,15 @@ void formProgPwr::TakeChannel()
     SetLabel(labelLevel, StartTxText);
 }
 
-void formProgPwr::DropReadingsSinceRead()
+void formProgPwr::StopMeasuring()
 {
     txOn = false;
     readings.Stop();
-    powerCalPoints = pointsAtRead_;
-    calPoint = calPointAtRead_;
 }
 
-void formProgPwr::KeepReadings()
+bool formProgPwr::HoldsReadings() const
 {
-    pointsAtRead_ = powerCalPoints;
-    calPointAtRead_ = calPoint;
+    return calPoint > 0;
 }
 
 void formProgPwr::DropAllReadings()

@@ -83,8 +83,8 @@ private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
     void TakeChannel() override;
-    void DropReadingsSinceRead() override;
-    void KeepReadings() override;
+    void StopMeasuring() override;
+    bool HoldsReadings() const override;
     void DropAllReadings() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
@@ -95,8 +95,4 @@ private:
     void SendFinalTxOff();
     void SaveTable();
     void ShowPowerSetting();
-
-    // The points as they stood at the last read of the unit.
-    PowerCalPoints pointsAtRead_;
-    std::int16_t calPointAtRead_ = 0;
 };

@@ -80,17 +80,14 @@ void formProgRssi::TakeChannel()
     ShowLevel();
 }
 
-void formProgRssi::DropReadingsSinceRead()
+void formProgRssi::StopMeasuring()
 {
     readings.Stop();
-    rssiCalPoints = pointsAtRead_;
-    calPoint = calPointAtRead_;
 }
 
-void formProgRssi::KeepReadings()
+bool formProgRssi::HoldsReadings() const
 {
-    pointsAtRead_ = rssiCalPoints;
-    calPointAtRead_ = calPoint;
+    return calPoint > 0;
 }
 
 void formProgRssi::DropAllReadings()

@@ -64,8 +64,8 @@ public:
 private:
     void OwnLoad() override;
     void TakeChannel() override;
-    void DropReadingsSinceRead() override;
-    void KeepReadings() override;
+    void StopMeasuring() override;
+    bool HoldsReadings() const override;
     void DropAllReadings() override;
     void StartTuneDeck() override;
     void ShowTemperature(std::int16_t value) override;
@@ -73,8 +73,4 @@ private:
 
     void ShowLevel();
     void SaveTables();
-
-    // The points as they stood at the last read of the unit.
-    RssiCalPoints pointsAtRead_;
-    std::int16_t calPointAtRead_ = 0;
 };

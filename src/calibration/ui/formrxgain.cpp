@@ -130,15 +130,19 @@ void formRxGain::TakeChannel()
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
 }
 
-void formRxGain::DropReadingsSinceRead()
+void formRxGain::StopMeasuring()
 {
-    // The series and the gain found so far go; the read sets the gain field anew.
+    // The series and the gain found so far go (the search runs again from the unit's gain):
+    // the read sets the gain field anew.
     readingCount = 4;
     clampCount = 0;
     EnableFields(EngineerMode);
 }
 
-void formRxGain::KeepReadings() {}
+bool formRxGain::HoldsReadings() const
+{
+    return false;
+}
 
 void formRxGain::DropAllReadings() {}
 

@@ -75,8 +75,8 @@ private:
     void ClearPendingFlags() override;
     void OwnLoad() override;
     void TakeChannel() override;
-    void DropReadingsSinceRead() override;
-    void KeepReadings() override;
+    void StopMeasuring() override;
+    bool HoldsReadings() const override;
     void DropAllReadings() override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;

@@ -96,19 +96,14 @@ void formTempComp::TakeChannel()
     ShowDirections();
 }
 
-void formTempComp::DropReadingsSinceRead()
+void formTempComp::StopMeasuring()
 {
     readings.Stop();
-    rssiTempComp = compAtRead_;
-    tstLevel = levelAtRead_;
-    tstTemp = tempAtRead_;
 }
 
-void formTempComp::KeepReadings()
+bool formTempComp::HoldsReadings() const
 {
-    compAtRead_ = rssiTempComp;
-    levelAtRead_ = tstLevel;
-    tempAtRead_ = tstTemp;
+    return tstLevel != 0 || tstTemp != 0;
 }
 
 void formTempComp::DropAllReadings()

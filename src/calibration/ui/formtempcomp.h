@@ -71,17 +71,12 @@ public:
 private:
     void OwnLoad() override;
     void TakeChannel() override;
-    void DropReadingsSinceRead() override;
-    void KeepReadings() override;
+    void StopMeasuring() override;
+    bool HoldsReadings() const override;
     void DropAllReadings() override;
     void StartTuneDeck() override;
     void ShowTemperature(std::int16_t value) override;
     void TakeRssi(std::int16_t value) override;
 
     void ShowDirections();
-
-    // The points and the walk's place as they stood at the last read of the unit.
-    RssiTempComp compAtRead_;
-    std::int16_t levelAtRead_ = 0;
-    std::int16_t tempAtRead_ = 0;
 };
