@@ -21,6 +21,7 @@
 #include "../firmware/fwtest.h"
 #include "sim_bootloader.h"
 #include "sim_modem_image.h"
+#include "tuning/ui/commandwindowframe.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -422,13 +423,21 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
         for (int i = 0; i < 30; ++i)
             QApplication::processEvents();
         if (c.button != nullptr) {
+            // A window that reads its unit reads it again after the load's power cycle, by
+            // itself at this activation, before its button sends anything.
+            if (auto* frame = dynamic_cast<CommandWindowFrame*>(window)) {
+                ASSERT_TRUE(Pump([&] { return frame->parmsTaken; }, 30000)) << "the unit was not read again";
+            }
+            const std::uint32_t readSent = ComGen::PrimaryComm().GetTxBytes();
             ASSERT_NO_FATAL_FAILURE(pressButton());
-            EXPECT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetTxBytes() > sentBefore; }, 30000))
+            EXPECT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetTxBytes() > readSent; }, 30000))
                 << "nothing of " << c.button << " left the line";
         }
     }
-    for (std::size_t i = boxesAfterClicks + 1; i < boxes.Boxes().size(); ++i)
+    for (std::size_t i = boxesAfterClicks + 1; i < boxes.Boxes().size(); ++i) {
         EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
+        EXPECT_NE(boxes.Boxes()[i].text, CommandWindowFrame::ParmsNotReadMessage);
+    }
 }
 
 std::vector<HoldCase> HoldCases()

@@ -107,9 +107,9 @@ void CalCommandWindow::ActivateNextStep()
 {
     if (jobPending_)
         return; // the job has the unit until it ends
-    // The unit came back while the window was behind or its ticks were held: it is read now,
-    // before anything else goes to it.
-    if (unitAwaited_ && (stepState == StateUnitBack || stepState == StateUnitAway)) {
+    // The unit came back while the window was behind, its ticks were held, or its read was
+    // refused or failed meanwhile: it is read now, before anything else goes to it.
+    if (unitAwaited_ && (stepState == StateUnitBack || stepState == StateUnitAway || stepState == StateIdle)) {
         ReadCurrentParms();
         return;
     }
@@ -384,6 +384,10 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std:
                                        bool allSettings)
 {
     const JobStart start = program ? ProgramParms(job, prepare, allSettings) : JobStart::NotRead;
+    // A window waiting to read its unit again keeps what it measured, and its read under way
+    // goes on: the operator asks again once it has been read.
+    if (start == JobStart::NotRead && unitAwaited_)
+        return;
     stepState = StateIdle;
     if (start == JobStart::RefusedByHold) {
         // The window keeps what it measured; OK saves it once the hold has ended.
@@ -393,10 +397,6 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std:
         EnableOK();
         return;
     }
-    // A window waiting to read its unit again keeps what it measured: the operator asks
-    // again once it has been read.
-    if (start == JobStart::NotRead && unitAwaited_)
-        return;
     if (start != JobStart::Started)
         Unload();
 }

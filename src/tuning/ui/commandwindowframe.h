@@ -144,6 +144,9 @@ public:
     // ---- The read-current-parameters service's call back -------------------------------
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
+    // The window in front lets its own read go on behind it (the read service's window may
+    // stay behind when the read starts from this window's activation).
+    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
 
     // The return to idle: state 0, then the deferred requests in the window's order.
