@@ -38,15 +38,6 @@ protected:
         Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
         return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
     }
-
-    static bool ReadRuns()
-    {
-        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-        if (!Pump([&service] { return service.loaded; }))
-            return false;
-        service.timerAutoStart_Timer();
-        return Pump([&service] { return !service.loaded; }, 15000);
-    }
 };
 
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
@@ -55,7 +46,7 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     formEngTest& eng = GlobalWindow<formEngTest>();
     ASSERT_TRUE(eng.loaded);
     DetachTimers(eng);
-    ASSERT_TRUE(ReadRuns());
+    ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
     QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
@@ -77,7 +68,7 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && eng.testState == TestConsole::StateModemBack;
          ++tick)
         eng.timerResponse_Timer();
-    ASSERT_TRUE(ReadRuns());
+    ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
     EXPECT_EQ(sim.ResetsDone(), 1);
     EXPECT_FALSE(sim.Keyed());

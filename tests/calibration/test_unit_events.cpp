@@ -17,6 +17,7 @@
 #include "link/swapports.h"
 #include "platform/serialcontrol.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <array>
@@ -274,47 +275,24 @@ protected:
         EXPECT_EQ(to.Commands()[mark], "");
     }
 
-    // The first point, measured on A before a move back to A, is kept; the point half measured
-    // is not (the receiver gain search starts again from the unit's gain).
-    void ExpectFirstPointKept()
+    // What the window holds measured since its first read: nothing, or (firstPointKept) the
+    // first point measured on A before a move back to A; never a point half measured. The
+    // receiver gain search starts again from the gain of the unit on the cable.
+    void ExpectMeasured(const SimModem& onCable, bool firstPointKept)
     {
-        const int a = Value(sim, sim, 0);
+        const int points = firstPointKept ? 1 : 0;
+        const auto expectPoints = [&](const auto& measured, const auto& opening) {
+            if (firstPointKept) {
+                EXPECT_EQ(measured[0], Value(sim, sim, 0));
+            } else {
+                EXPECT_EQ(measured, opening);
+            }
+        };
         switch (GetParam().kind) {
         case Kind::Power: {
             const formProgPwr& w = GlobalWindow<formProgPwr>();
-            EXPECT_EQ(w.calPoint, 1);
-            EXPECT_EQ(w.powerCalPoints.AdPoint[0], a);
-            EXPECT_FALSE(w.readings.Collecting());
-            break;
-        }
-        case Kind::RxGain:
-            ExpectNothingMeasured(sim);
-            break;
-        case Kind::Rssi: {
-            const formProgRssi& w = GlobalWindow<formProgRssi>();
-            EXPECT_EQ(w.calPoint, 1);
-            EXPECT_EQ(w.rssiCalPoints.AdPoint[0], a);
-            EXPECT_FALSE(w.readings.Collecting());
-            break;
-        }
-        case Kind::TempComp: {
-            const formTempComp& w = GlobalWindow<formTempComp>();
-            EXPECT_EQ(w.rssiTempComp.Reading[0][0], a);
-            EXPECT_NE(w.tstLevel + w.tstTemp, 0);
-            EXPECT_FALSE(w.readings.Collecting());
-            break;
-        }
-        }
-    }
-
-    // Measured since the read: nothing (the window is where it was after its first read).
-    void ExpectNothingMeasured(const SimModem& onCable)
-    {
-        switch (GetParam().kind) {
-        case Kind::Power: {
-            const formProgPwr& w = GlobalWindow<formProgPwr>();
-            EXPECT_EQ(w.calPoint, 0);
-            EXPECT_EQ(w.powerCalPoints.AdPoint, TestRadSpecs.PowerCalPoints.AdPoint);
+            EXPECT_EQ(w.calPoint, points);
+            expectPoints(w.powerCalPoints.AdPoint, TestRadSpecs.PowerCalPoints.AdPoint);
             EXPECT_FALSE(w.readings.Collecting());
             break;
         }
@@ -327,16 +305,15 @@ protected:
         }
         case Kind::Rssi: {
             const formProgRssi& w = GlobalWindow<formProgRssi>();
-            EXPECT_EQ(w.calPoint, 0);
-            EXPECT_EQ(w.rssiCalPoints.AdPoint, TestRadSpecs.RssiCalPoints.AdPoint);
+            EXPECT_EQ(w.calPoint, points);
+            expectPoints(w.rssiCalPoints.AdPoint, TestRadSpecs.RssiCalPoints.AdPoint);
             EXPECT_FALSE(w.readings.Collecting());
             break;
         }
         case Kind::TempComp: {
             const formTempComp& w = GlobalWindow<formTempComp>();
-            EXPECT_EQ(w.tstLevel, 0);
-            EXPECT_EQ(w.tstTemp, 0);
-            EXPECT_EQ(w.rssiTempComp.Reading, TestRadSpecs.RssiTempComp.Reading);
+            EXPECT_EQ(w.tstLevel + w.tstTemp != 0, firstPointKept);
+            expectPoints(w.rssiTempComp.Reading[0], TestRadSpecs.RssiTempComp.Reading[0]);
             EXPECT_FALSE(w.readings.Collecting());
             break;
         }
@@ -346,6 +323,13 @@ protected:
     // The whole calibration on the unit on the cable from point `from` on, saved with Yes (OK)
     // to each question.
     void MeasureAllAndSave(SimModem& modem, int from)
+    {
+        ASSERT_NO_FATAL_FAILURE(MeasureAll(modem, from));
+        ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    }
+
+    // The calibration from point `from` on, to the save's start (its questions answered Yes).
+    void MeasureAll(SimModem& modem, int from)
     {
         CalCommandWindow& w = Window();
         switch (GetParam().kind) {
@@ -390,6 +374,12 @@ protected:
             GlobalWindow<formTempComp>().buttonSkipToEnd_Click();
             break;
         }
+    }
+
+    // The window's save runs to its end, and the window closes.
+    void SaveEnds()
+    {
+        CalCommandWindow& w = Window();
         // The window closes when its save has ended.
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
@@ -502,7 +492,7 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
     case Move::DsrToOtherAndBack:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
         otherSaid(BOnCable, powerKeyed);
-        ASSERT_NO_FATAL_FAILURE(ExpectNothingMeasured(unitB));
+        ASSERT_NO_FATAL_FAILURE(ExpectMeasured(unitB, false));
         ASSERT_NO_FATAL_FAILURE(MeasureSome(unitB));
         EXPECT_EQ(unitB.Keyed(), powerKeyed);
         ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
@@ -523,11 +513,7 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
     } else {
         EXPECT_EQ(texts, said);
     }
-    if (kept) {
-        ASSERT_NO_FATAL_FAILURE(ExpectFirstPointKept());
-    } else {
-        ASSERT_NO_FATAL_FAILURE(ExpectNothingMeasured(*onCable));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectMeasured(*onCable, kept && row.kind != Kind::RxGain));
     boxes.Clear();
 
     ASSERT_NO_FATAL_FAILURE(MeasureAllAndSave(*onCable, kept && row.kind != Kind::RxGain ? 1 : 0));
@@ -540,6 +526,51 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
         EXPECT_EQ(away->DeckTable(), TableOf(away == &sim ? unit : other));
     }
 }
+
+// The window's own save cut by a pull of the cable: the job writes nothing and the window
+// keeps its points and the save it owes; the same unit back is read again, and OK saves the
+// points into it, value by value.
+class CalSaveCut : public CalUnitEvents {};
+
+TEST_P(CalSaveCut, TheSaveCutByAPullIsOwedAndGoesIntoTheUnitWhenItIsBack)
+{
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    sim.SetSilentFrom("DECK00NOV"); // the first write is the last thing the unit hears
+    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOV", 0) == 0; },
+                     30000));
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    ASSERT_TRUE(w.loaded);
+    EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
+    EXPECT_EQ(w.labelProg->text().toStdString(), "Nothing was Programmed: press OK to Save again.");
+    EXPECT_TRUE(w.buttonOK->isEnabled());
+    EXPECT_EQ(sim.DeckTable(), TableOf(unit));
+    EXPECT_EQ(sim.ResetsDone(), 0);
+
+    // OK while the unit is away saves nothing and keeps the window.
+    boxes.Clear();
+    sim.SetSilent(false);
+    w.buttonOK->click();
+    EXPECT_TRUE(w.loaded);
+    EXPECT_FALSE(job.loaded);
+    const std::size_t mark = sim.Commands().size();
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+    ASSERT_NO_FATAL_FAILURE(ReadAgain(sim, mark));
+    boxes.Clear();
+    w.buttonOK->click();
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(sim));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, CalSaveCut,
+                         ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip},
+                                           MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip},
+                                           MoveCase{"TempComp", Kind::TempComp, Move::DsrBlip}),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 const MoveCase kMoveCases[] = {
     {"PowerDsrBlip", Kind::Power, Move::DsrBlip},

@@ -351,7 +351,11 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
     // After a cut or declined job the set held goes until the unit is read again: the job
-    // checks the unit itself.
+    // checks the unit itself, once the unit is on the line.
+    if (heldForSave_ && !CommandRetryRule::Link().GetDSR()) {
+        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        return JobStart::NotRead;
+    }
     if (!heldForSave_ && !ParmsTakenOrRefuse())
         return JobStart::NotRead;
     beforeJob_ = modemParms;
@@ -406,10 +410,10 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
     if (!std::exchange(jobPending_, false) || !loaded)
         return;
     const bool eventInJob = std::exchange(unitEventInJob_, false);
-    // The job wrote nothing into the unit measured: the operator said No to its question,
-    // found another unit there, or the unit went away before the job had written.
-    const bool notWritten = ParmWindows::ParmJobDeclined() || ParmWindows::ParmJobFoundOtherUnit() ||
-                            (!programCompleted && ParmWindows::ParmJobLostUnit());
+    // The save did not go through into the unit measured, and that unit may be back for it:
+    // the operator said No to the job's question, or the unit went away before the job's end.
+    // (Another serial number found by the job closes the window, as any other ending does.)
+    const bool notWritten = ParmWindows::ParmJobDeclined() || (!programCompleted && ParmWindows::ParmJobLostUnit());
     if (!notWritten) {
         Unload();
         return;
@@ -417,15 +421,15 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
     // What the window measured stays, and so do its parameters, for the save owed.
     modemParms = beforeJob_;
     saveOwed_ = lastSave_.has_value();
-    CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
     if (timerDiagnostics != nullptr)
         timerDiagnostics->start();
-    if (eventInJob || ParmWindows::ParmJobFoundOtherUnit() || ParmWindows::ParmJobLostUnit()) {
+    if (eventInJob || ParmWindows::ParmJobLostUnit()) {
         // The unit may have changed meanwhile: nothing goes to it before it is read, and the
         // save owed keeps the set it was measured with.
         UnitEventAfterJob();
         heldForSave_ = true;
     }
+    CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
     EnableOK();
 }
 
@@ -435,6 +439,9 @@ bool CalCommandWindow::RetryOwedSave()
         return false;
     const OwedSave save = *lastSave_;
     ProgramAndClose(true, save.job, save.prepare, save.allSettings);
+    // Refused while the unit is awaited (away, or back and not read): still owed.
+    if (loaded && !jobPending_ && unitAwaited_)
+        saveOwed_ = true;
     return true;
 }
 

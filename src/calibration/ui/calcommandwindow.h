@@ -43,8 +43,10 @@ public:
 
     // The parameter job this window asked for (ProgramParms) has ended: the window closes,
     // unless the job asked whether the unit on the cable is the one measured and the operator
-    // said No: nothing was written, and the window stays with its measurement and its
-    // parameters as they were before the job, its OK button enabled, to save again.
+    // said No, or the unit went away before the job's end: the window stays with its
+    // measurement and its parameters as they were before the job, its OK button enabled, to
+    // save again. When a line event came meanwhile, the unit is read again before anything
+    // else goes to it; the save owed goes with the set it was measured with until then.
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
