@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -941,8 +942,9 @@ INSTANTIATE_TEST_SUITE_P(MovesAndMoments, ProdTestUnserialled, ::testing::Values
 
 // A calibration window's read through the read service, held on one frame while the cable
 // moves from unit A to unit B (DSR falls and rises on the same device, or the device is
-// replaced): the read stops, keeps nothing and says so; the window holds no set, so its Clear
-// and its save write nothing, and nothing of A reaches B. With or without serial numbers.
+// replaced): the read stops, keeps nothing and says so; the window reads the unit on the cable
+// before anything goes to it, so its Clear writes only B's own set: nothing of A reaches B.
+// With or without serial numbers.
 enum class ReadMove { DsrMove, DeviceReplaced };
 
 struct ReadMoveCase {
@@ -1000,20 +1002,48 @@ TEST_P(ProdTestReadSpanningAMove, TheReadStopsAndKeepsNothing)
     EXPECT_EQ(boxes.Boxes()[0].text, "Unit disconnected: the Parameters were not Read!") << shown;
     EXPECT_EQ(boxes.Boxes()[0].icon, Platform::MsgIcon::Critical);
     EXPECT_EQ(boxes.CountBoxesContaining("Unit disconnected"), 1u) << shown;
-    EXPECT_FALSE(cal.parmsTaken);
-    EXPECT_EQ(TransferParms, transferBefore);
-
-    // Clear (and so the save) finds no set to write; a window that closed at its activation
-    // with the line down (no modem) writes nothing either.
-    if (cal.loaded) {
-        boxes.Answer(Platform::MsgResult::Yes);
-        cal.buttonClear_Click();
-        EXPECT_EQ(boxes.LastBox().text, NotRead);
+    // Nothing of the read was handed on (B's own set may be, once the window read it again).
+    if (!cal.parmsTaken) {
+        EXPECT_EQ(TransferParms, transferBefore);
     }
-    Pump([&] { return GlobalWindow<formParmsRdWr>().loaded; }, 300);
-    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
-    ExpectHolds(*unitB.modem, other);
-    for (const std::string& command : unitB.modem->Commands())
+
+    // The window holds nothing of A: it waits for the unit, and reads the one now on the
+    // cable at its activation before anything goes to it. Its Clear then writes B's own set
+    // with the power table cleared, value by value.
+    ASSERT_TRUE(cal.loaded);
+    if (!cal.parmsTaken) {
+        cal.Form_Activate();
+        ASSERT_TRUE(RunParameterRead());
+    }
+    ASSERT_TRUE(Pump([&] { return cal.parmsTaken && !GlobalWindow<formParmsGetCurrent>().loaded; }));
+    EXPECT_EQ(cal.modemParms.Table.PwrTable, other.Table.PwrTable);
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    cal.buttonClear_Click();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(job.loaded);
+    job.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !cal.loaded; }, 15000));
+    SimModem& b = *unitB.modem;
+    // Where A's settings differ from B's, B holds its own (the console's test mode on B
+    // changes others).
+    const auto listsA = SimModemImage::DeviceLists(unit);
+    const auto listsB = SimModemImage::DeviceLists(other);
+    for (int device = 0; device <= 2; ++device) {
+        const std::map<int, int> a(listsA.at(device).begin(), listsA.at(device).end());
+        const auto heldList = b.DeviceList(device);
+        const std::map<int, int> held(heldList.begin(), heldList.end());
+        for (const auto& [key, value] : listsB.at(device)) {
+            if (!a.count(key) || a.at(key) == value)
+                continue;
+            ASSERT_TRUE(held.count(key) != 0) << "device " << device << " key " << key;
+            EXPECT_EQ(held.at(key), value) << "device " << device << " key " << key;
+        }
+    }
+    ModemParmImage cleared = other;
+    Tables::ClearTable(cleared.Table, TableKindPower);
+    EXPECT_EQ(TableOf(b), TableOf(cleared));
+    for (const std::string& command : b.Commands())
         EXPECT_EQ(command.rfind("TXON", 0), std::string::npos) << command;
 }
 
