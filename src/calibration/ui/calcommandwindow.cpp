@@ -390,7 +390,7 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std:
     const JobStart start = program ? ProgramParms(job, prepare, allSettings) : JobStart::NotRead;
     // A window waiting to read its unit again keeps what it measured, and its read under way
     // goes on: the operator asks again once it has been read.
-    if (start == JobStart::NotRead && unitAwaited_)
+    if (program && start == JobStart::NotRead && unitAwaited_)
         return;
     stepState = StateIdle;
     if (start == JobStart::RefusedByHold) {
