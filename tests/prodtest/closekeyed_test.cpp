@@ -153,8 +153,8 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.LastBox().text,
                   "The Modem on the cable (Serial Number BCE - 565) is not the Modem the Parameters were read "
-                  "from (Serial Number BCD - 564)!\r\nIt was left as it is: the Modem this Test keyed may still "
-                  "be transmitting!");
+                  "from (Serial Number BCD - 564)!\r\nIt was left as it is: the Modem keyed before may still be "
+                  "transmitting!");
         // B was read and nothing else; A, away, still transmits, as the operator was told.
         for (const std::string& command : unitB.Commands()) {
             EXPECT_EQ(command.find("SET"), std::string::npos) << command;

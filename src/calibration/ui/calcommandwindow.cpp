@@ -108,8 +108,12 @@ void CalCommandWindow::ActivateNextStep()
     if (jobPending_)
         return; // the job has the unit until it ends
     // The unit came back while the window was behind, its ticks were held, or its read was
-    // refused or failed meanwhile: it is read now, before anything else goes to it.
-    if (unitAwaited_ && (stepState == StateUnitBack || stepState == StateUnitAway || stepState == StateIdle)) {
+    // refused or failed meanwhile: it is read now, before anything else goes to it. A save
+    // owed with the set held waits for the operator's OK (its job checks the unit); the
+    // return's ticks read the unit meanwhile.
+    const bool awaitsOwedSave = heldForSave_ && saveOwed_;
+    if (unitAwaited_ && !awaitsOwedSave &&
+        (stepState == StateUnitBack || stepState == StateUnitAway || stepState == StateIdle)) {
         ReadCurrentParms();
         return;
     }
@@ -130,7 +134,8 @@ void CalCommandWindow::TakeParms()
 
 bool CalCommandWindow::ReadingsGoOnWithUnitRead()
 {
-    if (unitFound == ExpectedUnit::Verdict::Same)
+    // A window closing when its keyed unit is back keeps nothing: its close says the rest.
+    if (unitFound == ExpectedUnit::Verdict::Same || closeWhenUnitBack)
         return true;
     if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
         std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, true);
@@ -354,6 +359,11 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
     // checks the unit itself, once the unit is on the line.
     if (heldForSave_ && !CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        return JobStart::NotRead;
+    }
+    // The window's own read of the unit is under way: the set is the read's once it ends.
+    if (heldForSave_ && stepState == StateReadingParms) {
+        Platform::MsgBox(ParmsNotReadMessage);
         return JobStart::NotRead;
     }
     if (!heldForSave_ && !ParmsTakenOrRefuse())

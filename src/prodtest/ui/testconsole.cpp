@@ -4,7 +4,6 @@
 
 #include "diagnostics/levelconv.h"
 #include "foundation/convert.h"
-#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
@@ -29,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -406,12 +404,6 @@ bool TestConsoleWindow::Form_QueryUnload(UnloadMode unloadMode)
 bool TestConsoleWindow::Form_Unload()
 {
     StopOpenedWindows();
-    closeWhenUnitBack = false;
-    ShowWaitCaption(false);
-    if (std::exchange(quitWhenUnitBack, false)) {
-        // The program's quit put off for the unit follows once this unload has finished.
-        QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
-    }
     CommandWindowFrame::Form_Unload();
     testModeParms.clear();
     CloseDdeDstLink();
@@ -439,70 +431,11 @@ bool TestConsoleWindow::KeyedUnitAway()
     return (transmitterKeyed || txOffBeforeClose) && !UnitRead();
 }
 
-bool TestConsoleWindow::WaitForKeyedUnit(bool quit)
+void TestConsoleWindow::SwitchReturnedUnitOff()
 {
-    if (!closeWhenUnitBack) {
-        closeWhenUnitBack = true;
-        quitWhenUnitBack = quitWhenUnitBack || quit;
-        ShowWaitCaption(true);
-        return true;
-    }
-    const bool leave = Platform::MsgBox(LeaveKeyedQuestion, Platform::MsgButtons::YesNo,
-                                        Platform::MsgIcon::Exclamation) == Platform::MsgResult::Yes;
-    if (!closeWhenUnitBack) {
-        // The unit came back behind the box: the test is ending on it (or has ended).
-        quitWhenUnitBack = loaded && (quitWhenUnitBack || quit);
-        return loaded;
-    }
-    if (!leave) {
-        quitWhenUnitBack = quitWhenUnitBack || quit;
-        return true;
-    }
-    // The operator closes now: nothing goes to a unit this console has not read, so the
-    // transmitter is left as it is (the question said so).
-    closeWhenUnitBack = false;
-    quitWhenUnitBack = false;
-    transmitterKeyed = false;
-    txOffBeforeClose = false;
-    ShowWaitCaption(false);
-    return false;
-}
-
-void TestConsoleWindow::EndTestOfReturnedUnit()
-{
-    closeWhenUnitBack = false;
-    ShowWaitCaption(false);
     testState = StateIdle;
-    const bool other = unitFound == ExpectedUnit::Verdict::OtherSerial;
-    if (unitFound != ExpectedUnit::Verdict::Same) {
-        std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, other);
-        text += other ? "\r\nIt was left as it is: the Modem this Test keyed may still be transmitting!"
-                      : "\r\nIt is reset to switch its Transmitter off: if it is another Modem, the Modem this "
-                        "Test keyed may still be transmitting!";
-        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
-        if (!loaded)
-            return;
-    }
-    if (other) {
-        transmitterKeyed = false;
-        txOffBeforeClose = false;
-        Unload();
-        return;
-    }
     // The unit keyed is back: the end of test resets it, and the console closes after it.
     EndTest();
-}
-
-void TestConsoleWindow::ShowWaitCaption(bool waiting)
-{
-    if (waiting) {
-        if (plainCaption_.isEmpty())
-            plainCaption_ = windowTitle();
-        setWindowTitle(plainCaption_ + QString::fromLatin1(WaitCaption));
-    } else if (!plainCaption_.isEmpty()) {
-        setWindowTitle(plainCaption_);
-        plainCaption_.clear();
-    }
 }
 
 void TestConsoleWindow::UpdateLevelMeter()
@@ -564,10 +497,6 @@ void TestConsoleWindow::ActivateNextStep()
         return; // test mode is entered again once the job has ended
     if (!UnitRead())
         return; // the read failed: F9 reads again
-    if (closeWhenUnitBack) {
-        EndTestOfReturnedUnit();
-        return;
-    }
     // Every activation after the parameters were read enters test mode from its first step.
     SendTestModeParms();
 }

@@ -53,13 +53,6 @@ public:
     // The console's own item that a DDE partner links to for the answers.
     static constexpr const char* AnswerItem = "labelDdeSrc";
 
-    // The question asked when the operator closes again while the close waits for the unit.
-    static constexpr const char* LeaveKeyedQuestion =
-        "The Modem this Test keyed is not on the cable: its Transmitter is switched off when it is "
-        "back.\r\nClose now? The Modem may still be transmitting!";
-    // The caption's addition while the close waits.
-    static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
-
     // ---- Controls ------------------------------------------------------------------------
     QGroupBox* frameSa702xSynth = nullptr;
     QRadioButton* optionSa7025Synth = nullptr;
@@ -124,11 +117,6 @@ public:
     bool pendingEndTest = false;
     // The console was closed while its own parameter job wrote: the close follows the job.
     bool closeAfterOwnJob = false;
-    // The console was closed while the unit it keyed was away: the close waits for the unit
-    // (told in the caption), read again, and ends the test on it; with quitWhenUnitBack the
-    // program's quit then follows.
-    bool closeWhenUnitBack = false;
-    bool quitWhenUnitBack = false;
     std::int16_t parmIndex = 0;
     std::int16_t parmLast = -1;
     ParmList testModeParms;
@@ -310,18 +298,10 @@ private:
     std::string ResetCommand() const;
     // A transmitter this console keyed is on a unit it has not read since (the unit is away,
     // or back and not read yet).
-    bool KeyedUnitAway();
-    // A close (quit: the program's) asked while KeyedUnitAway: the first one waits for the
-    // unit; asked again, the operator may close now, told that the modem may still be
-    // transmitting. True while the close waits.
-    bool WaitForKeyedUnit(bool quit);
-    // The unit is back and read: the test ends on it when it is the unit keyed; another unit
-    // is left as it is, and the operator told (naming both) that the keyed one may still be
-    // transmitting.
-    void EndTestOfReturnedUnit();
-    void ShowWaitCaption(bool waiting);
-    // The caption without the wait's addition.
-    QString plainCaption_;
+    bool KeyedUnitAway() override;
+    // The unit keyed is back and read while the close waits: the end of test resets it, and
+    // the console closes after it.
+    void SwitchReturnedUnitOff() override;
     void EndTestGiveUp();
     void SendTestModePair();
 

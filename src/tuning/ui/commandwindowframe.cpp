@@ -1,5 +1,7 @@
 #include "tuning/ui/commandwindowframe.h"
 
+#include "foundation/ui/mainwindowseam.h"
+#include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
@@ -8,6 +10,7 @@
 #include "link/linkhold.h"
 
 #include <algorithm>
+#include <utility>
 
 CommandWindowFrame::CommandWindowFrame(const char* objectName, FrameOptions options)
     : options_(options)
@@ -34,6 +37,9 @@ void CommandWindowFrame::Form_Load()
     keyingOrder_ = 0;
     txOffBeforeClose = false;
     unitHeldThisLoad_ = false;
+    unitEventSinceRead_ = false;
+    closeWhenUnitBack = false;
+    quitWhenUnitBack = false;
     unitFound = ExpectedUnit::Verdict::Same;
     unitHeldBefore = 0;
     ClearPendingFlags();
@@ -92,11 +98,32 @@ void CommandWindowFrame::Form_Activate()
         Unload();
         return;
     }
+    // A close that waited for the keyed unit goes on once the unit is read.
+    if (closeWhenUnitBack && !KeyedUnitAway()) {
+        EndKeyingOfReturnedUnit();
+        return;
+    }
     ActivateNextStep();
+}
+
+bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
+{
+    if (!KeyedUnitAway())
+        return true;
+    // The program's own unloads wait with the close under way, or start one.
+    if (unloadMode == UnloadMode::Code)
+        return !(closeWhenUnitBack || WaitForKeyedUnit(false));
+    return !WaitForKeyedUnit(unloadMode == UnloadMode::MdiForm);
 }
 
 bool CommandWindowFrame::Form_Unload()
 {
+    closeWhenUnitBack = false;
+    ShowWaitCaption(false);
+    if (std::exchange(quitWhenUnitBack, false)) {
+        // The program's quit put off for the unit follows once this unload has finished.
+        QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
+    }
     SendTxOffIfKeyed();
     CommandRetryRule::Link().DeRegisterForAll(this);
     return true;
@@ -164,6 +191,7 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
         // The cable may come back on another unit: the set held is no longer known to be
         // the one on the cable until the read that follows the return.
         parmsTaken = false;
+        unitEventSinceRead_ = true;
     }
 }
 
@@ -177,6 +205,7 @@ void CommandWindowFrame::LinkDeviceChanged(bool present)
     if (!loaded)
         return;
     parmsTaken = false;
+    unitEventSinceRead_ = true;
     if (present && options_.followsDsr) {
         bool dsr = true;
         RxDsrChange(dsr);
@@ -303,6 +332,7 @@ void CommandWindowFrame::NoteParmsTaken()
     const LinkEventCounts readStart = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
         EventCountsOf(CommandRetryRule::Link()));
     parmsTaken = true;
+    unitEventSinceRead_ = false;
     const classComm& link = CommandRetryRule::Link();
     parmsDeviceChanges = readStart.deviceChanges;
     const std::uint32_t serial = modemParms.Identity.serialNumber;
@@ -358,4 +388,77 @@ void CommandWindowFrame::SendTxOffIfKeyed()
     transmitterKeyed = false;
     txOffBeforeClose = false;
     SendText("TXOFF");
+}
+
+// ---- A close while the keyed unit is away -------------------------------------------------
+
+bool CommandWindowFrame::KeyedUnitAway()
+{
+    return (transmitterKeyed || txOffBeforeClose) &&
+           (unitEventSinceRead_ || !CommandRetryRule::Link().GetDSR());
+}
+
+bool CommandWindowFrame::WaitForKeyedUnit(bool quit)
+{
+    if (!closeWhenUnitBack) {
+        closeWhenUnitBack = true;
+        quitWhenUnitBack = quitWhenUnitBack || quit;
+        ShowWaitCaption(true);
+        return true;
+    }
+    const bool leave = Platform::MsgBox(LeaveKeyedQuestion, Platform::MsgButtons::YesNo,
+                                        Platform::MsgIcon::Exclamation) == Platform::MsgResult::Yes;
+    if (!closeWhenUnitBack) {
+        // The unit came back behind the box: the keying is ending on it (or has ended).
+        quitWhenUnitBack = loaded && (quitWhenUnitBack || quit);
+        return loaded;
+    }
+    if (!leave) {
+        quitWhenUnitBack = quitWhenUnitBack || quit;
+        return true;
+    }
+    // The operator closes now: nothing goes to a unit this window has not read, so the
+    // transmitter is left as it is (the question said so).
+    closeWhenUnitBack = false;
+    quitWhenUnitBack = false;
+    transmitterKeyed = false;
+    txOffBeforeClose = false;
+    ShowWaitCaption(false);
+    return false;
+}
+
+void CommandWindowFrame::EndKeyingOfReturnedUnit()
+{
+    closeWhenUnitBack = false;
+    ShowWaitCaption(false);
+    stepState = StateIdle;
+    const bool other = unitFound == ExpectedUnit::Verdict::OtherSerial;
+    if (unitFound != ExpectedUnit::Verdict::Same) {
+        std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, other);
+        text += other ? "\r\nIt was left as it is: the Modem keyed before may still be transmitting!"
+                      : "\r\nIts Transmitter is switched off: if it is another Modem, the Modem keyed before may "
+                        "still be transmitting!";
+        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+        if (!loaded)
+            return;
+    }
+    if (other) {
+        transmitterKeyed = false;
+        txOffBeforeClose = false;
+        Unload();
+        return;
+    }
+    SwitchReturnedUnitOff();
+}
+
+void CommandWindowFrame::ShowWaitCaption(bool waiting)
+{
+    if (waiting) {
+        if (plainCaption_.isEmpty())
+            plainCaption_ = windowTitle();
+        setWindowTitle(plainCaption_ + QString::fromLatin1(WaitCaption));
+    } else if (!plainCaption_.isEmpty()) {
+        setWindowTitle(plainCaption_);
+        plainCaption_.clear();
+    }
 }

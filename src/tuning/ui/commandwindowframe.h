@@ -26,6 +26,7 @@
 #include "paramui/parmservices.h"
 #include "params/modemparmimage.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <cstdint>
@@ -69,6 +70,14 @@ public:
 
     static constexpr const char* ZoruvurMRefused = "Zoruvur-M Modems Do Not Support this Test!";
 
+    // The question asked when the operator closes again while the close waits for the unit
+    // this window keyed.
+    static constexpr const char* LeaveKeyedQuestion =
+        "The Modem this window keyed is not on the cable: its Transmitter is switched off when it is "
+        "back.\r\nClose now? The Modem may still be transmitting!";
+    // The caption's addition while the close waits.
+    static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
+
     ~CommandWindowFrame() override;
 
     // Controls of the frame.
@@ -97,6 +106,11 @@ public:
     // The unit's transmitter may have been keyed by another window before this one took its
     // deck over: "TXOFF" goes out before this window closes, although it keyed nothing itself.
     bool txOffBeforeClose = false;
+    // The window was closed while the unit it keyed was away: the close waits for the unit
+    // (told in the caption), read again, and ends the keying on it; with quitWhenUnitBack the
+    // program's quit then follows.
+    bool closeWhenUnitBack = false;
+    bool quitWhenUnitBack = false;
     // The window's own copy of the modem's parameter set.
     ModemParmImage modemParms;
     // The Primary link's port number at the last activation.
@@ -117,6 +131,9 @@ public:
     // ---- Window events ------------------------------------------------------------------
     void Form_Load() override;
     void Form_Activate() override;
+    // A close (the program's quit too) while the unit this window keyed is away waits for the
+    // unit (KeyedUnitAway, WaitForKeyedUnit); any other close goes on.
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
     virtual void timerResponse_Timer();
     virtual void timerDiagnostics_Timer();
@@ -223,6 +240,24 @@ protected:
     // Sends "TXOFF" (nothing awaited) when the transmitter may be keyed by this window, or
     // the window is to unkey a deck it took over.
     void SendTxOffIfKeyed();
+
+    // ---- A close while the keyed unit is away -------------------------------------------
+    // A transmitter this window keyed is on a unit that is away: DSR is low, or a line event
+    // came since the window's last read of the unit.
+    virtual bool KeyedUnitAway();
+    // A close (quit: the program's) asked while KeyedUnitAway: the first one waits for the
+    // unit; asked again, the operator may close now, told that the modem may still be
+    // transmitting. True while the close waits.
+    bool WaitForKeyedUnit(bool quit);
+    // The unit is back and read while the close waits: its transmitter is switched off
+    // (SwitchReturnedUnitOff) when it is the unit keyed or may be, the operator told in the
+    // second case; another serial number is left as it is and the window closes, the
+    // operator told, naming both, that the keyed one may still be transmitting.
+    void EndKeyingOfReturnedUnit();
+    // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
+    // (a station reset) ends it here and closes after it.
+    virtual void SwitchReturnedUnitOff() { Unload(); }
+    void ShowWaitCaption(bool waiting);
     // A keying command of the step now awaited has gone out: transmitterKeyed.
     void NoteKeyed();
     // The unit acknowledged this window's "TXOFF" or station reset: its transmitter is off,
@@ -237,6 +272,10 @@ private:
     bool resending_ = false;
     // heldUnit was taken in this opening (it lives on between openings).
     bool unitHeldThisLoad_ = false;
+    // DSR fell or the device changed since the window's last read of the unit.
+    bool unitEventSinceRead_ = false;
+    // The caption without the wait's addition.
+    QString plainCaption_;
     // The step that awaited the reply to the window's last keying command, and the send
     // order of that command.
     std::int32_t keyingStep_ = StateIdle;

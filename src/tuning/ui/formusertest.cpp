@@ -412,6 +412,9 @@ void formUserTest::UpdateLevelMeter()
 
 bool formUserTest::Form_QueryUnload(UnloadMode unloadMode)
 {
+    // A unit this test keyed that is away is waited for first.
+    if (!CommandWindowFrame::Form_QueryUnload(unloadMode))
+        return false;
     if (unloadMode != UnloadMode::ControlMenu)
         return true;
     EndTest();
