@@ -178,7 +178,7 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
     ASSERT_GT(sim.Commands().size(), seen);
     EXPECT_EQ(sim.Commands()[seen], ""); // the unit was read first
-    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); })); // the "TXOFF" of the unload reaches it
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
     if (c.leave == Leave::Quit) {
         EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));

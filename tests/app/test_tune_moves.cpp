@@ -16,6 +16,7 @@
 #include "prodtest/ui/formdacvals.h"
 #include "tuning/ui/formtune.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -527,6 +528,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TuneMoveCase{"DeviceKept", Move::None, Moment::MidRun, Outcome::Saved},
                       TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The program quit while the wizard's step keys the unit and DSR is low: the quit waits,
+// told in the wizard's caption, and sends nothing; when the unit is back the wizard resets
+// it (the transmitter goes off), closes, and the program follows.
+class TuneKeyedQuit : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& unit = unitA.Modem();
+    ASSERT_TRUE(unit.Keyed());
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+    const std::size_t seen = unit.Commands().size();
+    main->close(); // Alt+F4 on the main window
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(w().loaded);
+    EXPECT_NE(w().windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+    EXPECT_EQ(unit.Commands().size(), seen);
+
+    ASSERT_TRUE(SetDsr(true));
+    // The wait's ticks, each given the time to let the unit's answer in.
+    for (int tick = 0; tick <= 2 * CommandWindowFrame::DsrReturnTicks && unit.ResetsDone() == 0 && w().loaded;
+         ++tick) {
+        w().timerResponse_Timer();
+        Pump([&] { return unit.ResetsDone() > 0; }, 300);
+    }
+    ASSERT_TRUE(Pump([&] { return !w().loaded; }, 15000)) << "state " << w().tuneState;
+    EXPECT_EQ(unit.ResetsDone(), 1);
+    EXPECT_FALSE(unit.Keyed());
+    EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, TuneKeyedQuit,
+                         ::testing::Values(TuneMoveCase{"DsrLow", Move::DsrBlip, Moment::MidRun, Outcome::Saved}),
+                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- The save cut by the unit going away -----------------------------------------------
 

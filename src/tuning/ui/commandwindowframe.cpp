@@ -118,12 +118,7 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
 
 bool CommandWindowFrame::Form_Unload()
 {
-    closeWhenUnitBack = false;
-    ShowWaitCaption(false);
-    if (std::exchange(quitWhenUnitBack, false)) {
-        // The program's quit put off for the unit follows once this unload has finished.
-        QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
-    }
+    FollowPutOffQuit();
     SendTxOffIfKeyed();
     CommandRetryRule::Link().DeRegisterForAll(this);
     return true;
@@ -449,6 +444,16 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         return;
     }
     SwitchReturnedUnitOff();
+}
+
+void CommandWindowFrame::FollowPutOffQuit()
+{
+    closeWhenUnitBack = false;
+    ShowWaitCaption(false);
+    if (std::exchange(quitWhenUnitBack, false)) {
+        // The program's quit put off for the unit follows once this unload has finished.
+        QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
+    }
 }
 
 void CommandWindowFrame::ShowWaitCaption(bool waiting)

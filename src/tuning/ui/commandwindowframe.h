@@ -258,6 +258,8 @@ protected:
     // (a station reset) ends it here and closes after it.
     virtual void SwitchReturnedUnitOff() { Unload(); }
     void ShowWaitCaption(bool waiting);
+    // At unload: the wait's caption goes, and a quit put off for the unit follows.
+    void FollowPutOffQuit();
     // A keying command of the step now awaited has gone out: transmitterKeyed.
     void NoteKeyed();
     // The unit acknowledged this window's "TXOFF" or station reset: its transmitter is off,

@@ -420,6 +420,7 @@ void formTune::Form_Activate()
 
 bool formTune::Form_Unload()
 {
+    FollowPutOffQuit();
     SendTxOffIfKeyed();
     closeAfterReset = false;
     for (int test = 0; test < TuneTestCount; ++test)

@@ -315,6 +315,15 @@ void formTune::buttonClose_Click()
 
 bool formTune::Form_QueryUnload(UnloadMode unloadMode)
 {
+    // The program's quit while the unit this wizard keyed is away waits as its close does
+    // (the station reset once the unit is back), and follows it.
+    if (unloadMode == UnloadMode::MdiForm && KeyedUnitAway()) {
+        quitWhenUnitBack = true;
+        ShowWaitCaption(true);
+        if (!closeAfterReset)
+            buttonClose_Click();
+        return !loaded;
+    }
     if (unloadMode != UnloadMode::ControlMenu)
         return true;
     buttonClose_Click();
