@@ -6,11 +6,13 @@
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "modem_window_fixture.h"
+#include "platform/serialcontrol.h"
 
 #include <QAction>
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 class MainWindowFixture : public ModemWindowFixture {
 protected:
@@ -37,6 +39,24 @@ protected:
         main.reset();
         ComGen::ReleaseCommObjects();
         ResetModes();
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    }
+
+    // The simulated modem as a lab unit (model 10, firmware 2.10) holding the default image.
+    ModemParmImage LoadLabUnit()
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        LoadSim(image);
+        return image;
+    }
+
+    // The DSR line of the simulated modem's cable as the link polls it: held low, or as the
+    // device has it (StopMainWindow gives the line back to the device).
+    bool SetSimDsr(bool on)
+    {
+        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
+        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
     }
 
     // The operator chooses the menu item; windows shown during another window's activation

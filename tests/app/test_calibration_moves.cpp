@@ -6,7 +6,6 @@
 
 #include "calibration/ui/formtempcomp.h"
 #include "paramui/ui/formparmsrdwr.h"
-#include "platform/serialcontrol.h"
 #include "radio/radspecs.h"
 #include "sim_modem_image.h"
 
@@ -21,9 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        LoadSim(image);
+        image = LoadLabUnit();
         sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
         // The parameter format this program writes, so that a save programs the unit.
         sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
@@ -31,17 +28,7 @@ protected:
         sim.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
     }
 
-    void TearDown() override
-    {
-        StopMainWindow();
-        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
-    }
-
-    bool SetDsr(bool on)
-    {
-        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
-        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
-    }
+    void TearDown() override { StopMainWindow(); }
 
     static formTempComp& W() { return GlobalWindow<formTempComp>(); }
 
@@ -81,11 +68,11 @@ TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSa
 
     // The cable reseated: nothing goes to the unit while it is away, nor once it is back
     // before it has been read again.
-    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
     const std::size_t heard = sim.Commands().size();
     w.timerDiagnostics_Timer();
-    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
     EXPECT_EQ(sim.Commands().size(), heard);
     for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;

@@ -9,7 +9,6 @@
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
 #include "foundation/ui/keys.h"
-#include "platform/serialcontrol.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
 #include "tuning/ui/formusertest.h"
@@ -29,23 +28,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        LoadSim(image);
+        const ModemParmImage image = LoadLabUnit();
         sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
     }
 
-    void TearDown() override
-    {
-        StopMainWindow();
-        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
-    }
-
-    bool SetDsr(bool on)
-    {
-        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
-        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
-    }
+    void TearDown() override { StopMainWindow(); }
 };
 
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
@@ -59,7 +46,7 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
 
-    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
     const std::size_t seen = sim.Commands().size();
     main->close(); // Alt+F4 on the main window
@@ -71,7 +58,7 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     EXPECT_EQ(sim.Commands().size(), seen);
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
     for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && eng.testState == TestConsole::StateModemBack;
          ++tick)
@@ -145,7 +132,7 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     CommandWindowFrame* opened = OpenKeyed();
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
-    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
     const std::size_t seen = sim.Commands().size();
     boxes.Clear();
@@ -169,7 +156,7 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     }
 
     // The unit is back: read again, its transmitter switched off, and the window closes.
-    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !service.loaded; ++tick)

@@ -13,9 +13,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        LoadSim(image);
+        LoadLabUnit();
         sim.SetShortId(1);
     }
     void TearDown() override { StopMainWindow(); }
