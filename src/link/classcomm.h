@@ -121,6 +121,13 @@ public:
 
     // ---- Transmit path ---------------------------------------------------------------------
     void SendBreak(std::int16_t action);
+    // The hold where bytes leave the link: while a window holds the link for its job alone,
+    // only that window and the windows it admits send over it. What another window sends (the
+    // window whose code runs now: ComGen::ActingWindow) is refused here, the operator is told
+    // once (ComGen::TellHoldRefusal) and nothing of it leaves; false then. Sends no window
+    // makes (the link's own acknowledgements, the main window's) go. Every send asks it; a
+    // window that shows what it sends asks it first.
+    bool SenderMaySend() const;
     std::int32_t SendBuffer(const General::ByteBuffer& buf, std::int32_t length,
                             std::int32_t tmpTxMode);
     void SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode);
@@ -459,12 +466,6 @@ private:
     void BuildQspBaudList();
 
     // Transmit
-    // The hold where bytes leave the link: while a window holds the link for its job alone,
-    // only that window and the windows it admits send over it. What another window sends (the
-    // window whose code runs now: ComGen::ActingWindow) is refused here, the operator is told
-    // once (ComGen::TellHoldRefusal) and nothing of it leaves; false then. Sends no window
-    // makes (the link's own acknowledgements, the main window's) go.
-    bool SenderMaySend() const;
     std::int32_t SendWithRtsCts(const std::string& text);
     std::int32_t WriteRaw(std::string_view text);
     void ClearPendingTx() { pendingTxText.clear(); }

@@ -363,6 +363,12 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
         // with one box more, and the window stays with what it holds.
         ASSERT_NO_FATAL_FAILURE(pressButton());
         EXPECT_TRUE(window->loaded);
+        if (c.typed != nullptr) {
+            // The terminal does not show the refused line as sent.
+            auto* sent = window->findChild<QWidget*>("textTxedData");
+            ASSERT_NE(sent, nullptr);
+            EXPECT_EQ(Shown(*window)["textTxedData"], shown["textTxedData"]);
+        }
         EXPECT_EQ(Line(), line);
         EXPECT_TRUE(Flash().IsActiveChild());
         ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 2 + c.questions);

@@ -100,6 +100,10 @@ void formHexText::SendTxData()
     }
 
     if (sendText || frameLength > 0) {
+        // A send the link refuses (another window holds it for its job) is said there and
+        // neither sent nor echoed as sent.
+        if (!commLink->SenderMaySend())
+            return;
         switch (info->route) {
         case TerminalRoute::Tcp:
             if (!commLink->GetTcpConnected())
