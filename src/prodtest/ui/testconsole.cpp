@@ -6,7 +6,6 @@
 #include "foundation/convert.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
-#include "foundation/ui/windowservices.h"
 #include "link/rings.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
@@ -369,8 +368,6 @@ void TestConsoleWindow::ClearPendingFlags()
     pendingTxOff = false;
     pendingEndTest = false;
     closeAfterOwnJob = false;
-    closeWhenUnitBack = false;
-    quitWhenUnitBack = false;
 }
 
 void TestConsoleWindow::LoadShared()
@@ -393,7 +390,7 @@ bool TestConsoleWindow::Form_QueryUnload(UnloadMode unloadMode)
 {
     // Leaving the program waits, as the close does, for a keyed unit that is away.
     if (unloadMode == UnloadMode::MdiForm)
-        return !(KeyedUnitAway() && WaitForKeyedUnit(true));
+        return CommandWindowFrame::Form_QueryUnload(unloadMode);
     if (unloadMode != UnloadMode::ControlMenu)
         return true;
     // The close box ends the test; the console unloads itself when the reset is over.
