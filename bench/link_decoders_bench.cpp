@@ -2,6 +2,7 @@
 // serial-event-sized chunks. The line-rate counter shows what a 115200-baud line delivers
 // (11,520 bytes/s) beside the measured bytes per second.
 #include "link/qsp.h"
+#include "link/rxreader.h"
 #include "link/srecord.h"
 #include "link/syncesc.h"
 
@@ -117,9 +118,13 @@ void BM_DecodeSRecord(benchmark::State& state)
 
 void BM_DecodeCrLfLines(benchmark::State& state)
 {
-    LinkCodec::CrLfLineDecoder decoder;
+    LinkCodec::RxReader reader;
     // Counted as the other decoders count: entries in the high byte.
-    Run(state, LineStream(), [&](const std::string& c) { return decoder.Decode(c).size() << 8; });
+    Run(state, LineStream(), [&](const std::string& c) {
+        LinkCodec::RxReading reading;
+        reader.Take(c, 0.0, reading);
+        return reading.lines.size() << 8;
+    });
 }
 
 } // namespace

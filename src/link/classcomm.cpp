@@ -260,7 +260,7 @@ void classComm::InitCommCtrl(std::unique_ptr<Platform::SerialControl> newCommCtr
     syncEscRS485Decoder = LinkCodec::SyncEscRS485Decoder(ringBase);
     qspDecoder = LinkCodec::QspDecoder(ringBase);
     sRecordDecoder = LinkCodec::SRecordDecoder(ringBase);
-    crLfDecoder = LinkCodec::CrLfLineDecoder();
+    rxReader = LinkCodec::RxReader();
 
     portNumber = tmpPortNumber;
     baudRate = 9600;

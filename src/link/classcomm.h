@@ -12,6 +12,7 @@
 #include "link/commsubscriber.h"
 #include "link/qsp.h"
 #include "link/rings.h"
+#include "link/rxreader.h"
 #include "link/srecord.h"
 #include "link/syncesc.h"
 #include "foundation/general.h"
@@ -134,12 +135,10 @@ public:
     std::int32_t SendString(std::string_view tmpStr, std::int32_t tmpTxMode);
     std::int16_t GetTxTimeInTicks(std::int16_t tmpBytesSent) const;
     double GetBytesPerSecond() const;
-    // How long the line must stay quiet, while the link is open, before the CR/LF line
-    // splitter gives up a frame in progress (the QSP decoder keeps it): the time the longest
-    // frame's characters take at the link's rate, at least a tenth of a second (two polling
-    // ticks: the characters of one frame may reach the program in pieces that far apart) and at
-    // most 0.15 s (report lines sent four a second still find such a quiet between them). A
-    // socket link takes the longest of these.
+    // How long the line may idle after a line end in the text of a QSP frame in progress before
+    // the frame counts as cut short (the reading of received characters gives it up, and the
+    // report lines it swallowed come out): 0.06 s on a serial link, whose characters come at
+    // its rate; 0.15 s on a socket, whose packets may come that far apart.
     double GetFrameQuietGap() const;
     std::int32_t GetMaxBytes2Tx() const;
 
@@ -171,7 +170,7 @@ public:
     std::int16_t GetCompensatedSyncChar() const;
     std::int16_t GetCompensatedEscChar() const;
     // One line of this link's CR/LF line ring (position 0..32).
-    const std::string& GetCrLfLine(int position) const { return crLfDecoder.Line(position); }
+    const std::string& GetCrLfLine(int position) const { return rxReader.Line(position); }
 
     // ---- Receive delivery ------------------------------------------------------------------
     // While on, every received chunk reaches the subscribed windows as it arrives: the receive
@@ -499,14 +498,19 @@ private:
     std::uint16_t DecodeSyncEscRS485(std::string_view chunk);
     std::uint16_t DecodeQsp(std::string_view chunk);
     std::uint16_t DecodeSRecord(std::string_view chunk) { return sRecordDecoder.Decode(chunk); }
-    std::vector<std::string> DecodeCrLfLines(std::string_view chunk) { return crLfDecoder.Decode(chunk); }
     void ProcessRx(std::string& rxStr);
-    // The line is active: a chunk arrived, or the link opened.
-    void NoteLineActive();
-    // From the polling tick of an open link: gives the line splitter's frame up once the line
-    // has been quiet long enough, and delivers the lines its characters complete.
+    // The reading of QSP frames and text lines runs while windows subscribe to either.
+    bool ReadsFramesAndLines() const;
+    // From the polling tick of an open link: gives up a frame cut short once the line has
+    // idled after a line end in its text, and delivers what its characters complete.
     void EndFrameAfterQuiet();
     void DecodeRxChunk(const std::string& rxStr);
+    // Queues the deliveries of what the reading of frames and lines completed.
+    void QueueReading(LinkCodec::RxReading& reading);
+    // Queues the delivery of the QSP entry at a ring index, behind its ACK when acknowledge.
+    void QueueQspEntry(int index, bool acknowledge);
+    // The reading's pace from the link's rate.
+    void SetReaderPace();
     bool RunRxSteps();
     void PostRxSteps();
     void ProcessTxComplete();
@@ -636,8 +640,6 @@ private:
     // the polling ticks since then. Two ticks at least must find the line quiet, so a tick that
     // comes late (the program was busy) does not take characters still waiting to be read
     // for a quiet line.
-    double lastLineActiveTime = 0.0;
-    int quietTicks = 0;
 
     // A serial device that went away under the open link: the link counts as closed, and the
     // first send after it reports the reason (once; later sends are dropped quietly) until
@@ -684,7 +686,7 @@ private:
     LinkCodec::SyncEscRS485Decoder syncEscRS485Decoder;
     LinkCodec::QspDecoder qspDecoder;
     LinkCodec::SRecordDecoder sRecordDecoder;
-    LinkCodec::CrLfLineDecoder crLfDecoder;
+    LinkCodec::RxReader rxReader;
 
     // What received chunks gave, in order of arrival: each acknowledgement and each delivery
     // of a decoded entry. A chunk is decoded (and its steps queued) as it arrives; a step whose

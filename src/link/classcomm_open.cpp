@@ -97,9 +97,6 @@ bool classComm::OpenCommPort(bool doIpPreparation)
 {
     if (doIpPreparation)
         PrepareZovaEndpoint();
-    // The line's quiet counts from the opening: a frame under way when the link closed is
-    // read on, by the line splitter as by the QSP decoder.
-    NoteLineActive();
     if (LinkKind() != CommLinkKind::Serial)
         return OpenSocketRoute();
     if (!commCtrl) {

@@ -89,14 +89,6 @@ std::uint16_t classComm::DecodeSyncEscRS485(std::string_view chunk)
     return result;
 }
 
-namespace {
-
-// The longest piece of a chunk the QSP decoder and the line splitter are given at a time: it
-// cannot hold the 32 entries after which the decoder stops reading a chunk.
-constexpr std::size_t kDecodePiece = 31;
-
-} // namespace
-
 std::uint16_t classComm::DecodeQsp(std::string_view chunk)
 {
     return qspDecoder.Decode(chunk, simulatedQspProtocol, simulatedQspFunction);
@@ -106,61 +98,101 @@ void classComm::ProcessRx(std::string& rxStr)
 {
     if (rxStr.empty())
         return;
-    NoteLineActive();
     // Every chunk is decoded as it arrives, also while a window's callback shows a box: the
     // modem gets its acknowledgements at once, and what a busy window is owed waits for it.
     DecodeRxChunk(rxStr);
     RunRxSteps();
 }
 
-void classComm::NoteLineActive()
-{
-    lastLineActiveTime = Platform::SecondsSinceMidnight();
-    quietTicks = 0;
-}
-
 double classComm::GetFrameQuietGap() const
 {
-    constexpr double shortest = 0.1;
-    constexpr double longest = 0.15;
-    if (LinkKind() != CommLinkKind::Serial)
-        return longest;
-    const double rate = GetBytesPerSecond();
-    if (!(rate > 0.0))
-        return longest;
-    return std::clamp(static_cast<double>(LinkCodec::kQspMaxFrameChars) / rate, shortest, longest);
+    return LinkKind() == CommLinkKind::Serial ? 0.06 : 0.15;
 }
 
-// A reply frame that lost its end would hold every line behind it until the QSP decoder gives
-// it up (1025 characters of text later, or at the next EOT): on a quiet line, for ever. Its
-// characters reach the line windows once the line has been quiet for longer than a frame's
-// characters take to arrive. The QSP decoder keeps the frame: what follows finishes or drops
-// it there.
+void classComm::SetReaderPace()
+{
+    double charSeconds = 0.0;
+    if (LinkKind() == CommLinkKind::Serial) {
+        const double rate = GetBytesPerSecond();
+        if (rate > 0.0)
+            charSeconds = 1.0 / rate;
+    }
+    rxReader.SetPace(charSeconds, GetFrameQuietGap());
+}
+
+bool classComm::ReadsFramesAndLines() const
+{
+    return !lists[rxCrLfForms].Empty() || (!simulatedQspProtocol && !lists[qspDataForms].Empty());
+}
+
+// A frame cut short after a line end of its text holds the report lines behind it until the
+// line idles; on a line whose chunks stopped coming that is seen here, at the tick. Characters
+// held back for the tick are on their way: the line is not idle then.
 void classComm::EndFrameAfterQuiet()
 {
-    if (!crLfDecoder.HoldsFrame() || rxHoldOffTicks != 0)
-        return; // characters held for the tick are on their way: the line is not quiet
-    if (quietTicks < 2)
-        ++quietTicks;
-    double quiet = Platform::SecondsSinceMidnight() - lastLineActiveTime;
-    if (quiet < 0.0)
-        quiet += 86400.0; // midnight passed
-    if (quietTicks < 2 || quiet < GetFrameQuietGap())
+    if (!rxReader.HoldsLineEnd() || rxHoldOffTicks != 0 || !ReadsFramesAndLines())
         return;
-    std::vector<std::string> lines = crLfDecoder.GiveUpFrame();
-    if (lines.empty())
+    LinkCodec::RxReading reading;
+    SetReaderPace();
+    rxReader.Look(Platform::SecondsSinceMidnight(), reading);
+    if (reading.frames.empty() && reading.lines.empty())
         return;
-    for (std::string& completed : lines) {
-        std::string line = std::move(completed) + "\r\n";
-        rxSteps.emplace_back([this, line = std::move(line)] {
-            return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
-        });
-    }
+    QueueReading(reading);
     // The windows are called from within the tick: started afresh, it keeps polling while a
     // window's callback shows a box.
     if (timerCtrl)
         timerCtrl->start();
     RunRxSteps();
+}
+
+// The QSP entries of a reading (each acknowledged behind its ACK as the modem expects), then its
+// lines, for the windows that subscribe to each.
+void classComm::QueueReading(LinkCodec::RxReading& reading)
+{
+    if (!simulatedQspProtocol && !lists[qspDataForms].Empty()) {
+        const bool acknowledge = !workingTcpUseZovaPort;
+        for (LinkCodec::RxQspFrame& frame : reading.frames) {
+            const int index =
+                qspDecoder.Store(frame.id, frame.port, frame.func, frame.dleMode, std::move(frame.data));
+            QueueQspEntry(index, acknowledge);
+        }
+    }
+    if (!lists[rxCrLfForms].Empty()) {
+        for (std::string& completed : reading.lines) {
+            std::string line = std::move(completed) + "\r\n";
+            rxSteps.emplace_back([this, line = std::move(line)] {
+                return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
+            });
+        }
+    }
+}
+
+void classComm::QueueQspEntry(int index, bool acknowledge)
+{
+    auto entry = std::make_shared<const QspRxEntry>(QspRxRing()[static_cast<std::size_t>(index)]);
+    if (entry->func == QspFuncRestart) {
+        // The unit restarted: whatever a window keyed before this frame came is off.
+        // The windows hear it before the frame itself; a command sent from here on
+        // (also while a box holds this step up) went to the restarted unit.
+        rxSteps.emplace_back([this, sentBefore = ComGen::SendOrderSoFar(), life = Life()] {
+            TellTransmitterOff(nullptr, sentBefore);
+            return !life.expired();
+        });
+    }
+    if (acknowledge && IsAcknowledged(entry->func)) {
+        rxSteps.emplace_back([this, life = Life()] {
+            // The link's own acknowledgement goes whoever's code is running.
+            const ComGen::ActingAs own(ComGen::Actor{});
+            SendCharacter(QspAck, workingTxMode);
+            return !life.expired();
+        });
+    }
+    rxSteps.emplace_back([this, index, entry] {
+        return Deliver(qspDataForms, [index, entry](CommSubscriber& window) {
+            WithRingEntry(QspRxRing(), index, *entry,
+                          [&window](std::int16_t slot) { window.RxQspData(slot); });
+        });
+    });
 }
 
 // Decodes one chunk for every kind that has subscribers and queues what it gave: the chunk
@@ -205,56 +237,18 @@ void classComm::DecodeRxChunk(const std::string& rxStr)
         }
     }
 
-    // The QSP decoder takes at most 32 entries from one chunk and leaves the rest of it unread,
-    // and the line splitter reads frames as it does; a chunk gathered from a busy line may
-    // hold more. Both are given the chunk in the same pieces, each too short for 32 entries
-    // (in the simulated QSP mode a whole chunk is one entry).
-    const std::string_view chunk(rxStr);
-    const std::size_t piece = simulatedQspProtocol ? std::max<std::size_t>(chunk.size(), 1) : kDecodePiece;
-
-    if (!lists[qspDataForms].Empty()) {
-        const bool acknowledge = !simulatedQspProtocol && !workingTcpUseZovaPort;
-        for (std::size_t at = 0; at < chunk.size(); at += piece) {
-            const std::uint16_t result = DecodeQsp(chunk.substr(at, piece));
-            for (int k = 0; k < DecodedCount(result); ++k) {
-                const int index = ringBase + DecodedPosition(result, k);
-                auto entry = std::make_shared<const QspRxEntry>(QspRxRing()[static_cast<std::size_t>(index)]);
-                if (entry->func == QspFuncRestart) {
-                    // The unit restarted: whatever a window keyed before this frame came is off.
-                    // The windows hear it before the frame itself; a command sent from here on
-                    // (also while a box holds this step up) went to the restarted unit.
-                    rxSteps.emplace_back([this, sentBefore = ComGen::SendOrderSoFar(), life = Life()] {
-                        TellTransmitterOff(nullptr, sentBefore);
-                        return !life.expired();
-                    });
-                }
-                if (acknowledge && IsAcknowledged(entry->func)) {
-                    rxSteps.emplace_back([this, life = Life()] {
-                        // The link's own acknowledgement goes whoever's code is running.
-                        const ComGen::ActingAs own(ComGen::Actor{});
-                        SendCharacter(QspAck, workingTxMode);
-                        return !life.expired();
-                    });
-                }
-                rxSteps.emplace_back([this, index, entry] {
-                    return Deliver(qspDataForms, [index, entry](CommSubscriber& window) {
-                        WithRingEntry(QspRxRing(), index, *entry,
-                                      [&window](std::int16_t slot) { window.RxQspData(slot); });
-                    });
-                });
-            }
-        }
+    // QSP frames and text lines: one reading decides for both which characters are a frame's
+    // and which are text. In the simulated QSP mode each chunk is one QSP entry instead.
+    if (simulatedQspProtocol && !lists[qspDataForms].Empty()) {
+        const std::uint16_t result = DecodeQsp(rxStr);
+        for (int k = 0; k < DecodedCount(result); ++k)
+            QueueQspEntry(ringBase + DecodedPosition(result, k), false);
     }
-
-    if (!lists[rxCrLfForms].Empty()) {
-        for (std::size_t at = 0; at < chunk.size(); at += piece) {
-            for (std::string& completed : DecodeCrLfLines(chunk.substr(at, piece))) {
-                std::string line = std::move(completed) + "\r\n";
-                rxSteps.emplace_back([this, line = std::move(line)] {
-                    return Deliver(rxCrLfForms, [line](CommSubscriber& window) { window.RxCrLfData(line); });
-                });
-            }
-        }
+    if (ReadsFramesAndLines()) {
+        LinkCodec::RxReading reading;
+        SetReaderPace();
+        rxReader.Take(rxStr, Platform::SecondsSinceMidnight(), reading);
+        QueueReading(reading);
     }
 
     if (!lists[sRecordForms].Empty()) {

@@ -542,7 +542,6 @@ void classComm::tcpCtrl_Connect() noexcept
     tcpListening = false;
     tcpConnected = true;
     tcpWasConnected = true;
-    NoteLineActive();
     Deliver(tcpConnectForms, [](CommSubscriber& window) { window.TcpConnect(true); });
 }
 

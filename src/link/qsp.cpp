@@ -219,6 +219,14 @@ void QspDecoder::Complete(std::int64_t id, int port, int func, bool dleMode, std
     writeIndex_ = (writeIndex_ + 1) & 31;
 }
 
+int QspDecoder::Store(std::int64_t id, int port, int func, bool dleMode, std::string data)
+{
+    int count = 0;
+    int first = 0;
+    Complete(id, port, func, dleMode, std::move(data), count, first);
+    return ringBase_ + first;
+}
+
 std::uint16_t QspDecoder::Decode(std::string_view chunk, bool simulatedQspProtocol,
                                  int simulatedQspFunction)
 {

@@ -39,11 +39,9 @@ inline constexpr std::size_t kQspMaxFrameChars = kQspMaxRxText + 17;
 std::string MessQsp(std::string_view srcStr, std::int64_t srcID, int srcFunc, int srcPort,
                     bool zovaTextMode);
 
-// Follows QSP frames through received chunks, one character at a time, exactly as the QSP
-// decoder reads them: the header, the text with its DLEs, the block check, and the 32 entries
-// a chunk may complete, after which the rest of the chunk goes unread. The one reading of
-// frame boundaries that the QSP decoder and the CR/LF line splitter share, so the splitter
-// passes over exactly the frames the decoder delivers.
+// Follows QSP frames through received characters, one at a time: the header, the text with
+// its DLEs, the block check, and (for the chunk decoder) the 32 entries a chunk may complete,
+// after which the rest of the chunk goes unread.
 class QspFrameReader {
 public:
     enum class Step {
@@ -60,7 +58,12 @@ public:
 
     // A new received chunk begins: none of its entries are completed yet.
     void BeginChunk() { entries_ = 0; }
+    // One character, counted against the 32 entries of its chunk.
     Step Take(char ch);
+    // One character, with no count of entries (never Unread).
+    Step Read(char ch);
+    // Characters of text the frame in progress holds.
+    std::size_t TextSize() const { return data_.size(); }
     // A frame is in progress.
     bool InFrame() const { return state_ != State::Hunt; }
     // Gives up the frame in progress.
@@ -78,7 +81,6 @@ private:
     // A character of the text; false when the text would grow past kQspMaxRxText.
     bool AppendText(char ch);
     Step Drop();
-    Step Read(char ch);
 
     State state_ = State::Hunt;
     int entries_ = 0;
@@ -105,6 +107,10 @@ public:
                          int simulatedQspFunction = QspFuncText);
 
     int RingBase() const { return ringBase_; }
+
+    // Writes an entry another reading completed into the next slot of this link's half of the
+    // ring; returns its ring index.
+    int Store(std::int64_t id, int port, int func, bool dleMode, std::string data);
 
 private:
     void Complete(std::int64_t id, int port, int func, bool dleMode, std::string&& data,

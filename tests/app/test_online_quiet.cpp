@@ -1,6 +1,6 @@
 // Online Diagnostics chosen from the main window's menu, on the Primary link (a pseudo-terminal
 // with the simulated modem): a reply that lost its end ahead of a report holds the report only
-// until the line has been quiet for the link's frame gap; the polling tick then brings it in.
+// until the line has idled after it for the link's gap; the polling tick then brings it in.
 #include "main_window_fixture.h"
 
 #include "diagnostics/ui/formonline.h"
@@ -45,7 +45,8 @@ TEST_F(OnlineFromTheMenu, AReportBehindACutReplyLandsOnTheTickAfterTheQuietGap)
     ASSERT_TRUE(Pump([&] { return link.GetRxBytes() >= before + stream.size(); }));
     EXPECT_EQ(window.store.ringCount, stored); // held: the frame may still go on
 
-    clock.Advance(gap + 0.01);
+    // Idle for the gap beyond the time the report's characters take at 9600 baud.
+    clock.Advance(gap + 0.06);
     link.timerCtrl_Timer();
     link.timerCtrl_Timer();
     ASSERT_EQ(window.store.ringCount, stored + 1);

@@ -1,6 +1,6 @@
 // The online diagnostics window on the serial link (a pseudo-terminal) when a reply frame lost
-// its end ahead of the reports: the report behind it reaches the window once the line has been
-// quiet for the link's frame gap, on the polling tick, and the reports after it at once.
+// its end ahead of the reports: the report behind it reaches the window once the line has idled
+// after it for the link's gap, on the polling tick, and the reports after it at once.
 #include "test_window_fixture.h"
 
 #include "diagnostics/ui/diagwindows.h"
@@ -29,7 +29,7 @@ TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
     Platform::ScopedClock useClock{clock};
     classComm& link = ComGen::PrimaryComm();
     const double gap = link.GetFrameQuietGap();
-    EXPECT_NEAR(gap, 0.15, 1e-9); // 9600 baud: the longest frame would take over a second
+    EXPECT_NEAR(gap, 0.06, 1e-9);
 
     const std::string reply = SimModem::Frame("P", 0, 's', "001:Unit ID=003,TEMP=+025", true);
     const std::string stream = reply.substr(0, reply.size() - 2) + TextReport("0005");
@@ -40,13 +40,14 @@ TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
     // found no time passing).
     EXPECT_EQ(window.store.ringCount, 0);
 
-    // Not yet quiet for the gap: still held.
+    // Not yet idle for the gap: still held.
     clock.Advance(gap - 0.03);
     link.timerCtrl_Timer();
     link.timerCtrl_Timer();
     EXPECT_EQ(window.store.ringCount, 0);
-    // Quiet for the gap: the tick gives the frame up and the report lands at once.
-    clock.Advance(0.04);
+    // Idle for the gap beyond the time the report's characters take at 9600 baud: the tick
+    // gives the frame up and the report lands at once.
+    clock.Advance(0.1);
     link.timerCtrl_Timer();
     link.timerCtrl_Timer();
     ASSERT_EQ(window.store.ringCount, 1);

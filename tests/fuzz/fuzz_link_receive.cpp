@@ -1,8 +1,14 @@
-// The link's receive path: bytes from a (fake) serial port, in any chunks, through the link's
-// dispatch to a subscribed window that gathers text replies and hands them to the modem's
-// reply parsers, as the windows do. The window gets exactly the entries a decoder of its own
-// finds in the same chunks, and every reply it takes leaves texts that a file can hold.
+// The link's receive path: bytes from a (fake) serial port, in any chunks at the line's pace
+// with the line idling now and then (on a clock the target moves, the polling tick every 50 ms
+// of idling), through the link's dispatch to a subscribed window that gathers text replies and
+// hands them to the modem's reply parsers, as the windows do. Binary frames: the window gets
+// exactly the entries a decoder of its own finds in the same chunks. QSP frames and lines: the
+// window gets exactly the entries and lines the reading written from the rules finds in the
+// chunks the link read and at the looks its tick made, and every reply it takes leaves texts
+// that a file can hold.
 #include "fuzz_support.h"
+
+#include "../link/crlf_reference.h"
 
 #include "fake_serial.h"
 #include "link/classcomm.h"
@@ -10,9 +16,16 @@
 #include "link/rings.h"
 #include "link/syncesc.h"
 #include "modem/globalx.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>
+
+// The one private value the target reads: whether characters wait for the tick.
+class ClassCommTestAccess {
+public:
+    static int HoldOff(const classComm& link) { return link.rxHoldOffTicks; }
+};
 
 namespace {
 
@@ -28,6 +41,16 @@ bool Storable(const std::string& text) { return text.find_first_of(std::string("
 class Window : public CommSubscriber {
 public:
     std::vector<std::string> entries;
+    std::vector<CrLfReference::Entry> qsp;
+    std::vector<std::string> lines;
+    std::vector<std::string> chunks;
+
+    void RxRawData(std::string& rxStr) override { chunks.push_back(rxStr); }
+    void RxCrLfData(std::string rxStr) override
+    {
+        FUZZ_CHECK(rxStr.size() >= 2 && rxStr.compare(rxStr.size() - 2, 2, "\r\n") == 0);
+        lines.push_back(rxStr.substr(0, rxStr.size() - 2));
+    }
 
     void RxQspData(std::int16_t rxQspIndex) override
     {
@@ -35,6 +58,7 @@ public:
         FUZZ_CHECK(e != nullptr);
         entries.push_back(std::to_string(e->id) + "/" + std::to_string(e->port) + "/" +
                           std::to_string(e->func) + "/" + std::to_string(e->dleMode) + "/" + e->data);
+        qsp.push_back(CrLfReference::Entry{e->func, e->data, 0});
         if (e->func != QspFuncText && e->func != QspFuncTextAlt)
             return;
         gathered += e->data;
@@ -85,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.InitCommCtrl(std::move(fake), 0, 1, nullptr);
     link.SetWaitFunction([](float, bool) {});
     Window window;
-    std::vector<std::string> expected;
     if (binary) {
+        std::vector<std::string> expected;
         FUZZ_CHECK(link.RegisterForDecodedData(&window, false));
         LinkCodec::SyncEscDecoder decoder(kSecondaryRingBase);
         const LinkCodec::SyncEscFraming framing; // the link's defaults
@@ -98,23 +122,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    std::string(e->rxData.begin(), e->rxData.begin() + e->rxLength));
             }
         }
-    } else {
-        FUZZ_CHECK(link.RegisterForQspData(&window, false));
-        link.OverrideQspSettings();
-        LinkCodec::QspDecoder decoder(kSecondaryRingBase);
-        for (const std::string& chunk : chunks) {
-            const std::uint16_t result = decoder.Decode(chunk);
-            for (int k = 0; k < DecodedCount(result); ++k) {
-                const QspRxEntry* e = FindQspRxEntry(kSecondaryRingBase + DecodedPosition(result, k));
-                expected.push_back(std::to_string(e->id) + "/" + std::to_string(e->port) + "/" +
-                                   std::to_string(e->func) + "/" + std::to_string(e->dleMode) + "/" + e->data);
-            }
-        }
+        for (const std::string& chunk : chunks)
+            port->Receive(chunk);
+        for (int tick = 0; tick < 4; ++tick)
+            link.timerCtrl_Timer();
+        FUZZ_CHECK(window.entries == expected);
+        return 0;
     }
-    for (const std::string& chunk : chunks)
-        port->Receive(chunk);
-    for (int tick = 0; tick < 4; ++tick)
+
+    FUZZ_CHECK(link.RegisterForRawData(&window, false));
+    FUZZ_CHECK(link.RegisterForQspData(&window, false));
+    FUZZ_CHECK(link.RegisterForRxCrLf(&window, false));
+    link.OverrideQspSettings();
+    Platform::TestClock clock{86399.5}; // midnight comes by on the way
+    Platform::ScopedClock useClock{clock};
+    const double charSeconds = 1.0 / link.GetBytesPerSecond();
+    std::vector<CrLfReference::Event> events;
+    const auto tick = [&] {
+        clock.Advance(0.05);
         link.timerCtrl_Timer();
-    FUZZ_CHECK(window.entries == expected);
+        // The tick looks at the line when no characters wait for it.
+        if (ClassCommTestAccess::HoldOff(link) == 0)
+            events.push_back(CrLfReference::Event{std::string(), clock.SecondsSinceMidnight()});
+    };
+    std::uint32_t state = seed ^ 0x9E3779B9U;
+    for (const std::string& chunk : chunks) {
+        clock.Advance(static_cast<double>(chunk.size()) * charSeconds);
+        port->Receive(chunk);
+        for (std::string& read : window.chunks)
+            events.push_back(CrLfReference::Event{std::move(read), clock.SecondsSinceMidnight()});
+        window.chunks.clear();
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        // The line idles after one chunk in four, for up to half a second.
+        if (state % 4 == 0)
+            for (std::uint32_t idle = 0; idle <= (state >> 8) % 10; ++idle)
+                tick();
+    }
+    for (int idle = 0; idle < 6; ++idle)
+        tick();
+
+    const CrLfReference::Reading want = CrLfReference::Read(events, {charSeconds, link.GetFrameQuietGap()});
+    std::vector<CrLfReference::Entry> wantEntries;
+    for (CrLfReference::Entry entry : want.entries) {
+        entry.event = 0;
+        wantEntries.push_back(std::move(entry));
+    }
+    std::vector<std::string> wantLines;
+    for (const CrLfReference::Line& line : want.lines)
+        wantLines.push_back(line.text);
+    FUZZ_CHECK(window.qsp == wantEntries);
+    FUZZ_CHECK(window.lines == wantLines);
     return 0;
 }

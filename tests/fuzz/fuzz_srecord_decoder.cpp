@@ -1,12 +1,14 @@
-// The S-record and CR/LF line decoders: any stream decodes to the same records whole and cut
-// into chunks anywhere, every record passes its checksum and stays within the ring's limits;
-// the line splitter gives exactly the lines of the reading written from the rules (frames as
-// the QSP decoder reads them, given up by the splitter alone when the line goes quiet), each
-// within its length and free of control characters.
+// The S-record decoder and the link's reading of frames and lines: any stream decodes to the
+// same records whole and cut into chunks anywhere, every record passes its checksum and stays
+// within the ring's limits; the reading of frames and lines gives exactly the frames and lines
+// of the reading written from the rules, at the same chunk or look, with the line idling
+// between chunks at a serial line's pace or a socket's, each line within its length and free
+// of control characters.
 #include "chunk_decoding.h"
 
 #include "../link/crlf_reference.h"
 #include "link/qsp.h"
+#include "link/rxreader.h"
 #include "link/srecord.h"
 
 #include <algorithm>
@@ -45,35 +47,53 @@ void CheckLine(const std::string& line)
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126);
 }
 
-// The lines the splitter gives for each chunk, with the chunk's index, each checked for its
-// length and characters, and those it gives when the line goes quiet after the chunks named in
-// quiet (in order); and what the QSP decoder completes from the same chunks.
-void DecodeLines(const std::vector<std::string>& chunks, const std::vector<std::size_t>& quiet,
-                 std::vector<CrLfReference::Line>& lines, std::vector<CrLfReference::Entry>& entries)
+// The frames and lines the link's reading gives at each event, each line checked for its
+// length and characters.
+void ReadEvents(const std::vector<CrLfReference::Event>& events, CrLfReference::Pace pace,
+                std::vector<CrLfReference::Line>& lines, std::vector<CrLfReference::Entry>& entries)
 {
-    LinkCodec::CrLfLineDecoder splitter;
-    LinkCodec::QspDecoder decoder;
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
-        for (std::string& line : splitter.Decode(chunks[k])) {
+    LinkCodec::RxReader reader;
+    reader.SetPace(pace.charSeconds, pace.gap);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        LinkCodec::RxReading reading;
+        if (events[k].chunk.empty())
+            reader.Look(events[k].time, reading);
+        else
+            reader.Take(events[k].chunk, events[k].time, reading);
+        for (std::string& line : reading.lines) {
             CheckLine(line);
-            lines.push_back(CrLfReference::Line{std::move(line), k, false});
+            lines.push_back(CrLfReference::Line{std::move(line), k});
         }
-        if (next < quiet.size() && quiet[next] == k) {
-            ++next;
-            for (std::string& line : splitter.GiveUpFrame()) {
-                CheckLine(line);
-                lines.push_back(CrLfReference::Line{std::move(line), k, true});
-            }
-            FUZZ_CHECK(!splitter.HoldsFrame());
-        }
-        const std::uint16_t result = decoder.Decode(chunks[k]);
-        for (int e = 0; e < DecodedCount(result); ++e) {
-            const QspRxEntry* entry = FindQspRxEntry(decoder.RingBase() + DecodedPosition(result, e));
-            FUZZ_CHECK(entry != nullptr);
-            entries.push_back(CrLfReference::Entry{entry->func, entry->data, k});
+        for (LinkCodec::RxQspFrame& frame : reading.frames) {
+            FUZZ_CHECK(frame.data.size() <= LinkCodec::kQspMaxRxText);
+            entries.push_back(CrLfReference::Entry{frame.func, std::move(frame.data), k});
         }
     }
+}
+
+// The chunks as they arrive at the line's pace from a time near midnight, the line idling
+// after some of them (picked by the seed's high bits) with looks 50 ms apart.
+std::vector<CrLfReference::Event> Timed(const std::vector<std::string>& chunks, std::uint32_t seed,
+                                        CrLfReference::Pace pace)
+{
+    std::vector<CrLfReference::Event> events;
+    double now = 86399.0;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        now += static_cast<double>(chunks[k].size()) * pace.charSeconds;
+        if (now >= 86400.0)
+            now -= 86400.0;
+        events.push_back(CrLfReference::Event{chunks[k], now});
+        const std::uint32_t pick = static_cast<std::uint32_t>((seed >> 8) + k * 2654435761U);
+        if (pick % 5 != 0)
+            continue;
+        for (std::uint32_t look = 0; look <= (pick >> 8) % 10; ++look) {
+            now += 0.05;
+            if (now >= 86400.0)
+                now -= 86400.0;
+            events.push_back(CrLfReference::Event{std::string(), now});
+        }
+    }
+    return events;
 }
 
 } // namespace
@@ -94,25 +114,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(a == b);
     }
     {
-        // The line splitter gives, chunk by chunk, exactly the lines of the reading written from
-        // the rules, whose frames are the QSP decoder's, whole and cut into chunks; also when the
-        // line goes quiet after some chunks (picked by the seed's high bits), where the splitter
-        // alone gives up the frame it is in.
-        std::vector<std::size_t> quiet;
-        for (std::size_t k = 0; k < chunks.size(); ++k)
-            if (((seed >> 8) + k * 2654435761U) % 5 == 0)
-                quiet.push_back(k);
-        const std::vector<std::size_t> none;
-        const std::vector<std::size_t> afterWhole{0};
-        const std::pair<const std::vector<std::string>*, const std::vector<std::size_t>*> readings[] = {
-            {&wholeStream, &none}, {&chunks, &none}, {&wholeStream, &afterWhole}, {&chunks, &quiet}};
-        for (const auto& [cut, quietAfter] : readings) {
-            std::vector<CrLfReference::Line> lines;
-            std::vector<CrLfReference::Entry> entries;
-            DecodeLines(*cut, *quietAfter, lines, entries);
-            const CrLfReference::Reading want = CrLfReference::Read(*cut, *quietAfter);
-            FUZZ_CHECK(entries == want.entries);
-            FUZZ_CHECK(lines == want.lines);
+        const CrLfReference::Pace paces[] = {{1.0 / 960.0, 0.06}, {0.0, 0.15}};
+        const CrLfReference::Pace pace = paces[seed & 1];
+        for (const std::vector<std::string>* cut : {&wholeStream, &chunks}) {
+            for (const bool idle : {false, true}) {
+                std::vector<CrLfReference::Event> events;
+                if (idle)
+                    events = Timed(*cut, seed, pace);
+                else
+                    for (const std::string& chunk : *cut)
+                        events.push_back(CrLfReference::Event{chunk, 0.0});
+                std::vector<CrLfReference::Line> lines;
+                std::vector<CrLfReference::Entry> entries;
+                ReadEvents(events, pace, lines, entries);
+                const CrLfReference::Reading want = CrLfReference::Read(events, pace);
+                FUZZ_CHECK(entries == want.entries);
+                FUZZ_CHECK(lines == want.lines);
+            }
         }
     }
     return 0;

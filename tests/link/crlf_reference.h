@@ -1,16 +1,27 @@
-// A second reading of received characters into CR/LF lines, written from the rules of the
-// two framings rather than from the link's code, to check the link's line splitter against.
+// A second reading of received characters into QSP entries and CR/LF lines, written from the
+// rules of the two framings and of a frame cut short rather than from the link's code, to
+// check the link's reading against.
 //
-// First the QSP frames, read state by state as the QSP decoder reads them, chunk by chunk, a
-// chunk's characters after its 32nd entry unread. Then the line rules over every character
-// outside the frames the decoder delivers (such a frame counts as its SOH alone, a control
-// character), each character counted against the 32 lines of the chunk it arrived in. A line
-// comes out with the chunk in which its last character is known to be text: at once outside
-// frames; for a frame that is broken off or fails its block check, with the chunk that ends
-// it; for a frame the splitter gives up because the line went quiet, at that quiet; never for
-// a frame still in progress when the stream ends.
+// The stream is read from the first character not yet settled. A character outside a frame is
+// text (a lone ACK, NAK, DC3 or ENQ is also an entry). At an SOH the frame is read state by
+// state as far as the stream goes:
+//  - it completes with a right block check: an entry; the frame counts as its SOH alone (a
+//    control character of the text) and reading goes on after its block check;
+//  - it breaks off (a bad header character, a ninth letter, a bad port, a DLE in a plain
+//    frame's text, text longer than 1025 characters) or fails its block check: its SOH is a
+//    control character of the text and reading goes on with the character after that SOH, so
+//    nothing a broken frame swallowed is lost;
+//  - the stream ends inside it: it waits, unless the line idled for longer than the gap since
+//    the first CR or LF of its text, judged at each event of the line (after a chunk's
+//    characters, or at a look at the quiet line); such a frame is broken off as above. Idle
+//    time: the time since the chunk that brought that line end less 1.25 times the time the
+//    characters of later chunks and one more take at the line's pace.
+// The text follows the line rules: a CR or LF ends a line in progress (none in progress: it is
+// ignored), a printable character starts or extends one, any other character abandons it, as
+// does growing beyond 8192 characters. No limit of entries or lines per chunk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -21,30 +32,39 @@ namespace CrLfReference {
 
 struct Line {
     std::string text;
-    std::size_t chunk = 0; // index of the chunk it comes out with
-    bool quiet = false;    // it comes out at the quiet after that chunk
+    std::size_t event = 0; // the event it comes out at
     bool operator==(const Line&) const = default;
 };
 
-// What the QSP decoder completes: frames (their function and text) and lone control
-// characters (function = the character, empty text), with the chunk that completes them.
+// An entry: a frame (its function and text) or a lone control character (function = the
+// character, empty text), with the event that completes it.
 struct Entry {
     int func = 0;
     std::string data;
-    std::size_t chunk = 0;
+    std::size_t event = 0;
     bool operator==(const Entry&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Line& line)
 {
-    return out << "chunk " << line.chunk << (line.quiet ? " (quiet)" : "") << ": \"" << line.text.substr(0, 48)
-               << "\"";
+    return out << "event " << line.event << ": \"" << line.text.substr(0, 48) << "\"";
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Entry& entry)
 {
-    return out << "chunk " << entry.chunk << ": func " << entry.func << ", " << entry.data.size() << " characters";
+    return out << "event " << entry.event << ": func " << entry.func << ", " << entry.data.size() << " characters";
 }
+
+// A chunk that arrives at a time, or (empty) a look at the line at that time.
+struct Event {
+    std::string chunk;
+    double time = 0.0;
+};
+
+struct Pace {
+    double charSeconds = 0.0; // one character at the line's rate (0: no pace)
+    double gap = 0.06;        // idle after a line end in a frame's text that cuts the frame
+};
 
 struct Reading {
     std::vector<Line> lines;
@@ -53,221 +73,207 @@ struct Reading {
 
 namespace Detail {
 
-// The QSP decoder's frame states over the characters of a stream: 0 hunt, 1 letters, 2 port,
-// 3 function, 4 after function, 5 text, 6 after DLE, 7 block check. Take returns what the
-// character did: settle(from, to) makes the characters at those positions text, entry(func,
-// data) reports a completed entry.
-struct FrameReading {
-    static constexpr std::size_t kMaxText = 1025;
+struct Char {
+    char c;
+    std::size_t event;
+    double time;
+};
 
-    int state = 0;
-    int check = 0;
-    bool transparent = false;
-    std::size_t letters = 0;
+enum class Outcome { Complete, Broken, Open };
+
+struct Frame {
+    Outcome outcome = Outcome::Open;
+    std::size_t end = 0;      // Complete: position of the block check
     int func = 0;
     std::string data;
-    std::size_t frameStart = 0; // position in the stream of the frame's SOH
+    std::vector<bool> lineEnd; // Open: for each position from the SOH on, a CR or LF of its text
+    bool hasLineEnd = false;
+};
 
-    template <class Settle, class Complete>
-    void Take(char ch, std::size_t at, const Settle& settle, const Complete& entry)
-    {
+// Reads the frame whose SOH is at from, as far as the stream goes.
+inline Frame ReadFrame(const std::vector<Char>& s, std::size_t from)
+{
+    constexpr std::size_t kMaxText = 1025;
+    Frame f;
+    f.lineEnd.assign(s.size() - from, false);
+    int check = 1;
+    std::size_t letters = 0;
+    bool transparent = false;
+    enum { Letters, Port, Function, AfterFunction, Text, AfterDle, BlockCheck } state = Letters;
+    const auto text = [&](std::size_t at, char ch) {
+        if (f.data.size() >= kMaxText)
+            return false;
+        f.data.push_back(ch);
+        if (ch == '\r' || ch == '\n') {
+            f.hasLineEnd = true;
+            f.lineEnd[at - from] = true;
+        }
+        return true;
+    };
+    for (std::size_t at = from + 1; at < s.size(); ++at) {
+        const char ch = s[at].c;
         const int c = static_cast<unsigned char>(ch);
-        const auto drop = [&] { // the frame so far is text, this character too
-            settle(frameStart, at + 1);
-            state = 0;
-        };
+        bool broken = false;
         switch (state) {
-        case 0:
-            if (c == 1) {
-                state = 1;
-                check = 1;
-                transparent = false;
-                letters = 0;
-                data.clear();
-                frameStart = at;
-            } else {
-                if (c == 5 || c == 6 || c == 19 || c == 21)
-                    entry(c, std::string());
-                settle(at, at + 1);
-            }
-            break;
-        case 1:
+        case Letters:
             check ^= c;
-            if (c >= 'A' && c <= 'P') {
-                if (++letters > 8)
-                    drop();
-            } else if (c >= 'a' && c <= 'z') {
-                func = c;
-                state = 4;
-            } else if (c == '.') {
-                state = 2;
-            } else {
-                drop();
-            }
-            break;
-        case 2:
-            check ^= c;
-            if (c >= '0' && c <= '9')
-                state = 3;
+            if (c >= 'A' && c <= 'P')
+                broken = ++letters > 8;
+            else if (c >= 'a' && c <= 'z') {
+                f.func = c;
+                state = AfterFunction;
+            } else if (c == '.')
+                state = Port;
             else
-                drop();
+                broken = true;
             break;
-        case 3:
+        case Port:
             check ^= c;
-            func = c;
-            if (c >= 'a' && c <= 'z')
-                state = 4;
-            else
-                drop();
+            broken = !(c >= '0' && c <= '9');
+            state = Function;
             break;
-        case 4:
-            if (c == 2) {
+        case Function:
+            check ^= c;
+            f.func = c;
+            broken = !(c >= 'a' && c <= 'z');
+            state = AfterFunction;
+            break;
+        case AfterFunction:
+            if (c == 2 || c == 4) {
                 check ^= c;
-                state = 5;
-            } else if (c == 4) {
-                check ^= c;
-                state = 7;
+                state = c == 2 ? Text : BlockCheck;
             } else if (c == 16) {
                 transparent = true;
             } else {
-                drop();
+                broken = true;
             }
             break;
-        case 5:
-        case 6:
-            if (state == 5 && c == 4 && !transparent) {
+        case Text:
+            if (c == 4 && !transparent) {
                 check ^= c;
-                state = 7;
-            } else if (state == 5 && c == 16) {
-                if (transparent)
-                    state = 6;
-                else
-                    drop();
-            } else if (state == 6 && c == 4) {
-                check ^= c;
-                state = 7;
+                state = BlockCheck;
+            } else if (c == 16) {
+                broken = !transparent;
+                state = AfterDle;
             } else {
                 check ^= c;
-                if (data.size() >= kMaxText) {
-                    drop();
-                } else {
-                    data.push_back(ch);
-                    state = 5;
-                }
+                broken = !text(at, ch);
             }
             break;
-        default: // 7: the block check
+        case AfterDle:
             check ^= c;
-            state = 0;
-            if (check == 0) {
-                entry(func, data);
-                settle(frameStart, frameStart + 1); // the frame is its SOH alone
+            if (c == 4) {
+                state = BlockCheck;
             } else {
-                settle(frameStart, at + 1);
+                broken = !text(at, ch);
+                state = Text;
             }
             break;
+        case BlockCheck:
+            check ^= c;
+            f.outcome = check == 0 ? Outcome::Complete : Outcome::Broken;
+            f.end = at;
+            return f;
+        }
+        if (broken) {
+            f.outcome = Outcome::Broken;
+            return f;
         }
     }
-};
+    return f; // open
+}
+
+inline double Elapsed(double from, double to)
+{
+    double seconds = to - from;
+    if (seconds < -43200.0)
+        seconds += 86400.0;
+    return seconds;
+}
 
 } // namespace Detail
 
-// chunks: the received chunks in order (strings or string views). quietAfter: the chunks after
-// which the line goes quiet (indexes; any order): the splitter then gives up the frame it is
-// in, whose characters come out as text at that quiet, while the QSP decoder reads on.
-template <class Chunks>
-Reading Read(const Chunks& chunks, const std::vector<std::size_t>& quietAfter = {})
+inline Reading Read(const std::vector<Event>& events, Pace pace = {})
 {
-    constexpr int kPerChunk = 32;
+    using Detail::Char;
+    using Detail::Frame;
+    using Detail::Outcome;
     constexpr std::size_t kMaxLine = 8192;
-    constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
-    // Each received character: the chunk it arrived in, the chunk from which it counts as
-    // text (kNever: it is no text, or never settled), whether that was at the quiet after
-    // that chunk, and whether it is text at all.
-    struct Char {
-        char c;
-        std::size_t own;
-        std::size_t settled;
-        bool quiet;
-        bool text;
-    };
-    std::vector<Char> stream;
     Reading out;
-    std::size_t total = 0;
-    for (const auto& chunk : chunks)
-        total += chunk.size();
-    stream.reserve(total);
-    for (std::size_t k = 0; k < chunks.size(); ++k)
-        for (const char ch : chunks[k])
-            stream.push_back(Char{ch, k, kNever, false, false});
-    std::vector<bool> quiet(chunks.size(), false);
-    for (const std::size_t k : quietAfter)
-        if (k < quiet.size())
-            quiet[k] = true;
-
-    // Two readings of the frames: the QSP decoder's, which gives the entries, and the
-    // splitter's, which is the same but for the quiet and tells which characters are text.
-    // Past its 32 entries a chunk's characters go unread by either: text.
-    for (const bool splitter : {false, true}) {
-        Detail::FrameReading frames;
-        std::size_t at = 0;
-        for (std::size_t k = 0; k < chunks.size(); ++k) {
-            int entries = 0;
-            const auto settle = [&](std::size_t from, std::size_t to) {
-                for (std::size_t i = from; splitter && i < to; ++i) {
-                    stream[i].text = true;
-                    stream[i].settled = k;
-                }
-            };
-            const auto entry = [&](int func, const std::string& data) {
-                ++entries;
-                if (!splitter)
-                    out.entries.push_back(Entry{func, data, k});
-            };
-            for (std::size_t end = at + chunks[k].size(); at < end; ++at) {
-                if (entries >= kPerChunk)
-                    settle(at, at + 1);
-                else
-                    frames.Take(stream[at].c, at, settle, entry);
-            }
-            if (splitter && quiet[k] && frames.state != 0) {
-                for (std::size_t i = frames.frameStart; i < at; ++i) {
-                    stream[i].text = true;
-                    stream[i].settled = k;
-                    stream[i].quiet = true;
-                }
-                frames.state = 0;
-            }
-        }
-    }
-
-    // The line rules over the text, each character against its own chunk's 32 lines.
-    std::vector<int> chunkLines(chunks.size(), 0);
+    std::vector<Char> s;
+    std::size_t pos = 0; // first character not settled
     bool inLine = false;
     std::string line;
-    for (const Char& ch : stream) {
-        if (!ch.text || ch.settled == kNever)
-            continue;
-        if (chunkLines[ch.own] >= kPerChunk)
-            continue;
-        const int c = static_cast<unsigned char>(ch.c);
+    std::size_t event = 0;
+
+    const auto text = [&](char ch) {
+        const int c = static_cast<unsigned char>(ch);
         const bool lineEnd = c == '\r' || c == '\n';
         if (!(c >= 32 && c <= 126) && !lineEnd) {
             inLine = false;
         } else if (!inLine) {
             if (!lineEnd) {
-                line.assign(1, ch.c);
+                line.assign(1, ch);
                 inLine = true;
             }
         } else if (lineEnd) {
-            out.lines.push_back(Line{line, ch.settled, ch.quiet});
-            ++chunkLines[ch.own];
+            out.lines.push_back(Line{line, event});
             inLine = false;
         } else {
-            line.push_back(ch.c);
+            line.push_back(ch);
             if (line.size() > kMaxLine)
                 inLine = false;
+        }
+    };
+    // Settles what can be settled; the frame left open at the end, if any.
+    const auto settle = [&]() -> Frame {
+        while (pos < s.size()) {
+            const int c = static_cast<unsigned char>(s[pos].c);
+            if (c != 1) {
+                if (c == 5 || c == 6 || c == 19 || c == 21)
+                    out.entries.push_back(Entry{c, std::string(), event});
+                text(s[pos].c);
+                ++pos;
+                continue;
+            }
+            Frame f = Detail::ReadFrame(s, pos);
+            if (f.outcome == Outcome::Open)
+                return f;
+            if (f.outcome == Outcome::Complete)
+                out.entries.push_back(Entry{f.func, f.data, event});
+            text(s[pos].c);
+            pos = f.outcome == Outcome::Complete ? f.end + 1 : pos + 1;
+        }
+        return Frame{};
+    };
+    // The idle since the first line end of the open frame's text (its SOH at pos): the time
+    // since the event that brought it less 1.25 times the time the characters of later events
+    // and one more take at the line's pace.
+    const auto overdue = [&](const Frame& f, double now) {
+        std::size_t first = pos;
+        while (!f.lineEnd[first - pos])
+            ++first;
+        std::size_t since = 0;
+        for (std::size_t k = first + 1; k < s.size(); ++k)
+            if (s[k].event != s[first].event)
+                ++since;
+        const double idle = Detail::Elapsed(s[first].time, now) -
+                            static_cast<double>(since + 1) * pace.charSeconds * 1.25;
+        return idle > pace.gap;
+    };
+
+    for (; event < events.size(); ++event) {
+        const Event& e = events[event];
+        for (const char ch : e.chunk)
+            s.push_back(Char{ch, event, e.time});
+        // The frame left open, judged at this event.
+        for (;;) {
+            const Frame open = settle();
+            if (pos >= s.size() || !open.hasLineEnd || !overdue(open, e.time))
+                break;
+            text(s[pos].c); // cut short: its SOH is a control character
+            ++pos;
         }
     }
     return out;

@@ -31,7 +31,7 @@ public:
         return link.workingTcpRemotePort;
     }
     static std::int16_t RxHoldOffTicks(const classComm& link) { return link.rxHoldOffTicks; }
-    static bool HoldsFrame(const classComm& link) { return link.crLfDecoder.HoldsFrame(); }
+    static bool HoldsFrame(const classComm& link) { return link.rxReader.HoldsFrame(); }
 };
 
 // A window that writes every callback into its log, with hooks for the QSP and TxComplete

@@ -242,31 +242,26 @@ protected:
     std::vector<double> arrivals;
 };
 
-// The quiet the splitter waits for follows the link's rate: the time the longest frame takes,
-// within a tenth and 0.15 of a second.
-TEST_F(QuietLine, TheQuietGapFollowsTheLinkRate)
+// On a serial link the line may idle for 0.06 s after a line end in a frame's text, whatever
+// its rate: the frame's own characters are counted at the rate.
+TEST_F(QuietLine, TheGapIsTheSameAtEveryRate)
 {
-    struct Case {
-        std::int32_t baud;
-        double gap;
-    };
-    for (const Case c : {Case{1200, 0.15}, Case{9600, 0.15}, Case{76800, 1042.0 / 7680.0}, Case{115200, 0.1},
-                         Case{921600, 0.1}}) {
-        SCOPED_TRACE(c.baud);
-        link.OverrideSettings(c.baud, false, 8, 1, "n");
-        EXPECT_NEAR(link.GetFrameQuietGap(), c.gap, 1e-9);
+    for (const std::int32_t baud : {1200, 9600, 115200, 921600}) {
+        SCOPED_TRACE(baud);
+        link.OverrideSettings(baud, false, 8, 1, "n");
+        EXPECT_NEAR(link.GetFrameQuietGap(), 0.06, 1e-9);
     }
 }
 
-// Reports sent four a second and one a second behind a reply that lost its end: each reaches
-// the window within the quiet gap and a tick of its arrival, the first ones held by the frame
-// too, and none as a line before the line has been quiet (the text of the frame is one line).
-// The QSP decoder keeps the frame: it still delivers nothing of it.
-TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinTheQuietGap)
+// Reports sent ten, eight, four and one a second behind a reply that lost its end: each reaches
+// the window within 0.3 s of its arrival, the first ones held by the frame too, and none as a
+// line before the line has idled after it. The frame is given up for the QSP window too: it
+// gets nothing of it.
+TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinAFractionOfASecond)
 {
     RecordingWindow qsp;
     ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
-    for (const double period : {0.25, 1.0}) {
+    for (const double period : {0.1, 0.125, 0.25, 1.0}) {
         SCOPED_TRACE(period);
         lines.log.clear();
         arrivals.clear();
@@ -284,15 +279,14 @@ TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinTheQuietGap)
         EXPECT_EQ(lines.log.front(), "line " + reply + "\r\n");
         for (std::size_t n = 0; n < sent.size(); ++n) {
             EXPECT_EQ(lines.log[n + 1], "line " + report + "\r\n");
-            EXPECT_LE(arrivals[n + 1] - sent[n], link.GetFrameQuietGap() + 0.05 + 1e-6) << "report " << n;
+            EXPECT_LE(arrivals[n + 1] - sent[n], 0.3 + 1e-6) << "report " << n;
         }
         EXPECT_TRUE(qsp.log.empty());
     }
 }
 
-// A quiet link: the last reports after the cut frame show once the line has been quiet for
-// the gap, not before; the frame's rest arriving later is text to the splitter (the QSP
-// decoder, which kept the frame, delivers it).
+// A quiet link: the reports after the cut frame show once the line has idled for the gap after
+// them, not before, and the frame is given up for the QSP window too.
 TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
 {
     RecordingWindow qsp;
@@ -313,6 +307,28 @@ TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
     EXPECT_TRUE(qsp.log.empty());
 }
 
+// A reply held up for half a second in the middle of a line of its text is one frame and no
+// line; so is one whose characters come one at a time at 50 baud.
+TEST_F(QuietLine, AFrameHeldUpInTheMiddleOfItsTextStaysWhole)
+{
+    RecordingWindow qsp;
+    ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
+    const std::string diag = Qsp("001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
+                                 "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015");
+    port->Receive(diag.substr(0, 40));
+    Pass(0.5);
+    ReceiveAfter(0.0, diag.substr(40));
+    EXPECT_TRUE(lines.log.empty());
+    EXPECT_EQ(qsp.log.size(), 1U);
+
+    link.OverrideSettings(50, false, 8, 1, "n");
+    for (const char c : diag)
+        ReceiveAfter(0.2, std::string(1, c));
+    Pass(0.5);
+    EXPECT_TRUE(lines.log.empty());
+    EXPECT_EQ(qsp.log.size(), 2U);
+}
+
 // A tick that picks up characters held back for it (events came fast) reads them before it
 // looks for a quiet line: the frame they end is passed over whole, however long the wait.
 TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
@@ -328,10 +344,10 @@ TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
     EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
 }
 
-// The link closing and opening (or losing its device and getting it back) cuts no frame: the
-// splitter reads on across it as the QSP decoder does, also after a long time closed. A frame
-// whose rest comes after the opening is one entry and no line; one whose end never comes
-// holds the lines behind it until the line has been quiet for the gap after the opening.
+// The link closing and opening (or losing its device and getting it back) cuts no frame by
+// itself: the reading goes on across it, also after a long time closed. A frame whose rest
+// comes after the opening is one entry and no line; one whose text ended a line before the
+// closing was followed by idling and is given up at the first look after the opening.
 class QuietLineAcrossClose : public QuietLine, public ::testing::WithParamInterface<int> {
 protected:
     bool CutOff()
@@ -362,17 +378,16 @@ TEST_P(QuietLineAcrossClose, FramesAreReadAcrossItAsTheDecoderReadsThem)
     ASSERT_EQ(qsp.log.size(), 1U);
     EXPECT_EQ(QspRxRing()[static_cast<std::size_t>(std::stoi(qsp.log[0].substr(4)))].data, reply + "\r");
 
-    // A frame that never ends.
+    // A frame that never ends, with a line end in its text: the line idled all the time the
+    // link was closed, so the first tick after the opening gives it up.
     lines.log.clear();
     port->Receive(cut + report + "\r\n");
     ASSERT_TRUE(CutOff());
     EXPECT_TRUE(lines.log.empty());
+    Tick();
+    EXPECT_EQ(lines.log, (std::vector<std::string>{"line " + reply + "\r\n", "line " + report + "\r\n"}));
     port->Receive(report + "\r\n");
-    Pass(link.GetFrameQuietGap() - 0.01);
-    EXPECT_TRUE(lines.log.empty());
-    Pass(0.05);
-    EXPECT_EQ(lines.log, (std::vector<std::string>{"line " + reply + "\r\n", "line " + report + "\r\n",
-                                                   "line " + report + "\r\n"}));
+    EXPECT_EQ(lines.log.size(), 3U);
 }
 
 TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)

@@ -1,5 +1,6 @@
 // S-record bodies and CR/LF text lines: builder and decoders.
 #include "link/qsp.h"
+#include "link/rxreader.h"
 #include "link/srecord.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-using LinkCodec::CrLfLineDecoder;
+using LinkCodec::RxReader;
+using LinkCodec::RxReading;
 using LinkCodec::MessSRecord;
 using LinkCodec::SRecordDecoder;
 using Bytes = std::vector<std::uint8_t>;
@@ -42,19 +44,25 @@ std::vector<Record> DecodeAll(SRecordDecoder& decoder, const std::string& chunk)
     return DecodeAll(decoder, std::vector<std::string>{chunk});
 }
 
-std::vector<std::string> Lines(CrLfLineDecoder& decoder, const std::vector<std::string>& chunks)
+// The lines of chunks that all arrive at one moment (no time for a frame to count as cut).
+std::vector<std::string> Lines(RxReader& reader, const std::vector<std::string>& chunks,
+                               std::vector<std::string>* frames = nullptr)
 {
     std::vector<std::string> out;
     for (const std::string& chunk : chunks) {
-        std::vector<std::string> lines = decoder.Decode(chunk);
-        out.insert(out.end(), lines.begin(), lines.end());
+        RxReading reading;
+        reader.Take(chunk, 0.0, reading);
+        out.insert(out.end(), reading.lines.begin(), reading.lines.end());
+        if (frames)
+            for (const LinkCodec::RxQspFrame& frame : reading.frames)
+                frames->push_back(frame.data);
     }
     return out;
 }
 
-std::vector<std::string> Lines(CrLfLineDecoder& decoder, const std::string& chunk)
+std::vector<std::string> Lines(RxReader& reader, const std::string& chunk)
 {
-    return Lines(decoder, std::vector<std::string>{chunk});
+    return Lines(reader, std::vector<std::string>{chunk});
 }
 
 std::vector<std::string> SplitAtRandom(const std::string& stream, std::mt19937& rng)
@@ -174,7 +182,7 @@ TEST(CrLfLines, SplitsAndAbandons)
         {"no end yet", {}},
     };
     for (const Case& c : cases) {
-        CrLfLineDecoder decoder;
+        RxReader decoder;
         EXPECT_EQ(Lines(decoder, c.input), c.want) << c.input.substr(0, 12);
     }
 }
@@ -208,19 +216,20 @@ TEST(CrLfLines, TheTextOfAQspFrameIsNoLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        CrLfLineDecoder whole;
+        RxReader whole;
         EXPECT_EQ(Lines(whole, c.input), c.want);
         for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-            CrLfLineDecoder split;
+            RxReader split;
             ASSERT_EQ(Lines(split, {c.input.substr(0, cut), c.input.substr(cut)}), c.want) << "cut at " << cut;
         }
     }
 }
 
-// A frame given up passes its characters on as text: report lines after a frame whose end
-// never comes (a glitch, a lost device) are never lost, and no line is made of what a frame
-// the QSP decoder delivers carried. Each stream is decoded whole and cut in two at every place.
-TEST(CrLfLines, NoLineIsLostToAFrameGivenUp)
+// A frame given up passes its characters on: its SOH is a control character and what follows
+// it is read again, so report lines and whole frames behind a frame whose end never comes (a
+// glitch, a lost device) are never lost, and no line is made of what a frame that is
+// delivered carried. Each stream is read whole and cut in two at every place.
+TEST(CrLfLines, NoLineOrFrameIsLostToAFrameGivenUp)
 {
     const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
     const std::string reply = "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,TEMP=+025";
@@ -242,76 +251,122 @@ TEST(CrLfLines, NoLineIsLostToAFrameGivenUp)
         const char* label;
         std::string input;
         std::vector<std::string> want;
+        std::vector<std::string> frames;
     };
     const Case cases[] = {
-        // The QSP decoder reads the next frame's SOH as text of the cut one, which the next
-        // frame's EOT then closes with a wrong block check: both are text.
+        // The cut frame takes the next frame's SOH as text, and that frame's EOT closes it with
+        // a wrong block check: the cut frame's text is lines, the next frame a frame.
         {"a new frame begins", cut + report + "\r\n" + report + "\r\n" + diag + "\t" + report + "\r",
-         {reply, report, report, reply, report}},
-        {"longer than any frame", cut + reports, with({reply}, manyReports)},
-        {"a DLE breaks a plain frame", "\x01P.0s\x02" "001:ab\x10" + report + "\r", {report}},
-        {"a cut header", "\x01P.0" + report + "\r", {"P.0" + report}},
+         {reply, report, report, report}, {reply + "\r"}},
+        {"a new frame right behind", cut + diag + diag, {reply}, {reply + "\r", reply + "\r"}},
+        {"longer than any frame", cut + reports, with({reply}, manyReports), {}},
+        {"a DLE breaks a plain frame", "\x01P.0s\x02" "001:ab\x10" + report + "\r", {report}, {}},
+        {"a cut header", "\x01P.0" + report + "\r", {"P.0" + report}, {}},
+        {"a cut header before a frame", "\x01P.0" + diag, {}, {reply + "\r"}},
         {"a frame with a wrong block check", report + "\r" + badCheck + "\t" + report + "\r",
-         {report, reply, report}},
+         {report, reply, report}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        CrLfLineDecoder whole;
-        EXPECT_EQ(Lines(whole, c.input), c.want);
+        RxReader whole;
+        std::vector<std::string> frames;
+        EXPECT_EQ(Lines(whole, {c.input}, &frames), c.want);
+        EXPECT_EQ(frames, c.frames);
         EXPECT_FALSE(whole.HoldsFrame());
         for (std::size_t at = 1; at < c.input.size(); ++at) {
-            CrLfLineDecoder split;
-            ASSERT_EQ(Lines(split, {c.input.substr(0, at), c.input.substr(at)}), c.want) << "cut at " << at;
+            RxReader split;
+            std::vector<std::string> splitFrames;
+            ASSERT_EQ(Lines(split, {c.input.substr(0, at), c.input.substr(at)}, &splitFrames), c.want)
+                << "cut at " << at;
+            ASSERT_EQ(splitFrames, c.frames) << "cut at " << at;
         }
     }
-
-    // The line went quiet with a frame under way: what it held is text at once, and what
-    // follows is read afresh (the rest of a frame, too, is then text).
-    CrLfLineDecoder decoder;
-    EXPECT_EQ(Lines(decoder, cut + report + "\r\n"), std::vector<std::string>{});
-    EXPECT_TRUE(decoder.HoldsFrame());
-    EXPECT_EQ(decoder.GiveUpFrame(), (std::vector<std::string>{reply, report}));
-    EXPECT_FALSE(decoder.HoldsFrame());
-    EXPECT_EQ(decoder.GiveUpFrame(), std::vector<std::string>{});
-    EXPECT_EQ(Lines(decoder, report + "\r\n"), std::vector<std::string>{report});
-    EXPECT_EQ(Lines(decoder, diag.substr(0, 20)), std::vector<std::string>{});
-    EXPECT_EQ(decoder.GiveUpFrame(), std::vector<std::string>{});
-    // Given up after part of its text, a frame's rest carries on the line that text began.
-    EXPECT_EQ(Lines(decoder, diag.substr(20) + "\t" + report + "\r"), (std::vector<std::string>{reply, report}));
 }
 
-// The 32 lines a chunk completes end its text, not the following of frames: a frame that
-// begins after them is passed over as a frame, whichever chunk it ends in.
-TEST(CrLfLines, FramesAreFollowedPastThirtyTwoLines)
+// A frame whose text ended a line and then waits while the line idles was cut short: the
+// reading gives it up once the idle passes the gap, and what it swallowed comes out. A frame
+// held up in the middle of a line of its text stays whole however long the pause.
+TEST(CrLfLines, AFrameCutShortIsGivenUpWhenTheLineIdlesAfterALineEnd)
+{
+    const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
+    const std::string reply = "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,TEMP=+025";
+    const std::string diag = LinkCodec::MessQsp(reply, 0, 's', 0, false);
+    const std::string cut = diag.substr(0, diag.size() - 2);
+    RxReader reader;
+    reader.SetPace(0.0, 0.06);
+    RxReading reading;
+    reader.Take(cut + report + "\r\n", 10.0, reading);
+    EXPECT_TRUE(reading.lines.empty());
+    EXPECT_TRUE(reader.HoldsLineEnd());
+    reader.Look(10.05, reading);
+    EXPECT_TRUE(reading.lines.empty());
+    reader.Look(10.07, reading);
+    EXPECT_EQ(reading.lines, (std::vector<std::string>{reply, report}));
+    EXPECT_FALSE(reader.HoldsFrame());
+
+    // Held up in the middle of its text for half a second: one frame, no line.
+    reading = {};
+    reader.Take(report + "\r\n" + diag.substr(0, 20), 11.0, reading);
+    reader.Look(11.5, reading);
+    EXPECT_TRUE(reader.HoldsFrame());
+    reader.Take(diag.substr(20) + report + "\r", 11.5, reading);
+    EXPECT_EQ(reading.lines, (std::vector<std::string>{report, report}));
+    ASSERT_EQ(reading.frames.size(), 1u);
+    EXPECT_EQ(reading.frames[0].data, reply + "\r");
+
+    // At a serial line's pace, characters that keep coming as fast as the line carries them
+    // are no idle: a long reply of many lines stays whole, read in pieces 50 ms apart.
+    RxReader paced;
+    const double charSeconds = 1.0 / 960.0;
+    paced.SetPace(charSeconds, 0.06);
+    std::string text;
+    for (int n = 0; n < 20; ++n)
+        text += std::to_string(100 + n) + ":0011223344556677889900112233445566778899\r\n";
+    const std::string longReply = LinkCodec::MessQsp(text, 0, 's', 0, false);
+    reading = {};
+    double now = 20.0;
+    for (std::size_t at = 0; at < longReply.size(); at += 48) {
+        const std::string piece = longReply.substr(at, 48);
+        now += static_cast<double>(piece.size()) * charSeconds;
+        paced.Take(piece, now, reading);
+    }
+    EXPECT_TRUE(reading.lines.empty());
+    ASSERT_EQ(reading.frames.size(), 1u);
+    EXPECT_EQ(reading.frames[0].data, text + "\r");
+}
+
+// No limit of lines per chunk: a frame after many lines is passed over as a frame, whichever
+// chunk it ends in.
+TEST(CrLfLines, FramesAreFollowedPastManyLines)
 {
     const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
     const std::string diag = LinkCodec::MessQsp("001:Unit ID=001,TEMP=+025", 0, 's', 0, false);
     std::string lines;
-    std::vector<std::string> first32;
+    std::vector<std::string> all;
     for (int i = 0; i < 34; ++i) {
         lines += "line" + std::to_string(i) + "\r\n";
-        if (i < 32)
-            first32.push_back("line" + std::to_string(i));
+        all.push_back("line" + std::to_string(i));
     }
     const std::string after = report + "\r\n";
     for (std::size_t at = 1; at < diag.size(); ++at) {
-        CrLfLineDecoder decoder;
-        ASSERT_EQ(Lines(decoder, lines + diag.substr(0, at)), first32) << "cut at " << at;
+        RxReader decoder;
+        ASSERT_EQ(Lines(decoder, lines + diag.substr(0, at)), all) << "cut at " << at;
         ASSERT_EQ(Lines(decoder, diag.substr(at) + after), std::vector<std::string>{report}) << "cut at " << at;
     }
 }
 
-TEST(CrLfLines, ThirtyTwoLinesPerChunkAndPositions)
+TEST(CrLfLines, EveryLineOfAChunkAndPositions)
 {
-    CrLfLineDecoder decoder;
+    RxReader decoder;
     std::string stream;
     for (int i = 0; i < 40; ++i)
         stream += "line" + std::to_string(i) + "\r\n";
-    EXPECT_EQ(decoder.Decode(stream).size(), 32u);
+    EXPECT_EQ(Lines(decoder, stream).size(), 40u);
     EXPECT_EQ(decoder.Line(31), "line31");
+    EXPECT_EQ(decoder.Line(0), "line32");
     EXPECT_EQ(decoder.Line(33), "");
-    EXPECT_EQ(decoder.Decode("next\n"), std::vector<std::string>{"next"});
-    EXPECT_EQ(decoder.Line(0), "next");
+    EXPECT_EQ(Lines(decoder, "next\n"), std::vector<std::string>{"next"});
+    EXPECT_EQ(decoder.Line(8), "next");
 }
 
 TEST(CrLfLines, RandomStreamsSplitAnywhere)
@@ -330,7 +385,7 @@ TEST(CrLfLines, RandomStreamsSplitAnywhere)
                 [std::uniform_int_distribution<std::size_t>(0, 3)(rng)];
             sent.push_back(std::move(line));
         }
-        CrLfLineDecoder whole, split;
+        RxReader whole, split;
         ASSERT_EQ(Lines(whole, stream), sent);
         ASSERT_EQ(Lines(split, SplitAtRandom(stream, rng)), sent);
     }

@@ -1,17 +1,22 @@
-// The CR/LF line splitter against a second reading written from the rules (crlf_reference.h),
-// over streams of report lines and QSP frames (whole, cut short, holding a bare SOH, broken,
-// with short and long lines) read in chunks of every size from 1 to 1024 characters: every
-// line comes out with the chunk the reading names, and no text of a frame the QSP decoder
-// delivers ever comes out as a line; and with the line going quiet between chunks, when the
-// splitter alone gives up the frame it is in.
+// The link's reading of received characters into QSP frames and CR/LF lines against a second
+// reading written from the rules (crlf_reference.h): streams of report lines and QSP frames
+// (whole, cut short, holding a bare SOH, broken, with short and long lines) read in chunks of
+// every size from 1 to 1024 characters; the same with the line idling between chunks; and
+// generated streams through a link on a fake port at paces from one report a second to a full
+// line, with frames cut short and pauses of up to half a second, on a clock the test moves:
+// the same frames and lines at the same moments, no text of a delivered frame in any line, no
+// whole frame or line behind a cut one lost, and each report line out within 0.3 s.
 #include "crlf_reference.h"
 
 #include "link/qsp.h"
-#include "link/srecord.h"
+#include "link/rxreader.h"
+#include "link_test_util.h"
+#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,125 +212,387 @@ std::vector<std::size_t> ReadSizes()
     return sizes;
 }
 
+struct Readings {
+    std::vector<Line> lines;
+    std::vector<Entry> entries;
+};
+
+// The link's reader over events (a chunk, or a look at the quiet line).
+Readings ReadWithReader(const std::vector<CrLfReference::Event>& events, CrLfReference::Pace pace)
+{
+    LinkCodec::RxReader reader;
+    reader.SetPace(pace.charSeconds, pace.gap);
+    Readings got;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        LinkCodec::RxReading reading;
+        if (events[k].chunk.empty())
+            reader.Look(events[k].time, reading);
+        else
+            reader.Take(events[k].chunk, events[k].time, reading);
+        for (LinkCodec::RxQspFrame& frame : reading.frames)
+            got.entries.push_back(Entry{frame.func, std::move(frame.data), k});
+        for (std::string& line : reading.lines)
+            got.lines.push_back(Line{std::move(line), k});
+    }
+    return got;
+}
+
+// No mark of a frame that was delivered is in any line.
+void ExpectNoFrameTextInLines(const Readings& got)
+{
+    for (const Entry& entry : got.entries) {
+        for (std::size_t at = entry.data.find('#'); at != std::string::npos && at + 5 < entry.data.size();
+             at = entry.data.find('#', at + 6)) {
+            const std::string mark = entry.data.substr(at, 6);
+            for (const Line& line : got.lines)
+                ASSERT_EQ(line.text.find(mark), std::string::npos) << mark << " in " << line.text.substr(0, 40);
+        }
+    }
+}
+
+std::vector<CrLfReference::Event> AtOnce(const std::vector<std::string_view>& chunks)
+{
+    std::vector<CrLfReference::Event> events;
+    for (const std::string_view chunk : chunks)
+        events.push_back(CrLfReference::Event{std::string(chunk), 0.0});
+    return events;
+}
+
 } // namespace
 
-TEST(CrLfLinesReference, EveryLineWithItsChunkAndNoFrameTextAtAnyReadSize)
+TEST(CrLfLinesReference, EveryFrameAndLineWithItsChunkAtAnyReadSize)
 {
     const std::vector<std::size_t> sizes = ReadSizes();
     for (const Case& c : MakeCases()) {
         SCOPED_TRACE(c.label);
         for (const std::size_t size : sizes) {
             SCOPED_TRACE("read size " + std::to_string(size));
-            const std::vector<std::string_view> chunks = Chunks(c.stream, size);
-            const CrLfReference::Reading want = CrLfReference::Read(chunks);
-
-            LinkCodec::CrLfLineDecoder splitter;
-            LinkCodec::QspDecoder decoder;
-            std::vector<Line> lines;
-            std::vector<Entry> entries;
-            for (std::size_t k = 0; k < chunks.size(); ++k) {
-                for (std::string& line : splitter.Decode(chunks[k]))
-                    lines.push_back(Line{std::move(line), k, false});
-                const std::uint16_t result = decoder.Decode(chunks[k]);
-                for (int e = 0; e < DecodedCount(result); ++e) {
-                    const QspRxEntry& entry =
-                        QspRxRing()[static_cast<std::size_t>(decoder.RingBase() + DecodedPosition(result, e))];
-                    entries.push_back(Entry{entry.func, entry.data, k});
-                }
-            }
-            // The reading's frames are the QSP decoder's, entry by entry.
-            ASSERT_EQ(entries, want.entries);
-            ASSERT_EQ(lines, want.lines);
-
-            // No mark of a frame the decoder delivered is in any line.
-            std::vector<std::string> texts;
-            for (const Line& line : lines)
-                texts.push_back(line.text);
-            for (const Entry& entry : entries) {
-                for (std::size_t at = entry.data.find('#'); at != std::string::npos && at + 5 < entry.data.size();
-                     at = entry.data.find('#', at + 6)) {
-                    const std::string mark = entry.data.substr(at, 6);
-                    for (const std::string& text : texts)
-                        ASSERT_EQ(text.find(mark), std::string::npos) << mark << " in " << text.substr(0, 40);
-                }
-            }
+            const std::vector<CrLfReference::Event> events = AtOnce(Chunks(c.stream, size));
+            const CrLfReference::Reading want = CrLfReference::Read(events);
+            const Readings got = ReadWithReader(events, {});
+            ASSERT_EQ(got.entries, want.entries);
+            ASSERT_EQ(got.lines, want.lines);
+            ExpectNoFrameTextInLines(got);
             // The lines every reading delivers come out, in order.
             std::size_t found = 0;
-            for (const std::string& text : texts)
-                if (found < c.always.size() && text == c.always[found])
+            for (const Line& line : got.lines)
+                if (found < c.always.size() && line.text == c.always[found])
                     ++found;
             ASSERT_EQ(found, c.always.size()) << "missing " << c.always[found].substr(0, 40);
         }
     }
 }
 
-// Lines short enough that no chunk of at most 192 characters completes 32 of them: every one
-// of those held by a reply cut short comes out, however the chunks cut them.
+// Every line held by a reply cut short comes out, however the chunks cut them.
 TEST(CrLfLinesReference, NoLineHeldByAGivenUpFrameIsSkipped)
 {
     Streams s;
     const std::vector<std::string> held = Shorts(0, 150);
     const std::string stream = s.CutReply() + Lines(held, "\r\n") + Report(1) + "\r\n";
     for (std::size_t size = 1; size <= 192; ++size) {
-        LinkCodec::CrLfLineDecoder splitter;
+        const Readings got = ReadWithReader(AtOnce(Chunks(stream, size)), {});
         std::vector<std::string> lines;
-        for (const std::string_view chunk : Chunks(stream, size))
-            for (std::string& line : splitter.Decode(chunk))
-                lines.push_back(std::move(line));
+        for (const Line& line : got.lines)
+            lines.push_back(line.text);
         for (const std::string& line : held)
             ASSERT_TRUE(Contains(lines, line)) << line << " at read size " << size;
         ASSERT_TRUE(Contains(lines, Report(1))) << "read size " << size;
     }
 }
 
-// The line going quiet between chunks: the splitter gives up the frame it is in, and the lines
-// of its characters come out at that quiet, while the QSP decoder reads on and delivers
-// exactly what it would have delivered. Quiet after every chunk, after every third, and after
-// the chunks that hold a line end.
-TEST(CrLfLinesReference, AFrameGivenUpAtAQuietLineGivesItsLinesThen)
+// The line idling between chunks, at a serial line's pace and on a socket: a frame cut short
+// after a line end of its text is given up as the line idles, and the reader agrees with the
+// reference on every frame and line and the moment each comes out. Idle after every chunk,
+// after every third, after those holding a line end, and in the middle of frames.
+TEST(CrLfLinesReference, FramesCutShortAreGivenUpAtTheSameMomentAsTheReferenceGivesThemUp)
 {
     const std::size_t sizes[] = {1, 2, 3, 5, 7, 13, 31, 64, 97, 200, 333, 1000};
+    const CrLfReference::Pace paces[] = {{1.0 / 960.0, 0.06}, {0.0, 0.15}};
+    std::mt19937 rng(53);
     for (const Case& c : MakeCases()) {
         SCOPED_TRACE(c.label);
         for (const std::size_t size : sizes) {
             SCOPED_TRACE("read size " + std::to_string(size));
             const std::vector<std::string_view> chunks = Chunks(c.stream, size);
-            const CrLfReference::Reading plain = CrLfReference::Read(chunks);
-            for (int pattern = 0; pattern < 3; ++pattern) {
-                SCOPED_TRACE("quiet pattern " + std::to_string(pattern));
-                std::vector<std::size_t> quiet;
-                for (std::size_t k = 0; k < chunks.size(); ++k) {
-                    const bool lineEnd = chunks[k].find_first_of("\r\n") != std::string_view::npos;
-                    if (pattern == 0 || (pattern == 1 && k % 3 == 2) || (pattern == 2 && lineEnd))
-                        quiet.push_back(k);
+            for (int pattern = 0; pattern < 4; ++pattern) {
+                SCOPED_TRACE("idle pattern " + std::to_string(pattern));
+                for (const CrLfReference::Pace pace : paces) {
+                    std::vector<CrLfReference::Event> events;
+                    double now = 1000.0;
+                    for (std::size_t k = 0; k < chunks.size(); ++k) {
+                        now += static_cast<double>(chunks[k].size()) * pace.charSeconds;
+                        events.push_back(CrLfReference::Event{std::string(chunks[k]), now});
+                        const bool lineEnd = chunks[k].find_first_of("\r\n") != std::string_view::npos;
+                        const bool idle = pattern == 0 || (pattern == 1 && k % 3 == 2) ||
+                                          (pattern == 2 && lineEnd) ||
+                                          (pattern == 3 && std::uniform_int_distribution<int>(0, 4)(rng) == 0);
+                        if (!idle)
+                            continue;
+                        // Looks at the idle line, 50 ms apart, for up to half a second.
+                        const int looks = std::uniform_int_distribution<int>(1, 10)(rng);
+                        for (int look = 0; look < looks; ++look) {
+                            now += 0.05;
+                            events.push_back(CrLfReference::Event{std::string(), now});
+                        }
+                    }
+                    const CrLfReference::Reading want = CrLfReference::Read(events, pace);
+                    const Readings got = ReadWithReader(events, pace);
+                    ASSERT_EQ(got.entries, want.entries);
+                    ASSERT_EQ(got.lines, want.lines);
+                    ExpectNoFrameTextInLines(got);
                 }
-                const CrLfReference::Reading want = CrLfReference::Read(chunks, quiet);
-                ASSERT_EQ(want.entries, plain.entries);
+            }
+        }
+    }
+}
 
-                LinkCodec::CrLfLineDecoder splitter;
-                LinkCodec::QspDecoder decoder;
-                std::vector<Line> lines;
-                std::vector<Entry> entries;
-                std::size_t next = 0;
-                for (std::size_t k = 0; k < chunks.size(); ++k) {
-                    for (std::string& line : splitter.Decode(chunks[k]))
-                        lines.push_back(Line{std::move(line), k, false});
-                    if (next < quiet.size() && quiet[next] == k) {
-                        ++next;
-                        for (std::string& line : splitter.GiveUpFrame())
-                            lines.push_back(Line{std::move(line), k, true});
-                        // Nothing waits past the quiet.
-                        ASSERT_FALSE(splitter.HoldsFrame());
-                    }
-                    const std::uint16_t result = decoder.Decode(chunks[k]);
-                    for (int e = 0; e < DecodedCount(result); ++e) {
-                        const QspRxEntry& entry =
-                            QspRxRing()[static_cast<std::size_t>(decoder.RingBase() + DecodedPosition(result, e))];
-                        entries.push_back(Entry{entry.func, entry.data, k});
-                    }
+namespace {
+
+// What a generated stream sent: its characters with the moment each arrives, the report lines
+// (text and the moment of their last character) and the whole frames (their text).
+struct Sent {
+    std::string chars;
+    std::vector<double> times;
+    struct Report {
+        std::string text;
+        double end = 0.0;
+        bool afterCut = false; // right behind a frame that may be given up: it may run on its text
+    };
+    std::vector<Report> reports;
+    // The whole frames not held up after a line end of their text (one that is may be taken
+    // for a frame cut short with a report behind it).
+    std::vector<std::string> frames;
+};
+
+// A stream of reports at a pace (0: back to back; else an item every so often, and never less
+// than 50 ms after the one before) with whole frames, frames cut short, lone ACKs and pauses of
+// up to half a second anywhere, each character at the line's rate.
+Sent Generate(std::mt19937& rng, double pace, double charSeconds, int items, double start)
+{
+    Streams s;
+    Sent sent;
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    double slot = start;
+    double now = start;
+    bool afterCut = false;
+    int number = 0;
+    for (int item = 0; item < items; ++item) {
+        std::string text;
+        bool report = false;
+        bool frame = false;
+        const int kind = pick(20);
+        std::string frameText;
+        if (kind < 12) {
+            text = Report(number) + (pick(2) ? "\r\n" : "\r");
+            report = true;
+        } else if (kind < 15) {
+            const std::string mark = s.Mark();
+            frameText = kind == 12   ? "001:Unit ID=001," + mark + "FPWR=05.0,RPWR=00.3,RSSI=-080,TEMP=+025\r"
+                        : kind == 13 ? "001:Radio Deck 0\r\n000:" + mark + "0011223344\r\n001:5566\r"
+                                     : std::string{0, 1} + "Pg" + mark;
+            if (kind == 14) {
+                text = s.Frame(frameText, 'g');
+                frameText += '\r';
+            } else {
+                text = s.Frame(frameText.substr(0, frameText.size() - 1));
+            }
+            frame = true;
+        } else if (kind < 18) {
+            // Cut short anywhere after its SOH.
+            const std::string whole = kind == 17 ? s.Frame(s.Mark() + "a\x04" "b\r\n") : s.Reply();
+            text = whole.substr(0, 1 + static_cast<std::size_t>(pick(static_cast<int>(whole.size()) - 2)));
+        } else {
+            text = "\x06";
+        }
+        // A pause somewhere in one item of four.
+        std::size_t pauseAt = text.size();
+        double pause = 0.0;
+        if (pick(4) == 0) {
+            pauseAt = static_cast<std::size_t>(pick(static_cast<int>(text.size())));
+            pause = 0.001 * pick(501);
+        }
+        // At a pace, the line idles between items however long the one before took.
+        now = std::max(slot, now + (pace > 0.0 ? 0.05 : 0.0));
+        double lineEnd = 0.0;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (k == pauseAt)
+                now += pause;
+            now += charSeconds;
+            sent.chars.push_back(text[k]);
+            sent.times.push_back(now);
+            if (report && text[k] == '\r' && lineEnd == 0.0)
+                lineEnd = now;
+        }
+        if (report) {
+            sent.reports.push_back(Sent::Report{text.substr(0, text.find('\r')), lineEnd, afterCut});
+            ++number;
+        }
+        const bool heldUpAfterALineEnd = pauseAt > text.find_first_of("\r\n");
+        if (frame && !heldUpAfterALineEnd)
+            sent.frames.push_back(frameText);
+        afterCut = (!report && !frame && text != "\x06") || (frame && heldUpAfterALineEnd);
+        slot += pace;
+    }
+    // More reports, so that whatever a cut frame holds is given up in the end.
+    for (int k = 0; k < 3; ++k) {
+        now = std::max(now, slot) + 0.2;
+        const std::string text = Report(number++) + "\r\n";
+        for (const char ch : text) {
+            now += charSeconds;
+            sent.chars.push_back(ch);
+            sent.times.push_back(now);
+        }
+        sent.reports.push_back(Sent::Report{Report(number - 1), now - charSeconds, afterCut});
+        afterCut = false;
+    }
+    return sent;
+}
+
+// Windows that note the moment each chunk, frame and line reached them.
+class Noting : public CommSubscriber {
+public:
+    explicit Noting(Platform::TestClock& clock) : clock_(clock) {}
+    std::vector<CrLfReference::Event> chunks;
+    std::vector<std::pair<Entry, double>> entries;
+    std::vector<std::pair<std::string, double>> lines;
+
+    void RxRawData(std::string& rxStr) override
+    {
+        chunks.push_back(CrLfReference::Event{rxStr, clock_.SecondsSinceMidnight()});
+    }
+    void RxQspData(std::int16_t rxQspIndex) override
+    {
+        const QspRxEntry* e = FindQspRxEntry(rxQspIndex);
+        ASSERT_NE(e, nullptr);
+        entries.push_back({Entry{e->func, e->data, 0}, clock_.SecondsSinceMidnight()});
+    }
+    void RxCrLfData(std::string rxStr) override
+    {
+        ASSERT_GE(rxStr.size(), 2u);
+        lines.push_back({rxStr.substr(0, rxStr.size() - 2), clock_.SecondsSinceMidnight()});
+    }
+
+private:
+    Platform::TestClock& clock_;
+};
+
+class GeneratedStreams : public LinkFixture {};
+
+} // namespace
+
+// Generated streams through the link on a fake port: the characters come at the line's rate
+// and are read every 10 ms, the polling tick runs every 50 ms. The link delivers the frames and
+// lines the reference reads from the same chunks and looks, at the same moments; no text of a
+// delivered frame is in a line; every whole frame (but one held up after a line end of its text)
+// and every report line comes out (one right behind a frame cut short may run on that frame's
+// text); and at a pace that leaves the line
+// idle between reports (one every 0.1 s or less often) each report line comes out within 0.3 s
+// of its last character, a frame cut short in front of it or not.
+TEST_F(GeneratedStreams, TheLinkReadsAsTheReferenceAtEveryPaceWithCutFramesAndPauses)
+{
+    Platform::TestClock clock{3600.0};
+    Platform::ScopedClock useClock{clock};
+    Noting window{clock};
+    ASSERT_TRUE(link.RegisterForRawData(&window, false));
+    ASSERT_TRUE(link.RegisterForQspData(&window, false));
+    ASSERT_TRUE(link.RegisterForRxCrLf(&window, false));
+    const double charSeconds = 1.0 / link.GetBytesPerSecond();
+    const CrLfReference::Pace pace{charSeconds, link.GetFrameQuietGap()};
+    std::mt19937 rng(5353);
+    int step = 0;
+    for (const double period : {1.0, 0.5, 0.25, 0.125, 0.1, 0.0}) {
+        for (int run = 0; run < 40; ++run) {
+            SCOPED_TRACE("period " + std::to_string(period) + ", run " + std::to_string(run));
+            window.chunks.clear();
+            window.entries.clear();
+            window.lines.clear();
+            port->TakeWritten();
+            std::vector<CrLfReference::Event> events;
+            const Sent sent = Generate(rng, period, charSeconds, period >= 0.5 ? 24 : 60,
+                                       clock.SecondsSinceMidnight());
+            std::size_t next = 0;
+            const double end = sent.times.back() + 1.0;
+            while (clock.SecondsSinceMidnight() < end) {
+                clock.Advance(0.01);
+                const double now = clock.SecondsSinceMidnight();
+                std::string chunk;
+                for (; next < sent.chars.size() && sent.times[next] <= now + 1e-9; ++next)
+                    chunk.push_back(sent.chars[next]);
+                if (!chunk.empty()) {
+                    port->Receive(chunk);
+                    events.insert(events.end(), window.chunks.begin(), window.chunks.end());
+                    window.chunks.clear();
                 }
-                ASSERT_EQ(entries, want.entries);
-                ASSERT_EQ(lines, want.lines);
+                if (++step % 5 == 0) {
+                    link.timerCtrl_Timer();
+                    // The tick looks at the line when no characters wait for it.
+                    if (ClassCommTestAccess::RxHoldOffTicks(link) == 0)
+                        events.push_back(CrLfReference::Event{std::string(), now});
+                }
+            }
+            ASSERT_EQ(next, sent.chars.size());
+
+            const CrLfReference::Reading want = CrLfReference::Read(events, pace);
+            Readings got;
+            for (const auto& [entry, time] : window.entries)
+                got.entries.push_back(entry);
+            for (const auto& [text, time] : window.lines)
+                got.lines.push_back(Line{text, 0});
+            // The same entries and lines, each at the moment of the event the reference names.
+            ASSERT_EQ(got.entries.size(), want.entries.size());
+            for (std::size_t k = 0; k < want.entries.size(); ++k) {
+                ASSERT_EQ(got.entries[k].func, want.entries[k].func) << "entry " << k;
+                ASSERT_EQ(got.entries[k].data, want.entries[k].data) << "entry " << k;
+                ASSERT_DOUBLE_EQ(window.entries[k].second, events[want.entries[k].event].time) << "entry " << k;
+            }
+            ASSERT_EQ(got.lines.size(), want.lines.size());
+            for (std::size_t k = 0; k < want.lines.size(); ++k) {
+                ASSERT_EQ(got.lines[k].text, want.lines[k].text) << "line " << k;
+                ASSERT_DOUBLE_EQ(window.lines[k].second, events[want.lines[k].event].time) << "line " << k;
+            }
+            ExpectNoFrameTextInLines(got);
+
+            // Every whole frame, in order.
+            std::size_t frame = 0;
+            for (const Entry& entry : got.entries)
+                if (frame < sent.frames.size() && entry.data == sent.frames[frame])
+                    ++frame;
+            ASSERT_EQ(frame, sent.frames.size()) << "lost: " << sent.frames[frame].substr(0, 30);
+            // Every report line, in order, and in time where the line idles between reports.
+            std::size_t line = 0;
+            for (const Sent::Report& report : sent.reports) {
+                const auto is = [&](const std::string& text) {
+                    return report.afterCut ? text.size() >= report.text.size() &&
+                                                 text.compare(text.size() - report.text.size(),
+                                                              report.text.size(), report.text) == 0
+                                           : text == report.text;
+                };
+                while (line < window.lines.size() && !is(window.lines[line].first))
+                    ++line;
+                ASSERT_LT(line, window.lines.size()) << "lost: " << report.text << [&] {
+                    std::string dump;
+                    for (const auto& e : got.entries) {
+                        dump += "\nENTRY " + std::to_string(e.func) + " ";
+                        for (char c : e.data)
+                            dump += (c >= 32 && c < 127) ? std::string(1, c) : "<" + std::to_string(int(static_cast<unsigned char>(c))) + ">";
+                    }
+                    for (const auto& l : window.lines)
+                        dump += "\nLINE " + l.first;
+                    return dump;
+                }();
+                if (period >= 0.1) {
+                    EXPECT_LE(window.lines[line].second - report.end, 0.3 + 1e-9) << report.text << [&] {
+                        std::string dump;
+                        for (const auto& e : events)
+                            if (e.time > report.end - 1.0 && e.time < window.lines[line].second + 0.01) {
+                                dump += "\n" + std::to_string(e.time) + " ";
+                                for (char c : e.chunk)
+                                    dump += (c >= 32 && c < 127) ? std::string(1, c) : "<" + std::to_string(int(static_cast<unsigned char>(c))) + ">";
+                            }
+                        return dump;
+                    }();
+                }
+                ++line;
             }
         }
     }
