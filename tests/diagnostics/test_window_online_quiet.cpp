@@ -1,6 +1,8 @@
-// The online diagnostics window on the serial link (a pseudo-terminal) when a reply frame lost
-// its end ahead of the reports: the report behind it reaches the window once the line has idled
-// after it for the link's gap, on the polling tick, and the reports after it at once.
+// The online diagnostics window on the serial link (a pseudo-terminal): when a reply frame lost
+// its end ahead of the reports, the report behind it reaches the window once the line has idled
+// after it for the link's gap, on the polling tick, and the reports after it at once; reports
+// eight a second behind a cut frame are each stored within 0.3 s of their arrival; and a reply
+// held up for 300 ms in the middle of its frame is a frame, never a report.
 #include "test_window_fixture.h"
 
 #include "diagnostics/ui/diagwindows.h"
@@ -57,6 +59,102 @@ TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
     // The next report is not held.
     ASSERT_TRUE(pty.WriteMaster(TextReport("0009")));
     ASSERT_TRUE(Until([&] { return window.store.ringCount == 2; }));
+}
+
+// Reports eight a second (the simulator's shortest pace but none) with a reply that lost its
+// end in front of the first: the line never stays quiet for long, yet every report is stored,
+// in order, within 0.3 s of its arrival, not in a burst once the frame's 1025 characters have
+// passed.
+TEST_F(OnlineQuietLine, ReportsEightASecondBehindACutFrameAreStoredInTheirOwnTime)
+{
+    DiagWindows::ShowOnlineDiagnostics();
+    formOnLine& window = GlobalWindow<formOnLine>();
+    ASSERT_TRUE(window.loaded);
+    FinishParameterRead(LocalModem(3));
+    ASSERT_EQ(window.monitorState, formOnLine::MonitorState::Monitoring);
+
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+    classComm& link = ComGen::PrimaryComm();
+    const std::string reply = SimModem::Frame("P", 0, 's', "001:Unit ID=003,TEMP=+025", true);
+    const auto send = [&](const std::string& text) {
+        const std::uint32_t before = link.GetRxBytes();
+        ASSERT_TRUE(pty.WriteMaster(text));
+        ASSERT_TRUE(Until([&] { return link.GetRxBytes() >= before + text.size(); }));
+    };
+    std::vector<double> sent;
+    std::vector<double> stored;
+    const auto note = [&] {
+        while (stored.size() < static_cast<std::size_t>(window.store.ringCount))
+            stored.push_back(clock.SecondsSinceMidnight());
+    };
+    for (int n = 0; n < 24; ++n) {
+        ASSERT_NO_FATAL_FAILURE(send((n == 0 ? reply.substr(0, reply.size() - 2) : std::string()) +
+                                     TextReport(std::to_string(1000 + n).c_str())));
+        sent.push_back(clock.SecondsSinceMidnight());
+        note();
+        // The polling tick every 50 ms until the next report, 125 ms on.
+        for (int step = 1; step <= 5; ++step) {
+            clock.Advance(0.025);
+            if (step % 2 == 0)
+                link.timerCtrl_Timer();
+            note();
+        }
+    }
+    ASSERT_EQ(window.store.ringCount, 24);
+    for (int n = 0; n < 24; ++n) {
+        ASSERT_NE(window.store.Oldest(n), nullptr);
+        EXPECT_EQ(window.store.Oldest(n)->UnitId, (1000 + n) & 0x3FF) << "report " << n;
+        EXPECT_LE(stored[static_cast<std::size_t>(n)] - sent[static_cast<std::size_t>(n)], 0.3) << "report " << n;
+    }
+}
+
+// The unit's reply to a DIAG command (another window's, a test console's) held up for 300 ms in
+// the middle of its frame: one QSP entry with the whole reply, and no report stored (its
+// fields would read as a unit's report with every value zero). The same without the pause.
+TEST_F(OnlineQuietLine, AReplyHeldUpInTheMiddleOfItsFrameStoresNoReport)
+{
+    DiagWindows::ShowOnlineDiagnostics();
+    formOnLine& window = GlobalWindow<formOnLine>();
+    ASSERT_TRUE(window.loaded);
+    FinishParameterRead(LocalModem(3));
+    ASSERT_EQ(window.monitorState, formOnLine::MonitorState::Monitoring);
+
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+    classComm& link = ComGen::PrimaryComm();
+    struct Replies : CommSubscriber {
+        std::vector<std::string> texts;
+        void RxQspData(std::int16_t rxQspIndex) override
+        {
+            if (const QspRxEntry* e = FindQspRxEntry(rxQspIndex); e && e->func == QspFuncText)
+                texts.push_back(e->data);
+        }
+    } console;
+    ASSERT_TRUE(link.RegisterForQspData(&console, false));
+    const std::string text = "001:Unit ID=944,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
+                             "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015";
+    const std::string diag = SimModem::Frame("P", 0, 's', text, true);
+    for (const double pause : {0.3, 0.0, 0.05, 0.5}) {
+        SCOPED_TRACE(pause);
+        console.texts.clear();
+        for (const std::string& piece : {diag.substr(0, diag.size() / 2), diag.substr(diag.size() / 2)}) {
+            const std::uint32_t before = link.GetRxBytes();
+            ASSERT_TRUE(pty.WriteMaster(piece));
+            ASSERT_TRUE(Until([&] { return link.GetRxBytes() >= before + piece.size(); }));
+            for (double waited = 0.0; waited < pause; waited += 0.05) {
+                clock.Advance(0.05);
+                link.timerCtrl_Timer();
+            }
+        }
+        for (int tick = 0; tick < 10; ++tick) {
+            clock.Advance(0.05);
+            link.timerCtrl_Timer();
+        }
+        EXPECT_EQ(console.texts, std::vector<std::string>{text + "\r"});
+        EXPECT_EQ(window.store.ringCount, 0);
+    }
+    link.DeRegisterForAll(&console);
 }
 
 } // namespace
