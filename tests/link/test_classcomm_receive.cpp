@@ -329,6 +329,29 @@ TEST_F(QuietLine, AFrameHeldUpInTheMiddleOfItsTextStaysWhole)
     EXPECT_EQ(qsp.log.size(), 2U);
 }
 
+// A reply cut short in the middle of its text (no line end yet, so nothing gives it up), then
+// a pause, then whole replies: each reaches the QSP window, the first one too, whose EOT closes
+// the cut frame with a wrong block check; the report lines between come out as lines.
+TEST_F(QuietLine, AWholeReplyAfterAPauseBehindACutFrameReachesItsWindow)
+{
+    RecordingWindow qsp;
+    ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
+    for (const double pause : {0.0, 0.3, 2.0}) {
+        SCOPED_TRACE(pause);
+        qsp.log.clear();
+        lines.log.clear();
+        port->Receive(frame.substr(0, 10));
+        Pass(pause);
+        ReceiveAfter(0.0, frame + report + "\r\n");
+        ReceiveAfter(0.01, frame);
+        Pass(0.3);
+        ASSERT_EQ(qsp.log.size(), 2U);
+        for (const std::string& entry : qsp.log)
+            EXPECT_EQ(QspRxRing()[static_cast<std::size_t>(std::stoi(entry.substr(4)))].data, reply + "\r");
+        EXPECT_EQ(lines.log, std::vector<std::string>{"line " + report + "\r\n"});
+    }
+}
+
 // A tick that picks up characters held back for it (events came fast) reads them before it
 // looks for a quiet line: the frame they end is passed over whole, however long the wait.
 TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
