@@ -493,6 +493,20 @@ TEST_F(OnlineWindow, TheScrolledGridKeepsTheLast4096AcrossBatches)
     window.timerRefresh_Timer();
     EXPECT_EQ(ShownRow(window, 0), Diagnostics::FormatReportCells(Report(24, 23)));
     ExpectShowsTheStore(window);
+
+    // An operator reading older reports keeps them in view as the oldest rows go.
+    RefreshView(window);
+    ASSERT_TRUE(NewestInView(window));
+    QScrollBar& bar = *window.gridRxData->verticalScrollBar();
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int top = bar.value();
+    const std::string reading = Shown(window, top, 13);
+    for (int i = firstBatch + 3; i < firstBatch + 8; ++i)
+        window.StoreRecord(Report(1 + i % 1000, i));
+    RefreshView(window);
+    EXPECT_EQ(bar.value(), top - 5);
+    EXPECT_EQ(Shown(window, bar.value(), 13), reading);
+    ExpectShowsTheStore(window);
 }
 
 // Slotted: a batch shows each unit's latest report in its row, and the next batch redraws only
