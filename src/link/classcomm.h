@@ -650,9 +650,9 @@ private:
     double lastLineActiveTime = 0.0;
     int quietTicks = 0;
 
-    // A serial device that went away under the open link: the link counts as closed, and the
-    // first send after it reports the reason (once; later sends are dropped quietly) until
-    // the link is opened or closed again.
+    // The serial device is away (lost under the open link, or its port could not be opened
+    // while windows held the link): the link counts as closed, and sends are dropped quietly
+    // once the cause was said (a loss at the first send after it) until it opens or closes.
     bool serialDeviceLost = false;
     std::string serialDeviceLostReason;
     // The failure to open the port last said while the device is away (see

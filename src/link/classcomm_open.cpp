@@ -204,7 +204,7 @@ bool classComm::HeldOpen() const
 // sending to it until they hear it is back.
 void classComm::SerialPortCannotOpen(const std::string& description)
 {
-    std::string text =
+    const std::string text =
         "Could Not Open Com Port " + std::to_string(portNumber) + "\r\n" + description;
     const bool saidAlready = serialDeviceLost && text == openFailureSaid;
     const bool enterAway = !serialDeviceLost && HeldOpen();
