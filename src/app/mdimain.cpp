@@ -80,13 +80,6 @@ bool IsTrueText(const std::string& text)
     return number && *number != 0.0;
 }
 
-std::string ToLowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 MDIMain* MainWindow()
@@ -503,9 +496,10 @@ void MDIMain::DisplayComPorts()
 
 void MDIMain::DisplayFilenames()
 {
-    std::string text = ToLowerAscii(AppState::DataFileName);
+    // The paths as they are: on this system a path's case is part of its name.
+    std::string text = AppState::DataFileName;
     if (ProductionMode)
-        text += "   |   " + ToLowerAscii(AppState::TestFileName);
+        text += "   |   " + AppState::TestFileName;
     panels_[2]->setText(QString::fromLocal8Bit(text.c_str()));
 }
 

@@ -97,9 +97,10 @@ public:
     bool OpenCommPort(bool doIpPreparation);
     void CloseCommPort();
     bool GetCommPortOpen() const;
-    // After the serial device was lost while windows held the link: opens it afresh with the
-    // line settings that were in force, as a window's opening would. Quiet while the device is
-    // still away (the loss has been reported). True when the link is open.
+    // After the serial device was lost while windows held the link, or their link's port
+    // could not be opened: opens it afresh with the line settings that were in force, as a
+    // window's opening would. Quiet while the device is still away (the loss or the failure
+    // has been reported). True when the link is open.
     bool ReopenAfterLoss();
     void ResetPort();
     void OverrideSettings(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
@@ -523,8 +524,18 @@ private:
     bool TellEveryWindowOnce(const std::function<void(CommSubscriber&)>& call);
     // Calls LinkDeviceChanged on every window of every list, once each.
     bool TellDeviceChanged(bool present);
-    // TellDeviceChanged(true) from the event loop.
+    // TellDeviceChanged(true) / TellDeviceChanged(false) from the event loop.
     void PostDeviceBack();
+    void PostDeviceGone();
+    // A window holds the link open (a data list is not empty), or it is forced open.
+    bool HeldOpen() const;
+    // The serial port could not be opened. Said once per cause: while windows hold the link,
+    // the link counts as having lost its device (the windows hear it once and send nothing to
+    // it), the same failure again says nothing, and the polling tick watches for the port.
+    void SerialPortCannotOpen(const std::string& description);
+    // From the polling tick of a link whose device is away: once a second, opens it when it
+    // is back (ReopenAfterLoss).
+    void WatchForDevice();
     // A serial port was opened: after a lost device, or on a port other than the one opened
     // before, the unit there may be another one (PostDeviceBack).
     void NoteSerialPortOpened();
@@ -641,11 +652,15 @@ private:
     // comes late (the program was busy) does not take characters still waiting to be read
     // for a quiet line.
 
-    // A serial device that went away under the open link: the link counts as closed, and the
-    // first send after it reports the reason (once; later sends are dropped quietly) until
-    // the link is opened or closed again.
+    // The serial device is away (lost under the open link, or its port could not be opened
+    // while windows held the link): the link counts as closed, and sends are dropped quietly
+    // once the cause was said (a loss at the first send after it) until it opens or closes.
     bool serialDeviceLost = false;
     std::string serialDeviceLostReason;
+    // The failure to open the port last said while the device is away (see
+    // SerialPortCannotOpen), and the polling ticks since the tick last looked for the device.
+    std::string openFailureSaid;
+    int deviceWatchTicks = 0;
     // The serial port this link opened last (0 before its first opening on this control), and
     // whether the windows that held the link through a lost device are owed word of its
     // return (until the link opens again, or closes).

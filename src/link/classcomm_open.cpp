@@ -4,6 +4,8 @@
 
 #include "platform/dialogs.h"
 
+#include <QMetaObject>
+
 #include <array>
 #include <utility>
 
@@ -114,8 +116,6 @@ bool classComm::OpenCommPort(bool doIpPreparation)
         }
     };
 
-    serialDeviceLost = false;
-    serialDeviceLostReason.clear();
     // Output still on its way leaves at the settings it was sent with.
     HeldWorkScope heldUntilOpened(*this);
     if (!LetOutputLeaveBeforeLineChange())
@@ -154,11 +154,15 @@ bool classComm::OpenCommPort(bool doIpPreparation)
             commCtrl->SetPortOpen(false);
         comPortOpen = false;
         ClearTransmitState();
-        ShowPortError("Could Not Open Com Port ", firstError);
+        SerialPortCannotOpen(firstError);
         return false;
     }
 
     comPortOpen = true;
+    // A device away (lost, or a port that could not be opened) is back.
+    serialDeviceLost = false;
+    serialDeviceLostReason.clear();
+    openFailureSaid.clear();
     // The rate of the line now in force (the forced one when forced open).
     bytesPerSecond = GetBytesPerSecond();
     ApplyTxMode(workingTxMode);
@@ -183,14 +187,69 @@ void classComm::NoteSerialPortOpened()
     }
 }
 
+bool classComm::HeldOpen() const
+{
+    bool held = forcedOpen;
+    for (int list = 0; list < kDataListCount && !held; ++list)
+        held = !lists[static_cast<std::size_t>(list)].Empty();
+    return held;
+}
+
+// Each send of a window's poll, each window joining and each activation would otherwise
+// raise a box of its own, one inside the event loop of the last while it is open. The cause
+// is said once; the windows hear that the device is away, as when it is lost, and stop
+// sending to it until they hear it is back.
+void classComm::SerialPortCannotOpen(const std::string& description)
+{
+    const std::string text =
+        "Could Not Open Com Port " + std::to_string(portNumber) + "\r\n" + description;
+    const bool saidAlready = serialDeviceLost && text == openFailureSaid;
+    const bool enterAway = !serialDeviceLost && HeldOpen();
+    if (enterAway) {
+        serialDeviceLost = true;
+        serialDeviceLostReason.clear(); // said here
+        deviceBackOwed = true;
+        deviceWatchTicks = 0;
+        ++deviceChangeCount;
+        PostDeviceGone();
+    }
+    if (serialDeviceLost) {
+        openFailureSaid = text;
+        serialDeviceLostReason.clear(); // this says why nothing can be sent
+    }
+    if (!saidAlready)
+        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Com Port Error");
+}
+
+void classComm::PostDeviceGone()
+{
+    QMetaObject::invokeMethod(
+        rxStepContext.get(),
+        [this] {
+            if (repaintRounds > 0) {
+                heldWork.emplace_back([this] { TellDeviceChanged(false); });
+                return;
+            }
+            HeldWorkScope scope(*this);
+            TellDeviceChanged(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void classComm::WatchForDevice()
+{
+    constexpr int ticksPerLook = 20; // one look a second
+    if (comPortOpen || !serialDeviceLost || ++deviceWatchTicks < ticksPerLook)
+        return;
+    deviceWatchTicks = 0;
+    ReopenAfterLoss();
+}
+
 bool classComm::ReopenAfterLoss()
 {
     if (comPortOpen || !serialDeviceLost || LinkKind() != CommLinkKind::Serial || !commCtrl)
         return comPortOpen;
-    bool held = forcedOpen;
-    for (int list = 0; list < kDataListCount && !held; ++list)
-        held = !lists[static_cast<std::size_t>(list)].Empty();
-    if (!held)
+    if (!HeldOpen())
         return false;
     // Whether the device is back, asked without a message.
     if (!commCtrl->SetCommPort(portNumber) || !commCtrl->SetPortOpen(true)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -316,12 +317,14 @@ void classComm::ProcessTxComplete()
 void classComm::LineChanged(ListId list, void (CommSubscriber::*callback)(bool&), bool newState,
                             bool& cache)
 {
-    if (newState != cache && !Deliver(list, [callback, newState](CommSubscriber& window) {
-            bool flag = newState;
-            (window.*callback)(flag);
-        }))
-        return; // a window ended this link
-    cache = newState;
+    // The cache takes the new state before the windows hear of it: a tick that runs while a
+    // window's callback shows a box finds the change told, and tells it no second time.
+    if (std::exchange(cache, newState) == newState)
+        return;
+    Deliver(list, [callback, newState](CommSubscriber& window) {
+        bool flag = newState;
+        (window.*callback)(flag);
+    });
 }
 
 void classComm::DsrChanged(bool newState)
@@ -450,6 +453,12 @@ void classComm::timerCtrl_Timer() noexcept
     // A tick that comes while a drain repaints is left out; the next one polls.
     if (repaintRounds > 0)
         return;
+    // A box shown while this tick runs (its own time-out messages, a window's callback for a
+    // line change or for what the tick read) runs the event loop, but a timer does not fire
+    // again while its own handler runs. Started afresh, the tick goes on polling under any
+    // box: input gathered while the port's read notifier is off is taken all the same.
+    if (timerCtrl && timerCtrl->isActive())
+        timerCtrl->start();
     try {
         // What reaches the link during the tick's RTS hold-off runs after the tick.
         HeldWorkScope scope(*this);
@@ -555,8 +564,10 @@ void classComm::TimerTick()
             EndFrameAfterQuiet();
         return;
     }
-    if (!GetCommPortOpen() || !commCtrl)
+    if (!GetCommPortOpen() || !commCtrl) {
+        WatchForDevice();
         return;
+    }
 
     // Line changes and line errors found by looking, raised as the control's events.
     const std::weak_ptr<const bool> life = Life();
@@ -574,11 +585,6 @@ void classComm::TimerTick()
             commCtrl->ClearError();
             if (input) {
                 AddRxBytes(static_cast<std::uint32_t>(std::min<std::size_t>(input->size(), UINT32_MAX)));
-                // The windows are called from within this tick, and a timer does not fire
-                // again while its own handler runs: started afresh, the tick keeps polling
-                // (and picking up what arrives) while a window's callback shows a box.
-                if (timerCtrl)
-                    timerCtrl->start();
                 ProcessRx(*input);
             }
         }

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -65,7 +66,9 @@ protected:
 
 TEST_F(FileCommandTest, OpenDataFileReadsItNamesItAndIsRememberedAtExit)
 {
-    const std::string file = DataFile("Site.DAT", "North tower");
+    // A folder and a name in mixed case: the status bar shows the path that opens the file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("fwO"));
+    const std::string file = DataFile("fwO/Site.DAT", "North tower");
     window->dataChanged = true;
     responder.AnswerFile(file);
     window->MenuItem("menuFileOpen")->trigger();
@@ -83,7 +86,8 @@ TEST_F(FileCommandTest, OpenDataFileReadsItNamesItAndIsRememberedAtExit)
 
     EXPECT_EQ(UserParms.Identity.comment, "North tower");
     EXPECT_EQ(AppState::DataFileName, file);
-    EXPECT_EQ(window->PanelText(3), QString::fromStdString(file).toLower());
+    EXPECT_EQ(window->PanelText(3), QString::fromStdString(file));
+    EXPECT_TRUE(Exists(window->PanelText(3).toStdString()));
     EXPECT_TRUE(window->dataFileOpened);
     EXPECT_TRUE(window->dataChanged); // opening keeps the changed mark
 
@@ -308,7 +312,7 @@ TEST_F(FileCommandTest, ImportNamesTheSetAfterTheSetupFileWithoutAFolder)
 TEST_F(FileCommandTest, TestFileCommandsMarkTheTestFileForTheNextRun)
 {
     ProductionMode = true;
-    const std::string file = Path("radio.tst");
+    const std::string file = Path("Radio.TST");
     TestRadSpecs.RadioRange = 4;
     ASSERT_TRUE(DidararIVSpecial::SaveTransceiverFile(file, TestRadSpecs));
     TestRadSpecs.RadioRange = 1;
@@ -319,7 +323,7 @@ TEST_F(FileCommandTest, TestFileCommandsMarkTheTestFileForTheNextRun)
     EXPECT_EQ(responder.Files()[0].request.filter, "All Files (*.*)|*.*|Test Files (*.tst)|*.tst");
     EXPECT_EQ(TestRadSpecs.RadioRange, 4);
     EXPECT_EQ(AppState::TestFileName, file);
-    EXPECT_TRUE(window->PanelText(3).endsWith("   |   " + QString::fromStdString(file).toLower()));
+    EXPECT_TRUE(window->PanelText(3).endsWith("   |   " + QString::fromStdString(file)));
     EXPECT_TRUE(window->testFileOpened);
 
     // Save writes in place; Save As asks and writes the new name.

@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, ProductionModeShowsTestFileAndReadsBoot)
     EXPECT_TRUE(ProductionMode);
     EXPECT_FALSE(EngineerMode);
     EXPECT_EQ(AppState::BootFileName, "/opt/BOOT.bin");
-    EXPECT_TRUE(w.PanelText(3).endsWith("   |   " + dir.filePath("unit.tst").toLower()));
+    EXPECT_TRUE(w.PanelText(3).endsWith("   |   " + dir.filePath("Unit.TST"))) << w.PanelText(3).toStdString();
     EXPECT_EQ(AppState::PartNumberText.back(), '1');
     ProductionMode = false;
 }

@@ -12,6 +12,7 @@
 #include "diagnostics/ui/formoffline.h"
 #include "diagnostics/ui/formonline.h"
 #include "link/swapports.h"
+#include "platform/profile.h"
 #include "linktests/ui/formlinktst.h"
 #include "modem/ui/formlistrequest.h"
 #include "modem/ui/formverreqst.h"
@@ -380,5 +381,92 @@ INSTANTIATE_TEST_SUITE_P(
             },
             [] { GlobalWindow<formEngTest>().timerResponse_Timer(); }}),
     [](const ::testing::TestParamInfo<BackgroundWindow>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Swap Comm Ports onto a Com2 where no device is, with Calibrate Power Table open from the
+// production console and polling its unit. While a box is open its event loop runs the
+// windows' polls (as a modal box lets their timers fire). The port that cannot be opened is
+// said in one box; however long the windows poll while it stays away, no box comes on top of
+// it or after it and nothing leaves for either unit. Once a device is at Com2, the link opens
+// it by itself and the window goes on polling the unit there.
+TEST_F(SwapGuard, OntoAnAbsentPortTheFailureIsSaidOnceAndThePollWaitsForThePort)
+{
+    ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", Path("absent-com2"), ini));
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
+    formProdTest& console = GlobalWindow<formProdTest>();
+    ASSERT_TRUE(console.loaded);
+    const auto settled = [](CommandWindowFrame& w) {
+        return w.parmsTaken && w.stepState == CommandWindowFrame::StateIdle &&
+               !w.rule.CommandOutstanding() && !GlobalWindow<formParmsGetCurrent>().loaded;
+    };
+    ASSERT_TRUE(Pump([&] { return SawHead(sim, "TJDECK00SET 01:") && settled(console); }, 20000));
+    QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F8);
+    formProgPwr& window = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(Pump([&] { return window.loaded && settled(window) && window.IsActiveChild(); }, 20000));
+    // The test runs the window's poll itself, as the event loop of an open box would.
+    QObject::disconnect(window.timerDiagnostics, &QTimer::timeout, nullptr, nullptr);
+    const std::size_t heardByA = sim.Commands().size();
+    window.timerDiagnostics_Timer();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heardByA && settled(window); }));
+
+    classComm& primary = ComGen::PrimaryComm();
+    const auto pollRounds = [&](int rounds) {
+        for (int round = 0; round < rounds && window.loaded; ++round) {
+            window.timerDiagnostics_Timer();
+            if (window.timerResponse->isActive())
+                window.timerResponse_Timer();
+            for (int tick = 0; tick < 20; ++tick)
+                primary.timerCtrl_Timer();
+            RunEventTurns();
+        }
+    };
+    int depth = 0;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        if (depth >= 3)
+            return;
+        ++depth;
+        pollRounds(4);
+        --depth;
+    });
+    const std::size_t heardByABeforeSwap = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
+    ASSERT_EQ(primary.portNumber, 2);
+    pollRounds(10);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.openBeneath, 0U) << box.text;
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Could Not Open Com Port 2\r\n", 0), 0U) << boxes.Boxes()[0].text;
+    EXPECT_EQ(boxes.CountBoxesContaining("Not Open!!"), 0U);
+    EXPECT_FALSE(primary.GetCommPortOpen());
+    EXPECT_EQ(sim.Commands().size(), heardByABeforeSwap);
+    EXPECT_TRUE(secondSim.Commands().empty());
+    ASSERT_TRUE(window.loaded);
+    boxes.SetWhileOpen({});
+
+    // A device comes up at Com2: the link's own ticks find it, and the window reads the unit
+    // there and polls it.
+    ModemParmImage image = DefaultImage();
+    SetLabUnitIdentity(image.Identity, 10, 2.10);
+    image.Dev0.OriginAddress = 9;
+    SimModemImage::Load(secondSim, image);
+    secondSim.SetReply("DECK00NOVPARD", DeckReply(image, 16));
+    secondSim.SetSplitReply("DECK00NOVPARD", 3);
+    secondSim.SetShortId(9);
+    secondSim.SetReply("", "009:LUMENWAVE v2.10.05 Zoruvur-MX BCD \"Unit B\"");
+    ASSERT_TRUE(secondPty.PublishAsPort(ini, 2));
+    for (int tick = 0; tick < 20; ++tick)
+        primary.timerCtrl_Timer();
+    ASSERT_TRUE(primary.GetCommPortOpen());
+    ASSERT_TRUE(Pump([&] {
+        if (window.stepState == CommandWindowFrame::StateIdle)
+            window.timerDiagnostics_Timer();
+        return SawHead(secondSim, "GETRawFWPOWER");
+    }, 20000)) << ::testing::PrintToString(secondSim.Commands());
+    EXPECT_EQ(sim.Commands().size(), heardByABeforeSwap);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
 
 } // namespace

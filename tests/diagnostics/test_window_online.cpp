@@ -14,8 +14,10 @@
 
 #include <QFile>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTest>
 #include <QScrollBar>
@@ -197,6 +199,21 @@ protected:
             ASSERT_NE(record, nullptr) << row;
             ASSERT_EQ(ShownRow(window, row), Diagnostics::FormatReportCells(*record)) << "row " << row;
         }
+    }
+    // The newest report row of the scrolled display is wholly in the grid's view.
+    static bool NewestInView(const formOnLine& window)
+    {
+        const QTableView& grid = *window.gridRxData;
+        const int newest = window.nextRow - 1;
+        const int top = grid.rowViewportPosition(newest);
+        return newest >= 0 && top >= 0 && top + grid.rowHeight(newest) <= grid.viewport()->height();
+    }
+    // Refreshes the grid's view and lets it lay out what it was given, as the event loop does.
+    static void RefreshView(formOnLine& window)
+    {
+        window.timerRefresh_Timer();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     // The report of a unit decoded, stamped with its own second of a day.
     static OnlineDiagRecord Report(int unit, int second)
@@ -397,9 +414,66 @@ TEST_F(OnlineWindow, ReportsAreShownInBatchesAndAtOnceAfterAQuietSpell)
     ASSERT_TRUE(Until([&] { return Shown(window, 31, 0) == "32"; }));
     ExpectShowsTheStore(window);
     // The newest row is in view at the bottom.
-    const QScrollBar& bar = *window.gridRxData->verticalScrollBar();
-    EXPECT_EQ(bar.value(), std::min(32 - formOnLine::DesignGridRows + 1, bar.maximum()));
-    EXPECT_GT(bar.value(), 0);
+    RefreshView(window);
+    EXPECT_TRUE(NewestInView(window));
+    EXPECT_GT(window.gridRxData->verticalScrollBar()->value(), 0);
+}
+
+// The scrolled display shows its newest report at the bottom of the grid at the window's
+// default size (fewer rows than the design's 17) and at any size the operator gives it; an
+// operator who scrolled up to read stays where he is while reports come, and the grid
+// follows again once he is back at the newest row.
+TEST_F(OnlineWindow, TheScrolledDisplayKeepsTheNewestReportInViewAtAnySize)
+{
+    formOnLine& window = OpenMonitoring();
+    QTableView& grid = *window.gridRxData;
+    QScrollBar& bar = *grid.verticalScrollBar();
+    int second = 0;
+    const auto arrive = [&](int count) {
+        for (int i = 0; i < count; ++i, ++second)
+            window.StoreRecord(Report(1 + second % 200, second));
+        RefreshView(window);
+    };
+    const int visible = grid.viewport()->height() / grid.rowHeight(0);
+    ASSERT_LT(visible, formOnLine::DesignGridRows) << "the default size shows the design's rows";
+
+    // One report; the view's rows and a couple more (still inside the design's rows); many.
+    for (const int count : {1, visible + 1, 40}) {
+        arrive(count);
+        EXPECT_TRUE(NewestInView(window)) << window.nextRow << " reports, top row " << bar.value();
+        EXPECT_EQ(Shown(window, window.nextRow - 1, 0), window.CellText(window.nextRow - 1, 0));
+    }
+
+    // The operator makes the window smaller and larger: the newest row stays in view.
+    auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget());
+    ASSERT_NE(frame, nullptr);
+    for (const int height : {frame->height() - 120, frame->height() + 200, frame->height() + 40}) {
+        frame->resize(frame->width(), height);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(NewestInView(window)) << "window height " << height;
+        arrive(2);
+        EXPECT_TRUE(NewestInView(window)) << "window height " << height;
+    }
+
+    // Scrolled up a page to read: reports keep coming, the rows read stay put.
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int reading = bar.value();
+    ASSERT_FALSE(NewestInView(window));
+    arrive(5);
+    EXPECT_EQ(bar.value(), reading);
+    EXPECT_FALSE(NewestInView(window));
+
+    // Back down at the newest row, the grid follows again.
+    bar.triggerAction(QAbstractSlider::SliderToMaximum);
+    arrive(3);
+    EXPECT_TRUE(NewestInView(window));
+
+    // Switching to the slotted display and back shows the newest report again.
+    window.optionDisplaySlot->setChecked(true);
+    window.optionDisplayScroll->setChecked(true);
+    RefreshView(window);
+    EXPECT_TRUE(NewestInView(window));
 }
 
 // The scrolled grid keeps the last 4096 reports when the rows dropped at its top were never
@@ -418,6 +492,20 @@ TEST_F(OnlineWindow, TheScrolledGridKeepsTheLast4096AcrossBatches)
         window.StoreRecord(Report(1 + i % 1000, i));
     window.timerRefresh_Timer();
     EXPECT_EQ(ShownRow(window, 0), Diagnostics::FormatReportCells(Report(24, 23)));
+    ExpectShowsTheStore(window);
+
+    // An operator reading older reports keeps them in view as the oldest rows go.
+    RefreshView(window);
+    ASSERT_TRUE(NewestInView(window));
+    QScrollBar& bar = *window.gridRxData->verticalScrollBar();
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int top = bar.value();
+    const std::string reading = Shown(window, top, 13);
+    for (int i = firstBatch + 3; i < firstBatch + 8; ++i)
+        window.StoreRecord(Report(1 + i % 1000, i));
+    RefreshView(window);
+    EXPECT_EQ(bar.value(), top - 5);
+    EXPECT_EQ(Shown(window, bar.value(), 13), reading);
     ExpectShowsTheStore(window);
 }
 

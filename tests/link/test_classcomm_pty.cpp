@@ -6,6 +6,8 @@
 #include "pty_pair.h"
 #include "sim_modem.h"
 
+#include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/profile.h"
 
 #include <QCoreApplication>
@@ -84,6 +86,64 @@ TEST_F(PtyLink, ReplyIsAcknowledgedBeforeTheWindowSeesIt)
     EXPECT_EQ(sim.AcksReceived(), 1);
     EXPECT_EQ(link.GetRxBytes(), 1 + SimModem::Frame("P", 0, 's', SimModem::DefaultBanner(), true).size());
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A window whose callback for a CTS change shows a box, as the read service shows one when
+// DSR falls.
+class BoxOnCtsChange : public CommSubscriber {
+public:
+    int calls = 0;
+    void RxCtsChange(bool&) override
+    {
+        ++calls;
+        Platform::MsgBox("Unit disconnected", Platform::MsgButtons::OK);
+    }
+};
+
+// Report lines keep reaching another window while a box is open that a window's line callback
+// shows from the polling tick, also while the link gathers input for the tick (the port's read
+// notifier off). The ticks that run under the box tell the line change no second time.
+TEST_F(PtyLink, LinesKeepComingUnderABoxShownFromTheTick)
+{
+    // The clock stands still: receive events always come close together, so the link gathers.
+    Platform::TestClock clock(100.0);
+    const Platform::ScopedClock useClock(clock);
+    RecordingWindow lines;
+    ASSERT_TRUE(link.RegisterForRxCrLf(&lines, false));
+    BoxOnCtsChange watcher;
+    ASSERT_TRUE(link.RegisterForCtsChange(&watcher, false));
+    ASSERT_TRUE(pty.WriteMaster("R0\r\n"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return lines.log.size() == 1; }));
+
+    constexpr std::size_t underTheBox = 20;
+    std::size_t arrived = 0;
+    bool answered = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        for (std::size_t k = 0; k < underTheBox; ++k) {
+            const std::string line = "R" + std::to_string(k + 2) + "\r\n";
+            if (!pty.WriteMaster(line) ||
+                !PumpEventsUntil([&] { return lines.log.size() == k + 3; }, 2000))
+                break;
+            ++arrived;
+        }
+        answered = true;
+    });
+    ASSERT_TRUE(pty.WriteMaster("R1\r\n"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return lines.log.size() == 2; }));
+    ASSERT_NE(ClassCommTestAccess::RxHoldOffTicks(link), 0); // gathering for the tick
+    // CTS follows RTS on a pseudo-terminal: the next tick finds it changed.
+    link.SetRtsSignal(!link.GetRTS());
+    ASSERT_TRUE(PumpEventsUntil([&] { return answered; }));
+    EXPECT_EQ(arrived, underTheBox);
+
+    // After the box: lines go on, and the change was told once.
+    ASSERT_TRUE(pty.WriteMaster("after\r\n"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return lines.log.size() == underTheBox + 3; }));
+    EXPECT_EQ(lines.log.back(), "line after\r\n");
+    EXPECT_EQ(watcher.calls, 1);
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    link.DeRegisterForAll(&watcher);
+    link.DeRegisterForAll(&lines);
 }
 
 TEST_F(PtyLink, SplitRepliesAndBadBlockChecks)

@@ -380,8 +380,11 @@ protected:
             Pass(10.0);
             return link.OpenCommPort(true);
         }
+        // Away for the pass (the link's ticks look for it in vain), then back.
         port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
+        port->FailOperation(FakeSerialControl::Op::Open, "Serial device /dev/ttyUSB0 (Com1) does not exist");
         Pass(10.0);
+        port->FailOperation(FakeSerialControl::Op::Open, std::nullopt);
         return !link.comPortOpen && link.ReopenAfterLoss();
     }
 };

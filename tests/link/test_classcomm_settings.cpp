@@ -5,6 +5,7 @@
 #include "foundation/modes.h"
 #include "platform/profile.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -265,6 +266,98 @@ TEST_F(LinkFixture, LostDeviceIsReportedOnceAndReopenedAfresh)
     port->TakeWritten();
     EXPECT_EQ(link.SendString("GETRev\r", TxModeQsp), 7);
     EXPECT_EQ(port->Written(), "GETRev\r");
+}
+
+// A window on the QSP list that keeps what the link told it about the device behind it.
+class AwayWatcher : public RecordingWindow {
+public:
+    std::vector<std::string> heard;
+    void LinkDeviceChanged(bool present) override { heard.push_back(present ? "back" : "away"); }
+};
+
+// The ports swapped onto one where no device is, while a window holds the link and polls:
+// the cause is said once, not again at each send, join, line query or tick while it stands
+// (a new cause is said once); the window hears once that the device is away, and nothing
+// leaves. The polling tick looks for the port once a second, opens it once it is there, and
+// the window hears that it is back and is sent for again.
+TEST_F(LinkFixture, APortThatCannotBeOpenedIsSaidOnceAndWatchedForWhileWindowsHoldTheLink)
+{
+    const std::string absent = "Serial device /dev/ttyS1 (Com2) does not exist";
+    AwayWatcher job;
+    ASSERT_TRUE(link.RegisterForQspData(&job, false));
+    const std::uint32_t changesBefore = link.DeviceChangeCount();
+    port->FailOperation(FakeSerialControl::Op::Open, absent);
+    link.CloseCommPort();
+    const int opensBefore = port->OpenCount();
+    link.portNumber = 2;
+    EXPECT_FALSE(link.OpenCommPort(true));
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Could Not Open Com Port 2\r\n" + absent);
+    EXPECT_EQ(boxes.LastBox().title, "Com Port Error");
+    EXPECT_EQ(link.DeviceChangeCount(), changesBefore + 1);
+    EXPECT_TRUE(job.heard.empty()); // heard from the event loop, not inside the opening
+    QCoreApplication::processEvents();
+    EXPECT_EQ(job.heard, std::vector<std::string>{"away"});
+
+    // The window's poll, another window joining, line queries and ticks: all quiet.
+    RecordingWindow other;
+    for (int poll = 0; poll < 6; ++poll) {
+        EXPECT_EQ(link.SendString("GETRawFWPOWER\r", TxModeQsp), 0);
+        EXPECT_FALSE(link.GetDSR());
+        EXPECT_TRUE(link.RegisterForQspData(&other, false)); // the job's list holds the job
+        Tick(19);
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(port->Written(), "");
+    EXPECT_EQ(port->OpenCount(), opensBefore);
+
+    // Another cause is said, once.
+    const std::string held = "/dev/ttyS1 (Com2) is in use by another program";
+    port->FailOperation(FakeSerialControl::Op::Open, held);
+    EXPECT_FALSE(link.OpenCommPort(true));
+    EXPECT_FALSE(link.OpenCommPort(true));
+    EXPECT_EQ(link.SendString("GETRawFWPOWER\r", TxModeQsp), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 2U);
+    EXPECT_EQ(boxes.LastBox().text, "Could Not Open Com Port 2\r\n" + held);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(job.heard, std::vector<std::string>{"away"});
+    EXPECT_EQ(link.DeviceChangeCount(), changesBefore + 1);
+
+    // The port can be opened: the tick finds it within a second of ticks.
+    port->FailOperation(FakeSerialControl::Op::Open, std::nullopt);
+    Tick(20);
+    ASSERT_TRUE(link.GetCommPortOpen());
+    EXPECT_EQ(port->OpenCount(), opensBefore + 2); // a look, then the opening
+    QCoreApplication::processEvents();
+    EXPECT_EQ(job.heard, (std::vector<std::string>{"away", "back"}));
+    EXPECT_EQ(link.DeviceChangeCount(), changesBefore + 2);
+    EXPECT_EQ(link.SendString("GETRev\r", TxModeQsp), 7);
+    EXPECT_EQ(port->Written(), "GETRev\r");
+    EXPECT_EQ(boxes.Boxes().size(), 2U);
+
+    // The same cause after the port opened again is news: said once more.
+    port->Unplug("Serial device /dev/ttyS1 (Com2) was disconnected");
+    port->FailOperation(FakeSerialControl::Op::Open, absent);
+    link.CloseCommPort();
+    EXPECT_FALSE(link.OpenCommPort(true));
+    EXPECT_FALSE(link.OpenCommPort(true));
+    EXPECT_EQ(boxes.Boxes().size(), 3U);
+    link.DeRegisterForAll(&job);
+}
+
+// With no window holding the link, an opening that fails is the operator's own attempt: each
+// is said, and a send on the closed link says the port is not open.
+TEST_F(LinkFixture, AnOpeningNoWindowHoldsIsSaidEachTime)
+{
+    port->FailOperation(FakeSerialControl::Op::Open, "No such device");
+    EXPECT_FALSE(link.OpenCommPort(true));
+    EXPECT_FALSE(link.OpenCommPort(true));
+    EXPECT_EQ(link.SendString("GETRev\r", TxModeQsp), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 3U);
+    EXPECT_EQ(boxes.Boxes()[1].text, "Could Not Open Com Port 1\r\nNo such device");
+    EXPECT_EQ(boxes.LastBox().text, "Com Port 1 Not Open!!");
+    Tick(40);
+    EXPECT_EQ(port->OpenCount(), 0);
 }
 
 TEST_F(LinkFixture, TransmitModeTableDrivesTheLines)

@@ -3,6 +3,11 @@
 // of a keyed transmission, RTS/DTR pulses, break and the binary frame senders.
 #include "link_test_util.h"
 
+#include "platform/clock.h"
+#include "pty_pair.h"
+
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -83,6 +88,48 @@ TEST_F(Transmit, CarrierWaitTimesOutAfterItsTicks)
     Tick(3);
     EXPECT_EQ(port->Written(), "");
     EXPECT_EQ(boxes.Boxes().size(), 1U);
+}
+
+// The carrier wait's time-out box opens inside a tick the polling timer made. The ticks go on
+// under it: input gathered for the tick (receive events came close together) is taken and
+// reaches the line windows while the box is open, and no second box comes.
+TEST_F(Transmit, TicksGoOnUnderTheCarrierTimeOutBox)
+{
+    QTimer polling;
+    polling.setInterval(50);
+    auto fake = std::make_unique<FakeSerialControl>();
+    port = fake.get();
+    link.InitCommCtrl(std::move(fake), 0, 1, &polling);
+    Platform::TestClock clock(100.0);
+    const Platform::ScopedClock useClock(clock);
+    link.ignoreDCD = false;
+    link.dcdTimeoutTime = 0.05; // one tick
+    port->SetCd(true);
+    ASSERT_TRUE(Open(1));
+    RecordingWindow lines;
+    ASSERT_TRUE(link.RegisterForRxCrLf(&lines, false));
+
+    port->Receive("a\r\n");
+    port->Receive("b\r\n");
+    ASSERT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 2);
+    port->FeedInput("c\r\n"); // waits for the tick
+    EXPECT_EQ(link.SendString("hello", 1), 0);
+    ASSERT_EQ(link.DcdWaitTicks(), 1);
+
+    bool takenUnderTheBox = false;
+    bool answered = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        takenUnderTheBox = PumpEventsUntil([&] { return lines.log.size() == 3; }, 2000);
+        answered = true;
+    });
+    polling.start();
+    ASSERT_TRUE(PumpEventsUntil([&] { return answered; }));
+    EXPECT_TRUE(takenUnderTheBox);
+    EXPECT_EQ(lines.log, (std::vector<std::string>{"line a\r\n", "line b\r\n", "line c\r\n"}));
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, kDcdTimeout);
+    EXPECT_EQ(port->Written(), "");
+    polling.stop();
 }
 
 TEST_F(Transmit, CarrierDropReleasesTheTextInTheLastMode)

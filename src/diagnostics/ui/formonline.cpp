@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -181,6 +182,10 @@ formOnLine::formOnLine()
     onSet(optionIdSelected, &formOnLine::optionIdSelected_Click);
     onSet(optionIdList, &formOnLine::optionIdList_Click);
     connect(comboFilterIDs, &QComboBox::currentIndexChanged, this, [this] { comboFilterIDs_Click(); });
+    // The grid's height changed (the window was resized) or rows reached the view; and the
+    // operator scrolled.
+    connect(gridRxData->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { GridRangeChanged(); });
+    connect(gridRxData->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridScrolled(); });
 
     logFileName = General::ExecutableFolder() + "/" + DefaultLogName;
     ApplyDesignState();
@@ -249,6 +254,9 @@ void formOnLine::ApplyDesignState()
     timerRefresh->stop();
     lastRefresh_.reset();
     pendingTopRow_.reset();
+    followNewest_ = true;
+    shownNewestRow_ = -1;
+    droppedSinceRefresh_ = 0;
     gridModel->Publish();
     timerResponse->stop();
     timerResponse->setInterval(DesignResponseInterval);

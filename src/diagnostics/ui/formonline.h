@@ -198,9 +198,26 @@ private:
     void ApplyDesignState();
     void WriteLog();
 
+    // The scrolled display keeps its newest row in view at the bottom, whatever the grid's
+    // height, for as long as the operator has not scrolled that row out of view; scrolled
+    // back to it, the grid follows again.
+    void FollowNewestRow();
+    void GridRangeChanged();
+    void GridScrolled();
+    bool ShownNewestRowInView() const;
+
     // When the view was last refreshed for reports (the clock's seconds since midnight);
     // none before the first since the window was loaded or cleared.
     std::optional<double> lastRefresh_;
-    // The grid's first visible row once the view is refreshed (the scrolled display).
+    // The grid's first visible row once the view is refreshed (the slotted display after a
+    // redisplay).
     std::optional<int> pendingTopRow_;
+    // The scrolled display follows its newest row (see FollowNewestRow).
+    bool followNewest_ = true;
+    // The newest report row the view shows (-1: none), and the rows dropped at the grid's
+    // top since the view was last refreshed.
+    int shownNewestRow_ = -1;
+    int droppedSinceRefresh_ = 0;
+    // The grid is being scrolled by the window itself, not by the operator.
+    bool scrollingGrid_ = false;
 };

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -127,12 +129,59 @@ void formOnLine::WidenColumnsForText()
 void formOnLine::RefreshGrid()
 {
     timerRefresh->stop();
+    // What the view does with the rows it is given is no scrolling of the operator's.
+    const QScopedValueRollback own(scrollingGrid_, true);
+    const int dropped = std::exchange(droppedSinceRefresh_, 0);
+    const bool scroll = !optionDisplaySlot->isChecked();
     if (gridModel->Publish())
         WidenColumnsForText();
+    shownNewestRow_ = scroll ? std::min<int>(nextRow, gridModel->ShownRows()) - 1 : -1;
+    QScrollBar& bar = *gridRxData->verticalScrollBar();
     if (pendingTopRow_) {
-        gridRxData->verticalScrollBar()->setValue(*pendingTopRow_);
+        bar.setValue(*pendingTopRow_);
         pendingTopRow_.reset();
+    } else if (scroll && followNewest_) {
+        FollowNewestRow();
+    } else if (scroll && dropped > 0) {
+        // The operator reads older reports: they stay where they were as the oldest rows go.
+        bar.setValue(bar.value() - dropped);
     }
+}
+
+// Puts the newest row at the bottom of the view (the top row 0 while the rows fit). The view
+// lays out rows just published later, from the event loop: the scroll bar's new range then
+// brings the newest row into view again (GridRangeChanged).
+void formOnLine::FollowNewestRow()
+{
+    if (shownNewestRow_ < 0)
+        return;
+    const QScopedValueRollback own(scrollingGrid_, true);
+    gridRxData->scrollTo(gridModel->index(shownNewestRow_, 0), QAbstractItemView::PositionAtBottom);
+}
+
+void formOnLine::GridRangeChanged()
+{
+    if (followNewest_ && !optionDisplaySlot->isChecked())
+        FollowNewestRow();
+}
+
+void formOnLine::GridScrolled()
+{
+    if (scrollingGrid_ || optionDisplaySlot->isChecked())
+        return;
+    followNewest_ = ShownNewestRowInView();
+}
+
+bool formOnLine::ShownNewestRowInView() const
+{
+    if (shownNewestRow_ < 0)
+        return true;
+    const QHeaderView& rows = *gridRxData->verticalHeader();
+    const int top = gridRxData->verticalScrollBar()->value();
+    if (shownNewestRow_ < top)
+        return false;
+    return rows.sectionPosition(shownNewestRow_) - rows.sectionPosition(top) <
+           gridRxData->viewport()->height();
 }
 
 std::int16_t formOnLine::FindSlotRow(std::int32_t unitId) const
@@ -168,11 +217,14 @@ void formOnLine::DisplayRecord(const OnlineDiagRecord& record)
         displayCount = 0.0;
 
     if (scroll) {
-        if (nextRow >= MaxScrolledRows)
+        if (nextRow >= MaxScrolledRows) {
             gridModel->RemoveFirstRow();
-        else
+            ++droppedSinceRefresh_;
+        } else {
             ++nextRow;
-        pendingTopRow_ = nextRow < initialRows ? 0 : nextRow - initialRows + 1;
+        }
+        // The view, once refreshed, shows the newest row at its bottom unless the operator
+        // scrolled away from it (RefreshGrid).
     } else if (row >= nextRow) {
         ++nextRow;
     }
@@ -202,10 +254,13 @@ void formOnLine::ClearGrid()
 {
     gridModel->ResetRows(initialRows);
     pendingTopRow_.reset();
+    followNewest_ = true;
+    droppedSinceRefresh_ = 0;
+    nextRow = 0;
     lastRefresh_.reset();
     RefreshGrid();
+    const QScopedValueRollback own(scrollingGrid_, true);
     gridRxData->setCurrentIndex(gridModel->index(0, 0));
-    nextRow = 0;
     displayCount = 0.0;
 }
 
@@ -225,7 +280,10 @@ void formOnLine::RedisplayAll()
                 panelProgress->SetFloodPercent(i * 100 / (count - 1));
         }
         panelProgress->SetFloodPercent(0);
-        pendingTopRow_ = 0;
+        // The slotted display starts at its first row; the scrolled one at its newest.
+        if (optionDisplaySlot->isChecked())
+            pendingTopRow_ = 0;
+        followNewest_ = true;
         RefreshGrid();
     }
 }
