@@ -105,6 +105,30 @@ void formProgPwr::DropAllReadings()
     calPoint = 0;
 }
 
+namespace {
+
+struct PowerPointsMeasured {
+    PowerCalPoints points;
+    std::int16_t calPoint = 0;
+};
+
+} // namespace
+
+std::any formProgPwr::PointsAside()
+{
+    PowerPointsMeasured measured{powerCalPoints, calPoint};
+    DropAllReadings();
+    return measured;
+}
+
+void formProgPwr::PointsBack(const std::any& points)
+{
+    if (const auto* measured = std::any_cast<PowerPointsMeasured>(&points)) {
+        powerCalPoints = measured->points;
+        calPoint = measured->calPoint;
+    }
+}
+
 void formProgPwr::RunPendingRequests()
 {
     CalCommandWindow::RunPendingRequests();
@@ -331,6 +355,8 @@ void formProgPwr::buttonOK_Click()
 {
     if (RetryOwedSave())
         return;
+    // After a read that set a measurement aside, the deck is tuned now, then keyed.
+    ReleaseHeldStart();
     if (!txOn) {
         // No keying on a channel that was never set from the modem's parameters.
         if (!ParmsTakenOrRefuse())
