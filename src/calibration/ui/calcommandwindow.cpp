@@ -159,13 +159,10 @@ void CalCommandWindow::TakeParms()
         Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
                          CommandRetryRule::ErrorTitle);
     }
-    // The measurement in the window changed its unit: nothing goes to the unit on the cable
-    // before the operator starts again, but a transmitter the window keyed on it goes off.
-    if (setAside || takenUp) {
+    // The measurement was set aside for another unit: nothing goes to the unit on the cable
+    // before the operator starts again.
+    if (setAside && !takenUp)
         startHeld_ = true;
-        if (goOn && transmitterKeyed)
-            SendTxOffIfKeyed();
-    }
     lastRead_.Take(link, heldUnit.Serial(), readStart);
     lastReadCounts_ = readStart;
     TakeChannel();
@@ -462,7 +459,7 @@ ModemParmImage CalCommandWindow::BuildRecord(const std::function<void()>& prepar
 }
 
 CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
-                                                          bool allSettings)
+                                                          bool allSettings, const std::function<void()>& onStart)
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
@@ -470,11 +467,11 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
     }
     // The hold is asked before anything is sent; the set to write is kept for the save owed.
     if (!ComGen::JobMayStart(*this)) {
-        lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare)};
+        lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
         return JobStart::RefusedByHold;
     }
     const bool taken = ParmsTakenOrRefuse();
-    lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare)};
+    lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
     if (!taken)
         return JobStart::NotRead;
     return StartSave(*lastSave_);
@@ -504,6 +501,8 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
             timerDiagnostics->start();
         return JobStart::RefusedByHold;
     }
+    if (save.onStart)
+        save.onStart();
     return JobStart::Started;
 }
 
@@ -515,16 +514,24 @@ void CalCommandWindow::OweSave()
 }
 
 void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
-                                       bool allSettings)
+                                       bool allSettings, const std::function<void()>& onStart, bool measured)
 {
     if (!program) {
         stepState = StateIdle;
         Unload();
         return;
     }
-    const JobStart start = ProgramParms(job, prepare, allSettings);
+    const JobStart start = ProgramParms(job, prepare, allSettings, onStart);
     if (start == JobStart::Started)
         return;
+    // A job of no measurement, not read, on a window that holds none: nothing to keep.
+    if (start == JobStart::NotRead && !measured && !HoldsReadings() && !saveOwed_ && aside_.empty() &&
+        !unitAwaited_) {
+        lastSave_.reset();
+        stepState = StateIdle;
+        Unload();
+        return;
+    }
     // The window keeps what it measured and owes its save to OK. A window waiting to read its
     // unit again lets its read go on: OK saves once the unit has been read.
     if (!unitAwaited_)
@@ -578,7 +585,8 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
 {
     if (!CalWindowKit::AskYesNo(question))
         return;
-    ProgramAndClose(true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); });
+    ProgramAndClose(
+        true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }, true, {}, false);
 }
 
 bool CalCommandWindow::Form_QueryUnload(UnloadMode unloadMode)

@@ -213,13 +213,17 @@ protected:
     // hold's box was shown before anything was sent. In both the set to write is kept for
     // the save owed to OK.
     enum class JobStart { Started, NotRead, RefusedByHold };
+    // onStart (if any) runs each time the job starts (what goes into the production test
+    // record with the save; it holds its own copy of the values).
     [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
-                                        bool allSettings = true);
+                                        bool allSettings = true, const std::function<void()>& onStart = {});
     // The window's save, then its close: the job, when program is set and it starts, closes
     // the window at its end (ProgrammingComplete). A save that did not start is owed (OK runs
-    // it again) and the window stays; without program the window closes now.
+    // it again) and the window stays; without program the window closes now. A job of no
+    // measurement (measured false: a Clear) that was not read closes a window that holds no
+    // measurement.
     void ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare = {},
-                         bool allSettings = true);
+                         bool allSettings = true, const std::function<void()>& onStart = {}, bool measured = true);
     // The save owed runs again with the set it was given: the unit on the cable is read
     // first when it was not read since a line event (its read says whether the save is its
     // own). True when OK was taken for it (each window's OK calls it first).
@@ -264,6 +268,7 @@ private:
         ParmJobMode job;
         bool allSettings;
         ModemParmImage record;
+        std::function<void()> onStart;
     };
     // The set to write: modemParms changed by prepare; modemParms given back as they were.
     ModemParmImage BuildRecord(const std::function<void()>& prepare);

@@ -376,12 +376,14 @@ void formProgPwr::SaveTable()
 {
     const bool save = CalWindowKit::AskYesNo("Do you want to Save Power Table?");
     stepState = PwrStepIdle;
-    // The production test record takes the points only with a table to program.
-    ProgramAndClose(save, ParmJob::WriteTuneTables, [this] {
-        TestRadSpecs.PowerCalPoints = powerCalPoints;
-        Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
-        modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
-    });
+    // The production test record takes the points when their table goes to the unit.
+    ProgramAndClose(
+        save, ParmJob::WriteTuneTables,
+        [this] {
+            Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
+            modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
+        },
+        true, [points = powerCalPoints] { TestRadSpecs.PowerCalPoints = points; });
 }
 
 void formProgPwr::buttonClear_Click()
