@@ -396,13 +396,22 @@ protected:
         }
     }
 
-    // The window's save runs to its end, and the window closes.
+    // The window's save runs to its end, and the window closes. A window that keeps a
+    // measurement of another unit stays until the operator's Cancel loses it.
     void SaveEnds()
     {
         CalCommandWindow& w = Window();
-        // The window closes when its save has ended.
+        const bool keepsAside = w.MeasurementsAside() > 0;
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+        if (keepsAside) {
+            ASSERT_TRUE(Pump([&] { return !job.loaded && !w.JobPending(); }, 30000));
+            ASSERT_TRUE(w.loaded);
+            EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SavedWithMeasurementAsideCaption);
+            auto* cancel = w.findChild<QPushButton*>("buttonCancel");
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        }
         ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
         // Only the window's own questions were asked (and the job's reset question where the
         // window leaves the reset to the operator).

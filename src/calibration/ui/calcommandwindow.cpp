@@ -550,6 +550,20 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
     const bool otherUnit = ParmWindows::ParmJobFoundOtherUnit();
     const bool lostUnit = !programCompleted && ParmWindows::ParmJobLostUnit();
     const bool notWritten = ParmWindows::ParmJobDeclined() || lostUnit || otherUnit;
+    if (!notWritten && !aside_.empty()) {
+        // Saved; a measurement of another unit is still kept for it: the window stays (Cancel
+        // loses it), at its opening values, and reads the unit on the cable before anything
+        // else goes to it.
+        DropAllReadings();
+        lastSave_.reset();
+        saveOwed_ = false;
+        if (timerDiagnostics != nullptr)
+            timerDiagnostics->start();
+        UnitEventAfterJob(std::exchange(dsrFellInJob_, false));
+        CalWindowKit::SetLabel(labelProg, SavedWithMeasurementAsideCaption);
+        EnableOK();
+        return;
+    }
     if (!notWritten) {
         Unload();
         return;

@@ -93,6 +93,9 @@ public:
 
     // The label's caption while a save is owed.
     static constexpr const char* SaveOwedCaption = "Nothing was Programmed: press OK to Save again.";
+    // The label's caption after a save while a measurement of another unit is kept.
+    static constexpr const char* SavedWithMeasurementAsideCaption =
+        "Saved. A measurement of another Modem is kept for it (Cancel loses it).";
 
     // The test console that opened this window ends its test: it switches the transmitter off
     // and resets the unit. A window that keys the transmitter keys nothing more (no deferred
