@@ -540,8 +540,8 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
     // Without serial numbers the window asks once, at the read after the move, when it holds
     // points measured.
     const bool asks = row.serialless && row.kind != Kind::RxGain;
-    if (asks)
-        boxes.Answer(row.answer);
+    if (asks && row.answer != Platform::MsgResult::OK)
+        boxes.Answer(row.answer); // else the default button's answer
     // The receiver gain window holds no points: its search starts again from the unit's gain.
     const bool points = row.kind != Kind::RxGain;
     const auto otherSaid = [&](const char* onCable, const char* readFrom, bool takenUp, bool keyed) {
@@ -593,6 +593,22 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
         EXPECT_EQ(Window().MeasurementsAside(), kept ? 0u : 1u);
     } else {
         EXPECT_EQ(texts, said);
+    }
+    if (asks && !kept) {
+        // After No nothing goes to the unit on the cable before the operator's OK: no
+        // reading, no deck, no keying.
+        CalCommandWindow& w = Window();
+        const std::size_t heard = onCable->Commands().size();
+        w.timerDiagnostics_Timer();
+        w.timerResponse_Timer();
+        if (row.kind == Kind::Power) {
+            int key = KeyCodes::KeyPageUp;
+            GlobalWindow<formProgPwr>().Form_KeyDown(key, 0);
+        }
+        Pump([] { return false; }, 100); // what was sent reaches the unit
+        EXPECT_EQ(onCable->Commands().size(), heard);
+        EXPECT_FALSE(onCable->Keyed());
+        EXPECT_TRUE(w.StartHeld());
     }
     ASSERT_NO_FATAL_FAILURE(ExpectMeasured(*onCable, kept && row.kind != Kind::RxGain));
     boxes.Clear();
@@ -912,6 +928,8 @@ const MoveCase kMoveCases[] = {
     {"TempCompSwapToOther", Kind::TempComp, Move::SwapToOther},
     // Units without serial numbers: the operator says whether the points go on.
     {"PowerBlipNoSerialYes", Kind::Power, Move::DsrBlip, true, Platform::MsgResult::Yes},
+    {"PowerToOtherNoSerialNo", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No},
+    {"PowerToOtherNoSerialDefault", Kind::Power, Move::DsrToOther, true},
     {"TempCompBlipNoSerialNo", Kind::TempComp, Move::DsrBlip, true, Platform::MsgResult::No},
     {"RssiToOtherNoSerialNo", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No},
     {"RxGainToOtherNoSerial", Kind::RxGain, Move::DsrToOther, true},
