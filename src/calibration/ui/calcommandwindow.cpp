@@ -607,7 +607,7 @@ bool CalCommandWindow::Form_QueryUnload(UnloadMode unloadMode)
 {
     if (!CommandWindowFrame::Form_QueryUnload(unloadMode))
         return false;
-    if (unloadMode != UnloadMode::ControlMenu || (!saveOwed_ && aside_.empty()))
+    if (unloadMode == UnloadMode::Code || (!saveOwed_ && aside_.empty()))
         return true;
     return Platform::MsgBox("What was measured has not been saved into the Modem it was measured on.\r\n"
                             "Close and lose the measurement?",

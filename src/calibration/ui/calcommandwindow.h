@@ -18,8 +18,9 @@
 // it before the operator's OK; a unit the serial numbers cannot tell from the one measured is
 // the operator's call, asked once, and No (the default) sets the measurement aside too. A
 // measurement set aside comes back when a read finds its unit (asked where the serial numbers
-// cannot tell). A save owed writes the set it was given when the operator said Save, never
-// values a later read put in the window.
+// cannot tell); a save that goes through while one is kept leaves the window open for it. A
+// save owed writes the set it was given when the operator said Save, never values a later
+// read put in the window.
 //
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
@@ -59,9 +60,9 @@ public:
     // save again. When the unit may have changed meanwhile, it is read again before anything
     // else goes to it, and that read says whether the save owed is its own.
     void ProgrammingComplete(bool& programCompleted) override;
-    // A close by the window's close box while a measurement is owed to its unit (a save not
-    // gone through, or a measurement set aside) asks first, saying that it is lost (No, the
-    // default, keeps the window).
+    // A close by the window's close box (or the program's quit) while a measurement is owed
+    // to its unit (a save not gone through, or a measurement set aside) asks first, saying
+    // that it is lost (No, the default, keeps the window).
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
