@@ -1,17 +1,24 @@
 // The RSSI temperature compensation chosen from the Engineer menu, its cable reseated between
 // two chamber points (DSR falls and rises on the same unit): the window stops measuring, reads
 // the unit again before it sends anything to it, keeps the point measured, and its save puts
-// both points into the unit.
+// both points into the unit. Its save cut by a pull with another unit on the cable when DSR
+// returns: the measurement stays bound to the unit measured, OK measures the other one and
+// saves nothing into it, and once the unit measured is back OK saves its points into it.
 #include "main_window_fixture.h"
 
+#include "calibration/tempcompgrid.h"
 #include "calibration/ui/formtempcomp.h"
+#include "diagnostics/levelconv.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "radio/radspecs.h"
 #include "sim_modem_image.h"
 
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +36,53 @@ protected:
     }
 
     void TearDown() override { StopMainWindow(); }
+
+    // The window waits its ticks for the unit back on the cable and reads it.
+    static bool ReadsTheUnitBack()
+    {
+        formTempComp& w = W();
+        if (!Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }))
+            return false;
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;
+             ++tick)
+            w.timerResponse_Timer();
+        return RunParameterRead() && Pump([] { return Idle(); }, 15000);
+    }
+
+    // The table the unit holds, value by value: the image's own with the compensation built
+    // from the two points measured.
+    static std::vector<int> TableWithPoints(const ModemParmImage& own, int first, int second)
+    {
+        ModemParmImage expected = own;
+        RadSpecs specs = TestRadSpecs;
+        specs.RssiTempComp = opening;
+        (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 0, 0, static_cast<std::int16_t>(first));
+        (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 1, 0, static_cast<std::int16_t>(second));
+        specs.RssiTempComp.TableID = Diagnostics::TodayAgeStamp();
+        Tables::BuildTempCompPoints(expected.Table, specs);
+        Tables::BuildRssiTempTable(expected.Table, specs);
+        Calibration::CopyTempTableToTables(expected.Table, specs.RssiTempComp);
+        expected.Table.RssiTempTableID = specs.RssiTempComp.TableID;
+        return TableOf(expected);
+    }
+
+    static std::vector<int> TableOf(const ModemParmImage& image)
+    {
+        PtyPair scratch;
+        SimModem loaded(scratch);
+        SimModemImage::LoadDeckTable(loaded, image);
+        return loaded.DeckTable();
+    }
+
+    static bool Wrote(const SimModem& modem)
+    {
+        for (const std::string& command : modem.Commands())
+            if (command.find("NOVSET") != std::string::npos || command.find("NOVTABLESET") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    static inline RssiTempComp opening;
 
     static formTempComp& W() { return GlobalWindow<formTempComp>(); }
 
@@ -54,6 +108,96 @@ protected:
 
     ModemParmImage image;
 };
+
+TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndGoesIntoItWhenItIsBack)
+{
+    // Unit B (serial number 565) with tables of its own, on the same cable.
+    ModemParmImage other = image;
+    other.Table.RssiTempTableID = 7205;
+    for (std::size_t i = 0; i < other.Table.RssiTable.size(); ++i)
+        other.Table.RssiTable[i] = static_cast<std::int16_t>(140 - (i % 90));
+    SimModem unitB(pty);
+    unitB.SetListening(false);
+    SimModemImage::Load(unitB, other);
+    unitB.SetSerialLetters("BCE");
+    unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
+    unitB.SetReply("LIST", sim.ReplyTo("LIST"));
+    unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
+    opening = TestRadSpecs.RssiTempComp;
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+    formTempComp& w = W();
+    ASSERT_TRUE(w.loaded);
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(Point(0x30));
+    ASSERT_NO_FATAL_FAILURE(Point(0x40));
+
+    // The save, cut by a pull during its table write.
+    sim.SetSilentFrom("DECK00NOVTABLESET");
+    boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
+    boxes.Answer(Platform::MsgResult::Yes); // programmed
+    w.buttonSkipToEnd_Click();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
+                     30000));
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
+    const std::vector<int> ownTable = sim.DeckTable();
+
+    // B on the cable when DSR returns: said, the measurement kept for A, nothing sent to B
+    // before OK.
+    sim.SetSilent(false);
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    boxes.Clear();
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ReadsTheUnitBack());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - 565) is not the Modem the "
+                                         "Parameters were read from (Serial Number BCD - 564)!\r\nWhat was measured "
+                                         "is kept for the Modem it was measured on",
+                                         0),
+              0u)
+        << boxes.LastBox().text;
+    EXPECT_FALSE(w.SaveOwed());
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    const std::size_t heardByB = unitB.Commands().size();
+    w.timerDiagnostics_Timer();
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(unitB.Commands().size(), heardByB);
+
+    // OK measures B: its deck is set up, no save goes to it.
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([] { return Idle(); }));
+    EXPECT_GT(unitB.Commands().size(), heardByB);
+    EXPECT_FALSE(job.loaded);
+    EXPECT_FALSE(Wrote(unitB));
+
+    // A back: its save is offered again, and OK saves A's points into A.
+    boxes.Clear();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+    unitB.SetListening(false);
+    sim.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ReadsTheUnitBack());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.LastBox().text.find("What was measured on this Modem before is taken up again"), std::string::npos)
+        << boxes.LastBox().text;
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(sim.DeckTable(), ownTable);
+    boxes.Clear();
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, 0x30, 0x40));
+    EXPECT_EQ(unitB.DeckTable(), TableOf(other));
+    EXPECT_FALSE(Wrote(unitB));
+}
 
 TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSaveHoldsBoth)
 {

@@ -255,10 +255,14 @@ TEST_F(ProgPwr, SaveAfterAFailedReadLeavesTheTestRecord)
     w.stepState = PwrStepFinalTxOff;
     ZoruvurTx::SendCommand("TXOFF", 0, QspFuncText);
     boxes.Answer(Platform::MsgResult::Yes);
-    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return boxes.CountBoxesContaining("have not been read") == 1u; }));
     EXPECT_EQ(TestRadSpecs.PowerCalPoints, before);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
-    EXPECT_EQ(boxes.CountBoxesContaining("have not been read"), 1u);
+    // The window keeps the points and owes their save to OK.
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+    EXPECT_EQ(w.powerCalPoints.AdPoint, (std::array<std::int16_t, 5>{10, 20, 30, 40, 50}));
 }
 
 TEST_F(ProgPwr, CancelWhileKeyedSwitchesTheTransmitterOff)

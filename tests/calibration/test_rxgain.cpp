@@ -35,7 +35,8 @@ protected:
         sim.SetReply("GETPEAK", std::string("001:Peak: ") + volts + " Volts");
         for (int i = 0; i < 4 && w.loaded; ++i) {
             w.timerDiagnostics_Timer();
-            ASSERT_TRUE(Pump([&] { return !w.loaded || (w.stepState == GainStepIdle && !w.pendingTuneDeck); }));
+            ASSERT_TRUE(Pump(
+                [&] { return !w.loaded || w.SaveOwed() || (w.stepState == GainStepIdle && !w.pendingTuneDeck); }));
         }
     }
 };
@@ -90,7 +91,9 @@ TEST_F(RxGain, SaveWritesNothingIntoAnotherUnitThanTheOneAdjusted)
     ASSERT_TRUE(w.JobPending());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
     ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
-    EXPECT_FALSE(w.loaded); // the refused job closes it
+    // The window stays with the gain adjusted, kept for the unit it was adjusted on.
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
 
     EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - ", 0), 0u)
         << boxes.LastBox().text;
@@ -178,13 +181,17 @@ TEST_F(RxGain, SaveAnsweredAfterTheUnitChangedBehindItsQuestionWritesNothing)
     boxes.Answer(Platform::MsgResult::OK);
     Series(w, "02.0");
     boxes.SetWhileOpen({});
-    EXPECT_FALSE(w.loaded);
-    EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    // The window stays with the gain adjusted and owes its save to OK.
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(boxes.CountBoxesContaining("The Modem's Parameters have not been read!"), 1u);
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
     QApplication::processEvents();
-    // At most the closing window's TXOFF reaches it; no value and no save.
-    for (const std::string& command : otherUnit.Commands())
-        EXPECT_EQ(command, "TXOFF");
+    // No value and no save reaches the unit now on the link.
+    for (const std::string& command : otherUnit.Commands()) {
+        EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+        EXPECT_EQ(command.find("SAVE"), std::string::npos) << command;
+    }
 }
 
 } // namespace

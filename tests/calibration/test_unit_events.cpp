@@ -3,18 +3,26 @@
 // and back to A before the save. When DSR falls a window stops measuring and keying (a point
 // half measured is measured again); it sends nothing to the unit on the cable before it has
 // read it; the same unit goes on with the points measured on it; another unit is said, naming
-// both, and calibrated from the start; units without serial numbers are the operator's call,
-// asked once. A save writes into a unit only what was measured on it, value by value. Each
-// row ends with a save that goes through.
+// both, its measurement set aside for it and the unit on the cable calibrated from the start
+// once the operator presses OK; back on A, A's measurement is taken up again. Units without
+// serial numbers are the operator's call, asked once, and No (the default) keeps the
+// measurement for its unit. A save writes into a unit only what was measured on it, value by
+// value as the unit holds it. Each row ends with a save that goes through.
 #include "calib_fixture.h"
 
+#include "calibration/tempcompgrid.h"
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
 #include "calibration/ui/formprogrssi.h"
 #include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
+#include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
+#include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "link/swapports.h"
+#include "params/deckblocks.h"
+#include "radio/calibration.h"
 #include "platform/serialcontrol.h"
 
 #include <QLabel>
@@ -41,20 +49,31 @@ struct MoveCase {
     Kind kind;
     Move move;
     // Neither unit has a serial number: the window asks whether the unit read after the move
-    // is the one measured, and gets this answer.
+    // is the one measured, and gets this answer (OK: none given, the default button's).
     bool serialless = false;
     Platform::MsgResult answer = Platform::MsgResult::OK;
 };
 
+constexpr const char* SerialA = "BCD - 564";
+constexpr const char* SerialB = "BCE - 565";
+
 void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
 
-constexpr const char* BOnCable =
-    "The Modem on the cable (Serial Number BCE - 565) is not the Modem the Parameters were read from "
-    "(Serial Number BCD - 564)!\r\nNothing measured before is kept: calibrate this Modem from the start.";
-constexpr const char* AOnCable =
-    "The Modem on the cable (Serial Number BCD - 564) is not the Modem the Parameters were read from "
-    "(Serial Number BCE - 565)!\r\nNothing measured before is kept: calibrate this Modem from the start.";
-constexpr const char* KeyedStillOn = "\r\nThe Modem keyed before may still be transmitting!";
+// What the window says when its read finds another serial number: the measurement it held
+// (kept: set aside for its unit), and whether one of the unit read is taken up again.
+std::string OtherSaid(const char* onCable, const char* readFrom, bool kept, bool takenUp, bool keyed)
+{
+    std::string text = std::string("The Modem on the cable (Serial Number ") + onCable +
+                       ") is not the Modem the Parameters were read from (Serial Number " + readFrom + ")!";
+    if (kept)
+        text += "\r\nWhat was measured is kept for the Modem it was measured on and offered again when that Modem "
+                "is back (Cancel loses it).";
+    text += takenUp ? "\r\nWhat was measured on this Modem before is taken up again: press OK to go on."
+                    : "\r\nThis Modem is calibrated from the start: press OK to start.";
+    if (keyed)
+        text += "\r\nThe Modem keyed before may still be transmitting!";
+    return text;
+}
 
 class CalUnitEvents : public CalWindowTest, public ::testing::WithParamInterface<MoveCase> {
 protected:
@@ -84,6 +103,7 @@ protected:
         for (SimModem* modem : {&sim, &unitB, &swappedB})
             modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
                                     "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+        opening = TestRadSpecs;
     }
 
     void TearDown() override
@@ -162,7 +182,7 @@ protected:
             modem.SetReply("GETRawFWPOWER", reply);
             break;
         case Kind::RxGain:
-            modem.SetReply("GETPEAK", &modem == &sim ? "001:Peak: 02.0 Volts" : "001:Peak: 01.9 Volts");
+            modem.SetReply("GETPEAK", &modem == &sim && !belowTarget ? "001:Peak: 02.0 Volts" : "001:Peak: 01.9 Volts");
             break;
         case Kind::Rssi:
         case Kind::TempComp:
@@ -217,7 +237,7 @@ protected:
         const bool keyed = from.Keyed();
         const std::size_t fromSeen = from.Commands().size();
         ASSERT_TRUE(SetDsr(false));
-        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; })) << "state " << w.stepState;
         EXPECT_FALSE(w.parmsTaken);
         EXPECT_TRUE(w.buttonOK->isEnabled());
         if (GetParam().kind == Kind::Power) {
@@ -236,7 +256,7 @@ protected:
             EXPECT_EQ(from.Commands().size(), fromSeen); // nothing went to the unit away
         }
         // A transmitter the window keyed goes off on the unit read, not on one away.
-        EXPECT_FALSE(to.Keyed());
+        EXPECT_TRUE(Pump([&] { return !to.Keyed(); }, 2000));
         if (&from != &to) {
             EXPECT_EQ(from.Keyed(), keyed);
         }
@@ -340,21 +360,21 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(Point(modem, p));
             }
             break;
-        case Kind::RxGain:
-            if (&modem != &sim) {
-                // B's first series is below the target: the gain moves, and the second is on it.
-                ASSERT_NO_FATAL_FAILURE(Point(modem, 0));
-                modem.SetReply("GETPEAK", "001:Peak: 02.0 Volts");
-                boxes.Answer(Platform::MsgResult::OK);
-                for (int i = 0; i < 4 && w.loaded; ++i) {
-                    w.timerDiagnostics_Timer();
-                    ASSERT_TRUE(Pump([&] { return !w.loaded || Idle(); }));
-                }
-            } else {
-                boxes.Answer(Platform::MsgResult::OK);
-                ASSERT_NO_FATAL_FAILURE(Point(modem, 0));
+        case Kind::RxGain: {
+            // The first series is below the target: the gain moves, and the second is on it.
+            belowTarget = true;
+            ASSERT_NO_FATAL_FAILURE(Point(modem, 0));
+            belowTarget = false;
+            modem.SetReply("GETPEAK", "001:Peak: 02.0 Volts");
+            boxes.Answer(Platform::MsgResult::OK);
+            for (int i = 0; i < 4 && w.loaded && w.stepState != CalCommandWindow::StateUnitAway; ++i) {
+                w.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump([&] { return !w.loaded || Idle() || GlobalWindow<formParmsRdWr>().loaded; }));
+                if (GlobalWindow<formParmsRdWr>().loaded)
+                    break;
             }
             break;
+        }
         case Kind::Rssi:
             for (int p = from; p < formProgRssi::RssiPoints; ++p) {
                 if (p == formProgRssi::RssiPoints - 1) {
@@ -376,13 +396,22 @@ protected:
         }
     }
 
-    // The window's save runs to its end, and the window closes.
+    // The window's save runs to its end, and the window closes. A window that keeps a
+    // measurement of another unit stays until the operator's Cancel loses it.
     void SaveEnds()
     {
         CalCommandWindow& w = Window();
-        // The window closes when its save has ended.
+        const bool keepsAside = w.MeasurementsAside() > 0;
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+        if (keepsAside) {
+            ASSERT_TRUE(Pump([&] { return !job.loaded && !w.JobPending(); }, 30000));
+            ASSERT_TRUE(w.loaded);
+            EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SavedWithMeasurementAsideCaption);
+            auto* cancel = w.findChild<QPushButton*>("buttonCancel");
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        }
         ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
         // Only the window's own questions were asked (and the job's reset question where the
         // window leaves the reset to the operator).
@@ -392,40 +421,15 @@ protected:
         }
     }
 
-    // The save holds, value by value, what was measured on `modem`, and it is in that unit.
+    // The unit holds, value by value, what was measured on it (its own set with the measured
+    // table or gain), and the save wrote into this unit.
     void ExpectSavedInto(SimModem& modem)
     {
-        const int a = Value(modem, sim, 0);
-        switch (GetParam().kind) {
-        case Kind::Power: {
-            std::array<std::int16_t, 5> points{};
-            for (int p = 0; p < 5; ++p)
-                points[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(a + 16 * p);
-            EXPECT_EQ(TestRadSpecs.PowerCalPoints.AdPoint, points);
-            break;
-        }
-        case Kind::RxGain: {
-            const ModemParmImage& image = &modem == &sim ? unit : other;
-            const int gain = image.Freq[0].GainAdj + (&modem == &sim ? 0 : 6);
-            for (const ChannelFreqEntry& channel : TransferParms.Freq)
-                EXPECT_EQ(channel.GainAdj, gain);
-            break;
-        }
-        case Kind::Rssi: {
-            std::array<std::int16_t, formProgRssi::RssiPoints> points{};
-            for (int p = 0; p < formProgRssi::RssiPoints; ++p)
-                points[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(a + 16 * p);
-            EXPECT_EQ(TestRadSpecs.RssiCalPoints.AdPoint, points);
-            break;
-        }
-        case Kind::TempComp:
-            EXPECT_EQ(TestRadSpecs.RssiTempComp.Reading[0][0], a);
-            EXPECT_EQ(TestRadSpecs.RssiTempComp.Reading[1][0], a + 16);
-            break;
-        }
-        // What the job was given is in the unit, and it wrote into this unit only.
-        if (GetParam().kind != Kind::RxGain) {
-            EXPECT_EQ(modem.DeckTable(), TableOf(TransferParms));
+        const ModemParmImage& own = &modem == &sim ? unit : other;
+        if (GetParam().kind == Kind::RxGain) {
+            EXPECT_EQ(StoredGain(modem), own.Freq[0].GainAdj + 6);
+        } else {
+            EXPECT_EQ(modem.DeckTable(), TableOf(Measured(own, Value(modem, sim, 0))));
         }
         EXPECT_TRUE(Wrote(modem));
         if (!GetParam().serialless) {
@@ -433,9 +437,72 @@ protected:
         }
     }
 
-    static bool Wrote(const SimModem& modem)
+    // A unit that holds its own set: nothing was written into it.
+    void ExpectUntouched(const SimModem& modem, const ModemParmImage& own)
     {
-        for (const std::string& command : modem.Commands()) {
+        EXPECT_FALSE(Wrote(modem));
+        ExpectOwnValues(modem, own);
+    }
+
+    // The unit's calibration table and receiver gain are its own.
+    static void ExpectOwnValues(const SimModem& modem, const ModemParmImage& own)
+    {
+        EXPECT_EQ(modem.DeckTable(), TableOf(own));
+        EXPECT_EQ(StoredGain(modem), own.Freq[0].GainAdj);
+    }
+
+    // The set `own` with the tables the window builds from points measured from `first` up
+    // (16 a point): what the unit must hold after the save.
+    ModemParmImage Measured(const ModemParmImage& own, int first) const
+    {
+        ModemParmImage image = own;
+        switch (GetParam().kind) {
+        case Kind::Power: {
+            PowerCalPoints points = opening.PowerCalPoints;
+            for (std::size_t p = 0; p < points.AdPoint.size(); ++p)
+                points.AdPoint[p] = static_cast<std::int16_t>(first + 16 * static_cast<int>(p));
+            Diagnostics::BuildLevelCurve(image.Table, points);
+            break;
+        }
+        case Kind::Rssi: {
+            RssiCalPoints points = opening.RssiCalPoints;
+            for (std::size_t p = 0; p < points.AdPoint.size(); ++p)
+                points.AdPoint[p] = static_cast<std::int16_t>(first + 16 * static_cast<int>(p));
+            Tables::BuildRssiTable(image.Table, points);
+            break;
+        }
+        case Kind::TempComp: {
+            RadSpecs specs = opening;
+            (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 0, 0, static_cast<std::int16_t>(first));
+            (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 1, 0, static_cast<std::int16_t>(first + 16));
+            specs.RssiTempComp.TableID = Diagnostics::TodayAgeStamp();
+            Tables::BuildTempCompPoints(image.Table, specs);
+            Tables::BuildRssiTempTable(image.Table, specs);
+            Calibration::CopyTempTableToTables(image.Table, specs.RssiTempComp);
+            image.Table.RssiTempTableID = specs.RssiTempComp.TableID;
+            break;
+        }
+        case Kind::RxGain:
+            break;
+        }
+        return image;
+    }
+
+    // The receiver gain of the first channel line the unit holds.
+    static int StoredGain(const SimModem& modem)
+    {
+        ModemParmImage stored;
+        std::int16_t lines = 0;
+        const std::string rest = DidararIVParms::ParseRadioDeckText(lines, stored, modem.ReplyTo("DECK00NOVPARD"), 0, 40, false);
+        EXPECT_TRUE(rest.empty());
+        return stored.Freq[0].GainAdj;
+    }
+
+    // A parameter or table write reached the unit (from its command `from` on).
+    static bool Wrote(const SimModem& modem, std::size_t from = 0)
+    {
+        for (std::size_t i = from; i < modem.Commands().size(); ++i) {
+            const std::string& command = modem.Commands()[i];
             if (command.find("NOVSET") != std::string::npos || command.find("NOVTABLESET") != std::string::npos)
                 return true;
         }
@@ -451,6 +518,10 @@ protected:
     }
 
     ModemParmImage other;
+    // The production test record as the window opened.
+    RadSpecs opening;
+    // The receiver gain window's next readings of unit A are below the target.
+    bool belowTarget = false;
     SimModem unitB{pty};
     PtyPair secondPty;
     SimModem swappedB{secondPty};
@@ -469,11 +540,13 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
     // Without serial numbers the window asks once, at the read after the move, when it holds
     // points measured.
     const bool asks = row.serialless && row.kind != Kind::RxGain;
-    if (asks)
-        boxes.Answer(row.answer);
-    const auto otherSaid = [&](const char* text, bool keyed) {
+    if (asks && row.answer != Platform::MsgResult::OK)
+        boxes.Answer(row.answer); // else the default button's answer
+    // The receiver gain window holds no points: its search starts again from the unit's gain.
+    const bool points = row.kind != Kind::RxGain;
+    const auto otherSaid = [&](const char* onCable, const char* readFrom, bool takenUp, bool keyed) {
         if (!row.serialless)
-            said.push_back(std::string(text) + (keyed ? KeyedStillOn : ""));
+            said.push_back(OtherSaid(onCable, readFrom, points, takenUp && points, keyed));
     };
     switch (row.move) {
     case Move::DsrBlip:
@@ -481,37 +554,61 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
         break;
     case Move::DsrToOther:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
-        otherSaid(BOnCable, powerKeyed);
+        otherSaid(SerialB, SerialA, false, powerKeyed);
         onCable = &unitB;
         break;
     case Move::SwapToOther:
         ASSERT_NO_FATAL_FAILURE(SwapToB());
-        otherSaid(BOnCable, false);
+        otherSaid(SerialB, SerialA, false, false);
         onCable = &swappedB;
         break;
     case Move::DsrToOtherAndBack:
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
-        otherSaid(BOnCable, powerKeyed);
+        otherSaid(SerialB, SerialA, false, powerKeyed);
         ASSERT_NO_FATAL_FAILURE(ExpectMeasured(unitB, false));
+        EXPECT_EQ(Window().MeasurementsAside(), points ? 1u : 0u);
         ASSERT_NO_FATAL_FAILURE(MeasureSome(unitB));
         EXPECT_EQ(unitB.Keyed(), powerKeyed);
+        // Back on A: B's points are set aside for B, A's taken up again.
         ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
-        otherSaid(AOnCable, powerKeyed);
+        otherSaid(SerialA, SerialB, true, powerKeyed);
+        EXPECT_EQ(Window().MeasurementsAside(), points ? 1u : 0u);
         break;
     }
     std::vector<std::string> texts;
     for (const auto& box : boxes.Boxes())
         texts.push_back(box.text);
-    const bool kept = row.move == Move::DsrBlip && (!asks || row.answer == Platform::MsgResult::Yes);
+    const bool kept = (row.move == Move::DsrBlip && (!asks || row.answer == Platform::MsgResult::Yes)) ||
+                      (row.move == Move::DsrToOtherAndBack && !row.serialless);
     if (asks) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].rfind("The Modem was disconnected since its Parameters were read, and Modems without a "
                                  "Serial Number cannot be told apart.", 0), 0u) << texts[0];
-        EXPECT_NE(texts[0].find("Is it the same Modem?\r\nNo: nothing measured before is kept"), std::string::npos);
+        // No, the default, keeps the measurement for the unit it was measured on.
+        EXPECT_NE(texts[0].find("Is it the same Modem?\r\nYes: what was measured goes on with this Modem.\r\nNo: "
+                                "what was measured is kept for the Modem it was measured on"),
+                  std::string::npos) << texts[0];
         EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::YesNo);
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_EQ(Window().MeasurementsAside(), kept ? 0u : 1u);
     } else {
         EXPECT_EQ(texts, said);
+    }
+    if (asks && !kept) {
+        // After No nothing goes to the unit on the cable before the operator's OK: no
+        // reading, no deck, no keying.
+        CalCommandWindow& w = Window();
+        const std::size_t heard = onCable->Commands().size();
+        w.timerDiagnostics_Timer();
+        w.timerResponse_Timer();
+        if (row.kind == Kind::Power) {
+            int key = KeyCodes::KeyPageUp;
+            GlobalWindow<formProgPwr>().Form_KeyDown(key, 0);
+        }
+        Pump([] { return false; }, 100); // what was sent reaches the unit
+        EXPECT_EQ(onCable->Commands().size(), heard);
+        EXPECT_FALSE(onCable->Keyed());
+        EXPECT_TRUE(w.StartHeld());
     }
     ASSERT_NO_FATAL_FAILURE(ExpectMeasured(*onCable, kept && row.kind != Kind::RxGain));
     boxes.Clear();
@@ -520,34 +617,86 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
     ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(*onCable));
     // The other unit holds its own tables, and nothing was written into it.
     for (SimModem* away : {&sim, &unitB, &swappedB}) {
-        if (away == onCable)
-            continue;
-        EXPECT_FALSE(Wrote(*away));
-        EXPECT_EQ(away->DeckTable(), TableOf(away == &sim ? unit : other));
+        if (away != onCable)
+            ExpectUntouched(*away, away == &sim ? unit : other);
     }
 }
 
 // The window's own save cut by a pull of the cable: the job writes nothing and the window
-// keeps its points and the save it owes; the same unit back is read again, and OK saves the
-// points into it, value by value.
-class CalSaveCut : public CalUnitEvents {};
+// keeps its measurement and the save it owes, bound to unit A. Then A comes back (DsrBlip), B
+// is on the cable when DSR returns (DsrToOther), or the link is swapped to B's port
+// (SwapToOther). The same unit goes on with the save owed; for another one the save is set
+// aside (said, or asked where the serial numbers cannot tell: No and the default keep it for
+// A), nothing is sent to the unit on the cable before OK, and OK starts measuring it, never
+// saving A's values into it. Once A is back (read, or confirmed where the serial numbers
+// cannot tell) OK saves into A what was measured on it, value by value as A holds it; B holds
+// its own set.
+class CalSaveCut : public CalUnitEvents {
+protected:
+    // The operator's answer to the question at the next read, when one is asked.
+    void QueueAnswer()
+    {
+        if (GetParam().serialless && GetParam().answer != Platform::MsgResult::OK)
+            boxes.Answer(GetParam().answer);
+    }
 
-TEST_P(CalSaveCut, TheSaveCutByAPullIsOwedAndGoesIntoTheUnitWhenItIsBack)
+    // The window sends nothing to the unit on the cable: readings asked, a power step, a key.
+    void ExpectNothingSent(SimModem& onCable)
+    {
+        CalCommandWindow& w = Window();
+        const std::size_t heard = onCable.Commands().size();
+        for (int tick = 0; tick < 3; ++tick) {
+            w.timerDiagnostics_Timer();
+            w.timerResponse_Timer();
+        }
+        if (GetParam().kind == Kind::Power) {
+            int key = KeyCodes::KeyPageUp;
+            GlobalWindow<formProgPwr>().Form_KeyDown(key, 0);
+        }
+        Pump([] { return false; }, 100); // what was sent reaches the unit
+        EXPECT_EQ(onCable.Commands().size(), heard);
+        EXPECT_FALSE(onCable.Keyed());
+        EXPECT_TRUE(w.StartHeld());
+    }
+
+    // OK on a unit that is not the one measured: measuring starts on it (the deck tuned, the
+    // power window keys it); no save is started.
+    void OkStartsMeasuring(SimModem& onCable)
+    {
+        CalCommandWindow& w = Window();
+        const std::size_t heard = onCable.Commands().size();
+        w.buttonOK->click();
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+        ASSERT_TRUE(Pump([&] { return Idle(); }));
+        EXPECT_FALSE(w.StartHeld());
+        ASSERT_GT(onCable.Commands().size(), heard);
+        EXPECT_EQ(onCable.Keyed(), GetParam().kind == Kind::Power);
+        EXPECT_FALSE(Wrote(onCable, heard));
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    }
+};
+
+TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
 {
+    const MoveCase& row = GetParam();
     CalCommandWindow& w = Window();
     ASSERT_NO_FATAL_FAILURE(Open());
-    sim.SetSilentFrom("DECK00NOV"); // the first write is the last thing the unit hears
+    // The first write is the last thing the unit hears.
+    const std::string firstWrite = row.kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
+    sim.SetSilentFrom(firstWrite);
     ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOV", 0) == 0; },
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
                      30000));
     ASSERT_TRUE(SetDsr(false));
     ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     ASSERT_TRUE(w.loaded);
     EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
-    EXPECT_EQ(w.labelProg->text().toStdString(), "Nothing was Programmed: press OK to Save again.");
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
     EXPECT_TRUE(w.buttonOK->isEnabled());
-    EXPECT_EQ(sim.DeckTable(), TableOf(unit));
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.stepState, CalCommandWindow::StateUnitAway);
+    ExpectOwnValues(sim, unit);
     EXPECT_EQ(sim.ResetsDone(), 0);
 
     // OK while the unit is away saves nothing and keeps the window.
@@ -556,20 +705,208 @@ TEST_P(CalSaveCut, TheSaveCutByAPullIsOwedAndGoesIntoTheUnitWhenItIsBack)
     w.buttonOK->click();
     EXPECT_TRUE(w.loaded);
     EXPECT_FALSE(job.loaded);
-    const std::size_t mark = sim.Commands().size();
-    ASSERT_TRUE(SetDsr(true));
-    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
-    ASSERT_NO_FATAL_FAILURE(ReadAgain(sim, mark));
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.stepState, CalCommandWindow::StateUnitAway);
+    boxes.Clear();
+
+    QueueAnswer();
+    SimModem* onCable = &sim;
+    switch (row.move) {
+    case Move::DsrBlip:
+        ASSERT_NO_FATAL_FAILURE(MoveCable(sim, sim));
+        break;
+    case Move::DsrToOther:
+        ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
+        onCable = &unitB;
+        break;
+    case Move::SwapToOther:
+        ASSERT_NO_FATAL_FAILURE(SwapToB());
+        onCable = &swappedB;
+        break;
+    case Move::DsrToOtherAndBack:
+        FAIL() << "not a row of this table";
+    }
+    const bool same = row.move == Move::DsrBlip && (!row.serialless || row.answer == Platform::MsgResult::Yes);
+    const bool goesOn = same || (row.serialless && row.answer == Platform::MsgResult::Yes);
+    if (row.serialless) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().title, "Same Modem?");
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_NE(boxes.LastBox().text.find("No: what was measured is kept for the Modem it was measured on"),
+                  std::string::npos) << boxes.LastBox().text;
+    } else if (same) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    } else {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialB, SerialA, true, false, false));
+    }
+    boxes.Clear();
+    EXPECT_EQ(w.SaveOwed(), goesOn);
+    EXPECT_EQ(w.MeasurementsAside(), goesOn ? 0u : 1u);
+
+    if (!goesOn) {
+        // Another unit, or one the operator did not confirm: nothing goes to it before OK, and
+        // OK starts measuring it without saving anything into it.
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingSent(*onCable));
+        // (The swap back is refused while the power window keys B: that row goes back unkeyed.)
+        const bool keysB = row.kind == Kind::Power && row.move != Move::SwapToOther;
+        if (row.kind != Kind::Power || keysB) {
+            ASSERT_NO_FATAL_FAILURE(OkStartsMeasuring(*onCable));
+        }
+        EXPECT_EQ(w.MeasurementsAside(), 1u);
+        boxes.Clear();
+        // A back: its save is offered again (asked where the serial numbers cannot tell).
+        if (row.serialless)
+            boxes.Answer(Platform::MsgResult::Yes);
+        switch (row.move) {
+        case Move::DsrBlip:
+            ASSERT_NO_FATAL_FAILURE(MoveCable(sim, sim));
+            break;
+        case Move::DsrToOther:
+            ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
+            break;
+        default: {
+            ASSERT_TRUE(SetDsr(true)); // A's cable, on the port swapped away
+            const std::size_t mark = sim.Commands().size();
+            ASSERT_TRUE(ComGen::SwapCommPorts());
+            ASSERT_EQ(ComGen::PrimaryComm().portNumber, 1);
+            ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+            ASSERT_NO_FATAL_FAILURE(ReadAgain(sim, mark));
+            break;
+        }
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        if (row.serialless) {
+            EXPECT_NE(boxes.LastBox().text.find("A measurement of that Modem was kept for it (its save did not go "
+                                                "through).\r\nYes: it is taken up again"),
+                      std::string::npos) << boxes.LastBox().text;
+            EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        } else {
+            EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialA, SerialB, false, true, keysB));
+        }
+        EXPECT_TRUE(w.SaveOwed());
+        EXPECT_EQ(w.MeasurementsAside(), 0u);
+        EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+        onCable = &sim;
+    }
+
+    // OK saves what was measured on A into A: the values measured, not those read since.
     boxes.Clear();
     w.buttonOK->click();
     ASSERT_NO_FATAL_FAILURE(SaveEnds());
     ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(sim));
+    for (SimModem* away : {&unitB, &swappedB})
+        ExpectUntouched(*away, other);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, CalSaveCut,
-                         ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip},
-                                           MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip},
-                                           MoveCase{"TempComp", Kind::TempComp, Move::DsrBlip}),
+INSTANTIATE_TEST_SUITE_P(
+    Saves, CalSaveCut,
+    ::testing::Values(
+        MoveCase{"PowerABack", Kind::Power, Move::DsrBlip}, MoveCase{"PowerBBack", Kind::Power, Move::DsrToOther},
+        MoveCase{"PowerSwapToB", Kind::Power, Move::SwapToOther},
+        MoveCase{"PowerABackNoSerialYes", Kind::Power, Move::DsrBlip, true, Platform::MsgResult::Yes},
+        MoveCase{"PowerABackNoSerialNo", Kind::Power, Move::DsrBlip, true, Platform::MsgResult::No},
+        MoveCase{"PowerABackNoSerialDefault", Kind::Power, Move::DsrBlip, true},
+        MoveCase{"PowerBBackNoSerialNo", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No},
+        MoveCase{"PowerBBackNoSerialDefault", Kind::Power, Move::DsrToOther, true},
+        MoveCase{"RxGainABack", Kind::RxGain, Move::DsrBlip}, MoveCase{"RxGainBBack", Kind::RxGain, Move::DsrToOther},
+        MoveCase{"RxGainSwapToB", Kind::RxGain, Move::SwapToOther},
+        MoveCase{"RxGainABackNoSerialYes", Kind::RxGain, Move::DsrBlip, true, Platform::MsgResult::Yes},
+        MoveCase{"RxGainABackNoSerialNo", Kind::RxGain, Move::DsrBlip, true, Platform::MsgResult::No},
+        MoveCase{"RxGainABackNoSerialDefault", Kind::RxGain, Move::DsrBlip, true},
+        MoveCase{"RxGainBBackNoSerialNo", Kind::RxGain, Move::DsrToOther, true, Platform::MsgResult::No},
+        MoveCase{"RxGainBBackNoSerialDefault", Kind::RxGain, Move::DsrToOther, true},
+        MoveCase{"RssiABack", Kind::Rssi, Move::DsrBlip}, MoveCase{"RssiBBack", Kind::Rssi, Move::DsrToOther},
+        MoveCase{"RssiSwapToB", Kind::Rssi, Move::SwapToOther},
+        MoveCase{"RssiABackNoSerialYes", Kind::Rssi, Move::DsrBlip, true, Platform::MsgResult::Yes},
+        MoveCase{"RssiABackNoSerialNo", Kind::Rssi, Move::DsrBlip, true, Platform::MsgResult::No},
+        MoveCase{"RssiABackNoSerialDefault", Kind::Rssi, Move::DsrBlip, true},
+        MoveCase{"RssiBBackNoSerialNo", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No},
+        MoveCase{"RssiBBackNoSerialDefault", Kind::Rssi, Move::DsrToOther, true},
+        MoveCase{"TempCompABack", Kind::TempComp, Move::DsrBlip},
+        MoveCase{"TempCompBBack", Kind::TempComp, Move::DsrToOther},
+        MoveCase{"TempCompSwapToB", Kind::TempComp, Move::SwapToOther},
+        MoveCase{"TempCompABackNoSerialYes", Kind::TempComp, Move::DsrBlip, true, Platform::MsgResult::Yes},
+        MoveCase{"TempCompABackNoSerialNo", Kind::TempComp, Move::DsrBlip, true, Platform::MsgResult::No},
+        MoveCase{"TempCompABackNoSerialDefault", Kind::TempComp, Move::DsrBlip, true},
+        MoveCase{"TempCompBBackNoSerialNo", Kind::TempComp, Move::DsrToOther, true, Platform::MsgResult::No},
+        MoveCase{"TempCompBBackNoSerialDefault", Kind::TempComp, Move::DsrToOther, true}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// The save owed, run by OK with the cable moved to B without a line event: the job finds B's
+// serial number and writes nothing; the window stays with A's measurement (a close by its
+// close box asks first, and its default keeps the window), reads B, and keeps the measurement
+// for A; once A is back OK saves it into A.
+class CalSaveFindsOther : public CalSaveCut {};
+
+TEST_P(CalSaveFindsOther, TheSaveRefusedForAnotherUnitStaysWithItsUnit)
+{
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string firstWrite = GetParam().kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
+    sim.SetSilentFrom(firstWrite);
+    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
+                     30000));
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    sim.SetSilent(false);
+    ASSERT_NO_FATAL_FAILURE(MoveCable(sim, sim));
+    ASSERT_TRUE(w.SaveOwed());
+
+    // B on the cable, no line event: OK runs the save, which finds B and writes nothing.
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    boxes.Clear();
+    std::size_t mark = unitB.Commands().size();
+    w.buttonOK->click();
+    ASSERT_TRUE(Pump([&] { return job.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    // (The save sends "TXOFF" first, for a transmitter of the deck the window took over.)
+    if (unitB.Commands().size() > mark && unitB.Commands()[mark] == "TXOFF")
+        ++mark;
+    ASSERT_TRUE(w.loaded);
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text, "The Modem on the cable (Serial Number BCE - 565) is not the Modem the Parameters "
+                                     "were read from (Serial Number BCD - 564)!\r\nNothing was Programmed.");
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+
+    // Closed by its close box: the question says the measurement is lost; its default keeps
+    // the window.
+    boxes.Clear();
+    EXPECT_FALSE(w.Unload(ToolWindow::UnloadMode::ControlMenu));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.LastBox().text.find("Close and lose the measurement?"), std::string::npos);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    ASSERT_TRUE(w.loaded);
+
+    // The window reads B and keeps the measurement for A.
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, mark));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialB, SerialA, true, false, false));
+    EXPECT_FALSE(w.SaveOwed());
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    ExpectUntouched(unitB, other);
+
+    // A back: OK saves A's measurement into A.
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
+    EXPECT_TRUE(w.SaveOwed());
+    boxes.Clear();
+    w.buttonOK->click();
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(sim));
+    ExpectUntouched(unitB, other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, CalSaveFindsOther,
+                         ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrToOther},
+                                           MoveCase{"RxGain", Kind::RxGain, Move::DsrToOther},
+                                           MoveCase{"Rssi", Kind::Rssi, Move::DsrToOther},
+                                           MoveCase{"TempComp", Kind::TempComp, Move::DsrToOther}),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 const MoveCase kMoveCases[] = {
@@ -591,6 +928,8 @@ const MoveCase kMoveCases[] = {
     {"TempCompSwapToOther", Kind::TempComp, Move::SwapToOther},
     // Units without serial numbers: the operator says whether the points go on.
     {"PowerBlipNoSerialYes", Kind::Power, Move::DsrBlip, true, Platform::MsgResult::Yes},
+    {"PowerToOtherNoSerialNo", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No},
+    {"PowerToOtherNoSerialDefault", Kind::Power, Move::DsrToOther, true},
     {"TempCompBlipNoSerialNo", Kind::TempComp, Move::DsrBlip, true, Platform::MsgResult::No},
     {"RssiToOtherNoSerialNo", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No},
     {"RxGainToOtherNoSerial", Kind::RxGain, Move::DsrToOther, true},

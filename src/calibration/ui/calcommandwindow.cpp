@@ -3,9 +3,11 @@
 #include "calibration/ui/calwindowkit.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/ui/windowservices.h"
+#include "link/classcomm.h"
 #include "link/linkhold.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "platform/dialogs.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <utility>
 
 using CalWindowKit::MakeLabel;
@@ -91,8 +94,11 @@ void CalCommandWindow::ClearPendingFlags()
     saveOwed_ = false;
     lastSave_.reset();
     unitEventInJob_ = false;
-    heldForSave_ = false;
+    dsrFellInJob_ = false;
+    awayByDsr_ = false;
     unitAwaited_ = false;
+    startHeld_ = false;
+    aside_.clear();
 }
 
 void CalCommandWindow::RunPendingRequests()
@@ -108,11 +114,12 @@ void CalCommandWindow::ActivateNextStep()
     if (jobPending_)
         return; // the job has the unit until it ends
     // The unit came back while the window was behind, its ticks were held, or its read was
-    // refused or failed meanwhile: it is read now, before anything else goes to it. A save
-    // owed with the set held waits for the operator's OK (its job checks the unit); the
-    // return's ticks read the unit meanwhile.
-    const bool awaitsOwedSave = heldForSave_ && saveOwed_;
-    if (unitAwaited_ && !awaitsOwedSave &&
+    // refused or failed meanwhile: it is read now, before anything else goes to it.
+    // Away since a DSR fall: its rise is awaited (the link's line may read as before while the
+    // fall is being told).
+    if (unitAwaited_ && stepState == StateUnitAway && awayByDsr_)
+        return;
+    if (unitAwaited_ &&
         (stepState == StateUnitBack || stepState == StateUnitAway || stepState == StateIdle)) {
         ReadCurrentParms();
         return;
@@ -124,38 +131,117 @@ void CalCommandWindow::ActivateNextStep()
 
 void CalCommandWindow::TakeParms()
 {
-    const bool goOn = ReadingsGoOnWithUnitRead();
-    unitAwaited_ = false;
-    heldForSave_ = false;
-    if (!goOn)
+    const classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts readStart =
+        GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(EventCountsOf(link));
+    const std::uint32_t serial = modemParms.Identity.serialNumber;
+    const bool held = HoldsReadings() || saveOwed_;
+    const bool goOn = ReadingsGoOnWithUnitRead(held);
+    const bool setAside = !goOn && held;
+    if (setAside)
+        SetMeasurementAside();
+    else if (!goOn)
         DropAllReadings();
-    TakeChannel();
-}
-
-bool CalCommandWindow::ReadingsGoOnWithUnitRead()
-{
-    // A window closing when its keyed unit is back keeps nothing: its close says the rest.
-    if (unitFound == ExpectedUnit::Verdict::Same || closeWhenUnitBack)
-        return true;
-    if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
+    unitAwaited_ = false;
+    // A window closing when its keyed unit is back takes nothing up: its close says the rest.
+    // (The one just set aside is not this unit's: the read or the operator said so.)
+    const bool takenUp = !closeWhenUnitBack && !HoldsReadings() && !saveOwed_ &&
+                         TakeUpMeasurementAside(serial, readStart, setAside ? 1 : 0);
+    if (unitFound == ExpectedUnit::Verdict::OtherSerial && !closeWhenUnitBack) {
         std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, true);
-        text += "\r\nNothing measured before is kept: calibrate this Modem from the start.";
+        if (setAside)
+            text += "\r\nWhat was measured is kept for the Modem it was measured on and offered again when that "
+                    "Modem is back (Cancel loses it).";
+        text += takenUp ? "\r\nWhat was measured on this Modem before is taken up again: press OK to go on."
+                        : "\r\nThis Modem is calibrated from the start: press OK to start.";
         if (transmitterKeyed)
             text += "\r\nThe Modem keyed before may still be transmitting!";
         Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
                          CommandRetryRule::ErrorTitle);
-        return false;
     }
+    // The measurement was set aside for another unit: nothing goes to the unit on the cable
+    // before the operator starts again.
+    if (setAside && !takenUp)
+        startHeld_ = true;
+    lastRead_.Take(link, heldUnit.Serial(), readStart);
+    lastReadCounts_ = readStart;
+    TakeChannel();
+    if (saveOwed_)
+        SetLabel(labelProg, SaveOwedCaption);
+}
+
+bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held)
+{
+    if (unitFound == ExpectedUnit::Verdict::Same || closeWhenUnitBack)
+        return true;
+    if (unitFound == ExpectedUnit::Verdict::OtherSerial)
+        return false;
     // The serial numbers cannot tell: with nothing measured there is nothing to ask; else
-    // the operator says whether the points measured are this unit's (No, the default: they
-    // are not kept).
-    if (!HoldsReadings())
+    // the operator says whether the measurement is this unit's. No (the default) keeps it for
+    // the unit it was measured on.
+    if (!held)
         return true;
     const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
     std::string text = General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout);
-    text += "\r\nNo: nothing measured before is kept, and this Modem is calibrated from the start.";
+    text += "\r\nYes: what was measured goes on with this Modem."
+            "\r\nNo: what was measured is kept for the Modem it was measured on and offered again when that Modem "
+            "is back (Cancel loses it); this Modem is calibrated from the start.";
     return Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                             General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+}
+
+void CalCommandWindow::SetMeasurementAside()
+{
+    auto aside = std::make_unique<MeasurementAside>();
+    aside->unit.Take(CommandRetryRule::Link(), lastRead_.Serial(), lastReadCounts_);
+    aside->points = PointsAside();
+    if (saveOwed_)
+        aside->save = lastSave_;
+    saveOwed_ = false;
+    lastSave_.reset();
+    aside_.push_back(std::move(aside));
+}
+
+bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped)
+{
+    if (aside_.size() <= latestSkipped)
+        return false;
+    const auto candidates = aside_.end() - static_cast<std::ptrdiff_t>(latestSkipped);
+    auto found = candidates;
+    // The unit the serial numbers name.
+    for (auto it = aside_.begin(); it != candidates; ++it) {
+        if ((*it)->unit.Expected().Check(serial, readStart) == ExpectedUnit::Verdict::Same) {
+            found = it;
+            break;
+        }
+    }
+    if (found == candidates) {
+        // Else the latest one the serial numbers cannot tell from the unit read: asked once.
+        for (auto it = std::make_reverse_iterator(candidates); it != aside_.rend(); ++it) {
+            const ExpectedUnit expected = (*it)->unit.Expected();
+            if (expected.Check(serial, readStart) != ExpectedUnit::Verdict::MayBeOther)
+                continue;
+            std::string text = General::SameUnitQuestion(modemParms.Identity, expected.Serial(),
+                                                         expected.EventSince(readStart));
+            text += "\r\nA measurement of that Modem was kept for it" +
+                    std::string((*it)->save ? " (its save did not go through)" : "") +
+                    ".\r\nYes: it is taken up again with this Modem.\r\nNo: it stays kept for that Modem.";
+            if (Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                 General::SameUnitTitle, 2) == Platform::MsgResult::Yes)
+                found = std::next(it).base();
+            break;
+        }
+    }
+    if (found == candidates)
+        return false;
+    const std::unique_ptr<MeasurementAside> aside = std::move(*found);
+    aside_.erase(found);
+    PointsBack(aside->points);
+    if (aside->save) {
+        lastSave_ = aside->save;
+        saveOwed_ = true;
+    }
+    return true;
 }
 
 // ---- The unit on the line ------------------------------------------------------------------
@@ -169,14 +255,17 @@ void CalCommandWindow::Form_Activate()
 
 void CalCommandWindow::MeetUnitEvent()
 {
-    // The requests waiting for idle go; the save owed stays with the points measured.
+    // The requests waiting for idle go; the save owed stays with the points measured, and so
+    // do the measurements set aside and a start held for the operator.
     const bool owed = saveOwed_;
-    const bool held = heldForSave_;
+    const bool startHeld = startHeld_;
     std::optional<OwedSave> save = lastSave_;
+    std::vector<std::unique_ptr<MeasurementAside>> aside = std::move(aside_);
     ClearPendingFlags();
     saveOwed_ = owed;
-    heldForSave_ = held;
+    startHeld_ = startHeld;
     lastSave_ = std::move(save);
+    aside_ = std::move(aside);
     unitAwaited_ = true;
     StopMeasuring();
     // The status lines say the unit is to be read again; OK is enabled (a measurement is
@@ -184,12 +273,15 @@ void CalCommandWindow::MeetUnitEvent()
     ResetOpening(false);
 }
 
-void CalCommandWindow::UnitEventAfterJob()
+void CalCommandWindow::UnitEventAfterJob(bool dsrFell)
 {
     MeetUnitEvent();
-    bool dsr = CommandRetryRule::Link().GetDSR();
-    CommandWindowFrame::RxDsrChange(dsr);
-    if (!dsr)
+    bool low = false;
+    CommandWindowFrame::RxDsrChange(low);
+    awayByDsr_ = dsrFell;
+    // After a fall the rise is awaited: the job may end while the fall is being told, when the
+    // link's line still reads high.
+    if (dsrFell || !CommandRetryRule::Link().GetDSR())
         return;
     // Back already: the wait for the unit runs as after a DSR return.
     bool high = true;
@@ -201,11 +293,13 @@ void CalCommandWindow::RxDsrChange(bool& dsrFlag)
     // The window's own job follows the unit while it runs; the window follows after it.
     if (jobPending_) {
         unitEventInJob_ = unitEventInJob_ || !dsrFlag;
+        dsrFellInJob_ = !dsrFlag;
         return;
     }
     CommandWindowFrame::RxDsrChange(dsrFlag);
     if (!dsrFlag)
         MeetUnitEvent();
+    awayByDsr_ = !dsrFlag;
 }
 
 void CalCommandWindow::LinkDeviceChanged(bool present)
@@ -216,6 +310,7 @@ void CalCommandWindow::LinkDeviceChanged(bool present)
         unitEventInJob_ = true;
         return;
     }
+    awayByDsr_ = false;
     MeetUnitEvent();
     // The window's own read under way is answered, and the unit read again at the next
     // activation: its set may be the device's before the change.
@@ -235,8 +330,8 @@ void CalCommandWindow::LinkDeviceChanged(bool present)
 
 void CalCommandWindow::SendTuneDeck()
 {
-    if (!parmsTaken)
-        return; // no channel to send: the read failed or has not been made
+    if (!parmsTaken || startHeld_)
+        return; // no channel to send (the read failed or has not been made), or OK awaited
     if (stepState == StateIdle) {
         if (!IsActiveChild())
             return;
@@ -294,7 +389,7 @@ void CalCommandWindow::RequestReading(const char* command, std::int32_t state, b
 {
     // A reading means something only on the deck set up from the unit's read: none goes to
     // a unit not read (before the first read, after a failed one, or after a line event).
-    if (stepState == StateIdle && !ParmsStillTaken()) {
+    if ((stepState == StateIdle && !ParmsStillTaken()) || startHeld_) {
         pending = false;
         return;
     }
@@ -343,35 +438,50 @@ void CalCommandWindow::EnableOK()
         buttonOK->setFocus();
 }
 
+bool CalCommandWindow::ReleaseHeldStart()
+{
+    if (!std::exchange(startHeld_, false))
+        return false;
+    SendTuneDeck();
+    return true;
+}
+
 // ---- Programming ---------------------------------------------------------------------------
 
+ModemParmImage CalCommandWindow::BuildRecord(const std::function<void()>& prepare)
+{
+    const ModemParmImage before = modemParms;
+    if (prepare)
+        prepare();
+    ModemParmImage record = modemParms;
+    modemParms = before;
+    return record;
+}
+
 CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
-                                                          bool allSettings)
+                                                          bool allSettings, const std::function<void()>& onStart)
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
         return JobStart::Started;
     }
-    // The hold is asked before the record changes or the transmitter is switched off.
+    // The hold is asked before anything is sent; the set to write is kept for the save owed.
+    if (!ComGen::JobMayStart(*this)) {
+        lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
+        return JobStart::RefusedByHold;
+    }
+    const bool taken = ParmsTakenOrRefuse();
+    lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
+    if (!taken)
+        return JobStart::NotRead;
+    return StartSave(*lastSave_);
+}
+
+CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
+{
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
-    // After a cut or declined job the set held goes until the unit is read again: the job
-    // checks the unit itself, once the unit is on the line.
-    if (heldForSave_ && !CommandRetryRule::Link().GetDSR()) {
-        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
-        return JobStart::NotRead;
-    }
-    // The window's own read of the unit is under way: the set is the read's once it ends.
-    if (heldForSave_ && stepState == StateReadingParms) {
-        Platform::MsgBox(ParmsNotReadMessage);
-        return JobStart::NotRead;
-    }
-    if (!heldForSave_ && !ParmsTakenOrRefuse())
-        return JobStart::NotRead;
-    beforeJob_ = modemParms;
-    if (prepare)
-        prepare();
-    TransferParms = modemParms;
+    TransferParms = save.record;
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
     rule.StopTimer();
@@ -379,40 +489,54 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
         timerDiagnostics->stop();
     pendingTuneDeck = false;
     jobPending_ = true;
+    dsrFellInJob_ = false;
     saveOwed_ = false;
-    lastSave_ = OwedSave{job, prepare, allSettings};
-    // The record holds this unit's measured values: the job writes them only into it, and
+    lastSave_ = save;
+    // The set holds this unit's measured values: the job writes them only into it, and
     // where it cannot tell that unit from the one on the cable, the operator decides.
-    if (!CalWindowKit::StartParmJob(job, allSettings, heldUnit.Expected(), this, this)) {
+    if (!CalWindowKit::StartParmJob(save.job, save.allSettings, heldUnit.Expected(), this, this)) {
         // Refused after all (the hold began meanwhile): nothing was sent.
         jobPending_ = false;
-        modemParms = beforeJob_;
         if (timerDiagnostics != nullptr)
             timerDiagnostics->start();
         return JobStart::RefusedByHold;
     }
+    if (save.onStart)
+        save.onStart();
     return JobStart::Started;
 }
 
-void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
-                                       bool allSettings)
+void CalCommandWindow::OweSave()
 {
-    const JobStart start = program ? ProgramParms(job, prepare, allSettings) : JobStart::NotRead;
-    // A window waiting to read its unit again keeps what it measured, and its read under way
-    // goes on: the operator asks again once it has been read.
-    if (program && start == JobStart::NotRead && unitAwaited_)
-        return;
-    stepState = StateIdle;
-    if (start == JobStart::RefusedByHold) {
-        // The window keeps what it measured; OK saves it once the hold has ended.
-        lastSave_ = OwedSave{job, prepare, allSettings};
-        saveOwed_ = true;
-        CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
-        EnableOK();
+    saveOwed_ = lastSave_.has_value();
+    CalWindowKit::SetLabel(labelProg, SaveOwedCaption);
+    EnableOK();
+}
+
+void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
+                                       bool allSettings, const std::function<void()>& onStart, bool measured)
+{
+    if (!program) {
+        stepState = StateIdle;
+        Unload();
         return;
     }
-    if (start != JobStart::Started)
+    const JobStart start = ProgramParms(job, prepare, allSettings, onStart);
+    if (start == JobStart::Started)
+        return;
+    // A job of no measurement, not read, on a window that holds none: nothing to keep.
+    if (start == JobStart::NotRead && !measured && !HoldsReadings() && !saveOwed_ && aside_.empty() &&
+        !unitAwaited_) {
+        lastSave_.reset();
+        stepState = StateIdle;
         Unload();
+        return;
+    }
+    // The window keeps what it measured and owes its save to OK. A window waiting to read its
+    // unit again lets its read go on: OK saves once the unit has been read.
+    if (!unitAwaited_)
+        stepState = StateIdle;
+    OweSave();
 }
 
 void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
@@ -421,37 +545,53 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
         return;
     const bool eventInJob = std::exchange(unitEventInJob_, false);
     // The save did not go through into the unit measured, and that unit may be back for it:
-    // the operator said No to the job's question, or the unit went away before the job's end.
-    // (Another serial number found by the job closes the window, as any other ending does.)
-    const bool notWritten = ParmWindows::ParmJobDeclined() || (!programCompleted && ParmWindows::ParmJobLostUnit());
+    // the operator said No to the job's question, the job found another serial number on the
+    // cable, or the unit went away before the job's end.
+    const bool otherUnit = ParmWindows::ParmJobFoundOtherUnit();
+    const bool lostUnit = !programCompleted && ParmWindows::ParmJobLostUnit();
+    const bool notWritten = ParmWindows::ParmJobDeclined() || lostUnit || otherUnit;
+    if (!notWritten && !aside_.empty()) {
+        // Saved; a measurement of another unit is still kept for it: the window stays (Cancel
+        // loses it), at its opening values, and reads the unit on the cable before anything
+        // else goes to it.
+        DropAllReadings();
+        lastSave_.reset();
+        saveOwed_ = false;
+        if (timerDiagnostics != nullptr)
+            timerDiagnostics->start();
+        UnitEventAfterJob(std::exchange(dsrFellInJob_, false));
+        CalWindowKit::SetLabel(labelProg, SavedWithMeasurementAsideCaption);
+        EnableOK();
+        return;
+    }
     if (!notWritten) {
         Unload();
         return;
     }
-    // What the window measured stays, and so do its parameters, for the save owed.
-    modemParms = beforeJob_;
-    saveOwed_ = lastSave_.has_value();
     if (timerDiagnostics != nullptr)
         timerDiagnostics->start();
-    if (eventInJob || ParmWindows::ParmJobLostUnit()) {
-        // The unit may have changed meanwhile: nothing goes to it before it is read, and the
-        // save owed keeps the set it was measured with.
-        UnitEventAfterJob();
-        heldForSave_ = true;
-    }
-    CalWindowKit::SetLabel(labelProg, "Nothing was Programmed: press OK to Save again.");
-    EnableOK();
+    // The unit may have changed meanwhile (or is another): nothing goes to it before it is
+    // read, and its read says whether the save owed is its own.
+    if (eventInJob || lostUnit || otherUnit)
+        UnitEventAfterJob(std::exchange(dsrFellInJob_, false));
+    OweSave();
 }
 
 bool CalCommandWindow::RetryOwedSave()
 {
-    if (!std::exchange(saveOwed_, false) || !lastSave_)
+    if (!saveOwed_ || !lastSave_)
         return false;
-    const OwedSave save = *lastSave_;
-    ProgramAndClose(true, save.job, save.prepare, save.allSettings);
-    // Refused while the unit is awaited (away, or back and not read): still owed.
-    if (loaded && !jobPending_ && unitAwaited_)
-        saveOwed_ = true;
+    // A unit not read since a line event is read first: OK saves once it is known to be the
+    // unit measured.
+    if (unitAwaited_ || !ParmsStillTaken()) {
+        if (!CommandRetryRule::Link().GetDSR())
+            Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        else if (stepState != StateReadingParms)
+            ReadCurrentParms();
+        return true;
+    }
+    if (StartSave(*lastSave_) != JobStart::Started)
+        OweSave();
     return true;
 }
 
@@ -459,7 +599,20 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
 {
     if (!CalWindowKit::AskYesNo(question))
         return;
-    ProgramAndClose(true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); });
+    ProgramAndClose(
+        true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }, true, {}, false);
+}
+
+bool CalCommandWindow::Form_QueryUnload(UnloadMode unloadMode)
+{
+    if (!CommandWindowFrame::Form_QueryUnload(unloadMode))
+        return false;
+    if (unloadMode == UnloadMode::Code || (!saveOwed_ && aside_.empty()))
+        return true;
+    return Platform::MsgBox("What was measured has not been saved into the Modem it was measured on.\r\n"
+                            "Close and lose the measurement?",
+                            Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, {}, 2) ==
+           Platform::MsgResult::Yes;
 }
 
 // ---- Raw temperature and RSSI --------------------------------------------------------------

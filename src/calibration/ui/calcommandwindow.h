@@ -8,10 +8,19 @@
 // The unit on the cable may change under a calibration window (DSR falls, the device is lost
 // or changed): the window then stops measuring and keying (a point half measured is measured
 // again), keeps the points it has measured, and waits for a unit to read again before it
-// sends anything. The same unit goes on from there with what was measured on it; another
-// serial number is said, naming both, and the unit is calibrated from the window's opening
-// values; a unit the serial numbers cannot tell from the one measured is the operator's call,
-// asked once. While the window's own save runs, the save's job follows the unit itself.
+// sends anything. While the window's own save runs, the save's job follows the unit itself.
+//
+// What the window measured (its points, and a save it owes to OK) is bound to the unit it was
+// measured on until it is saved into that unit or the operator discards it (Cancel, or a
+// close that says it is lost). The read after a move decides: the same unit goes on with it;
+// another serial number is said, naming both, and the measurement is set aside for its unit
+// while the unit on the cable is calibrated from the window's opening values, nothing sent to
+// it before the operator's OK; a unit the serial numbers cannot tell from the one measured is
+// the operator's call, asked once, and No (the default) sets the measurement aside too. A
+// measurement set aside comes back when a read finds its unit (asked where the serial numbers
+// cannot tell); a save that goes through while one is kept leaves the window open for it. A
+// save owed writes the set it was given when the operator said Save, never values a later
+// read put in the window.
 //
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
@@ -21,11 +30,14 @@
 #include "radio/radiotune.h"
 #include "tuning/ui/commandwindowframe.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLayout;
@@ -42,12 +54,16 @@ public:
     ~CalCommandWindow() override;
 
     // The parameter job this window asked for (ProgramParms) has ended: the window closes,
-    // unless the job asked whether the unit on the cable is the one measured and the operator
-    // said No, or the unit went away before the job's end: the window stays with its
-    // measurement and its parameters as they were before the job, its OK button enabled, to
-    // save again. When a line event came meanwhile, the unit is read again before anything
-    // else goes to it; the save owed goes with the set it was measured with until then.
+    // unless the job wrote nothing into the unit measured (the operator said No to its
+    // question, it found another serial number, or the unit went away before the job's end):
+    // the window stays with its measurement and the save it owes, its OK button enabled, to
+    // save again. When the unit may have changed meanwhile, it is read again before anything
+    // else goes to it, and that read says whether the save owed is its own.
     void ProgrammingComplete(bool& programCompleted) override;
+    // A close by the window's close box (or the program's quit) while a measurement is owed
+    // to its unit (a save not gone through, or a measurement set aside) asks first, saying
+    // that it is lost (No, the default, keeps the window).
+    bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
     // A job of this window's is under way: the window sends nothing and waits for its end.
@@ -67,6 +83,20 @@ public:
     // never while the parameters are being read, nor before a read succeeded (calChannel is
     // built from the modem's parameters).
     void SendTuneDeck();
+
+    // The operator's OK is awaited before anything is sent to the unit on the cable (after a
+    // read that set a measurement aside or took one up again).
+    bool StartHeld() const { return startHeld_; }
+    // Measurements set aside for units other than the one on the cable.
+    std::size_t MeasurementsAside() const { return aside_.size(); }
+    // A save is owed to OK.
+    bool SaveOwed() const { return saveOwed_; }
+
+    // The label's caption while a save is owed.
+    static constexpr const char* SaveOwedCaption = "Nothing was Programmed: press OK to Save again.";
+    // The label's caption after a save while a measurement of another unit is kept.
+    static constexpr const char* SavedWithMeasurementAsideCaption =
+        "Saved. A measurement of another Modem is kept for it (Cancel loses it).";
 
     // The test console that opened this window ends its test: it switches the transmitter off
     // and resets the unit. A window that keys the transmitter keys nothing more (no deferred
@@ -112,10 +142,10 @@ protected:
     void ResetOpening(bool withLevel = true);
     // The frame's activation step: after the read, idle again; then the deck is tuned.
     void ActivateNextStep() override;
-    // The set was taken: the points measured go on with the unit read when it is the one
-    // measured; another serial number is said (naming both) and the points go back to their
-    // opening values; where the serial numbers cannot tell, the operator is asked. Then the
-    // window takes its channel.
+    // The set was taken: the measurement goes on with the unit read when it is the one
+    // measured; otherwise it is set aside for its unit (another serial number is said, naming
+    // both; where the serial numbers cannot tell, the operator is asked) and a measurement set
+    // aside for the unit read is taken up again. Then the window takes its channel.
     void TakeParms() final;
     // The window's set-up from modemParms after a read was taken.
     virtual void TakeChannel() = 0;
@@ -126,6 +156,10 @@ protected:
     virtual bool HoldsReadings() const = 0;
     // The readings back to the values of the window's opening (another unit).
     virtual void DropAllReadings() = 0;
+    // The points measured (for PointsBack), the readings then back to their opening values.
+    virtual std::any PointsAside() = 0;
+    // The points PointsAside gave, back in the window.
+    virtual void PointsBack(const std::any& points) = 0;
     // The window's tuning from idle: the channel made ready and the first command awaited.
     virtual void StartTuneDeck() = 0;
     // The second deck block was acknowledged (timer stopped): idle by default.
@@ -168,66 +202,102 @@ protected:
     void ReadingTimeout(const std::function<void()>& request);
     // OK enabled again (with the focus when loaded).
     void EnableOK();
+    // The operator's OK starts the window again after a read held it (StartHeld): the deck is
+    // tuned; the window's OK goes on with its own step. False when nothing was held.
+    bool ReleaseHeldStart();
 
     // ---- Programming --------------------------------------------------------------------
-    // When the parameters were taken: prepare (if any) changes modemParms, which go to the
-    // parameter job dialog for job, after a transmitter this window may have keyed was
-    // switched off. Started: the job started, and the window waits for its end
+    // The window's save: prepare (if any) changes modemParms into the set to write, which is
+    // kept as it is for the save (the window's own modemParms are given back as they were);
+    // it goes to the parameter job dialog for job, after a transmitter this window may have
+    // keyed was switched off. Started: the job started, and the window waits for its end
     // (ProgrammingComplete), sending nothing meanwhile; a window whose own job is under way
-    // brings that job's dialog to the front. NotRead: the operator is told they were not read
-    // and nothing changes. RefusedByHold: another window holds the link for its job alone; the
-    // hold's box was shown before anything changed or was sent, and the window stays as it was
-    // (its measurement kept).
+    // brings that job's dialog to the front. NotRead: the operator is told the parameters
+    // were not read. RefusedByHold: another window holds the link for its job alone; the
+    // hold's box was shown before anything was sent. In both the set to write is kept for
+    // the save owed to OK.
     enum class JobStart { Started, NotRead, RefusedByHold };
+    // onStart (if any) runs each time the job starts (what goes into the production test
+    // record with the save; it holds its own copy of the values).
     [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
-                                        bool allSettings = true);
+                                        bool allSettings = true, const std::function<void()>& onStart = {});
     // The window's save, then its close: the job, when program is set and it starts, closes
-    // the window at its end (ProgrammingComplete). A save the hold refuses is owed (OK runs it
-    // again once the hold has ended) and the window stays; otherwise the window closes now.
+    // the window at its end (ProgrammingComplete). A save that did not start is owed (OK runs
+    // it again) and the window stays; without program the window closes now. A job of no
+    // measurement (measured false: a Clear) that was not read closes a window that holds no
+    // measurement.
     void ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare = {},
-                         bool allSettings = true);
-    // The save the operator declined at the job's question (the unit on the cable was not
-    // the one measured), or that the hold of the link refused, is owed: OK runs it again, with
-    // the same values, and the window closes at its end as before. True when OK was taken for
-    // it (each window's OK calls it first).
+                         bool allSettings = true, const std::function<void()>& onStart = {}, bool measured = true);
+    // The save owed runs again with the set it was given: the unit on the cable is read
+    // first when it was not read since a line event (its read says whether the save is its
+    // own). True when OK was taken for it (each window's OK calls it first).
     bool RetryOwedSave();
     // Clear: after a Yes to question, the table of kind is cleared and programmed (the
-    // parameters must have been read) and the window closes (at the job's end); a job the
-    // hold refuses leaves the window open as it was.
+    // parameters must have been read) and the window closes (at the job's end); a job that
+    // does not start leaves the window open with what it holds.
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
 
 private:
     // A line event: pending requests dropped, measuring and keying stopped, and the unit
     // awaited (unitAwaited_).
     void MeetUnitEvent();
-    // After a read that followed a line event: whether the points measured go on with the
-    // unit read (the same unit, or the operator says so).
-    bool ReadingsGoOnWithUnitRead();
+    // After a read that followed a line event: whether the measurement held (held: points or
+    // a save owed) goes on with the unit read (the same unit, or the operator says so).
+    bool ReadingsGoOnWithUnitRead(bool held);
+    // The measurement in the window set aside for the unit of the previous read.
+    void SetMeasurementAside();
+    // A measurement set aside for the unit read (serial, read from readStart) is taken up
+    // again: the one the serial numbers name, else the operator is asked about the latest one
+    // they cannot tell; the latestSkipped ones set aside last are not candidates. True when
+    // one was taken up.
+    bool TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped);
     // A line event came while the window's own job ran: the job followed it; the window
-    // reads the unit again before it sends anything once the job has ended.
-    void UnitEventAfterJob();
+    // reads the unit again before it sends anything once the job has ended (after a DSR fall,
+    // once DSR has risen again).
+    void UnitEventAfterJob(bool dsrFell);
 
     // The unit went away (or may have changed) since the window's last read: nothing is sent
     // before it is read again, and the read says whether the points measured go on.
     bool unitAwaited_ = false;
-    // A line event came while the window's own job ran.
+    // A line event came while the window's own job ran; DSR fell last then.
     bool unitEventInJob_ = false;
-    // After a declined or cut save the set it was measured with stays held for the next save
-    // (the one owed, or a Clear) until the unit is read again: that job checks the unit.
-    bool heldForSave_ = false;
+    bool dsrFellInJob_ = false;
+    // The window waits in StateUnitAway for DSR to rise again.
+    bool awayByDsr_ = false;
+    // Nothing is sent to the unit on the cable before the operator's OK (ReleaseHeldStart).
+    bool startHeld_ = false;
 
-    DeckSteps deckSteps_;
-    // A job of this window's is under way, and the parameters as they were before it.
-    bool jobPending_ = false;
-    ModemParmImage beforeJob_;
-    // The save to run again after a No at the job's question.
+    // The save to start, or to run again when owed: the job, and the set it writes.
     struct OwedSave {
         ParmJobMode job;
-        std::function<void()> prepare;
         bool allSettings;
+        ModemParmImage record;
+        std::function<void()> onStart;
     };
+    // The set to write: modemParms changed by prepare; modemParms given back as they were.
+    ModemParmImage BuildRecord(const std::function<void()>& prepare);
+    // Starts the job of save (the hold asked first).
+    JobStart StartSave(const OwedSave& save);
+    // The save is owed to OK: the window says so and OK is enabled.
+    void OweSave();
+
+    DeckSteps deckSteps_;
+    // A job of this window's is under way.
+    bool jobPending_ = false;
     std::optional<OwedSave> lastSave_;
     bool saveOwed_ = false;
+
+    // The unit of the window's previous read, to which the measurement in the window is bound,
+    // and the link's counts when that read started.
+    HeldUnit lastRead_;
+    LinkEventCounts lastReadCounts_;
+    // A measurement set aside for the unit it was measured on: its points and the save owed.
+    struct MeasurementAside {
+        HeldUnit unit;
+        std::any points;
+        std::optional<OwedSave> save;
+    };
+    std::vector<std::unique_ptr<MeasurementAside>> aside_;
 };
 
 // A calibration window that polls the raw temperature ("GETRawTEMP") on every diagnostics

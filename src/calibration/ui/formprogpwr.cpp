@@ -105,6 +105,30 @@ void formProgPwr::DropAllReadings()
     calPoint = 0;
 }
 
+namespace {
+
+struct PowerPointsMeasured {
+    PowerCalPoints points;
+    std::int16_t calPoint = 0;
+};
+
+} // namespace
+
+std::any formProgPwr::PointsAside()
+{
+    PowerPointsMeasured measured{powerCalPoints, calPoint};
+    DropAllReadings();
+    return measured;
+}
+
+void formProgPwr::PointsBack(const std::any& points)
+{
+    if (const auto* measured = std::any_cast<PowerPointsMeasured>(&points)) {
+        powerCalPoints = measured->points;
+        calPoint = measured->calPoint;
+    }
+}
+
 void formProgPwr::RunPendingRequests()
 {
     CalCommandWindow::RunPendingRequests();
@@ -331,6 +355,8 @@ void formProgPwr::buttonOK_Click()
 {
     if (RetryOwedSave())
         return;
+    // After a read that set a measurement aside, the deck is tuned now, then keyed.
+    ReleaseHeldStart();
     if (!txOn) {
         // No keying on a channel that was never set from the modem's parameters.
         if (!ParmsTakenOrRefuse())
@@ -350,12 +376,14 @@ void formProgPwr::SaveTable()
 {
     const bool save = CalWindowKit::AskYesNo("Do you want to Save Power Table?");
     stepState = PwrStepIdle;
-    // The production test record takes the points only with a table to program.
-    ProgramAndClose(save, ParmJob::WriteTuneTables, [this] {
-        TestRadSpecs.PowerCalPoints = powerCalPoints;
-        Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
-        modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
-    });
+    // The production test record takes the points when their table goes to the unit.
+    ProgramAndClose(
+        save, ParmJob::WriteTuneTables,
+        [this] {
+            Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
+            modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
+        },
+        true, [points = powerCalPoints] { TestRadSpecs.PowerCalPoints = points; });
 }
 
 void formProgPwr::buttonClear_Click()

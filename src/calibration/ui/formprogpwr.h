@@ -86,6 +86,8 @@ private:
     void StopMeasuring() override;
     bool HoldsReadings() const override;
     void DropAllReadings() override;
+    std::any PointsAside() override;
+    void PointsBack(const std::any& points) override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void StartTuneDeck() override;

@@ -96,6 +96,30 @@ void formProgRssi::DropAllReadings()
     calPoint = 0;
 }
 
+namespace {
+
+struct RssiPointsMeasured {
+    RssiCalPoints points;
+    std::int16_t calPoint = 0;
+};
+
+} // namespace
+
+std::any formProgRssi::PointsAside()
+{
+    RssiPointsMeasured measured{rssiCalPoints, calPoint};
+    DropAllReadings();
+    return measured;
+}
+
+void formProgRssi::PointsBack(const std::any& points)
+{
+    if (const auto* measured = std::any_cast<RssiPointsMeasured>(&points)) {
+        rssiCalPoints = measured->points;
+        calPoint = measured->calPoint;
+    }
+}
+
 // ---- Requests ------------------------------------------------------------------------------
 
 void formProgRssi::StartTuneDeck()
@@ -145,6 +169,7 @@ void formProgRssi::buttonOK_Click()
 {
     if (RetryOwedSave())
         return;
+    ReleaseHeldStart();
     readings.Start();
     buttonOK->setEnabled(false);
 }

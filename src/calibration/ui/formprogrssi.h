@@ -67,6 +67,8 @@ private:
     void StopMeasuring() override;
     bool HoldsReadings() const override;
     void DropAllReadings() override;
+    std::any PointsAside() override;
+    void PointsBack(const std::any& points) override;
     void StartTuneDeck() override;
     void ShowTemperature(std::int16_t value) override;
     void TakeRssi(std::int16_t value) override;

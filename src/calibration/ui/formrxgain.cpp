@@ -146,6 +146,15 @@ bool formRxGain::HoldsReadings() const
 
 void formRxGain::DropAllReadings() {}
 
+// A series is measured again from the unit's gain after a line event: only a save owed is
+// set aside.
+std::any formRxGain::PointsAside()
+{
+    return {};
+}
+
+void formRxGain::PointsBack(const std::any& /*points*/) {}
+
 void formRxGain::RunPendingRequests()
 {
     CalCommandWindow::RunPendingRequests();
@@ -274,6 +283,7 @@ void formRxGain::buttonOK_Click()
 {
     if (RetryOwedSave())
         return;
+    ReleaseHeldStart();
     readingCount = 0;
     clampCount = 0;
     buttonOK->setEnabled(false);

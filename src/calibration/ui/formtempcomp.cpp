@@ -113,6 +113,32 @@ void formTempComp::DropAllReadings()
     tstTemp = 0;
 }
 
+namespace {
+
+struct TempCompPointsMeasured {
+    RssiTempComp points;
+    std::int16_t level = 0;
+    std::int16_t temp = 0;
+};
+
+} // namespace
+
+std::any formTempComp::PointsAside()
+{
+    TempCompPointsMeasured measured{rssiTempComp, tstLevel, tstTemp};
+    DropAllReadings();
+    return measured;
+}
+
+void formTempComp::PointsBack(const std::any& points)
+{
+    if (const auto* measured = std::any_cast<TempCompPointsMeasured>(&points)) {
+        rssiTempComp = measured->points;
+        tstLevel = measured->level;
+        tstTemp = measured->temp;
+    }
+}
+
 // ---- Requests ------------------------------------------------------------------------------
 
 void formTempComp::StartTuneDeck()
@@ -153,6 +179,7 @@ void formTempComp::buttonOK_Click()
 {
     if (RetryOwedSave())
         return;
+    ReleaseHeldStart();
     readings.Start();
     buttonOK->setEnabled(false);
 }
