@@ -98,7 +98,9 @@ public:
     bool GetCommPortOpen() const;
     // After the serial device was lost while windows held the link: opens it afresh with the
     // line settings that were in force, as a window's opening would. Quiet while the device is
-    // still away (the loss has been reported). True when the link is open.
+    // still away (the loss has been reported). True when the link is open. The polling tick
+    // looks for the device this way twice a second, so every window of the link hears of its
+    // return (LinkDeviceChanged) within a second, in front or not.
     bool ReopenAfterLoss();
     void ResetPort();
     void OverrideSettings(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
@@ -512,6 +514,9 @@ private:
     void ProcessTxComplete();
     void OnCommEvent(int code);
     void TimerTick();
+    // From the polling tick of a serial link closed by a lost device: looks for the device
+    // every DeviceReturnLookTicks and opens it when it is back (windows hold the link).
+    void LookForLostDevice();
     void ReadAndProcessInput();
     void SerialDeviceLost(const std::string& reason);
     // Makes call on every window of every list, once each; false when a window's callback
@@ -649,6 +654,11 @@ private:
     // return (until the link opens again, or closes).
     std::int16_t openedPortNumber = 0;
     bool deviceBackOwed = false;
+    // While a lost device is awaited, the polling ticks until the next look for it: the tick
+    // opens a device that is back (ReopenAfterLoss) every DeviceReturnLookTicks, so windows
+    // waiting for their unit hear of it whether or not anything sends or asks the line.
+    static constexpr int DeviceReturnLookTicks = 10;
+    int deviceReturnLookTicks = 0;
     std::uint32_t deviceChangeCount = 0;
     std::uint32_t dsrDrops = 0;
 

@@ -545,6 +545,19 @@ void classComm::OnCommEvent(int code)
         commCtrl->ClearError();
 }
 
+void classComm::LookForLostDevice()
+{
+    if (!serialDeviceLost || comPortOpen || !commCtrl) {
+        deviceReturnLookTicks = 0;
+        return;
+    }
+    if (++deviceReturnLookTicks < DeviceReturnLookTicks)
+        return;
+    deviceReturnLookTicks = 0;
+    // Opened again, the link tells every window from the event loop (PostDeviceBack).
+    ReopenAfterLoss();
+}
+
 void classComm::TimerTick()
 {
     // The serial lines belong to a serial link only; a socket route has its own events.
@@ -561,8 +574,10 @@ void classComm::TimerTick()
             EndFrameAfterQuiet();
         return;
     }
-    if (!GetCommPortOpen() || !commCtrl)
+    if (!GetCommPortOpen() || !commCtrl) {
+        LookForLostDevice();
         return;
+    }
 
     // Line changes and line errors found by looking, raised as the control's events.
     const std::weak_ptr<const bool> life = Life();

@@ -328,7 +328,8 @@ TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
     EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
 }
 
-// The link closing and opening (or losing its device and getting it back) cuts no frame: the
+// The link closing and opening (or losing its device and getting it back, which the link's
+// ticks find) cuts no frame: the
 // splitter reads on across it as the QSP decoder does, also after a long time closed. A frame
 // whose rest comes after the opening is one entry and no line; one whose end never comes
 // holds the lines behind it until the line has been quiet for the gap after the opening.
@@ -341,9 +342,17 @@ protected:
             Pass(10.0);
             return link.OpenCommPort(true);
         }
+        // The device away for 10 s (it cannot be opened), then back: the link's own ticks
+        // open it again.
         port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
+        port->FailOperation(FakeSerialControl::Op::Open, "No such file or directory");
         Pass(10.0);
-        return !link.comPortOpen && link.ReopenAfterLoss();
+        if (link.comPortOpen)
+            return false;
+        port->FailOperation(FakeSerialControl::Op::Open, std::nullopt);
+        for (int tick = 0; tick < 20 && !link.comPortOpen; ++tick)
+            Pass(0.05);
+        return link.comPortOpen;
     }
 };
 
