@@ -622,15 +622,15 @@ void TestConsoleWindow::timerResponse_Timer()
 
 void TestConsoleWindow::EndTest()
 {
-    // The test ends with the console's close, whatever comes between: a line event before the
-    // reset has been answered makes the close wait for the unit keyed.
-    NoteClosing();
     if (OwnJobWrites()) {
         // Neither a reset nor a TXOFF goes into the job's writes: the test ends after it.
         closeAfterOwnJob = true;
         ShowOwnJob();
         return;
     }
+    // The test ends with the console's close, whatever comes between: a line event before the
+    // reset has been answered makes the close wait for the unit keyed.
+    NoteClosing();
     // The unit keyed is away: the close waits for it (or, asked again, closes as the
     // operator answers).
     if (KeyedUnitAway()) {
