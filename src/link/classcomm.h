@@ -100,7 +100,9 @@ public:
     // After the serial device was lost while windows held the link, or their link's port
     // could not be opened: opens it afresh with the line settings that were in force, as a
     // window's opening would. Quiet while the device is still away (the loss or the failure
-    // has been reported). True when the link is open.
+    // has been reported). True when the link is open. The polling tick looks for the device
+    // this way twice a second, so every window of the link hears of its return
+    // (LinkDeviceChanged) within a second, in front or not.
     bool ReopenAfterLoss();
     void ResetPort();
     void OverrideSettings(std::int32_t newBaudRate, bool tmpExtendedLengthMode,
@@ -533,8 +535,9 @@ private:
     // the link counts as having lost its device (the windows hear it once and send nothing to
     // it), the same failure again says nothing, and the polling tick watches for the port.
     void SerialPortCannotOpen(const std::string& description);
-    // From the polling tick of a link whose device is away: once a second, opens it when it
-    // is back (ReopenAfterLoss).
+    // From the polling tick of a link whose device is away: twice a second, opens it when it
+    // is back (ReopenAfterLoss), so windows waiting for their unit hear of it whether or not
+    // anything sends or asks the line.
     void WatchForDevice();
     // A serial port was opened: after a lost device, or on a port other than the one opened
     // before, the unit there may be another one (PostDeviceBack).

@@ -238,7 +238,7 @@ void classComm::PostDeviceGone()
 
 void classComm::WatchForDevice()
 {
-    constexpr int ticksPerLook = 20; // one look a second
+    constexpr int ticksPerLook = 10; // two looks a second
     if (comPortOpen || !serialDeviceLost || ++deviceWatchTicks < ticksPerLook)
         return;
     deviceWatchTicks = 0;

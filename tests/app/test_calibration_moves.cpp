@@ -4,19 +4,31 @@
 // both points into the unit. Its save cut by a pull with another unit on the cable when DSR
 // returns: the measurement stays bound to the unit measured, OK measures the other one and
 // saves nothing into it, and once the unit measured is back OK saves its points into it.
+// Each calibration window, in front or behind a terminal, when the serial device is lost and
+// comes back at the same path with nothing else asking the line: the link finds the device
+// back and the window reads the unit within 2 s (the link's 50 ms ticks counted), before it
+// sends it anything.
 #include "main_window_fixture.h"
 
 #include "calibration/tempcompgrid.h"
+#include "calibration/ui/calibrationwindows.h"
+#include "calibration/ui/formprogpwr.h"
+#include "calibration/ui/formprogrssi.h"
+#include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
 #include "diagnostics/levelconv.h"
+#include "unit_on_path.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "platform/profile.h"
 #include "radio/radspecs.h"
 #include "sim_modem_image.h"
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -245,5 +257,126 @@ TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSa
     SimModemImage::LoadDeckTable(written, TransferParms);
     EXPECT_EQ(sim.DeckTable(), written.DeckTable());
 }
+
+enum class CalWindow { Power, Rssi, RxGain, TempComp };
+enum class Place { Front, Behind };
+
+struct DeviceBackCase {
+    const char* name;
+    CalWindow window;
+    Place place;
+};
+
+void PrintTo(const DeviceBackCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationDeviceBack : public MainWindowFixture, public ::testing::WithParamInterface<DeviceBackCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        ASSERT_NO_FATAL_FAILURE(PlugUnitA());
+        ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com1", Path("com1-unit"), ini));
+        classComm& link = ComGen::PrimaryComm();
+        link.CloseCommPort();
+        ASSERT_TRUE(link.OpenCommPort(true));
+    }
+
+    void TearDown() override
+    {
+        StopMainWindow();
+        unitA.Unplug();
+    }
+
+    // The lab unit with its deck and its raw temperature.
+    void PlugUnitA()
+    {
+        ASSERT_TRUE(unitA.Plug(Path("com1-unit")));
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        SimModemImage::Load(unitA.Modem(), image);
+        unitA.Modem().SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        unitA.Modem().SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
+    }
+
+    CalCommandWindow& Open()
+    {
+        switch (GetParam().window) {
+        case CalWindow::Power:
+            return CalibrationWindows::OpenPowerCalibration(0, 0);
+        case CalWindow::Rssi:
+            return CalibrationWindows::OpenRssiCalibration(0, 0);
+        case CalWindow::RxGain:
+            return CalibrationWindows::OpenRxGainAdjust(0, 0, 1.0f);
+        case CalWindow::TempComp:
+            break;
+        }
+        Trigger("menuEngTempComp");
+        return GlobalWindow<formTempComp>();
+    }
+
+    static bool Idle(const CalCommandWindow& w)
+    {
+        return w.stepState == CommandWindowFrame::StateIdle && !w.pendingTuneDeck && w.parmsTaken;
+    }
+
+    UnitOnPath unitA;
+};
+
+TEST_P(CalibrationDeviceBack, TheWindowReadsTheUnitWithinTwoSecondsOfTheDevicesReturn)
+{
+    CalCommandWindow& w = Open();
+    ASSERT_TRUE(w.loaded);
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return Idle(w); }, 15000));
+    if (GetParam().place == Place::Behind) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
+        ASSERT_FALSE(w.IsActiveChild());
+    }
+    boxes.Clear();
+
+    // The adapter is pulled: the window waits for the unit.
+    classComm& link = ComGen::PrimaryComm();
+    unitA.Unplug();
+    ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+    // From here the test gives the link's ticks itself, 50 ms each.
+    auto* polling = main->findChild<QTimer*>("timerPrimaryPolling");
+    ASSERT_NE(polling, nullptr);
+    polling->stop();
+
+    // Back at the same path; nothing sends and nothing asks the line.
+    ASSERT_NO_FATAL_FAILURE(PlugUnitA());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    int ticks = 0;
+    while (!service.loaded && ticks < 40) {
+        link.timerCtrl_Timer();
+        ++ticks;
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    EXPECT_LE(ticks, 20) << "the read started " << ticks * 50 << " ms after the return";
+    ASSERT_TRUE(service.loaded);
+    polling->start();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.parmsTaken; }, 15000));
+    ASSERT_FALSE(unitA.Modem().Commands().empty());
+    EXPECT_EQ(unitA.Modem().Commands().front(), ""); // the banner request: the read came first
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const DeviceBackCase kDeviceBackCases[] = {
+    {"PowerInFront", CalWindow::Power, Place::Front},
+    {"PowerBehind", CalWindow::Power, Place::Behind},
+    {"RssiInFront", CalWindow::Rssi, Place::Front},
+    {"RssiBehind", CalWindow::Rssi, Place::Behind},
+    {"RxGainInFront", CalWindow::RxGain, Place::Front},
+    {"RxGainBehind", CalWindow::RxGain, Place::Behind},
+    {"TempCompInFront", CalWindow::TempComp, Place::Front},
+    {"TempCompBehind", CalWindow::TempComp, Place::Behind},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, CalibrationDeviceBack, ::testing::ValuesIn(kDeviceBackCases),
+                         [](const ::testing::TestParamInfo<DeviceBackCase>& info) { return std::string(info.param.name); });
 
 } // namespace

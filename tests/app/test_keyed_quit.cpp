@@ -1,9 +1,10 @@
 // Leaving the program through the real main window, or closing a window, while the window
-// keyed its unit and the unit is away (DSR low): the close waits for the unit, the window says
-// so in its caption, and once the unit is back the window reads it and switches its
+// keyed its unit and the unit is away (DSR low), or right after the pull before the link has
+// seen it: the close waits for the unit, the window says so in its caption, and once the unit
+// is back the window reads it at once, whatever window is in front, and switches its
 // transmitter off (the Engineer Test with its station reset, User Test and the power
 // calibration with "TXOFF"); a second close may leave at once, told that the modem may still
-// be transmitting.
+// be transmitting, and Enter there keeps the close waiting.
 #include "main_window_fixture.h"
 
 #include "calibration/ui/calibrationwindows.h"
@@ -58,11 +59,8 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     EXPECT_EQ(sim.Commands().size(), seen);
     EXPECT_TRUE(boxes.Boxes().empty());
 
+    // Back: the console reads the unit at once (none of its ticks is given) and resets it.
     ASSERT_TRUE(SetSimDsr(true));
-    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
-    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && eng.testState == TestConsole::StateModemBack;
-         ++tick)
-        eng.timerResponse_Timer();
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
     EXPECT_EQ(sim.ResetsDone(), 1);
@@ -71,40 +69,55 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-enum class Keyer { UserTest, PowerCalibration };
-enum class Leave { CloseBox, Quit, CloseTwiceLeaves };
+enum class Keyer { UserTest, PowerCalibration, EngineerTest };
+enum class Leave {
+    CloseBox,            // the window's close box while the unit is away
+    Quit,                // the program's quit while the unit is away
+    CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
+    CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
+    CloseBeforeLossFound // the close box pressed right after the pull, before the link found it
+};
+enum class Front { Self, Terminal };
 
 struct KeyedCase {
     const char* name;
     Keyer keyer;
     Leave leave;
+    Front front;
 };
 
 void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyedAway : public KeyedQuit, public ::testing::WithParamInterface<KeyedCase> {
 protected:
-    // The window opened, its unit read and keyed.
+    // The window opened through its menu, its unit read and keyed.
     CommandWindowFrame* OpenKeyed()
     {
         CommandWindowFrame* w = nullptr;
-        if (GetParam().keyer == Keyer::UserTest) {
+        switch (GetParam().keyer) {
+        case Keyer::UserTest:
             Trigger("menuUtilsUserTest");
             w = &GlobalWindow<formUserTest>();
-        } else {
+            break;
+        case Keyer::PowerCalibration:
             CalibrationWindows::OpenPowerCalibration(0, 0);
             w = &GlobalWindow<formProgPwr>();
+            break;
+        case Keyer::EngineerTest:
+            Trigger("menuEngTest");
+            w = &GlobalWindow<formEngTest>();
+            break;
         }
         if (!w->loaded)
             return nullptr;
         DetachTimers(*w);
         if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && Idle(*w); }))
             return nullptr;
-        if (GetParam().keyer == Keyer::UserTest) {
+        if (GetParam().keyer == Keyer::PowerCalibration) {
+            GlobalWindow<formProgPwr>().buttonOK->click();
+        } else {
             int key = KeyCodes::KeyF5;
             w->Form_KeyDown(key, 0);
-        } else {
-            GlobalWindow<formProgPwr>().buttonOK->click();
         }
         return Pump([&] { return sim.Keyed() && Idle(*w); }) ? w : nullptr;
     }
@@ -124,60 +137,114 @@ protected:
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
+
+    static bool Waiting(const CommandWindowFrame& w)
+    {
+        return w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos;
+    }
 };
 
+// The unit keyed goes away (the cable pulled: DSR low and nothing heard), the window is closed,
+// and may be put behind a terminal the operator opens meanwhile. The close waits, says so and
+// sends nothing; the same unit back, the window reads it at once, in front or not, and switches
+// its transmitter off: no response tick of the window is given (the read's own start, 0.1 s,
+// is the only timer), so the unit is off well within 2 s of its return. Nothing keys it again.
 TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
 {
     const KeyedCase& c = GetParam();
     CommandWindowFrame* opened = OpenKeyed();
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
-    ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    const bool console = c.keyer == Keyer::EngineerTest;
+    sim.SetSilent(true); // the cable is pulled: nothing reaches the unit
     const std::size_t seen = sim.Commands().size();
     boxes.Clear();
-
-    ASSERT_NO_FATAL_FAILURE(Close(w));
+    if (c.leave == Leave::CloseBeforeLossFound) {
+        // Pulled, and closed before the link's tick has seen DSR fall.
+        Platform::SetLinelessDsr(pty.SlavePath(), false);
+        ASSERT_TRUE(ComGen::PrimaryComm().GetDSR());
+        ASSERT_NO_FATAL_FAILURE(Close(w));
+        ASSERT_TRUE(Pump([&] { return !ComGen::PrimaryComm().GetDSR(); }));
+        ASSERT_TRUE(Pump([&] { return Waiting(w); }));
+    } else {
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+        ASSERT_NO_FATAL_FAILURE(Close(w));
+        EXPECT_EQ(sim.Commands().size(), seen); // nothing sent to a unit away
+    }
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(main->isVisible());
-    EXPECT_NE(w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
-    EXPECT_EQ(sim.Commands().size(), seen);
-    EXPECT_TRUE(boxes.Boxes().empty());
-    if (c.leave == Leave::CloseTwiceLeaves) {
-        // Closed again: the operator leaves now, told; nothing goes to the line.
-        boxes.Answer(Platform::MsgResult::Yes);
+    EXPECT_TRUE(Waiting(w));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    if (c.leave == Leave::CloseTwiceLeaves || c.leave == Leave::CloseTwiceEnter) {
+        const bool leave = c.leave == Leave::CloseTwiceLeaves;
+        if (leave)
+            boxes.Answer(Platform::MsgResult::Yes); // else Enter: the box's default button
         ASSERT_NO_FATAL_FAILURE(Close(w));
-        EXPECT_FALSE(w.loaded);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.LastBox().text, CommandWindowFrame::LeaveKeyedQuestion);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2); // No
+        EXPECT_EQ(w.loaded, !leave);
+        EXPECT_EQ(Waiting(w), !leave);
         EXPECT_EQ(sim.Commands().size(), seen);
         EXPECT_TRUE(sim.Keyed());
-        return;
+        if (leave)
+            return;
+        boxes.Clear();
     }
+    if (c.front == Front::Terminal) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
+        ASSERT_FALSE(w.IsActiveChild());
+    }
+    // Away for a while: the window's ticks (had they run) and its polls send nothing.
+    w.timerResponse_Timer();
+    w.timerDiagnostics_Timer();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const std::size_t away = sim.Commands().size();
+    EXPECT_TRUE(w.loaded);
 
-    // The unit is back: read again, its transmitter switched off, and the window closes.
+    // The unit is back (the same one): read first, then switched off, and the window closes.
+    sim.SetSilent(false);
     ASSERT_TRUE(SetSimDsr(true));
-    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
-    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !service.loaded; ++tick)
-        w.timerResponse_Timer();
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
-    ASSERT_GT(sim.Commands().size(), seen);
-    EXPECT_EQ(sim.Commands()[seen], ""); // the unit was read first
-    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); })); // the "TXOFF" of the unload reaches it
+    ASSERT_GT(sim.Commands().size(), away);
+    EXPECT_EQ(sim.Commands()[away], ""); // the unit was read first
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); })); // the "TXOFF" (the console: the reset) reaches it
+    if (console) {
+        EXPECT_EQ(sim.ResetsDone(), 1);
+    }
+    for (std::size_t i = seen; i < sim.Commands().size(); ++i) {
+        EXPECT_EQ(sim.Commands()[i].rfind("TXON", 0), std::string::npos) << i;
+        EXPECT_EQ(sim.Commands()[i].rfind("TJDECK", 0), std::string::npos) << i;
+    }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    EXPECT_FALSE(Waiting(w));
     if (c.leave == Leave::Quit) {
         EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+    } else {
+        EXPECT_TRUE(main->isVisible());
     }
 }
 
 const KeyedCase kKeyedCases[] = {
-    {"UserTestCloseBox", Keyer::UserTest, Leave::CloseBox},
-    {"UserTestQuit", Keyer::UserTest, Leave::Quit},
-    {"UserTestCloseTwiceLeaves", Keyer::UserTest, Leave::CloseTwiceLeaves},
-    {"PowerCalibrationCloseBox", Keyer::PowerCalibration, Leave::CloseBox},
-    {"PowerCalibrationQuit", Keyer::PowerCalibration, Leave::Quit},
+    {"UserTestCloseBox", Keyer::UserTest, Leave::CloseBox, Front::Self},
+    {"UserTestCloseBoxTerminalInFront", Keyer::UserTest, Leave::CloseBox, Front::Terminal},
+    {"UserTestQuit", Keyer::UserTest, Leave::Quit, Front::Self},
+    {"UserTestQuitTerminalInFront", Keyer::UserTest, Leave::Quit, Front::Terminal},
+    {"UserTestCloseTwiceLeaves", Keyer::UserTest, Leave::CloseTwiceLeaves, Front::Self},
+    {"UserTestCloseTwiceEnterWaits", Keyer::UserTest, Leave::CloseTwiceEnter, Front::Terminal},
+    {"UserTestClosedBeforeLossFound", Keyer::UserTest, Leave::CloseBeforeLossFound, Front::Terminal},
+    {"PowerCalibrationCloseBox", Keyer::PowerCalibration, Leave::CloseBox, Front::Self},
+    {"PowerCalibrationCloseBoxTerminalInFront", Keyer::PowerCalibration, Leave::CloseBox, Front::Terminal},
+    {"PowerCalibrationQuit", Keyer::PowerCalibration, Leave::Quit, Front::Self},
+    {"PowerCalibrationQuitTerminalInFront", Keyer::PowerCalibration, Leave::Quit, Front::Terminal},
+    {"PowerCalibrationCloseTwiceEnterWaits", Keyer::PowerCalibration, Leave::CloseTwiceEnter, Front::Self},
+    {"EngineerTestCloseBox", Keyer::EngineerTest, Leave::CloseBox, Front::Self},
+    {"EngineerTestCloseBoxTerminalInFront", Keyer::EngineerTest, Leave::CloseBox, Front::Terminal},
+    {"EngineerTestQuitTerminalInFront", Keyer::EngineerTest, Leave::Quit, Front::Terminal},
+    {"EngineerTestClosedBeforeLossFound", Keyer::EngineerTest, Leave::CloseBeforeLossFound, Front::Terminal},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedAway, ::testing::ValuesIn(kKeyedCases),

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <ostream>
@@ -487,13 +488,23 @@ TEST_P(TuneKeyedMoves, TheKeyedStepGoesOnByItselfWithItsButtonsAndTheRunSaves)
         ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
         ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
         EXPECT_FALSE(w().buttonOK->isEnabled());
-        w().timerResponse_Timer(); // the line is looked at: nothing there yet
+        w().timerResponse_Timer(); // a tick of the wizard's while the unit is away: it rests
         EXPECT_EQ(w().tuneState, formTune::TuneDsrLow);
+        // From here the test gives the link's ticks itself, 50 ms each.
+        auto* polling = main->findChild<QTimer*>("timerPrimaryPolling");
+        ASSERT_NE(polling, nullptr);
+        polling->stop();
         ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, "BCD", "Unit A", UnitAGain));
-        // Nothing else asks the line: the wizard's own tick finds the unit back and reads it.
+        // Nothing else asks the line: the link finds the device back by itself and the wizard
+        // in front reads the unit, within a second.
         ASSERT_FALSE(link.GetCommPortOpen());
-        w().timerResponse_Timer();
-        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneCheckingUnit; }));
+        for (int tick = 0; tick < 20 && w().tuneState != formTune::TuneCheckingUnit; ++tick) {
+            link.timerCtrl_Timer();
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+        }
+        polling->start();
+        ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
         const std::size_t from = unitA.Modem().Commands().size();
         ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
         EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();

@@ -271,15 +271,19 @@ protected:
         const std::size_t mark = swappedB.Commands().size();
         ASSERT_TRUE(ComGen::SwapCommPorts());
         ASSERT_EQ(ComGen::PrimaryComm().portNumber, 2);
-        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+        // The unit behind the new port is read at once (its read may have started already).
+        ASSERT_TRUE(Pump([&] {
+            return w.stepState == CalCommandWindow::StateUnitBack || GlobalWindow<formParmsGetCurrent>().loaded;
+        }));
         EXPECT_FALSE(w.parmsTaken);
         EXPECT_TRUE(w.buttonOK->isEnabled());
         ASSERT_NO_FATAL_FAILURE(ReadAgain(swappedB, mark));
         EXPECT_EQ(sim.Commands().size(), seenByA);
     }
 
-    // The window waits its ticks for the unit, reads it, and sets its deck up again; the
-    // unit's banner is the first thing it hears from `mark` on.
+    // The window waits its ticks for the unit (after a device change it reads at once), reads
+    // it, and sets its deck up again; the unit's banner is the first thing it hears from `mark`
+    // on.
     void ReadAgain(SimModem& to, std::size_t mark)
     {
         CalCommandWindow& w = Window();
@@ -770,7 +774,10 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
             const std::size_t mark = sim.Commands().size();
             ASSERT_TRUE(ComGen::SwapCommPorts());
             ASSERT_EQ(ComGen::PrimaryComm().portNumber, 1);
-            ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+            // The unit behind the new port is read at once (its read may have started already).
+            ASSERT_TRUE(Pump([&] {
+                return w.stepState == CalCommandWindow::StateUnitBack || GlobalWindow<formParmsGetCurrent>().loaded;
+            }));
             ASSERT_NO_FATAL_FAILURE(ReadAgain(sim, mark));
             break;
         }

@@ -503,6 +503,66 @@ TEST_F(PtyDevice, WindowsHearOnceOfALostDeviceItsReturnAndAnotherPort)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// Nothing sends and nothing asks the line after the device went away: the link's own polling
+// tick looks for the device, opens it when it is back, and every window hears of the return
+// within a second (twenty ticks of 50 ms). While it is away the looks open nothing and say
+// nothing; a link that no window holds any more does not look.
+TEST_F(PtyDevice, ALostDeviceThatComesBackIsOpenedByTheLinkItselfAndEveryWindowHears)
+{
+    DeviceWatcher window;
+    DeviceWatcher lineWatcher; // joined for the DSR line alone
+    ASSERT_TRUE(link.RegisterForQspData(&window, false));
+    ASSERT_TRUE(link.RegisterForDsrChange(&lineWatcher, false));
+    link.OverrideQspSettings();
+    Unplug();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !link.GetCommPortOpen(); }));
+    ASSERT_EQ(window.heard, std::vector<std::string>{"lost"});
+    timer.stop(); // the test gives the ticks itself, 50 ms each
+
+    const auto tick = [&] {
+        link.timerCtrl_Timer();
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 60; ++i)
+        tick();
+    EXPECT_FALSE(link.GetCommPortOpen());
+    EXPECT_EQ(window.heard.size(), 1U);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    Plug();
+    sim = std::make_unique<SimModem>(*pty);
+    int ticks = 0;
+    while (window.heard.size() < 2 && ticks < 40) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_LE(ticks, 20);
+    EXPECT_EQ(window.heard, (std::vector<std::string>{"lost", "back"}));
+    EXPECT_EQ(lineWatcher.heard, (std::vector<std::string>{"lost", "back"}));
+    EXPECT_TRUE(link.GetCommPortOpen());
+    EXPECT_EQ(link.DeviceChangeCount(), 2U);
+    // Opened with the line settings in force: the modem answers a command at once.
+    RecordingWindow job;
+    ASSERT_TRUE(link.RegisterForQspData(&job, false));
+    const std::string request = link.MessQsp("", 0, QspFuncText, 0);
+    EXPECT_EQ(link.SendString(request, TxModeQsp), static_cast<std::int32_t>(request.size()));
+    ASSERT_TRUE(PumpEventsUntil([&] { return job.log.size() >= 2; }));
+    link.DeRegisterForAll(&job);
+
+    // Lost again, and left by every window: the link is closed and looks for nothing.
+    Unplug();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !link.GetCommPortOpen(); }));
+    timer.stop();
+    link.DeRegisterForAll(&window);
+    link.DeRegisterForAll(&lineWatcher);
+    Plug();
+    for (int i = 0; i < 60; ++i)
+        tick();
+    EXPECT_FALSE(link.GetCommPortOpen());
+    EXPECT_EQ(window.heard.size(), 3U);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 } // namespace
 
 namespace {

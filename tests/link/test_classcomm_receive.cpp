@@ -367,7 +367,8 @@ TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
     EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
 }
 
-// The link closing and opening (or losing its device and getting it back) cuts no frame by
+// The link closing and opening (or losing its device and getting it back, which the link's
+// ticks find) cuts no frame by
 // itself: the reading goes on across it, also after a long time closed. A frame whose rest
 // comes after the opening is one entry and no line; one whose text ended a line before the
 // closing was followed by idling and is given up at the first look after the opening.
@@ -380,12 +381,17 @@ protected:
             Pass(10.0);
             return link.OpenCommPort(true);
         }
-        // Away for the pass (the link's ticks look for it in vain), then back.
+        // The device away for 10 s (it cannot be opened), then back: the link's own ticks
+        // open it again.
         port->Unplug("Serial device /dev/ttyUSB0 (Com1) was disconnected");
-        port->FailOperation(FakeSerialControl::Op::Open, "Serial device /dev/ttyUSB0 (Com1) does not exist");
+        port->FailOperation(FakeSerialControl::Op::Open, "No such file or directory");
         Pass(10.0);
+        if (link.comPortOpen)
+            return false;
         port->FailOperation(FakeSerialControl::Op::Open, std::nullopt);
-        return !link.comPortOpen && link.ReopenAfterLoss();
+        for (int tick = 0; tick < 20 && !link.comPortOpen; ++tick)
+            Pass(0.05);
+        return link.comPortOpen;
     }
 };
 

@@ -278,7 +278,7 @@ public:
 // The ports swapped onto one where no device is, while a window holds the link and polls:
 // the cause is said once, not again at each send, join, line query or tick while it stands
 // (a new cause is said once); the window hears once that the device is away, and nothing
-// leaves. The polling tick looks for the port once a second, opens it once it is there, and
+// leaves. The polling tick looks for the port twice a second, opens it once it is there, and
 // the window hears that it is back and is sent for again.
 TEST_F(LinkFixture, APortThatCannotBeOpenedIsSaidOnceAndWatchedForWhileWindowsHoldTheLink)
 {

@@ -5,6 +5,10 @@
 // waits, the console asks, and on Yes closes at once, the question having said that the modem
 // may still be transmitting. A unit that comes back as another one is not touched and is
 // named with the one keyed. The control row closes with the unit on the cable.
+// The unit's return is taken from the link whatever window is in front: the console reads it at
+// once (no response tick of its own is given) and resets it. A close pressed right after the
+// pull, before the link has seen it, waits the same way once the loss is seen, and the console
+// never enters test mode or keys the unit again. Enter on the close-now question keeps waiting.
 #include "prodtest_fixture.h"
 
 #include "foundation/ui/keys.h"
@@ -29,6 +33,20 @@ enum class Ending {
     OtherUnitBack, // closed while away; unit B comes: left as it is, both named, closed
     LeftKeyed,     // closed while away, closed again and Yes: closed, nothing sent
     QuitWaits,     // the program's quit while away: refused; the unit back, reset, quit follows
+    BackBehind,    // closed while away; another window in front; the same unit back: reset, closed
+    ClosedBeforeLossFound, // closed right after the pull (the reset lost), then the loss seen: waits
+    EnterKeepsWaiting,     // closed again while away, Enter (No): still waiting; back: reset
+};
+
+// Another tool window the operator brings to the front meanwhile.
+class FrontWindow final : public ToolWindow {
+public:
+    FrontWindow()
+    {
+        setObjectName("formFront");
+        setWindowTitle("Front");
+        resize(200, 100);
+    }
 };
 
 struct CloseCase {
@@ -74,18 +92,16 @@ protected:
         return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
     }
 
-    // DSR is back (with `modem` on the cable): the console waits its ticks and reads the unit.
+    // DSR is back (with `modem` on the cable): the console whose close waits reads the unit at
+    // once, in front or not; none of its response ticks is given.
     void UnitBack(SimModem& modem)
     {
-        TestConsoleWindow& w = Window();
         if (&modem != &sim) {
             sim.SetListening(false);
             modem.SetListening(true);
         }
+        sim.SetSilent(false);
         ASSERT_TRUE(SetDsr(true));
-        ASSERT_TRUE(Pump([&] { return w.testState == StateModemBack; }));
-        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w.testState == StateModemBack; ++tick)
-            w.timerResponse_Timer();
         ASSERT_TRUE(RunParameterRead());
     }
 
@@ -107,15 +123,23 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
     w.Form_KeyDown(key, 0);
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
     ASSERT_TRUE(w.transmitterKeyed);
-    if (row.ending != Ending::Present) {
+    const std::size_t seen = sim.Commands().size();
+    if (row.ending == Ending::ClosedBeforeLossFound) {
+        // Pulled: the unit hears nothing more, and the link has not seen DSR fall yet.
+        sim.SetSilent(true);
+        Platform::SetLinelessDsr(pty.SlavePath(), false);
+        ASSERT_TRUE(ComGen::PrimaryComm().GetDSR());
+        w.buttonClose->click();
+        ASSERT_TRUE(Pump([] { return !ComGen::PrimaryComm().GetDSR(); }));
+    } else if (row.ending != Ending::Present) {
+        sim.SetSilent(true);
         ASSERT_TRUE(SetDsr(false));
         ASSERT_TRUE(Pump([&] { return w.testState == StateModemAbsent; }));
     }
-    const std::size_t seen = sim.Commands().size();
 
     if (row.ending == Ending::QuitWaits) {
         EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
-    } else {
+    } else if (row.ending != Ending::ClosedBeforeLossFound) {
         w.buttonClose->click();
     }
     if (row.ending == Ending::Present) {
@@ -130,17 +154,49 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
         QCoreApplication::processEvents();
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(Waiting());
-    EXPECT_EQ(sim.Commands().size(), seen);
+    if (row.ending != Ending::ClosedBeforeLossFound) {
+        EXPECT_EQ(sim.Commands().size(), seen);
+    }
     EXPECT_TRUE(boxes.Boxes().empty());
+    // Away: the console's ticks and polls send nothing (the silent unit would record it).
+    const std::size_t away = sim.Commands().size();
+    w.timerResponse_Timer();
+    w.timerDiagnostics_Timer();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sim.Commands().size(), away);
 
     switch (row.ending) {
+    case Ending::EnterKeepsWaiting:
+        w.buttonClose->click(); // no answer queued: the box's default button, as Enter
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, TestConsoleWindow::LeaveKeyedQuestion);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_TRUE(w.loaded);
+        EXPECT_TRUE(Waiting());
+        boxes.Clear();
+        [[fallthrough]];
+    case Ending::BackBehind:
+    case Ending::ClosedBeforeLossFound:
+        if (row.ending != Ending::EnterKeepsWaiting) {
+            GlobalWindow<FrontWindow>().Show();
+            ASSERT_TRUE(Pump([&] { return GlobalWindow<FrontWindow>().IsActiveChild(); }));
+            ASSERT_FALSE(w.IsActiveChild());
+        }
+        [[fallthrough]];
     case Ending::SameUnitBack:
     case Ending::QuitWaits:
         ASSERT_NO_FATAL_FAILURE(UnitBack(sim));
         ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
         EXPECT_EQ(sim.ResetsDone(), 1);
         EXPECT_FALSE(sim.Keyed());
-        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        // Nothing set the unit up or keyed it again after the close.
+        for (std::size_t i = seen; i < sim.Commands().size(); ++i) {
+            const std::string& command = sim.Commands()[i];
+            for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
+                EXPECT_NE(command.rfind(head, 0), 0u) << command;
+        }
         if (row.ending == Ending::QuitWaits) {
             EXPECT_TRUE(Pump([&] { return mainWindow.mainWindowCloses == 1; }));
         } else {
@@ -191,11 +247,16 @@ const CloseCase kCloseCases[] = {
     {"ProductionOtherUnitBack", Console::Production, Ending::OtherUnitBack},
     {"ProductionLeftKeyed", Console::Production, Ending::LeftKeyed},
     {"ProductionQuitWaits", Console::Production, Ending::QuitWaits},
+    {"ProductionBackBehindAnotherWindow", Console::Production, Ending::BackBehind},
+    {"ProductionClosedBeforeLossFound", Console::Production, Ending::ClosedBeforeLossFound},
+    {"ProductionEnterKeepsWaiting", Console::Production, Ending::EnterKeepsWaiting},
     {"EngineerPresent", Console::Engineer, Ending::Present},
     {"EngineerSameUnitBack", Console::Engineer, Ending::SameUnitBack},
     {"EngineerOtherUnitBack", Console::Engineer, Ending::OtherUnitBack},
     {"EngineerLeftKeyed", Console::Engineer, Ending::LeftKeyed},
     {"EngineerQuitWaits", Console::Engineer, Ending::QuitWaits},
+    {"EngineerBackBehindAnotherWindow", Console::Engineer, Ending::BackBehind},
+    {"EngineerClosedBeforeLossFound", Console::Engineer, Ending::ClosedBeforeLossFound},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, ConsoleClosedKeyed, ::testing::ValuesIn(kCloseCases),

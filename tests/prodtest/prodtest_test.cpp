@@ -430,7 +430,8 @@ TEST_P(ProdTestMovedCable, F10RefusesUntilTheOtherUnitIsReadAndThenWritesItsOwnS
         // The set held is the unplugged unit's.
         ASSERT_NO_FATAL_FAILURE(ExpectF10Refused());
         ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com1-device"), other));
-        // The console's poll opens the link again, on the unit now at the path.
+        // The console polls nothing while its unit is away; the link finds the device at the
+        // path by itself.
         prod.timerDiagnostics_Timer();
     } else {
         ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com2-device"), other));
@@ -439,16 +440,14 @@ TEST_P(ProdTestMovedCable, F10RefusesUntilTheOtherUnitIsReadAndThenWritesItsOwnS
         ComGen::SwapCommPorts();
         ASSERT_EQ(link.portNumber, 2);
     }
-    // The console waits for the unit there as for a cable that comes back.
-    ASSERT_TRUE(Pump([&] { return prod.testState == StateModemBack; }));
+    // The console reads the unit there at once, as soon as the link has it.
+    ASSERT_TRUE(Pump([&] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
     ASSERT_TRUE(link.GetCommPortOpen());
     ASSERT_NO_FATAL_FAILURE(ExpectF10Refused());
     for (const std::string& command : unitB.modem->Commands())
         EXPECT_EQ(command.find("SET"), std::string::npos) << command;
 
-    // A few ticks for the unit to start, then the console reads it and tests it.
-    for (int tick = 0; tick <= 5; ++tick)
-        prod.timerResponse_Timer();
+    // The console reads the unit and tests it.
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(WaitIdle(prod));
     EXPECT_EQ(prod.modemParms.Dev0.TxTimeout, 45);
@@ -612,8 +611,7 @@ TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
         ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
         operatorKeys();
         ASSERT_NO_FATAL_FAILURE(Plug(unitB, Path("com1-device"), other));
-        // The console's poll opens the link again, on the unit now at the path; the keys
-        // come before the console has heard of it.
+        // The keys come before the console has heard of the unit now at the path.
         prod.timerDiagnostics_Timer();
         operatorKeys();
     } else {
@@ -628,12 +626,11 @@ TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
         ASSERT_EQ(link.portNumber, 2);
         operatorKeys();
     }
-    ASSERT_TRUE(Pump([&] { return prod.testState == StateModemBack; }));
+    // The console reads the unit there at once, as soon as the link has it; keys pressed
+    // meanwhile wait for the read.
+    ASSERT_TRUE(Pump([&] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
     operatorKeys();
     Pump([&] { return unitB.modem->Commands().size() > 1; }, 300);
-
-    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks; ++tick)
-        prod.timerResponse_Timer();
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return unitB.modem->Keyed() && prod.testState == StateIdle; }));
     // Before the read's first request (the banner) the unit heard at most the console's

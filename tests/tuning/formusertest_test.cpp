@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -228,6 +229,49 @@ TEST_F(UserTest, CloseWhileReadingUnloadsWithoutReset)
     w.buttonClose_Click();
     EXPECT_FALSE(w.loaded);
     EXPECT_EQ(sim.ResetsDone(), 0);
+}
+
+// Another tool window the operator brings to the front meanwhile.
+class FrontWindow final : public ToolWindow {
+public:
+    FrontWindow()
+    {
+        setObjectName("formFront");
+        setWindowTitle("Front");
+        resize(200, 100);
+    }
+};
+
+// The cable pulled and put back while the window is behind another one: nothing is polled
+// while the unit is away nor before it has been read again; brought forward, the window reads
+// the unit first, then its polls go on.
+TEST_F(UserTest, AUnitNotReadSinceTheCableCameBackIsReadBeforeItIsPolled)
+{
+    formUserTest& w = OpenIdle();
+    Poll(w);
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    GlobalWindow<FrontWindow>().Show();
+    ASSERT_TRUE(Pump([&] { return !w.IsActiveChild(); }));
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
+    const std::size_t back = sim.Commands().size();
+    w.timerDiagnostics_Timer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sim.Commands().size(), back);
+
+    // In front again: the unit is read before anything else goes to it.
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+    w.timerDiagnostics_Timer(); // while the read is on its way: no poll
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_GT(sim.Commands().size(), back);
+    EXPECT_EQ(sim.Commands()[back], ""); // the banner: the read came first
+    for (const std::string& command : CommandsFrom(back))
+        EXPECT_NE(command, "DIAG");
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && w.parmsTaken; }));
+    ASSERT_NO_FATAL_FAILURE(Poll(w));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
 } // namespace

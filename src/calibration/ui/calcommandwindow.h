@@ -65,7 +65,7 @@ public:
     // that it is lost (No, the default, keeps the window).
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool SubscriberLoaded() const override { return loaded; }
-    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+    void SubscriberTakeFocus() override { CommandWindowFrame::SubscriberTakeFocus(); }
     // A job of this window's is under way: the window sends nothing and waits for its end.
     bool JobPending() const { return jobPending_; }
 

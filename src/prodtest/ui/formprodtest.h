@@ -58,8 +58,9 @@ public:
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
     // The read the console starts after a refused F10 goes on while the console is in front,
-    // too (the job dialog's close may bring the console up over it).
-    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
+    // too (the job dialog's close may bring the console up over it); so does the read of a
+    // close that waits for the keyed unit, whatever window is in front.
+    bool SubscriberIsActiveChild() const override { return CommandWindowFrame::SubscriberIsActiveChild(); }
 
 
 protected:

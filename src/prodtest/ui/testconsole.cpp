@@ -628,6 +628,9 @@ void TestConsoleWindow::EndTest()
         ShowOwnJob();
         return;
     }
+    // The test ends with the console's close, whatever comes between: a line event before the
+    // reset has been answered makes the close wait for the unit keyed.
+    NoteClosing();
     // The unit keyed is away: the close waits for it (or, asked again, closes as the
     // operator answers).
     if (KeyedUnitAway()) {

@@ -40,6 +40,8 @@ void CommandWindowFrame::Form_Load()
     unitEventSinceRead_ = false;
     closeWhenUnitBack = false;
     quitWhenUnitBack = false;
+    closing_ = false;
+    readFromBehind_ = false;
     unitFound = ExpectedUnit::Verdict::Same;
     unitHeldBefore = 0;
     ClearPendingFlags();
@@ -78,7 +80,18 @@ void CommandWindowFrame::Form_Activate()
     if (!ComGen::JobMayStart(*this))
         return;
     ActivationLinkChecks(true);
-    if (!CommandRetryRule::Link().GetDSR()) {
+    const bool dsr = CommandRetryRule::Link().GetDSR();
+    // A close under way goes on, whatever the activation finds: nothing is set up or keyed.
+    if (closing_) {
+        if (closeWhenUnitBack && dsr && stepState != StateReadingParms) {
+            if (KeyedUnitAway())
+                ReadReturnedUnitForClose();
+            else
+                EndKeyingOfReturnedUnit();
+        }
+        return;
+    }
+    if (!dsr) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         stepState = StateIdle;
         Unload();
@@ -96,11 +109,6 @@ void CommandWindowFrame::Form_Activate()
         Platform::MsgBox(ZoruvurMRefused, Platform::MsgButtons::OK);
         stepState = StateIdle;
         Unload();
-        return;
-    }
-    // A close that waited for the keyed unit goes on once the unit is read.
-    if (closeWhenUnitBack && !KeyedUnitAway()) {
-        EndKeyingOfReturnedUnit();
         return;
     }
     ActivateNextStep();
@@ -144,7 +152,15 @@ void CommandWindowFrame::ReadCurrentParms()
     stepState = StateReadingParms;
     parmsRequested = true;
     parmsTaken = false;
+    readFromBehind_ = !IsActiveChild();
     service.Show();
+}
+
+void CommandWindowFrame::SubscriberTakeFocus()
+{
+    if (std::exchange(readFromBehind_, false))
+        return;
+    SetFocusToWindow();
 }
 
 void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
@@ -157,8 +173,20 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
         rule.localUnit = modemParms.Identity.shortId;
         TakeParms();
         stepState = StateParmsRead;
+        // A close that waited for the keyed unit goes on once the unit is read, in front or
+        // not.
+        if (closeWhenUnitBack && loaded) {
+            EndKeyingOfReturnedUnit();
+            return;
+        }
         if (IsActiveChild())
             Form_Activate();
+        return;
+    }
+    if (closeWhenUnitBack && loaded && options_.followsDsr) {
+        // The unit was not read: the wait goes on, and the next response tick reads it again.
+        stepState = options_.dsrHighState;
+        rule.StartUnitWait();
         return;
     }
     SetIdle();
@@ -167,6 +195,8 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
 void CommandWindowFrame::SetIdle()
 {
     stepState = StateIdle;
+    if (closeWhenUnitBack)
+        return;
     RunPendingRequests();
 }
 
@@ -180,6 +210,11 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
     if (dsrFlag) {
         stepState = options_.dsrHighState;
         rule.StartUnitWait();
+        if (closeWhenUnitBack) {
+            // The close waits for this unit: it is read at once (after this callback), not
+            // after the return's ticks, and whatever window is in front.
+            QTimer::singleShot(0, this, [this] { ReadReturnedUnitForClose(); });
+        }
     } else {
         stepState = options_.dsrLowState;
         rule.StopTimer();
@@ -187,7 +222,56 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
         // the one on the cable until the read that follows the return.
         parmsTaken = false;
         unitEventSinceRead_ = true;
+        MeetUnitEventWhileClosing();
     }
+}
+
+void CommandWindowFrame::MeetUnitEventWhileClosing()
+{
+    if (!loaded || !closing_ || closeWhenUnitBack)
+        return;
+    if (transmitterKeyed || txOffBeforeClose) {
+        // The close's own steps (a station reset, a TXOFF awaited) were cut: the close now
+        // waits for the unit, as one asked while it is away.
+        rule.StopTimer();
+        closeWhenUnitBack = true;
+        ShowWaitCaption(true);
+        return;
+    }
+    // Nothing keyed: the close ends now (after this callback), as a close asked while the
+    // unit is away would.
+    QTimer::singleShot(0, this, [this] {
+        if (loaded && closing_ && !closeWhenUnitBack) {
+            stepState = StateIdle;
+            Unload();
+        }
+    });
+}
+
+void CommandWindowFrame::ReadUnitBackOnDevice()
+{
+    // Anything that came meanwhile (DSR fell, a read began, the close waits) decides instead.
+    if (!loaded || closeWhenUnitBack || stepState != options_.dsrHighState)
+        return;
+    // Another window's read under way is left to end: this window's ticks and its next
+    // activation read the unit then.
+    if (GlobalWindow<formParmsGetCurrent>().loaded || !CommandRetryRule::Link().GetDSR())
+        return;
+    rule.StopTimer();
+    ReadCurrentParms();
+}
+
+void CommandWindowFrame::ReadReturnedUnitForClose()
+{
+    if (!loaded || !closeWhenUnitBack || stepState == StateReadingParms)
+        return;
+    if (!KeyedUnitAway()) {
+        EndKeyingOfReturnedUnit();
+        return;
+    }
+    if (!CommandRetryRule::Link().GetDSR())
+        return; // still away: its return is told by the link
+    ReadCurrentParms();
 }
 
 std::string CommandWindowFrame::LinkJob() const
@@ -204,9 +288,18 @@ void CommandWindowFrame::LinkDeviceChanged(bool present)
     if (present && options_.followsDsr) {
         bool dsr = true;
         RxDsrChange(dsr);
+        // A device that is back holds a unit that has been running: it is read at once (after
+        // this callback), in front or not, not after the ticks a unit powering up is given.
+        if (loaded && !closeWhenUnitBack && stepState == options_.dsrHighState)
+            QTimer::singleShot(0, this, [this] { ReadUnitBackOnDevice(); });
         return;
     }
     parmsRequested = false;
+    if (!present && options_.followsDsr) {
+        // The device went away: the window waits for the unit as for a returning DSR.
+        bool dsr = false;
+        CommandWindowFrame::RxDsrChange(dsr);
+    }
 }
 
 void CommandWindowFrame::RxSRecordData(std::int16_t rxSRecordIndex)
@@ -221,11 +314,16 @@ bool CommandWindowFrame::TimerGateOpen() const
 
 void CommandWindowFrame::timerResponse_Timer()
 {
-    if (!loaded ||
-        !rule.ResponseTickMayAct(*this, IsActiveChild(), options_.timersCheckSocketDialog))
+    // A close waiting for its keyed unit acts whatever window is in front.
+    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild() || closeWhenUnitBack,
+                                            options_.timersCheckSocketDialog))
         return;
     rule.StopTimer();
     if (options_.followsDsr && stepState == options_.dsrHighState) {
+        if (closeWhenUnitBack) {
+            ReadReturnedUnitForClose();
+            return;
+        }
         DsrReturnTick();
         return;
     }
@@ -244,7 +342,8 @@ void CommandWindowFrame::DsrReturnTick()
 
 void CommandWindowFrame::timerDiagnostics_Timer()
 {
-    if (!loaded || !TimerGateOpen())
+    // Nothing is polled while a close waits for the keyed unit.
+    if (!loaded || closeWhenUnitBack || !TimerGateOpen())
         return;
     DiagnosticsTick();
 }
@@ -395,14 +494,18 @@ bool CommandWindowFrame::KeyedUnitAway()
 
 bool CommandWindowFrame::WaitForKeyedUnit(bool quit)
 {
+    closing_ = true;
     if (!closeWhenUnitBack) {
         closeWhenUnitBack = true;
         quitWhenUnitBack = quitWhenUnitBack || quit;
         ShowWaitCaption(true);
+        // A unit already back (and not read since the event) is read at once.
+        QTimer::singleShot(0, this, [this] { ReadReturnedUnitForClose(); });
         return true;
     }
+    // No is the default: Enter keeps the close waiting for the unit.
     const bool leave = Platform::MsgBox(LeaveKeyedQuestion, Platform::MsgButtons::YesNo,
-                                        Platform::MsgIcon::Exclamation) == Platform::MsgResult::Yes;
+                                        Platform::MsgIcon::Exclamation, {}, 2) == Platform::MsgResult::Yes;
     if (!closeWhenUnitBack) {
         // The unit came back behind the box: the keying is ending on it (or has ended).
         quitWhenUnitBack = loaded && (quitWhenUnitBack || quit);

@@ -108,7 +108,9 @@ public:
     bool txOffBeforeClose = false;
     // The window was closed while the unit it keyed was away: the close waits for the unit
     // (told in the caption), read again, and ends the keying on it; with quitWhenUnitBack the
-    // program's quit then follows.
+    // program's quit then follows. The wait takes the unit's return from the link whatever
+    // window is in front: the unit is read as soon as it is back, and its transmitter is
+    // switched off after the read. Nothing else goes to the unit meanwhile.
     bool closeWhenUnitBack = false;
     bool quitWhenUnitBack = false;
     // The window's own copy of the modem's parameter set.
@@ -154,20 +156,31 @@ public:
     // and so does a keying step still awaited (its resend may key the unit again).
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
     // The device behind the link went away, came back or is another port's: the set held is
-    // forgotten as when DSR drops. A window that follows DSR then waits for the unit there as
-    // for a returning DSR and reads it; any other window reads at its next activation.
+    // forgotten as when DSR drops. A window that follows DSR waits, while the device is away,
+    // as for a fallen DSR; when it is back (the link looks for it by itself) the window reads
+    // the unit there at once, in front or not. Any other window reads at its next activation.
     void LinkDeviceChanged(bool present) override;
 
     // ---- The read-current-parameters service's call back -------------------------------
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
     // The window in front lets its own read go on behind it (the read service's window may
-    // stay behind when the read starts from this window's activation).
-    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
-    void SubscriberTakeFocus() override { SetFocusToWindow(); }
+    // stay behind when the read starts from this window's activation); so does a window whose
+    // close waits for its keyed unit, whatever window is in front.
+    bool SubscriberIsActiveChild() const override { return loaded && (IsActiveChild() || closeWhenUnitBack); }
+    // Back to the front after its read or job, unless the read was started while another
+    // window was in front (a unit read at its return behind that window): the window in front
+    // stays there.
+    void SubscriberTakeFocus() override;
 
-    // The return to idle: state 0, then the deferred requests in the window's order.
+    // The return to idle: state 0, then the deferred requests in the window's order. While the
+    // close waits for the keyed unit no deferred request runs: the unit's return is read and
+    // the close ends the keying.
     void SetIdle();
+    // The operator asked this window to close (its close, its test's end, or the program's
+    // quit) since it was loaded: the close goes on through every step and every line event,
+    // and nothing keys or sets up the unit again.
+    bool Closing() const { return closing_; }
 
     // The message of a request refused because the modem's parameters were not read.
     static constexpr const char* ParmsNotReadMessage = "The Modem's Parameters have not been read!";
@@ -242,6 +255,13 @@ protected:
     void SendTxOffIfKeyed();
 
     // ---- A close while the keyed unit is away -------------------------------------------
+    // A close the operator asked for is under way (Closing). A window whose close runs
+    // through steps of its own (a station reset) notes it there; a line event that comes
+    // before those steps have ended then turns the close into the wait for the keyed unit
+    // (or, nothing keyed, unloads the window), as a close asked while the unit is away.
+    void NoteClosing() { closing_ = true; }
+    // DSR fell or the device changed since the window's last read of the unit.
+    bool UnitEventSinceRead() const { return unitEventSinceRead_; }
     // A transmitter this window keyed is on a unit that is away: DSR is low, or a line event
     // came since the window's last read of the unit.
     virtual bool KeyedUnitAway();
@@ -268,12 +288,24 @@ protected:
 
 private:
     void DsrReturnTick();
+    // A line event during a close under way (Closing): the close waits for the unit when a
+    // transmitter may be keyed, else the window unloads (nothing to switch off).
+    void MeetUnitEventWhileClosing();
+    // While the close waits: the unit that is back and not read since the event is read now.
+    void ReadReturnedUnitForClose();
+    // The link's device is back (LinkDeviceChanged): the unit there is read now, whatever
+    // window is in front, unless something else took the window over meanwhile.
+    void ReadUnitBackOnDevice();
 
     FrameOptions options_;
     // A resend of ResendOrGiveUp is under way (its routine may be the step's first send).
     bool resending_ = false;
     // heldUnit was taken in this opening (it lives on between openings).
     bool unitHeldThisLoad_ = false;
+    // See Closing().
+    bool closing_ = false;
+    // The window's last read was started while another window was in front.
+    bool readFromBehind_ = false;
     // DSR fell or the device changed since the window's last read of the unit.
     bool unitEventSinceRead_ = false;
     // The caption without the wait's addition.

@@ -254,10 +254,9 @@ private:
     // Reads the unit on the cable again when the wizard is in front and DSR is up; otherwise
     // rests until its next activation or the unit's return.
     void CheckUnitOrRest();
-    // The run rests until its unit is back: steps are refused, and each tick of a unit wait
-    // looks for a device that came back (LookForUnitBack).
+    // The run rests until its unit is back: steps are refused; the link tells the return of a
+    // lost device (LinkDeviceChanged) as it tells DSR rising, and an activation looks too.
     void RestUntilUnitBack();
-    void LookForUnitBack();
     void ReadUnitAgain();
     // The parameter job that saves the set the run tuned (modemParms) into the unit.
     void StartTunedSave();

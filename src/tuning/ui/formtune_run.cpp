@@ -561,8 +561,7 @@ void formTune::ResponseTimeout()
         WaitTicks(DsrHighTicks, [this] { ResumeRun(); });
         break;
     case TuneDsrLow:
-        LookForUnitBack();
-        break;
+        break; // the unit's return is told by the link
     case TuneResetSent:
         if (LinkOnZovaPort()) {
             SetIdle();
@@ -685,19 +684,9 @@ void formTune::RestUntilUnitBack()
 {
     tuneState = TuneDsrLow;
     DisableStepButtons();
-    // A lost device tells no line event when it comes back: each tick of the wait asks the
-    // line (which opens a device that is back), as DSR rising would tell.
-    rule.StartUnitWait();
-}
-
-void formTune::LookForUnitBack()
-{
-    if (!unitCheckOwed)
-        return; // DSR fell: its rise is told by the link
-    if (CommandRetryRule::Link().GetDSR())
-        CheckUnitOrRest();
-    else
-        rule.StartUnitWait();
+    // Nothing to time: the link looks for a lost device by itself and tells its return
+    // (LinkDeviceChanged), DSR rising is told too, and an activation looks at the line.
+    rule.StopTimer();
 }
 
 bool formTune::UnitCheckOwed()

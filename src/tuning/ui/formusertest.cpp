@@ -207,6 +207,13 @@ void formUserTest::OwnLoad()
 
 void formUserTest::ActivateNextStep()
 {
+    // A unit not read since DSR fell or the device changed is read before anything goes to
+    // it (the return's ticks may have been held while the window was behind).
+    if (UnitEventSinceRead() &&
+        (stepState == StepIdle || stepState == StepModemAbsent || stepState == StepModemBack)) {
+        ReadCurrentParms();
+        return;
+    }
     if (stepState == StepParmsRead) {
         stepState = StepIdle;
         if (channelSelectEnabled)
@@ -352,6 +359,9 @@ void formUserTest::SendResetCommand(std::int32_t ackState)
 
 void formUserTest::EndTest()
 {
+    // The test ends with the window's close, whatever comes between: a line event before the
+    // reset has been answered makes the close wait for the unit keyed.
+    NoteClosing();
     switch (stepState) {
     case StepReadParms:
     case StepParmsRead:
@@ -452,7 +462,8 @@ void formUserTest::Form_KeyDown(int& keyCode, int shift)
 
 void formUserTest::DiagnosticsTick()
 {
-    if (!diagnosticsOn || stepState != StepIdle)
+    // Nothing is polled from a unit not read since a line event, nor while the window closes.
+    if (!diagnosticsOn || stepState != StepIdle || UnitEventSinceRead() || Closing())
         return;
     const bool alternate = checkPeakAndRevPwr->isChecked();
     std::string command;
