@@ -54,9 +54,16 @@ public:
     Verdict Check(std::uint32_t found, LinkEventCounts now) const;
     // A counted line event came since the set was taken (the unit may have been swapped).
     bool EventSince(LinkEventCounts now) const;
+    // The set was taken from a unit without a serial number, and since then this program gave
+    // the unit on the link the serial number `serial` (HeldUnit::Renumbered): the unit held
+    // may be that one or another one, so the verdict stays the operator's, but the question
+    // names the number given.
+    void NoteGiven(std::uint32_t serial) { given_ = serial; }
+    std::optional<std::uint32_t> GivenSerial() const { return given_; }
 
 private:
     std::uint32_t serial_ = 0;
     std::optional<LinkEventCounts> taken_;
     Events events_ = Events::DeviceChangesAndDsrFalls;
+    std::optional<std::uint32_t> given_;
 };

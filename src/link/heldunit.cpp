@@ -33,6 +33,7 @@ void HeldUnit::Take(const classComm& link, std::uint32_t serial)
     link_ = &link;
     serial_ = serial;
     taken_ = EventCountsOf(link);
+    given_.reset();
 }
 
 void HeldUnit::Take(const classComm& link, std::uint32_t serial, LinkEventCounts readStart)
@@ -40,21 +41,27 @@ void HeldUnit::Take(const classComm& link, std::uint32_t serial, LinkEventCounts
     link_ = &link;
     serial_ = serial;
     taken_ = readStart;
+    given_.reset();
 }
 
 ExpectedUnit HeldUnit::Expected(ExpectedUnit::Events events) const
 {
     if (link_ == nullptr)
         return {};
-    return ExpectedUnit(serial_, taken_, events);
+    ExpectedUnit expected(serial_, taken_, events);
+    if (given_)
+        expected.NoteGiven(*given_);
+    return expected;
 }
 
 void HeldUnit::Renumbered(const classComm& link, std::uint32_t answered, std::uint32_t newSerial)
 {
-    if (answered == 0)
-        return;
     for (HeldUnit* held = first_; held != nullptr; held = held->next_) {
-        if (held->link_ == &link && held->serial_ == answered)
+        if (held->link_ != &link || held->serial_ != answered)
+            continue;
+        if (answered != 0)
             held->serial_ = newSerial;
+        else
+            held->given_ = newSerial;
     }
 }

@@ -15,12 +15,15 @@
 //    just before it writes the number, and calls HeldUnit::Renumbered with the serial number
 //    the unit answered with: every held set of that serial number takes the new one, so the
 //    sets held of the unit are still written back into it. A unit that answered with no
-//    serial number (0) renumbers nothing: the held sets of 0 cannot be told to be of it.
+//    serial number (0) renumbers nothing: the held sets of 0 cannot be told to be of it;
+//    they note the number given (ExpectedUnit::GivenSerial), which the question about the
+//    unit on the cable names.
 #pragma once
 
 #include "link/expectedunit.h"
 
 #include <cstdint>
+#include <optional>
 
 class classComm;
 
@@ -50,14 +53,18 @@ public:
     // The unit on `link` that answered with serial number `answered` just before it was
     // given `newSerial` (the programming job's banner) took that number: every held unit of
     // that link with serial number `answered` takes the new one, whatever line events came
-    // before (the serial number tells the unit). Nothing changes when `answered` is 0, and a
-    // held unit of another serial number is never renumbered.
+    // before (the serial number tells the unit). A held unit of another serial number is never
+    // renumbered. When `answered` is 0, nothing is renumbered: each held unit of that link
+    // without a serial number notes `newSerial` as the number given since its set was taken.
     static void Renumbered(const classComm& link, std::uint32_t answered, std::uint32_t newSerial);
 
 private:
     const classComm* link_ = nullptr;
     std::uint32_t serial_ = 0;
     LinkEventCounts taken_;
+    // The serial number this program gave the unit on the link since an unserialled set was
+    // taken (see Renumbered).
+    std::optional<std::uint32_t> given_;
     // Every held unit, for Renumbered.
     HeldUnit* prev_ = nullptr;
     HeldUnit* next_ = nullptr;

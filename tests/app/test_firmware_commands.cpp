@@ -150,6 +150,9 @@ const char* const kFlashComplete = "Flash Programming Complete.";
 const char* const kEraseComplete = "Erasing Parameters Complete.";
 const char* const kNoRestart =
     "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
+const char* const kRestoreOffer =
+    "The Flash was Programmed.\r\nThe Modem's Parameters are at their Factory Defaults.\r\n"
+    "Do you want to Program the saved Parameters back into the Modem now?";
 
 // The modem's application (the simulated modem) and its bootloader share the line: whichever
 // runs hears it. The modem holds the lab unit's values and answers every parameter window.
@@ -373,6 +376,29 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
             return !Flash().loaded || State() != FlashJobState::AwaitRestart;
         }, 60000)) << "state " << static_cast<int>(State());
         boot->SetWriteGate(nullptr);
+    } else if (c.job == Job::Load && c.moment == Moment::AwaitingRestart) {
+        // The load ends whole and "R" goes out; the modem's restart frame waits.
+        bool holdRestart = true;
+        boot->SetWriteGate([&](std::size_t) { return !holdRestart || Core().RunCommands() == 0; });
+        ASSERT_NO_FATAL_FAILURE(StartJob("menuProgramFirmware"));
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToStatistics(FlashJobState::Formatting));
+        Flash().timerResponse_Timer(); // the sectors cut, the first frame out
+        ASSERT_TRUE(Pump([&] { return State() == FlashJobState::AwaitRestart && Core().RunCommands() == 1; }, 60000))
+            << "state " << static_cast<int>(State());
+        MakeRequest();
+        // The close waits for the restart, and says so; nothing is asked of the operator
+        // while the modem is on its way into its application.
+        EXPECT_TRUE(Flash().loaded);
+        EXPECT_EQ(State(), FlashJobState::AwaitRestart);
+        EXPECT_NE(Flash().ProgramText().find("Closing when the Modem has restarted."), std::string::npos)
+            << Flash().ProgramText();
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        // Its ticks count whichever window is in front; the restart ends the wait.
+        Flash().timerResponse_Timer();
+        EXPECT_TRUE(Flash().loaded);
+        holdRestart = false;
+        ASSERT_TRUE(Pump([&] { return State() != FlashJobState::AwaitRestart || !Flash().loaded; }, 15000));
+        boot->SetWriteGate(nullptr);
     } else if (c.job == Job::Load) {
         ASSERT_NO_FATAL_FAILURE(StartJob("menuProgramFirmware"));
         ASSERT_NO_FATAL_FAILURE(PowerCycleToStatistics(FlashJobState::Formatting));
@@ -474,6 +500,12 @@ INSTANTIATE_TEST_SUITE_P(
                    MsgResult::Yes, true, {kStop, kFlashComplete}, false, true},
         MomentCase{"QuitDuringTheLoadThenNo", Job::Load, Moment::MidLoad, Request::Quit, MsgResult::No, false,
                    {kStop, kFlashComplete}, false, true},
+        // Closed while the modem restarts after the load: the close waits for the restart, then
+        // the restore is offered (its default programs the kept values back) and the job ends.
+        MomentCase{"CloseBoxAsTheLoadedModemRestarts", Job::Load, Moment::AwaitingRestart, Request::CloseBox,
+                   std::nullopt, false, {kRestoreOffer, kFlashComplete}, false, true},
+        MomentCase{"QuitAsTheLoadedModemRestarts", Job::Load, Moment::AwaitingRestart, Request::Quit,
+                   std::nullopt, false, {kRestoreOffer, kFlashComplete}, false, true},
         MomentCase{"CloseBoxBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::CloseBox,
                    std::nullopt, false, {}, false, true},
         MomentCase{"QuitBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::Quit,

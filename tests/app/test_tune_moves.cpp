@@ -3,7 +3,9 @@
 // restart), the serial device lost and back, and a move to another unit (with DSR on the same
 // adapter, at the same path after a device loss, or by Swap Comm Ports while the wizard waits
 // for its unit). The wizard goes on with the unit it tunes and saves into it what it tuned; it
-// saves nothing into another unit, and names both units when it refuses or forgets.
+// saves nothing into another unit, names both units when it refuses, and asks once where the
+// serial numbers cannot tell. Its run stays bound to the unit tuned until it is saved there:
+// no answer, default or No, drops it, and its save is offered again when that unit is back.
 #include "main_window_fixture.h"
 #include "unit_on_path.h"
 
@@ -49,9 +51,20 @@ enum class Moment {
 enum class Outcome {
     Saved,        // the tuned values are in the unit, and the verification test goes on
     RefusedByJob, // the save reads unit B and writes nothing, naming both units
-    Forgotten,    // the wizard reads unit B, forgets its set and says so, naming both units
-    Declined,     // the save asks whether unit B is the unit tuned; No writes nothing
+    // The wizard reads unit B and keeps its run for unit A, sending B nothing (naming both
+    // units, or asking once without serial numbers, the answer No or the default); unit A
+    // back, the run goes on and its save goes into A.
+    Kept,
+    // The save asks whether the unit on the cable is the unit tuned; No (the answer given or
+    // the default) writes nothing and keeps the run; unit A back by a DSR move, the wizard
+    // asks once and offers the save again, which goes into A.
+    Declined,
+    // As Declined, on unit A itself; OK then reads it, asks once and offers the save again.
+    DeclinedThenOk,
 };
+
+// The operator's answer to the first "Same Modem?" where the row asks one.
+enum class Answer { Yes, No, Default };
 
 struct TuneMoveCase {
     const char* name;
@@ -61,6 +74,7 @@ struct TuneMoveCase {
     // A is "BCD" and B "BCE"; else neither has a serial number, and the save asks whether
     // the unit is the one tuned (Yes for Saved).
     bool serialled = true;
+    Answer answer = Answer::Yes;
 };
 
 void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
@@ -92,6 +106,55 @@ protected:
     }
 
     static formTune& w() { return GlobalWindow<formTune>(); }
+
+    // Queues the row's answer to its first "Same Modem?" (nothing: the box's default).
+    void QueueAnswer()
+    {
+        switch (GetParam().answer) {
+        case Answer::Yes:
+            boxes.Answer(Platform::MsgResult::Yes);
+            break;
+        case Answer::No:
+            boxes.Answer(Platform::MsgResult::No);
+            break;
+        case Answer::Default:
+            break;
+        }
+    }
+
+    static std::string SameUnitQuestion()
+    {
+        return "The Modem was disconnected since its Parameters were read, and Modems without a Serial Number "
+               "cannot be told apart.\r\nModem on the cable: Serial Number P - 0\r\nParameters read from: Serial "
+               "Number P - 0\r\nIs it the same Modem?";
+    }
+
+    // The wizard's one question about the unit it read again.
+    void ExpectSameUnitQuestion(std::size_t index)
+    {
+        ASSERT_GT(boxes.Boxes().size(), index) << AllBoxes();
+        const auto& box = boxes.Boxes()[index];
+        EXPECT_EQ(box.text, SameUnitQuestion());
+        EXPECT_EQ(box.title, "Same Modem?");
+        EXPECT_EQ(box.defaultButton, 2); // No: the run is kept
+    }
+
+    // Nothing of the run reaches `unit` while the run waits for its own unit: not the
+    // diagnostics tick, not an activation, not the step keys and buttons.
+    void ExpectNothingSentTo(const SimModem& unit)
+    {
+        const std::size_t seen = unit.Commands().size();
+        w().timerDiagnostics_Timer();
+        w().Form_Activate();
+        int key = KeyCodes::KeyPageDown;
+        w().Form_KeyDown(key, 0);
+        w().buttonNext_Click();
+        w().buttonPrevious_Click();
+        Pump([] { return false; }, 300);
+        EXPECT_EQ(unit.Commands().size(), seen);
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+        EXPECT_TRUE(w().otherUnitOnCable);
+    }
 
     // The serial letters of units A and B.
     static const char* LettersA() { return GetParam().serialled ? "BCD" : "P"; }
@@ -156,7 +219,7 @@ protected:
         ToFront();
         ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }))
             << "state " << w().tuneState << " step " << w().currentStep << " active " << w().IsActiveChild()
-            << " taken " << w().parmsTaken << " commands " << unitA.Modem().Commands().size();
+            << " taken " << w().parmsTaken << " other unit " << w().otherUnitOnCable << " boxes " << AllBoxes();
     }
 
     // From the menu to the receiver gain turned down by one: the set of unit A is read, test
@@ -229,6 +292,8 @@ protected:
     // The unit on the cable now.
     SimModem& UnitOnCable()
     {
+        if (aBack)
+            return unitA.Modem();
         const Move move = GetParam().move;
         if (move == Move::DeviceToOther || move == Move::SwapToOther)
             return unitB.Modem();
@@ -255,12 +320,22 @@ protected:
             ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
             break;
         case Move::DeviceBack:
+            if (!row.serialled)
+                QueueAnswer();
             ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack(LettersA(), "Unit A", UnitAGain));
             ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
             EXPECT_EQ(w().currentStep, 24); // the run goes on where it was
             EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+            if (!row.serialled) {
+                // Asked once, instead of a box that drops the run.
+                ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+                ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+                boxes.Clear();
+            }
             break;
         case Move::DeviceToOther:
+            if (!row.serialled)
+                QueueAnswer();
             ASSERT_NO_FATAL_FAILURE(DeviceGoesAndComesBack(LettersB(), "Unit B", UnitBGain));
             deckOfB = unitB.Modem().ReplyTo("DECK00NOVPARD");
             ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
@@ -270,11 +345,14 @@ protected:
             ASSERT_TRUE(Platform::WritePrivateProfileString("Serial Devices", "Com2", Path("com2-unit"), ini));
             deckOfB = unitB.Modem().ReplyTo("DECK00NOVPARD");
             ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
+            if (!row.serialled)
+                QueueAnswer();
             // The wizard only waits for its unit: the swap is made.
             ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
             for (const auto& box : boxes.Boxes())
                 ADD_FAILURE() << box.title << ": " << box.text;
             ASSERT_EQ(ComGen::PrimaryComm().portNumber, 2);
+            boxes.Clear();
             ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
             break;
         }
@@ -291,8 +369,8 @@ protected:
         if (row.moment == Moment::SaveRestart)
             unit.SetResetAnswers(false, false); // the restart comes when the test says
         boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
-        if (!row.serialled) // "Is it the same Modem?"
-            boxes.Answer(row.outcome == Outcome::Declined ? Platform::MsgResult::No : Platform::MsgResult::Yes);
+        if (JobAsks()) // "Is it the same Modem?"
+            QueueAnswer();
         w().buttonOK->click();
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return job.loaded || w().tuneState == formTune::TuneProgrammingTuned; }));
@@ -328,6 +406,95 @@ protected:
         }
     }
 
+    // The save's job asks whether the unit is the one tuned: the serial numbers cannot tell
+    // and the wizard has not asked itself since the unit's last line event.
+    static bool JobAsks()
+    {
+        const TuneMoveCase& row = GetParam();
+        return !row.serialled && (row.move == Move::DsrBlip || row.move == Move::DsrToOther);
+    }
+
+    // Unit B was found and the run kept for unit A: nothing of it for B.
+    void ExpectRunKeptForA()
+    {
+        const TuneMoveCase& row = GetParam();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        if (row.serialled) {
+            EXPECT_EQ(boxes.LastBox().text,
+                      BothUnits() + "\r\nIts Tuning is kept for that Modem: connect it again and press OK, or press "
+                                    "Start to discard it and tune this Modem.");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+        }
+        EXPECT_TRUE(w().otherUnitOnCable);
+        EXPECT_EQ(w().currentStep, 24);
+        EXPECT_TRUE(w().buttonOK->isEnabled());
+        EXPECT_FALSE(w().buttonNext->isEnabled());
+        SimModem& b = unitB.Modem();
+        for (const std::string& command : b.Commands())
+            EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingSentTo(b));
+        // Start would lose the run: it asks first, and its default keeps the run.
+        boxes.Clear();
+        w().buttonStart->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.LastBox().text, "The Tuning of the Modem with Serial Number " +
+                                            std::string(row.serialled ? "BCD - 564" : "P - 0") +
+                                            " has not been Saved into it.\r\nDo you want to discard it? It is lost then.");
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_TRUE(w().otherUnitOnCable);
+        EXPECT_EQ(w().currentStep, 24);
+        EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+        ExpectUnitBUntouched(b, 0);
+        boxes.Clear();
+    }
+
+    // Unit A is on the cable again (the device back at its path, or the ports swapped back):
+    // the wizard reads it, asks once where the serial numbers cannot tell, and goes on.
+    void BringUnitABack()
+    {
+        const TuneMoveCase& row = GetParam();
+        classComm& link = ComGen::PrimaryComm();
+        if (!row.serialled)
+            boxes.Answer(Platform::MsgResult::Yes);
+        if (row.move == Move::DeviceToOther) {
+            unitB.Unplug();
+            ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+            ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, LettersA(), "Unit A", UnitAGain));
+            EXPECT_TRUE(link.GetDSR());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
+            ASSERT_EQ(link.portNumber, 1);
+        }
+        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        aBack = true;
+        ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
+        if (!row.serialled) {
+            ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+        }
+        EXPECT_FALSE(w().otherUnitOnCable);
+        EXPECT_EQ(w().currentStep, 24);
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+        boxes.Clear();
+    }
+
+    // The save and the verification test that follows go into the unit.
+    void ExpectSavedAndTheRunGoesOn(SimModem& unit)
+    {
+        ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }));
+        ASSERT_EQ(w().currentStep, TuneStepVerifySection);
+        const std::size_t from = unit.Commands().size();
+        w().buttonOK->click();
+        ASSERT_TRUE(Pump([&] { return Idle() && unit.Commands().size() >= from + 3; }));
+        std::vector<std::string> heads;
+        for (std::size_t i = from; i < unit.Commands().size(); ++i)
+            heads.push_back(Head(unit.Commands()[i]));
+        EXPECT_EQ(std::vector<std::string>(heads.begin(), heads.begin() + 3),
+                  (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+    }
+
     std::string AllBoxes() const
     {
         std::string all;
@@ -348,6 +515,8 @@ protected:
     int tunedGain = 0;
     std::string deckOfB;
     std::size_t commandsBeforeB = 0;
+    // Unit A is on the cable again after a move to B.
+    bool aBack = false;
 };
 
 TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
@@ -357,19 +526,9 @@ TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
     if (row.moment == Moment::MidRun) {
         ASSERT_NO_FATAL_FAILURE(MoveTheUnit());
     }
-
-    if (row.outcome == Outcome::Forgotten) {
-        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
-        EXPECT_EQ(boxes.LastBox().text.rfind(BothUnits() + "\r\n", 0), 0u) << boxes.LastBox().text;
-        EXPECT_FALSE(w().parmsTaken);
-        EXPECT_EQ(w().currentStep, TuneStepStart);
-        EXPECT_TRUE(w().buttonStart->isEnabled());
-        // Nothing is set up on unit B, nor saved into it.
-        for (const std::string& command : unitB.Modem().Commands())
-            EXPECT_EQ(command.find("SET"), std::string::npos) << command;
-        ExpectUnitBUntouched(unitB.Modem(), 0);
-        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
-        return;
+    if (row.outcome == Outcome::Kept) {
+        ASSERT_NO_FATAL_FAILURE(ExpectRunKeptForA());
+        ASSERT_NO_FATAL_FAILURE(BringUnitABack());
     }
 
     ASSERT_NO_FATAL_FAILURE(Save());
@@ -380,38 +539,52 @@ TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
         ExpectUnitBUntouched(unit, commandsBeforeB);
         return;
     }
-    const std::string sameUnitQuestion =
-        "The Modem was disconnected since its Parameters were read, and Modems without a Serial Number cannot be "
-        "told apart.\r\nModem on the cable: Serial Number P - 0\r\nParameters read from: Serial Number P - 0\r\n"
-        "Is it the same Modem?";
-    if (row.outcome == Outcome::Declined) {
+    if (row.outcome == Outcome::Declined || row.outcome == Outcome::DeclinedThenOk) {
         ASSERT_EQ(boxes.Boxes().size(), 2u) << AllBoxes(); // the save question, the question
-        EXPECT_EQ(boxes.LastBox().text, sameUnitQuestion);
-        ExpectUnitBUntouched(unit, commandsBeforeB);
-        // The run keeps what it tuned.
+        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(1));
+        if (row.move == Move::DsrToOther)
+            ExpectUnitBUntouched(unit, commandsBeforeB);
+        ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, row.move == Move::DsrToOther ? UnitBGain : UnitAGain));
+        // The run keeps what it tuned, and sends nothing more to the unit on the cable.
         EXPECT_TRUE(w().parmsTaken);
         EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingSentTo(unit));
+
+        // Unit A is found again: the wizard asks once, and offers the save again.
+        boxes.Answer(Platform::MsgResult::Yes); // "Is it the same Modem?"
+        boxes.Answer(Platform::MsgResult::Yes); // "... Do you want to Save them now?"
+        ToFront();
+        if (row.outcome == Outcome::Declined) {
+            ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] {
+                LoadUnit(unitA.Modem(), LettersA(), "Unit A", UnitAGain);
+            }));
+            for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh;
+                 ++tick)
+                w().timerResponse_Timer();
+        } else {
+            w().buttonOK->click(); // the unit on the cable is looked at again
+        }
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000)) << AllBoxes();
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+        ASSERT_EQ(boxes.Boxes().size(), 4u) << AllBoxes();
+        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(2));
+        EXPECT_EQ(boxes.Boxes()[3].text,
+                  "The Tuned Parameters were not Saved into this Modem.\r\nDo you want to Save them now?");
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAndTheRunGoesOn(unitA.Modem()));
         return;
     }
 
     // Saved: the unit holds the tuned gain on every channel ...
-    ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 1u : 2u) << AllBoxes(); // the save question (and ours)
-    if (!row.serialled) {
-        EXPECT_EQ(boxes.LastBox().text, sameUnitQuestion);
+    ASSERT_EQ(boxes.Boxes().size(), JobAsks() ? 2u : 1u) << AllBoxes(); // the save question (and ours)
+    if (JobAsks()) {
+        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(1));
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    // ... nothing of A is in B (still on the other port after a swap back) ...
+    if (aBack && row.move == Move::SwapToOther)
+        ExpectUnitBUntouched(unitB.Modem(), 0);
     // ... and the verification test that follows sets the deck up on it.
-    ToFront();
-    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }));
-    ASSERT_EQ(w().currentStep, TuneStepVerifySection);
-    const std::size_t from = unit.Commands().size();
-    w().buttonOK->click();
-    ASSERT_TRUE(Pump([&] { return Idle() && unit.Commands().size() >= from + 3; }));
-    std::vector<std::string> heads;
-    for (std::size_t i = from; i < unit.Commands().size(); ++i)
-        heads.push_back(Head(unit.Commands()[i]));
-    EXPECT_EQ(std::vector<std::string>(heads.begin(), heads.begin() + 3),
-              (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAndTheRunGoesOn(unit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,13 +594,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved},
                       TuneMoveCase{"DsrToAnotherUnit", Move::DsrToOther, Moment::MidRun, Outcome::RefusedByJob},
                       TuneMoveCase{"DeviceBackWithAnotherUnit", Move::DeviceToOther, Moment::MidRun,
-                                   Outcome::Forgotten},
+                                   Outcome::Kept},
                       TuneMoveCase{"SwapToAnotherUnitWhileWaiting", Move::SwapToOther, Moment::MidRun,
-                                   Outcome::Forgotten},
+                                   Outcome::Kept},
                       // Without serial numbers the save after a DSR move is the operator's call.
                       TuneMoveCase{"DsrBlipMidRunNoSerial", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false},
                       TuneMoveCase{"DsrToAnotherUnitNoSerial", Move::DsrToOther, Moment::MidRun, Outcome::Declined,
-                                   false}),
+                                   false, Answer::No},
+                      TuneMoveCase{"DsrToAnotherUnitNoSerialDefault", Move::DsrToOther, Moment::MidRun,
+                                   Outcome::Declined, false, Answer::Default},
+                      // The operator's No (or the default) on the unit tuned itself; OK looks again.
+                      TuneMoveCase{"DsrBlipNoSerialNoThenOk", Move::DsrBlip, Moment::MidRun, Outcome::DeclinedThenOk,
+                                   false, Answer::No},
+                      TuneMoveCase{"DsrBlipNoSerialDefaultThenOk", Move::DsrBlip, Moment::MidRun,
+                                   Outcome::DeclinedThenOk, false, Answer::Default},
+                      // A device change: the wizard itself asks once where the serials cannot tell.
+                      TuneMoveCase{"DeviceLostAndBackNoSerial", Move::DeviceBack, Moment::MidRun, Outcome::Saved,
+                                   false},
+                      TuneMoveCase{"DeviceBackWithAnotherUnitNoSerial", Move::DeviceToOther, Moment::MidRun,
+                                   Outcome::Kept, false, Answer::No},
+                      TuneMoveCase{"DeviceBackWithAnotherUnitNoSerialDefault", Move::DeviceToOther, Moment::MidRun,
+                                   Outcome::Kept, false, Answer::Default},
+                      TuneMoveCase{"SwapToAnotherUnitNoSerial", Move::SwapToOther, Moment::MidRun, Outcome::Kept,
+                                   false, Answer::No}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- A keyed step when the device goes and comes back -----------------------------------
@@ -582,7 +771,9 @@ INSTANTIATE_TEST_SUITE_P(Quit, TuneKeyedQuit,
 
 // The cable is pulled while the save writes the deck: the job stops ("Unit disconnected..."),
 // the wizard keeps its tuned set, and once the same unit is back it reads it and offers the
-// save again, which writes the tuned gain into the unit. The control row is not cut.
+// save again, which writes the tuned gain into the unit. Without serial numbers the wizard
+// asks once whether the unit is the one tuned; its default (No) keeps the run, and OK looks
+// at the unit again. The control row is not cut.
 class TuneSaveCut : public TuneMoves {};
 
 TEST_P(TuneSaveCut, TheSaveCutByAPullIsOfferedAgainWhenTheUnitIsBack)
@@ -606,20 +797,44 @@ TEST_P(TuneSaveCut, TheSaveCutByAPullIsOfferedAgainWhenTheUnitIsBack)
         ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain)); // nothing of the deck written
         // The unit is back: after the wait for it (its ticks, or the activation that follows
         // DSR's return), the wizard reads it and offers the save again.
-        boxes.Answer(Platform::MsgResult::Yes);
+        const bool serialled = GetParam().serialled;
+        const bool byDefault = GetParam().answer == Answer::Default;
+        if (!serialled)
+            QueueAnswer(); // "Is it the same Modem?"
+        if (!byDefault)
+            boxes.Answer(Platform::MsgResult::Yes); // "... Save them again?"
         unit.SetSilent(false);
         ASSERT_TRUE(SetDsr(true));
         ToFront();
         ASSERT_TRUE(Pump([&] { return w().IsActiveChild(); }));
         for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh; ++tick)
             w().timerResponse_Timer();
-        ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == 3u; }, 15000)) << AllBoxes();
+        if (!serialled) {
+            ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() >= 3u; }, 15000)) << AllBoxes();
+            ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(2));
+        }
+        if (byDefault) {
+            // The default keeps the run for its unit: nothing is written, nothing is sent, and
+            // OK looks at the unit again.
+            ASSERT_TRUE(Pump([&] { return Idle() && w().otherUnitOnCable; }, 15000));
+            ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain));
+            ASSERT_NO_FATAL_FAILURE(ExpectNothingSentTo(unit));
+            boxes.Clear();
+            boxes.Answer(Platform::MsgResult::Yes); // "Is it the same Modem?"
+            boxes.Answer(Platform::MsgResult::Yes); // "... Save them again?"
+            w().buttonOK->click();
+            ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == 2u; }, 15000)) << AllBoxes();
+            ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+        } else {
+            ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == (serialled ? 3u : 4u); }, 15000)) << AllBoxes();
+        }
         EXPECT_EQ(boxes.LastBox().text,
                   "The Modem was Disconnected while the Tuned Parameters were Saved.\r\nDo you want to Save them again?");
         ASSERT_TRUE(Pump([&] { return job.loaded || unit.ResetsDone() == 1; }, 15000));
     }
     ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
-    EXPECT_EQ(boxes.Boxes().size(), cut ? 3u : 1u) << AllBoxes();
+    const std::size_t boxesShown = !cut ? 1u : GetParam().answer == Answer::Default ? 2u : GetParam().serialled ? 3u : 4u;
+    EXPECT_EQ(boxes.Boxes().size(), boxesShown) << AllBoxes();
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
     // The run goes on with the verification test.
     ToFront();
@@ -630,7 +845,10 @@ TEST_P(TuneSaveCut, TheSaveCutByAPullIsOfferedAgainWhenTheUnitIsBack)
 INSTANTIATE_TEST_SUITE_P(
     Moves, TuneSaveCut,
     ::testing::Values(TuneMoveCase{"SaveWritten", Move::None, Moment::MidRun, Outcome::Saved},
-                      TuneMoveCase{"SaveCutByAPull", Move::DsrBlip, Moment::MidRun, Outcome::Saved}),
+                      TuneMoveCase{"SaveCutByAPull", Move::DsrBlip, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"SaveCutByAPullNoSerial", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false},
+                      TuneMoveCase{"SaveCutByAPullNoSerialDefaultThenOk", Move::DsrBlip, Moment::MidRun,
+                                   Outcome::Saved, false, Answer::Default}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1386,13 +1386,22 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         break;
     }
     case Ending::CloseBeforeTheRestart:
-        boot.Core().SetRestartFrame(false);
+        // The modem's restart frame waits until the window has been closed.
+        boot.SetWriteGate([&](std::size_t) { return !holdAnswers || boot.Core().RunCommands() == 0; });
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
         ASSERT_NO_FATAL_FAILURE(PowerCycle());
         ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
         ASSERT_TRUE(UntilState(FlashJobState::AwaitRestart));
         ASSERT_TRUE(Until([&] { return boot.Core().RunCommands() == 1; }));
         Window().SubWindow()->close();
+        // The close waits for the restart, and says so: nothing is offered while the modem is
+        // on its way into its application. The restart ends the wait.
+        EXPECT_TRUE(Window().loaded);
+        EXPECT_EQ(State(), FlashJobState::AwaitRestart);
+        EXPECT_NE(Window().ProgramText().find("Closing when the Modem has restarted."), std::string::npos)
+            << Window().ProgramText();
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        holdAnswers = false;
         break;
     case Ending::StopAnsweredAfterTheLoad:
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
@@ -1461,7 +1470,13 @@ TEST_P(ProgFlashEndingTest, FinalMessagesTellWhatTheJobDid)
         // bootloader has taken it before the line goes to the modem's application.
         ASSERT_EQ(State(), FlashJobState::RunSent);
         ASSERT_TRUE(Until([&] { return boot.Core().RunCommands() == 1; }));
+        const std::size_t shownBefore = boxes.Boxes().size();
         Window().SubWindow()->close();
+        // The new boot code announces no restart: the close waits the ticks of its restart.
+        EXPECT_TRUE(Window().loaded);
+        EXPECT_EQ(boxes.Boxes().size(), shownBefore) << boxes.LastBox().text;
+        for (int tick = 0; tick <= formProgFlash::RestartTickLimit + 1 && Window().Vars().closeAfterRestart; ++tick)
+            Window().timerResponse_Timer();
         break;
     }
     case Ending::RefusedValueReadsBackRight:

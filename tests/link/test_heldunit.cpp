@@ -165,6 +165,27 @@ const RenumberCase kRenumberCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Renumber, ::testing::ValuesIn(kRenumberCases),
                          [](const ::testing::TestParamInfo<RenumberCase>& info) { return std::string(info.param.name); });
 
+// A unit without a serial number given one: the sets held of 0 stay of 0 (they cannot be told
+// to be of that unit), and the number given is noted for the question; a later read forgets it.
+TEST_F(HeldUnits, AnUnserialledHeldUnitNotesTheNumberGivenAndStillAsks)
+{
+    HeldUnit unserialled;
+    unserialled.Take(link, 0);
+    HeldUnit serialled;
+    serialled.Take(link, 564);
+    HeldUnit::Renumbered(link, 0, 1000);
+
+    EXPECT_EQ(unserialled.Serial(), 0u);
+    EXPECT_EQ(unserialled.Expected().GivenSerial(), std::optional<std::uint32_t>(1000));
+    EXPECT_EQ(unserialled.Expected().Check(1000, EventCountsOf(link)), Verdict::MayBeOther);
+    EXPECT_EQ(unserialled.Expected().Check(565, EventCountsOf(link)), Verdict::MayBeOther);
+    EXPECT_EQ(serialled.Serial(), 564u);
+    EXPECT_EQ(serialled.Expected().GivenSerial(), std::nullopt);
+
+    unserialled.Take(link, 0);
+    EXPECT_EQ(unserialled.Expected().GivenSerial(), std::nullopt);
+}
+
 TEST_F(HeldUnits, AHeldUnitOfAnotherLinkIsNotRenumbered)
 {
     classComm otherLink;

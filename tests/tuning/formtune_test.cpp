@@ -8,6 +8,7 @@
 #include "params/devicelists.h"
 #include "params/factorydefaults.h"
 #include "params/merges.h"
+#include "platform/serialcontrol.h"
 #include "tuning/dacvalues.h"
 #include "tuning/tunecalc.h"
 #include "tuning/ui/formtune.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -675,35 +677,70 @@ INSTANTIATE_TEST_SUITE_P(Away, TuneAwayDuringSave, ::testing::Values(Away::Dsr, 
                              return std::string(info.param == Away::Dsr ? "Dsr" : "Device");
                          });
 
-// Units without a serial number cannot be told apart: the unit read after a device change is
-// not taken for the one tuned, and the wizard says why, naming both.
-TEST_F(Tune, AnUnserialledUnitBackOnTheDeviceIsNotTakenForTheOneTuned)
+// Units without a serial number cannot be told apart: after a device change the wizard asks
+// once whether the unit read is the one tuned. Its default (No) and No keep the run for the
+// unit tuned and send the unit there nothing; OK looks at the unit again. Yes goes on.
+class TuneUnserialledBack : public Tune, public ::testing::WithParamInterface<std::optional<Platform::MsgResult>> {};
+
+TEST_P(TuneUnserialledBack, TheOneQuestionIsAskedAndOnlyYesGoesOn)
 {
     sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX P \"Lab unit 3\"");
     ASSERT_NO_FATAL_FAILURE(StartRun({TestRxGain}));
     ASSERT_EQ(w().modemParms.Identity.serialNumber, 0u);
+    const ModemParmImage tuned = w().modemParms;
     Reactivate();
+    const std::int16_t tunedGain = w().tuneChannel.GainAdj;
+    const std::int32_t step = w().currentStep;
+    if (GetParam())
+        boxes.Answer(*GetParam());
+    // A line event the link counts (the cable reseated), then the device's word.
+    classComm& link = CommandRetryRule::Link();
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return !link.GetDSR(); }));
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return link.GetDSR(); }));
     w().LinkDeviceChanged(false);
     w().LinkDeviceChanged(true);
     ASSERT_TRUE(RunParameterRead());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == 1u; })) << boxes.LastBox().text;
     EXPECT_EQ(boxes.LastBox().text,
-              "The Modem on the cable (Serial Number P - 0) may not be the Modem the Parameters were read from "
-              "(Serial Number P - 0): the Modem was disconnected since they were read, and Modems without a "
-              "Serial Number cannot be told apart!\r\n"
-              "Its Tuning was not kept: press Start to tune this Modem.");
-    EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+              "The Modem was disconnected since its Parameters were read, and Modems without a Serial Number cannot "
+              "be told apart.\r\nModem on the cable: Serial Number P - 0\r\nParameters read from: Serial Number "
+              "P - 0\r\nIs it the same Modem?");
+    EXPECT_EQ(boxes.LastBox().title, "Same Modem?");
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_EQ(w().currentStep, step);
+    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    if (GetParam() == Platform::MsgResult::Yes) {
+        EXPECT_TRUE(w().parmsTaken);
+        EXPECT_FALSE(w().otherUnitOnCable);
+        return;
+    }
+    // Kept for the unit tuned; nothing of the run reaches the unit there: no deck, no save.
+    EXPECT_TRUE(w().otherUnitOnCable);
     EXPECT_FALSE(w().parmsTaken);
-    EXPECT_EQ(w().currentStep, TuneStepStart);
     EXPECT_EQ(w().tuneState, formTune::TuneIdle);
-    // Nothing of the run reaches the unit now: no deck, no save.
+    EXPECT_EQ(w().modemParms.Tune.RadioType, tuned.Tune.RadioType);
     const std::size_t from = sim.Commands().size();
-    w().buttonOK_Click(); // step 0: a new run (Start) reads the unit first
-    EXPECT_EQ(w().tuneState, formTune::TuneReadingParms);
+    w().Form_Activate();
+    w().SendTuneDeck();
     w().FinishTuning();
+    QApplication::processEvents();
     EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
     for (const std::string& command : CommandsFrom(from))
         EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+    // OK: the unit on the cable is looked at again (a read, which sends nothing to set it).
+    w().buttonOK_Click();
+    EXPECT_EQ(w().tuneState, formTune::TuneCheckingUnit);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, TuneUnserialledBack,
+                         ::testing::Values(std::optional<Platform::MsgResult>{}, Platform::MsgResult::No,
+                                           Platform::MsgResult::Yes),
+                         [](const auto& info) {
+                             return std::string(!info.param ? "Default"
+                                                : *info.param == Platform::MsgResult::No ? "No"
+                                                                                         : "Yes");
+                         });
 
 } // namespace

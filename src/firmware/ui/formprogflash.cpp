@@ -593,6 +593,8 @@ void formProgFlash::timerResponse_Timer()
             if (v.retryCount < RestartTickLimit) {
                 ++v.retryCount;
                 StartResponseTimer();
+            } else if (v.closeAfterRestart) {
+                RestartMissed(); // closed: the new boot code's wait ends the close
             } else {
                 StartStage(FlashStage::StageFirmware);
             }

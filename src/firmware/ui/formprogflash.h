@@ -89,6 +89,9 @@ struct ProgFlashJobVars {
     bool closeAsked = false;             // the operator closed the window: the job ends now
     bool eraseSent = false;              // "EnVR" has gone out: the erase runs to its end
     bool closeAfterRestart = false;      // closed before "EnVR": the restart frame ends the close
+    // Closed while the modem restarted after a stage whose load ended complete: the flash holds
+    // that stage's images once the restart has come.
+    bool stageLoadedAtClose = false;
     std::int16_t framesSent = 0;         // copies sent of the outstanding sector's frame
     std::int16_t lateAcks = 0;           // acknowledgements still due to earlier copies
     ModemParmImage savedParms;           // the set to program back after flashing
@@ -332,6 +335,10 @@ private:
     void PutOffClose(const char* notice);
     bool EraseUnderWay() const;
     bool RunBeforeClose() const;
+    // A job with the modem's parameters at stake, closed while the modem will restart into its
+    // application (it is in its bootloader with whole images, or restarts after a load): the
+    // close waits for that restart, then offers the retry, the restore and the save.
+    bool RestartFollowsClose() const;
     void DropRequest();
 
     ProgFlashJobVars vars_;

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -593,9 +594,13 @@ void formProgFlash::SendRunCommand()
 // bootloader's settings whichever window is active.
 void formProgFlash::CloseAfterRestart()
 {
-    vars_.closeAfterRestart = true;
+    auto& v = vars_;
+    v.closeAfterRestart = true;
     closeNotice_ = "Closing when the Modem has restarted.";
-    if (vars_.jobState == FlashJobState::AwaitRestart) {
+    // The run command after a stage's load goes out only once its end statistics matched.
+    v.stageLoadedAtClose =
+        v.parmsAtRisk && (v.jobState == FlashJobState::RunSent || v.jobState == FlashJobState::AwaitRestart);
+    if (v.jobState == FlashJobState::AwaitRestart || v.jobState == FlashJobState::RunSent) {
         // The run command went out: the restart it awaits ends the close.
         SetProgramCaption(programCaption_);
         return;
@@ -607,6 +612,26 @@ void formProgFlash::CloseAfterRestart()
 
 void formProgFlash::EndCloseAfterRestart()
 {
+    auto& v = vars_;
+    if (v.parmsAtRisk) {
+        // The modem runs its application again (or was waited for long enough): the job ends
+        // as a close does, the retry, the restore and the save offered with the modem there.
+        v.closeAfterRestart = false;
+        closeNotice_.clear();
+        if (std::exchange(v.stageLoadedAtClose, false)) {
+            if (v.flashStage == FlashStage::StageChanTable) {
+                v.flashingDone = true;
+                v.flashProgrammed = true;
+            } else if (v.flashStage == FlashStage::StageFirmware && !ChanTableFollowsFirmware()) {
+                v.flashProgrammed = true;
+            }
+        }
+        StopRun();
+        SetProgramCaption(programCaption_);
+        v.closeAsked = true;
+        AskRetry(true);
+        return;
+    }
     StopRun();
     Unload();
 }
@@ -671,6 +696,18 @@ void formProgFlash::EndBootVersionJob()
 void formProgFlash::RestartMissed()
 {
     auto& v = vars_;
+    if (v.closeAfterRestart && v.parmsAtRisk) {
+        // Closed: the job goes no further. A stage whose application announces itself and did
+        // not is told.
+        if (!IsBootCodeStage(v.flashStage) &&
+            !(v.flashStage == FlashStage::StageFirmware && ChanTableFollowsFirmware()))
+            Platform::MsgBox("Modem did NOT Respond with Restart.\r\n"
+                             "Make sure Serial Cable is Connected to Correct Port.",
+                             Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Error");
+        NoteUnitHere();
+        EndCloseAfterRestart();
+        return;
+    }
     if (IsBootCodeStage(v.flashStage)) {
         StartStage(FlashStage::StageFirmware);
         return;

@@ -759,9 +759,27 @@ void formProgFlash::CloseDuringJob(UnloadMode unloadMode)
         PutOffClose("Closing when the Parameter Job has ended.");
         return;
     }
+    if (RestartFollowsClose()) {
+        // The restore offered at the job's end needs the modem's application: the close
+        // waits for its restart (sending the run command first where it has not gone out).
+        CloseAfterRestart();
+        return;
+    }
     timerResponse->setInterval(v.responseInterval);
     LeaveBootloader();
     AskRetry(true);
+}
+
+bool formProgFlash::RestartFollowsClose() const
+{
+    const auto& v = vars_;
+    if (!loaded || !v.parmsAtRisk)
+        return false;
+    if (v.jobState == FlashJobState::RunSent || v.jobState == FlashJobState::AwaitRestart)
+        return true;
+    // Before the banner the modem may never have entered its bootloader (no restart would
+    // end the wait); with part of an image in flash it stays in its bootloader.
+    return BootloaderMayBeRunning() && !v.flashIncomplete && v.jobState != FlashJobState::AwaitBanner;
 }
 
 // After a parameter job's call-back: the job goes on, or a close asked for during the

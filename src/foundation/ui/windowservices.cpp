@@ -283,12 +283,25 @@ std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSeri
                             "Number cannot be told apart!");
 }
 
-std::string SameUnitQuestion(const ModemIdentity& found, std::uint32_t expectedSerial, bool eventSince)
+std::string SameUnitQuestion(const ModemIdentity& found, std::uint32_t expectedSerial, bool eventSince,
+                             std::optional<std::uint32_t> givenSerial)
 {
     ModemIdentity expected;
     expected.serialNumber = expectedSerial;
     std::string reason;
-    if (eventSince)
+    if (givenSerial && expectedSerial == 0) {
+        ModemIdentity given;
+        given.serialNumber = *givenSerial;
+        const std::string number = SerialNumberText(given);
+        reason = "The Parameters were read from a Modem without a Serial Number. Since then this program gave "
+                 "Serial Number " + number + " to the Modem that was on the cable, and the Modem on the cable now ";
+        if (found.serialNumber == *givenSerial)
+            reason += "has that number: it is the same Modem if the Parameters were read from that Modem.";
+        else if (found.serialNumber == 0)
+            reason += "has no Serial Number: it is not the Modem given that number.";
+        else
+            reason += "has another Serial Number: it is not the Modem given that number.";
+    } else if (eventSince)
         reason = "The Modem was disconnected since its Parameters were read, and Modems without a Serial "
                  "Number cannot be told apart.";
     else if (found.serialNumber == 0)

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,8 +70,12 @@ std::string OtherUnitText(const ModemIdentity& found, std::uint32_t expectedSeri
 // The one question a job that writes a unit's set back asks where the serial numbers cannot
 // tell the unit on the cable from the one the set was read from: the reason (a line event
 // since the read, eventSince, or one of the two without a serial number), both serial
-// numbers, and "Is it the same Modem?". Yes writes, No writes nothing.
-std::string SameUnitQuestion(const ModemIdentity& found, std::uint32_t expectedSerial, bool eventSince);
+// numbers, and "Is it the same Modem?". Yes writes, No writes nothing. givenSerial: the set
+// was read from a Modem without a serial number, and since then this program gave the Modem
+// on the link that serial number; the question names it, and whether the Modem on the cable
+// has it.
+std::string SameUnitQuestion(const ModemIdentity& found, std::uint32_t expectedSerial, bool eventSince,
+                             std::optional<std::uint32_t> givenSerial = std::nullopt);
 // Its title.
 inline constexpr const char* SameUnitTitle = "Same Modem?";
 std::string TableInfoText(const CalibrationTables& tables, bool showTables);

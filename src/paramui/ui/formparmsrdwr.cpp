@@ -1273,7 +1273,8 @@ bool formParmsRdWr::ReadBannerTaken()
     rule.StopTimer();
     const std::int32_t askedAt = rule.cmdStep;
     const bool same = Platform::MsgBox(General::SameUnitQuestion(found, expectedUnit.Serial(),
-                                                                 expectedUnit.EventSince(now)),
+                                                                 expectedUnit.EventSince(now),
+                                                                 expectedUnit.GivenSerial()),
                                        Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                                        General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
     // The job may have ended behind the box (Cancel, the unit went away).

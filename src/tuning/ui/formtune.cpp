@@ -324,6 +324,9 @@ void formTune::Form_Load()
     parmsTaken = false;
     unitCheckOwed = false;
     saveOwed = false;
+    saveCut = false;
+    saveMissed = false;
+    otherUnitOnCable = false;
     for (int test = 0; test < TuneTestCount; ++test)
         checkTests[static_cast<std::size_t>(test)]->setChecked(testChecked[static_cast<std::size_t>(test)] != 0);
     EnableStepButtons();
@@ -389,6 +392,8 @@ void formTune::Form_Activate()
     if (!loaded)
         return;
     ActivationLinkChecks(false);
+    if (otherUnitOnCable)
+        return; // the run waits for its own unit: nothing for the one on the cable
     switch (tuneState) {
     case TuneDefaultsProgrammed:
         ReadCurrentParms();

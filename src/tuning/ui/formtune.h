@@ -168,6 +168,16 @@ public:
     // unit holds is not known, and the save (of the set the run tuned, kept as it was) is
     // offered again once the same unit is back.
     bool saveCut = false;
+    // The save asked for did not write the run's set (the unit on the cable was another one,
+    // or the operator said so, or the job ended unfinished): the set is kept, bound to the
+    // unit tuned, and its save is offered again once that unit is found.
+    bool saveMissed = false;
+    // The unit on the cable is not the unit the run tuned (another serial number, or the
+    // operator's No to "Same Modem?"): nothing is sent to it (its set is not taken from that
+    // unit: parmsTaken stays false), the run keeps its set and waits
+    // for its own unit (read again after the next line event, or at OK), until the operator
+    // discards the run (Start or Close, each asking first).
+    bool otherUnitOnCable = false;
 
     // ---- Settings --------------------------------------------------------------------------
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
@@ -262,9 +272,23 @@ private:
     void StartTunedSave();
     // The unit read again is the one tuned: the run goes on at its step, with its buttons.
     void GoOnWithSameUnit();
-    // The same unit is back after the save was cut: the save is offered again (No: the run
-    // goes on without it).
-    void OfferCutSave();
+    // The unit tuned is found again after its save was cut or missed: the save is offered
+    // again (No: the run goes on without it).
+    void OfferSaveAgain();
+    // The unit read again is the run's unit (same serial, or the operator said so): the held
+    // unit is the one on the cable now, and the run goes on (or its save is offered).
+    void TakeCheckedUnit(std::uint32_t foundSerial);
+    // The serial numbers cannot tell the unit read again from the unit tuned: asked once.
+    void AskSameUnit(ModemIdentity found, LinkEventCounts atCheck);
+    // The unit on the cable is not the run's: the run keeps its set and waits for its unit.
+    void AwaitOwnUnit();
+    // A run whose set waits for its unit or for its save: Start and Close would lose it.
+    bool RunHeldUnsaved() const;
+    // Asks the operator before a held run is lost; true when there is none, or the operator
+    // discards it (the default keeps it).
+    bool DiscardHeldRun();
+    // The close: the station reset that ends the run, then the unload.
+    void CloseRun();
     // The unit read again: the run goes on with it when it is the same one, else the set is
     // forgotten and the operator told which unit was found.
     void UnitChecked(bool parmsWereFound);

@@ -70,6 +70,8 @@ void formTune::BuildTuneChannel()
 
 bool formTune::SendPermitted(bool& pendingFlag)
 {
+    if (otherUnitOnCable)
+        return false; // the unit on the cable is not the run's: nothing of the run for it
     if (UnitCheckOwed()) {
         // Nothing for a unit that may be another: it is read first, and the run then sets
         // up the deck for the step shown.
@@ -583,8 +585,8 @@ void formTune::ResponseTimeout()
 
 void formTune::DiagnosticsTick()
 {
-    if (tuneState != TuneIdle)
-        return;
+    if (tuneState != TuneIdle || otherUnitOnCable)
+        return; // nothing is asked of a unit that is not the run's
     // A device change heard only now (the wizard's own box or a service had the link's
     // word held): the unit is read before it is asked anything more.
     if (UnitCheckOwed()) {
@@ -650,6 +652,11 @@ void formTune::RxDsrChange(bool& dsrFlag)
         return;
     if (tuneState == TuneLeaveTx)
         saveOwed = true;
+    if (otherUnitOnCable && !dsrFlag) {
+        // The cable moves: the unit there when DSR returns may be the run's; it is read then.
+        otherUnitOnCable = false;
+        unitCheckOwed = true;
+    }
     retryCount = 0;
     if (dsrFlag) {
         tuneState = TuneDsrHigh;
@@ -664,9 +671,10 @@ void formTune::RxDsrChange(bool& dsrFlag)
 
 void formTune::LinkDeviceChanged(bool present)
 {
-    if (!loaded || !(parmsTaken || unitCheckOwed))
+    if (!loaded || !(parmsTaken || unitCheckOwed || otherUnitOnCable))
         return; // no set held: the next Start reads whatever unit is there
     unitCheckOwed = true;
+    otherUnitOnCable = false; // the unit there now may be the run's: it is read
     if (ServiceRuns())
         return; // checked once the service's call back has come
     if (tuneState == TuneLeaveTx)

@@ -70,6 +70,8 @@ void StartParmJob(ParmJobMode job, formTune* client, const ExpectedUnit& expecte
 void formTune::Form_KeyDown(int& keyCode, int shift)
 {
     std::int32_t increment = 0;
+    if (otherUnitOnCable)
+        return; // the run's values wait for its unit
     if (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) {
         if (adjustKind >= AdjustNone || (shift != 0 && shift != KeyCodes::CtrlMask))
             return;
@@ -118,6 +120,27 @@ void formTune::Form_KeyDown(int& keyCode, int shift)
 
 void formTune::buttonOK_Click()
 {
+    if (otherUnitOnCable) {
+        // The operator has put the unit tuned back (or wants the one there looked at again):
+        // it is read, and the run goes on when it is the unit tuned.
+        if (tuneState != TuneIdle)
+            return;
+        otherUnitOnCable = false;
+        CheckUnitOrRest();
+        return;
+    }
+    if (saveMissed && tuneState == TuneIdle && parmsTaken) {
+        // The save that did not write the run's set is offered again, into the unit on the
+        // cable as the parameter job finds it.
+        const bool cut = std::exchange(saveCut, false);
+        saveMissed = false;
+        if (AskYesNo(cut ? "The Modem was Disconnected while the Tuned Parameters were Saved.\r\n"
+                           "Do you want to Save them again?"
+                         : "The Tuned Parameters were not Saved into this Modem.\r\n"
+                           "Do you want to Save them now?"))
+            StartTunedSave();
+        return;
+    }
     const auto markDoneAndNext = [this] {
         if (currentTest >= 0 && currentTest < TuneTestCount)
             testDone[static_cast<std::size_t>(currentTest)] = true;
@@ -216,6 +239,8 @@ void formTune::buttonOK_Click()
 
 void formTune::buttonNext_Click()
 {
+    if (otherUnitOnCable)
+        return; // nothing of the run for another unit
     switch (currentStep) {
     case 0:
     case 1:
@@ -244,6 +269,8 @@ void formTune::buttonNext_Click()
 
 void formTune::buttonPrevious_Click()
 {
+    if (otherUnitOnCable)
+        return; // nothing of the run for another unit
     switch (currentStep) {
     case 2:
         PreviousTest(0);
@@ -309,6 +336,21 @@ void formTune::buttonPrevious_Click()
 
 void formTune::buttonClose_Click()
 {
+    if (!DiscardHeldRun())
+        return;
+    CloseRun();
+}
+
+void formTune::CloseRun()
+{
+    if (otherUnitOnCable) {
+        // The unit on the cable is not the one the run set up: it is sent nothing, not even
+        // the reset that ends a run.
+        otherUnitOnCable = false;
+        parmsTaken = false;
+        Unload();
+        return;
+    }
     SendStationReset();
     closeAfterReset = true;
 }
@@ -321,7 +363,7 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
         quitWhenUnitBack = true;
         ShowWaitCaption(true);
         if (!closeAfterReset)
-            buttonClose_Click();
+            CloseRun();
         return !loaded;
     }
     if (unloadMode != UnloadMode::ControlMenu)
@@ -334,6 +376,11 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
 
 void formTune::buttonStart_Click()
 {
+    // A run that waits for its unit or for its save is lost only in the operator's words.
+    if (!DiscardHeldRun())
+        return;
+    otherUnitOnCable = false;
+    saveMissed = false;
     testDone.fill(false);
     // A new run works on the parameters it reads itself.
     parmsTaken = false;
@@ -475,45 +522,118 @@ void formTune::UnitChecked(bool parmsWereFound)
         EnableStepButtons();
         return;
     }
-    const ModemIdentity& found = TransferParms.Identity;
-    const std::uint32_t tuned = modemParms.Identity.serialNumber;
+    const ModemIdentity found = TransferParms.Identity;
+    const classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts now = EventCountsOf(link);
     unitCheckOwed = false;
-    if (found.serialNumber != 0 && found.serialNumber == tuned) {
+    switch (heldUnit.Expected().Check(found.serialNumber, now)) {
+    case ExpectedUnit::Verdict::Same:
         // The same unit: the run goes on with the set it holds (the read does not replace
         // what the run has tuned so far).
         NoteParmsTaken();
-        if (saveCut) {
+        if (saveCut || saveMissed) {
             // Offered once the read has ended (the service is still in its call back); the
             // run waits as it did for the read.
-            QMetaObject::invokeMethod(this, [this] { OfferCutSave(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { OfferSaveAgain(); }, Qt::QueuedConnection);
             return;
         }
         GoOnWithSameUnit();
         return;
+    case ExpectedUnit::Verdict::MayBeOther:
+        // Asked once the read has ended; the run waits for the answer as it did for the read.
+        QMetaObject::invokeMethod(this, [this, found, now] { AskSameUnit(found, now); }, Qt::QueuedConnection);
+        return;
+    case ExpectedUnit::Verdict::OtherSerial:
+        break;
     }
-
-    // Another unit, or one that cannot be told from the unit tuned (no serial number): the
-    // run's set is not this unit's; the run ends and the operator starts one on this unit.
-    parmsTaken = false;
-    saveOwed = false;
-    saveCut = false;
-    transmitterKeyed = false; // whatever was keyed is on the unit that went away
-    ClearDeckRequests();
-    currentTest = TestNone;
-    currentStep = TuneStepStart;
-    readingCount = 4;
-    ShowTestStep();
-    SetIdle();
-    EnableStepButtons();
-    const std::string text = General::OtherUnitText(found, tuned, found.serialNumber != 0 && tuned != 0);
-    Platform::MsgBox(text + "\r\nIts Tuning was not kept: press Start to tune this Modem.",
+    // Another unit: the run's set is not this unit's. It is kept for the unit tuned.
+    const std::uint32_t tuned = heldUnit.Serial();
+    AwaitOwnUnit();
+    Platform::MsgBox(General::OtherUnitText(found, tuned, true) +
+                         "\r\nIts Tuning is kept for that Modem: connect it again and press OK, or press "
+                         "Start to discard it and tune this Modem.",
                      Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+}
+
+void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
+{
+    if (!loaded || tuneState != TuneCheckingUnit)
+        return;
+    const std::uint32_t tuned = heldUnit.Serial();
+    const bool eventSince = heldUnit.Expected().EventSince(atCheck);
+    // No (the default) keeps the run for the unit tuned and sends nothing to this one.
+    const bool same = Platform::MsgBox(General::SameUnitQuestion(found, tuned, eventSince, heldUnit.Expected().GivenSerial()),
+                                       Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                       General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+    if (!loaded || tuneState != TuneCheckingUnit)
+        return;
+    if (EventCountsOf(CommandRetryRule::Link()) != atCheck) {
+        // The line changed behind the question: the answer was about a unit that may be gone.
+        unitCheckOwed = true;
+        CheckUnitOrRest();
+        return;
+    }
+    if (!same) {
+        AwaitOwnUnit();
+        return;
+    }
+    TakeCheckedUnit(found.serialNumber);
+}
+
+void formTune::TakeCheckedUnit(std::uint32_t foundSerial)
+{
+    NoteParmsTaken();
+    // The operator's word that this is the unit tuned holds for the unit as it is on the
+    // cable now: a save that follows writes into it without asking again.
+    if (heldUnit.Serial() != foundSerial)
+        heldUnit.Take(CommandRetryRule::Link(), foundSerial);
+    if (saveCut || saveMissed) {
+        OfferSaveAgain();
+        return;
+    }
+    GoOnWithSameUnit();
+}
+
+void formTune::AwaitOwnUnit()
+{
+    otherUnitOnCable = true;
+    unitCheckOwed = false;
+    transmitterKeyed = false;      // whatever was keyed is on the unit that went away
+    ClearDeckRequests();
+    pendingReset = false;
+    SetIdle();
+    // OK looks at the unit on the cable again; nothing else of the run is sent to it.
+    DisableStepButtons();
+    buttonOK->setEnabled(true);
+    ModemIdentity held;
+    held.serialNumber = heldUnit.Serial();
+    SetText(labelTestDirections, "Waiting for the Modem tuned (Serial Number " + General::SerialNumberText(held) +
+                                     "): connect it and press OK, or press Start to discard its Tuning.");
+}
+
+bool formTune::RunHeldUnsaved() const
+{
+    return otherUnitOnCable || saveMissed || saveCut || saveOwed;
+}
+
+bool formTune::DiscardHeldRun()
+{
+    if (!RunHeldUnsaved())
+        return true;
+    ModemIdentity held;
+    held.serialNumber = heldUnit.Serial();
+    return Platform::MsgBox("The Tuning of the Modem with Serial Number " + General::SerialNumberText(held) +
+                                " has not been Saved into it.\r\nDo you want to discard it? It is lost then.",
+                            Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, "Discard Tuning?",
+                            2) == Platform::MsgResult::Yes;
 }
 
 void formTune::GoOnWithSameUnit()
 {
+    otherUnitOnCable = false;
     // The step buttons come back as they were when the unit went away: a step of the run is
     // taken with them.
+    ShowTestStep();
     EnableStepButtons();
     if (saveOwed) {
         saveOwed = false;
@@ -527,12 +647,24 @@ void formTune::GoOnWithSameUnit()
     }
 }
 
-void formTune::OfferCutSave()
+void formTune::OfferSaveAgain()
 {
-    if (!loaded || tuneState != TuneCheckingUnit || !std::exchange(saveCut, false))
+    if (!loaded || tuneState != TuneCheckingUnit)
         return;
-    if (AskYesNo("The Modem was Disconnected while the Tuned Parameters were Saved.\r\n"
-                 "Do you want to Save them again?")) {
+    const bool cut = std::exchange(saveCut, false);
+    const bool missed = std::exchange(saveMissed, false);
+    if (!cut && !missed) {
+        GoOnWithSameUnit();
+        return;
+    }
+    saveOwed = false;
+    otherUnitOnCable = false;
+    if (AskYesNo(cut ? "The Modem was Disconnected while the Tuned Parameters were Saved.\r\n"
+                       "Do you want to Save them again?"
+                     : "The Tuned Parameters were not Saved into this Modem.\r\n"
+                       "Do you want to Save them now?")) {
+        ShowTestStep();
+        EnableStepButtons();
         StartTunedSave();
         return;
     }
@@ -640,6 +772,11 @@ void formTune::PreviousTest(std::int32_t from)
 
 void formTune::FinishTuning()
 {
+    if (otherUnitOnCable) {
+        // The unit on the cable is not the one tuned: the save follows once that unit is found.
+        saveOwed = true;
+        return;
+    }
     // Never a set that was not read from this modem in this run: after a device change the
     // unit is read again first, and the save follows when it is the same one.
     if (UnitCheckOwed()) {
@@ -695,6 +832,21 @@ void formTune::ProgrammingComplete(bool& programCompleted)
         saveCut = true;
         unitCheckOwed = true;
         RestUntilUnitBack();
+        return;
+    }
+    if (!programCompleted && tuneState == TuneProgrammingTuned) {
+        // Nothing of the run was written: its set stays, bound to the unit tuned.
+        saveMissed = true;
+        if (ParmWindows::ParmJobDeclined() || ParmWindows::ParmJobFoundOtherUnit()) {
+            // The unit on the cable is another one (or the operator said it may be): the run
+            // waits for its own unit, and its save is offered again when that unit is found.
+            AwaitOwnUnit();
+            return;
+        }
+        // The job ended unfinished on the unit tuned (Cancel, no answer): OK offers the save
+        // again.
+        EnableStepButtons();
+        SetIdle();
         return;
     }
     if (programCompleted && tuneState == TuneProgrammingDefaults) {
