@@ -5,6 +5,8 @@
 // leaves the modem with every value it had before.
 #include "test_fwjob_fixture.h"
 
+#include "foundation/ui/toolwindowhook.h"
+
 #include "foundation/general.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "link/heldunit.h"
@@ -120,6 +122,9 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
 void ReopenOnAnotherPortAndBack(const std::string& ini, PtyPair& otherDevice)
 {
     ASSERT_TRUE(otherDevice.PublishAsPort(ini, 2));
+    // The link itself finds its device elsewhere and back (no window asks for it: a job's
+    // hold of the line does not stand in the way of what happens to the device).
+    const ComGen::ActingAs linkOwn(ComGen::Actor::LinkOwn());
     classComm& link = ComGen::PrimaryComm();
     const std::int16_t port = link.portNumber;
     for (const std::int16_t next : {std::int16_t{2}, port}) {
@@ -466,7 +471,8 @@ protected:
             }, 30000)) << "state " << static_cast<int>(State());
             if (!restoring() || dialog.state() != formParmsRdWr::StateCwid)
                 break;
-            dialog.timerResponse_Timer();
+            // The dialog's timer event: its act, as the program delivers it.
+            ToolWindows::RunAsWindow(dialog, [&] { dialog.timerResponse_Timer(); });
         }
     }
 
