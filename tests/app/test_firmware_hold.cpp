@@ -859,6 +859,8 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     }
     for (int i = 0; i < 30; ++i)
         QApplication::processEvents();
+    if (boxExpected)
+        Pump([&] { return boxes.Boxes().size() > boxesBefore; }, 5000); // the box comes from the event loop
 
     // Nothing stray reached the bootloader or the modem, the line is the load's, and the
     // operator was told once (a partner program is answered, not the operator).
@@ -892,6 +894,11 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     EXPECT_EQ(Core().RunCommands(), stages);
     EXPECT_TRUE(BankHoldsImage());
     ExpectModemAsBefore();
+    // Nothing refused was kept to be sent once the load had ended.
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    for (std::size_t i = modemHeard; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0U) << sim.Commands()[i];
 
     // After the load the same source works.
     for (int i = 0; i < 30; ++i)

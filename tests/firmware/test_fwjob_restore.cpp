@@ -938,7 +938,7 @@ TEST_F(ProgFlashModemTest, OperatorsOwnSetAfterAFailedReadIsWritten)
 // save.
 TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIsBack)
 {
-    enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull };
+    enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull, RestoreDeclined };
     struct Case {
         const char* label;
         Back back;
@@ -962,6 +962,9 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
          {MsgResult::OK, MsgResult::Yes, MsgResult::No, MsgResult::No},
          {kLost, kOffer, kSameUnit, kFlashedSave}, "P"},
         {"Cancel while it is away", Back::CancelledWhileAway, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
+        // Declined once the unit is back: the save's offer says what became of the flash.
+        {"the restore declined", Back::RestoreDeclined, {MsgResult::OK, MsgResult::No, MsgResult::No},
+         {kLost, kOffer, kFlashedSave}},
         // The close waits for the restore's end; the pull ends the job with no wait.
         {"closed before the pull", Back::ClosedBeforeThePull, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
     };
@@ -1053,6 +1056,7 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
             break;
         case Back::CancelledWhileAway:
         case Back::ClosedBeforeThePull:
+        case Back::RestoreDeclined:
             break;
         }
     }
