@@ -645,6 +645,8 @@ protected:
     // window in front): the firmware stage's power prompt.
     void EndBootRunWait()
     {
+        // The run command has reached the new boot code (it may still be on its way).
+        ASSERT_TRUE(Pump([this] { return Core().RunCommands() >= 1; }, 10000));
         ASSERT_TRUE(Pump([] {
             if (!Flash().IsActiveChild())
                 Flash().SetFocusToWindow();
