@@ -8,4 +8,4 @@ add_app_benchmark(firmware_frames_bench
 add_executable(firmware_load_bench ${CMAKE_CURRENT_LIST_DIR}/firmware_load_bench.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/qt_bench_main.cpp)
 target_include_directories(firmware_load_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/firmware)
-target_link_libraries(firmware_load_bench PRIVATE firmware_ui test_support benchmark::benchmark)
+target_link_libraries(firmware_load_bench PRIVATE firmware_ui link_ui test_support benchmark::benchmark)

@@ -427,7 +427,7 @@ void classComm::AddSaturating(std::uint32_t& counter, std::uint32_t count)
 
 void classComm::SetRtsSignal(bool tmpFlag)
 {
-    if (LinkKind() != CommLinkKind::Serial || !commCtrl)
+    if (LinkKind() != CommLinkKind::Serial || !commCtrl || !SettingsMayChange())
         return;
     commCtrl->SetRTSEnable(tmpFlag);
     if (const auto level = commCtrl->RTSEnable())
@@ -436,7 +436,7 @@ void classComm::SetRtsSignal(bool tmpFlag)
 
 void classComm::SetDtrSignal(bool tmpFlag)
 {
-    if (LinkKind() != CommLinkKind::Serial || !commCtrl)
+    if (LinkKind() != CommLinkKind::Serial || !commCtrl || !SettingsMayChange())
         return;
     commCtrl->SetDTREnable(tmpFlag);
     if (const auto level = commCtrl->DTREnable())

@@ -126,12 +126,19 @@ public:
     // ---- Transmit path ---------------------------------------------------------------------
     void SendBreak(std::int16_t action);
     // The hold where bytes leave the link: while a window holds the link for its job alone,
-    // only that window and the windows it admits send over it. What another window sends (the
-    // window whose code runs now: ComGen::ActingWindow) is refused here, the operator is told
-    // once (ComGen::TellHoldRefusal) and nothing of it leaves; false then. Sends no window
-    // makes (the link's own acknowledgements, the main window's) go. Every send asks it; a
+    // only that window, the windows it admits and the link's own work (its acknowledgements)
+    // send over it. Whatever else asks (another window, whose code runs now:
+    // ComGen::ActingWindow, or no window at all: a partner program's request, a timer or a
+    // queued call of no window, the main window) is refused here, the operator is told once
+    // (ComGen::TellHoldRefusal) and nothing of it leaves; false then. Every send asks it; a
     // window that shows what it sends asks it first.
     bool SenderMaySend() const;
+    // The same hold for the line's settings: while the link is held, a change of its rate,
+    // framing, transmit mode or open state that the holder (or a window it admits, or the
+    // link itself) does not ask for is refused, with the hold's box; false then. The link's
+    // own setters ask it where they would change the line; a window whose control asks for
+    // such a change asks it first, so that the control can keep its old state.
+    bool SettingsMayChange() const;
     std::int32_t SendBuffer(const General::ByteBuffer& buf, std::int32_t length,
                             std::int32_t tmpTxMode);
     void SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode);
@@ -466,6 +473,10 @@ private:
                         std::int16_t newDataBits, std::int16_t newStopBits,
                         const std::string& newParityStr, const std::string& failurePhrase);
     void BuildQspBaudList();
+
+    // Whether the code running now (ComGen::ActingWindow) may act on the line while it may be
+    // held; a refusal is told (SenderMaySend, SettingsMayChange).
+    bool HolderAdmitsActor() const;
 
     // Transmit
     std::int32_t SendWithRtsCts(const std::string& text);

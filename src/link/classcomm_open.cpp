@@ -97,6 +97,9 @@ bool classComm::GetCommPortOpen() const
 
 bool classComm::OpenCommPort(bool doIpPreparation)
 {
+    // Opening applies the configured settings (again, on an open link): the hold's to allow.
+    if (!SettingsMayChange())
+        return GetCommPortOpen();
     if (doIpPreparation)
         PrepareZovaEndpoint();
     if (LinkKind() != CommLinkKind::Serial)
@@ -276,6 +279,8 @@ bool classComm::ReopenAfterLoss()
 
 void classComm::CloseCommPort()
 {
+    if (GetCommPortOpen() && !SettingsMayChange())
+        return;
     // Text parked for this port does not outlive it. A frame being received is kept, by the
     // line splitter as by the QSP decoder: the characters that follow finish or drop it.
     ClearTransmitState();
@@ -346,6 +351,8 @@ bool classComm::SerialOverride(std::int32_t newBaudRate, bool tmpExtendedLengthM
         extendedLengthMode = tmpExtendedLengthMode;
         return true;
     }
+    if (!SettingsMayChange())
+        return false;
     // Output still on its way leaves at the settings it was sent with (a command must not go
     // out at the rate it asks the modem to switch to).
     HeldWorkScope heldUntilChanged(*this);
@@ -417,6 +424,11 @@ void classComm::RestoreSettings(bool tmpExtendedLengthMode)
 void classComm::OverrideHandshaking(std::int32_t newTxMode, bool tmpSimulatedQspProtocol,
                                     std::int16_t tmpSimulatedQspFunction)
 {
+    const bool modeChanges = LinkKind() == CommLinkKind::Serial && GetCommPortOpen() && newTxMode != workingTxMode;
+    if ((modeChanges || tmpSimulatedQspProtocol != simulatedQspProtocol ||
+         tmpSimulatedQspFunction != simulatedQspFunction) &&
+        !SettingsMayChange())
+        return;
     simulatedQspProtocol = tmpSimulatedQspProtocol;
     simulatedQspFunction = tmpSimulatedQspFunction;
     if (LinkKind() != CommLinkKind::Serial || !GetCommPortOpen() || newTxMode == workingTxMode)
@@ -435,6 +447,8 @@ void classComm::OverrideHandshaking(std::int32_t newTxMode, bool tmpSimulatedQsp
 
 void classComm::RestoreHandshaking()
 {
+    if (txModeValue != workingTxMode && !SettingsMayChange())
+        return;
     if (LinkKind() != CommLinkKind::Serial) {
         workingTxMode = txModeValue;
         return;
@@ -473,7 +487,7 @@ void classComm::BuildQspBaudList()
 
 std::int32_t classComm::FindNextQspBaud()
 {
-    if (simulatedQspProtocol || LinkKind() != CommLinkKind::Serial)
+    if (simulatedQspProtocol || LinkKind() != CommLinkKind::Serial || !SettingsMayChange())
         return 0;
     // A search that was never started starts from the configured rate.
     if (qspBaudList[0] == 0)
@@ -494,6 +508,8 @@ std::int32_t classComm::FindNextQspBaud()
 
 void classComm::SetQspBaudRate(std::int32_t tmpBaudRate)
 {
+    if (!SettingsMayChange())
+        return;
     qspBaudRate = tmpBaudRate;
     const std::weak_ptr<const bool> life = Life();
     OverrideSettings(qspBaudRate, false, 8, 1, "n");

@@ -183,7 +183,7 @@ void classComm::QueueQspEntry(int index, bool acknowledge)
     if (acknowledge && IsAcknowledged(entry->func)) {
         rxSteps.emplace_back([this, life = Life()] {
             // The link's own acknowledgement goes whoever's code is running.
-            const ComGen::ActingAs own(ComGen::Actor{});
+            const ComGen::ActingAs own(ComGen::Actor::LinkOwn());
             SendCharacter(QspAck, workingTxMode);
             return !life.expired();
         });
@@ -469,6 +469,8 @@ void classComm::timerCtrl_Timer() noexcept
 
 void classComm::OnCommEvent(int code)
 {
+    // The line's events are the link's own work, whoever's code ran when they came.
+    const ComGen::ActingAs own(ComGen::Actor::LinkOwn());
     if (!comPortOpen || !commCtrl || LinkKind() != CommLinkKind::Serial)
         return;
     // Windows run from here, and the waits let the event loop run: either may end this link.
@@ -550,6 +552,8 @@ void classComm::OnCommEvent(int code)
 
 void classComm::TimerTick()
 {
+    // The polling tick is the link's own work (the windows it calls act as themselves).
+    const ComGen::ActingAs own(ComGen::Actor::LinkOwn());
     // The serial lines belong to a serial link only; a socket route has its own events.
     if (LinkKind() != CommLinkKind::Serial) {
         // A TCP link owes its TxComplete calls after a write.

@@ -95,6 +95,8 @@ void classComm::ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBau
                                   std::int16_t tmpDataBits, std::int16_t tmpStopBits,
                                   const std::string& tmpParityStr)
 {
+    if (!SettingsMayChange())
+        return;
     forcedOpen = true;
     forcedTxMode = tmpTxModeVal;
     forcedBaudRate = tmpBaudRate;

@@ -73,17 +73,29 @@ void classComm::ClearTransmitState()
 // Sending
 // ---------------------------------------------------------------------------------------
 
-bool classComm::SenderMaySend() const
+bool classComm::HolderAdmitsActor() const
 {
     const ComGen::Actor actor = ComGen::ActingWindow();
-    if (!actor.window)
+    if (actor.link)
         return true;
-    // A window that works over no link is admitted by no hold (asking nullptr).
-    const CommSubscriber* holder = ExclusiveHolder(actor.subscriber);
+    // What no window does (a partner program's request, a timer or a queued call of no
+    // window, the main window) and a window that works over no link are admitted by no hold
+    // (asking nullptr): the hold fails closed.
+    const CommSubscriber* holder = ExclusiveHolder(actor.window ? actor.subscriber : nullptr);
     if (holder == nullptr)
         return true;
     ComGen::TellHoldRefusal(*holder);
     return false;
+}
+
+bool classComm::SenderMaySend() const
+{
+    return HolderAdmitsActor();
+}
+
+bool classComm::SettingsMayChange() const
+{
+    return HolderAdmitsActor();
 }
 
 void classComm::SendBreak(std::int16_t action)

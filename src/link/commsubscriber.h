@@ -122,12 +122,17 @@ namespace ComGen {
 
 // Who acts now: the window whose code is running (an event of one of its widgets or timers,
 // or a link callback made on it), set where that code is entered and kept for as long as it
-// runs. `window` false: no window acts (the link's own work, such as acknowledging a received
-// frame, and the main window's). `subscriber` is the object through which the acting window
-// works over the links; nullptr for a window that works over none.
+// runs. `window` false: no window acts (the main window, a partner program's request, a timer
+// or a queued call of no window). `subscriber` is the object through which the acting window
+// works over the links; nullptr for a window that works over none. `link`: the link's own work
+// (its polling tick, its line events, the acknowledgement of a received frame), which belongs
+// to no window and is never refused.
 struct Actor {
     bool window = false;
     const CommSubscriber* subscriber = nullptr;
+    bool link = false;
+
+    static Actor LinkOwn() { return Actor{false, nullptr, true}; }
 };
 Actor ActingWindow();
 
@@ -143,6 +148,17 @@ public:
 private:
     Actor before_;
 };
+
+// `handler` wrapped to run as the act of `subscriber` (a timer of an object that works over
+// the links for its window, and is no widget of it).
+template <class Handler>
+auto ActingFor(const CommSubscriber* subscriber, Handler handler)
+{
+    return [subscriber, handler]() {
+        const ActingAs acting(subscriber);
+        handler();
+    };
+}
 
 } // namespace ComGen
 

@@ -66,6 +66,12 @@ CommSubscriber* LinkHolder(const CommSubscriber& asking)
     return nullptr;
 }
 
+bool PartnerRequestRefused(const QObject& window)
+{
+    const CommSubscriber* subscriber = SubscriberOf(window);
+    return subscriber != nullptr && LinkHolder(*subscriber) != nullptr;
+}
+
 std::string HoldRefusalText(const std::string& holderJob)
 {
     return holderJob + " is under way.\r\nWait until the programming is finished before performing this operation.";
@@ -89,7 +95,10 @@ void TellHoldRefusal(const CommSubscriber& holder)
     BoxPending() = true;
     QTimer::singleShot(0, app, [text]() noexcept {
         try {
-            Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+            // The box gives way to any box shown while it is open (the job's own question, its
+            // final box as it ends): it never stands beneath a later box.
+            Platform::MsgBoxCloser closer;
+            Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, {}, 1, &closer);
         } catch (...) {
             // The box could not be shown; the refusal stands.
         }

@@ -33,6 +33,12 @@ const CommSubscriber* SubscriberOf(const QObject& window);
 // either link (it has not joined yet). nullptr when there is none.
 CommSubscriber* LinkHolder(const CommSubscriber& asking);
 
+// Whether a partner program's request to `window` (through the local IPC console) is refused
+// because another window holds a link the window works over: the request is answered as a
+// busy program's (refused) and nothing of it is kept for later. No box: the operator did not
+// ask for it.
+bool PartnerRequestRefused(const QObject& window);
+
 // The refusal's text, naming the holder's job.
 std::string HoldRefusalText(const std::string& holderJob);
 

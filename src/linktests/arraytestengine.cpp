@@ -65,8 +65,8 @@ ArrayTestEngine::ArrayTestEngine(ArrayTestHost& host)
     : host_(host)
 {
     timerActive.setInterval(ActivePollMs);
-    QObject::connect(&timerTx, &QTimer::timeout, &timerTx, [this] { timerTx_Timer(); });
-    QObject::connect(&timerActive, &QTimer::timeout, &timerActive, [this] { timerActive_Timer(); });
+    QObject::connect(&timerTx, &QTimer::timeout, &timerTx, ComGen::ActingFor(this, [this] { timerTx_Timer(); }));
+    QObject::connect(&timerActive, &QTimer::timeout, &timerActive, ComGen::ActingFor(this, [this] { timerActive_Timer(); }));
 }
 
 ArrayTestEngine::~ArrayTestEngine() = default;

@@ -38,9 +38,9 @@ LinkTestEngine::LinkTestEngine(LinkTestHost& host)
     timerResponse.setInterval(LoadResponseIntervalMs);
     timerTestTx.setInterval(DesignTestTxIntervalMs);
     QObject::connect(&timerResponse, &QTimer::timeout, &timerResponse,
-                     [this] { timerResponse_Timer(); });
+                     ComGen::ActingFor(this, [this] { timerResponse_Timer(); }));
     QObject::connect(&timerTestTx, &QTimer::timeout, &timerTestTx,
-                     [this] { timerTestTx_Timer(); });
+                     ComGen::ActingFor(this, [this] { timerTestTx_Timer(); }));
 }
 
 LinkTestEngine::~LinkTestEngine() = default;

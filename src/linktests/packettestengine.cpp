@@ -59,11 +59,11 @@ PacketTestEngine::PacketTestEngine(PacketTestHost& host)
     packetTestFile = LinkTests::DefaultReportPath("PacktTst.txt");
     for (QTimer* timer : {&timerTestTx, &timerResponse, &timerTestRx, &timerLED})
         timer->setInterval(TickMs);
-    QObject::connect(&timerTestTx, &QTimer::timeout, &timerTestTx, [this] { timerTestTx_Timer(); });
+    QObject::connect(&timerTestTx, &QTimer::timeout, &timerTestTx, ComGen::ActingFor(this, [this] { timerTestTx_Timer(); }));
     QObject::connect(&timerResponse, &QTimer::timeout, &timerResponse,
-                     [this] { timerResponse_Timer(); });
-    QObject::connect(&timerTestRx, &QTimer::timeout, &timerTestRx, [this] { timerTestRx_Timer(); });
-    QObject::connect(&timerLED, &QTimer::timeout, &timerLED, [this] { timerLED_Timer(); });
+                     ComGen::ActingFor(this, [this] { timerResponse_Timer(); }));
+    QObject::connect(&timerTestRx, &QTimer::timeout, &timerTestRx, ComGen::ActingFor(this, [this] { timerTestRx_Timer(); }));
+    QObject::connect(&timerLED, &QTimer::timeout, &timerLED, ComGen::ActingFor(this, [this] { timerLED_Timer(); }));
 }
 
 PacketTestEngine::~PacketTestEngine() = default;

@@ -58,8 +58,8 @@ PingTestEngine::PingTestEngine(PingTestHost& host)
     timerResponse.setInterval(4000);
     timerTestTx.setInterval(6000);
     QObject::connect(&timerResponse, &QTimer::timeout, &timerResponse,
-                     [this] { timerResponse_Timer(); });
-    QObject::connect(&timerTestTx, &QTimer::timeout, &timerTestTx, [this] { timerTestTx_Timer(); });
+                     ComGen::ActingFor(this, [this] { timerResponse_Timer(); }));
+    QObject::connect(&timerTestTx, &QTimer::timeout, &timerTestTx, ComGen::ActingFor(this, [this] { timerTestTx_Timer(); }));
 }
 
 PingTestEngine::~PingTestEngine() = default;

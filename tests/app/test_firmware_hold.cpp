@@ -17,6 +17,8 @@
 #include "modem/ui/formverreqst.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "prodtest/ui/formengtest.h"
+#include "platform/dde.h"
 
 #include "../firmware/fwtest.h"
 #include "sim_bootloader.h"
@@ -64,6 +66,7 @@ struct HoldCase {
     const char* typed = nullptr; // typed into the window's send line before the button
     bool refusedAtMenu = false;  // the menu item's job is refused before any window opens
     void (*open)() = nullptr;    // opens the window where no menu item does (as its console)
+    int heldQuestions = 0;       // the button's questions while the hold refuses its job
 };
 
 void PrintTo(const HoldCase& c, std::ostream* out)
@@ -112,7 +115,7 @@ std::map<std::string, std::string> Shown(const ToolWindow& window)
 
 // The modem's application (the simulated modem) and its bootloader share the line: whichever
 // runs hears it. The modem holds the lab unit's values.
-class FirmwareHoldWindows : public MainWindowFixture, public ::testing::WithParamInterface<HoldCase> {
+class FirmwareHoldFixture : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -281,6 +284,8 @@ protected:
     bool modemListens = true;
 };
 
+class FirmwareHoldWindows : public FirmwareHoldFixture, public ::testing::WithParamInterface<HoldCase> {};
+
 TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
 {
     const HoldCase& c = GetParam();
@@ -344,7 +349,7 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
     ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 1);
     EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
     EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
-    const auto pressButton = [&] {
+    const auto pressButton = [&](int questions) {
         auto* button = window->findChild<QPushButton*>(c.button);
         ASSERT_NE(button, nullptr) << c.button;
         if (c.typed != nullptr) {
@@ -352,16 +357,17 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
             ASSERT_NE(sendLine, nullptr);
             sendLine->setText(QString::fromLatin1(c.typed));
         }
-        for (int i = 0; i < c.questions; ++i)
+        for (int i = 0; i < questions; ++i)
             boxes.Answer(Platform::MsgResult::Yes);
         QTest::mouseClick(button, Qt::LeftButton);
         for (int i = 0; i < 30; ++i)
             QApplication::processEvents();
     };
     if (c.button != nullptr) {
-        // A click on the window's button (its questions answered Yes): its job is refused
-        // with one box more, and the window stays with what it holds.
-        ASSERT_NO_FATAL_FAILURE(pressButton());
+        // A click on the window's button: its job is refused with one box more, before any
+        // question of the job (a question that leads to no job, such as which data to build
+        // from, is still asked and answered Yes), and the window stays with what it holds.
+        ASSERT_NO_FATAL_FAILURE(pressButton(c.heldQuestions));
         EXPECT_TRUE(window->loaded);
         if (c.typed != nullptr) {
             // The terminal does not show the refused line as sent.
@@ -371,8 +377,9 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
         }
         EXPECT_EQ(Line(), line);
         EXPECT_TRUE(Flash().IsActiveChild());
-        ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 2 + c.questions);
+        ASSERT_EQ(boxes.Boxes().size(), boxesAtClick + 2 + c.heldQuestions);
         EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
+        EXPECT_EQ(boxes.PendingAnswers(), 0U);
     }
     const std::size_t boxesAfterClicks = boxes.Boxes().size();
     EXPECT_EQ(Core().StrayBytes(), 0);
@@ -435,7 +442,7 @@ TEST_P(FirmwareHoldWindows, ClickedWindowStaysAsItWasAndTheLoadCompletesWhole)
                 ASSERT_TRUE(Pump([&] { return frame->parmsTaken; }, 30000)) << "the unit was not read again";
             }
             const std::uint32_t readSent = ComGen::PrimaryComm().GetTxBytes();
-            ASSERT_NO_FATAL_FAILURE(pressButton());
+            ASSERT_NO_FATAL_FAILURE(pressButton(c.questions));
             EXPECT_TRUE(Pump([&] { return ComGen::PrimaryComm().GetTxBytes() > readSent; }, 30000))
                 << "nothing of " << c.button << " left the line";
         }
@@ -489,17 +496,20 @@ std::vector<HoldCase> HoldCases()
         const char* button;
         int questions;
         const char* typed;
-        bool restoreOnly; // pressed during the restore only
+        bool restoreOnly;  // pressed during the restore only
+        int heldQuestions; // asked while the hold refuses the job
     };
     const Press presses[] = {
-        {"PrimaryTerminalSend", "menuUtilsTextPrimary", nullptr, "formHexText", "buttonSend", 0, "HELLO", false},
-        {"TempCompClear", "menuEngTempComp", nullptr, "formTempComp", "buttonClear", 1, nullptr, false},
-        // Build from the points taken, then program: the save's job.
-        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true},
+        {"PrimaryTerminalSend", "menuUtilsTextPrimary", nullptr, "formHexText", "buttonSend", 0, "HELLO", false, 0},
+        // A Clear refused asks nothing: its question comes only with a job that may run.
+        {"TempCompClear", "menuEngTempComp", nullptr, "formTempComp", "buttonClear", 1, nullptr, false, 0},
+        // Build from the points taken (asked, and built in the window), then program: the
+        // save's job, refused.
+        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true, 2},
         {"PowerTableClear", nullptr, [] { CalibrationWindows::OpenPowerCalibration(0, 0); }, "formProgPwr",
-         "buttonClear", 1, nullptr, true},
+         "buttonClear", 1, nullptr, true, 0},
         {"RssiCurveClear", nullptr, [] { CalibrationWindows::OpenRssiCalibration(0, 0); }, "formProgRssi",
-         "buttonClear", 1, nullptr, true},
+         "buttonClear", 1, nullptr, true, 0},
     };
     const std::pair<const char*, Moment> moments[] = {
         {"AtThePowerPrompt", Moment::PowerPrompt},
@@ -519,7 +529,7 @@ std::vector<HoldCase> HoldCases()
             if (moment == Moment::Restore || !press.restoreOnly) {
                 names.push_back(std::string(press.name) + momentName);
                 cases.push_back({names.back().c_str(), press.menuItem, press.windowName, moment, true, press.button,
-                                 press.questions, press.typed, false, press.open});
+                                 press.questions, press.typed, false, press.open, press.heldQuestions});
             }
         // Engineer > Get Current Settings: a read for no window, refused before it opens.
         names.push_back(std::string("GetCurrentSettingsChosen") + momentName);
@@ -539,5 +549,468 @@ std::vector<HoldCase> HoldCases()
 
 INSTANTIATE_TEST_SUITE_P(Windows, FirmwareHoldWindows, ::testing::ValuesIn(HoldCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- Sources of no click: a partner program, a timer, a queued call; the line's controls -------
+
+enum class Source {
+    IpcToTerminal,    // a partner program's execute request to the Primary terminal
+    IpcToConsole,     // a partner program's "TXON 1" to Engineer Test
+    QspTestBox,       // the Primary terminal's "QSP Test"
+    SRecordTestBox,   // the Primary terminal's "S-Record Test"
+    QspModeBox,       // Online Diagnostics' "QSP Mode"
+    PortSettingsOk,   // Port Settings' OK (it reopens the links)
+    TimerOfNoWindow,  // a timer that belongs to no window sends on the line
+    QueuedCall,       // a call queued on the application (no acting window) sends on the line
+};
+
+enum class LoadMoment {
+    PowerPrompt,     // the firmware load's "Please Power OFF the Modem"
+    MidLoad,         // a sector frame's answer on its way
+    Restore,         // the parameter job dialog writes the modem's values back
+    BootCodeMidLoad, // Upgrade Boot Code: a frame of the new boot code on its way
+    AfterBootRun,    // Upgrade Boot Code: the wait after the new boot code's run command
+    BootFirmwarePrompt, // Upgrade Boot Code: the firmware stage's power prompt
+};
+
+struct SourceCase {
+    std::string name;
+    Source source;
+    LoadMoment moment;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FirmwareHoldSources : public FirmwareHoldFixture, public ::testing::WithParamInterface<SourceCase> {
+protected:
+    void SetUp() override
+    {
+        FirmwareHoldFixture::SetUp();
+        Platform::Dde::SetSocketFolder(Path("dde"));
+    }
+    void TearDown() override
+    {
+        partner.Close();
+        FirmwareHoldFixture::TearDown();
+        Platform::Dde::SetSocketFolder("");
+    }
+
+    static bool BootUpgrade(LoadMoment moment)
+    {
+        return moment == LoadMoment::BootCodeMidLoad || moment == LoadMoment::AfterBootRun ||
+               moment == LoadMoment::BootFirmwarePrompt;
+    }
+
+    // Upgrade Boot Code and OK, to the boot code's power prompt: the attached bootloader is
+    // older than the file's.
+    void StartBootUpgrade()
+    {
+        fwtest::ByteBuffer bootCode = fwtest::BootBytes(32768, 0x7800, "Bootloader v3.00 Mar 1 2004");
+        fwtest::PutHeader(bootCode, 0, kCodeLength, 1);
+        const QString path = dir.filePath("zoruvurboot.bin");
+        ASSERT_TRUE(fwtest::WriteFile(path, bootCode));
+        AppState::BootFileName = path.toStdString();
+        boxes.Answer(Platform::MsgResult::OK); // "Do you want to Continue?"
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuProgramUpgradeBootcode"));
+        ASSERT_TRUE(Flash().loaded);
+        QObject::disconnect(Flash().timerResponse, &QTimer::timeout, nullptr, nullptr);
+        QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::WaitPowerOff; }))
+            << "state " << static_cast<int>(State());
+        ASSERT_TRUE(Pump([] { return Flash().IsActiveChild(); }));
+    }
+
+    // The answer to the third frame waits: the stage is under way.
+    void HoldThirdFrame()
+    {
+        gateFrames = true;
+        boot->SetWriteGate([this](std::size_t) { return !gateFrames || Core().GoodFrames() < 3; });
+        ASSERT_TRUE(Pump([&] { return Core().GoodFrames() >= 3; }, 30000));
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
+    }
+
+    // The boot code written and run: the job waits for the new boot code to start.
+    void ReachBootRunWait()
+    {
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::RunSent; }, 30000))
+            << "state " << static_cast<int>(State());
+        ASSERT_TRUE(IsBootCodeStage(Flash().flashStage()));
+    }
+
+    // The wait after the boot code's run command runs out (its ticks, with the programming
+    // window in front): the firmware stage's power prompt.
+    void EndBootRunWait()
+    {
+        // The run command has reached the new boot code (it may still be on its way).
+        ASSERT_TRUE(Pump([this] { return Core().RunCommands() >= 1; }, 10000));
+        ASSERT_TRUE(Pump([] {
+            if (!Flash().IsActiveChild())
+                Flash().SetFocusToWindow();
+            return Flash().IsActiveChild();
+        }));
+        for (int tick = 0; tick <= formProgFlash::RestartTickLimit && State() == FlashJobState::RunSent; ++tick)
+            Flash().timerResponse_Timer();
+        ASSERT_EQ(Flash().flashStage(), FlashStage::StageFirmware);
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::WaitPowerOff; }))
+            << "state " << static_cast<int>(State());
+    }
+
+    static bool IsBootCodeStage(FlashStage stage)
+    {
+        return stage == FlashStage::StageBootCode || stage == FlashStage::StageBootUpgrade;
+    }
+
+    void ReachMoment(LoadMoment moment)
+    {
+        if (BootUpgrade(moment)) {
+            ASSERT_NO_FATAL_FAILURE(StartBootUpgrade());
+            if (moment == LoadMoment::BootCodeMidLoad) {
+                ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+                ASSERT_NO_FATAL_FAILURE(HoldThirdFrame());
+                return;
+            }
+            ASSERT_NO_FATAL_FAILURE(ReachBootRunWait());
+            if (moment == LoadMoment::BootFirmwarePrompt) {
+                ASSERT_NO_FATAL_FAILURE(EndBootRunWait());
+            }
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(StartLoad());
+        if (moment == LoadMoment::PowerPrompt)
+            return;
+        ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+        if (moment == LoadMoment::MidLoad) {
+            ASSERT_NO_FATAL_FAILURE(HoldThirdFrame());
+            return;
+        }
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(Until([&] {
+            return State() == FlashJobState::RestoreJob && dialog.loaded && dialog.state() >= formParmsRdWr::StateComment;
+        })) << "state " << static_cast<int>(State());
+        modemListens = false;
+        FollowModem();
+    }
+
+    // From the moment to the load's end.
+    void FinishLoad(LoadMoment moment)
+    {
+        gateFrames = false;
+        modemListens = true;
+        FollowModem();
+        switch (moment) {
+        case LoadMoment::PowerPrompt:
+        case LoadMoment::BootFirmwarePrompt:
+            ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+            break;
+        case LoadMoment::BootCodeMidLoad:
+            ASSERT_TRUE(Until([] { return State() == FlashJobState::RunSent; }, 30000))
+                << "state " << static_cast<int>(State());
+            [[fallthrough]];
+        case LoadMoment::AfterBootRun:
+            ASSERT_NO_FATAL_FAILURE(EndBootRunWait());
+            ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+            break;
+        default:
+            break;
+        }
+        ASSERT_TRUE(Until([] { return !Flash().loaded; }))
+            << "state " << static_cast<int>(State()) << ", frames " << Core().GoodFrames();
+    }
+
+    // The window the source acts through, opened (and done with its opening) before the load.
+    ToolWindow* OpenBefore(Source source)
+    {
+        const char* menuItem = nullptr;
+        const char* name = nullptr;
+        switch (source) {
+        case Source::IpcToTerminal:
+        case Source::QspTestBox:
+        case Source::SRecordTestBox:
+            menuItem = "menuUtilsTextPrimary";
+            name = "formHexText";
+            break;
+        case Source::IpcToConsole:
+            menuItem = "menuEngTest";
+            name = "formEngTest";
+            break;
+        case Source::QspModeBox:
+            menuItem = "menuUtilsOnLineDiags";
+            name = "formOnLine";
+            break;
+        default:
+            return nullptr;
+        }
+        HoldCase open{};
+        open.menuItem = menuItem;
+        open.windowName = name;
+        open.openBefore = true;
+        return OpenWindow(open);
+    }
+
+    // A partner program's execute request; its answer (accepted or refused).
+    std::optional<bool> PartnerExecutes(const char* topic, const char* command)
+    {
+        std::optional<bool> answer;
+        partner.onAck = [&](Platform::Dde::Request request, bool accepted) {
+            if (request == Platform::Dde::Request::Execute)
+                answer = accepted;
+        };
+        if (!partner.IsConnected() && !partner.Connect(Platform::Dde::ApplicationName(), topic))
+            return std::nullopt;
+        partner.Execute(command);
+        Pump([&] { return answer.has_value(); }, 10000);
+        partner.onAck = nullptr;
+        return answer;
+    }
+
+    // A send on the Primary link made by no window: from a timer of its own, or queued.
+    static void SendFromNoWindow(Source source)
+    {
+        const auto send = [] { ComGen::PrimaryComm().SendString("GETREV\r", TxModeQsp); };
+        if (source == Source::QueuedCall) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), send, Qt::QueuedConnection);
+        } else {
+            auto* timer = new QTimer; // of no window
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, send] {
+                send();
+                timer->deleteLater();
+            });
+            timer->start(0);
+        }
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+    }
+
+    static QAbstractButton* Box(ToolWindow& window, const char* name)
+    {
+        return window.findChild<QAbstractButton*>(name);
+    }
+
+    bool gateFrames = false;
+    Platform::Dde::Link partner;
+};
+
+TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfterIt)
+{
+    const SourceCase& c = GetParam();
+    ToolWindow* window = OpenBefore(c.source);
+    if (c.source != Source::PortSettingsOk && c.source != Source::TimerOfNoWindow && c.source != Source::QueuedCall) {
+        ASSERT_NE(window, nullptr) << "the window did not open and settle";
+    }
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(c.moment));
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+
+    const LineSettings line = Line();
+    const std::size_t modemHeard = sim.Commands().size();
+    const std::size_t boxesBefore = boxes.Boxes().size();
+    const int strayBefore = Core().StrayBytes();
+    const std::map<std::string, std::string> shown = window != nullptr ? Shown(*window) : std::map<std::string, std::string>{};
+    bool boxExpected = true;
+    switch (c.source) {
+    case Source::IpcToTerminal: {
+        // Refused as a busy program's: nothing is kept to be sent after the load.
+        EXPECT_EQ(PartnerExecutes("EngTerminalPrimary", "GETREV"), std::optional<bool>(false));
+        boxExpected = false;
+        break;
+    }
+    case Source::IpcToConsole:
+        EXPECT_EQ(PartnerExecutes(formEngTest::DdeTopic, "TXON 1"), std::optional<bool>(false));
+        boxExpected = false;
+        break;
+    case Source::QspTestBox:
+    case Source::SRecordTestBox:
+    case Source::QspModeBox: {
+        const char* name = c.source == Source::QspTestBox       ? "checkQspTest"
+                           : c.source == Source::SRecordTestBox ? "checkSRecordTest"
+                                                                : "checkQspMode";
+        QAbstractButton* box = Box(*window, name);
+        ASSERT_NE(box, nullptr) << name;
+        ASSERT_TRUE(box->isVisibleTo(window)) << name;
+        const bool was = box->isChecked();
+        box->click(); // the operator's click reaches the box of the window behind
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        // The control shows its old state.
+        EXPECT_EQ(box->isChecked(), was);
+        break;
+    }
+    case Source::PortSettingsOk: {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPort"));
+        window = WindowNamed("formPortSettings");
+        ASSERT_NE(window, nullptr);
+        auto* ok = window->findChild<QPushButton*>("buttonOK");
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        // The window keeps the operator's choice; the link stays open as the load has it.
+        EXPECT_TRUE(window->loaded);
+        EXPECT_TRUE(ComGen::PrimaryComm().GetCommPortOpen());
+        break;
+    }
+    case Source::TimerOfNoWindow:
+    case Source::QueuedCall:
+        SendFromNoWindow(c.source);
+        break;
+    }
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    if (boxExpected)
+        Pump([&] { return boxes.Boxes().size() > boxesBefore; }, 5000); // the box comes from the event loop
+
+    // Nothing stray reached the bootloader or the modem, the line is the load's, and the
+    // operator was told once (a partner program is answered, not the operator).
+    EXPECT_EQ(Core().StrayBytes(), strayBefore);
+    EXPECT_EQ(sim.Commands().size(), modemHeard);
+    EXPECT_EQ(Line(), line);
+    if (window != nullptr && c.source != Source::PortSettingsOk) {
+        EXPECT_EQ(Shown(*window), shown);
+    }
+    if (boxExpected) {
+        ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.LastBox().text, kHoldRefusal);
+        EXPECT_TRUE(Pump([] { return Flash().IsActiveChild(); }));
+    } else {
+        EXPECT_EQ(boxes.Boxes().size(), boxesBefore);
+    }
+    const std::size_t boxesAfterSource = boxes.Boxes().size();
+
+    // The load goes on to its end, every value back in the modem.
+    ASSERT_NO_FATAL_FAILURE(FinishLoad(c.moment));
+    EXPECT_EQ(boxes.LastBox().text, kFlashComplete);
+    EXPECT_EQ(boxes.Boxes().size(), boxesAfterSource + 1) << boxes.Boxes()[boxesAfterSource].text;
+    if (HasFailure())
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << "box: " << box.text;
+    EXPECT_EQ(Core().BadFrames(), 0);
+    EXPECT_EQ(Core().StrayBytes(), 0);
+    const int stages = BootUpgrade(c.moment) ? 2 : 1;
+    EXPECT_EQ(Core().BootRequests(), stages);
+    EXPECT_EQ(Core().StatisticsRequests(), 2 * stages);
+    EXPECT_EQ(Core().RunCommands(), stages);
+    EXPECT_TRUE(BankHoldsImage());
+    ExpectModemAsBefore();
+    // Nothing refused was kept to be sent once the load had ended.
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    for (std::size_t i = modemHeard; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0U) << sim.Commands()[i];
+
+    // After the load the same source works.
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    classComm& link = ComGen::PrimaryComm();
+    const std::uint32_t sentBefore = link.GetTxBytes();
+    const std::size_t boxesAfterLoad = boxes.Boxes().size();
+    switch (c.source) {
+    case Source::IpcToTerminal:
+        EXPECT_EQ(PartnerExecutes("EngTerminalPrimary", "GETREV"), std::optional<bool>(true));
+        EXPECT_TRUE(Pump([&] { return link.GetTxBytes() > sentBefore; }, 10000));
+        break;
+    case Source::IpcToConsole:
+        EXPECT_EQ(PartnerExecutes(formEngTest::DdeTopic, "TXON 1"), std::optional<bool>(true));
+        break;
+    case Source::QspTestBox:
+    case Source::SRecordTestBox: {
+        ASSERT_TRUE(window->loaded);
+        QAbstractButton* box = Box(*window, c.source == Source::QspTestBox ? "checkQspTest" : "checkSRecordTest");
+        ASSERT_NE(box, nullptr);
+        box->click();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(link.GetWorkingTxMode(), c.source == Source::QspTestBox ? TxModeQsp : 7);
+        break;
+    }
+    case Source::QspModeBox: {
+        ASSERT_TRUE(window->loaded);
+        QAbstractButton* box = Box(*window, "checkQspMode");
+        ASSERT_NE(box, nullptr);
+        const bool was = box->isChecked();
+        box->click();
+        EXPECT_NE(box->isChecked(), was);
+        EXPECT_EQ(link.GetWorkingTxMode(), was ? 1 : TxModeQsp);
+        break;
+    }
+    case Source::PortSettingsOk: {
+        ASSERT_TRUE(window->loaded);
+        window->findChild<QPushButton*>("buttonOK")->click();
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(window->loaded);
+        EXPECT_TRUE(link.GetCommPortOpen());
+        break;
+    }
+    case Source::TimerOfNoWindow:
+    case Source::QueuedCall:
+        SendFromNoWindow(c.source);
+        EXPECT_TRUE(Pump([&] { return link.GetTxBytes() > sentBefore; }, 10000));
+        break;
+    }
+    for (std::size_t i = boxesAfterLoad; i < boxes.Boxes().size(); ++i)
+        EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
+}
+
+std::vector<SourceCase> SourceCases()
+{
+    const std::pair<const char*, Source> sources[] = {
+        {"IpcToTerminal", Source::IpcToTerminal},   {"IpcToConsole", Source::IpcToConsole},
+        {"QspTestBox", Source::QspTestBox},         {"SRecordTestBox", Source::SRecordTestBox},
+        {"QspModeBox", Source::QspModeBox},         {"PortSettingsOk", Source::PortSettingsOk},
+        {"TimerOfNoWindow", Source::TimerOfNoWindow}, {"QueuedCall", Source::QueuedCall},
+    };
+    const std::pair<const char*, LoadMoment> moments[] = {
+        {"AtThePowerPrompt", LoadMoment::PowerPrompt},
+        {"MidLoad", LoadMoment::MidLoad},
+        {"DuringTheRestore", LoadMoment::Restore},
+        {"BootUpgradeMidBootCode", LoadMoment::BootCodeMidLoad},
+        {"BootUpgradeAfterItsRunCommand", LoadMoment::AfterBootRun},
+        {"BootUpgradeAtTheFirmwarePrompt", LoadMoment::BootFirmwarePrompt},
+    };
+    std::vector<SourceCase> cases;
+    for (const auto& [momentName, moment] : moments)
+        for (const auto& [sourceName, source] : sources)
+            cases.push_back({std::string(sourceName) + momentName, source, moment});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FirmwareHoldSources, ::testing::ValuesIn(SourceCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A refusal box still open when the load ends gives way to the load's final box: the final
+// box comes after it, not on top of it.
+TEST_F(FirmwareHoldSources, RefusalBoxOpenAsTheLoadEndsGivesWayToItsFinalBox)
+{
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(LoadMoment::Restore));
+    bool ranOn = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text == kHoldRefusal && !ranOn) {
+            // The operator leaves the refusal open while the load runs to its end.
+            ranOn = true;
+            modemListens = true;
+            FollowModem();
+            Until([] { return !Flash().loaded; });
+            return;
+        }
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    });
+    const std::size_t boxesBefore = boxes.Boxes().size();
+    SendFromNoWindow(Source::QueuedCall);
+    ASSERT_TRUE(Pump([] { return !Flash().loaded; }, 60000));
+    ASSERT_TRUE(ranOn);
+    ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 2);
+    const auto& refusal = boxes.Boxes()[boxesBefore];
+    const auto& final = boxes.Boxes()[boxesBefore + 1];
+    EXPECT_EQ(refusal.text, kHoldRefusal);
+    EXPECT_TRUE(refusal.closed);
+    EXPECT_EQ(final.text, kFlashComplete);
+    EXPECT_EQ(final.openBeneath, 0U);
+    ExpectModemAsBefore();
+}
 
 } // namespace

@@ -10,6 +10,11 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -378,6 +383,87 @@ TEST_F(ProgFlashTest, BusyPointerIsBackToNormalHoweverTheJobEnds)
     }
     boxes.SetWhileOpen(nullptr);
     Platform::SetBusyPointerService(previous);
+}
+
+// The hold of the line is the job's, not a list of held states: walked through a boot-code
+// upgrade (boot code, the wait after its run command, the firmware, the restore and its
+// verify) and a failed stage's questions, the link finds the job's hold in every state the
+// job is seen in (between events, after each step, while each box is open), and none once the
+// job has ended.
+TEST_F(ProgFlashTest, TheLinkIsHeldInEveryStateOfTheLoadAndOfTheBootUpgrade)
+{
+    std::set<FlashJobState> seen;
+    std::vector<std::string> gaps;
+    const auto look = [&] {
+        if (!Window().loaded || !Window().JobUnderWay())
+            return;
+        seen.insert(State());
+        if (ComGen::PrimaryComm().ExclusiveJob(nullptr).empty())
+            gaps.push_back("state " + std::to_string(static_cast<int>(State())) + ", stage " +
+                           std::to_string(static_cast<int>(Window().flashStage())));
+    };
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, look);
+    watcher.start();
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) { look(); });
+
+    fwtest::ByteBuffer bootCode = fwtest::BootBytes(32768, 0x7800, "Bootloader v3.00 Mar 1 2004");
+    fwtest::PutHeader(bootCode, 0, kCodeLength, 1);
+    AppState::BootFileName = WriteFile("zoruvurboot.bin", bootCode);
+    ProgFlashCommands::Run(ProgFlashCommand::UpgradeBootCode);
+    EXPECT_TRUE(ComGen::PrimaryComm().ExclusiveJob(nullptr).empty()); // no job before OK
+    Window().buttonOK_Click();
+    look();
+    AnswerRead(true);
+    look();
+    AnswerJob(true);
+    look();
+    RunBootloaderStage();
+    look();
+    ASSERT_EQ(State(), FlashJobState::RunSent);
+    for (int tick = 0; tick <= formProgFlash::RestartTickLimit && State() == FlashJobState::RunSent; ++tick) {
+        Window().timerResponse_Timer();
+        look();
+    }
+    ASSERT_EQ(Window().flashStage(), FlashStage::StageFirmware);
+    RunBootloaderStage();
+    look();
+    ASSERT_EQ(State(), FlashJobState::DefaultsJob);
+    AnswerJob(true);
+    look();
+    ASSERT_EQ(State(), FlashJobState::RestoreJob);
+    AnswerJob(true);
+    look();
+    ASSERT_EQ(State(), FlashJobState::VerifyRead);
+    AnswerRead(true);
+    EXPECT_FALSE(Window().loaded);
+    EXPECT_TRUE(ComGen::PrimaryComm().ExclusiveJob(nullptr).empty());
+
+    // A stage that fails: its error box and the retry question are the job's too.
+    ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
+    Window().buttonOK_Click();
+    AnswerRead(true);
+    AnswerJob(true);
+    PowerCycle();
+    look();
+    boot.Core().SetSilent(true);
+    Window().timerResponse_Timer(); // "BOOT-ME!"
+    for (int resend = 0; resend <= 3; ++resend) {
+        Window().timerResponse_Timer();
+        look();
+    }
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to try to Program the Flash Again?"), 1U);
+    watcher.stop();
+    boxes.SetWhileOpen(nullptr);
+
+    EXPECT_TRUE(gaps.empty()) << ::testing::PrintToString(gaps);
+    for (const FlashJobState state :
+         {FlashJobState::ReadingParms, FlashJobState::DefaultsJob, FlashJobState::WaitPowerOff,
+          FlashJobState::BootRequest, FlashJobState::StatsRequest, FlashJobState::Formatting,
+          FlashJobState::WritingSectors, FlashJobState::RunSent, FlashJobState::RestoreJob,
+          FlashJobState::VerifyRead, FlashJobState::Idle})
+        EXPECT_EQ(seen.count(state), 1U) << "state " << static_cast<int>(state) << " never seen";
 }
 
 } // namespace

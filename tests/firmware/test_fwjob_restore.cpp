@@ -5,6 +5,8 @@
 // leaves the modem with every value it had before.
 #include "test_fwjob_fixture.h"
 
+#include "foundation/ui/toolwindowhook.h"
+
 #include "foundation/general.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "link/heldunit.h"
@@ -120,6 +122,9 @@ TEST_F(ProgFlashTest, JobEndingAfterTheFactoryDefaultsOffersRetryRestoreAndSave)
 void ReopenOnAnotherPortAndBack(const std::string& ini, PtyPair& otherDevice)
 {
     ASSERT_TRUE(otherDevice.PublishAsPort(ini, 2));
+    // The link itself finds its device elsewhere and back (no window asks for it: a job's
+    // hold of the line does not stand in the way of what happens to the device).
+    const ComGen::ActingAs linkOwn(ComGen::Actor::LinkOwn());
     classComm& link = ComGen::PrimaryComm();
     const std::int16_t port = link.portNumber;
     for (const std::int16_t next : {std::int16_t{2}, port}) {
@@ -466,7 +471,8 @@ protected:
             }, 30000)) << "state " << static_cast<int>(State());
             if (!restoring() || dialog.state() != formParmsRdWr::StateCwid)
                 break;
-            dialog.timerResponse_Timer();
+            // The dialog's timer event: its act, as the program delivers it.
+            ToolWindows::RunAsWindow(dialog, [&] { dialog.timerResponse_Timer(); });
         }
     }
 
@@ -932,7 +938,7 @@ TEST_F(ProgFlashModemTest, OperatorsOwnSetAfterAFailedReadIsWritten)
 // save.
 TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIsBack)
 {
-    enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull };
+    enum class Back { SameUnit, OtherUnit, CancelledWhileAway, ClosedBeforeThePull, RestoreDeclined };
     struct Case {
         const char* label;
         Back back;
@@ -956,6 +962,9 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
          {MsgResult::OK, MsgResult::Yes, MsgResult::No, MsgResult::No},
          {kLost, kOffer, kSameUnit, kFlashedSave}, "P"},
         {"Cancel while it is away", Back::CancelledWhileAway, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
+        // Declined once the unit is back: the save's offer says what became of the flash.
+        {"the restore declined", Back::RestoreDeclined, {MsgResult::OK, MsgResult::No, MsgResult::No},
+         {kLost, kOffer, kFlashedSave}},
         // The close waits for the restore's end; the pull ends the job with no wait.
         {"closed before the pull", Back::ClosedBeforeThePull, {MsgResult::OK, MsgResult::No}, {kLost, kFlashedSave}},
     };
@@ -1047,6 +1056,7 @@ TEST_F(ProgFlashModemTest, CablePulledDuringTheRestoreOffersItAgainWhenTheUnitIs
             break;
         case Back::CancelledWhileAway:
         case Back::ClosedBeforeThePull:
+        case Back::RestoreDeclined:
             break;
         }
     }

@@ -1,7 +1,9 @@
-// The hold of a link where bytes leave it: while a window holds the link for its job alone,
-// only that window and the windows it admits send over it. What any other window sends (the
-// window whose code runs: ComGen::ActingWindow) is refused at the link with one box and
-// nothing of it is written; the link's own acknowledgements and sends no window makes go.
+// The hold of a link where bytes leave it and where its settings change: while a window holds
+// the link for its job alone, only that window, the windows it admits and the link's own work
+// (its acknowledgements) send over it or change its rate, framing, transmit mode or open
+// state. Whatever else asks (another window, whose code runs: ComGen::ActingWindow, or no
+// window at all: a partner program's request, a timer or a queued call of no window) is
+// refused at the link with one box and nothing of it is written or changed.
 #include "link_test_util.h"
 
 #include "link/linkhold.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -24,7 +27,7 @@ public:
     const CommSubscriber* admitted = nullptr;
 };
 
-enum class Acting { Holder, Admitted, Other, WindowOnNoLink, NoWindow, OtherAfterTheHold };
+enum class Acting { Holder, Admitted, Other, WindowOnNoLink, NoWindow, LinkOwn, OtherAfterTheHold, NoWindowAfterTheHold };
 
 struct HoldRow {
     const char* name;
@@ -67,10 +70,17 @@ protected:
             return ComGen::Actor{true, &other};
         case Acting::WindowOnNoLink:
             return ComGen::Actor{true, nullptr};
+        case Acting::LinkOwn:
+            return ComGen::Actor::LinkOwn();
         case Acting::NoWindow:
+        case Acting::NoWindowAfterTheHold:
             break;
         }
         return std::nullopt;
+    }
+    static bool EndsTheHold(Acting acting)
+    {
+        return acting == Acting::OtherAfterTheHold || acting == Acting::NoWindowAfterTheHold;
     }
 
     HoldingWindow holder;
@@ -81,7 +91,7 @@ protected:
 TEST_P(LinkHold, EverySendMethodIsJudgedByTheWindowThatActs)
 {
     const HoldRow& row = GetParam();
-    holder.holding = row.acting != Acting::OtherAfterTheHold;
+    holder.holding = !EndsTheHold(row.acting);
     const auto actor = ActorOf(row.acting);
     {
         std::optional<ComGen::ActingAs> acting;
@@ -115,10 +125,88 @@ INSTANTIATE_TEST_SUITE_P(Senders, LinkHold,
                                            HoldRow{"AdmittedWindow", Acting::Admitted, true},
                                            HoldRow{"OtherWindow", Acting::Other, false},
                                            HoldRow{"WindowOnNoLink", Acting::WindowOnNoLink, false},
-                                           HoldRow{"NoWindow", Acting::NoWindow, true},
+                                           HoldRow{"NoWindow", Acting::NoWindow, false},
+                                           HoldRow{"TheLinksOwnWork", Acting::LinkOwn, true},
                                            HoldRow{"OtherWindowOnceTheHoldEnded", Acting::OtherAfterTheHold,
+                                                   true},
+                                           HoldRow{"NoWindowOnceTheHoldEnded", Acting::NoWindowAfterTheHold,
                                                    true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every way to change the line's settings, asked by each actor: a refused one changes
+// nothing (rate, framing, transmit mode, open state, the QSP rate, the control lines) and is
+// told once; an admitted one changes what it asks for.
+TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
+{
+    const HoldRow& row = GetParam();
+    holder.holding = !EndsTheHold(row.acting);
+    struct Change {
+        const char* name;
+        std::function<void()> ask;
+        std::function<bool()> changed; // the line as asked
+    };
+    const std::int32_t qspRate = link.qspBaudRate;
+    const Change changes[] = {
+        {"OverrideSettings", [&] { link.OverrideSettings(38400, false, 7, 2, "e"); },
+         [&] { return link.GetWorkingBaudRate() == 38400 && port->Settings() == "38400,e,7,2"; }},
+        {"RestoreSettings", [&] { link.RestoreSettings(false); },
+         [&] { return link.GetWorkingBaudRate() == link.baudRate; }},
+        {"OverrideHandshaking", [&] { link.OverrideHandshaking(7, false, 0); },
+         [&] { return link.GetWorkingTxMode() == 7; }},
+        {"RestoreHandshaking", [&] { link.RestoreHandshaking(); },
+         [&] { return link.GetWorkingTxMode() == link.txModeValue; }},
+        {"OverrideQspSettings", [&] { link.OverrideQspSettings(); },
+         [&] { return link.GetWorkingTxMode() == TxModeQsp && link.GetWorkingBaudRate() == qspRate; }},
+        {"SetQspBaudRate", [&] { link.SetQspBaudRate(19200); },
+         [&] { return link.qspBaudRate == 19200 && link.GetWorkingBaudRate() == 19200; }},
+        {"SetDtrSignal", [&] { link.SetDtrSignal(!port->DTREnable().value_or(false)); },
+         [&, dtr = port->DTREnable().value_or(false)] { return port->DTREnable().value_or(false) != dtr; }},
+        {"CloseCommPort", [&] { link.CloseCommPort(); }, [&] { return !link.GetCommPortOpen() && !port->PortOpen(); }},
+        // Opening applies the configured settings (again, on an open port).
+        {"OpenCommPort", [&] { link.OpenCommPort(true); },
+         [&] { return link.GetCommPortOpen() && link.GetWorkingBaudRate() == link.baudRate; }},
+    };
+    {
+        // The holder's own settings, other than the configured ones and the QSP ones.
+        const ComGen::ActingAs acting(&holder);
+        link.OverrideSettings(4800, false, 8, 1, "n");
+        link.OverrideHandshaking(0, false, 0);
+    }
+    ASSERT_EQ(link.GetWorkingBaudRate(), 4800);
+    ASSERT_EQ(link.GetWorkingTxMode(), 0);
+    ASSERT_TRUE(boxes.Boxes().empty());
+    const auto actor = ActorOf(row.acting);
+    const std::string settings = port->Settings();
+    const std::int32_t mode = link.GetWorkingTxMode();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        {
+            std::optional<ComGen::ActingAs> acting;
+            if (actor)
+                acting.emplace(*actor);
+            change.ask();
+        }
+        QCoreApplication::processEvents();
+        if (row.leaves) {
+            EXPECT_TRUE(change.changed());
+            continue;
+        }
+        EXPECT_FALSE(change.changed());
+        EXPECT_EQ(port->Settings(), settings);
+        EXPECT_EQ(link.GetWorkingTxMode(), mode);
+        EXPECT_EQ(link.qspBaudRate, qspRate);
+        EXPECT_TRUE(link.GetCommPortOpen());
+        EXPECT_TRUE(port->PortOpen());
+    }
+    if (!row.leaves) {
+        // One box for each refused change (each its own click), the hold's.
+        ASSERT_EQ(boxes.Boxes().size(), std::size(changes));
+        for (const auto& box : boxes.Boxes())
+            EXPECT_EQ(box.text, kRefusal);
+    } else {
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
 
 // The link acknowledges a frame as it arrives whoever's code is running, and a window's
 // callback acts as that window: the holder answers from its callback, a refused window's

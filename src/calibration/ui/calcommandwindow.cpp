@@ -597,7 +597,8 @@ bool CalCommandWindow::RetryOwedSave()
 
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)
 {
-    if (!CalWindowKit::AskYesNo(question))
+    // A job the link's hold refuses asks nothing.
+    if (!ComGen::JobMayStart(*this) || !CalWindowKit::AskYesNo(question))
         return;
     ProgramAndClose(
         true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }, true, {}, false);

@@ -477,6 +477,12 @@ void formOnLine::checkQspMode_Click()
 {
     if (!loaded || CurrentLinkMode() == LinkMode::Zova)
         return;
+    if (!Link().SettingsMayChange()) {
+        // The line is held for another window's job: the box shows its old state.
+        const QSignalBlocker keep(checkQspMode);
+        checkQspMode->setChecked(!checkQspMode->isChecked());
+        return;
+    }
     if (checkQspMode->isChecked()) {
         Link().OverrideHandshaking(8, false, 0);
         timerResponse->stop();

@@ -222,7 +222,11 @@ void formProgFlash::SaveFormParameters(const std::string& fileName, const std::s
 
 void formProgFlash::Form_Load()
 {
+    // The job's code is its own whoever calls it: what it sends and sets on the line is the
+    // load's (the link's hold judges by the acting window).
+    const ComGen::ActingAs acting(this);
     vars_ = ProgFlashJobVars{};
+    jobOpen_ = false;
     afterJob_ = {};
     closeNotice_.clear();
     rx_ = ProgFlash::BootloaderReplyDecoder{};
@@ -260,6 +264,7 @@ void formProgFlash::Form_Load()
 
 void formProgFlash::Form_Activate()
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded)
         return;
     // The line is the bootloader's only while the job talks to it; while the parameter
@@ -314,6 +319,7 @@ void formProgFlash::Form_Activate()
 
 bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
 {
+    const ComGen::ActingAs acting(this);
     // Once the factory defaults have run, the operator's close (the close box, another
     // firmware command, or leaving the program) ends the job through the failure dialogue;
     // the window stays until it ends. An erase whose command has gone out ends first: a modem
@@ -377,6 +383,7 @@ void formProgFlash::PutOffClose(const char* notice)
 
 bool formProgFlash::Form_Unload()
 {
+    const ComGen::ActingAs acting(this);
     // The job ends here: a stop question it has outlived closes, and the normal pointer is
     // back before any question below.
     if (stopQuestion_ != nullptr)
@@ -397,6 +404,7 @@ bool formProgFlash::Form_Unload()
     classComm& link = ComGen::PrimaryComm();
     link.SetImmediateReceive(false);
     link.DeRegisterForAll(this);
+    jobOpen_ = false;
     // A read or parameter job asked for during this load tells this window no more.
     ParmSubscriberList<ParmsSubscriber>::Forget(this);
     ParmSubscriberList<ProgCompleteSubscriber>::Forget(this);
@@ -448,9 +456,11 @@ void formProgFlash::StartAttempt()
 
 void formProgFlash::buttonOK_Click()
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded || vars_.jobState != FlashJobState::Idle)
         return;
     buttonOK->setEnabled(false);
+    jobOpen_ = true;
 
     // The bootloader is reached on the link's serial port only.
     classComm& link = ComGen::PrimaryComm();
@@ -490,6 +500,7 @@ void formProgFlash::buttonOK_Click()
 
 void formProgFlash::buttonCancel_Click()
 {
+    const ComGen::ActingAs acting(this);
     const auto state = static_cast<std::int32_t>(vars_.jobState);
     const bool honoured = state <= static_cast<std::int32_t>(FlashJobState::Formatting) ||
                           vars_.jobState == FlashJobState::ErasePending ||
@@ -520,6 +531,7 @@ void formProgFlash::buttonCancel_Click()
 
 void formProgFlash::timerAutoStart_Timer()
 {
+    const ComGen::ActingAs acting(this);
     if (!IsActiveChild())
         return;
     timerAutoStart->stop();
@@ -529,6 +541,7 @@ void formProgFlash::timerAutoStart_Timer()
 
 void formProgFlash::timerResponse_Timer()
 {
+    const ComGen::ActingAs acting(this);
     // A close that waits for the modem's restart counts its wait whichever window is in front:
     // the operator has left the job, and a restart that does not come is told all the same.
     if (!loaded || (!IsActiveChild() && !vars_.closeAfterRestart))
@@ -649,6 +662,7 @@ void formProgFlash::timerResponse_Timer()
 
 void formProgFlash::RxRawData(std::string& rxStr)
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded)
         return;
     switch (vars_.jobState) {
@@ -692,6 +706,7 @@ void formProgFlash::RxRawData(std::string& rxStr)
 
 void formProgFlash::RxDsrChange(bool& dsrFlag)
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded)
         return;
     if (vars_.jobState == FlashJobState::WaitPowerOff && !dsrFlag) {
@@ -712,6 +727,7 @@ void formProgFlash::RxDsrChange(bool& dsrFlag)
 
 void formProgFlash::LinkDeviceChanged(bool present)
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded)
         return;
     if (TalksToBootloader())
@@ -722,6 +738,7 @@ void formProgFlash::LinkDeviceChanged(bool present)
 
 void formProgFlash::RxQspData(std::int16_t rxQspIndex)
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded || vars_.jobState != FlashJobState::AwaitRestart)
         return;
     const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);

@@ -202,12 +202,16 @@ public:
     {
         return vars_.jobState != FlashJobState::Idle ? CaptionText() : std::string();
     }
-    // From the job's first read of the unit to its end: before the power prompt the link
-    // carries nothing but the parameter windows' read and factory-defaults write for this
-    // job; from the power prompt until the bootloader's run command has gone out, nothing
-    // but this job's frames; after the flashing, nothing but the parameter windows' frames
-    // that bring the modem's values back. Another window's job is refused meanwhile.
+    // From the job's first step (OK) to its end, in every state (JobUnderWay): before the
+    // power prompt the link carries nothing but the parameter windows' read and
+    // factory-defaults write for this job; from the power prompt until the bootloader's run
+    // command has gone out, nothing but this job's frames; after it, nothing but the job's
+    // own frames and the parameter windows' that bring the modem's values back. Another
+    // window's job is refused meanwhile.
     std::string ExclusiveLinkJob() const override;
+    // A job runs: from OK until the window unloads, or until a job that leaves the window
+    // open (the boot-version read) has ended; its retries and questions included.
+    bool JobUnderWay() const;
     // The parameter windows, after the flashing.
     bool HoldAdmits(const CommSubscriber& other) const override;
     // The hold of the line for the bootloader (from the power prompt to the run command).
@@ -344,6 +348,7 @@ private:
     ProgFlashJobVars vars_;
     std::function<void()> afterJob_; // carried out once the window has unloaded
     bool quitAfterJob_ = false;      // the program closes once the window has unloaded
+    bool jobOpen_ = false;           // OK started a job that has not ended (JobUnderWay)
     // The stop question while it is open: the job's end closes it unanswered.
     Platform::MsgBoxCloser* stopQuestion_ = nullptr;
     std::string programCaption_;     // labelProgram's text without the close notice

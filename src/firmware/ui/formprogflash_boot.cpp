@@ -688,6 +688,7 @@ void formProgFlash::EndBootVersionJob()
 {
     auto& v = vars_;
     StopRun();
+    jobOpen_ = false; // the window stays open for another job
     v.flashStage = FlashStage::None;
     buttonOK->setEnabled(true);
     SetProgramCaption(ProgFlash::BootloaderVersionText(v.modemBootVersion));

@@ -143,6 +143,7 @@ void formProgFlash::StartVerifyRead()
 
 void formProgFlash::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded)
         return;
     if (vars_.jobState == FlashJobState::ReadingParms && vars_.flashStage == FlashStage::StageReadParms)
@@ -287,6 +288,7 @@ void formProgFlash::VerifyReadDone(bool parmsWereFound)
 
 void formProgFlash::ProgrammingComplete(bool& programCompleted)
 {
+    const ComGen::ActingAs acting(this);
     if (!loaded)
         return;
     auto& v = vars_;
@@ -430,30 +432,15 @@ bool formProgFlash::HoldsForBootloader() const
 
 std::string formProgFlash::ExclusiveLinkJob() const
 {
-    const bool inBootloader = HoldsForBootloader();
-    bool parmSteps = false;
-    switch (vars_.jobState) {
-    case FlashJobState::ReadingParms:
-    case FlashJobState::ParmsRead:
-    case FlashJobState::DefaultsJob:
-    case FlashJobState::DefaultsDone:
-        // The hold begins with the job's first step: the read of the unit and the
-        // factory-defaults write before the power prompt are the load's own, and between them
-        // no other window reads or polls the unit (one handed the front as the job's dialog
-        // closed would keep the load waiting, and act on a modem at its factory values).
-    case FlashJobState::AwaitRestart:
-    case FlashJobState::RestoreJob:
-    case FlashJobState::RestoreDone:
-    case FlashJobState::VerifyRead:
-    case FlashJobState::VerifyDone:
-        // After the flashing, or after a failed factory-defaults write: the modem's values
-        // are on their way back.
-        parmSteps = true;
-        break;
-    default:
-        break;
-    }
-    return loaded && (inBootloader || parmSteps) ? CaptionText() : std::string();
+    // The hold is the job's: from its first step (the read of the unit) to its end, whatever
+    // state it is in, the waits for the modem's restart, for the operator's answers and for
+    // the unit's return included. No other window reads, polls or keys the unit meanwhile.
+    return loaded && JobUnderWay() ? CaptionText() : std::string();
+}
+
+bool formProgFlash::JobUnderWay() const
+{
+    return jobOpen_ || vars_.jobState != FlashJobState::Idle;
 }
 
 bool formProgFlash::HoldAdmits(const CommSubscriber& other) const
@@ -660,8 +647,9 @@ void formProgFlash::UnitBack()
     // (unitCounts stay as they were: the loss is an event since).
     // Nothing of the job acts while the operator is asked.
     StopRun();
+    // Declined, the save's offer says what became of the flash, as every other ending does.
     if (!OfferRestore(MayBeLostLine))
-        EndWithSaveOffer();
+        EndWithSaveOffer(FlashOutcome());
 }
 
 // The operator gave up the wait for the unit (Cancel or a close): the save of the kept set is

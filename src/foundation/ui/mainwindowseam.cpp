@@ -1,6 +1,7 @@
 #include "foundation/ui/mainwindowseam.h"
 
 #include "foundation/ui/toolwindow.h"
+#include "foundation/ui/toolwindowhook.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -42,8 +43,9 @@ void MainWindowSeam::StartRequest(Start start, ToolWindow& requester, std::funct
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [target, load, request = std::move(request)] {
+            // Carried out as the requester's act: the queued call belongs to no window else.
             if (!target.isNull() && target->LoadedAs(load))
-                request();
+                ToolWindows::RunAsWindow(*target, request);
         },
         Qt::QueuedConnection);
 }

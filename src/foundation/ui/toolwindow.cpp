@@ -265,7 +265,9 @@ bool ToolWindow::QueryUnloadAll(UnloadMode mode)
         bool agrees = true;
         {
             BusyScope busy;
-            Guarded("Form_QueryUnload", [&] { agrees = window->Form_QueryUnload(mode); });
+            Guarded("Form_QueryUnload", [&] {
+                ToolWindows::RunAsWindow(*window, [&] { agrees = window->Form_QueryUnload(mode); });
+            });
         }
         if (!agrees && !window.isNull() && window->loaded)
             return false;
@@ -485,7 +487,8 @@ void ToolWindow::Show()
     centreParent_ = nullptr;
     keepLoadSize_ = false;
     loading_ = true;
-    Form_Load();
+    // The load's code is the window's own, whichever event opened it (a menu of the main window).
+    ToolWindows::RunAsWindow(*this, [this] { Form_Load(); });
     loading_ = false;
     if (!loaded) {
         centreParent_ = nullptr;
@@ -605,11 +608,16 @@ bool ToolWindow::Unload(UnloadMode mode)
     // The query may unload the window itself (a close box that ends a test first) and
     // refuse this unload; the window is unloaded all the same then.
     BusyScope busy;
-    if (!Form_QueryUnload(mode) || !loaded)
+    // The unload's code is the window's own, whichever event closed it (the program's quit).
+    bool agrees = true;
+    ToolWindows::RunAsWindow(*this, [&] { agrees = Form_QueryUnload(mode); });
+    if (!agrees || !loaded)
         return !loaded;
     unloading_ = true;
     showAfterUnload_ = false;
-    if (!Form_Unload()) {
+    bool unloads = true;
+    ToolWindows::RunAsWindow(*this, [&] { unloads = Form_Unload(); });
+    if (!unloads) {
         unloading_ = false;
         showAfterUnload_ = false;
         return false;

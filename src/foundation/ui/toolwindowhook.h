@@ -25,4 +25,7 @@ void SetActivationGate(ActivationGateFn gate);
 // for. An empty function removes it (act then simply runs).
 using WindowActFn = std::function<void(ToolWindow& window, const std::function<void()>& act)>;
 void SetWindowActHook(WindowActFn hook);
+// Runs act as the act of the window, through the hook (a call queued for the window, its load
+// and unload run so, whichever event led to them).
+void RunAsWindow(ToolWindow& window, const std::function<void()>& act);
 } // namespace ToolWindows

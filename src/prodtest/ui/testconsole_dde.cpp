@@ -12,6 +12,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
+#include "link/linkhold.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
@@ -52,7 +53,10 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
     }
     ddeDstLink.onData = [this](const std::string& linkedItem, const std::string& value) {
         ParmUi::Guarded("labelDdeDst_Change", [&] {
-            if (loaded && ddeDstLinkMode != 0 && linkedItem == ddeDstLinkItem)
+            // While the line is held for another window's job a partner's command line is
+            // dropped, not kept to be carried out after it.
+            if (loaded && ddeDstLinkMode != 0 && linkedItem == ddeDstLinkItem &&
+                !ComGen::PartnerRequestRefused(*this))
                 SetDdeDstCaption(value);
         });
     };
@@ -221,7 +225,8 @@ void TestConsoleWindow::labelDdeDst_Change()
 
 bool TestConsoleWindow::DdeExecute(const std::string& command)
 {
-    if (!loaded)
+    // A line held for another window's job takes nothing of a partner: refused as busy.
+    if (!loaded || ComGen::PartnerRequestRefused(*this))
         return false;
     int cancel = 1;
     ParmUi::Guarded("Form_LinkExecute", [&] { Form_LinkExecute(command, cancel); });

@@ -610,6 +610,12 @@ void formHexText::checkQspTest_Click()
         return;
     }
     const bool on = checkQspTest->isChecked();
+    if (commLink != nullptr && !commLink->SettingsMayChange()) {
+        // The line is held for another window's job: the box shows its old state.
+        const QSignalBlocker keep(checkQspTest);
+        checkQspTest->setChecked(!on);
+        return;
+    }
     if (commLink != nullptr) {
         commLink->DeRegisterForAll(this);
         if (on) {
@@ -645,6 +651,12 @@ void formHexText::checkSRecordTest_Click()
     }
     if (commLink == nullptr)
         return;
+    if (!commLink->SettingsMayChange()) {
+        // The line is held for another window's job: the box shows its old state.
+        const QSignalBlocker keep(checkSRecordTest);
+        checkSRecordTest->setChecked(!checkSRecordTest->isChecked());
+        return;
+    }
     commLink->DeRegisterForAll(this);
     if (checkSRecordTest->isChecked()) {
         commLink->RegisterForSRecord(this, false);

@@ -4,6 +4,7 @@
 // to PortBench. As a destination (labelDdeDst) it follows a partner's item.
 #include "terminal/ui/formhextext.h"
 
+#include "link/linkhold.h"
 #include "terminal/terminaltext.h"
 #include "terminal/ui/terminalcontrols.h"
 
@@ -32,7 +33,9 @@ bool formHexText::SetDdeDstLink(const std::string& topic, const std::string& ite
         return false;
     ddeDstLink.onData = [this](const std::string& linkedItem, const std::string& value) {
         TerminalUi::Guarded([&] {
-            if (ddeDstLinkMode != 0 && linkedItem == ddeDstLinkItem)
+            // While the line is held for another window's job a partner's line is dropped,
+            // not kept to be sent after it.
+            if (ddeDstLinkMode != 0 && linkedItem == ddeDstLinkItem && !ComGen::PartnerRequestRefused(*this))
                 SetDdeDstCaption(value);
         });
     };
@@ -149,7 +152,8 @@ void formHexText::Form_LinkClose()
 
 bool formHexText::DdeExecute(const std::string& command)
 {
-    if (!loaded)
+    // A line held for another window's job takes nothing of a partner: refused as busy.
+    if (!loaded || ComGen::PartnerRequestRefused(*this))
         return false;
     int cancel = 0;
     TerminalUi::Guarded([&] { Form_LinkExecute(command, cancel); });
@@ -161,6 +165,8 @@ bool formHexText::DdePoke(const std::string& item, const std::string& data)
     if (!loaded)
         return false;
     if (item == kDestinationItem) {
+        if (ComGen::PartnerRequestRefused(*this))
+            return false; // the line is held for another window's job: refused as busy
         TerminalUi::Guarded([&] { SetDdeDstCaption(data); });
         return true;
     }

@@ -517,6 +517,10 @@ void formPortSettings::buttonOK_Click()
         ComGen::ShowSwapRefusal(refusal);
         return;
     }
+    // OK closes and reopens the links: a link held for a job is left as it is (its box said
+    // so), and the window keeps the operator's choice until the job has ended.
+    if (!primaryLink.SettingsMayChange() || !secondaryLink.SettingsMayChange())
+        return;
     PortSettings::ApplyToLinks(primaryLink, secondaryLink, primaryPage, secondaryPage,
                                ReadAdvanced(primaryLink));
     Unload();
