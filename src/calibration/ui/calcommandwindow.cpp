@@ -182,7 +182,7 @@ bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held)
     if (!held)
         return true;
     const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
-    std::string text = General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout);
+    std::string text = General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore);
     text += "\r\nYes: what was measured goes on with this Modem."
             "\r\nNo: what was measured is kept for the Modem it was measured on and offered again when that Modem "
             "is back (Cancel loses it); this Modem is calibrated from the start.";
@@ -222,7 +222,7 @@ bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCou
             if (expected.Check(serial, readStart) != ExpectedUnit::Verdict::MayBeOther)
                 continue;
             std::string text = General::SameUnitQuestion(modemParms.Identity, expected.Serial(),
-                                                         expected.EventSince(readStart));
+                                                         expected.EventSince(readStart), expected.GivenSerial());
             text += "\r\nA measurement of that Modem was kept for it" +
                     std::string((*it)->save ? " (its save did not go through)" : "") +
                     ".\r\nYes: it is taken up again with this Modem.\r\nNo: it stays kept for that Modem.";

@@ -44,6 +44,7 @@ void CommandWindowFrame::Form_Load()
     readFromBehind_ = false;
     unitFound = ExpectedUnit::Verdict::Same;
     unitHeldBefore = 0;
+    unitGivenBefore.reset();
     ClearPendingFlags();
     classComm& link = CommandRetryRule::Link();
     rule.Load(*this, false);
@@ -431,6 +432,7 @@ void CommandWindowFrame::NoteParmsTaken()
     parmsDeviceChanges = readStart.deviceChanges;
     const std::uint32_t serial = modemParms.Identity.serialNumber;
     unitHeldBefore = unitHeldThisLoad_ ? heldUnit.Serial() : 0;
+    unitGivenBefore = unitHeldThisLoad_ ? heldUnit.Expected().GivenSerial() : std::nullopt;
     unitFound = unitHeldThisLoad_ ? heldUnit.Expected().Check(serial, readStart) : ExpectedUnit::Verdict::Same;
     heldUnit.Take(link, serial, readStart);
     unitHeldThisLoad_ = true;

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,8 @@ public:
     // unit after a line event tells another unit from its own by them.
     ExpectedUnit::Verdict unitFound = ExpectedUnit::Verdict::Same;
     std::uint32_t unitHeldBefore = 0;
+    // The serial number this program gave that unit, when it had none (Program Serial Number).
+    std::optional<std::uint32_t> unitGivenBefore;
 
     const FrameOptions& Options() const { return options_; }
 
