@@ -537,9 +537,8 @@ private:
     bool TellEveryWindowOnce(const std::function<void(CommSubscriber&)>& call);
     // Calls LinkDeviceChanged on every window of every list, once each.
     bool TellDeviceChanged(bool present);
-    // TellDeviceChanged(true) / TellDeviceChanged(false) from the event loop.
-    void PostDeviceBack();
-    void PostDeviceGone();
+    // TellDeviceChanged(present) from the event loop.
+    void PostDeviceChanged(bool present);
     // A window holds the link open (a data list is not empty), or it is forced open.
     bool HeldOpen() const;
     // The serial port could not be opened. Said once per cause: while windows hold the link,
@@ -551,7 +550,7 @@ private:
     // anything sends or asks the line.
     void WatchForDevice();
     // A serial port was opened: after a lost device, or on a port other than the one opened
-    // before, the unit there may be another one (PostDeviceBack).
+    // before, the unit there may be another one (PostDeviceChanged).
     void NoteSerialPortOpened();
     // The first non-empty job that jobOf names for a window of any of the link's lists,
     // serial or socket, in list order; "" when there is none.

@@ -4,8 +4,6 @@
 
 #include "platform/dialogs.h"
 
-#include <QMetaObject>
-
 #include <array>
 #include <utility>
 
@@ -186,7 +184,7 @@ void classComm::NoteSerialPortOpened()
     openedPortNumber = portNumber;
     if (std::exchange(deviceBackOwed, false) || otherPort) {
         ++deviceChangeCount;
-        PostDeviceBack();
+        PostDeviceChanged(true);
     }
 }
 
@@ -214,7 +212,7 @@ void classComm::SerialPortCannotOpen(const std::string& description)
         deviceBackOwed = true;
         deviceWatchTicks = 0;
         ++deviceChangeCount;
-        PostDeviceGone();
+        PostDeviceChanged(false);
     }
     if (serialDeviceLost) {
         openFailureSaid = text;
@@ -222,21 +220,6 @@ void classComm::SerialPortCannotOpen(const std::string& description)
     }
     if (!saidAlready)
         Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Com Port Error");
-}
-
-void classComm::PostDeviceGone()
-{
-    QMetaObject::invokeMethod(
-        rxStepContext.get(),
-        [this] {
-            if (repaintRounds > 0) {
-                heldWork.emplace_back([this] { TellDeviceChanged(false); });
-                return;
-            }
-            HeldWorkScope scope(*this);
-            TellDeviceChanged(false);
-        },
-        Qt::QueuedConnection);
 }
 
 void classComm::WatchForDevice()

@@ -414,20 +414,21 @@ void classComm::TellTransmitterOff(const CommSubscriber* teller, std::uint64_t c
     });
 }
 
-// The link was opened on a device that may hold another unit. The windows hear it from the
-// event loop: the opening often happens inside a window's own send or line query, whose step
-// would otherwise go on over what the call changed.
-void classComm::PostDeviceBack()
+// The link was opened on a device that may hold another unit, or its port cannot be opened
+// while windows hold it. The windows hear it from the event loop: the opening often happens
+// inside a window's own send or line query, whose step would otherwise go on over what the
+// call changed.
+void classComm::PostDeviceChanged(bool present)
 {
     QMetaObject::invokeMethod(
         rxStepContext.get(),
-        [this] {
+        [this, present] {
             if (repaintRounds > 0) {
-                heldWork.emplace_back([this] { TellDeviceChanged(true); });
+                heldWork.emplace_back([this, present] { TellDeviceChanged(present); });
                 return;
             }
             HeldWorkScope scope(*this);
-            TellDeviceChanged(true);
+            TellDeviceChanged(present);
         },
         Qt::QueuedConnection);
 }

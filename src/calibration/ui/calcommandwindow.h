@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -160,6 +161,21 @@ protected:
     virtual std::any PointsAside() = 0;
     // The points PointsAside gave, back in the window.
     virtual void PointsBack(const std::any& points) = 0;
+    // For both: the window's measured fields kept as one value, the readings then back to
+    // their opening values; and that value back into the same fields.
+    template <class... Fields>
+    std::any KeepFieldsAside(const Fields&... fields)
+    {
+        std::any kept = std::tuple<Fields...>(fields...);
+        DropAllReadings();
+        return kept;
+    }
+    template <class... Fields>
+    static void PutFieldsBack(const std::any& kept, Fields&... fields)
+    {
+        if (const auto* values = std::any_cast<std::tuple<Fields...>>(&kept))
+            std::tie(fields...) = *values;
+    }
     // The window's tuning from idle: the channel made ready and the first command awaited.
     virtual void StartTuneDeck() = 0;
     // The second deck block was acknowledged (timer stopped): idle by default.

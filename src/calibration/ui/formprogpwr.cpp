@@ -105,28 +105,14 @@ void formProgPwr::DropAllReadings()
     calPoint = 0;
 }
 
-namespace {
-
-struct PowerPointsMeasured {
-    PowerCalPoints points;
-    std::int16_t calPoint = 0;
-};
-
-} // namespace
-
 std::any formProgPwr::PointsAside()
 {
-    PowerPointsMeasured measured{powerCalPoints, calPoint};
-    DropAllReadings();
-    return measured;
+    return KeepFieldsAside(powerCalPoints, calPoint);
 }
 
 void formProgPwr::PointsBack(const std::any& points)
 {
-    if (const auto* measured = std::any_cast<PowerPointsMeasured>(&points)) {
-        powerCalPoints = measured->points;
-        calPoint = measured->calPoint;
-    }
+    PutFieldsBack(points, powerCalPoints, calPoint);
 }
 
 void formProgPwr::RunPendingRequests()

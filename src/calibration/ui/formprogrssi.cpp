@@ -96,28 +96,14 @@ void formProgRssi::DropAllReadings()
     calPoint = 0;
 }
 
-namespace {
-
-struct RssiPointsMeasured {
-    RssiCalPoints points;
-    std::int16_t calPoint = 0;
-};
-
-} // namespace
-
 std::any formProgRssi::PointsAside()
 {
-    RssiPointsMeasured measured{rssiCalPoints, calPoint};
-    DropAllReadings();
-    return measured;
+    return KeepFieldsAside(rssiCalPoints, calPoint);
 }
 
 void formProgRssi::PointsBack(const std::any& points)
 {
-    if (const auto* measured = std::any_cast<RssiPointsMeasured>(&points)) {
-        rssiCalPoints = measured->points;
-        calPoint = measured->calPoint;
-    }
+    PutFieldsBack(points, rssiCalPoints, calPoint);
 }
 
 // ---- Requests ------------------------------------------------------------------------------

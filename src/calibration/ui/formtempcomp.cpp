@@ -113,30 +113,14 @@ void formTempComp::DropAllReadings()
     tstTemp = 0;
 }
 
-namespace {
-
-struct TempCompPointsMeasured {
-    RssiTempComp points;
-    std::int16_t level = 0;
-    std::int16_t temp = 0;
-};
-
-} // namespace
-
 std::any formTempComp::PointsAside()
 {
-    TempCompPointsMeasured measured{rssiTempComp, tstLevel, tstTemp};
-    DropAllReadings();
-    return measured;
+    return KeepFieldsAside(rssiTempComp, tstLevel, tstTemp);
 }
 
 void formTempComp::PointsBack(const std::any& points)
 {
-    if (const auto* measured = std::any_cast<TempCompPointsMeasured>(&points)) {
-        rssiTempComp = measured->points;
-        tstLevel = measured->level;
-        tstTemp = measured->temp;
-    }
+    PutFieldsBack(points, rssiTempComp, tstLevel, tstTemp);
 }
 
 // ---- Requests ------------------------------------------------------------------------------
