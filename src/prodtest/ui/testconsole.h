@@ -302,6 +302,9 @@ private:
     // The unit keyed is back and read while the close waits: the end of test resets it, and
     // the console closes after it.
     void SwitchReturnedUnitOff() override;
+    // The program's quit with a unit this console keyed on the cable: the end of test resets
+    // it, and the console closes (and the quit follows) once the reset is over.
+    void SwitchOffThenClose() override { EndTest(); }
     void EndTestGiveUp();
     void SendTestModePair();
 

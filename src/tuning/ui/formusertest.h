@@ -103,6 +103,9 @@ public:
 
     // Window events.
     bool Form_QueryUnload(UnloadMode unloadMode) override;
+    // The close or quit with a unit this test keyed on the cable: the test's end resets it,
+    // and the window closes (and a quit follows) once the reset is acknowledged.
+    void SwitchOffThenClose() override { EndTest(); }
     void Form_KeyDown(int& keyCode, int shift) override;
 
     // Controls' events.
