@@ -141,11 +141,11 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
     closing_ = true;
     quitWhenUnitBack = quitWhenUnitBack || unloadMode == UnloadMode::MdiForm;
     // The window unloads itself when the switch-off is over (a quit then follows).
-    SwitchOffThenClose();
+    SwitchOffThenClose(unloadMode);
     return false;
 }
 
-void CommandWindowFrame::SwitchOffThenClose()
+void CommandWindowFrame::SwitchOffThenClose(UnloadMode /*unloadMode*/)
 {
     SendAndAwait(StateClosingTxOff, [] { SendText("TXOFF"); });
 }

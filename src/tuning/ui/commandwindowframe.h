@@ -217,7 +217,7 @@ protected:
     // unit is on the cable: the transmitter is switched off and the window unloads once the
     // unit has acknowledged it. The frame sends "TXOFF" and awaits it (StateClosingTxOff); a
     // window whose test ends with a station reset ends it here and closes after it.
-    virtual void SwitchOffThenClose();
+    virtual void SwitchOffThenClose(UnloadMode unloadMode);
 
     // ---- Frame procedures ---------------------------------------------------------------
     // Asks the read-current-parameters service for the modem's parameters (state 1).
