@@ -75,7 +75,8 @@ enum class Leave {
     Quit,                // the program's quit while the unit is away
     CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
     CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
-    CloseBeforeLossFound // the close box pressed right after the pull, before the link found it
+    CloseBeforeLossFound, // the close box pressed right after the pull, before the link found it
+    QuitBeforeLossFound   // the program's quit right after the pull, before the link found it
 };
 enum class Front { Self, Terminal };
 
@@ -130,7 +131,7 @@ protected:
 
     void Close(CommandWindowFrame& w)
     {
-        if (GetParam().leave == Leave::Quit)
+        if (GetParam().leave == Leave::Quit || GetParam().leave == Leave::QuitBeforeLossFound)
             main->close(); // Alt+F4 on the main window
         else
             w.Unload(ToolWindow::UnloadMode::ControlMenu); // the window's close box
@@ -159,11 +160,15 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     sim.SetSilent(true); // the cable is pulled: nothing reaches the unit
     const std::size_t seen = sim.Commands().size();
     boxes.Clear();
-    if (c.leave == Leave::CloseBeforeLossFound) {
-        // Pulled, and closed before the link's tick has seen DSR fall.
+    const bool beforeLossFound = c.leave == Leave::CloseBeforeLossFound || c.leave == Leave::QuitBeforeLossFound;
+    if (beforeLossFound) {
+        // Pulled, and closed before the link's tick has seen DSR fall: the switch-off goes
+        // out unheard, and the window awaits its acknowledgement instead of unloading.
         Platform::SetLinelessDsr(pty.SlavePath(), false);
         ASSERT_TRUE(ComGen::PrimaryComm().GetDSR());
         ASSERT_NO_FATAL_FAILURE(Close(w));
+        EXPECT_TRUE(w.loaded);
+        EXPECT_TRUE(main->isVisible());
         ASSERT_TRUE(Pump([&] { return !ComGen::PrimaryComm().GetDSR(); }));
         ASSERT_TRUE(Pump([&] { return Waiting(w); }));
     } else {
@@ -221,7 +226,7 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
     EXPECT_FALSE(Waiting(w));
-    if (c.leave == Leave::Quit) {
+    if (c.leave == Leave::Quit || c.leave == Leave::QuitBeforeLossFound) {
         EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
     } else {
         EXPECT_TRUE(main->isVisible());
@@ -236,15 +241,21 @@ const KeyedCase kKeyedCases[] = {
     {"UserTestCloseTwiceLeaves", Keyer::UserTest, Leave::CloseTwiceLeaves, Front::Self},
     {"UserTestCloseTwiceEnterWaits", Keyer::UserTest, Leave::CloseTwiceEnter, Front::Terminal},
     {"UserTestClosedBeforeLossFound", Keyer::UserTest, Leave::CloseBeforeLossFound, Front::Terminal},
+    {"UserTestQuitBeforeLossFound", Keyer::UserTest, Leave::QuitBeforeLossFound, Front::Terminal},
     {"PowerCalibrationCloseBox", Keyer::PowerCalibration, Leave::CloseBox, Front::Self},
     {"PowerCalibrationCloseBoxTerminalInFront", Keyer::PowerCalibration, Leave::CloseBox, Front::Terminal},
     {"PowerCalibrationQuit", Keyer::PowerCalibration, Leave::Quit, Front::Self},
     {"PowerCalibrationQuitTerminalInFront", Keyer::PowerCalibration, Leave::Quit, Front::Terminal},
     {"PowerCalibrationCloseTwiceEnterWaits", Keyer::PowerCalibration, Leave::CloseTwiceEnter, Front::Self},
+    {"PowerCalibrationClosedBeforeLossFound", Keyer::PowerCalibration, Leave::CloseBeforeLossFound, Front::Self},
+    {"PowerCalibrationClosedBeforeLossFoundTerminalInFront", Keyer::PowerCalibration, Leave::CloseBeforeLossFound,
+     Front::Terminal},
+    {"PowerCalibrationQuitBeforeLossFound", Keyer::PowerCalibration, Leave::QuitBeforeLossFound, Front::Self},
     {"EngineerTestCloseBox", Keyer::EngineerTest, Leave::CloseBox, Front::Self},
     {"EngineerTestCloseBoxTerminalInFront", Keyer::EngineerTest, Leave::CloseBox, Front::Terminal},
     {"EngineerTestQuitTerminalInFront", Keyer::EngineerTest, Leave::Quit, Front::Terminal},
     {"EngineerTestClosedBeforeLossFound", Keyer::EngineerTest, Leave::CloseBeforeLossFound, Front::Terminal},
+    {"EngineerTestQuitBeforeLossFound", Keyer::EngineerTest, Leave::QuitBeforeLossFound, Front::Terminal},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedAway, ::testing::ValuesIn(kKeyedCases),

@@ -75,6 +75,10 @@ struct TuneMoveCase {
     // the unit is the one tuned (Yes for Saved).
     bool serialled = true;
     Answer answer = Answer::Yes;
+    // The keyed close's rows: the close box instead of the program's quit, and a terminal the
+    // operator opens in front while the wizard waits.
+    bool closeBox = false;
+    bool terminalInFront = false;
 };
 
 void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
@@ -729,43 +733,78 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
-// The program quit while the wizard's step keys the unit and DSR is low: the quit waits,
-// told in the wizard's caption, and sends nothing; when the unit is back the wizard resets
-// it (the transmitter goes off), closes, and the program follows.
+// The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR
+// is low: the close waits, sends nothing, and the quit says so in the wizard's caption. When
+// the unit is back the wizard reads it and resets it (the transmitter goes off), closes, and a
+// quit follows. With a terminal opened in front meanwhile the wizard acts on the link's news
+// of the return: none of its ticks is given (the read's own start, 0.1 s, is the only timer),
+// so the reset reaches the unit well within 2 s of its return.
 class TuneKeyedQuit : public TuneKeyedMoves {};
 
 TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
 {
+    const TuneMoveCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
     SimModem& unit = unitA.Modem();
     ASSERT_TRUE(unit.Keyed());
     ASSERT_TRUE(SetDsr(false));
     ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
     const std::size_t seen = unit.Commands().size();
-    main->close(); // Alt+F4 on the main window
+    if (c.closeBox) {
+        boxes.Answer(Platform::MsgResult::Yes); // "Do you want to discard it? It is lost then."
+        w().Unload(ToolWindow::UnloadMode::ControlMenu);
+    } else {
+        main->close(); // Alt+F4 on the main window
+    }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(w().loaded);
-    EXPECT_NE(w().windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+    if (!c.closeBox) {
+        EXPECT_NE(w().windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+    }
     EXPECT_EQ(unit.Commands().size(), seen);
+    if (c.terminalInFront) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
+        ASSERT_FALSE(w().IsActiveChild());
+        w().timerResponse_Timer(); // a tick of the wizard's while the unit is away: it rests
+        EXPECT_EQ(unit.Commands().size(), seen);
+    }
 
     ASSERT_TRUE(SetDsr(true));
-    // The wait's ticks, each given the time to let the unit's answer in.
-    for (int tick = 0; tick <= 2 * CommandWindowFrame::DsrReturnTicks && unit.ResetsDone() == 0 && w().loaded;
-         ++tick) {
-        w().timerResponse_Timer();
-        Pump([&] { return unit.ResetsDone() > 0; }, 300);
+    if (!c.terminalInFront) {
+        // The wait's ticks, each given the time to let the unit's answer in.
+        for (int tick = 0; tick <= 2 * CommandWindowFrame::DsrReturnTicks && unit.ResetsDone() == 0 && w().loaded;
+             ++tick) {
+            w().timerResponse_Timer();
+            Pump([&] { return unit.ResetsDone() > 0; }, 300);
+        }
     }
     ASSERT_TRUE(Pump([&] { return !w().loaded; }, 15000)) << "state " << w().tuneState;
     EXPECT_EQ(unit.ResetsDone(), 1);
     EXPECT_FALSE(unit.Keyed());
-    EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+    ASSERT_GT(unit.Commands().size(), seen);
+    EXPECT_EQ(unit.Commands()[seen], ""); // the unit was read first
+    for (std::size_t i = seen; i < unit.Commands().size(); ++i)
+        EXPECT_EQ(unit.Commands()[i].rfind("TXON", 0), std::string::npos) << i;
+    if (c.terminalInFront) {
+        EXPECT_FALSE(w().IsActiveChild());
+    }
+    if (c.closeBox) {
+        EXPECT_TRUE(main->isVisible());
+    } else {
+        EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Quit, TuneKeyedQuit,
-                         ::testing::Values(TuneMoveCase{"DsrLow", Move::DsrBlip, Moment::MidRun, Outcome::Saved}),
-                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Quit, TuneKeyedQuit,
+    ::testing::Values(TuneMoveCase{"DsrLow", Move::DsrBlip, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"DsrLowTerminalInFront", Move::DsrBlip, Moment::MidRun, Outcome::Saved, true,
+                                   Answer::Yes, false, true},
+                      TuneMoveCase{"DsrLowCloseBoxTerminalInFront", Move::DsrBlip, Moment::MidRun, Outcome::Saved,
+                                   true, Answer::Yes, true, true}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- The save cut by the unit going away -----------------------------------------------
 

@@ -181,9 +181,13 @@ TEST_F(EngTestTest, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
     int key = KeyCodes::KeyF5;
     eng.Form_KeyDown(key, 0);
     ASSERT_TRUE(Pump([this] { return eng.testState == StateIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
-    eng.Unload(ToolWindow::UnloadMode::MdiForm); // no station reset on this way out
-    EXPECT_FALSE(eng.loaded);
-    ASSERT_TRUE(Pump([this] { return sim.Commands().back() == "TXOFF"; }));
+    // No station reset on this way out: "TXOFF", and the console goes once the unit has
+    // acknowledged it.
+    eng.Unload(ToolWindow::UnloadMode::MdiForm);
+    EXPECT_TRUE(eng.loaded);
+    ASSERT_TRUE(Pump([this] { return !eng.loaded; }));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    EXPECT_FALSE(sim.Keyed());
     EXPECT_EQ(sim.ResetsDone(), 0);
 }
 

@@ -215,9 +215,13 @@ TEST_F(UserTest, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
     int key = KeyCodes::KeyF5;
     w.Form_KeyDown(key, 0);
     ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
-    w.Unload(ToolWindow::UnloadMode::MdiForm); // no station reset on this way out
-    EXPECT_FALSE(w.loaded);
-    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
+    // No station reset on this way out: "TXOFF", and the window goes once the unit has
+    // acknowledged it.
+    w.Unload(ToolWindow::UnloadMode::MdiForm);
+    EXPECT_TRUE(w.loaded);
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    EXPECT_FALSE(sim.Keyed());
     EXPECT_EQ(sim.ResetsDone(), 0);
 }
 

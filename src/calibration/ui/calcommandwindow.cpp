@@ -604,11 +604,9 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
         true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }, true, {}, false);
 }
 
-bool CalCommandWindow::Form_QueryUnload(UnloadMode unloadMode)
+bool CalCommandWindow::AgreesToClose(UnloadMode /*unloadMode*/)
 {
-    if (!CommandWindowFrame::Form_QueryUnload(unloadMode))
-        return false;
-    if (unloadMode == UnloadMode::Code || (!saveOwed_ && aside_.empty()))
+    if (!saveOwed_ && aside_.empty())
         return true;
     return Platform::MsgBox("What was measured has not been saved into the Modem it was measured on.\r\n"
                             "Close and lose the measurement?",

@@ -64,7 +64,7 @@ public:
     // A close by the window's close box (or the program's quit) while a measurement is owed
     // to its unit (a save not gone through, or a measurement set aside) asks first, saying
     // that it is lost (No, the default, keeps the window).
-    bool Form_QueryUnload(UnloadMode unloadMode) override;
+    bool AgreesToClose(UnloadMode unloadMode) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { CommandWindowFrame::SubscriberTakeFocus(); }
     // A job of this window's is under way: the window sends nothing and waits for its end.

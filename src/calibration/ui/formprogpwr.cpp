@@ -201,6 +201,8 @@ void formProgPwr::timerDiagnostics_Timer()
 
 void formProgPwr::RxQspData(std::int16_t rxQspIndex)
 {
+    if (TakeClosingReply(rxQspIndex))
+        return;
     const QspRxEntry* entry = ReplyEntry(rxQspIndex);
     if (entry == nullptr || !IsTextReply(*entry))
         return;

@@ -198,6 +198,8 @@ void formRxGain::RequestPeak()
 
 void formRxGain::RxQspData(std::int16_t rxQspIndex)
 {
+    if (TakeClosingReply(rxQspIndex))
+        return;
     const QspRxEntry* entry = ReplyEntry(rxQspIndex);
     if (entry == nullptr || !IsTextReply(*entry) || DeckBlockReply(*entry))
         return;

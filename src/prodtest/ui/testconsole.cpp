@@ -428,6 +428,14 @@ bool TestConsoleWindow::KeyedUnitAway()
     return (transmitterKeyed || txOffBeforeClose) && !UnitRead();
 }
 
+void TestConsoleWindow::SwitchOffThenClose(UnloadMode unloadMode)
+{
+    if (OwnJobWrites())
+        EndTest();
+    else
+        CommandWindowFrame::SwitchOffThenClose(unloadMode);
+}
+
 void TestConsoleWindow::SwitchReturnedUnitOff()
 {
     testState = StateIdle;
@@ -779,6 +787,8 @@ void TestConsoleWindow::scrollRssiThreshold_Change()
 
 void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
 {
+    if (!OwnJobWrites() && TakeClosingReply(rxQspIndex))
+        return;
     const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;

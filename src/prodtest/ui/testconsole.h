@@ -302,6 +302,9 @@ private:
     // The unit keyed is back and read while the close waits: the end of test resets it, and
     // the console closes after it.
     void SwitchReturnedUnitOff() override;
+    // The program's quit with a unit this console keyed on the cable: "TXOFF", awaited, as
+    // every window does; while the console's own job writes, the test ends after the job.
+    void SwitchOffThenClose(UnloadMode unloadMode) override;
     void EndTestGiveUp();
     void SendTestModePair();
 

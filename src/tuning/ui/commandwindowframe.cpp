@@ -117,12 +117,65 @@ void CommandWindowFrame::Form_Activate()
 
 bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
 {
-    if (!KeyedUnitAway())
-        return true;
-    // The program's own unloads wait with the close under way, or start one.
+    const bool mayBeKeyed = transmitterKeyed || txOffBeforeClose;
+    if (KeyedUnitAway()) {
+        // The program's own unloads wait with the close under way, or start one.
+        if (unloadMode == UnloadMode::Code)
+            return !(closeWhenUnitBack || WaitForKeyedUnit(false));
+        if (WaitForKeyedUnit(unloadMode == UnloadMode::MdiForm))
+            return false;
+        return AgreesToClose(unloadMode);
+    }
     if (unloadMode == UnloadMode::Code)
-        return !(closeWhenUnitBack || WaitForKeyedUnit(false));
-    return !WaitForKeyedUnit(unloadMode == UnloadMode::MdiForm);
+        return true;
+    if (mayBeKeyed && closing_) {
+        // The close under way switches the unit off and unloads the window; a quit follows it.
+        quitWhenUnitBack = quitWhenUnitBack || unloadMode == UnloadMode::MdiForm;
+        return false;
+    }
+    if (!AgreesToClose(unloadMode))
+        return false;
+    if (!mayBeKeyed || !loaded)
+        return true;
+    // The unit on the cable may be transmitting: it is switched off, acknowledged, before the
+    // window goes (a pull the link has not seen yet makes the close wait for the unit).
+    closing_ = true;
+    quitWhenUnitBack = quitWhenUnitBack || unloadMode == UnloadMode::MdiForm;
+    // The window unloads itself when the switch-off is over (a quit then follows).
+    SwitchOffThenClose(unloadMode);
+    return false;
+}
+
+void CommandWindowFrame::SwitchOffThenClose(UnloadMode /*unloadMode*/)
+{
+    SendAndAwait(StateClosingTxOff, [] { SendText("TXOFF"); });
+}
+
+bool CommandWindowFrame::TakeClosingReply(std::int16_t rxQspIndex)
+{
+    if (stepState != StateClosingTxOff)
+        return false;
+    const QspRxEntry* entry = ReplyEntry(rxQspIndex);
+    if (entry == nullptr || !IsTextReply(*entry) || !IsOkReply(*entry))
+        return true;
+    rule.StopTimer();
+    NoteTransmitterOff();
+    txOffBeforeClose = false;
+    stepState = StateIdle;
+    Unload();
+    return true;
+}
+
+void CommandWindowFrame::ClosingTxOffUnanswered()
+{
+    // Nothing tells whether the unit heard the "TXOFF": it is read again, as after a line
+    // event, and switched off once it answers.
+    parmsTaken = false;
+    unitEventSinceRead_ = true;
+    closeWhenUnitBack = true;
+    ShowWaitCaption(true);
+    stepState = options_.followsDsr ? options_.dsrHighState : StateIdle;
+    rule.StartUnitWait();
 }
 
 bool CommandWindowFrame::Form_Unload()
@@ -315,11 +368,17 @@ bool CommandWindowFrame::TimerGateOpen() const
 
 void CommandWindowFrame::timerResponse_Timer()
 {
-    // A close waiting for its keyed unit acts whatever window is in front.
-    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild() || closeWhenUnitBack,
+    // A close waiting for its keyed unit, or for the acknowledgement of its "TXOFF", acts
+    // whatever window is in front.
+    if (!loaded || !rule.ResponseTickMayAct(*this,
+                                            IsActiveChild() || closeWhenUnitBack || stepState == StateClosingTxOff,
                                             options_.timersCheckSocketDialog))
         return;
     rule.StopTimer();
+    if (stepState == StateClosingTxOff) {
+        ResendOrGiveUp([] { SendText("TXOFF"); }, [this] { ClosingTxOffUnanswered(); }, false);
+        return;
+    }
     if (options_.followsDsr && stepState == options_.dsrHighState) {
         if (closeWhenUnitBack) {
             ReadReturnedUnitForClose();
@@ -343,8 +402,8 @@ void CommandWindowFrame::DsrReturnTick()
 
 void CommandWindowFrame::timerDiagnostics_Timer()
 {
-    // Nothing is polled while a close waits for the keyed unit.
-    if (!loaded || closeWhenUnitBack || !TimerGateOpen())
+    // Nothing is polled while a close waits for the keyed unit or for its "TXOFF".
+    if (!loaded || closeWhenUnitBack || stepState == StateClosingTxOff || !TimerGateOpen())
         return;
     DiagnosticsTick();
 }

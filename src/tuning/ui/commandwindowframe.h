@@ -62,6 +62,9 @@ public:
     static constexpr std::int32_t StateIdle = 0;
     static constexpr std::int32_t StateReadingParms = 1;
     static constexpr std::int32_t StateParmsRead = 2;
+    // The close's "TXOFF" awaits its acknowledgement (the windows' own steps are numbered
+    // well below it).
+    static constexpr std::int32_t StateClosingTxOff = 9000;
 
     // The diagnostics timer's design interval and the one every activation sets.
     static constexpr int DiagnosticsDesignInterval = 1000;
@@ -137,7 +140,10 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     // A close (the program's quit too) while the unit this window keyed is away waits for the
-    // unit (KeyedUnitAway, WaitForKeyedUnit); any other close goes on.
+    // unit (KeyedUnitAway, WaitForKeyedUnit). The operator's close or quit of a window that
+    // may have keyed the unit on the cable switches it off first and unloads once the unit
+    // has acknowledged it (SwitchOffThenClose): a line event before that turns the close into
+    // the wait for the unit. Any other close goes on (AgreesToClose asked first).
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
     virtual void timerResponse_Timer();
@@ -207,6 +213,14 @@ protected:
     virtual void ResponseTimeout() {}
     // A diagnostics-timer tick that passed the guard.
     virtual void DiagnosticsTick() {}
+    // The operator's close or quit (not the program's own unload) may go on: asked before
+    // anything is sent for the close.
+    virtual bool AgreesToClose(UnloadMode /*unloadMode*/) { return true; }
+    // The operator closes (or quits) while a transmitter this window keyed may be on and its
+    // unit is on the cable: the transmitter is switched off and the window unloads once the
+    // unit has acknowledged it. The frame sends "TXOFF" and awaits it (StateClosingTxOff); a
+    // window whose test ends with a station reset ends it here and closes after it.
+    virtual void SwitchOffThenClose(UnloadMode unloadMode);
 
     // ---- Frame procedures ---------------------------------------------------------------
     // Asks the read-current-parameters service for the modem's parameters (state 1).
@@ -285,12 +299,19 @@ protected:
     void FollowPutOffQuit();
     // A keying command of the step now awaited has gone out: transmitterKeyed.
     void NoteKeyed();
+    // The reply handlers' first call: while the close's "TXOFF" is awaited, takes its
+    // acknowledgement (the transmitter is off and the window unloads) and answers true for
+    // every reply then, which the window's own steps must not take.
+    bool TakeClosingReply(std::int16_t rxQspIndex);
     // The unit acknowledged this window's "TXOFF" or station reset: its transmitter is off,
     // for this window and for every other window on the link that keyed it.
     void NoteTransmitterOff();
 
 private:
     void DsrReturnTick();
+    // The close's "TXOFF" was not acknowledged after its resends, with no line event: the
+    // unit is treated as away, and the close waits for it (read until it answers).
+    void ClosingTxOffUnanswered();
     // A line event during a close under way (Closing): the close waits for the unit when a
     // transmitter may be keyed, else the window unloads (nothing to switch off).
     void MeetUnitEventWhileClosing();

@@ -217,7 +217,8 @@ public:
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
     // The read or the save the wizard started goes on while the wizard is in front, too (a
     // read it starts by itself when its unit is back may come up behind it).
-    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
+    // A close that waits for its unit reads it at its return whatever window is in front.
+    bool SubscriberIsActiveChild() const override { return loaded && (IsActiveChild() || closeAfterReset); }
     // The DAC values editor hands its values over.
     void UpdateDacValues();
 
@@ -268,6 +269,13 @@ private:
     // lost device (LinkDeviceChanged) as it tells DSR rising, and an activation looks too.
     void RestUntilUnitBack();
     void ReadUnitAgain();
+    // The close waits for the unit (closeAfterReset) and the link says it is back (DSR rose,
+    // or the device returned): the unit is read now, whatever window is in front, and the
+    // reset that ends the run goes out once it is found to be the run's unit.
+    void ReadUnitForClose();
+    // The unit read for the close: reset when it is (or may be) the run's unit; another
+    // serial number is sent nothing and the wizard closes, the operator told.
+    void EndRunOfReturnedUnit(bool parmsWereFound);
     // The parameter job that saves the set the run tuned (modemParms) into the unit.
     void StartTunedSave();
     // The unit read again is the one tuned: the run goes on at its step, with its buttons.

@@ -662,6 +662,8 @@ void formTune::RxDsrChange(bool& dsrFlag)
         tuneState = TuneDsrHigh;
         // A wait for the unit, not a command: nothing of the wizard's is on its way.
         rule.StartUnitWait();
+        if (closeAfterReset)
+            QTimer::singleShot(0, this, [this] { ReadUnitForClose(); });
     } else {
         tuneState = TuneDsrLow;
         rule.StopTimer();
@@ -709,10 +711,22 @@ void formTune::CheckUnitOrRest()
     unitCheckOwed = true;
     rule.StopTimer();
     retryCount = 0;
-    if (IsActiveChild() && CommandRetryRule::Link().GetDSR())
+    if ((IsActiveChild() || closeAfterReset) && CommandRetryRule::Link().GetDSR())
         ReadUnitAgain();
     else
         RestUntilUnitBack();
+}
+
+void formTune::ReadUnitForClose()
+{
+    // Anything that came meanwhile (DSR fell again, a read began) decides instead.
+    if (!loaded || !closeAfterReset || ServiceRuns() || tuneState != TuneDsrHigh ||
+        !CommandRetryRule::Link().GetDSR())
+        return;
+    rule.StopTimer();
+    retryCount = 0;
+    unitCheckOwed = true;
+    ReadUnitAgain();
 }
 
 void formTune::ReadUnitAgain()

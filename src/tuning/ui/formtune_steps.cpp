@@ -512,8 +512,57 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         Form_Activate();
 }
 
+void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
+{
+    if (!parmsWereFound) {
+        // Not answering yet: the wait goes on, and the next return or tick reads it again.
+        tuneState = TuneDsrHigh;
+        rule.StartUnitWait();
+        return;
+    }
+    const ModemIdentity found = TransferParms.Identity;
+    const std::uint32_t tuned = heldUnit.Serial();
+    const ExpectedUnit::Verdict verdict =
+        heldUnit.Expected().Check(found.serialNumber, EventCountsOf(CommandRetryRule::Link()));
+    unitCheckOwed = false;
+    if (verdict != ExpectedUnit::Verdict::Same) {
+        const bool other = verdict == ExpectedUnit::Verdict::OtherSerial;
+        std::string text = General::OtherUnitText(found, tuned, other);
+        text += other ? "\r\nIt was left as it is: the Modem keyed before may still be transmitting!"
+                      : "\r\nIts Transmitter is switched off: if it is another Modem, the Modem keyed before may "
+                        "still be transmitting!";
+        // Told once the read has ended (the service is still in its call back).
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, other] {
+                Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                                 CommandRetryRule::ErrorTitle);
+                if (!other || !loaded || !closeAfterReset)
+                    return;
+                transmitterKeyed = false;
+                txOffBeforeClose = false;
+                tuneState = TuneIdle;
+                Unload();
+            },
+            Qt::QueuedConnection);
+        tuneState = TuneIdle;
+        if (!other) {
+            pendingReset = false;
+            SendStationReset();
+        }
+        return;
+    }
+    tuneState = TuneIdle;
+    pendingReset = false;
+    SendStationReset();
+}
+
 void formTune::UnitChecked(bool parmsWereFound)
 {
+    if (closeAfterReset) {
+        EndRunOfReturnedUnit(parmsWereFound);
+        return;
+    }
     if (!parmsWereFound) {
         // The unit did not answer: the set is kept and the check stays owed; the next step
         // the operator takes reads the unit again.

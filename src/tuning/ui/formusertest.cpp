@@ -420,6 +420,14 @@ void formUserTest::UpdateLevelMeter()
     Diagnostics::UpdateLevelMeter(*meter_, transmitting);
 }
 
+void formUserTest::SwitchOffThenClose(UnloadMode unloadMode)
+{
+    if (unloadMode == UnloadMode::ControlMenu)
+        EndTest();
+    else
+        CommandWindowFrame::SwitchOffThenClose(unloadMode);
+}
+
 bool formUserTest::Form_QueryUnload(UnloadMode unloadMode)
 {
     // A unit this test keyed that is away is waited for first.
@@ -501,6 +509,8 @@ void formUserTest::ShowRemoteStatus(const RemoteStatus& status)
 
 void formUserTest::RxQspData(std::int16_t rxQspIndex)
 {
+    if (TakeClosingReply(rxQspIndex))
+        return;
     const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;

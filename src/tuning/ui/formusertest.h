@@ -103,6 +103,10 @@ public:
 
     // Window events.
     bool Form_QueryUnload(UnloadMode unloadMode) override;
+    // The close box with a unit this test keyed on the cable ends the test (its station
+    // reset), and the window closes once the reset is acknowledged; the program's quit sends
+    // "TXOFF" and closes once it is acknowledged, and the quit follows.
+    void SwitchOffThenClose(UnloadMode unloadMode) override;
     void Form_KeyDown(int& keyCode, int shift) override;
 
     // Controls' events.
