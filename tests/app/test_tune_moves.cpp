@@ -773,10 +773,12 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
 
     ASSERT_TRUE(SetDsr(true));
     if (!c.terminalInFront) {
-        // The wait's ticks, each given the time to let the unit's answer in.
+        // The wait's ticks, each given the time to let the unit's answer in. A reset on its way
+        // is not ticked at: on a slow machine that tick would be its resend.
         for (int tick = 0; tick <= 2 * CommandWindowFrame::DsrReturnTicks && unit.ResetsDone() == 0 && w().loaded;
              ++tick) {
-            w().timerResponse_Timer();
+            if (w().tuneState != formTune::TuneResetSent)
+                w().timerResponse_Timer();
             Pump([&] { return unit.ResetsDone() > 0; }, 300);
         }
     }

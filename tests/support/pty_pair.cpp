@@ -116,10 +116,11 @@ bool PtyPair::PublishAsPort(const std::string& iniFile, int portNumber) const
 
 bool PumpEventsUntil(const std::function<bool()>& done, int maxMs)
 {
+    const qint64 limit = maxMs >= 1000 ? qint64(maxMs) * kBusyMachineStretch : maxMs;
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > maxMs)
+        if (clock.elapsed() > limit)
             return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents();

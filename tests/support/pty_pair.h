@@ -36,5 +36,9 @@ private:
 };
 
 // Runs Qt's events (timers, serial notifiers) until done() holds or maxMs passed;
-// returns done(). For waiting on bytes in flight, never on a time-out.
+// returns done(). For waiting on bytes in flight, never on a time-out. A bound of a second or
+// more only says when to give up on something that should come: it is stretched
+// (kBusyMachineStretch) so that a busy machine or an unoptimized build does not fail a test that
+// merely ran slowly; a shorter bound is a deliberate run of the event loop and kept as it is.
+inline constexpr int kBusyMachineStretch = 6;
 bool PumpEventsUntil(const std::function<bool()>& done, int maxMs = 3000);
