@@ -31,6 +31,8 @@ using CalWindowKit::SetLabel;
 namespace {
 
 constexpr const char* ProgDesignCaption = "Getting Modem Settings...";
+constexpr const char* FreqDesignCaption = "Please Wait";
+constexpr const char* LevelDesignCaption = "......................";
 
 // Seconds since midnight as "hh:mm:ss".
 std::string TimeOfDayText(double seconds)
@@ -41,8 +43,6 @@ std::string TimeOfDayText(double seconds)
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
     return text;
 }
-constexpr const char* FreqDesignCaption = "Please Wait";
-constexpr const char* LevelDesignCaption = "......................";
 
 } // namespace
 

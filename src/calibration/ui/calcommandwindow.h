@@ -21,9 +21,8 @@
 // tell, each one kept for a unit they cannot tell from the one read is offered in turn, named
 // by the time its unit went away and its points in short (No, the default, offers the next;
 // none taken keeps them all). A save that goes through while one is kept leaves the window
-// open for it. A
-// save owed writes the set it was given when the operator said Save, never values a later
-// read put in the window.
+// open for it. A save owed writes the set it was given when the operator said Save, never
+// values a later read put in the window.
 //
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.

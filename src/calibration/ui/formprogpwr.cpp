@@ -119,7 +119,8 @@ void formProgPwr::PointsBack(const std::any& points)
 
 std::string formProgPwr::MeasurementSummary() const
 {
-    const auto count = static_cast<std::size_t>(std::clamp<int>(calPoint, 0, static_cast<int>(powerCalPoints.AdPoint.size())));
+    const auto count =
+        static_cast<std::size_t>(std::clamp<int>(calPoint, 0, static_cast<int>(powerCalPoints.AdPoint.size())));
     return "Power Points (A/D) " + ValuesText(powerCalPoints.AdPoint.data(), count);
 }
 

@@ -108,7 +108,8 @@ void formProgRssi::PointsBack(const std::any& points)
 
 std::string formProgRssi::MeasurementSummary() const
 {
-    const auto count = static_cast<std::size_t>(std::clamp<int>(calPoint, 0, static_cast<int>(rssiCalPoints.AdPoint.size())));
+    const auto count =
+        static_cast<std::size_t>(std::clamp<int>(calPoint, 0, static_cast<int>(rssiCalPoints.AdPoint.size())));
     return "RSSI Points (A/D) " + ValuesText(rssiCalPoints.AdPoint.data(), count);
 }
 

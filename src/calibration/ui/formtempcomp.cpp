@@ -128,11 +128,12 @@ std::string formTempComp::MeasurementSummary() const
 {
     // The points go level by level at each temperature: the readings of the temperature
     // measured last.
-    const int measured = std::clamp(tstTemp * Calibration::TempCompLevels + tstLevel, 0, Calibration::TempCompLevels * Calibration::TempCompTemps);
+    using Calibration::TempCompLevels;
+    const int measured = std::clamp(tstTemp * TempCompLevels + tstLevel, 0, TempCompLevels * Calibration::TempCompTemps);
     if (measured == 0)
         return "Temperature Compensation Readings none";
-    const auto temp = static_cast<std::size_t>((measured - 1) / Calibration::TempCompLevels);
-    const auto levels = static_cast<std::size_t>((measured - 1) % Calibration::TempCompLevels + 1);
+    const auto temp = static_cast<std::size_t>((measured - 1) / TempCompLevels);
+    const auto levels = static_cast<std::size_t>((measured - 1) % TempCompLevels + 1);
     std::array<std::int16_t, 6> column{};
     for (std::size_t level = 0; level < levels && level < column.size(); ++level)
         column[level] = rssiTempComp.Reading[level][temp];
