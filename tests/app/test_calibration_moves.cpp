@@ -97,6 +97,24 @@ protected:
 
     static inline RssiTempComp opening;
 
+    // Unit B with tables of its own and these serial letters, on the same cable, not answering
+    // yet; the compensation the window opens with is noted. Its set is returned.
+    ModemParmImage LoadUnitB(SimModem& unitB, const char* serialLetters)
+    {
+        ModemParmImage other = image;
+        other.Table.RssiTempTableID = 7205;
+        for (std::size_t i = 0; i < other.Table.RssiTable.size(); ++i)
+            other.Table.RssiTable[i] = static_cast<std::int16_t>(140 - (i % 90));
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, other);
+        unitB.SetSerialLetters(serialLetters);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
+        unitB.SetReply("LIST", sim.ReplyTo("LIST"));
+        unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
+        opening = TestRadSpecs.RssiTempComp;
+        return other;
+    }
+
     static formTempComp& W() { return GlobalWindow<formTempComp>(); }
 
     static bool Idle()
@@ -125,18 +143,8 @@ protected:
 TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndGoesIntoItWhenItIsBack)
 {
     // Unit B (serial number 565) with tables of its own, on the same cable.
-    ModemParmImage other = image;
-    other.Table.RssiTempTableID = 7205;
-    for (std::size_t i = 0; i < other.Table.RssiTable.size(); ++i)
-        other.Table.RssiTable[i] = static_cast<std::int16_t>(140 - (i % 90));
     SimModem unitB(pty);
-    unitB.SetListening(false);
-    SimModemImage::Load(unitB, other);
-    unitB.SetSerialLetters("BCE");
-    unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
-    unitB.SetReply("LIST", sim.ReplyTo("LIST"));
-    unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
-    opening = TestRadSpecs.RssiTempComp;
+    const ModemParmImage other = LoadUnitB(unitB, "BCE");
 
     ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
     formTempComp& w = W();
@@ -220,18 +228,8 @@ TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndG
 TEST_F(CalibrationMoves, UnserialledUnitsAreEachOfferedTheirOwnMeasurementNamedByWhatTellsThemApart)
 {
     sim.SetSerialLetters("P");
-    ModemParmImage other = image;
-    other.Table.RssiTempTableID = 7205;
-    for (std::size_t i = 0; i < other.Table.RssiTable.size(); ++i)
-        other.Table.RssiTable[i] = static_cast<std::int16_t>(140 - (i % 90));
     SimModem unitB(pty);
-    unitB.SetListening(false);
-    SimModemImage::Load(unitB, other);
-    unitB.SetSerialLetters("P");
-    unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
-    unitB.SetReply("LIST", sim.ReplyTo("LIST"));
-    unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
-    opening = TestRadSpecs.RssiTempComp;
+    const ModemParmImage other = LoadUnitB(unitB, "P");
     const std::vector<int> tableOfB = TableOf(other);
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
 
