@@ -23,6 +23,7 @@
 #include "radio/radspecs.h"
 #include "sim_modem_image.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +97,24 @@ protected:
 
     static inline RssiTempComp opening;
 
+    // Unit B with tables of its own and these serial letters, on the same cable, not answering
+    // yet; the compensation the window opens with is noted. Its set is returned.
+    ModemParmImage LoadUnitB(SimModem& unitB, const char* serialLetters)
+    {
+        ModemParmImage other = image;
+        other.Table.RssiTempTableID = 7205;
+        for (std::size_t i = 0; i < other.Table.RssiTable.size(); ++i)
+            other.Table.RssiTable[i] = static_cast<std::int16_t>(140 - (i % 90));
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, other);
+        unitB.SetSerialLetters(serialLetters);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
+        unitB.SetReply("LIST", sim.ReplyTo("LIST"));
+        unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
+        opening = TestRadSpecs.RssiTempComp;
+        return other;
+    }
+
     static formTempComp& W() { return GlobalWindow<formTempComp>(); }
 
     static bool Idle()
@@ -124,18 +143,8 @@ protected:
 TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndGoesIntoItWhenItIsBack)
 {
     // Unit B (serial number 565) with tables of its own, on the same cable.
-    ModemParmImage other = image;
-    other.Table.RssiTempTableID = 7205;
-    for (std::size_t i = 0; i < other.Table.RssiTable.size(); ++i)
-        other.Table.RssiTable[i] = static_cast<std::int16_t>(140 - (i % 90));
     SimModem unitB(pty);
-    unitB.SetListening(false);
-    SimModemImage::Load(unitB, other);
-    unitB.SetSerialLetters("BCE");
-    unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
-    unitB.SetReply("LIST", sim.ReplyTo("LIST"));
-    unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
-    opening = TestRadSpecs.RssiTempComp;
+    const ModemParmImage other = LoadUnitB(unitB, "BCE");
 
     ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
     formTempComp& w = W();
@@ -209,6 +218,125 @@ TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndG
     EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, 0x30, 0x40));
     EXPECT_EQ(unitB.DeckTable(), TableOf(other));
     EXPECT_FALSE(Wrote(unitB));
+}
+
+// Two units without serial numbers, A and B, from the Engineer menu: A's save cut, B on the
+// cable (No: not the unit measured), B measured and its save cut too, A back (No again). A's
+// measurement is offered on A, named by the time its unit went away and its readings; after
+// A's save the window reads A again and offers B's, whose default keeps it; B back, B's own
+// is offered and saved into B. Each unit holds, value by value, only what was measured on it.
+TEST_F(CalibrationMoves, UnserialledUnitsAreEachOfferedTheirOwnMeasurementNamedByWhatTellsThemApart)
+{
+    sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    const ModemParmImage other = LoadUnitB(unitB, "P");
+    const std::vector<int> tableOfB = TableOf(other);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+    formTempComp& w = W();
+    ASSERT_TRUE(w.loaded);
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
+
+    // Two points measured on `unit`, then its save cut by a pull during the table write.
+    const auto measureAndCut = [&](SimModem& unit, int first) {
+        const auto reply = [&](int value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "001:Raw_RSSI: %02X", value);
+            unit.SetReply("GETRawRSSI", text);
+        };
+        for (int value : {first, first + 0x10}) {
+            reply(value);
+            ASSERT_TRUE(w.buttonOK->isEnabled());
+            QTest::keyClick(w.buttonOK, Qt::Key_Space);
+            for (int i = 0; i < 4; ++i) {
+                w.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump([] { return Idle(); }));
+            }
+        }
+        unit.SetSilentFrom("DECK00NOVTABLESET");
+        boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
+        boxes.Answer(Platform::MsgResult::Yes); // programmed
+        w.buttonSkipToEnd_Click();
+        ASSERT_TRUE(Pump([&] { return !unit.Commands().empty() && unit.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
+                         30000));
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+        unit.SetSilent(false);
+        ASSERT_TRUE(w.SaveOwed());
+    };
+    // The cable goes from `from` to `to` and the window reads `to`.
+    const auto moveTo = [&](SimModem& from, SimModem& to) {
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+        from.SetListening(false);
+        to.SetListening(true);
+        ASSERT_TRUE(SetSimDsr(true));
+        ASSERT_TRUE(ReadsTheUnitBack());
+    };
+    const auto expectOffer = [&](std::size_t index, const std::string& readings) {
+        ASSERT_GT(boxes.Boxes().size(), index);
+        const std::string& text = boxes.Boxes()[index].text;
+        EXPECT_NE(text.find("A measurement of that Modem was kept for it (its save did not go through).\r\nMeasured "
+                            "until "),
+                  std::string::npos) << text;
+        EXPECT_NE(text.find(" (when its Modem went away): 2 Temperature Compensation Points, Readings at " +
+                            std::to_string(opening.TempPoint[0]) + " C: " + readings + ".\r\nYes: it is taken up"),
+                  std::string::npos) << text;
+        EXPECT_EQ(boxes.Boxes()[index].defaultButton, 2);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(measureAndCut(sim, 0x30));
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::No); // "Same Modem?": B is not the unit measured
+    ASSERT_NO_FATAL_FAILURE(moveTo(sim, unitB));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    ASSERT_NO_FATAL_FAILURE(measureAndCut(unitB, 0x50));
+
+    // A back: not B's unit (No); A's measurement offered, taken up, and saved into A.
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::No);
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(moveTo(unitB, sim));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(expectOffer(1, "48, 64"));
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    boxes.Clear();
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { return job.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.JobPending(); }, 30000));
+    EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, 0x30, 0x40));
+    // The window reads A again: B's measurement is offered, and the default keeps it.
+    ASSERT_TRUE(w.loaded);
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SavedWithMeasurementAsideCaption);
+    boxes.Clear();
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(expectOffer(0, "80, 96"));
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    EXPECT_FALSE(w.SaveOwed());
+
+    // B back: its own offered and saved into it; the window closes.
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(moveTo(sim, unitB));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(expectOffer(0, "80, 96"));
+    EXPECT_TRUE(w.SaveOwed());
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    EXPECT_EQ(unitB.DeckTable(), TableWithPoints(other, 0x50, 0x60));
+    EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, 0x30, 0x40));
+    EXPECT_NE(unitB.DeckTable(), tableOfB);
 }
 
 TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSaveHoldsBoth)

@@ -1,11 +1,13 @@
 // The tuning wizard, opened from the real main window's Production Test menu, across the moves
 // of its unit: DSR falling and rising on the same unit (a cable reseated, the unit's own
 // restart), the serial device lost and back, and a move to another unit (with DSR on the same
-// adapter, at the same path after a device loss, or by Swap Comm Ports while the wizard waits
-// for its unit). The wizard goes on with the unit it tunes and saves into it what it tuned; it
-// saves nothing into another unit, names both units when it refuses, and asks once where the
-// serial numbers cannot tell. Its run stays bound to the unit tuned until it is saved there:
-// no answer, default or No, drops it, and its save is offered again when that unit is back.
+// adapter, at the same path after a device loss, by Swap Comm Ports while the wizard waits
+// for its unit, or with no line event at all). After every line event the wizard reads the
+// unit before it sends a step; a step key pressed before that read takes no step. It goes on
+// with the unit it tunes and saves into it what it tuned; it sends nothing of its run to
+// another unit, names both units when it refuses, and asks once where the serial numbers
+// cannot tell. Its run stays bound to the unit tuned until it is saved there: no answer,
+// default or No, drops it, and its save is offered again when that unit is back.
 #include "main_window_fixture.h"
 #include "unit_on_path.h"
 
@@ -39,12 +41,14 @@ enum class Move {
     DsrToOther,    // DSR falls, the cable goes to unit B on the same adapter, DSR rises
     DeviceToOther, // the device goes away; unit B comes up at the same path
     SwapToOther,   // DSR falls and rises, and while the wizard waits the ports are swapped to B
+    QuietToOther,  // unit B answers on the cable with no line event at all
 };
 
 // When it moves.
 enum class Moment {
     MidRun,      // the receiver gain has been turned; the results are not saved yet
     SaveRestart, // the unit restarts after the wizard's own save
+    SaveQuestion, // behind the box that asks whether to save the results
 };
 
 // What becomes of the run.
@@ -55,9 +59,13 @@ enum class Outcome {
     // units, or asking once without serial numbers, the answer No or the default); unit A
     // back, the run goes on and its save goes into A.
     Kept,
-    // The save asks whether the unit on the cable is the unit tuned; No (the answer given or
-    // the default) writes nothing and keeps the run; unit A back by a DSR move, the wizard
-    // asks once and offers the save again, which goes into A.
+    // As Kept, on unit A itself without serial numbers (No, or the default, to the wizard's
+    // question); OK then reads it again, asks once, and the run goes on.
+    KeptThenOk,
+    // The save asks whether the unit on the cable is the unit tuned (the move came behind the
+    // save's question); No (the answer given or the default) writes nothing and keeps the
+    // run; unit A back by a DSR move, the wizard asks once and offers the save again, which
+    // goes into A.
     Declined,
     // As Declined, on unit A itself; OK then reads it, asks once and offers the save again.
     DeclinedThenOk,
@@ -258,25 +266,54 @@ protected:
         boxes.Clear();
     }
 
-    // DSR falls and rises; the wizard rests, then waits for its unit, which is no job.
+    // DSR falls and rises; the wizard rests, then waits for its unit, which is no job. The
+    // unit on the cable hears nothing from the fall on (moveMark), and a step key pressed
+    // before its read takes no step.
     void DsrFallsAndRises(const std::function<void()>& whileLow = {})
     {
         ASSERT_TRUE(SetDsr(false));
         ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
         if (whileLow)
             whileLow();
+        moveMark = unitA.Modem().Commands().size();
         ASSERT_TRUE(SetDsr(true));
         ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrHigh; }));
-        EXPECT_EQ(ComGen::PrimaryComm().RunningJob(), "");
+        if (!w().transmitterKeyed) {
+            EXPECT_EQ(ComGen::PrimaryComm().RunningJob(), ""); // (a keyed unit away is one)
+        }
+        ASSERT_NO_FATAL_FAILURE(StepKeyTakesNoStep(unitA.Modem(), moveMark));
     }
 
-    // The ticks of the wait after DSR returned: the wizard goes on.
+    // A step key through the window's keys: no step is taken, nothing reaches the unit.
+    void StepKeyTakesNoStep(const SimModem& unit, std::size_t mark)
+    {
+        const std::int16_t gain = w().tuneChannel.GainAdj;
+        const std::int16_t warp = w().tuneChannel.FreqWarpAdj;
+        QWidget* focus = w().focusWidget() != nullptr ? w().focusWidget() : &w();
+        QTest::keyClick(focus, Qt::Key_PageDown);
+        QTest::keyClick(focus, Qt::Key_PageUp, Qt::ControlModifier);
+        // (A disabled button with the focus takes no key: the window's handler is given it too.)
+        int key = KeyCodes::KeyPageUp;
+        w().Form_KeyDown(key, KeyCodes::CtrlMask);
+        Pump([] { return false; }, 200); // what was sent reaches the unit
+        EXPECT_EQ(unit.Commands().size(), mark);
+        EXPECT_EQ(w().tuneChannel.GainAdj, gain);
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, warp);
+    }
+
+    // The ticks of the wait after DSR returned: the wizard reads the unit on the cable before
+    // anything else goes to it (its banner is the first thing the unit hears from the fall
+    // on), and goes on as the read decides.
     void WaitForTheUnit()
     {
-        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !Idle(); ++tick)
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh;
+             ++tick)
             w().timerResponse_Timer();
-        ASSERT_TRUE(Idle());
-        EXPECT_TRUE(w().buttonOK->isEnabled());
+        ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        const auto& commands = unitA.Modem().Commands();
+        ASSERT_GT(commands.size(), moveMark);
+        EXPECT_EQ(commands[moveMark], "");
     }
 
     // The device goes away and a unit comes up at its path.
@@ -311,10 +348,24 @@ protected:
         case Move::None:
             break;
         case Move::DsrBlip:
+            if (!row.serialled)
+                QueueAnswer();
             ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
             ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+            if (row.outcome == Outcome::Saved) {
+                EXPECT_EQ(w().currentStep, 24); // the run goes on where it was
+                EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+                // Asked once where the serial numbers cannot tell; Yes goes on.
+                ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
+                if (!row.serialled) {
+                    ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+                }
+                boxes.Clear();
+            }
             break;
         case Move::DsrToOther:
+            if (!row.serialled)
+                QueueAnswer();
             ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] {
                 // The same adapter: unit B answers on it now.
                 LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain);
@@ -322,6 +373,12 @@ protected:
                 commandsBeforeB = unitA.Modem().Commands().size();
             }));
             ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+            break;
+        case Move::QuietToOther:
+            // Unit B answers on the same adapter; the line says nothing.
+            LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain);
+            deckOfB = unitA.Modem().ReplyTo("DECK00NOVPARD");
+            commandsBeforeB = unitA.Modem().Commands().size();
             break;
         case Move::DeviceBack:
             if (!row.serialled)
@@ -373,8 +430,24 @@ protected:
         if (row.moment == Moment::SaveRestart)
             unit.SetResetAnswers(false, false); // the restart comes when the test says
         boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
-        if (JobAsks()) // "Is it the same Modem?"
+        bool moved = false;
+        if (row.moment == Moment::SaveQuestion) {
+            // The cable moves while the question is open (the wizard hears of it only after);
+            // the save's job then asks whether the unit is the one tuned.
             QueueAnswer();
+            boxes.SetWhileOpen([this, &moved, &row](const ScriptedResponder::Box& box) {
+                if (moved || box.text.rfind("Tuning Complete!", 0) != 0)
+                    return;
+                moved = true;
+                EXPECT_TRUE(SetDsr(false));
+                if (row.move == Move::DsrToOther) {
+                    LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain);
+                    deckOfB = unitA.Modem().ReplyTo("DECK00NOVPARD");
+                    commandsBeforeB = unitA.Modem().Commands().size();
+                }
+                EXPECT_TRUE(SetDsr(true));
+            });
+        }
         w().buttonOK->click();
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return job.loaded || w().tuneState == formTune::TuneProgrammingTuned; }));
@@ -385,6 +458,8 @@ protected:
             unit.SendRestart();
         }
         ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+        boxes.SetWhileOpen({});
+        EXPECT_EQ(moved, row.moment == Moment::SaveQuestion);
     }
 
     // What unit B holds is its own: its deck and nothing of A's written into it.
@@ -410,14 +485,6 @@ protected:
         }
     }
 
-    // The save's job asks whether the unit is the one tuned: the serial numbers cannot tell
-    // and the wizard has not asked itself since the unit's last line event.
-    static bool JobAsks()
-    {
-        const TuneMoveCase& row = GetParam();
-        return !row.serialled && (row.move == Move::DsrBlip || row.move == Move::DsrToOther);
-    }
-
     // Unit B was found and the run kept for unit A: nothing of it for B.
     void ExpectRunKeptForA()
     {
@@ -434,9 +501,12 @@ protected:
         EXPECT_EQ(w().currentStep, 24);
         EXPECT_TRUE(w().buttonOK->isEnabled());
         EXPECT_FALSE(w().buttonNext->isEnabled());
-        SimModem& b = unitB.Modem();
-        for (const std::string& command : b.Commands())
-            EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+        // The unit on the cable: B, or (KeptThenOk) unit A the operator did not confirm.
+        SimModem& b = UnitOnCable();
+        const bool byDsr = row.move == Move::DsrBlip || row.move == Move::DsrToOther;
+        const std::size_t from = byDsr ? moveMark : 0;
+        for (std::size_t i = from; i < b.Commands().size(); ++i)
+            EXPECT_EQ(b.Commands()[i].find("SET"), std::string::npos) << b.Commands()[i];
         ASSERT_NO_FATAL_FAILURE(ExpectNothingSentTo(b));
         // Start would lose the run: it asks first, and its default keeps the run.
         boxes.Clear();
@@ -449,7 +519,11 @@ protected:
         EXPECT_TRUE(w().otherUnitOnCable);
         EXPECT_EQ(w().currentStep, 24);
         EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
-        ExpectUnitBUntouched(b, 0);
+        if (row.move == Move::DsrBlip) {
+            ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(b, UnitAGain));
+        } else {
+            ExpectUnitBUntouched(b, from);
+        }
         boxes.Clear();
     }
 
@@ -466,11 +540,19 @@ protected:
             ASSERT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
             ASSERT_NO_FATAL_FAILURE(PlugUnit(unitA, unitAPath, LettersA(), "Unit A", UnitAGain));
             EXPECT_TRUE(link.GetDSR());
+            ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        } else if (row.move == Move::DsrToOther) {
+            ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersA(), "Unit A", UnitAGain); }));
+            ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+        } else if (row.move == Move::DsrBlip) {
+            w().buttonOK->click(); // the unit on the cable is looked at again
+            ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+            ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
         } else {
             ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
             ASSERT_EQ(link.portNumber, 1);
+            ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
         }
-        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
         aBack = true;
         ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
         if (!row.serialled) {
@@ -519,6 +601,8 @@ protected:
     int tunedGain = 0;
     std::string deckOfB;
     std::size_t commandsBeforeB = 0;
+    // What unit A's adapter had heard when DSR last fell.
+    std::size_t moveMark = 0;
     // Unit A is on the cable again after a move to B.
     bool aBack = false;
 };
@@ -530,7 +614,7 @@ TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
     if (row.moment == Moment::MidRun) {
         ASSERT_NO_FATAL_FAILURE(MoveTheUnit());
     }
-    if (row.outcome == Outcome::Kept) {
+    if (row.outcome == Outcome::Kept || row.outcome == Outcome::KeptThenOk) {
         ASSERT_NO_FATAL_FAILURE(ExpectRunKeptForA());
         ASSERT_NO_FATAL_FAILURE(BringUnitABack());
     }
@@ -579,11 +663,9 @@ TEST_P(TuneMoves, TheRunGoesOnWithItsOwnUnitOnlyAndSaysWhichUnitItFound)
         return;
     }
 
-    // Saved: the unit holds the tuned gain on every channel ...
-    ASSERT_EQ(boxes.Boxes().size(), JobAsks() ? 2u : 1u) << AllBoxes(); // the save question (and ours)
-    if (JobAsks()) {
-        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(1));
-    }
+    // Saved: the unit holds the tuned gain on every channel (the wizard asked itself, after
+    // the move, where the serial numbers cannot tell: the save asks nothing more) ...
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // the save question
     // ... nothing of A is in B (still on the other port after a swap back) ...
     if (aBack && row.move == Move::SwapToOther)
         ExpectUnitBUntouched(unitB.Modem(), 0);
@@ -596,22 +678,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TuneMoveCase{"DsrBlipMidRun", Move::DsrBlip, Moment::MidRun, Outcome::Saved},
                       TuneMoveCase{"DsrBlipInTheSavesRestart", Move::DsrBlip, Moment::SaveRestart, Outcome::Saved},
                       TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved},
-                      TuneMoveCase{"DsrToAnotherUnit", Move::DsrToOther, Moment::MidRun, Outcome::RefusedByJob},
+                      TuneMoveCase{"DsrToAnotherUnit", Move::DsrToOther, Moment::MidRun, Outcome::Kept},
+                      TuneMoveCase{"QuietMoveToAnotherUnit", Move::QuietToOther, Moment::MidRun,
+                                   Outcome::RefusedByJob},
                       TuneMoveCase{"DeviceBackWithAnotherUnit", Move::DeviceToOther, Moment::MidRun,
                                    Outcome::Kept},
                       TuneMoveCase{"SwapToAnotherUnitWhileWaiting", Move::SwapToOther, Moment::MidRun,
                                    Outcome::Kept},
-                      // Without serial numbers the save after a DSR move is the operator's call.
+                      // Without serial numbers the unit read after a DSR move is the operator's call,
+                      // asked once by the wizard.
                       TuneMoveCase{"DsrBlipMidRunNoSerial", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false},
-                      TuneMoveCase{"DsrToAnotherUnitNoSerial", Move::DsrToOther, Moment::MidRun, Outcome::Declined,
+                      TuneMoveCase{"DsrToAnotherUnitNoSerial", Move::DsrToOther, Moment::MidRun, Outcome::Kept,
                                    false, Answer::No},
                       TuneMoveCase{"DsrToAnotherUnitNoSerialDefault", Move::DsrToOther, Moment::MidRun,
-                                   Outcome::Declined, false, Answer::Default},
+                                   Outcome::Kept, false, Answer::Default},
                       // The operator's No (or the default) on the unit tuned itself; OK looks again.
-                      TuneMoveCase{"DsrBlipNoSerialNoThenOk", Move::DsrBlip, Moment::MidRun, Outcome::DeclinedThenOk,
+                      TuneMoveCase{"DsrBlipNoSerialNoThenOk", Move::DsrBlip, Moment::MidRun, Outcome::KeptThenOk,
                                    false, Answer::No},
                       TuneMoveCase{"DsrBlipNoSerialDefaultThenOk", Move::DsrBlip, Moment::MidRun,
-                                   Outcome::DeclinedThenOk, false, Answer::Default},
+                                   Outcome::KeptThenOk, false, Answer::Default},
+                      // A move behind the save's question: the save's job asks.
+                      TuneMoveCase{"DsrToAnotherUnitNoSerialAtTheSave", Move::DsrToOther, Moment::SaveQuestion,
+                                   Outcome::Declined, false, Answer::No},
+                      TuneMoveCase{"DsrToAnotherUnitNoSerialAtTheSaveDefault", Move::DsrToOther,
+                                   Moment::SaveQuestion, Outcome::Declined, false, Answer::Default},
+                      TuneMoveCase{"DsrBlipNoSerialAtTheSaveNoThenOk", Move::DsrBlip, Moment::SaveQuestion,
+                                   Outcome::DeclinedThenOk, false, Answer::No},
                       // A device change: the wizard itself asks once where the serials cannot tell.
                       TuneMoveCase{"DeviceLostAndBackNoSerial", Move::DeviceBack, Moment::MidRun, Outcome::Saved,
                                    false},
@@ -657,6 +749,7 @@ protected:
         ASSERT_TRUE(Pump([&] { return Idle() && unit.Commands().back() == "ADJTXFREQ"; }));
         tunedWarp = w().tuneChannel.FreqWarpAdj;
         ASSERT_NE(tunedWarp, 0);
+        tunedGain = w().tuneChannel.GainAdj;
         boxes.Clear();
     }
 
@@ -731,6 +824,78 @@ INSTANTIATE_TEST_SUITE_P(
     Moves, TuneKeyedMoves,
     ::testing::Values(TuneMoveCase{"DeviceKept", Move::None, Moment::MidRun, Outcome::Saved},
                       TuneMoveCase{"DeviceLostAndBack", Move::DeviceBack, Moment::MidRun, Outcome::Saved}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed in the frequency warp step, a warp step taken on unit A; DSR falls, the
+// cable goes to unit Z on the same adapter, DSR rises. Step keys pressed before the wizard has
+// read Z take no step and send nothing; the read finds Z is not the unit tuned (another serial
+// number, or the operator's No or the default where neither has one) and nothing of the run
+// reaches Z: no deck, no adjustment, no keying. Unit A back by another DSR move is read, keyed
+// again at its step, and its save holds exactly the warp tuned on it.
+class TuneKeyedDsrMoves : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
+{
+    const TuneMoveCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& adapter = unitA.Modem();
+    ASSERT_TRUE(adapter.Keyed());
+    if (!row.serialled)
+        QueueAnswer(); // "Same Modem?" at Z's read: the serial numbers cannot tell
+    ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain); }));
+    const std::size_t zFrom = moveMark;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    if (row.serialled) {
+        EXPECT_EQ(boxes.LastBox().text.rfind(BothUnits(), 0), 0u) << boxes.LastBox().text;
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+    }
+    EXPECT_TRUE(w().otherUnitOnCable);
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingSentTo(adapter));
+    const auto& heard = adapter.Commands();
+    for (std::size_t i = zFrom; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].find("SET"), std::string::npos) << heard[i];
+        EXPECT_EQ(heard[i].find("ADJ"), std::string::npos) << heard[i];
+        EXPECT_EQ(heard[i].rfind("TXON", 0), std::string::npos) << heard[i];
+    }
+
+    // Unit A back: read (asked once where the serial numbers cannot tell), keyed again at its
+    // step with the warp tuned on it.
+    boxes.Clear();
+    if (!row.serialled)
+        boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersA(), "Unit A", UnitAGain); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+    ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
+    EXPECT_FALSE(w().otherUnitOnCable);
+    EXPECT_EQ(w().currentStep, 6);
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+    ASSERT_TRUE(Pump([&] {
+        return Idle() && std::find(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(), "TXON 5") !=
+                             heard.end();
+    }));
+
+    // OK ends the warp test; the save holds the warp tuned on A, nothing of the keys pressed
+    // while Z was on the cable.
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+    w().buttonOK->click();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(ExpectWarpHeld(adapter, tunedWarp));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TuneKeyedDsrMoves,
+    ::testing::Values(TuneMoveCase{"DsrToAnotherUnit", Move::DsrToOther, Moment::MidRun, Outcome::Kept},
+                      TuneMoveCase{"DsrToAnotherUnitNoSerial", Move::DsrToOther, Moment::MidRun, Outcome::Kept, false,
+                                   Answer::No},
+                      TuneMoveCase{"DsrToAnotherUnitNoSerialDefault", Move::DsrToOther, Moment::MidRun, Outcome::Kept,
+                                   false, Answer::Default}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ostream>
@@ -52,6 +53,8 @@ struct MoveCase {
     // is the one measured, and gets this answer (OK: none given, the default button's).
     bool serialless = false;
     Platform::MsgResult answer = Platform::MsgResult::OK;
+    // The unserialled units whose saves are cut in turn (CalUnserialledUnits).
+    int units = 0;
 };
 
 constexpr const char* SerialA = "BCD - 564";
@@ -90,17 +93,18 @@ protected:
         for (ChannelFreqEntry& channel : other.Freq)
             channel.GainAdj = static_cast<std::int16_t>(channel.GainAdj + 30);
         unitB.SetListening(false);
-        for (SimModem* modem : {&unitB, &swappedB}) {
+        unitC.SetListening(false);
+        for (SimModem* modem : {&unitB, &swappedB, &unitC}) {
             SimModemImage::Load(*modem, other);
             modem->SetSerialLetters("BCE");
         }
         if (GetParam().serialless)
-            for (SimModem* modem : {&sim, &unitB, &swappedB})
+            for (SimModem* modem : {&sim, &unitB, &swappedB, &unitC})
                 modem->SetSerialLetters("P");
         ASSERT_TRUE(secondPty.PublishAsPort(ini, 2));
         ComGen::SecondaryComm().InitCommCtrl(Platform::CreateRealSerialControl(ini), 1, 2, nullptr);
         // The parameter format this program writes, so that a save programs the unit.
-        for (SimModem* modem : {&sim, &unitB, &swappedB})
+        for (SimModem* modem : {&sim, &unitB, &swappedB, &unitC})
             modem->SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
                                     "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
         opening = TestRadSpecs;
@@ -151,10 +155,10 @@ protected:
         ASSERT_TRUE(Pump([&] { return !GlobalWindow<formParmsGetCurrent>().loaded && Idle(); }, 15000));
     }
 
-    // What a unit reads at a measuring point: A from 0x30 up, B from 0x90 up.
-    static int Value(const SimModem& modem, const SimModem& a, int point)
+    // What a unit reads at a measuring point: A from 0x30 up, C from 0x60 up, B from 0x90 up.
+    int Value(const SimModem& modem, const SimModem& a, int point) const
     {
-        return (&modem == &a ? 0x30 : 0x90) + 16 * point;
+        return (&modem == &a ? 0x30 : &modem == &unitC ? 0x60 : 0x90) + 16 * point;
     }
 
     // The operator starts measuring the point (the power window keys the transmitter first).
@@ -527,6 +531,8 @@ protected:
     // The receiver gain window's next readings of unit A are below the target.
     bool belowTarget = false;
     SimModem unitB{pty};
+    // A third unit on the same cable, with B's set (the rows of several unserialled units).
+    SimModem unitC{pty};
     PtyPair secondPty;
     SimModem swappedB{secondPty};
 };
@@ -785,8 +791,10 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         if (row.serialless) {
             EXPECT_NE(boxes.LastBox().text.find("A measurement of that Modem was kept for it (its save did not go "
-                                                "through).\r\nYes: it is taken up again"),
+                                                "through).\r\nMeasured until "),
                       std::string::npos) << boxes.LastBox().text;
+            EXPECT_NE(boxes.LastBox().text.find("\r\nYes: it is taken up again"), std::string::npos)
+                << boxes.LastBox().text;
             EXPECT_EQ(boxes.LastBox().defaultButton, 2);
         } else {
             EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialA, SerialB, false, true, keysB));
@@ -915,6 +923,153 @@ INSTANTIATE_TEST_SUITE_P(Saves, CalSaveFindsOther,
                                            MoveCase{"Rssi", Kind::Rssi, Move::DsrToOther},
                                            MoveCase{"TempComp", Kind::TempComp, Move::DsrToOther}),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// Units without serial numbers, A, B (and C), each measured and its save cut by a pull in
+// turn, the next one on the cable said not to be the unit measured: every measurement is kept
+// for its unit. A unit the serial numbers cannot tell from them is offered each one in turn,
+// the latest first, named by the time its unit went away and its points; the operator takes up
+// only the unit's own, and No (or the default) to each keeps them all. Every unit then holds,
+// value by value, what was measured on it, and nothing of another's.
+class CalUnserialledUnits : public CalSaveCut {
+protected:
+    // The measured points of `unit` as the offer names them.
+    std::string PointsOf(const SimModem& unit) const
+    {
+        const int count = GetParam().kind == Kind::Power ? formProgPwr::PowerPoints : formProgRssi::RssiPoints;
+        std::string text = GetParam().kind == Kind::Power ? "Power Points (A/D) " : "RSSI Points (A/D) ";
+        for (int p = 0; p < count; ++p)
+            text += (p == 0 ? "" : ", ") + std::to_string(Value(unit, sim, p));
+        return text;
+    }
+
+    // The offers among the boxes from `first` on name, in this order, the measurements of
+    // `units`, each with its time and points, and "k of n" where there are several.
+    void ExpectOffers(std::size_t first, const std::vector<const SimModem*>& units)
+    {
+        ASSERT_EQ(boxes.Boxes().size(), first + units.size()) << AllTexts();
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const auto& box = boxes.Boxes()[first + i];
+            EXPECT_EQ(box.title, "Same Modem?");
+            EXPECT_EQ(box.defaultButton, 2);
+            EXPECT_NE(box.text.find("A measurement of that Modem was kept for it (its save did not go through)."),
+                      std::string::npos) << box.text;
+            EXPECT_NE(box.text.find(" (when its Modem went away): " + PointsOf(*units[i]) + ".\r\nYes: it is taken up"),
+                      std::string::npos) << box.text;
+            const std::size_t at = box.text.find("Measured until ");
+            ASSERT_NE(at, std::string::npos) << box.text;
+            const std::string time = box.text.substr(at + 15, 8);
+            EXPECT_TRUE(time.size() == 8 && time[2] == ':' && time[5] == ':') << time;
+            // Where several are offered, each says which of them it is.
+            const std::string ordinal = "\r\nKept measurement " + std::to_string(i + 1) + " of " +
+                                        std::to_string(units.size()) +
+                                        " that the Serial Numbers cannot tell from this Modem:\r\n";
+            EXPECT_EQ(box.text.find(ordinal) != std::string::npos, units.size() > 1) << box.text;
+        }
+    }
+
+    std::string AllTexts() const
+    {
+        std::string all;
+        for (const auto& box : boxes.Boxes())
+            all += "[" + box.text + "] ";
+        return all;
+    }
+
+    // The save owed (or started by OK) runs to its end in the unit on the cable.
+    void SaveGoesThrough()
+    {
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        Window().buttonOK->click();
+        ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000)) << AllTexts();
+        ASSERT_TRUE(Pump([&] { return !job.loaded && !Window().JobPending(); }, 30000));
+    }
+};
+
+TEST_P(CalUnserialledUnits, EachUnitIsOfferedEveryMeasurementItMayOwnAndGetsOnlyItsOwn)
+{
+    const std::size_t n = static_cast<std::size_t>(GetParam().units);
+    CalCommandWindow& w = Window();
+    std::vector<SimModem*> units = {&sim, &unitB, &unitC};
+    units.resize(n);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+
+    // Each unit measured, its save cut; the next unit on the cable is not the one measured.
+    // The measurements kept before are offered on it, the latest first; the last move brings
+    // A back, which takes up its own.
+    for (std::size_t i = 0; i < n; ++i) {
+        SimModem& measured = *units[i];
+        SimModem& next = *units[(i + 1) % n];
+        measured.SetSilentFrom("DECK00NOVTABLESET");
+        ASSERT_NO_FATAL_FAILURE(MeasureAll(measured, 0));
+        ASSERT_TRUE(Pump([&] { return measured.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; }, 30000));
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+        measured.SetSilent(false);
+        ASSERT_TRUE(w.SaveOwed());
+        boxes.Clear();
+        boxes.Answer(Platform::MsgResult::No); // "Same Modem?": not the unit measured
+        std::vector<const SimModem*> offered;
+        for (std::size_t j = i; j-- > 0;) {
+            offered.push_back(units[j]);
+            boxes.Answer(units[j] == &next ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+        }
+        ASSERT_NO_FATAL_FAILURE(MoveCable(measured, next));
+        ASSERT_NO_FATAL_FAILURE(ExpectOffers(1, offered));
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        const bool ownTakenUp = &next == &sim;
+        EXPECT_EQ(w.SaveOwed(), ownTakenUp);
+        EXPECT_EQ(w.MeasurementsAside(), ownTakenUp ? n - 1 : i + 1);
+        EXPECT_EQ(w.StartHeld(), !ownTakenUp);
+        ExpectOwnValues(next, &next == &sim ? unit : other);
+    }
+
+    // Each unit's own measurement saved into it; after each save the window reads the unit
+    // again, the measurements still kept are offered, and None (the default) keeps them all.
+    std::vector<SimModem*> kept(units.begin() + 1, units.end());
+    for (std::size_t k = 0; k < n; ++k) {
+        SimModem& onCable = *units[k];
+        if (k > 0) {
+            // The unit's own is taken up among those kept, offered the latest first.
+            boxes.Clear();
+            std::vector<const SimModem*> offered;
+            for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+                offered.push_back(*it);
+                boxes.Answer(*it == &onCable ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+                if (*it == &onCable)
+                    break;
+            }
+            ASSERT_NO_FATAL_FAILURE(MoveCable(*units[k - 1], onCable));
+            ASSERT_NO_FATAL_FAILURE(ExpectOffers(0, offered));
+            kept.erase(std::find(kept.begin(), kept.end(), &onCable));
+            ASSERT_TRUE(w.SaveOwed());
+        }
+        boxes.Clear();
+        ASSERT_NO_FATAL_FAILURE(SaveGoesThrough());
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(onCable));
+        if (kept.empty()) {
+            ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+            break;
+        }
+        ASSERT_TRUE(w.loaded);
+        EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SavedWithMeasurementAsideCaption);
+        const std::size_t asked = boxes.Boxes().size();
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(onCable, onCable.Commands().size()));
+        std::vector<const SimModem*> offered(kept.rbegin(), kept.rend());
+        ASSERT_NO_FATAL_FAILURE(ExpectOffers(asked, offered));
+        EXPECT_EQ(w.MeasurementsAside(), kept.size());
+        EXPECT_FALSE(w.SaveOwed());
+    }
+    for (SimModem* unitOnBench : units)
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(*unitOnBench));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, CalUnserialledUnits,
+    ::testing::Values(MoveCase{"PowerTwoUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, 2},
+                      MoveCase{"PowerThreeUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, 3},
+                      MoveCase{"RssiThreeUnits", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No, 3}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 const MoveCase kMoveCases[] = {
     {"PowerDsrBlip", Kind::Power, Move::DsrBlip},

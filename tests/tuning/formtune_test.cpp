@@ -610,7 +610,7 @@ TEST_F(Tune, DacValuesMarkTheirTestsDone)
 
 // The unit goes away while the transmitter is turned off for the save (DSR falls, or the
 // serial device is lost): the wizard rests, and once the unit is back (after the wait that
-// follows DSR, or after the device's unit was read again and found the same) it turns the
+// follows DSR, or the device's return) and read again and found the same, it turns the
 // transmitter off again and asks for the save, which goes to the parameter job.
 enum class Away { Dsr, Device };
 
@@ -653,6 +653,9 @@ TEST_P(TuneAwayDuringSave, TheSaveFollowsWhenTheUnitIsBack)
         for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh;
              ++tick)
             w().timerResponse_Timer();
+        // The unit there may be another one: it is read before anything more goes to it.
+        ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+        ASSERT_TRUE(RunParameterRead());
     } else {
         w().LinkDeviceChanged(false);
         EXPECT_EQ(w().tuneState, formTune::TuneDsrLow);

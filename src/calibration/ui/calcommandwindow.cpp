@@ -10,6 +10,7 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "radio/calibration.h"
 
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -29,6 +33,16 @@ namespace {
 constexpr const char* ProgDesignCaption = "Getting Modem Settings...";
 constexpr const char* FreqDesignCaption = "Please Wait";
 constexpr const char* LevelDesignCaption = "......................";
+
+// Seconds since midnight as "hh:mm:ss".
+std::string TimeOfDayText(double seconds)
+{
+    const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86399.0) : 0.0;
+    const int whole = static_cast<int>(bounded);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
 
 } // namespace
 
@@ -163,6 +177,7 @@ void CalCommandWindow::TakeParms()
     // before the operator starts again.
     if (setAside && !takenUp)
         startHeld_ = true;
+    unitLeftAt_.reset();
     lastRead_.Take(link, heldUnit.Serial(), readStart);
     lastReadCounts_ = readStart;
     TakeChannel();
@@ -194,6 +209,8 @@ void CalCommandWindow::SetMeasurementAside()
 {
     auto aside = std::make_unique<MeasurementAside>();
     aside->unit.Take(CommandRetryRule::Link(), lastRead_.Serial(), lastReadCounts_);
+    aside->unitLeftAt = unitLeftAt_.value_or(Platform::SecondsSinceMidnight());
+    aside->summary = MeasurementSummary();
     aside->points = PointsAside();
     if (saveOwed_)
         aside->save = lastSave_;
@@ -215,23 +232,8 @@ bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCou
             break;
         }
     }
-    if (found == candidates) {
-        // Else the latest one the serial numbers cannot tell from the unit read: asked once.
-        for (auto it = std::make_reverse_iterator(candidates); it != aside_.rend(); ++it) {
-            const ExpectedUnit expected = (*it)->unit.Expected();
-            if (expected.Check(serial, readStart) != ExpectedUnit::Verdict::MayBeOther)
-                continue;
-            std::string text = General::SameUnitQuestion(modemParms.Identity, expected.Serial(),
-                                                         expected.EventSince(readStart), expected.GivenSerial());
-            text += "\r\nA measurement of that Modem was kept for it" +
-                    std::string((*it)->save ? " (its save did not go through)" : "") +
-                    ".\r\nYes: it is taken up again with this Modem.\r\nNo: it stays kept for that Modem.";
-            if (Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                 General::SameUnitTitle, 2) == Platform::MsgResult::Yes)
-                found = std::next(it).base();
-            break;
-        }
-    }
+    if (found == candidates)
+        found = OfferMeasurementsAside(serial, readStart, candidates);
     if (found == candidates)
         return false;
     const std::unique_ptr<MeasurementAside> aside = std::move(*found);
@@ -242,6 +244,53 @@ bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCou
         saveOwed_ = true;
     }
     return true;
+}
+
+CalCommandWindow::AsideList::iterator CalCommandWindow::OfferMeasurementsAside(std::uint32_t serial,
+                                                                              LinkEventCounts readStart,
+                                                                              AsideList::iterator end)
+{
+    std::vector<AsideList::iterator> offered;
+    for (auto it = end; it != aside_.begin();) {
+        --it;
+        if ((*it)->unit.Expected().Check(serial, readStart) == ExpectedUnit::Verdict::MayBeOther)
+            offered.push_back(it);
+    }
+    const LinkEventCounts atOffer = EventCountsOf(CommandRetryRule::Link());
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const MeasurementAside& aside = **offered[i];
+        const ExpectedUnit expected = aside.unit.Expected();
+        std::string text = General::SameUnitQuestion(modemParms.Identity, expected.Serial(),
+                                                     expected.EventSince(readStart), expected.GivenSerial());
+        text += "\r\nA measurement of that Modem was kept for it" +
+                std::string(aside.save ? " (its save did not go through)" : "") + ".";
+        if (offered.size() > 1)
+            text += "\r\nKept measurement " + std::to_string(i + 1) + " of " + std::to_string(offered.size()) +
+                    " that the Serial Numbers cannot tell from this Modem:";
+        text += "\r\nMeasured until " + TimeOfDayText(aside.unitLeftAt) + " (when its Modem went away): " +
+                aside.summary + ".";
+        text += "\r\nYes: it is taken up again with this Modem.\r\nNo: it stays kept for that Modem";
+        text += i + 1 < offered.size() ? "; the next one is offered." : ".";
+        const bool yes = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                          General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+        // A line event behind the box: the unit the answer was about may be gone; every
+        // measurement stays kept, and the read that follows offers them again.
+        if (EventCountsOf(CommandRetryRule::Link()) != atOffer)
+            return end;
+        if (yes)
+            return offered[i];
+    }
+    return end;
+}
+
+std::string CalCommandWindow::ValuesText(const std::int16_t* values, std::size_t count)
+{
+    if (count == 0)
+        return "none";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+    return text;
 }
 
 // ---- The unit on the line ------------------------------------------------------------------
@@ -267,6 +316,8 @@ void CalCommandWindow::MeetUnitEvent()
     lastSave_ = std::move(save);
     aside_ = std::move(aside);
     unitAwaited_ = true;
+    if (!unitLeftAt_)
+        unitLeftAt_ = Platform::SecondsSinceMidnight();
     StopMeasuring();
     // The status lines say the unit is to be read again; OK is enabled (a measurement is
     // started anew once it has been read).

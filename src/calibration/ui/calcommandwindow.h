@@ -17,10 +17,12 @@
 // while the unit on the cable is calibrated from the window's opening values, nothing sent to
 // it before the operator's OK; a unit the serial numbers cannot tell from the one measured is
 // the operator's call, asked once, and No (the default) sets the measurement aside too. A
-// measurement set aside comes back when a read finds its unit (asked where the serial numbers
-// cannot tell); a save that goes through while one is kept leaves the window open for it. A
-// save owed writes the set it was given when the operator said Save, never values a later
-// read put in the window.
+// measurement set aside comes back when a read finds its unit; where the serial numbers cannot
+// tell, each one kept for a unit they cannot tell from the one read is offered in turn, named
+// by the time its unit went away and its points in short (No, the default, offers the next;
+// none taken keeps them all). A save that goes through while one is kept leaves the window
+// open for it. A save owed writes the set it was given when the operator said Save, never
+// values a later read put in the window.
 //
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
@@ -161,6 +163,11 @@ protected:
     virtual std::any PointsAside() = 0;
     // The points PointsAside gave, back in the window.
     virtual void PointsBack(const std::any& points) = 0;
+    // What the window measured, in short (its points or the value found), to tell one
+    // measurement set aside from another; asked before PointsAside.
+    virtual std::string MeasurementSummary() const = 0;
+    // Values as the summaries list them: "112, 130, 150" ("none" for no value).
+    static std::string ValuesText(const std::int16_t* values, std::size_t count);
     // For both: the window's measured fields kept as one value, the readings then back to
     // their opening values; and that value back into the same fields.
     template <class... Fields>
@@ -263,10 +270,18 @@ private:
     // The measurement in the window set aside for the unit of the previous read.
     void SetMeasurementAside();
     // A measurement set aside for the unit read (serial, read from readStart) is taken up
-    // again: the one the serial numbers name, else the operator is asked about the latest one
-    // they cannot tell; the latestSkipped ones set aside last are not candidates. True when
-    // one was taken up.
+    // again: the one the serial numbers name, else the operator is offered each one they
+    // cannot tell (OfferMeasurementsAside); the latestSkipped ones set aside last are not
+    // candidates. True when one was taken up.
     bool TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped);
+    struct MeasurementAside;
+    using AsideList = std::vector<std::unique_ptr<MeasurementAside>>;
+    // The measurements among aside_ up to `end` that the serial numbers cannot tell from the
+    // unit read are offered one by one, the latest first, each named by when its unit went
+    // away and what was measured; the first Yes takes it. `end` when none was taken (No, the
+    // default, to each one, or a line event while they were offered).
+    AsideList::iterator OfferMeasurementsAside(std::uint32_t serial, LinkEventCounts readStart,
+                                               AsideList::iterator end);
     // A line event came while the window's own job ran: the job followed it; the window
     // reads the unit again before it sends anything once the job has ended (after a DSR fall,
     // once DSR has risen again).
@@ -307,13 +322,19 @@ private:
     // and the link's counts when that read started.
     HeldUnit lastRead_;
     LinkEventCounts lastReadCounts_;
-    // A measurement set aside for the unit it was measured on: its points and the save owed.
+    // A measurement set aside for the unit it was measured on: its points and the save owed,
+    // when its unit went away (seconds since midnight) and its summary.
     struct MeasurementAside {
         HeldUnit unit;
         std::any points;
         std::optional<OwedSave> save;
+        double unitLeftAt = 0.0;
+        std::string summary;
     };
-    std::vector<std::unique_ptr<MeasurementAside>> aside_;
+    AsideList aside_;
+    // When the first line event since the window's last read came (the unit measured went
+    // away then).
+    std::optional<double> unitLeftAt_;
 };
 
 // A calibration window that polls the raw temperature ("GETRawTEMP") on every diagnostics

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
 
@@ -113,6 +115,13 @@ std::any formProgPwr::PointsAside()
 void formProgPwr::PointsBack(const std::any& points)
 {
     PutFieldsBack(points, powerCalPoints, calPoint);
+}
+
+std::string formProgPwr::MeasurementSummary() const
+{
+    const auto count =
+        static_cast<std::size_t>(std::clamp<int>(calPoint, 0, static_cast<int>(powerCalPoints.AdPoint.size())));
+    return "Power Points (A/D) " + ValuesText(powerCalPoints.AdPoint.data(), count);
 }
 
 void formProgPwr::RunPendingRequests()

@@ -106,6 +106,13 @@ void formProgRssi::PointsBack(const std::any& points)
     PutFieldsBack(points, rssiCalPoints, calPoint);
 }
 
+std::string formProgRssi::MeasurementSummary() const
+{
+    const auto count =
+        static_cast<std::size_t>(std::clamp<int>(calPoint, 0, static_cast<int>(rssiCalPoints.AdPoint.size())));
+    return "RSSI Points (A/D) " + ValuesText(rssiCalPoints.AdPoint.data(), count);
+}
+
 // ---- Requests ------------------------------------------------------------------------------
 
 void formProgRssi::StartTuneDeck()

@@ -164,6 +164,11 @@ void formRxGain::RunPendingRequests()
     }
 }
 
+std::string formRxGain::MeasurementSummary() const
+{
+    return "Rx Gain Adj " + std::to_string(GainFieldValue());
+}
+
 void formRxGain::DiagnosticsTick()
 {
     RequestPeak();

@@ -80,6 +80,7 @@ private:
     void DropAllReadings() override;
     std::any PointsAside() override;
     void PointsBack(const std::any& points) override;
+    std::string MeasurementSummary() const override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void DiagnosticsTick() override;

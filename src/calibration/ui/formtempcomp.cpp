@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 
 using CalWindowKit::AskYesNo;
 using CalWindowKit::MakeLabel;
@@ -121,6 +122,23 @@ std::any formTempComp::PointsAside()
 void formTempComp::PointsBack(const std::any& points)
 {
     PutFieldsBack(points, rssiTempComp, tstLevel, tstTemp);
+}
+
+std::string formTempComp::MeasurementSummary() const
+{
+    // The points go level by level at each temperature: the readings of the temperature
+    // measured last.
+    using Calibration::TempCompLevels;
+    const int measured = std::clamp(tstTemp * TempCompLevels + tstLevel, 0, TempCompLevels * Calibration::TempCompTemps);
+    if (measured == 0)
+        return "Temperature Compensation Readings none";
+    const auto temp = static_cast<std::size_t>((measured - 1) / TempCompLevels);
+    const auto levels = static_cast<std::size_t>((measured - 1) % TempCompLevels + 1);
+    std::array<std::int16_t, 6> column{};
+    for (std::size_t level = 0; level < levels && level < column.size(); ++level)
+        column[level] = rssiTempComp.Reading[level][temp];
+    return std::to_string(measured) + " Temperature Compensation Points, Readings at " +
+           std::to_string(rssiTempComp.TempPoint[temp]) + " C: " + ValuesText(column.data(), levels);
 }
 
 // ---- Requests ------------------------------------------------------------------------------

@@ -76,6 +76,7 @@ private:
     void DropAllReadings() override;
     std::any PointsAside() override;
     void PointsBack(const std::any& points) override;
+    std::string MeasurementSummary() const override;
     void StartTuneDeck() override;
     void ShowTemperature(std::int16_t value) override;
     void TakeRssi(std::int16_t value) override;

@@ -327,6 +327,7 @@ void formTune::Form_Load()
     saveCut = false;
     saveMissed = false;
     otherUnitOnCable = false;
+    awayByDsr = false;
     for (int test = 0; test < TuneTestCount; ++test)
         checkTests[static_cast<std::size_t>(test)]->setChecked(testChecked[static_cast<std::size_t>(test)] != 0);
     EnableStepButtons();
@@ -408,7 +409,7 @@ void formTune::Form_Activate()
     case TuneDsrLow:
         // The run rests while its unit is away; only a unit to be read again after a device
         // change is looked for now (the device may be back without a line event).
-        if (!unitCheckOwed || !CommandRetryRule::Link().GetDSR())
+        if (awayByDsr || !unitCheckOwed || !CommandRetryRule::Link().GetDSR())
             return;
         break;
     default:

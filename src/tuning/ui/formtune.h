@@ -158,9 +158,16 @@ public:
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool closeAfterReset = false;
-    // The link's device changed since the run's set was read: the unit there is read again
-    // before anything more is sent to it or saved into it.
+    // A line event (DSR fell, the link's device was lost or changed) came since the run's set
+    // was read: the unit there is read again before anything more is sent to it or saved into
+    // it, and no step is taken meanwhile.
     bool unitCheckOwed = false;
+    // The link's counts of line events when the unit on the cable was last known to be the
+    // run's (its read started, or the run's save went through into it).
+    LinkEventCounts unitSeenCounts;
+    // The run rests since DSR fell: DSR's rise is awaited (the line may still read high while
+    // the fall is being told).
+    bool awayByDsr = false;
     // The unit went away while the transmitter was being turned off for the save: the save
     // follows once the unit is back.
     bool saveOwed = false;
@@ -259,9 +266,14 @@ private:
     void ResetExchangeEnded();
     // A parameter job or read of the wizard's runs: its call back carries the run on.
     bool ServiceRuns() const;
-    // Whether the unit on the cable must be read again before the run goes on (the link's
-    // device changed since the set was read, or an earlier check is still owed).
+    // Whether the unit on the cable must be read again before the run goes on (a line event
+    // came since the unit was last known to be the run's, or an earlier check is still owed).
     bool UnitCheckOwed();
+    // The unit read is known to be the run's from the start of that read on.
+    void NoteUnitSeen();
+    // A step of the run may not be taken now: the unit on the cable is not the run's, or it
+    // is away, being read, or not read since a line event.
+    bool StepsRefused();
     // Reads the unit on the cable again when the wizard is in front and DSR is up; otherwise
     // rests until its next activation or the unit's return.
     void CheckUnitOrRest();

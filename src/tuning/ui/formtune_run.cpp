@@ -10,6 +10,7 @@
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
 #include "modem/zoruvurtxblocks.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "params/devicelists.h"
 #include "radio/fcsettings.h"
 #include "tuning/tunecalc.h"
@@ -641,9 +642,9 @@ bool formTune::ServiceRuns() const
            tuneState == TuneProgrammingTuned || tuneState == TuneCheckingUnit;
 }
 
-// The run rests while DSR is low and goes on when it returns, with the set it holds: a cable
-// reseated or the unit's own restart leaves the unit the same (a save into another unit with a
-// serial number is refused by the parameter job, which names both). While a read or a
+// The run rests while DSR is low. When it returns (after the unit's restart, or the wait for
+// it) the unit on the cable is read before anything more is sent to it: the cable may be on
+// another unit now. The same unit goes on with the set the run holds. While a read or a
 // parameter job of the wizard's runs, the line is that service's: it waits for the restart it
 // asked for, or stops, and its call back carries the run on.
 void formTune::RxDsrChange(bool& dsrFlag)
@@ -652,12 +653,14 @@ void formTune::RxDsrChange(bool& dsrFlag)
         return;
     if (tuneState == TuneLeaveTx)
         saveOwed = true;
-    if (otherUnitOnCable && !dsrFlag) {
-        // The cable moves: the unit there when DSR returns may be the run's; it is read then.
+    if (!dsrFlag && (parmsTaken || otherUnitOnCable)) {
+        // The cable may move: the unit there when DSR returns may be the run's or another;
+        // it is read then.
         otherUnitOnCable = false;
         unitCheckOwed = true;
     }
     retryCount = 0;
+    awayByDsr = !dsrFlag;
     if (dsrFlag) {
         tuneState = TuneDsrHigh;
         // A wait for the unit, not a command: nothing of the wizard's is on its way.
@@ -677,6 +680,7 @@ void formTune::LinkDeviceChanged(bool present)
         return; // no set held: the next Start reads whatever unit is there
     unitCheckOwed = true;
     otherUnitOnCable = false; // the unit there now may be the run's: it is read
+    awayByDsr = false;
     if (ServiceRuns())
         return; // checked once the service's call back has come
     if (tuneState == TuneLeaveTx)
@@ -701,9 +705,29 @@ void formTune::RestUntilUnitBack()
 
 bool formTune::UnitCheckOwed()
 {
-    if (parmsTaken && CommandRetryRule::Link().DeviceChangeCount() != parmsDeviceChanges)
+    // The counts tell a line event the wizard has not heard yet (its own box or a service had
+    // the link's word held).
+    if (parmsTaken && EventCountsOf(CommandRetryRule::Link()) != unitSeenCounts)
         unitCheckOwed = true;
     return unitCheckOwed;
+}
+
+void formTune::NoteUnitSeen()
+{
+    unitSeenCounts = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
+        EventCountsOf(CommandRetryRule::Link()));
+}
+
+bool formTune::StepsRefused()
+{
+    switch (tuneState) {
+    case TuneDsrLow:
+    case TuneDsrHigh:
+    case TuneCheckingUnit:
+        return true;
+    default:
+        return otherUnitOnCable || UnitCheckOwed();
+    }
 }
 
 void formTune::CheckUnitOrRest()

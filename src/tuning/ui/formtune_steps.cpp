@@ -70,11 +70,17 @@ void StartParmJob(ParmJobMode job, formTune* client, const ExpectedUnit& expecte
 void formTune::Form_KeyDown(int& keyCode, int shift)
 {
     std::int32_t increment = 0;
-    if (otherUnitOnCable)
-        return; // the run's values wait for its unit
     if (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) {
         if (adjustKind >= AdjustNone || (shift != 0 && shift != KeyCodes::CtrlMask))
             return;
+        if (StepsRefused()) {
+            // A step counts only on the run's own unit: while the unit on the cable is not
+            // known to be it, the step is not taken (the run's values stay as they are), and
+            // a unit not read since a line event is read now.
+            if (tuneState == TuneIdle && !otherUnitOnCable && UnitCheckOwed())
+                CheckUnitOrRest();
+            return;
+        }
         increment = shift == KeyCodes::CtrlMask ? 10 : 1;
         if (keyCode == KeyCodes::KeyPageDown)
             increment = -increment;
@@ -486,6 +492,7 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
     }
     modemParms = TransferParms;
     NoteParmsTaken();
+    NoteUnitSeen();
     DidararIVSynthesizer::GetChannelRadioParms(tuneChannel, modemParms, 0);
     const DeviationPick pick = TuneSettings::PickDeviation(limits, modemParms.Tune.ChanBW);
     deviationLevel = pick.deviationLevel;
@@ -580,6 +587,7 @@ void formTune::UnitChecked(bool parmsWereFound)
         // The same unit: the run goes on with the set it holds (the read does not replace
         // what the run has tuned so far).
         NoteParmsTaken();
+        NoteUnitSeen();
         if (saveCut || saveMissed) {
             // Offered once the read has ended (the service is still in its call back); the
             // run waits as it did for the read.
@@ -632,6 +640,7 @@ void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
 void formTune::TakeCheckedUnit(std::uint32_t foundSerial)
 {
     NoteParmsTaken();
+    NoteUnitSeen();
     // The operator's word that this is the unit tuned holds for the unit as it is on the
     // cable now: a save that follows writes into it without asking again.
     if (heldUnit.Serial() != foundSerial)
@@ -867,8 +876,9 @@ void formTune::StartTunedSave()
 {
     TransferParms = modemParms;
     tuneState = TuneProgrammingTuned;
-    // The run rests across DSR blips on its own unit, but a unit without a serial number
-    // cannot be told from another after one: the save asks the operator then.
+    // The unit was read after every line event before the save; a unit without a serial
+    // number that goes away during the save's job cannot be told from another: the job asks
+    // the operator then.
     StartParmJob(ParmJob::WriteTuneTables, this, heldUnit.Expected());
 }
 
@@ -904,6 +914,8 @@ void formTune::ProgrammingComplete(bool& programCompleted)
     }
     if (programCompleted && tuneState == TuneProgrammingTuned) {
         tuneState = TuneIdle; // the job is over
+        // The job wrote the run's set into the unit and saw it restart: that unit is the run's.
+        unitSeenCounts = EventCountsOf(CommandRetryRule::Link());
         if (currentStep == TuneStepStart) {
             // The run ended with the receiver tests: no step to set up, the wizard is free.
             SetIdle();
