@@ -11,6 +11,7 @@
 
 #include "fake_main_window.h"
 #include "linktests_util.h"
+#include "virtual_timers.h"
 
 #include "diagnostics/stationfilter.h"
 #include "foundation/general.h"
@@ -318,37 +319,7 @@ void PrintTo(const TimeOutRow& row, std::ostream* os)
 
 class TimeOutBoxes : public TestWindows, public ::testing::WithParamInterface<TimeOutRow> {
 protected:
-    // Runs the links' ticks and the engine's timers for ms milliseconds of test time.
-    void RunFor(int ms)
-    {
-        for (int step = 0; step < ms / 25; ++step) {
-            clock.Advance(0.025);
-            now_ += 25;
-            if (now_ % 50 == 0)
-                Tick();
-            for (auto& [timer, due] : timers_) {
-                if (!timer->isActive()) {
-                    due = -1;
-                    continue;
-                }
-                if (due < 0)
-                    due = now_ + std::max(timer->interval(), 25);
-                if (now_ >= due) {
-                    due = now_ + std::max(timer->interval(), 25);
-                    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
-                }
-            }
-        }
-    }
-
-    void Drive(std::initializer_list<QTimer*> timers)
-    {
-        for (QTimer* timer : timers)
-            timers_.emplace_back(timer, -1);
-    }
-
-    std::vector<std::pair<QTimer*, int>> timers_;
-    int now_ = 0;
+    VirtualTimers time{clock, [] { Tick(); }};
 };
 
 TEST_P(TimeOutBoxes, EachTimeOutIsSaidOnceWhileItsBoxIsOpen)
@@ -374,7 +345,7 @@ TEST_P(TimeOutBoxes, EachTimeOutIsSaidOnceWhileItsBoxIsOpen)
         packet.textNumOfPackets->SetValue(row.packets);
         packet.buttonStart->click();
         running = [&] { return packet.engine.controls.running; };
-        Drive({&packet.engine.timerTestTx, &packet.engine.timerResponse,
+        time.Drive({&packet.engine.timerTestTx, &packet.engine.timerResponse,
                &packet.engine.timerTestRx, &packet.engine.timerLED});
         break;
     case TestKind::Link:
@@ -383,7 +354,7 @@ TEST_P(TimeOutBoxes, EachTimeOutIsSaidOnceWhileItsBoxIsOpen)
         linkTest.textNumOfBlocks->SetValue(row.packets);
         linkTest.buttonStart->click();
         running = [&] { return linkTest.engine.testState != LinkTestState::Idle; };
-        Drive({&linkTest.engine.timerResponse, &linkTest.engine.timerTestTx});
+        time.Drive({&linkTest.engine.timerResponse, &linkTest.engine.timerTestTx});
         break;
     case TestKind::Array:
         array.Show();
@@ -391,7 +362,7 @@ TEST_P(TimeOutBoxes, EachTimeOutIsSaidOnceWhileItsBoxIsOpen)
         array.textNumOfPackets->SetValue(row.packets);
         array.buttonStart->click();
         running = [&] { return array.engine.running; };
-        Drive({&array.engine.timerTx, &array.engine.timerActive});
+        time.Drive({&array.engine.timerTx, &array.engine.timerActive});
         break;
     }
     ASSERT_TRUE(running());
@@ -401,9 +372,9 @@ TEST_P(TimeOutBoxes, EachTimeOutIsSaidOnceWhileItsBoxIsOpen)
         if (box.openBeneath > 0)
             return; // a box inside the first: answered at once, and the test fails below
         runningAtTheBox.push_back(running());
-        RunFor(5000);
+        time.RunFor(5000);
     });
-    RunFor(20000);
+    time.RunFor(20000);
 
     for (const auto& box : boxes.Boxes()) {
         EXPECT_EQ(box.openBeneath, 0U) << box.text;
