@@ -296,10 +296,9 @@ TEST_F(TestWindows, ArrayWindowHoldsItsSettingsToTheBarsAndOpensOnTheStoredLink)
 // ---- Time-out boxes under a running test --------------------------------------------------------
 
 // The link test windows running against a Primary link whose carrier is detected (the modem
-// receives) or whose CTS never comes after RTS is raised. Time passes in steps of 25 ms:
-// the links' polling tick every 50 ms, each running timer of the engine as its interval
-// comes round. Each box is held open five seconds of that time, with the ticks and the
-// engine's timers going on under it.
+// receives) or whose CTS never comes after RTS is raised, for twenty seconds of test time
+// (the links' polling tick and the engine's timers, VirtualTimers). Each box is held open
+// five seconds of that time, with the ticks and the engine's timers going on under it.
 enum class TestKind { Packet, Link, Array };
 enum class LineFault { Carrier, NoCts };
 
