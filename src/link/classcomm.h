@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Transmit modes (txModeValue, workingTxMode): 0..5 Sync/Esc or Buffered with no, RTS/CTS
 // or flow-control handshaking, 6 the Zova text mode, 7..12 S-record (7, 9, 11) or QSP
@@ -545,6 +546,13 @@ private:
     // the link counts as having lost its device (the windows hear it once and send nothing to
     // it), the same failure again says nothing, and the polling tick watches for the port.
     void SerialPortCannotOpen(const std::string& description);
+    // Says a condition of the link (a port that cannot be opened, a carrier or CTS time-out)
+    // in its "Com Port Error" box, unless this link's box with the same text is open now: the
+    // box runs the event loop and the polling tick goes on under it, so a cause that comes
+    // again meanwhile (a window that keeps sending) would otherwise open a box inside the
+    // first, and another inside that. What the condition does to the line is done by the
+    // caller before it is said. False when nothing was shown (or the link ended under it).
+    bool SayCondition(const std::string& text);
     // From the polling tick of a link whose device is away: twice a second, opens it when it
     // is back (ReopenAfterLoss), so windows waiting for their unit hear of it whether or not
     // anything sends or asks the line.
@@ -673,6 +681,8 @@ private:
     // The failure to open the port last said while the device is away (see
     // SerialPortCannotOpen), and the polling ticks since the tick last looked for the device.
     std::string openFailureSaid;
+    // The texts of this link's condition boxes open now (SayCondition).
+    std::vector<std::string> conditionsOnScreen;
     int deviceWatchTicks = 0;
     // The serial port this link opened last (0 before its first opening on this control), and
     // whether the windows that held the link through a lost device are owed word of its

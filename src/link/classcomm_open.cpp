@@ -4,7 +4,9 @@
 
 #include "platform/dialogs.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -219,7 +221,36 @@ void classComm::SerialPortCannotOpen(const std::string& description)
         serialDeviceLostReason.clear(); // this says why nothing can be sent
     }
     if (!saidAlready)
-        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Com Port Error");
+        SayCondition(text);
+}
+
+bool classComm::SayCondition(const std::string& text)
+{
+    auto& onScreen = conditionsOnScreen;
+    if (std::find(onScreen.begin(), onScreen.end(), text) != onScreen.end())
+        return false;
+    // The text is on screen until its box returns, however it returns.
+    struct OnScreen {
+        std::weak_ptr<const bool> life;
+        std::vector<std::string>& texts;
+        std::string text;
+        OnScreen(std::weak_ptr<const bool> l, std::vector<std::string>& t, std::string x)
+            : life(std::move(l)), texts(t), text(std::move(x))
+        {
+            texts.push_back(text);
+        }
+        ~OnScreen()
+        {
+            if (life.expired())
+                return; // the box outlived this link
+            if (const auto open = std::find(texts.begin(), texts.end(), text); open != texts.end())
+                texts.erase(open);
+        }
+        OnScreen(const OnScreen&) = delete;
+        OnScreen& operator=(const OnScreen&) = delete;
+    } shown(Life(), onScreen, text);
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Com Port Error");
+    return !shown.life.expired();
 }
 
 void classComm::WatchForDevice()

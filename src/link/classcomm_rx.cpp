@@ -4,7 +4,6 @@
 
 #include "foundation/convert.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,12 +11,6 @@
 #include <vector>
 
 namespace {
-
-void ShowComPortMessage(const std::string& text)
-{
-    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation,
-                     "Com Port Error");
-}
 
 bool IsAcknowledged(std::int16_t func)
 {
@@ -613,18 +606,30 @@ void classComm::TimerTick()
     if (commCtrl)
         commCtrl->ClearError();
 
+    // The waits of the transmit path. A time-out does what it does to the line and tells
+    // the windows first, then says so (SayCondition): while its box is open the ticks go on,
+    // text sent meanwhile waits as any text does, and a wait that runs out under the box
+    // ends the same way without a second box.
+    static constexpr const char* kDcdTimeoutText =
+        "DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active).";
+    static constexpr const char* kCtsTimeoutText =
+        "CTS Timeout.  Make sure RTS and CTS are connected.";
+
     // Carrier wait.
     if (dcdWaitTicks != 0) {
         if (dcdState) {
             if (--dcdWaitTicks <= 0) {
                 dcdWaitTicks = 0;
                 ClearPendingTx();
-                ShowComPortMessage(
-                    "DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active).");
+                SayCondition(kDcdTimeoutText);
+                if (life.expired())
+                    return;
             }
         } else {
             dcdWaitTicks = 0;
             SendString(TakePendingTx(), parkedTxMode);
+            if (life.expired())
+                return;
         }
     }
 
@@ -641,13 +646,20 @@ void classComm::TimerTick()
             if (const auto level = commCtrl->RTSEnable())
                 rtsState = *level;
             ClearPendingTx();
-            ShowComPortMessage("CTS Timeout.  Make sure RTS and CTS are connected.");
-            if (commCtrl)
-                commCtrl->ClearError();
+            commCtrl->ClearError();
             ResetPort();
-            Deliver(ctsTimeoutForms, [](CommSubscriber& window) { window.TxCtsTimeout(); });
+            if (life.expired())
+                return;
+            // A window that stops on the time-out stops now, not once the box is answered.
+            if (!Deliver(ctsTimeoutForms, [](CommSubscriber& window) { window.TxCtsTimeout(); }))
+                return;
+            SayCondition(kCtsTimeoutText);
+            if (life.expired())
+                return;
         }
     }
+    if (life.expired())
+        return;
 
     // Wait for CTS to drop before RTS is raised.
     if (ctsBusyTicks != 0) {
@@ -659,7 +671,7 @@ void classComm::TimerTick()
             if (commCtrl)
                 commCtrl->ClearError();
             ResetPort();
-            ShowComPortMessage("CTS Timeout.  Make sure RTS and CTS are connected.");
+            SayCondition(kCtsTimeoutText);
         }
     }
 }

@@ -128,26 +128,42 @@ std::string ErrnoText(int error)
     return std::string(std::strerror(error));
 }
 
-// The DSR levels tests give to devices without modem lines (SetLinelessDsr).
-struct LinelessDsrLevels {
+// The DSR and carrier levels tests give to devices without modem lines (SetLinelessDsr,
+// SetLinelessCarrier).
+struct LinelessLevels {
     std::mutex mutex;
-    std::map<std::string, bool> levels;
+    std::map<std::string, bool> dsr;
+    std::map<std::string, bool> carrier;
 };
 
-LinelessDsrLevels& LinelessDsrSeam()
+LinelessLevels& LinelessSeam()
 {
-    static LinelessDsrLevels seam;
+    static LinelessLevels seam;
     return seam;
 }
 
-std::optional<bool> LinelessDsr(const std::string& device)
+std::optional<bool> LinelessLevel(std::map<std::string, bool> LinelessLevels::*lines,
+                                  const std::string& device)
 {
-    auto& seam = LinelessDsrSeam();
+    auto& seam = LinelessSeam();
     const std::lock_guard<std::mutex> lock(seam.mutex);
-    const auto it = seam.levels.find(device);
-    if (it == seam.levels.end())
+    const auto& levels = seam.*lines;
+    const auto it = levels.find(device);
+    if (it == levels.end())
         return std::nullopt;
     return it->second;
+}
+
+void SetLinelessLevel(std::map<std::string, bool> LinelessLevels::*lines,
+                      const std::string& device, std::optional<bool> level)
+{
+    auto& seam = LinelessSeam();
+    const std::lock_guard<std::mutex> lock(seam.mutex);
+    auto& levels = seam.*lines;
+    if (level)
+        levels[device] = *level;
+    else
+        levels.erase(device);
 }
 
 class QtSerialControl final : public SerialControl {
@@ -527,7 +543,8 @@ private:
             return std::nullopt;
         }
         if (loopBack_)
-            return Lines{rts_, LinelessDsr(openDevice_).value_or(true), false};
+            return Lines{rts_, LinelessLevel(&LinelessLevels::dsr, openDevice_).value_or(true),
+                         LinelessLevel(&LinelessLevels::carrier, openDevice_).value_or(false)};
         int bits = 0;
         if (::ioctl(port_.handle(), TIOCMGET, &bits) != 0) {
             Fail("Could not read the modem lines: " + ErrnoText(errno));
@@ -843,12 +860,12 @@ std::string SerialDeviceName(int portNumber, const std::string& settingsFile)
 
 void SetLinelessDsr(const std::string& device, std::optional<bool> level)
 {
-    auto& seam = LinelessDsrSeam();
-    const std::lock_guard<std::mutex> lock(seam.mutex);
-    if (level)
-        seam.levels[device] = *level;
-    else
-        seam.levels.erase(device);
+    SetLinelessLevel(&LinelessLevels::dsr, device, level);
+}
+
+void SetLinelessCarrier(const std::string& device, std::optional<bool> level)
+{
+    SetLinelessLevel(&LinelessLevels::carrier, device, level);
 }
 
 std::unique_ptr<SerialControl> CreateRealSerialControl(const std::string& settingsFile)

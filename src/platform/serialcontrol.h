@@ -130,6 +130,8 @@ public:
 // instead of asserted, so that a simulated modem at its far end can switch its power; std::nullopt
 // gives the default back. Safe to call from any thread.
 void SetLinelessDsr(const std::string& device, std::optional<bool> level);
+// The same for carrier detect (low by default): a far end that sends.
+void SetLinelessCarrier(const std::string& device, std::optional<bool> level);
 
 // How long output may take to leave the line before a wait for it gives up (flow control
 // holding it, a driver that never reports an empty queue): its line time, a quarter more, and

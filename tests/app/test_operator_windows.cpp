@@ -6,13 +6,18 @@
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
 #include "linktests/ui/formlinktst.h"
+#include "linktests/ui/formpackettst.h"
 #include "linktests/ui/formpingtest.h"
+#include "linktests/ui/linktestwindows.h"
 #include "linktests/pingtestengine.h"
 #include "modem/ui/formprogcommentid.h"
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "params/parmfile.h"
+#include "platform/clock.h"
+#include "platform/serialcontrol.h"
+#include "virtual_timers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +25,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -312,6 +319,57 @@ TEST_F(OperatorWindows, ASecondReadRequestTellsTheFirstRequesterThenServesTheSec
     EXPECT_EQ(linkTest.engine.localParms.Identity.shortId, 7);
     // The focus goes back to the window that asked last.
     EXPECT_TRUE(Pump([&] { return linkTest.IsActiveChild(); }));
+}
+
+// Packet Test from the menu on a channel that is busy (the modem's carrier detect is on, and
+// the link waits for it before sending): each packet's wait times out, and each time-out is
+// said in one box while that box is open, the test sending on beneath it. Test time drives the
+// link's polling tick and the test's timers; the wall clock decides nothing.
+TEST_F(OperatorWindows, PacketTestOnABusyChannelSaysEachCarrierTimeOutOnce)
+{
+    struct CarrierOn {
+        std::string device;
+        explicit CarrierOn(std::string path) : device(std::move(path))
+        {
+            Platform::SetLinelessCarrier(device, true);
+        }
+        ~CarrierOn() { Platform::SetLinelessCarrier(device, std::nullopt); }
+        CarrierOn(const CarrierOn&) = delete;
+        CarrierOn& operator=(const CarrierOn&) = delete;
+    } carrier(pty.SlavePath());
+    classComm& link = ComGen::PrimaryComm();
+    link.ignoreDCD = false;
+    ASSERT_TRUE(Pump([&] { return link.GetDCD(); }));
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPacketTest"));
+    formPacketTst& window = LinkTestWindows::PacketTest();
+    ASSERT_TRUE(window.loaded);
+    ASSERT_TRUE(Pump([&] { return window.IsActiveChild(); }));
+
+    Platform::TestClock clock(Platform::SecondsSinceMidnight());
+    const Platform::ScopedClock useClock(clock);
+    VirtualTimers time(clock, [&link] { link.timerCtrl_Timer(); });
+    time.Drive({&window.engine.timerTestTx, &window.engine.timerResponse,
+                &window.engine.timerTestRx, &window.engine.timerLED});
+    QTest::mouseClick(window.optionHost, Qt::LeftButton);
+    window.scrollPacketDelay->setValue(4);
+    QTest::mouseClick(window.buttonStart, Qt::LeftButton);
+    ASSERT_TRUE(window.engine.controls.running);
+    EXPECT_GT(link.DcdWaitTicks(), 0); // the packet waits for the carrier to drop
+
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.openBeneath == 0)
+            time.RunFor(5000);
+    });
+    time.RunFor(20000);
+    boxes.SetWhileOpen(nullptr);
+
+    ASSERT_GE(boxes.Boxes().size(), 2U);
+    for (const auto& box : boxes.Boxes()) {
+        EXPECT_EQ(box.text, "DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active).");
+        EXPECT_EQ(box.openBeneath, 0U);
+    }
+    EXPECT_TRUE(window.engine.controls.running);
 }
 
 TEST_F(OperatorWindows, PingActivationKeepsAnOutstandingBlocksTimeOut)

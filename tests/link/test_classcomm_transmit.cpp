@@ -212,6 +212,100 @@ TEST_F(Transmit, CtsBusyWaitTimesOutWithoutCallback)
     EXPECT_TRUE(window.log.empty());
 }
 
+// Each time-out is said once while its box is open. The ticks go on under the box; text sent
+// meanwhile waits as any text does, and when its wait runs out there it is dropped and the
+// line handled as at the first time-out, without a box inside the first. What the time-out
+// does (the port reset, the windows told) is done before the box shows. Once the box is
+// answered, the next time-out has its own box.
+TEST_F(Transmit, ATimeOutIsSaidOnceWhileItsBoxIsOpen)
+{
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        bool carrier; // the modem receives: the carrier wait
+        bool cts;     // CTS already high before keying: the wait for it to drop
+        const char* text;
+        std::vector<std::string> toldAtTheBox; // what the windows heard when the box showed
+    };
+    const Case cases[] = {
+        {"carrier wait", 1, true, false, kDcdTimeout, {}},
+        {"CTS after keying", 2, false, false, kCtsTimeout, {"ctsTimeout"}},
+        {"CTS busy before keying", 2, false, true, kCtsTimeout, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        link.CloseCommPort();
+        link.ignoreDCD = !c.carrier;
+        ASSERT_TRUE(Open(c.mode));
+        port->SetLoopBack(false);
+        port->SetCd(c.carrier);
+        port->SetCts(c.cts);
+        RecordingWindow window;
+        link.RegisterForCtsTimeout(&window, false);
+        Tick();
+        const int resetsBefore = port->CloseCount();
+
+        std::vector<std::string> toldAtTheBox;
+        int resetsAtTheBox = 0;
+        bool rtsAtTheBox = true;
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (box.openBeneath > 0)
+                return; // answered at once: the test fails below
+            toldAtTheBox = window.log;
+            resetsAtTheBox = port->CloseCount() - resetsBefore;
+            rtsAtTheBox = port->Rts();
+            // A sender that keeps sending under the box, three time-outs long.
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(link.SendString("under the box", c.mode), 0);
+                Tick(20 + 10 * int(c.carrier));
+                EXPECT_EQ(link.PendingTxText(), "");
+            }
+        });
+        EXPECT_EQ(link.SendString("first", c.mode), 0);
+        Tick(20 + 10 * int(c.carrier));
+
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, c.text);
+        EXPECT_EQ(toldAtTheBox, c.toldAtTheBox);
+        EXPECT_FALSE(rtsAtTheBox);
+        EXPECT_EQ(resetsAtTheBox, c.carrier ? 0 : 1);
+        // Each time-out under the box ended its wait as the first did.
+        EXPECT_EQ(window.log.size(), 4 * c.toldAtTheBox.size());
+        EXPECT_EQ(port->CloseCount() - resetsBefore, c.carrier ? 0 : 4);
+        EXPECT_EQ(port->Written(), "");
+
+        // Answered, the box says the next time-out again.
+        boxes.SetWhileOpen(nullptr);
+        EXPECT_EQ(link.SendString("later", c.mode), 0);
+        Tick(20 + 10 * int(c.carrier));
+        ASSERT_EQ(boxes.Boxes().size(), 2U);
+        EXPECT_EQ(boxes.LastBox().openBeneath, 0U);
+        link.DeRegisterForAll(&window);
+    }
+}
+
+// Text sent under the carrier time-out's box waits for the carrier as any text does, and
+// leaves when the carrier drops while the box is still open.
+TEST_F(Transmit, TextSentUnderTheCarrierBoxLeavesWhenTheCarrierDrops)
+{
+    link.ignoreDCD = false;
+    ASSERT_TRUE(Open(1));
+    port->SetCd(true);
+    Tick();
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        EXPECT_EQ(link.SendString("after", 1), 0);
+        Tick(10);
+        port->SetCd(false);
+        Tick();
+        EXPECT_EQ(port->Written(), "after");
+    });
+    link.SendString("lost", 1);
+    Tick(30);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(port->Written(), "after");
+}
+
 TEST_F(Transmit, CtsBusyReleasesWhenCtsDrops)
 {
     ASSERT_TRUE(Open(2));

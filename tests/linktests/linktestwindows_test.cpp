@@ -11,6 +11,7 @@
 
 #include "fake_main_window.h"
 #include "linktests_util.h"
+#include "virtual_timers.h"
 
 #include "diagnostics/stationfilter.h"
 #include "foundation/general.h"
@@ -29,7 +30,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
+#include <ostream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -288,6 +292,123 @@ TEST_F(TestWindows, ArrayWindowHoldsItsSettingsToTheBarsAndOpensOnTheStoredLink)
     window.buttonStart->click();
     EXPECT_EQ(primary->TakeWritten().size(), 16u);
 }
+
+// ---- Time-out boxes under a running test --------------------------------------------------------
+
+// The link test windows running against a Primary link whose carrier is detected (the modem
+// receives) or whose CTS never comes after RTS is raised, for twenty seconds of test time
+// (the links' polling tick and the engine's timers, VirtualTimers). Each box is held open
+// five seconds of that time, with the ticks and the engine's timers going on under it.
+enum class TestKind { Packet, Link, Array };
+enum class LineFault { Carrier, NoCts };
+
+struct TimeOutRow {
+    const char* name;
+    TestKind kind;
+    LineFault fault;
+    double packets;       // to send; 0 = until stopped
+    const char* boxText;  // the time-out said, nullptr for none
+    bool stopsAtTheBox;   // the engine's run has ended when the box shows
+};
+
+void PrintTo(const TimeOutRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class TimeOutBoxes : public TestWindows, public ::testing::WithParamInterface<TimeOutRow> {
+protected:
+    VirtualTimers time{clock, [] { Tick(); }};
+};
+
+TEST_P(TimeOutBoxes, EachTimeOutIsSaidOnceWhileItsBoxIsOpen)
+{
+    const TimeOutRow& row = GetParam();
+    classComm& link = ComGen::PrimaryComm();
+    link.ignoreDCD = row.fault != LineFault::Carrier;
+    link.txModeValue = row.fault == LineFault::NoCts ? 2 : 1; // RTS/CTS keying, or none
+    primary->SetLoopBack(false);
+    primary->SetDsr(true);
+    primary->SetCts(false);
+    primary->SetCd(row.fault == LineFault::Carrier);
+
+    formPacketTst packet;
+    formLinkTst linkTest;
+    formTstArray array;
+    std::function<bool()> running;
+    switch (row.kind) {
+    case TestKind::Packet:
+        packet.Show();
+        packet.optionHost->setChecked(true);
+        packet.scrollPacketDelay->setValue(4); // a packet a second, the reply awaited 2 s
+        packet.textNumOfPackets->SetValue(row.packets);
+        packet.buttonStart->click();
+        running = [&] { return packet.engine.controls.running; };
+        time.Drive({&packet.engine.timerTestTx, &packet.engine.timerResponse,
+               &packet.engine.timerTestRx, &packet.engine.timerLED});
+        break;
+    case TestKind::Link:
+        linkTest.Show();
+        ASSERT_EQ(linkTest.engine.testState, LinkTestState::Idle);
+        linkTest.textNumOfBlocks->SetValue(row.packets);
+        linkTest.buttonStart->click();
+        running = [&] { return linkTest.engine.testState != LinkTestState::Idle; };
+        time.Drive({&linkTest.engine.timerResponse, &linkTest.engine.timerTestTx});
+        break;
+    case TestKind::Array:
+        array.Show();
+        array.scrollPacketDelay->setValue(0);
+        array.textNumOfPackets->SetValue(row.packets);
+        array.buttonStart->click();
+        running = [&] { return array.engine.running; };
+        time.Drive({&array.engine.timerTx, &array.engine.timerActive});
+        break;
+    }
+    ASSERT_TRUE(running());
+
+    std::vector<bool> runningAtTheBox;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.openBeneath > 0)
+            return; // a box inside the first: answered at once, and the test fails below
+        runningAtTheBox.push_back(running());
+        time.RunFor(5000);
+    });
+    time.RunFor(20000);
+
+    for (const auto& box : boxes.Boxes()) {
+        EXPECT_EQ(box.openBeneath, 0U) << box.text;
+        EXPECT_EQ(box.text, row.boxText ? row.boxText : "");
+    }
+    if (row.boxText == nullptr) {
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_NE(primary->Written(), ""); // what the test sends is not held back
+    } else {
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(runningAtTheBox.front(), !row.stopsAtTheBox);
+        if (row.packets == 1) {
+            EXPECT_EQ(boxes.Boxes().size(), 1U);
+        }
+    }
+    boxes.SetWhileOpen(nullptr);
+}
+
+constexpr const char* kCarrierTimeOut =
+    "DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active).";
+constexpr const char* kCtsTimeOut = "CTS Timeout.  Make sure RTS and CTS are connected.";
+
+INSTANTIATE_TEST_SUITE_P(
+    RunningTests, TimeOutBoxes,
+    ::testing::Values(
+        TimeOutRow{"PacketCarrier", TestKind::Packet, LineFault::Carrier, 0, kCarrierTimeOut, false},
+        TimeOutRow{"PacketNoCts", TestKind::Packet, LineFault::NoCts, 0, kCtsTimeOut, true},
+        TimeOutRow{"PacketCarrierOnePacket", TestKind::Packet, LineFault::Carrier, 1, kCarrierTimeOut, false},
+        // The link test talks to its modem in QSP, which neither keys RTS nor waits for the
+        // carrier: its blocks leave and nothing times out.
+        TimeOutRow{"LinkCarrier", TestKind::Link, LineFault::Carrier, 0, nullptr, false},
+        TimeOutRow{"LinkNoCts", TestKind::Link, LineFault::NoCts, 0, nullptr, false},
+        TimeOutRow{"ArrayCarrier", TestKind::Array, LineFault::Carrier, 0, kCarrierTimeOut, false},
+        TimeOutRow{"ArrayNoCts", TestKind::Array, LineFault::NoCts, 0, kCtsTimeOut, true}),
+    [](const ::testing::TestParamInfo<TimeOutRow>& info) { return std::string(info.param.name); });
 
 // ---- Port test --------------------------------------------------------------------------------
 
