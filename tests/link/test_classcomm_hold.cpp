@@ -27,6 +27,13 @@ public:
     const CommSubscriber* admitted = nullptr;
 };
 
+// A change of the line asked for, and whether the line is as asked.
+struct Change {
+    const char* name;
+    std::function<void()> ask;
+    std::function<bool()> changed;
+};
+
 enum class Acting { Holder, Admitted, Other, WindowOnNoLink, NoWindow, LinkOwn, OtherAfterTheHold, NoWindowAfterTheHold };
 
 struct HoldRow {
@@ -77,6 +84,17 @@ protected:
             break;
         }
         return std::nullopt;
+    }
+    // Asks as the actor (none: no window acts), and lets a refusal's box come.
+    static void AskAs(const std::optional<ComGen::Actor>& actor, const std::function<void()>& ask)
+    {
+        {
+            std::optional<ComGen::ActingAs> acting;
+            if (actor)
+                acting.emplace(*actor);
+            ask();
+        }
+        QCoreApplication::processEvents();
     }
     static bool EndsTheHold(Acting acting)
     {
@@ -140,11 +158,6 @@ TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
 {
     const HoldRow& row = GetParam();
     holder.holding = !EndsTheHold(row.acting);
-    struct Change {
-        const char* name;
-        std::function<void()> ask;
-        std::function<bool()> changed; // the line as asked
-    };
     const std::int32_t qspRate = link.qspBaudRate;
     const Change changes[] = {
         {"OverrideSettings", [&] { link.OverrideSettings(38400, false, 7, 2, "e"); },
@@ -180,13 +193,7 @@ TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
     const std::int32_t mode = link.GetWorkingTxMode();
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
-        {
-            std::optional<ComGen::ActingAs> acting;
-            if (actor)
-                acting.emplace(*actor);
-            change.ask();
-        }
-        QCoreApplication::processEvents();
+        AskAs(actor, change.ask);
         if (row.leaves) {
             EXPECT_TRUE(change.changed());
             continue;
@@ -217,11 +224,6 @@ TEST_P(LinkHold, EveryRouteChangeIsJudgedByTheWindowThatActs)
     const HoldRow& row = GetParam();
     holder.holding = !EndsTheHold(row.acting);
     using Access = ClassCommTestAccess;
-    struct Change {
-        const char* name;
-        std::function<void()> ask;
-        std::function<bool()> changed;
-    };
     // The configured routings differ from the working ones: a restore would change the line.
     link.tcpUseIpPort = true;
     link.udpUseIpPort = true;
@@ -254,13 +256,7 @@ TEST_P(LinkHold, EveryRouteChangeIsJudgedByTheWindowThatActs)
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         const std::size_t boxesBefore = boxes.Boxes().size();
-        {
-            std::optional<ComGen::ActingAs> acting;
-            if (actor)
-                acting.emplace(*actor);
-            change.ask();
-        }
-        QCoreApplication::processEvents();
+        AskAs(actor, change.ask);
         if (row.leaves) {
             EXPECT_TRUE(change.changed());
             continue;
