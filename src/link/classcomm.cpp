@@ -445,7 +445,8 @@ void classComm::SetDtrSignal(bool tmpFlag)
 
 void classComm::ToggleRtsSignal(float tmpDelay)
 {
-    if (LinkKind() != CommLinkKind::Serial || !commCtrl)
+    // A refused pulse neither starts nor waits.
+    if (LinkKind() != CommLinkKind::Serial || !commCtrl || !SettingsMayChange())
         return;
     const auto start = commCtrl->RTSEnable();
     if (!start)
@@ -459,7 +460,8 @@ void classComm::ToggleRtsSignal(float tmpDelay)
 
 void classComm::ToggleDtrSignal(float tmpDelay)
 {
-    if (LinkKind() != CommLinkKind::Serial || !commCtrl)
+    // A refused pulse neither starts nor waits.
+    if (LinkKind() != CommLinkKind::Serial || !commCtrl || !SettingsMayChange())
         return;
     const auto start = commCtrl->DTREnable();
     if (!start)
@@ -468,6 +470,13 @@ void classComm::ToggleDtrSignal(float tmpDelay)
     SetDtrSignal(pulse);
     Wait(tmpDelay, true);
     SetDtrSignal(!pulse);
+}
+
+void classComm::SetExtendedLengthMode(bool tmpFlag)
+{
+    if (tmpFlag != extendedLengthMode && !SettingsMayChange())
+        return;
+    extendedLengthMode = tmpFlag;
 }
 
 bool classComm::ZmodemUpload(const std::string& uploadFilename)

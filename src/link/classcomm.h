@@ -140,6 +140,9 @@ public:
     // own setters ask it where they would change the line; a window whose control asks for
     // such a change asks it first, so that the control can keep its old state.
     bool SettingsMayChange() const;
+    // SettingsMayChange for a setter of the socket routes (host, ports, the routing through
+    // the IP or Zova port): asked only where the value would change.
+    bool RouteMayChange(bool changes) const;
     std::int32_t SendBuffer(const General::ByteBuffer& buf, std::int32_t length,
                             std::int32_t tmpTxMode);
     void SendCharacter(std::int16_t dataChar, std::int32_t tmpTxMode);
@@ -177,7 +180,8 @@ public:
     std::int16_t SendOpcodeAndDataMessage(std::int16_t tmpOpCode, const General::ByteBuffer& tmpData,
                                           std::int16_t dataLen, std::int32_t tmpTxMode,
                                           std::int32_t dstAddr);
-    void SetExtendedLengthMode(bool tmpFlag) { extendedLengthMode = tmpFlag; }
+    // The frames' length field; a change asks SettingsMayChange.
+    void SetExtendedLengthMode(bool tmpFlag);
     std::int16_t GetCompensatedSyncChar() const;
     std::int16_t GetCompensatedEscChar() const;
     // One line of this link's CR/LF line ring (position 0..32).

@@ -39,6 +39,8 @@ bool classComm::SetupIcmpConnection()
 
 void classComm::SetIcmpHostName(const std::string& tmpHost)
 {
+    if (!RouteMayChange(tmpHost != workingIcmpRemoteHost))
+        return;
     workingIcmpRemoteHost = tmpHost;
     if (icmpCtrl && icmpCtrl->HostName() != tmpHost)
         icmpCtrl->SetHostName(tmpHost);
@@ -46,6 +48,8 @@ void classComm::SetIcmpHostName(const std::string& tmpHost)
 
 void classComm::SetIcmpHostAddr(const std::string& tmpHost)
 {
+    if (!RouteMayChange(tmpHost != workingIcmpRemoteHost))
+        return;
     workingIcmpRemoteHost = tmpHost;
     if (icmpCtrl && icmpCtrl->HostAddress() != tmpHost)
         icmpCtrl->SetHostAddress(tmpHost);
@@ -53,12 +57,16 @@ void classComm::SetIcmpHostAddr(const std::string& tmpHost)
 
 void classComm::SetIcmpRemotePort(std::int32_t tmpPort)
 {
+    if (!RouteMayChange(tmpPort != workingIcmpRemotePort))
+        return;
     workingIcmpRemotePort = tmpPort;
     CommSockets::WriteRemotePort(icmpCtrl.get(), tmpPort);
 }
 
 void classComm::SetIcmpLocalPort(std::int32_t tmpPort)
 {
+    if (!RouteMayChange(tmpPort != workingIcmpLocalPort))
+        return;
     workingIcmpLocalPort = tmpPort;
     CommSockets::WriteLocalPort(icmpCtrl.get(), tmpPort);
 }

@@ -140,11 +140,14 @@ bool classComm::ApplyTcpLocalPort(std::int32_t tmpPort)
 
 void classComm::SetTcpHostName(const std::string& tmpHost)
 {
-    ApplyTcpHostName(tmpHost);
+    if (RouteMayChange(tmpHost != workingTcpRemoteHost))
+        ApplyTcpHostName(tmpHost);
 }
 
 void classComm::SetTcpHostAddr(const std::string& tmpHost)
 {
+    if (!RouteMayChange(tmpHost != workingTcpRemoteHost))
+        return;
     workingTcpRemoteHost = tmpHost;
     if (tcpCtrl && tcpCtrl->HostAddress() != tmpHost)
         tcpCtrl->SetHostAddress(tmpHost);
@@ -152,12 +155,14 @@ void classComm::SetTcpHostAddr(const std::string& tmpHost)
 
 void classComm::SetTcpRemotePort(std::int32_t tmpPort)
 {
-    ApplyTcpRemotePort(tmpPort);
+    if (RouteMayChange(tmpPort != workingTcpRemotePort))
+        ApplyTcpRemotePort(tmpPort);
 }
 
 void classComm::SetTcpLocalPort(std::int32_t tmpPort)
 {
-    ApplyTcpLocalPort(tmpPort);
+    if (RouteMayChange(tmpPort != workingTcpLocalPort))
+        ApplyTcpLocalPort(tmpPort);
 }
 
 void classComm::ResetTcpWorkingHostAndPorts()
@@ -401,6 +406,8 @@ void classComm::OverrideTcpRouting(bool& workingFlag, const std::string& newRemo
     if (newFlag == workingFlag && newRemoteHost == workingTcpRemoteHost &&
         newRemotePort == workingTcpRemotePort && newLocalPort == workingTcpLocalPort && wasOpen)
         return;
+    if (!SettingsMayChange())
+        return;
     SetTcpHostName(newRemoteHost);
     SetTcpRemotePort(newRemotePort);
     SetTcpLocalPort(newLocalPort);
@@ -430,6 +437,8 @@ void classComm::RestoreTcpRouting(bool& workingFlag, bool configuredFlag,
         return;
     if (workingTcpRemoteHost == tcpRemoteHost && workingFlag == configuredFlag &&
         workingTcpRemotePort == expectedRemotePort && workingTcpLocalPort == tcpLocalPort)
+        return;
+    if (!SettingsMayChange())
         return;
     ResetTcpWorkingHostAndPorts();
     if (wasOpen)

@@ -98,6 +98,11 @@ bool classComm::SettingsMayChange() const
     return HolderAdmitsActor();
 }
 
+bool classComm::RouteMayChange(bool changes) const
+{
+    return !changes || SettingsMayChange();
+}
+
 void classComm::SendBreak(std::int16_t action)
 {
     if (LinkKind() != CommLinkKind::Serial || !comPortOpen || !commCtrl || !SenderMaySend())

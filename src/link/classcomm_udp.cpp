@@ -61,11 +61,14 @@ bool classComm::ApplyUdpLocalPort(std::int32_t tmpPort)
 
 void classComm::SetUdpHostName(const std::string& tmpHost)
 {
-    ApplyUdpHostName(tmpHost);
+    if (RouteMayChange(tmpHost != workingUdpRemoteHost))
+        ApplyUdpHostName(tmpHost);
 }
 
 void classComm::SetUdpHostAddr(const std::string& tmpHost)
 {
+    if (!RouteMayChange(tmpHost != workingUdpRemoteHost))
+        return;
     workingUdpRemoteHost = tmpHost;
     if (udpCtrl && udpCtrl->HostAddress() != tmpHost)
         udpCtrl->SetHostAddress(tmpHost);
@@ -73,12 +76,14 @@ void classComm::SetUdpHostAddr(const std::string& tmpHost)
 
 void classComm::SetUdpRemotePort(std::int32_t tmpPort)
 {
-    ApplyUdpRemotePort(tmpPort);
+    if (RouteMayChange(tmpPort != workingUdpRemotePort))
+        ApplyUdpRemotePort(tmpPort);
 }
 
 void classComm::SetUdpLocalPort(std::int32_t tmpPort)
 {
-    ApplyUdpLocalPort(tmpPort);
+    if (RouteMayChange(tmpPort != workingUdpLocalPort))
+        ApplyUdpLocalPort(tmpPort);
 }
 
 void classComm::ResetUdpWorkingHostAndPorts()
@@ -206,6 +211,8 @@ void classComm::OverrideUdpUseIpPort(const std::string& newRemoteHost, std::int3
     if (newUdpUseIpPort == workingUdpUseIpPort && newRemoteHost == workingUdpRemoteHost &&
         newRemotePort == workingUdpRemotePort && newLocalPort == workingUdpLocalPort && wasOpen)
         return;
+    if (!SettingsMayChange())
+        return;
     udpOverridingPort = tmpOverridingPort;
     SetUdpHostName(newRemoteHost);
     SetUdpRemotePort(newRemotePort);
@@ -224,6 +231,8 @@ void classComm::RestoreUdpUseIpPort()
         return;
     if (workingUdpRemoteHost == udpRemoteHost && workingUdpUseIpPort == udpUseIpPort &&
         workingUdpRemotePort == udpRemotePort && workingUdpLocalPort == udpLocalPort)
+        return;
+    if (!SettingsMayChange())
         return;
     udpOverridingPort = 0;
     ResetUdpWorkingHostAndPorts();

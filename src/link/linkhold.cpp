@@ -88,17 +88,17 @@ void TellHoldRefusal(const CommSubscriber& holder)
     const std::string text = HoldRefusalText(holder.ExclusiveLinkJob());
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
-        Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical);
+        Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
         return;
     }
     // A refusal while the box is on its way or open is told by that box.
     BoxPending() = true;
     QTimer::singleShot(0, app, [text]() noexcept {
         try {
-            // The box gives way to any box shown while it is open (the job's own question, its
-            // final box as it ends): it never stands beneath a later box.
-            Platform::MsgBoxCloser closer;
-            Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, {}, 1, &closer);
+            // A notice: a box the job shows while it is open (its own question, its final box
+            // as it ends) waits until the operator has answered it, so a key meant for this
+            // box never answers that one, and no box stands over it.
+            Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
         } catch (...) {
             // The box could not be shown; the refusal stands.
         }

@@ -44,8 +44,9 @@ std::string HoldRefusalText(const std::string& holderJob);
 
 // Tells the operator that the holder's job refused another window's: the holder's window is
 // brought back to the front (SetHolderToFront) and the box follows from the event loop, over
-// the holder's window, so its job goes on meanwhile. Refusals made before that box is shown
-// (the click that activated a window and pressed its button) share the one box.
+// the holder's window, so its job goes on meanwhile; a box the job shows while it is open waits
+// for its answer (Platform::MsgBoxNotice). Refusals made before that box is shown (the click
+// that activated a window and pressed its button) share the one box.
 void TellHoldRefusal(const CommSubscriber& holder);
 
 // Brings the holder's window back to the front, with no box (SetHolderToFront).

@@ -1,7 +1,11 @@
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace Platform {
@@ -35,6 +39,33 @@ void Forget(MsgBoxCloser* closer)
 {
     auto& boxes = OpenClosableBoxes();
     boxes.erase(std::remove(boxes.begin(), boxes.end(), closer), boxes.end());
+}
+
+int& NoticeCount()
+{
+    static int open = 0;
+    return open;
+}
+
+// A box asked for while a notice is open waits for its answer. Without an event loop nothing
+// could answer it: the box is not held back then.
+void WaitForOpenNotices()
+{
+    while (NoticeCount() > 0) {
+        if (DialogService* service = InstalledService())
+            service->LaterBoxWaits();
+        if (NoticeCount() == 0 || QCoreApplication::instance() == nullptr)
+            return;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// Before a box opens: it waits for the notices open, and the questions that give way close.
+void MakeWayForBox()
+{
+    WaitForOpenNotices();
+    for (MsgBoxCloser* open : std::vector<MsgBoxCloser*>(OpenClosableBoxes()))
+        open->Close();
 }
 
 } // namespace
@@ -142,10 +173,8 @@ void SetApplicationTitle(std::string title)
 MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
                  int defaultButton, MsgBoxCloser* closer)
 {
-    MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton, closer};
-    // Questions that give way close before this box opens over them.
-    for (MsgBoxCloser* open : std::vector<MsgBoxCloser*>(OpenClosableBoxes()))
-        open->Close();
+    MakeWayForBox();
+    MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton, closer, {}};
     const MsgResult byDefault = DefaultAnswer(buttons, defaultButton);
     if (closer != nullptr) {
         if (closer->Closed())
@@ -168,8 +197,35 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
     return answer;
 }
 
+void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& title)
+{
+    MakeWayForBox();
+    MsgBoxRequest request{text, MsgButtons::OK, icon, ResolveTitle(title), 1, nullptr, {}};
+    auto answered = std::make_shared<bool>(false);
+    ++NoticeCount();
+    request.answered = [answered] {
+        if (!std::exchange(*answered, true))
+            --NoticeCount();
+    };
+    // However the service's call ends, the notice holds back no later box.
+    struct Answered {
+        const std::function<void()>& answer;
+        ~Answered() { answer(); }
+    } const ends{request.answered};
+    if (DialogService* service = InstalledService())
+        service->MsgBox(request);
+    else
+        std::fprintf(stderr, "[%s] %s\n", request.title.c_str(), text.c_str());
+}
+
+int OpenNotices()
+{
+    return NoticeCount();
+}
+
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
 {
+    WaitForOpenNotices();
     const InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
     if (DialogService* service = InstalledService())
         return service->InputBox(request).value_or(std::string{});
@@ -179,6 +235,7 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
 
 std::optional<std::string> FileDialog(const FileDialogRequest& request)
 {
+    WaitForOpenNotices();
     if (DialogService* service = InstalledService())
         return service->FileDialog(request);
     return std::nullopt;

@@ -83,6 +83,9 @@ struct MsgBoxRequest {
     std::string title;
     int defaultButton = 1; // 1-based position in the button set
     MsgBoxCloser* closer = nullptr; // set: the box may be closed unanswered (see MsgBoxCloser)
+    // Set for a notice (MsgBoxNotice): the service calls it once the operator has answered the
+    // box, as soon as that is so (its own call may return later, after boxes shown meanwhile).
+    std::function<void()> answered = {};
 };
 
 struct InputBoxRequest {
@@ -121,6 +124,9 @@ public:
     virtual std::optional<std::string> InputBox(const InputBoxRequest& request) = 0;
     // The chosen file's full name; std::nullopt when cancelled.
     virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
+    // A box waits for an open notice to be answered (MsgBoxNotice). A service whose answers
+    // are its own (a test's) may answer the notice now; the operator's is answered by them.
+    virtual void LaterBoxWaits() {}
 };
 
 // Installs a service (the caller keeps ownership); nullptr removes it. Returns the one that
@@ -139,6 +145,15 @@ void SetApplicationTitle(std::string title);
 MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                  MsgIcon icon = MsgIcon::None, const std::string& title = {},
                  int defaultButton = 1, MsgBoxCloser* closer = nullptr);
+
+// Shows a notice: a box with OK alone that says something while events go on behind it. A box
+// asked for while a notice is open waits until the notice has been answered (events go on
+// meanwhile), so that a key meant for the notice never answers the later box, and the later box
+// never stands over it. A notice is not closed unanswered by a later box.
+void MsgBoxNotice(const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& title = {});
+
+// Notices open now and not answered yet.
+int OpenNotices();
 
 // Shows a modal input box; returns the text entered, "" when cancelled.
 std::string InputBox(const std::string& prompt, const std::string& title = {},

@@ -131,6 +131,10 @@ MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
     }
     if (request.closer != nullptr)
         request.closer->SetCloseAction([&box] { box.done(QDialog::Rejected); });
+    // A notice is answered as the operator answers it: a box waiting for that goes on at
+    // once, while this call returns only once the boxes shown meanwhile have.
+    if (request.answered)
+        QObject::connect(&box, &QDialog::finished, &box, [&request] { request.answered(); });
     box.exec();
     if (request.closer != nullptr)
         request.closer->SetCloseAction({});

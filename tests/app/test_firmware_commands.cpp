@@ -122,7 +122,7 @@ enum class Moment {
     AfterEraseCommand,  // "EnVR" sent, the bootloader's answer not come yet
     EraseEnding,        // the erase's final message open
     BeforeBanner,       // "BOOT-ME!" sent, the bootloader's banner not come yet
-    RunWaits,           // the banner came while another window was in front: "R" waits for it
+    RunBehind,          // the banner came while another window was in front: "R" went out all the same
     AwaitingRestart,    // "R" sent, the modem's restart frame not come yet
     RestartMissed,      // the version read's restart never came (no request: its end)
 };
@@ -342,7 +342,7 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
         // The bootloader's answers wait while holdBanner is set, and its application's restart
         // frame while holdRestart is.
         bool holdBanner = true;
-        bool holdRestart = c.moment == Moment::AwaitingRestart;
+        bool holdRestart = c.moment == Moment::AwaitingRestart || c.moment == Moment::RunBehind;
         boot->SetWriteGate([&](std::size_t) { return !holdBanner && (!holdRestart || Core().RunCommands() == 0); });
         ASSERT_NO_FATAL_FAILURE(StartJob("menuProgramReadBootCodeVer"));
         ASSERT_NO_FATAL_FAILURE(PowerCycle());
@@ -354,13 +354,16 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
             MakeRequest();
             holdBanner = false;
             break;
-        case Moment::RunWaits:
-            // The operator brings a window forward that works over no link.
+        case Moment::RunBehind:
+            // The operator brings a window forward that works over no link: the job holds the
+            // line and goes on behind it.
             ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsDbmConv"));
             ASSERT_FALSE(Flash().IsActiveChild());
             holdBanner = false;
-            ASSERT_TRUE(Pump([&] { return State() == FlashJobState::RunPending; }));
+            ASSERT_TRUE(Pump([&] { return State() == FlashJobState::AwaitRestart && Core().RunCommands() == 1; }));
+            ASSERT_FALSE(Flash().IsActiveChild());
             MakeRequest();
+            holdRestart = false;
             break;
         default:
             holdBanner = false;
@@ -521,18 +524,19 @@ INSTANTIATE_TEST_SUITE_P(
         MomentCase{"EraseAgainAsTheEraseEnds", Job::Erase, Moment::EraseEnding, Request::EraseAgain,
                    std::nullopt, false, {kEraseComplete}, true, true},
         // The version read: its run command goes out whenever the job ends with the modem in
-        // its bootloader, and a close after the banner waits for the modem's restart.
+        // its bootloader (with another window in front too), and a close after the banner waits
+        // for the modem's restart.
         MomentCase{"CloseBoxBeforeTheBanner", Job::BootVersion, Moment::BeforeBanner, Request::CloseBox,
                    std::nullopt, false, {}, false, true},
-        MomentCase{"CloseBoxWhileTheRunCommandWaits", Job::BootVersion, Moment::RunWaits, Request::CloseBox,
+        MomentCase{"CloseBoxAfterTheRunCommandBehindAnotherWindow", Job::BootVersion, Moment::RunBehind, Request::CloseBox,
                    std::nullopt, false, {}, false, true},
-        MomentCase{"QuitWhileTheRunCommandWaits", Job::BootVersion, Moment::RunWaits, Request::Quit,
+        MomentCase{"QuitAfterTheRunCommandBehindAnotherWindow", Job::BootVersion, Moment::RunBehind, Request::Quit,
                    std::nullopt, false, {}, false, true},
-        MomentCase{"EraseWhileTheRunCommandWaits", Job::BootVersion, Moment::RunWaits, Request::EraseAgain,
+        MomentCase{"EraseAfterTheRunCommandBehindAnotherWindow", Job::BootVersion, Moment::RunBehind, Request::EraseAgain,
                    std::nullopt, false, {}, false, true},
-        MomentCase{"QuitWhileTheRunCommandWaitsNoRestart", Job::BootVersion, Moment::RunWaits, Request::Quit,
+        MomentCase{"QuitAfterTheRunCommandBehindAnotherWindowNoRestart", Job::BootVersion, Moment::RunBehind, Request::Quit,
                    std::nullopt, false, {kNoRestart}, false, false},
-        MomentCase{"EraseWhileTheRunCommandWaitsNoRestart", Job::BootVersion, Moment::RunWaits,
+        MomentCase{"EraseAfterTheRunCommandBehindAnotherWindowNoRestart", Job::BootVersion, Moment::RunBehind,
                    Request::EraseAgain, std::nullopt, false, {kNoRestart}, false, false},
         MomentCase{"CloseBoxAwaitingTheRestart", Job::BootVersion, Moment::AwaitingRestart, Request::CloseBox,
                    std::nullopt, false, {}, false, true},

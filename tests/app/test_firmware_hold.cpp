@@ -562,7 +562,41 @@ enum class Source {
     PortSettingsOk,   // Port Settings' OK (it reopens the links)
     TimerOfNoWindow,  // a timer that belongs to no window sends on the line
     QueuedCall,       // a call queued on the application (no acting window) sends on the line
+    PortTestRtsBox,   // Port Test's Primary "RTS Test"
+    PortTestDtrBox,   // Port Test's Primary "DTR Test"
+    EngTestDtrBox,    // Engineer Test's "Test" (DTR)
+    ProgSnDtrBox,     // Program SN's "DTR Test"
+    PartnerLeaves,    // a partner program ends its conversation with the Primary terminal
+    TcpRouteOfWindow, // the Primary terminal's code routes the link through the IP port
+    UdpRouteOfWindow, // the Primary terminal's code routes the link over UDP
 };
+
+// A check box of a window behind that sets a control line of the Primary link.
+struct LineBox {
+    const char* name;
+    bool rts; // else DTR
+};
+
+std::optional<LineBox> LineBoxOf(Source source)
+{
+    switch (source) {
+    case Source::PortTestRtsBox:
+        return LineBox{"checkPrimaryRTS", true};
+    case Source::PortTestDtrBox:
+        return LineBox{"checkPrimaryDTR", false};
+    case Source::EngTestDtrBox:
+    case Source::ProgSnDtrBox:
+        return LineBox{"checkTest", false};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool LineLevel(const LineBox& box)
+{
+    const classComm& link = ComGen::PrimaryComm();
+    return box.rts ? link.GetRTS() : link.GetDTR();
+}
 
 enum class LoadMoment {
     PowerPrompt,     // the firmware load's "Please Power OFF the Modem"
@@ -730,12 +764,25 @@ protected:
         case Source::IpcToTerminal:
         case Source::QspTestBox:
         case Source::SRecordTestBox:
+        case Source::PartnerLeaves:
+        case Source::TcpRouteOfWindow:
+        case Source::UdpRouteOfWindow:
             menuItem = "menuUtilsTextPrimary";
             name = "formHexText";
             break;
         case Source::IpcToConsole:
+        case Source::EngTestDtrBox:
             menuItem = "menuEngTest";
             name = "formEngTest";
+            break;
+        case Source::PortTestRtsBox:
+        case Source::PortTestDtrBox:
+            menuItem = "menuEngPortTest";
+            name = "formPortTest";
+            break;
+        case Source::ProgSnDtrBox:
+            menuItem = "menuTestProgSN";
+            name = "formProgSN";
             break;
         case Source::QspModeBox:
             menuItem = "menuUtilsOnLineDiags";
@@ -802,6 +849,13 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     if (c.source != Source::PortSettingsOk && c.source != Source::TimerOfNoWindow && c.source != Source::QueuedCall) {
         ASSERT_NE(window, nullptr) << "the window did not open and settle";
     }
+    classComm& link = ComGen::PrimaryComm();
+    if (c.source == Source::PartnerLeaves) {
+        // The partner talks to the terminal before the load: its line went out.
+        const std::uint32_t sent = link.GetTxBytes();
+        ASSERT_EQ(PartnerExecutes("EngTerminalPrimary", "GETREV"), std::optional<bool>(true));
+        ASSERT_TRUE(Pump([&] { return link.GetTxBytes() > sent; }, 10000));
+    }
     ASSERT_NO_FATAL_FAILURE(ReachMoment(c.moment));
     for (int i = 0; i < 30; ++i)
         QApplication::processEvents();
@@ -810,7 +864,18 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     const std::size_t modemHeard = sim.Commands().size();
     const std::size_t boxesBefore = boxes.Boxes().size();
     const int strayBefore = Core().StrayBytes();
-    const std::map<std::string, std::string> shown = window != nullptr ? Shown(*window) : std::map<std::string, std::string>{};
+    const std::optional<LineBox> lineBox = LineBoxOf(c.source);
+    // What the window shows, but for what the source changes where the line or the partner
+    // decides it: a line box shows the line, the partner's caption goes with the partner.
+    const auto shownBut = [&] {
+        std::map<std::string, std::string> now = window != nullptr ? Shown(*window) : std::map<std::string, std::string>{};
+        if (lineBox)
+            now.erase(lineBox->name);
+        if (c.source == Source::PartnerLeaves)
+            now.erase("labelDdeDst");
+        return now;
+    };
+    const std::map<std::string, std::string> shown = shownBut();
     bool boxExpected = true;
     switch (c.source) {
     case Source::IpcToTerminal: {
@@ -858,9 +923,47 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     case Source::QueuedCall:
         SendFromNoWindow(c.source);
         break;
+    case Source::PortTestRtsBox:
+    case Source::PortTestDtrBox:
+    case Source::EngTestDtrBox:
+    case Source::ProgSnDtrBox: {
+        QAbstractButton* box = Box(*window, lineBox->name);
+        ASSERT_NE(box, nullptr) << lineBox->name;
+        const bool level = LineLevel(*lineBox);
+        box->click(); // the operator's click reaches the box of the window behind
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        // The line keeps its level, and the box shows it.
+        EXPECT_EQ(LineLevel(*lineBox), level);
+        EXPECT_EQ(box->isChecked(), level);
+        break;
+    }
+    case Source::PartnerLeaves: {
+        // Refused as the partner's requests are: no box, nothing sent; the conversation ends.
+        auto* caption = window->findChild<QLabel*>("labelDdeDst");
+        ASSERT_NE(caption, nullptr);
+        ASSERT_FALSE(caption->text().isEmpty());
+        partner.Close();
+        EXPECT_TRUE(Pump([&] { return caption->text().isEmpty(); }, 10000)) << "the terminal did not see the partner go";
+        boxExpected = false;
+        break;
+    }
+    case Source::TcpRouteOfWindow:
+    case Source::UdpRouteOfWindow: {
+        const ComGen::ActingAs acting(ComGen::SubscriberOf(*window));
+        if (c.source == Source::TcpRouteOfWindow)
+            link.OverrideTcpUseIpPort("127.0.0.1", 4001, 4002, true, 1);
+        else
+            link.OverrideUdpUseIpPort("127.0.0.1", 4003, 4004, true, 1);
+        break;
+    }
     }
     for (int i = 0; i < 30; ++i)
         QApplication::processEvents();
+    // The line still leads where the load has it.
+    EXPECT_EQ(link.LinkKind(), CommLinkKind::Serial);
+    EXPECT_FALSE(link.GetWorkingTcpUseIpPort());
+    EXPECT_FALSE(link.GetWorkingUdpUseIpPort());
     if (boxExpected)
         Pump([&] { return boxes.Boxes().size() > boxesBefore; }, 5000); // the box comes from the event loop
 
@@ -870,7 +973,7 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     EXPECT_EQ(sim.Commands().size(), modemHeard);
     EXPECT_EQ(Line(), line);
     if (window != nullptr && c.source != Source::PortSettingsOk) {
-        EXPECT_EQ(Shown(*window), shown);
+        EXPECT_EQ(shownBut(), shown);
     }
     if (boxExpected) {
         ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
@@ -905,7 +1008,6 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
     // After the load the same source works.
     for (int i = 0; i < 30; ++i)
         QApplication::processEvents();
-    classComm& link = ComGen::PrimaryComm();
     const std::uint32_t sentBefore = link.GetTxBytes();
     const std::size_t boxesAfterLoad = boxes.Boxes().size();
     switch (c.source) {
@@ -950,6 +1052,35 @@ TEST_P(FirmwareHoldSources, NothingButTheLoadActsOnTheLineAndTheSourceWorksAfter
         SendFromNoWindow(c.source);
         EXPECT_TRUE(Pump([&] { return link.GetTxBytes() > sentBefore; }, 10000));
         break;
+    case Source::PortTestRtsBox:
+    case Source::PortTestDtrBox:
+    case Source::EngTestDtrBox:
+    case Source::ProgSnDtrBox: {
+        ASSERT_TRUE(window->loaded);
+        QAbstractButton* box = Box(*window, lineBox->name);
+        ASSERT_NE(box, nullptr);
+        const bool level = LineLevel(*lineBox);
+        box->setChecked(level); // (raises nothing where it shows the line already)
+        box->click();
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(box->isChecked(), !level);
+        EXPECT_EQ(LineLevel(*lineBox), !level);
+        break;
+    }
+    case Source::PartnerLeaves: {
+        // The partner's leaving sends its empty line again.
+        ASSERT_EQ(PartnerExecutes("EngTerminalPrimary", "GETREV"), std::optional<bool>(true));
+        ASSERT_TRUE(Pump([&] { return link.GetTxBytes() > sentBefore; }, 10000));
+        const std::uint32_t sentByRequest = link.GetTxBytes();
+        partner.Close();
+        EXPECT_TRUE(Pump([&] { return link.GetTxBytes() > sentByRequest; }, 10000));
+        break;
+    }
+    case Source::TcpRouteOfWindow:
+    case Source::UdpRouteOfWindow:
+        // (The route's change itself, once nothing holds the link: the link's own tests.)
+        break;
     }
     for (std::size_t i = boxesAfterLoad; i < boxes.Boxes().size(); ++i)
         EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
@@ -971,19 +1102,30 @@ std::vector<SourceCase> SourceCases()
         {"BootUpgradeAfterItsRunCommand", LoadMoment::AfterBootRun},
         {"BootUpgradeAtTheFirmwarePrompt", LoadMoment::BootFirmwarePrompt},
     };
+    // Sources met at the load's two kinds of hold (the bootloader's line, the restore's).
+    const std::pair<const char*, Source> controls[] = {
+        {"PortTestRtsBox", Source::PortTestRtsBox}, {"PortTestDtrBox", Source::PortTestDtrBox},
+        {"EngTestDtrBox", Source::EngTestDtrBox},   {"ProgSnDtrBox", Source::ProgSnDtrBox},
+        {"PartnerLeaves", Source::PartnerLeaves},   {"TcpRouteOfWindow", Source::TcpRouteOfWindow},
+        {"UdpRouteOfWindow", Source::UdpRouteOfWindow},
+    };
     std::vector<SourceCase> cases;
-    for (const auto& [momentName, moment] : moments)
+    for (const auto& [momentName, moment] : moments) {
         for (const auto& [sourceName, source] : sources)
             cases.push_back({std::string(sourceName) + momentName, source, moment});
+        if (moment == LoadMoment::MidLoad || moment == LoadMoment::Restore)
+            for (const auto& [sourceName, source] : controls)
+                cases.push_back({std::string(sourceName) + momentName, source, moment});
+    }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FirmwareHoldSources, ::testing::ValuesIn(SourceCases()),
                          [](const auto& info) { return info.param.name; });
 
-// A refusal box still open when the load ends gives way to the load's final box: the final
-// box comes after it, not on top of it.
-TEST_F(FirmwareHoldSources, RefusalBoxOpenAsTheLoadEndsGivesWayToItsFinalBox)
+// A refusal box still open when the load ends: the load's final box waits until the refusal
+// has been answered (its key is the refusal's) and comes after it, never over it.
+TEST_F(FirmwareHoldSources, RefusalBoxOpenAsTheLoadEndsIsAnsweredBeforeItsFinalBox)
 {
     ASSERT_NO_FATAL_FAILURE(ReachMoment(LoadMoment::Restore));
     bool ranOn = false;
@@ -1007,10 +1149,71 @@ TEST_F(FirmwareHoldSources, RefusalBoxOpenAsTheLoadEndsGivesWayToItsFinalBox)
     const auto& refusal = boxes.Boxes()[boxesBefore];
     const auto& final = boxes.Boxes()[boxesBefore + 1];
     EXPECT_EQ(refusal.text, kHoldRefusal);
-    EXPECT_TRUE(refusal.closed);
+    EXPECT_FALSE(refusal.closed);
+    EXPECT_TRUE(refusal.answeredForLater) << "the final box did not wait for the refusal's answer";
     EXPECT_EQ(final.text, kFlashComplete);
     EXPECT_EQ(final.openBeneath, 0U);
     ExpectModemAsBefore();
 }
+
+// A window that works over no link (Port Settings, the dBm Converter) chosen from the menus in
+// the middle of the load comes to the front and stays there, and the load goes on behind it:
+// every sector, the end statistics and the run command go out with nobody clicking the
+// programming window, and no refusal is told. The restore's parameter windows come and go
+// over it, and the job's steps between them come without a click too.
+struct FrontCase {
+    const char* name;
+    const char* menuItem;
+    const char* windowName;
+};
+
+class FirmwareLoadBehind : public FirmwareHoldFixture, public ::testing::WithParamInterface<FrontCase> {};
+
+TEST_P(FirmwareLoadBehind, EverySectorGoesOutWithTheWindowInFront)
+{
+    const FrontCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartLoad());
+    ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+    // The answer to the third frame waits until the window is in front.
+    bool holdFrames = true;
+    boot->SetWriteGate([&](std::size_t) { return !holdFrames || Core().GoodFrames() < 3; });
+    ASSERT_TRUE(Pump([&] { return Core().GoodFrames() >= 3; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(Trigger(c.menuItem));
+    ToolWindow* window = WindowNamed(c.windowName);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Pump([&] { return window->IsActiveChild(); }));
+    const std::size_t boxesBefore = boxes.Boxes().size();
+    holdFrames = false;
+
+    // (Once the run command has gone, the restore's parameter windows may come up over it.)
+    bool stayedInFront = true;
+    ASSERT_TRUE(Pump([&] {
+        if (Core().RunCommands() == 0)
+            stayedInFront = stayedInFront && window->IsActiveChild();
+        return Core().RunCommands() == 1;
+    }, 60000)) << "state " << static_cast<int>(State()) << ", frames " << Core().GoodFrames() << ", written "
+               << Flash().Vars().sectorsWritten << " of " << Flash().Vars().sectorsToWrite;
+    EXPECT_TRUE(stayedInFront);
+    EXPECT_EQ(Flash().Vars().sectorsWritten, Flash().Vars().sectorsToWrite);
+    EXPECT_EQ(Core().StatisticsRequests(), 2);
+    EXPECT_EQ(boxes.Boxes().size(), boxesBefore) << boxes.LastBox().text;
+    EXPECT_TRUE(BankHoldsImage());
+
+    // The restore brings the modem's values back; the window is still there, in front again.
+    boot->SetWriteGate(nullptr);
+    ASSERT_TRUE(Pump([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
+    EXPECT_TRUE(Pump([&] { return window->IsActiveChild(); }));
+    EXPECT_EQ(boxes.LastBox().text, kFlashComplete);
+    EXPECT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(Core().BadFrames(), 0);
+    EXPECT_EQ(Core().RunCommands(), 1);
+    EXPECT_TRUE(window->loaded);
+    ExpectModemAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsInFront, FirmwareLoadBehind,
+                         ::testing::Values(FrontCase{"PortSettings", "menuUtilsPort", "formPortSettings"},
+                                           FrontCase{"DbmConverter", "menuUtilsDbmConv", "formDbmConv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

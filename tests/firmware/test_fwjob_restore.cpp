@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <cstdio>
 #include <map>
@@ -1195,18 +1196,25 @@ TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndComman
         ASSERT_NO_FATAL_FAILURE(OpenFirmwareJob());
         ASSERT_NO_FATAL_FAILURE(PowerCycle());
         ASSERT_NO_FATAL_FAILURE(StartSectorWriting());
+        // The answer to the frame a request is made at waits until the request has been
+        // made: the job is certainly still writing then, however fast the program runs.
         const int frames = boot.Core().GoodFrames();
+        auto heldAt = std::make_shared<int>(frames + 40);
+        boot.SetWriteGate([this, heldAt](std::size_t) { return boot.Core().GoodFrames() < *heldAt; });
         ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= frames + 40; }, 30000));
         for (const MsgResult answer : c.answers)
             boxes.Answer(answer);
         // The main window asks its windows before it goes: this one keeps it open for now.
         EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
+        *heldAt = frames + 60;
         ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= frames + 60; }, 30000));
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
         if (c.later == Later::ProgramFirmware)
             ProgFlashCommands::Run(ProgFlashCommand::ProgramFirmware);
         else
             Window().SubWindow()->close();
+        *heldAt = std::numeric_limits<int>::max();
         ASSERT_TRUE(Window().loaded);
         if (c.later == Later::StopAndRetry) {
             // The load was stopped and starts again from the power prompt.
@@ -1222,6 +1230,7 @@ TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndComman
         EXPECT_FALSE(Window().loaded);
         EXPECT_TRUE(BankHolds(1, firmware, kLongCode));
         ExpectModemAsBefore();
+        boot.SetWriteGate(nullptr);
     }
 }
 

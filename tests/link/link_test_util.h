@@ -30,6 +30,8 @@ public:
     {
         return link.workingTcpRemotePort;
     }
+    static const std::string& WorkingUdpRemoteHost(const classComm& link) { return link.workingUdpRemoteHost; }
+    static const std::string& WorkingIcmpRemoteHost(const classComm& link) { return link.workingIcmpRemoteHost; }
     static std::int16_t RxHoldOffTicks(const classComm& link) { return link.rxHoldOffTicks; }
     static bool HoldsFrame(const classComm& link) { return link.rxReader.HoldsFrame(); }
 };

@@ -27,6 +27,13 @@ public:
     const CommSubscriber* admitted = nullptr;
 };
 
+// A change of the line asked for, and whether the line is as asked.
+struct Change {
+    const char* name;
+    std::function<void()> ask;
+    std::function<bool()> changed;
+};
+
 enum class Acting { Holder, Admitted, Other, WindowOnNoLink, NoWindow, LinkOwn, OtherAfterTheHold, NoWindowAfterTheHold };
 
 struct HoldRow {
@@ -77,6 +84,17 @@ protected:
             break;
         }
         return std::nullopt;
+    }
+    // Asks as the actor (none: no window acts), and lets a refusal's box come.
+    static void AskAs(const std::optional<ComGen::Actor>& actor, const std::function<void()>& ask)
+    {
+        {
+            std::optional<ComGen::ActingAs> acting;
+            if (actor)
+                acting.emplace(*actor);
+            ask();
+        }
+        QCoreApplication::processEvents();
     }
     static bool EndsTheHold(Acting acting)
     {
@@ -140,11 +158,6 @@ TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
 {
     const HoldRow& row = GetParam();
     holder.holding = !EndsTheHold(row.acting);
-    struct Change {
-        const char* name;
-        std::function<void()> ask;
-        std::function<bool()> changed; // the line as asked
-    };
     const std::int32_t qspRate = link.qspBaudRate;
     const Change changes[] = {
         {"OverrideSettings", [&] { link.OverrideSettings(38400, false, 7, 2, "e"); },
@@ -180,13 +193,7 @@ TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
     const std::int32_t mode = link.GetWorkingTxMode();
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
-        {
-            std::optional<ComGen::ActingAs> acting;
-            if (actor)
-                acting.emplace(*actor);
-            change.ask();
-        }
-        QCoreApplication::processEvents();
+        AskAs(actor, change.ask);
         if (row.leaves) {
             EXPECT_TRUE(change.changed());
             continue;
@@ -205,6 +212,65 @@ TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
             EXPECT_EQ(box.text, kRefusal);
     } else {
         EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
+
+// Every setter of where the link leads (the routings through the IP and Zova ports, the
+// socket routes' hosts and ports) and of its frames' length field, asked by each actor: a
+// refused one leaves the line on its serial port, open, with its settings, and every value of
+// the routes as it was, and is told once for each; an admitted one changes what it asks for.
+TEST_P(LinkHold, EveryRouteChangeIsJudgedByTheWindowThatActs)
+{
+    const HoldRow& row = GetParam();
+    holder.holding = !EndsTheHold(row.acting);
+    using Access = ClassCommTestAccess;
+    // The configured routings differ from the working ones: a restore would change the line.
+    link.tcpUseIpPort = true;
+    link.udpUseIpPort = true;
+    const Change changes[] = {
+        {"RestoreTcpUseIpPort", [&] { link.RestoreTcpUseIpPort(); }, [&] { return link.GetWorkingTcpUseIpPort(); }},
+        {"RestoreUdpUseIpPort", [&] { link.RestoreUdpUseIpPort(); }, [&] { return link.GetWorkingUdpUseIpPort(); }},
+        {"OverrideTcpUseIpPort", [&] { link.OverrideTcpUseIpPort("10.0.0.7", 4001, 4002, true, 1); },
+         [&] { return Access::WorkingTcpRemoteHost(link) == "10.0.0.7"; }},
+        {"OverrideTcpUseZovaPort", [&] { link.OverrideTcpUseZovaPort("10.0.0.8", 4001, 4002, true, 1); },
+         [&] { return link.GetWorkingTcpUseZovaPort(); }},
+        {"OverrideUdpUseIpPort", [&] { link.OverrideUdpUseIpPort("10.0.0.9", 4003, 4004, true, 1); },
+         [&] { return Access::WorkingUdpRemoteHost(link) == "10.0.0.9"; }},
+        {"SetTcpHostName", [&] { link.SetTcpHostName("10.0.1.1"); },
+         [&] { return Access::WorkingTcpRemoteHost(link) == "10.0.1.1"; }},
+        {"SetTcpHostAddr", [&] { link.SetTcpHostAddr("10.0.1.2"); },
+         [&] { return Access::WorkingTcpRemoteHost(link) == "10.0.1.2"; }},
+        {"SetTcpRemotePort", [&] { link.SetTcpRemotePort(5001); },
+         [&] { return Access::WorkingTcpRemotePort(link) == 5001; }},
+        {"SetUdpHostName", [&] { link.SetUdpHostName("10.0.1.3"); },
+         [&] { return Access::WorkingUdpRemoteHost(link) == "10.0.1.3"; }},
+        {"SetUdpHostAddr", [&] { link.SetUdpHostAddr("10.0.1.4"); },
+         [&] { return Access::WorkingUdpRemoteHost(link) == "10.0.1.4"; }},
+        {"SetIcmpHostName", [&] { link.SetIcmpHostName("10.0.1.5"); },
+         [&] { return Access::WorkingIcmpRemoteHost(link) == "10.0.1.5"; }},
+        {"SetExtendedLengthMode", [&] { link.SetExtendedLengthMode(!link.ExtendedLengthMode()); },
+         [&, was = link.ExtendedLengthMode()] { return link.ExtendedLengthMode() != was; }},
+    };
+    const auto actor = ActorOf(row.acting);
+    const std::string settings = port->Settings();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::size_t boxesBefore = boxes.Boxes().size();
+        AskAs(actor, change.ask);
+        if (row.leaves) {
+            EXPECT_TRUE(change.changed());
+            continue;
+        }
+        EXPECT_FALSE(change.changed());
+        EXPECT_EQ(link.LinkKind(), CommLinkKind::Serial);
+        EXPECT_FALSE(link.GetWorkingTcpUseIpPort());
+        EXPECT_FALSE(link.GetWorkingTcpUseZovaPort());
+        EXPECT_FALSE(link.GetWorkingUdpUseIpPort());
+        EXPECT_TRUE(link.GetCommPortOpen());
+        EXPECT_TRUE(port->PortOpen());
+        EXPECT_EQ(port->Settings(), settings);
+        ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.LastBox().text, kRefusal);
     }
 }
 

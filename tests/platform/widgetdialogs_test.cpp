@@ -12,11 +12,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -96,6 +98,55 @@ TEST(WidgetDialogs, QuestionWithACloserClosesUnansweredAndGivesWayToALaterBox)
         EXPECT_EQ(Platform::MsgBox("Stop?", MsgButtons::YesNo, MsgIcon::Question, "T", 2, &closer), MsgResult::No);
         EXPECT_TRUE(closer.Closed());
     }
+    Platform::SetDialogService(before);
+}
+
+// A notice open when a box is asked for (a job's final box as the job ends behind it): the
+// later box waits, the notice stays in front and keeps the operator's key, and the later box
+// shows once the notice is answered, to be answered by a key of its own.
+TEST(WidgetDialogs, BoxAskedWhileANoticeIsOpenWaitsForItsAnswer)
+{
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    constexpr const char* kFinal = "Flash Programming Complete.";
+    QMessageBox* notice = nullptr;
+    bool finalShown = false;
+    std::optional<MsgResult> finalAnswer;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+        notice = box;
+        QTimer::singleShot(0, [&] {
+            // Runs while the final box waits: Return meant for the notice answers the notice.
+            QTimer::singleShot(0, [&] {
+                EXPECT_EQ(QApplication::activeModalWidget(), notice);
+                EXPECT_EQ(Platform::OpenNotices(), 1);
+                QTest::keyClick(notice, Qt::Key_Return);
+                EXPECT_EQ(Platform::OpenNotices(), 0);
+            });
+            std::function<void(int)> answerFinal = [&](int attemptsLeft) {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || box->text() != kFinal) {
+                    if (attemptsLeft > 0) {
+                        QTimer::singleShot(0, [&answerFinal, attemptsLeft] { answerFinal(attemptsLeft - 1); });
+                        return;
+                    }
+                    ADD_FAILURE() << "the final box did not show";
+                    for (QWidget* widget : QApplication::topLevelWidgets())
+                        if (auto* dialog = qobject_cast<QDialog*>(widget))
+                            dialog->reject();
+                    return;
+                }
+                finalShown = true;
+                EXPECT_FALSE(notice->isVisible()) << "the final box stands over the notice";
+                QTest::keyClick(box, Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, [&] { answerFinal(200); });
+            finalAnswer = Platform::MsgBox(kFinal, MsgButtons::OKCancel);
+        });
+    });
+    Platform::MsgBoxNotice("Program Flash is under way.", MsgIcon::Critical);
+    EXPECT_TRUE(finalShown);
+    EXPECT_EQ(finalAnswer, std::optional<MsgResult>(MsgResult::Cancel));
+    EXPECT_EQ(Platform::OpenNotices(), 0);
     Platform::SetDialogService(before);
 }
 

@@ -28,6 +28,11 @@ public:
         bool closed = false;
         // Boxes still open beneath this one when it was shown (neither answered nor closed).
         std::size_t openBeneath = 0;
+        // A notice (Platform::MsgBoxNotice): a later box waits until it is answered.
+        bool notice = false;
+        // A notice answered when a later box came to wait for it (its while-open hook still
+        // running), as the operator answers it before the later box can show.
+        bool answeredForLater = false;
     };
     struct Input {
         Platform::InputBoxRequest request;
@@ -69,6 +74,8 @@ public:
     Platform::MsgResult MsgBox(const Platform::MsgBoxRequest& request) override;
     std::optional<std::string> InputBox(const Platform::InputBoxRequest& request) override;
     std::optional<std::string> FileDialog(const Platform::FileDialogRequest& request) override;
+    // A box waits for the open notices: they are answered now, the innermost first.
+    void LaterBoxWaits() override;
 
 private:
     Platform::DialogService* previous_ = nullptr;
@@ -80,4 +87,10 @@ private:
     std::vector<File> files_;
     std::function<void(const Box&)> whileOpen_;
     std::size_t open_ = 0; // boxes shown and neither answered nor closed yet
+    // The notices open now, innermost last: their record and their answer.
+    struct OpenNotice {
+        std::size_t index;
+        std::function<void()> answer;
+    };
+    std::vector<OpenNotice> notices_;
 };

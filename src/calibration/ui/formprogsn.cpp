@@ -7,6 +7,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "link/ui/heldlinebox.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
 #include "modem/ui/shortidentry.h"
@@ -239,7 +240,10 @@ void formProgSN::buttonClose_Click()
 
 void formProgSN::checkTest_Click()
 {
-    CommandRetryRule::Link().SetDtrSignal(checkTest->isChecked());
+    classComm& link = CommandRetryRule::Link();
+    if (!LinkHoldGate::LineBoxMayChange(*checkTest, link, link.GetDTR()))
+        return;
+    link.SetDtrSignal(checkTest->isChecked());
 }
 
 void formProgSN::Form_KeyDown(int& keyCode, int shift)

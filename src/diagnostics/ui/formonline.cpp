@@ -14,6 +14,7 @@
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "link/ui/heldlinebox.h"
 #include "modem/globalx.h"
 #include "modem/ui/commandretryrule.h"
 #include "modem/zoruvurtx.h"
@@ -477,12 +478,8 @@ void formOnLine::checkQspMode_Click()
 {
     if (!loaded || CurrentLinkMode() == LinkMode::Zova)
         return;
-    if (!Link().SettingsMayChange()) {
-        // The line is held for another window's job: the box shows its old state.
-        const QSignalBlocker keep(checkQspMode);
-        checkQspMode->setChecked(!checkQspMode->isChecked());
+    if (!LinkHoldGate::LineBoxMayChange(*checkQspMode, Link()))
         return;
-    }
     if (checkQspMode->isChecked()) {
         Link().OverrideHandshaking(8, false, 0);
         timerResponse->stop();

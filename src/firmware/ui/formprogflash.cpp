@@ -9,6 +9,8 @@
 #include "foundation/ui/panel3d.h"
 #include "link/classcomm.h"
 #include "link/rings.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -529,6 +531,37 @@ void formProgFlash::buttonCancel_Click()
     Unload();
 }
 
+void formProgFlash::StepOnAfterParmJob()
+{
+    if (IsActiveChild()) {
+        Form_Activate();
+        return;
+    }
+    if (!StepsOn())
+        return;
+    // The parameter windows go once their call-backs have run, and the window active before
+    // them comes back: this one, whose activation takes the step, or another window that
+    // stays in front while the job holds the line, and the step comes without it.
+    QTimer::singleShot(0, this, [this] {
+        Guarded("StepOnAfterParmJob", [this] {
+            const bool parmWindowInFront =
+                GlobalWindow<formParmsRdWr>().IsActiveChild() || GlobalWindow<formParmsGetCurrent>().IsActiveChild();
+            if (!loaded || IsActiveChild() || parmWindowInFront || !StepsOn())
+                return;
+            switch (vars_.jobState) {
+            case FlashJobState::ParmsRead:
+            case FlashJobState::DefaultsDone:
+            case FlashJobState::RestoreDone:
+            case FlashJobState::VerifyDone:
+                Form_Activate();
+                break;
+            default:
+                break;
+            }
+        });
+    });
+}
+
 void formProgFlash::timerAutoStart_Timer()
 {
     const ComGen::ActingAs acting(this);
@@ -544,7 +577,7 @@ void formProgFlash::timerResponse_Timer()
     const ComGen::ActingAs acting(this);
     // A close that waits for the modem's restart counts its wait whichever window is in front:
     // the operator has left the job, and a restart that does not come is told all the same.
-    if (!loaded || (!IsActiveChild() && !vars_.closeAfterRestart))
+    if (!loaded || (!StepsOn() && !vars_.closeAfterRestart))
         return;
     timerResponse->stop();
     auto& v = vars_;

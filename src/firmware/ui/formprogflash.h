@@ -11,8 +11,9 @@
 //
 // The job is a state machine (FlashJobState) driven by the OK and Cancel buttons, the link's
 // raw-data, DSR and QSP callbacks, the parameter services' call-backs, the window's
-// activation and its response timer, whose ticks act only while the window is the main
-// window's active child. One global instance: ProgFlashWindow() (progflashcommands.h).
+// activation and its response timer, whose ticks act while the window is the main window's
+// active child, and whichever window is in front while the job holds the line. One global
+// instance: ProgFlashWindow() (progflashcommands.h).
 #pragma once
 
 #include "firmware/bootloader.h"
@@ -222,7 +223,8 @@ public:
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
-    bool SubscriberIsActiveChild() const override { return loaded && IsActiveChild(); }
+    // The parameter windows work for the job as for a window in front while it holds the line.
+    bool SubscriberIsActiveChild() const override { return loaded && StepsOn(); }
 
     // Another firmware command asked for while a job runs, to be carried out once the window
     // has unloaded; the window's close that follows may be put off until the job's step under
@@ -235,6 +237,11 @@ public:
     bool QuitPending() const { return quitAfterJob_; }
 
 private:
+    // Whether the job's steps (its ticks, the next frame, the erase, the run command) act now:
+    // while the window is in front, and whichever window or dialog is in front while the job
+    // holds the line (the hold keeps every other job off it meanwhile).
+    bool StepsOn() const { return IsActiveChild() || !ExclusiveLinkJob().empty(); }
+
     // Job steps.
     void StopRun();
     // The main window's parameter services, or the parameter windows without one.
@@ -305,6 +312,9 @@ private:
     bool ParmJobUnderWay() const;
     bool RunsParameterWindows() const;
     void ContinueAfterParmJob();
+    // The job's next step after a parameter job: at this window's activation, or, with another
+    // window in front while the job holds the line, once the parameter windows have gone.
+    void StepOnAfterParmJob();
     // With a lead, the offer starts with it (what became of the flash).
     void OfferSave(const std::string& lead = {});
     bool BootloaderMayBeRunning() const;

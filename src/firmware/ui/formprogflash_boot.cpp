@@ -506,9 +506,9 @@ void formProgFlash::SendAfterAck()
 {
     auto& v = vars_;
     if (v.currentSector >= 0) {
-        // Stop-and-wait: the next frame goes out from here; while another window is active
-        // it waits for this window's next activation.
-        if (IsActiveChild()) {
+        // Stop-and-wait: the next frame goes out from here, whichever window is in front
+        // while the job holds the line.
+        if (StepsOn()) {
             SendSectorFrame(v.currentSector);
             v.retryCount = 0;
         }
@@ -525,7 +525,7 @@ void formProgFlash::SendAfterAck()
 void formProgFlash::SendErase()
 {
     auto& v = vars_;
-    if (!IsActiveChild()) {
+    if (!StepsOn()) {
         v.jobState = FlashJobState::ErasePending;
         StartResponseTimer();
         return;
@@ -541,7 +541,7 @@ void formProgFlash::SendErase()
 
 void formProgFlash::SendRun()
 {
-    if (!IsActiveChild()) {
+    if (!StepsOn()) {
         vars_.jobState = FlashJobState::RunPending;
         return;
     }

@@ -211,8 +211,7 @@ void formProgFlash::FirstReadDone(bool parmsWereFound, bool typeMismatch)
         }
     }
     v.jobState = FlashJobState::ParmsRead;
-    if (IsActiveChild())
-        Form_Activate();
+    StepOnAfterParmJob();
 }
 
 void formProgFlash::VerifyReadDone(bool parmsWereFound)
@@ -791,8 +790,7 @@ void formProgFlash::ContinueAfterParmJob()
         }
         return;
     }
-    if (IsActiveChild())
-        Form_Activate();
+    StepOnAfterParmJob();
 }
 
 void formProgFlash::OfferSave(const std::string& lead)

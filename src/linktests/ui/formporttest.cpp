@@ -4,6 +4,7 @@
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "link/ui/heldlinebox.h"
 #include "linktests/ui/testwindowkit.h"
 
 #include <QCheckBox>
@@ -286,6 +287,9 @@ void formPortTest::ApplyPortTestSettings(bool force)
 
 void formPortTest::LineBox_Click(Line line)
 {
+    classComm& link = LinkOf(line);
+    if (!LinkHoldGate::LineBoxMayChange(*BoxOf(line), link, IsRts(line) ? link.GetRTS() : link.GetDTR()))
+        return;
     if (checkContinuousToggling->isChecked())
         ToggleButton_Click(line);
     else

@@ -8,6 +8,7 @@
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "link/ui/heldlinebox.h"
 #include "modem/ui/commandretryrule.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dde.h"
@@ -335,7 +336,10 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
 
 void formEngTest::checkTest_Click()
 {
-    CommandRetryRule::Link().SetDtrSignal(checkTest->isChecked());
+    classComm& link = CommandRetryRule::Link();
+    if (!LinkHoldGate::LineBoxMayChange(*checkTest, link, link.GetDTR()))
+        return;
+    link.SetDtrSignal(checkTest->isChecked());
 }
 
 // ---- DDE ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
+#include "link/ui/heldlinebox.h"
 #include "terminal/terminaltext.h"
 #include "terminal/ui/terminalcontrols.h"
 
@@ -610,12 +611,8 @@ void formHexText::checkQspTest_Click()
         return;
     }
     const bool on = checkQspTest->isChecked();
-    if (commLink != nullptr && !commLink->SettingsMayChange()) {
-        // The line is held for another window's job: the box shows its old state.
-        const QSignalBlocker keep(checkQspTest);
-        checkQspTest->setChecked(!on);
+    if (commLink != nullptr && !LinkHoldGate::LineBoxMayChange(*checkQspTest, *commLink))
         return;
-    }
     if (commLink != nullptr) {
         commLink->DeRegisterForAll(this);
         if (on) {
@@ -651,12 +648,8 @@ void formHexText::checkSRecordTest_Click()
     }
     if (commLink == nullptr)
         return;
-    if (!commLink->SettingsMayChange()) {
-        // The line is held for another window's job: the box shows its old state.
-        const QSignalBlocker keep(checkSRecordTest);
-        checkSRecordTest->setChecked(!checkSRecordTest->isChecked());
+    if (!LinkHoldGate::LineBoxMayChange(*checkSRecordTest, *commLink))
         return;
-    }
     commLink->DeRegisterForAll(this);
     if (checkSRecordTest->isChecked()) {
         commLink->RegisterForSRecord(this, false);

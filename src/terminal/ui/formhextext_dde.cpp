@@ -146,7 +146,13 @@ void formHexText::Form_LinkClose()
     ddeItem.clear();
     ddeLinkMade = false;
     DropDdeDstLink();
-    SetDdeDstCaption("");
+    // The partner's leaving sends its empty line as a line typed; while the line is held for
+    // another window's job that act is the partner's, refused as its requests are (nothing
+    // sent, nobody told): the caption is emptied without it.
+    if (ComGen::PartnerRequestRefused(*this))
+        labelDdeDst->clear();
+    else
+        SetDdeDstCaption("");
     checkDdeEnable->setChecked(false);
 }
 
