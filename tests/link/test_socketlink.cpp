@@ -195,9 +195,9 @@ TEST_F(SocketLinkTest, ZovaPortCarriesTextLinesAnsweredAsSimulatedEntries)
 }
 
 // Over TCP as over a serial line, a reply that lost its end holds the report lines behind it
-// only until the line has been quiet for the socket link's gap; the polling tick then gives
-// them to the line windows.
-TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
+// only until their line ends are as old as the socket link's held-line age; the polling tick
+// then gives them to the line windows.
+TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAtTheirAge)
 {
     LoopbackModem modem(LoopbackModem::Port::Ip);
     ASSERT_NE(modem.ListenPort(), 0);
@@ -205,8 +205,8 @@ TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
     ASSERT_TRUE(Link().GetCommPortOpen());
     SocketWindow window;
     ASSERT_TRUE(Link().RegisterForRxCrLf(&window, false));
-    const double gap = Link().GetFrameQuietGap();
-    EXPECT_NEAR(gap, 0.15, 1e-9);
+    const double age = Link().GetHeldLineAge();
+    EXPECT_NEAR(age, 0.15, 1e-9);
 
     Platform::TestClock clock{Platform::SecondsSinceMidnight()};
     Platform::ScopedClock useClock{clock};
@@ -220,10 +220,67 @@ TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
     Link().timerCtrl_Timer();
     Link().timerCtrl_Timer();
     EXPECT_TRUE(window.lines.empty());
-    clock.Advance(gap + 0.01);
+    clock.Advance(age + 0.01);
     Link().timerCtrl_Timer();
     EXPECT_EQ(window.lines, (std::vector<std::string>{"001:Unit ID=001\r\n", report + "\r\n"}));
     Link().DeRegisterForAll(&window);
+}
+
+// A multi-line reply that comes in two pieces with a pause between them, after a line end or in
+// the middle of a line, is delivered whole to its frame window however long the pause, with a
+// line window open or not (a parameter read over the IP port has none).
+TEST_F(SocketLinkTest, AReplyInPiecesArrivesWholeAfterAnyPause)
+{
+    LoopbackModem modem(LoopbackModem::Port::Ip);
+    ASSERT_NE(modem.ListenPort(), 0);
+    Link().OverrideTcpUseIpPort("127.0.0.1", modem.ListenPort(), 0, true, 0);
+    ASSERT_TRUE(Link().GetCommPortOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modem.Connections() >= 1; }, kIoWaitMs));
+    SocketWindow frames;
+    SocketWindow lines;
+    ASSERT_TRUE(Link().RegisterForQspData(&frames, false));
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+
+    std::string text;
+    for (int n = 0; n < 6; ++n)
+        text += "00" + std::to_string(n) + ":Radio Deck " + std::to_string(n) + "\r\n";
+    const std::string reply = Link().MessQsp(text, 0, QspFuncText, 0);
+    const std::size_t afterLineEnd = reply.find("\r\n") + 2;
+    for (const bool lineWindow : {false, true}) {
+        if (lineWindow) {
+            ASSERT_TRUE(Link().RegisterForRxCrLf(&lines, false));
+        }
+        for (const std::size_t cutAt : {afterLineEnd, afterLineEnd + 5, reply.size() / 2}) {
+            for (const double pause : {0.0, 0.2, 0.5}) {
+                SCOPED_TRACE(std::to_string(lineWindow) + " cut at " + std::to_string(cutAt) + " pause " +
+                             std::to_string(pause));
+                frames.qsp.clear();
+                lines.lines.clear();
+                for (const std::string& piece : {reply.substr(0, cutAt), reply.substr(cutAt)}) {
+                    const std::uint32_t before = Link().GetRxBytes();
+                    modem.Send(piece);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return Link().GetRxBytes() >= before + piece.size(); },
+                                                kIoWaitMs));
+                    for (double waited = 0.0; waited < pause - 1e-9; waited += 0.05) {
+                        clock.Advance(0.05);
+                        Link().timerCtrl_Timer();
+                    }
+                }
+                QCoreApplication::processEvents();
+                ASSERT_EQ(frames.qsp.size(), 1U);
+                EXPECT_EQ(QspData(frames.qsp[0]), text + "\r");
+                // Lines go out by age only while a line window is open, each once.
+                for (std::size_t k = 0; k < lines.lines.size(); ++k)
+                    EXPECT_EQ(lines.lines[k], "00" + std::to_string(k) + ":Radio Deck " + std::to_string(k) + "\r\n");
+                if (!lineWindow || pause == 0.0) {
+                    EXPECT_TRUE(lines.lines.empty());
+                }
+            }
+        }
+    }
+    Link().DeRegisterForAll(&frames);
+    Link().DeRegisterForAll(&lines);
 }
 
 TEST_F(SocketLinkTest, RefusedConnectionShowsItsErrorAndFailsWhenTheWaitEnds)
