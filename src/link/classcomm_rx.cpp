@@ -131,6 +131,8 @@ void classComm::ShowHeldLinesAtTick()
         return;
     if (LinkKind() == CommLinkKind::Serial && commCtrl && commCtrl->InBufferCount().value_or(0) > 0)
         return;
+    if (LinkKind() == CommLinkKind::Tcp && tcpCtrl && tcpCtrl->DataWaiting())
+        return;
     LinkCodec::RxReading reading;
     SetReaderLineAge();
     rxReader.Look(Platform::SecondsSinceMidnight(), reading);

@@ -142,8 +142,11 @@ TEST_F(OnlineQuietLine, AReplyHeldUpInTheMiddleOfItsFrameStoresNoReport)
     const std::string text = "001:Unit ID=944,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
                              "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015";
     const std::string diag = SimModem::Frame("P", 0, 's', text, true);
+    std::vector<std::pair<std::size_t, double>> senders;
     for (const std::size_t cutAt : {diag.size() / 2, diag.size() - 2})
-    for (const double pause : {0.3, 0.0, 0.05, 0.5}) {
+        for (const double pause : {0.3, 0.0, 0.05, 0.5})
+            senders.emplace_back(cutAt, pause);
+    for (const auto& [cutAt, pause] : senders) {
         SCOPED_TRACE(std::to_string(pause) + " cut at " + std::to_string(cutAt));
         console.texts.clear();
         for (const std::string& piece : {diag.substr(0, cutAt), diag.substr(cutAt)}) {
