@@ -286,7 +286,7 @@ TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinAFractionOfASecon
 
 // A quiet link: the reports after the cut frame show once their line ends have aged, not
 // before, each once, and the QSP window gets nothing of the frame.
-TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
+TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAtTheirAge)
 {
     RecordingWindow qsp;
     ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
