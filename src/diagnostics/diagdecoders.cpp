@@ -62,6 +62,34 @@ std::int16_t FieldTenths(std::string_view field)
     return Convert::CInt(*number * 10.0).value_or(0);
 }
 
+// Whether a text-report field holds what the report format puts there: a number, or nothing
+// (an absent RSSI). Text such as "FPWR=05.0" (a DIAG reply's field) does not.
+bool IsReportValue(std::string_view field)
+{
+    // The last field runs on to the line end.
+    constexpr std::string_view blanks = " \t\r\n";
+    const std::size_t first = field.find_first_not_of(blanks);
+    if (first == npos)
+        return true;
+    const std::size_t last = field.find_last_not_of(blanks);
+    field = field.substr(first, last - first + 1);
+    if (Convert::ParseNumber(field))
+        return true;
+    // The decimal point the report is written with, whatever the locale's separator.
+    std::size_t i = field.front() == '+' || field.front() == '-' ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < field.size(); ++i) {
+        if (field[i] >= '0' && field[i] <= '9')
+            ++digits;
+        else if (field[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 // Whether the TOTAL value that starts after the marker at totalMarker has ended: a character
 // that cannot continue it (the line end, or the blank frame a unit sends after the reply)
 // follows it. A reply split inside its total value is not yet complete.
@@ -181,6 +209,12 @@ bool ParseOnlineDiagnostics(OnlineDiagRecord& record, const std::string& line,
             return false;
         field = std::string_view(cut).substr(start + 1, end - start - 1);
         end = start;
+    }
+    // A line the report format does not describe (another reply's text with enough commas)
+    // is no report.
+    for (const std::string_view field : fields) {
+        if (!IsReportValue(field))
+            return false;
     }
 
     OnlineDiagRecord result;

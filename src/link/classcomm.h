@@ -149,11 +149,12 @@ public:
     std::int32_t SendString(std::string_view tmpStr, std::int32_t tmpTxMode);
     std::int16_t GetTxTimeInTicks(std::int16_t tmpBytesSent) const;
     double GetBytesPerSecond() const;
-    // How long the line may idle after a line end in the text of a QSP frame in progress before
-    // the frame counts as cut short (the reading of received characters gives it up, and the
-    // report lines it swallowed come out): 0.06 s on a serial link, whose characters come at
-    // its rate; 0.15 s on a socket, whose packets may come that far apart.
-    double GetFrameQuietGap() const;
+    // How old a line end in the text of a QSP frame in progress may grow before the lines in
+    // front of it go to the line windows (the frame may be cut short with report lines behind
+    // it; it stays open and is delivered whole if it ends validly): 0.06 s on a serial link,
+    // whose characters come at its rate; 0.15 s on a socket, whose packets may come that far
+    // apart. Only while a window subscribes to lines.
+    double GetHeldLineAge() const;
     std::int32_t GetMaxBytes2Tx() const;
 
     // ---- Frames ----------------------------------------------------------------------------
@@ -520,16 +521,16 @@ private:
     void ProcessRx(std::string& rxStr);
     // The reading of QSP frames and text lines runs while windows subscribe to either.
     bool ReadsFramesAndLines() const;
-    // From the polling tick of an open link: gives up a frame cut short once the line has
-    // idled after a line end in its text, and delivers what its characters complete.
-    void EndFrameAfterQuiet();
+    // From the polling tick of an open link: hands the lines held in a frame in progress to
+    // the line windows once their line end has reached its age.
+    void ShowHeldLinesAtTick();
     void DecodeRxChunk(const std::string& rxStr);
     // Queues the deliveries of what the reading of frames and lines completed.
     void QueueReading(LinkCodec::RxReading& reading);
     // Queues the delivery of the QSP entry at a ring index, behind its ACK when acknowledge.
     void QueueQspEntry(int index, bool acknowledge);
-    // The reading's pace from the link's rate.
-    void SetReaderPace();
+    // The held-line age of the reading: set while a window subscribes to lines.
+    void SetReaderLineAge();
     bool RunRxSteps();
     void PostRxSteps();
     void ProcessTxComplete();

@@ -98,20 +98,15 @@ void classComm::ProcessRx(std::string& rxStr)
     RunRxSteps();
 }
 
-double classComm::GetFrameQuietGap() const
+double classComm::GetHeldLineAge() const
 {
     return LinkKind() == CommLinkKind::Serial ? 0.06 : 0.15;
 }
 
-void classComm::SetReaderPace()
+void classComm::SetReaderLineAge()
 {
-    double charSeconds = 0.0;
-    if (LinkKind() == CommLinkKind::Serial) {
-        const double rate = GetBytesPerSecond();
-        if (rate > 0.0)
-            charSeconds = 1.0 / rate;
-    }
-    rxReader.SetPace(charSeconds, GetFrameQuietGap());
+    rxReader.SetHeldLineAge(lists[rxCrLfForms].Empty() ? std::nullopt
+                                                        : std::optional<double>(GetHeldLineAge()));
 }
 
 bool classComm::ReadsFramesAndLines() const
@@ -119,15 +114,20 @@ bool classComm::ReadsFramesAndLines() const
     return !lists[rxCrLfForms].Empty() || (!simulatedQspProtocol && !lists[qspDataForms].Empty());
 }
 
-// A frame cut short after a line end of its text holds the report lines behind it until the
-// line idles; on a line whose chunks stopped coming that is seen here, at the tick. Characters
-// held back for the tick are on their way: the line is not idle then.
-void classComm::EndFrameAfterQuiet()
+// Report lines behind a frame cut short wait inside its text; on a line whose chunks stopped
+// coming their age is seen here, at the tick. Characters held back for the tick, or that the
+// device delivered and the link has not read yet, are judged by their own receive event after
+// it has read them.
+void classComm::ShowHeldLinesAtTick()
 {
-    if (!rxReader.HoldsLineEnd() || rxHoldOffTicks != 0 || !ReadsFramesAndLines())
+    if (lists[rxCrLfForms].Empty() || !rxReader.HoldsLineEnd() || rxHoldOffTicks != 0)
+        return;
+    if (LinkKind() == CommLinkKind::Serial && commCtrl && commCtrl->InBufferCount().value_or(0) > 0)
+        return;
+    if (LinkKind() == CommLinkKind::Tcp && tcpCtrl && tcpCtrl->DataWaiting())
         return;
     LinkCodec::RxReading reading;
-    SetReaderPace();
+    SetReaderLineAge();
     rxReader.Look(Platform::SecondsSinceMidnight(), reading);
     if (reading.frames.empty() && reading.lines.empty())
         return;
@@ -240,7 +240,7 @@ void classComm::DecodeRxChunk(const std::string& rxStr)
     }
     if (ReadsFramesAndLines()) {
         LinkCodec::RxReading reading;
-        SetReaderPace();
+        SetReaderLineAge();
         rxReader.Take(rxStr, Platform::SecondsSinceMidnight(), reading);
         QueueReading(reading);
     }
@@ -559,7 +559,7 @@ void classComm::TimerTick()
                 return;
         }
         if (GetCommPortOpen())
-            EndFrameAfterQuiet();
+            ShowHeldLinesAtTick();
         return;
     }
     if (!GetCommPortOpen() || !commCtrl) {
@@ -590,7 +590,7 @@ void classComm::TimerTick()
     if (life.expired() || !comPortOpen || !commCtrl)
         return;
 
-    EndFrameAfterQuiet();
+    ShowHeldLinesAtTick();
     if (life.expired() || !comPortOpen || !commCtrl)
         return;
 

@@ -9,10 +9,6 @@ namespace LinkCodec {
 
 namespace {
 
-// A sender slower than its nominal rate (a longer stop, a short gap between characters) must
-// not make a frame's own characters look like idling.
-constexpr double kPaceMargin = 1.25;
-
 bool IsPrintable(int c) { return (c >= 32 && c <= 126) || c == '\r' || c == '\n'; }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -28,60 +24,77 @@ double Elapsed(double from, double to)
 
 } // namespace
 
-void RxReader::SetPace(double charSeconds, double quietGap)
+void RxReader::SetHeldLineAge(std::optional<double> seconds)
 {
-    charSeconds_ = charSeconds > 0.0 ? charSeconds : 0.0;
-    quietGap_ = quietGap > 0.0 ? quietGap : 0.0;
+    lineAge_ = seconds ? std::optional<double>(std::max(0.0, *seconds)) : std::nullopt;
 }
 
 void RxReader::Take(std::string_view chunk, double now, RxReading& out)
 {
     if (chunk.empty())
         return;
-    ++chunk_;
     for (const char c : chunk)
-        Read(Char{c, chunk_, now, false}, out);
-    // The chunk's characters may have waited unread for a while: only a frame they leave open
-    // was open all that time.
-    GiveUpOverdue(now, out);
+        Read(Char{c, ++received_, now}, out);
+    ShowAgedLines(now, out);
 }
 
-void RxReader::Look(double now, RxReading& out) { GiveUpOverdue(now, out); }
+void RxReader::Look(double now, RxReading& out) { ShowAgedLines(now, out); }
 
-void RxReader::GiveUpOverdue(double now, RxReading& out)
+bool RxReader::HoldsLineEnd() const
 {
-    while (HoldsLineEnd() && Overdue(now)) {
-        GiveUp(out);
-        while (!again_.empty()) {
-            const Char ch = again_.front();
-            again_.pop_front();
-            Step(ch, out);
+    if (!frames_.InFrame())
+        return false;
+    return std::any_of(held_.begin() + static_cast<std::ptrdiff_t>(std::min(judged_, held_.size())),
+                       held_.end(), [](const Char& ch) { return ch.lineEnd; });
+}
+
+// The lines the frame's characters after its SOH, up to its last line end that has reached
+// the age, give when read as if the frame were cut there (a frame among them still open at
+// that point counts as cut too). Those not out yet go out now, and the characters that ended
+// them remember it, so that a reading of the same characters after a break skips them.
+void RxReader::ShowAgedLines(double now, RxReading& out)
+{
+    if (!lineAge_ || !frames_.InFrame())
+        return;
+    std::size_t last = held_.size();
+    for (std::size_t k = held_.size(); k-- > judged_;) {
+        if (held_[k].lineEnd && Elapsed(held_[k].time, now) >= *lineAge_) {
+            last = k;
+            break;
         }
     }
-}
+    if (last == held_.size())
+        return;
 
-// The idle time since the first line end of the frame's text: the time since the chunk that
-// brought it less the time the characters of the later chunks, and one more, take at the
-// line's pace.
-bool RxReader::Overdue(double now) const
-{
-    std::size_t first = 0;
-    while (first < held_.size() && !held_[first].lineEnd)
-        ++first;
-    if (first == held_.size())
-        return false;
-    std::size_t since = 0;
-    for (std::size_t k = first + 1; k < held_.size(); ++k)
-        if (held_[k].chunk != held_[first].chunk)
-            ++since;
-    const double idle = Elapsed(held_[first].time, now) -
-                        static_cast<double>(since + 1) * charSeconds_ * kPaceMargin;
-    return idle > quietGap_;
+    RxReader cut;
+    std::vector<std::uint64_t> enders;
+    cut.lineEnders_ = &enders;
+    RxReading reading;
+    for (std::size_t k = 1; k <= last; ++k)
+        cut.Read(held_[k], reading);
+    while (cut.frames_.InFrame()) {
+        cut.GiveUp(reading);
+        cut.ReadAgain(reading);
+    }
+    for (const std::string& line : reading.lines)
+        Emit(line, out);
+    for (const std::uint64_t number : enders) {
+        const auto at = std::lower_bound(held_.begin(), held_.end(), number,
+                                         [](const Char& ch, std::uint64_t n) { return ch.number < n; });
+        if (at != held_.end() && at->number == number)
+            at->shown = true;
+    }
+    judged_ = last + 1;
 }
 
 void RxReader::Read(const Char& ch, RxReading& out)
 {
     again_.push_back(ch);
+    ReadAgain(out);
+}
+
+void RxReader::ReadAgain(RxReading& out)
+{
     while (!again_.empty()) {
         const Char next = again_.front();
         again_.pop_front();
@@ -96,21 +109,19 @@ void RxReader::Step(const Char& ch, RxReading& out)
     switch (frames_.Read(ch.c)) {
     case QspFrameReader::Step::Outside:
     case QspFrameReader::Step::Unread:
-        Text(ch.c, out);
+        Text(ch, out);
         break;
     case QspFrameReader::Step::Control:
         out.frames.push_back(RxQspFrame{-1, -1, static_cast<unsigned char>(ch.c), false, {}});
-        Text(ch.c, out);
+        Text(ch, out);
         break;
     case QspFrameReader::Step::Inside:
         if (!wasInFrame) {
             held_.clear();
-            lineEnds_ = false;
+            judged_ = 0;
         }
         held_.push_back(ch);
         held_.back().lineEnd = IsLineEnd(ch.c) && frames_.TextSize() > textBefore;
-        if (held_.back().lineEnd)
-            lineEnds_ = true;
         break;
     case QspFrameReader::Step::Dropped:
     case QspFrameReader::Step::Discarded:
@@ -121,9 +132,9 @@ void RxReader::Step(const Char& ch, RxReading& out)
         out.frames.push_back(RxQspFrame{General::LettersToUnitId(frames_.Letters()), frames_.Port(),
                                         frames_.Function(), frames_.Transparent(), frames_.TakeData()});
         // The frame stands for its SOH alone: a control character that ends a line in progress.
-        Text(held_.empty() ? '\x01' : held_.front().c, out);
+        inLine_ = false;
         held_.clear();
-        lineEnds_ = false;
+        judged_ = 0;
         break;
     }
 }
@@ -133,35 +144,44 @@ void RxReader::GiveUp(RxReading& out)
     frames_.Reset();
     std::vector<Char> held = std::move(held_);
     held_.clear();
-    lineEnds_ = false;
+    judged_ = 0;
     if (held.empty())
         return;
-    Text(held.front().c, out);
+    Text(held.front(), out);
     again_.insert(again_.begin(), held.begin() + 1, held.end());
 }
 
-void RxReader::Text(char c, RxReading& out)
+void RxReader::Text(const Char& ch, RxReading& out)
 {
-    const int code = static_cast<unsigned char>(c);
+    const int code = static_cast<unsigned char>(ch.c);
     if (!IsPrintable(code)) {
-        lineState_ = 0;
+        inLine_ = false;
         return;
     }
-    std::string& line = lines_[static_cast<std::size_t>(writeIndex_)];
-    if (lineState_ == 0) {
-        if (!IsLineEnd(c)) {
-            line.assign(1, c);
-            lineState_ = 1;
+    if (!inLine_) {
+        if (!IsLineEnd(ch.c)) {
+            line_.assign(1, ch.c);
+            inLine_ = true;
         }
-    } else if (IsLineEnd(c)) {
-        out.lines.push_back(line);
-        writeIndex_ = (writeIndex_ + 1) & 31;
-        lineState_ = 0;
+    } else if (IsLineEnd(ch.c)) {
+        inLine_ = false;
+        if (ch.shown)
+            return; // it went out while its frame was open
+        Emit(line_, out);
+        if (lineEnders_ != nullptr)
+            lineEnders_->push_back(ch.number);
     } else {
-        line.push_back(c);
-        if (line.size() > kMaxCrLfLine)
-            lineState_ = 0;
+        line_.push_back(ch.c);
+        if (line_.size() > kMaxCrLfLine)
+            inLine_ = false;
     }
+}
+
+void RxReader::Emit(const std::string& line, RxReading& out)
+{
+    lines_[static_cast<std::size_t>(writeIndex_)] = line;
+    writeIndex_ = (writeIndex_ + 1) & 31;
+    out.lines.push_back(line);
 }
 
 const std::string& RxReader::Line(int position) const

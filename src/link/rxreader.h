@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,34 +27,33 @@ struct RxQspFrame {
     bool operator==(const RxQspFrame&) const = default;
 };
 
-// What one chunk (or a look at the quiet line) completed, each kind in the order of the
-// received characters. Lines come without their line end.
+// What one chunk (or a look at the line) completed, each kind in the order of the received
+// characters. Lines come without their line end.
 struct RxReading {
     std::vector<RxQspFrame> frames;
     std::vector<std::string> lines;
 };
 
-// Every received character is read once, and its place is decided once for both the QSP
-// frames and the text lines: a character the reading takes into a frame is never text of a
-// line, and a character that is text is never part of a delivered frame.
+// Every received character is read once, and its place is decided once for the QSP frames:
+// a character the reading takes into a delivered frame is no text of a line, and the text
+// between frames is cut into lines.
 //
 // Frames: as a modem sends them (SOH, letters, [". digit"], function, [DLE] STX, text, CR or
-// DLE, EOT, block check), with no limit of entries per chunk. A frame that breaks off (a bad
-// header character, more than 8 letters, a DLE in a plain frame's text, text longer than
-// kQspMaxRxText) or fails its block check is given up: its SOH is a lone control character
-// and everything after it is read again, so a whole frame or a line that a frame which lost
-// its end had swallowed comes out all the same.
+// DLE, EOT, block check), with no limit of entries per chunk. A frame ends or breaks by its
+// characters alone, never by time, however long its sender pauses. A frame that breaks off (a
+// bad header character, more than 8 letters, a DLE in a plain frame's text, text longer than
+// kQspMaxRxText) or fails its block check is given up: its SOH is a lone control character and
+// everything after it is read again, so a whole frame or a line that a frame which lost its
+// end had swallowed comes out all the same.
 //
-// A frame that lost its end swallows the lines behind it as text. It is also given up once the
-// line has idled for longer than the quiet gap since the first line end of its text: a sender
-// writes a frame in one go, at the line's pace, so a frame whose text ended a line and then
-// waits is taken for a frame cut short with report lines behind it, whose lines must not wait
-// for the frame's 1025 characters. A frame held up before its text ends a line (a one-line
-// reply paused on its way) stays whole however long the pause. The idle time: the time since
-// the chunk that brought the line end less the time the characters of the later chunks, and
-// one more, take at the line's pace (with a margin for a sender slower than its nominal
-// rate). It is judged when a chunk has been read and at a look at the quiet line, never with
-// characters waiting unread.
+// A frame that lost its end swallows the report lines behind it as its text. Where the
+// characters cannot tell yet whether the frame in progress is whole or cut, its lines are not
+// kept waiting for the frame's 1025 characters: once a line end of its text is older than the
+// held-line age (and only while one is set), the lines its characters up to that line end
+// would give if the frame were cut there go out as lines at once. The frame itself stays open:
+// if it ends validly it is delivered whole all the same; if it breaks, its characters are read
+// again and a line that already went out does not go out a second time. The age is judged when
+// a chunk has been read and at a look at the line, never with characters waiting unread.
 //
 // Lines: the printable characters (" " to "~") of the text between CR and LF; any other
 // control character (a frame's SOH included) abandons the line in progress, and so does a
@@ -61,21 +61,21 @@ struct RxReading {
 // (positions 0..31 used in a circle).
 class RxReader {
 public:
-    // The line's pace: seconds one character takes (0: no pace, as on a socket) and the idle
-    // time after a line end in a frame's text at which the frame counts as cut.
-    void SetPace(double charSeconds, double quietGap);
+    // The age of a line end in a frame's text at which the lines in front of it go out while
+    // the frame stays open; std::nullopt (the default): lines wait for the frame's end.
+    void SetHeldLineAge(std::optional<double> seconds);
 
-    // A chunk that arrived at now (seconds since midnight). A frame it leaves open whose line
-    // end has waited too long is given up after it.
+    // A chunk that arrived at now (seconds since midnight). Lines held in an open frame whose
+    // line end has reached the age go out after it.
     void Take(std::string_view chunk, double now, RxReading& out);
-    // A look at the line at now, with nothing new: gives up a frame whose line end has waited
-    // too long. Only while no received characters wait unread.
+    // A look at the line at now, with nothing new: lines held in an open frame whose line end
+    // has reached the age go out. Only while no received characters wait unread.
     void Look(double now, RxReading& out);
 
     // A frame is in progress.
     bool HoldsFrame() const { return frames_.InFrame(); }
-    // A frame in progress holds a line end in its text (it is given up once the line idles).
-    bool HoldsLineEnd() const { return frames_.InFrame() && lineEnds_; }
+    // A frame in progress holds a line end in its text whose lines have not gone out yet.
+    bool HoldsLineEnd() const;
 
     // The line at a position 0..32 (empty outside that range or never written).
     const std::string& Line(int position) const;
@@ -83,30 +83,35 @@ public:
 private:
     struct Char {
         char c;
-        std::uint64_t chunk; // the chunk it arrived in
-        double time;         // that chunk's arrival
-        bool lineEnd;        // a CR or LF of a frame's text
+        std::uint64_t number;  // its place in everything received
+        double time;           // the arrival of its chunk
+        bool lineEnd = false;  // a CR or LF of a frame's text
+        bool shown = false;    // the line it ends has gone out already
     };
 
     void Read(const Char& ch, RxReading& out);
+    void ReadAgain(RxReading& out);
     void Step(const Char& ch, RxReading& out);
-    void Text(char c, RxReading& out);
+    void Text(const Char& ch, RxReading& out);
     // The frame in progress is given up: its SOH is a control character, the rest is read again.
     void GiveUp(RxReading& out);
-    // Gives up the frame in progress while its line end has waited too long.
-    void GiveUpOverdue(double now, RxReading& out);
-    bool Overdue(double now) const;
+    // Hands out the lines in front of the open frame's last line end that has reached the age.
+    void ShowAgedLines(double now, RxReading& out);
+    void Emit(const std::string& line, RxReading& out);
 
     QspFrameReader frames_;
     std::vector<Char> held_;                 // the characters of the frame in progress
-    bool lineEnds_ = false;                  // its text holds a line end
+    std::size_t judged_ = 0;                 // held_ in front of this went out as lines
     std::deque<Char> again_;                 // characters to read again
-    std::uint64_t chunk_ = 0;
-    double charSeconds_ = 0.0;
-    double quietGap_ = 0.15;
+    std::uint64_t received_ = 0;
+    std::optional<double> lineAge_;
+    // Set while a reading stands in for a frame cut at its last aged line end: the numbers
+    // of the characters that ended each line it gave.
+    std::vector<std::uint64_t>* lineEnders_ = nullptr;
 
     std::array<std::string, 33> lines_;
-    int lineState_ = 0;
+    std::string line_; // the line in progress
+    bool inLine_ = false;
     int writeIndex_ = 0;
 };
 

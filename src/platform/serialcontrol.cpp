@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -323,6 +324,17 @@ public:
         if (readsHeld_)
             SetReadNotifier(false);
         return data;
+    }
+
+    std::optional<int> InBufferCount() override
+    {
+        if (!port_.isOpen())
+            return std::nullopt;
+        int inDriver = 0;
+        if (::ioctl(port_.handle(), FIONREAD, &inDriver) != 0 || inDriver < 0)
+            inDriver = 0;
+        const qint64 count = Available() + inDriver;
+        return static_cast<int>(std::min<qint64>(count, std::numeric_limits<int>::max()));
     }
 
     std::optional<std::size_t> Output(std::string_view text) override

@@ -86,6 +86,9 @@ public:
 
     // Every waiting character, emptying the input buffer.
     virtual std::optional<std::string> Input() = 0;
+    // Characters received and not read yet: those the control holds and those still in the
+    // driver. std::nullopt when the port is closed.
+    virtual std::optional<int> InBufferCount() = 0;
     // Queues text for sending; returns how many characters (from the front) were accepted.
     virtual std::optional<std::size_t> Output(std::string_view text) = 0;
     // Characters accepted but not yet on the line (the control's buffer and the driver's).

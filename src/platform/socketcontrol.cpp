@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -613,10 +615,18 @@ private:
         });
     }
 
-    bool DataWaiting() const
+    bool DataWaiting() const override
     {
-        if (type_ == sckTypeStream)
-            return tcp_ && tcp_->bytesAvailable() > 0;
+        if (type_ == sckTypeStream) {
+            if (!tcp_)
+                return false;
+            if (tcp_->bytesAvailable() > 0)
+                return true;
+            // What the system received that the socket has not taken in yet.
+            int inSystem = 0;
+            const auto handle = tcp_->socketDescriptor();
+            return handle >= 0 && ::ioctl(static_cast<int>(handle), FIONREAD, &inSystem) == 0 && inSystem > 0;
+        }
         if (type_ == sckTypeDatagram)
             return heldDatagram_.has_value() || (udp_ && udp_->hasPendingDatagrams());
         return icmp_.HasPending();

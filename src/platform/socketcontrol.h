@@ -129,6 +129,9 @@ public:
     // Received data, at most maxLength characters: what the stream holds, or one datagram
     // (an ICMP message with its IP header in front). std::nullopt on failure.
     virtual std::optional<std::string> Read(int maxLength) = 0;
+    // Whether received data waits to be read: on a stream, characters the control holds or
+    // that the system has received for it; a datagram or ICMP message.
+    virtual bool DataWaiting() const = 0;
     // Sends the characters: on a stream, queued whole; as a datagram, one datagram to the
     // host and remote port (an ICMP message to the host). The count sent, or std::nullopt when
     // nothing could be sent (a datagram that cannot go out also raises the error event).

@@ -247,9 +247,15 @@ TEST(ParseOnlineDiagnostics, Fields)
     }
 }
 
-TEST(ParseOnlineDiagnostics, TooFewFieldsRejected)
+// Lines the report format does not describe: too few fields, or fields that hold no number
+// (a DIAG reply's text, which has commas enough, is no report of unit 944 with every value 0).
+TEST(ParseOnlineDiagnostics, LinesThatAreNoReportAreRejected)
 {
-    for (const std::string line : {"+025,13.8,-070,-080,05.5,64,014,015", "no commas", ""}) {
+    for (const std::string line :
+         {"+025,13.8,-070,-080,05.5,64,014,015", "no commas", "",
+          "001:Unit ID=944,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,SWB+=13.8,PEAK=01.5,"
+          "EXT1=00.9,EXT2=12.0,Good=014,Total=015\r",
+          "0012,+025,13.8,-070,-080,05.5,64,014,15 OK", "0012,+025,13.8,-070,-080,W,64,014,015"}) {
         OnlineDiagRecord r;
         ASSERT_TRUE(Diagnostics::ParseOnlineDiagnostics(r, "1,2,3,-70,-80,5,0,1,2", 3.0, Limits()));
         EXPECT_FALSE(Diagnostics::ParseOnlineDiagnostics(r, line, 4.0, Limits())) << line;

@@ -109,6 +109,7 @@ public:
         open_ = true;
         return 0;
     }
+    bool DataWaiting() const override { return !inbox_.empty(); }
     std::optional<std::string> Read(int maxLength) override
     {
         if (inbox_.empty())

@@ -1,8 +1,9 @@
 // The online diagnostics window on the serial link (a pseudo-terminal): when a reply frame lost
-// its end ahead of the reports, the report behind it reaches the window once the line has idled
-// after it for the link's gap, on the polling tick, and the reports after it at once; reports
+// its end ahead of the reports, the report behind it reaches the window once its line end is as
+// old as the link's held-line age, on the polling tick, and so do the reports after it; reports
 // eight a second behind a cut frame are each stored within 0.3 s of their arrival; and a reply
-// held up for 300 ms in the middle of its frame is a frame, never a report.
+// held up for 300 ms in its frame, after its line end or in the middle of it, is a frame, never
+// a report.
 #include "test_window_fixture.h"
 
 #include "diagnostics/ui/diagwindows.h"
@@ -18,7 +19,7 @@ std::string TextReport(const char* unit)
 
 using OnlineQuietLine = DiagWindowTest;
 
-TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
+TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAtItsAge)
 {
     DiagWindows::ShowOnlineDiagnostics();
     formOnLine& window = GlobalWindow<formOnLine>();
@@ -30,8 +31,8 @@ TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
     Platform::TestClock clock{Platform::SecondsSinceMidnight()};
     Platform::ScopedClock useClock{clock};
     classComm& link = ComGen::PrimaryComm();
-    const double gap = link.GetFrameQuietGap();
-    EXPECT_NEAR(gap, 0.06, 1e-9);
+    const double age = link.GetHeldLineAge();
+    EXPECT_NEAR(age, 0.06, 1e-9);
 
     const std::string reply = SimModem::Frame("P", 0, 's', "001:Unit ID=003,TEMP=+025", true);
     const std::string stream = reply.substr(0, reply.size() - 2) + TextReport("0005");
@@ -42,13 +43,12 @@ TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
     // found no time passing).
     EXPECT_EQ(window.store.ringCount, 0);
 
-    // Not yet idle for the gap: still held.
-    clock.Advance(gap - 0.03);
+    // Not yet as old as the age: still held.
+    clock.Advance(age - 0.03);
     link.timerCtrl_Timer();
     link.timerCtrl_Timer();
     EXPECT_EQ(window.store.ringCount, 0);
-    // Idle for the gap beyond the time the report's characters take at 9600 baud: the tick
-    // gives the frame up and the report lands at once.
+    // Older: the tick hands the report out (the reply's own line is no report).
     clock.Advance(0.1);
     link.timerCtrl_Timer();
     link.timerCtrl_Timer();
@@ -56,9 +56,15 @@ TEST_F(OnlineQuietLine, AReportAfterACutFrameShowsOnTheTickAfterTheQuietGap)
     ASSERT_NE(window.store.Oldest(0), nullptr);
     EXPECT_EQ(window.store.Oldest(0)->UnitId, 5);
 
-    // The next report is not held.
+    // The frame is still open: the next report goes out at its own age.
+    const std::uint32_t next = link.GetRxBytes();
     ASSERT_TRUE(pty.WriteMaster(TextReport("0009")));
-    ASSERT_TRUE(Until([&] { return window.store.ringCount == 2; }));
+    ASSERT_TRUE(Until([&] { return link.GetRxBytes() >= next + TextReport("0009").size(); }));
+    clock.Advance(0.1);
+    link.timerCtrl_Timer();
+    link.timerCtrl_Timer();
+    ASSERT_EQ(window.store.ringCount, 2);
+    EXPECT_EQ(window.store.Oldest(1)->UnitId, 9);
 }
 
 // Reports eight a second (the simulator's shortest pace but none) with a reply that lost its
@@ -110,8 +116,9 @@ TEST_F(OnlineQuietLine, ReportsEightASecondBehindACutFrameAreStoredInTheirOwnTim
 }
 
 // The unit's reply to a DIAG command (another window's, a test console's) held up for 300 ms in
-// the middle of its frame: one QSP entry with the whole reply, and no report stored (its
-// fields would read as a unit's report with every value zero). The same without the pause.
+// the middle of its frame or right after its line end: one QSP entry with the whole reply, and
+// no report stored (its fields would read as a unit's report with every value zero), though
+// after the line end its line goes to the window by age. The same without the pause.
 TEST_F(OnlineQuietLine, AReplyHeldUpInTheMiddleOfItsFrameStoresNoReport)
 {
     DiagWindows::ShowOnlineDiagnostics();
@@ -135,10 +142,14 @@ TEST_F(OnlineQuietLine, AReplyHeldUpInTheMiddleOfItsFrameStoresNoReport)
     const std::string text = "001:Unit ID=944,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
                              "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015";
     const std::string diag = SimModem::Frame("P", 0, 's', text, true);
-    for (const double pause : {0.3, 0.0, 0.05, 0.5}) {
-        SCOPED_TRACE(pause);
+    std::vector<std::pair<std::size_t, double>> senders;
+    for (const std::size_t cutAt : {diag.size() / 2, diag.size() - 2})
+        for (const double pause : {0.3, 0.0, 0.05, 0.5})
+            senders.emplace_back(cutAt, pause);
+    for (const auto& [cutAt, pause] : senders) {
+        SCOPED_TRACE(std::to_string(pause) + " cut at " + std::to_string(cutAt));
         console.texts.clear();
-        for (const std::string& piece : {diag.substr(0, diag.size() / 2), diag.substr(diag.size() / 2)}) {
+        for (const std::string& piece : {diag.substr(0, cutAt), diag.substr(cutAt)}) {
             const std::uint32_t before = link.GetRxBytes();
             ASSERT_TRUE(pty.WriteMaster(piece));
             ASSERT_TRUE(Until([&] { return link.GetRxBytes() >= before + piece.size(); }));

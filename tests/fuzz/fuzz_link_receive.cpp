@@ -4,8 +4,8 @@
 // hands them to the modem's reply parsers, as the windows do. Binary frames: the window gets
 // exactly the entries a decoder of its own finds in the same chunks. QSP frames and lines: the
 // window gets exactly the entries and lines the reading written from the rules finds in the
-// chunks the link read and at the looks its tick made, and every reply it takes leaves texts
-// that a file can hold.
+// chunks the link read and at the looks its tick made, the entries the same as with no pause
+// at all, and every reply it takes leaves texts that a file can hold.
 #include "fuzz_support.h"
 
 #include "../link/crlf_reference.h"
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int idle = 0; idle < 6; ++idle)
         tick();
 
-    const CrLfReference::Reading want = CrLfReference::Read(events, {charSeconds, link.GetFrameQuietGap()});
+    const CrLfReference::Reading want = CrLfReference::Read(events, link.GetHeldLineAge());
     std::vector<CrLfReference::Entry> wantEntries;
     for (CrLfReference::Entry entry : want.entries) {
         entry.event = 0;
@@ -173,6 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const CrLfReference::Line& line : want.lines)
         wantLines.push_back(line.text);
     FUZZ_CHECK(window.qsp == wantEntries);
+    // The frames are those of the same characters with no pause: none is given up by time.
+    std::vector<CrLfReference::Event> atOnce;
+    for (const CrLfReference::Event& e : events)
+        if (!e.chunk.empty())
+            atOnce.push_back(CrLfReference::Event{e.chunk, 0.0});
+    std::vector<CrLfReference::Entry> untimed;
+    for (CrLfReference::Entry entry : CrLfReference::Read(atOnce).entries) {
+        entry.event = 0;
+        untimed.push_back(std::move(entry));
+    }
+    FUZZ_CHECK(window.qsp == untimed);
     FUZZ_CHECK(window.lines == wantLines);
     return 0;
 }

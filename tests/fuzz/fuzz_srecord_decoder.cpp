@@ -1,9 +1,10 @@
 // The S-record decoder and the link's reading of frames and lines: any stream decodes to the
 // same records whole and cut into chunks anywhere, every record passes its checksum and stays
 // within the ring's limits; the reading of frames and lines gives exactly the frames and lines
-// of the reading written from the rules, at the same chunk or look, with the line idling
+// of the reading written from the rules, at the same chunk or look, with the line pausing
 // between chunks at a serial line's pace or a socket's, each line within its length and free
-// of control characters.
+// of control characters; the frames are the same whatever the pauses and whether lines held
+// in open frames go out by age.
 #include "chunk_decoding.h"
 
 #include "../link/crlf_reference.h"
@@ -12,9 +13,16 @@
 #include "link/srecord.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
+
+// A line's pace and the held-line age of its link.
+struct Pace {
+    double charSeconds;
+    double lineAge;
+};
 
 struct Record {
     int letter;
@@ -49,11 +57,11 @@ void CheckLine(const std::string& line)
 
 // The frames and lines the link's reading gives at each event, each line checked for its
 // length and characters.
-void ReadEvents(const std::vector<CrLfReference::Event>& events, CrLfReference::Pace pace,
+void ReadEvents(const std::vector<CrLfReference::Event>& events, std::optional<double> lineAge,
                 std::vector<CrLfReference::Line>& lines, std::vector<CrLfReference::Entry>& entries)
 {
     LinkCodec::RxReader reader;
-    reader.SetPace(pace.charSeconds, pace.gap);
+    reader.SetHeldLineAge(lineAge);
     for (std::size_t k = 0; k < events.size(); ++k) {
         LinkCodec::RxReading reading;
         if (events[k].chunk.empty())
@@ -74,7 +82,7 @@ void ReadEvents(const std::vector<CrLfReference::Event>& events, CrLfReference::
 // The chunks as they arrive at the line's pace from a time near midnight, the line idling
 // after some of them (picked by the seed's high bits) with looks 50 ms apart.
 std::vector<CrLfReference::Event> Timed(const std::vector<std::string>& chunks, std::uint32_t seed,
-                                        CrLfReference::Pace pace)
+                                        Pace pace)
 {
     std::vector<CrLfReference::Event> events;
     double now = 86399.0;
@@ -114,22 +122,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(a == b);
     }
     {
-        const CrLfReference::Pace paces[] = {{1.0 / 960.0, 0.06}, {0.0, 0.15}};
-        const CrLfReference::Pace pace = paces[seed & 1];
+        const Pace paces[] = {{1.0 / 960.0, 0.06}, {0.0, 0.15}};
+        const Pace pace = paces[seed & 1];
+        std::vector<std::pair<int, std::string>> frames; // of the first reading
         for (const std::vector<std::string>* cut : {&wholeStream, &chunks}) {
-            for (const bool idle : {false, true}) {
+            for (const bool timed : {false, true}) {
                 std::vector<CrLfReference::Event> events;
-                if (idle)
+                if (timed)
                     events = Timed(*cut, seed, pace);
                 else
                     for (const std::string& chunk : *cut)
                         events.push_back(CrLfReference::Event{chunk, 0.0});
+                const std::optional<double> age =
+                    timed || (seed & 2) ? std::optional<double>(pace.lineAge) : std::nullopt;
                 std::vector<CrLfReference::Line> lines;
                 std::vector<CrLfReference::Entry> entries;
-                ReadEvents(events, pace, lines, entries);
-                const CrLfReference::Reading want = CrLfReference::Read(events, pace);
+                ReadEvents(events, age, lines, entries);
+                const CrLfReference::Reading want = CrLfReference::Read(events, age);
                 FUZZ_CHECK(entries == want.entries);
                 FUZZ_CHECK(lines == want.lines);
+                std::vector<std::pair<int, std::string>> these;
+                for (const CrLfReference::Entry& entry : entries)
+                    these.emplace_back(entry.func, entry.data);
+                if (cut == &wholeStream && !timed)
+                    frames = std::move(these);
+                else
+                    FUZZ_CHECK(these == frames);
             }
         }
     }

@@ -1,6 +1,6 @@
 // A second reading of received characters into QSP entries and CR/LF lines, written from the
-// rules of the two framings and of a frame cut short rather than from the link's code, to
-// check the link's reading against.
+// rules of the two framings and of a frame that may be cut short rather than from the link's
+// code, to check the link's reading against.
 //
 // The stream is read from the first character not yet settled. A character outside a frame is
 // text (a lone ACK, NAK, DC3 or ENQ is also an entry). At an SOH the frame is read state by
@@ -11,11 +11,13 @@
 //    frame's text, text longer than 1025 characters) or fails its block check: its SOH is a
 //    control character of the text and reading goes on with the character after that SOH, so
 //    nothing a broken frame swallowed is lost;
-//  - the stream ends inside it: it waits, unless the line idled for longer than the gap since
-//    the first CR or LF of its text, judged at each event of the line (after a chunk's
-//    characters, or at a look at the quiet line); such a frame is broken off as above. Idle
-//    time: the time since the chunk that brought that line end less 1.25 times the time the
-//    characters of later chunks and one more take at the line's pace.
+//  - the stream ends inside it: it waits, whatever the time. Only while a line age is given,
+//    at each event of the line (after a chunk's characters, or at a look at the quiet line),
+//    the characters after its SOH up to the last CR or LF of its text that came at least the
+//    age ago are read alone, by these same rules, with a frame still open at their end broken
+//    off as above: each line they give that is not out yet goes out now, and is not given
+//    again by a later reading of the same characters (the line end that completes it is
+//    marked).
 // The text follows the line rules: a CR or LF ends a line in progress (none in progress: it is
 // ignored), a printable character starts or extends one, any other character abandons it, as
 // does growing beyond 8192 characters. No limit of entries or lines per chunk.
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -61,11 +64,6 @@ struct Event {
     double time = 0.0;
 };
 
-struct Pace {
-    double charSeconds = 0.0; // one character at the line's rate (0: no pace)
-    double gap = 0.06;        // idle after a line end in a frame's text that cuts the frame
-};
-
 struct Reading {
     std::vector<Line> lines;
     std::vector<Entry> entries;
@@ -90,12 +88,12 @@ struct Frame {
     bool hasLineEnd = false;
 };
 
-// Reads the frame whose SOH is at from, as far as the stream goes.
-inline Frame ReadFrame(const std::vector<Char>& s, std::size_t from)
+// Reads the frame whose SOH is at from, as far as the stream goes (up to end).
+inline Frame ReadFrame(const std::vector<Char>& s, std::size_t from, std::size_t end)
 {
     constexpr std::size_t kMaxText = 1025;
     Frame f;
-    f.lineEnd.assign(s.size() - from, false);
+    f.lineEnd.assign(end - from, false);
     int check = 1;
     std::size_t letters = 0;
     bool transparent = false;
@@ -110,7 +108,7 @@ inline Frame ReadFrame(const std::vector<Char>& s, std::size_t from)
         }
         return true;
     };
-    for (std::size_t at = from + 1; at < s.size(); ++at) {
+    for (std::size_t at = from + 1; at < end; ++at) {
         const char ch = s[at].c;
         const int c = static_cast<unsigned char>(ch);
         bool broken = false;
@@ -191,23 +189,15 @@ inline double Elapsed(double from, double to)
     return seconds;
 }
 
-} // namespace Detail
-
-inline Reading Read(const std::vector<Event>& events, Pace pace = {})
-{
-    using Detail::Char;
-    using Detail::Frame;
-    using Detail::Outcome;
-    constexpr std::size_t kMaxLine = 8192;
-
-    Reading out;
-    std::vector<Char> s;
-    std::size_t pos = 0; // first character not settled
+// The line rules over text characters; a completed line goes to done with the position of its
+// line end.
+struct Splitter {
     bool inLine = false;
     std::string line;
-    std::size_t event = 0;
-
-    const auto text = [&](char ch) {
+    template <typename Done>
+    void Text(char ch, std::size_t at, Done&& done)
+    {
+        constexpr std::size_t kMaxLine = 8192;
         const int c = static_cast<unsigned char>(ch);
         const bool lineEnd = c == '\r' || c == '\n';
         if (!(c >= 32 && c <= 126) && !lineEnd) {
@@ -218,14 +208,37 @@ inline Reading Read(const std::vector<Event>& events, Pace pace = {})
                 inLine = true;
             }
         } else if (lineEnd) {
-            out.lines.push_back(Line{line, event});
+            done(line, at);
             inLine = false;
         } else {
             line.push_back(ch);
             if (line.size() > kMaxLine)
                 inLine = false;
         }
+    }
+};
+
+} // namespace Detail
+
+inline Reading Read(const std::vector<Event>& events, std::optional<double> lineAge = std::nullopt)
+{
+    using Detail::Char;
+    using Detail::Frame;
+    using Detail::Outcome;
+
+    Reading out;
+    std::vector<Char> s;
+    std::vector<bool> given; // for each position: the line it ends is out
+    std::size_t pos = 0;     // first character not settled
+    std::size_t event = 0;
+
+    Detail::Splitter text;
+    const auto give = [&](const std::string& line, std::size_t at) {
+        if (!given[at])
+            out.lines.push_back(Line{line, event});
+        given[at] = true;
     };
+
     // Settles what can be settled; the frame left open at the end, if any.
     const auto settle = [&]() -> Frame {
         while (pos < s.size()) {
@@ -233,47 +246,52 @@ inline Reading Read(const std::vector<Event>& events, Pace pace = {})
             if (c != 1) {
                 if (c == 5 || c == 6 || c == 19 || c == 21)
                     out.entries.push_back(Entry{c, std::string(), event});
-                text(s[pos].c);
+                text.Text(s[pos].c, pos, give);
                 ++pos;
                 continue;
             }
-            Frame f = Detail::ReadFrame(s, pos);
+            Frame f = Detail::ReadFrame(s, pos, s.size());
             if (f.outcome == Outcome::Open)
                 return f;
             if (f.outcome == Outcome::Complete)
                 out.entries.push_back(Entry{f.func, f.data, event});
-            text(s[pos].c);
+            text.Text(s[pos].c, pos, give);
             pos = f.outcome == Outcome::Complete ? f.end + 1 : pos + 1;
         }
         return Frame{};
     };
-    // The idle since the first line end of the open frame's text (its SOH at pos): the time
-    // since the event that brought it less 1.25 times the time the characters of later events
-    // and one more take at the line's pace.
-    const auto overdue = [&](const Frame& f, double now) {
-        std::size_t first = pos;
-        while (!f.lineEnd[first - pos])
-            ++first;
-        std::size_t since = 0;
-        for (std::size_t k = first + 1; k < s.size(); ++k)
-            if (s[k].event != s[first].event)
-                ++since;
-        const double idle = Detail::Elapsed(s[first].time, now) -
-                            static_cast<double>(since + 1) * pace.charSeconds * 1.25;
-        return idle > pace.gap;
+    // The characters from..to (inclusive) read alone, a frame open at their end broken off:
+    // the lines they give go out, but for those out already.
+    const auto readAlone = [&](std::size_t from, std::size_t to) {
+        Detail::Splitter alone;
+        std::size_t at = from;
+        while (at <= to) {
+            if (s[at].c != 1) {
+                alone.Text(s[at].c, at, give);
+                ++at;
+                continue;
+            }
+            const Frame f = Detail::ReadFrame(s, at, to + 1);
+            alone.Text(s[at].c, at, give);
+            at = f.outcome == Outcome::Complete ? f.end + 1 : at + 1;
+        }
     };
 
     for (; event < events.size(); ++event) {
         const Event& e = events[event];
-        for (const char ch : e.chunk)
+        for (const char ch : e.chunk) {
             s.push_back(Char{ch, event, e.time});
-        // The frame left open, judged at this event.
-        for (;;) {
-            const Frame open = settle();
-            if (pos >= s.size() || !open.hasLineEnd || !overdue(open, e.time))
+            given.push_back(false);
+        }
+        const Frame open = settle();
+        if (!lineAge || pos >= s.size() || !open.hasLineEnd)
+            continue;
+        // Its last line end that came at least the age ago.
+        for (std::size_t k = s.size(); k-- > pos;) {
+            if (open.lineEnd[k - pos] && Detail::Elapsed(s[k].time, e.time) >= *lineAge) {
+                readAlone(pos + 1, k);
                 break;
-            text(s[pos].c); // cut short: its SOH is a control character
-            ++pos;
+            }
         }
     }
     return out;

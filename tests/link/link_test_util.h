@@ -34,6 +34,11 @@ public:
     static const std::string& WorkingIcmpRemoteHost(const classComm& link) { return link.workingIcmpRemoteHost; }
     static std::int16_t RxHoldOffTicks(const classComm& link) { return link.rxHoldOffTicks; }
     static bool HoldsFrame(const classComm& link) { return link.rxReader.HoldsFrame(); }
+    // Characters the device holds for the link that it has not read yet.
+    static int WaitingInput(classComm& link)
+    {
+        return link.commCtrl ? link.commCtrl->InBufferCount().value_or(0) : 0;
+    }
 };
 
 // A window that writes every callback into its log, with hooks for the QSP and TxComplete

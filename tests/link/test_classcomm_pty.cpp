@@ -173,6 +173,141 @@ TEST_F(PtyLink, SplitRepliesAndBadBlockChecks)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A reply of ten lines from a sender that sends it whole, in pieces of 8, with a pause after a
+// line end or in the middle of a line, with half a character's gap after each character, or
+// while the program's thread is busy (its characters wait in the device when the tick looks):
+// the frame window gets it whole every time, with a line window open or not. Lines of the
+// reply go to the line window only while one is open and only where the sender left a line
+// end waiting, each once and in order; never when only the program was busy.
+TEST_F(PtyLink, AMultiLineReplyArrivesWholeAtAnyPaceOfItsSender)
+{
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+    link.OverrideQspSettings();
+    RecordingWindow frames;
+    RecordingWindow lines;
+    ASSERT_TRUE(link.RegisterForQspData(&frames, false));
+
+    std::string text;
+    std::vector<std::string> replyLines;
+    for (int n = 0; n < 10; ++n) {
+        replyLines.push_back("line 00" + std::to_string(n) + ":Radio Deck " + std::to_string(n) + "\r\n");
+        text += replyLines.back().substr(5);
+    }
+    const std::string reply = link.MessQsp(text, 0, QspFuncText, 0);
+    const std::size_t afterLineEnd = reply.find("\r\n") + 2;
+    const std::size_t midLine = afterLineEnd - 8; // in the first line
+    const double charSeconds = 1.0 / link.GetBytesPerSecond();
+
+    double sinceTick = 0.0;
+    const auto pass = [&](double seconds) {
+        while (seconds > 1e-9) {
+            const double step = std::min(seconds, 0.01);
+            clock.Advance(step);
+            seconds -= step;
+            sinceTick += step;
+            if (sinceTick >= 0.05 - 1e-9) {
+                sinceTick = 0.0;
+                link.timerCtrl_Timer();
+            }
+        }
+    };
+    // Characters written at the far end, read by the link as the event loop runs.
+    const auto arrive = [&](const std::string& piece) {
+        const std::uint32_t before = link.GetRxBytes();
+        ASSERT_TRUE(pty.WriteMaster(piece));
+        ASSERT_TRUE(PumpEventsUntil([&] { return link.GetRxBytes() >= before + piece.size(); }));
+    };
+
+    enum class How { Whole, Pieces, PauseAt, Busy, HalfCharacterGaps };
+    struct Sender {
+        How how;
+        std::size_t at;   // where a pause falls
+        double seconds;   // how long it lasts
+    };
+    std::vector<Sender> senders{{How::Whole, 0, 0.0}, {How::Pieces, 0, 0.0}, {How::HalfCharacterGaps, 0, 0.0}};
+    for (const double pause : {0.03, 0.08, 0.2, 0.5}) {
+        senders.push_back({How::PauseAt, afterLineEnd, pause});
+        senders.push_back({How::PauseAt, midLine, pause});
+    }
+    for (const double busy : {0.04, 0.08, 0.3})
+        senders.push_back({How::Busy, afterLineEnd, busy});
+
+    for (const bool lineWindow : {false, true}) {
+        if (lineWindow) {
+            ASSERT_TRUE(link.RegisterForRxCrLf(&lines, false));
+        }
+        for (const Sender& sender : senders) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(sender.how)) + " at " + std::to_string(sender.at) +
+                         " for " + std::to_string(sender.seconds) + (lineWindow ? " with" : " without") +
+                         " a line window");
+            frames.log.clear();
+            lines.log.clear();
+            switch (sender.how) {
+            case How::Whole:
+                ASSERT_NO_FATAL_FAILURE(arrive(reply));
+                break;
+            case How::Pieces:
+                for (std::size_t at = 0; at < reply.size(); at += 8) {
+                    ASSERT_NO_FATAL_FAILURE(arrive(reply.substr(at, 8)));
+                    pass(static_cast<double>(reply.substr(at, 8).size()) * charSeconds);
+                }
+                break;
+            case How::HalfCharacterGaps:
+                for (const char c : reply) {
+                    ASSERT_NO_FATAL_FAILURE(arrive(std::string(1, c)));
+                    pass(1.5 * charSeconds);
+                }
+                break;
+            case How::PauseAt:
+                ASSERT_NO_FATAL_FAILURE(arrive(reply.substr(0, sender.at)));
+                pass(sender.seconds);
+                ASSERT_NO_FATAL_FAILURE(arrive(reply.substr(sender.at)));
+                break;
+            case How::Busy: {
+                ASSERT_NO_FATAL_FAILURE(arrive(reply.substr(0, sender.at)));
+                // The rest reaches the device while the program is busy; when it gets back,
+                // the tick comes before the receive event.
+                const std::string rest = reply.substr(sender.at);
+                ASSERT_TRUE(pty.WriteMaster(rest));
+                for (int look = 0; look < 200 && ClassCommTestAccess::WaitingInput(link) <
+                                                     static_cast<int>(rest.size());
+                     ++look)
+                    ::usleep(5000);
+                ASSERT_EQ(ClassCommTestAccess::WaitingInput(link), static_cast<int>(rest.size()));
+                clock.Advance(sender.seconds);
+                link.timerCtrl_Timer();
+                const std::uint32_t before = link.GetRxBytes();
+                ASSERT_TRUE(PumpEventsUntil([&] { return link.GetRxBytes() >= before + rest.size(); }));
+                break;
+            }
+            }
+            pass(0.3);
+
+            std::vector<std::string> texts;
+            for (const std::string& entry : frames.log)
+                if (EntryOf(entry).func == QspFuncText)
+                    texts.push_back(EntryOf(entry).data);
+            EXPECT_EQ(texts, std::vector<std::string>{text + "\r"});
+            // Lines may go out where the sender left a line end of its text waiting, and must
+            // where it waited well past the age.
+            const bool mayShowLines = lineWindow && (sender.how == How::Pieces || sender.how == How::HalfCharacterGaps ||
+                                                     (sender.how == How::PauseAt && sender.at == afterLineEnd));
+            const bool mustShowLines = mayShowLines && sender.how == How::PauseAt && sender.seconds >= 0.2;
+            if (!mayShowLines) {
+                EXPECT_TRUE(lines.log.empty());
+            } else {
+                EXPECT_TRUE(!mustShowLines || !lines.log.empty());
+                ASSERT_LE(lines.log.size(), replyLines.size());
+                EXPECT_EQ(lines.log, std::vector<std::string>(replyLines.begin(),
+                                                              replyLines.begin() + static_cast<std::ptrdiff_t>(lines.log.size())));
+            }
+        }
+    }
+    link.DeRegisterForAll(&frames);
+    link.DeRegisterForAll(&lines);
+}
+
 TEST_F(PtyLink, BaudSearchFindsTheRateTheModemAnswersAt)
 {
     sim.SetAnswerOnlyAtBaud(19200);

@@ -242,21 +242,20 @@ protected:
     std::vector<double> arrivals;
 };
 
-// On a serial link the line may idle for 0.06 s after a line end in a frame's text, whatever
-// its rate: the frame's own characters are counted at the rate.
-TEST_F(QuietLine, TheGapIsTheSameAtEveryRate)
+// On a serial link a line end in a frame's text may grow 0.06 s old before the lines in front
+// of it go out, whatever the rate.
+TEST_F(QuietLine, TheHeldLineAgeIsTheSameAtEveryRate)
 {
     for (const std::int32_t baud : {1200, 9600, 115200, 921600}) {
         SCOPED_TRACE(baud);
         link.OverrideSettings(baud, false, 8, 1, "n");
-        EXPECT_NEAR(link.GetFrameQuietGap(), 0.06, 1e-9);
+        EXPECT_NEAR(link.GetHeldLineAge(), 0.06, 1e-9);
     }
 }
 
 // Reports sent ten, eight, four and one a second behind a reply that lost its end: each reaches
-// the window within 0.3 s of its arrival, the first ones held by the frame too, and none as a
-// line before the line has idled after it. The frame is given up for the QSP window too: it
-// gets nothing of it.
+// the window within 0.3 s of its arrival, and none as a line before its line end has aged. The
+// frame never ends: the QSP window gets nothing of it.
 TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinAFractionOfASecond)
 {
     RecordingWindow qsp;
@@ -285,9 +284,9 @@ TEST_F(QuietLine, ReportsAfterACutFrameOnARunningLinkComeWithinAFractionOfASecon
     }
 }
 
-// A quiet link: the reports after the cut frame show once the line has idled for the gap after
-// them, not before, and the frame is given up for the QSP window too.
-TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
+// A quiet link: the reports after the cut frame show once their line ends have aged, not
+// before, each once, and the QSP window gets nothing of the frame.
+TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAtTheirAge)
 {
     RecordingWindow qsp;
     ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
@@ -295,7 +294,7 @@ TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
     for (int n = 0; n < 5; ++n)
         five += report + "\r\n";
     port->Receive(cut + five);
-    Pass(link.GetFrameQuietGap() - 0.01);
+    Pass(link.GetHeldLineAge() - 0.01);
     EXPECT_TRUE(lines.log.empty());
     Pass(0.05);
     ASSERT_EQ(lines.log.size(), 6U);
@@ -308,13 +307,16 @@ TEST_F(QuietLine, ReportsAfterACutFrameOnAQuietLineShowAfterTheGap)
 }
 
 // A reply held up for half a second in the middle of a line of its text is one frame and no
-// line; so is one whose characters come one at a time at 50 baud.
-TEST_F(QuietLine, AFrameHeldUpInTheMiddleOfItsTextStaysWhole)
+// line. One whose characters come one at a time at 50 baud is one frame too; its line end ages
+// before its EOT comes, so its line also goes to the line window, once (the characters cannot
+// tell a cut frame yet: deliver rather than drop).
+TEST_F(QuietLine, AFrameHeldUpInItsTextStaysWhole)
 {
     RecordingWindow qsp;
     ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
-    const std::string diag = Qsp("001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
-                                 "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015");
+    const std::string text = "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,"
+                             "SWB+=13.8,PEAK=01.5,EXT1=00.9,EXT2=12.0,Good=014,Total=015";
+    const std::string diag = Qsp(text);
     port->Receive(diag.substr(0, 40));
     Pass(0.5);
     ReceiveAfter(0.0, diag.substr(40));
@@ -325,8 +327,9 @@ TEST_F(QuietLine, AFrameHeldUpInTheMiddleOfItsTextStaysWhole)
     for (const char c : diag)
         ReceiveAfter(0.2, std::string(1, c));
     Pass(0.5);
-    EXPECT_TRUE(lines.log.empty());
-    EXPECT_EQ(qsp.log.size(), 2U);
+    EXPECT_EQ(lines.log, std::vector<std::string>{"line " + text + "\r\n"});
+    ASSERT_EQ(qsp.log.size(), 2U);
+    EXPECT_EQ(QspRxRing()[static_cast<std::size_t>(std::stoi(qsp.log[1].substr(4)))].data, text + "\r");
 }
 
 // A reply cut short in the middle of its text (no line end yet, so nothing gives it up), then
@@ -352,19 +355,41 @@ TEST_F(QuietLine, AWholeReplyAfterAPauseBehindACutFrameReachesItsWindow)
     }
 }
 
-// A tick that picks up characters held back for it (events came fast) reads them before it
-// looks for a quiet line: the frame they end is passed over whole, however long the wait.
-TEST_F(QuietLine, CharactersHeldForTheTickAreReadBeforeTheLineCountsAsQuiet)
+// Characters the device has delivered but the link has not read yet (held back for the tick as
+// events came fast, or waiting for a receive event that has not run: the program was busy) are
+// read before any line end is judged old: the frame they end is passed over whole and none of
+// its lines goes out as a line, however long the wait.
+TEST_F(QuietLine, CharactersWaitingUnreadAreReadBeforeAnAgeIsJudged)
 {
-    port->Receive(cut.substr(0, 10));
-    clock.Advance(0.01);
-    port->Receive(cut.substr(10));
-    ASSERT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 2);
-    port->FeedInput(std::string("\x04") + frame.back() + report + "\r\n");
-    clock.Advance(1.0);
-    Tick(2);
-    EXPECT_EQ(lines.log, std::vector<std::string>{"line " + report + "\r\n"});
-    EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
+    RecordingWindow qsp;
+    ASSERT_TRUE(link.RegisterForQspData(&qsp, false));
+    for (const bool heldForTheTick : {true, false}) {
+        SCOPED_TRACE(heldForTheTick);
+        lines.log.clear();
+        qsp.log.clear();
+        if (heldForTheTick) {
+            port->Receive(cut.substr(0, 10));
+            clock.Advance(0.01);
+            port->Receive(cut.substr(10));
+            ASSERT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 2);
+        } else {
+            clock.Advance(1.0); // events no longer come fast
+            port->Receive(cut);
+            ASSERT_EQ(ClassCommTestAccess::RxHoldOffTicks(link), 0);
+        }
+        port->FeedInput(std::string("\x04") + frame.back() + report + "\r\n");
+        clock.Advance(1.0);
+        Tick(2);
+        if (!heldForTheTick) {
+            EXPECT_TRUE(lines.log.empty());
+            EXPECT_TRUE(ClassCommTestAccess::HoldsFrame(link));
+            // Their receive event comes.
+            port->Receive("");
+        }
+        EXPECT_EQ(lines.log, std::vector<std::string>{"line " + report + "\r\n"});
+        EXPECT_EQ(qsp.log.size(), 1U);
+        EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
+    }
 }
 
 // The link closing and opening (or losing its device and getting it back, which the link's
@@ -410,8 +435,9 @@ TEST_P(QuietLineAcrossClose, FramesAreReadAcrossItAsTheDecoderReadsThem)
     ASSERT_EQ(qsp.log.size(), 1U);
     EXPECT_EQ(QspRxRing()[static_cast<std::size_t>(std::stoi(qsp.log[0].substr(4)))].data, reply + "\r");
 
-    // A frame that never ends, with a line end in its text: the line idled all the time the
-    // link was closed, so the first tick after the opening gives it up.
+    // A frame that never ends, with a line end in its text: its line ends aged all the time
+    // the link was closed, so the first tick after the opening hands its lines out; the frame
+    // stays open, and a report behind it goes out once its own line end has aged.
     lines.log.clear();
     port->Receive(cut + report + "\r\n");
     ASSERT_TRUE(CutOff());
@@ -419,7 +445,9 @@ TEST_P(QuietLineAcrossClose, FramesAreReadAcrossItAsTheDecoderReadsThem)
     Tick();
     EXPECT_EQ(lines.log, (std::vector<std::string>{"line " + reply + "\r\n", "line " + report + "\r\n"}));
     port->Receive(report + "\r\n");
+    Pass(0.1);
     EXPECT_EQ(lines.log.size(), 3U);
+    EXPECT_TRUE(qsp.log.size() == 1U && ClassCommTestAccess::HoldsFrame(link));
 }
 
 TEST_F(Receive, BinaryMessagesAndOnlyRS485FramesForThisStation)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,56 +284,88 @@ TEST(CrLfLines, NoLineOrFrameIsLostToAFrameGivenUp)
     }
 }
 
-// A frame whose text ended a line and then waits while the line idles was cut short: the
-// reading gives it up once the idle passes the gap, and what it swallowed comes out. A frame
-// held up in the middle of a line of its text stays whole however long the pause.
-TEST(CrLfLines, AFrameCutShortIsGivenUpWhenTheLineIdlesAfterALineEnd)
+// A frame is never given up by time. While a held-line age is set, the lines its text holds
+// go out once their line end is that old, and the frame stays open: a reply that then ends
+// validly is delivered whole; a frame that breaks is read again without giving the same lines
+// a second time. With no age set nothing goes out until the frame ends.
+TEST(CrLfLines, LinesHeldInAnOpenFrameGoOutByTheAgeOfTheirLineEnd)
 {
     const std::string report = "0012,+025,13.8,-080,-085,02.5,0,010,010";
     const std::string reply = "001:Unit ID=001,FPWR=05.0,RPWR=00.3,RSSI=-080,TEMP=+025";
     const std::string diag = LinkCodec::MessQsp(reply, 0, 's', 0, false);
     const std::string cut = diag.substr(0, diag.size() - 2);
-    RxReader reader;
-    reader.SetPace(0.0, 0.06);
-    RxReading reading;
-    reader.Take(cut + report + "\r\n", 10.0, reading);
-    EXPECT_TRUE(reading.lines.empty());
-    EXPECT_TRUE(reader.HoldsLineEnd());
-    reader.Look(10.05, reading);
-    EXPECT_TRUE(reading.lines.empty());
-    reader.Look(10.07, reading);
-    EXPECT_EQ(reading.lines, (std::vector<std::string>{reply, report}));
-    EXPECT_FALSE(reader.HoldsFrame());
 
-    // Held up in the middle of its text for half a second: one frame, no line.
-    reading = {};
-    reader.Take(report + "\r\n" + diag.substr(0, 20), 11.0, reading);
-    reader.Look(11.5, reading);
-    EXPECT_TRUE(reader.HoldsFrame());
-    reader.Take(diag.substr(20) + report + "\r", 11.5, reading);
-    EXPECT_EQ(reading.lines, (std::vector<std::string>{report, report}));
-    ASSERT_EQ(reading.frames.size(), 1u);
-    EXPECT_EQ(reading.frames[0].data, reply + "\r");
+    struct Case {
+        const char* label;
+        std::optional<double> age;
+        std::string held; // what comes with the frame's text, before the pause
+        std::string tail; // what comes after the pause
+        std::vector<std::string> linesBeforeTail;
+        std::vector<std::string> linesAfterTail;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        // Cut short, reports behind it; the next frame's EOT breaks it (wrong block check).
+        {"cut, then broken", 0.06, report + "\r\n", report + "\r\n" + diag, {reply, report}, {report},
+         {reply + "\r"}},
+        // Whole after all: the frame's end comes after a pause behind its line end.
+        {"paused, then whole", 0.06, "", diag.substr(diag.size() - 2), {reply}, {}, {reply + "\r"}},
+        // No line window: the pause decides nothing.
+        {"paused, no age", std::nullopt, "", diag.substr(diag.size() - 2), {}, {}, {reply + "\r"}},
+        {"cut, no age", std::nullopt, report + "\r\n", report + "\r\n" + diag, {}, {reply, report, report},
+         {reply + "\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RxReader reader;
+        reader.SetHeldLineAge(c.age);
+        RxReading reading;
+        reader.Take(cut + c.held, 10.0, reading);
+        EXPECT_TRUE(reading.lines.empty());
+        EXPECT_TRUE(reader.HoldsLineEnd());
+        reader.Look(10.05, reading);
+        EXPECT_TRUE(reading.lines.empty());
+        // Half a second of pause: the frame stays open whatever the age rule gave out.
+        for (double now = 10.1; now < 10.55; now += 0.05)
+            reader.Look(now, reading);
+        EXPECT_EQ(reading.lines, c.linesBeforeTail);
+        EXPECT_TRUE(reader.HoldsFrame());
+        EXPECT_TRUE(reading.frames.empty());
+        reading = {};
+        reader.Take(c.tail, 10.6, reading);
+        EXPECT_EQ(reading.lines, c.linesAfterTail);
+        std::vector<std::string> frames;
+        for (const auto& frame : reading.frames)
+            frames.push_back(frame.data);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_FALSE(reader.HoldsFrame());
+    }
 
-    // At a serial line's pace, characters that keep coming as fast as the line carries them
-    // are no idle: a long reply of many lines stays whole, read in pieces 50 ms apart.
+    // At a serial line's pace a long reply of many lines read in pieces 50 ms apart: its lines
+    // go out as they age, each once, and the reply is delivered whole at its end.
     RxReader paced;
+    paced.SetHeldLineAge(0.06);
     const double charSeconds = 1.0 / 960.0;
-    paced.SetPace(charSeconds, 0.06);
     std::string text;
-    for (int n = 0; n < 20; ++n)
-        text += std::to_string(100 + n) + ":0011223344556677889900112233445566778899\r\n";
+    std::vector<std::string> lines;
+    for (int n = 0; n < 20; ++n) {
+        lines.push_back(std::to_string(100 + n) + ":0011223344556677889900112233445566778899");
+        text += lines.back() + "\r\n";
+    }
     const std::string longReply = LinkCodec::MessQsp(text, 0, 's', 0, false);
-    reading = {};
+    RxReading reading;
     double now = 20.0;
     for (std::size_t at = 0; at < longReply.size(); at += 48) {
         const std::string piece = longReply.substr(at, 48);
         now += static_cast<double>(piece.size()) * charSeconds;
         paced.Take(piece, now, reading);
     }
-    EXPECT_TRUE(reading.lines.empty());
+    for (int look = 0; look < 4; ++look)
+        paced.Look(now += 0.05, reading);
     ASSERT_EQ(reading.frames.size(), 1u);
     EXPECT_EQ(reading.frames[0].data, text + "\r");
+    ASSERT_FALSE(reading.lines.empty());
+    EXPECT_EQ(reading.lines, std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(reading.lines.size())));
 }
 
 // No limit of lines per chunk: a frame after many lines is passed over as a frame, whichever

@@ -1,11 +1,12 @@
 // The link's reading of received characters into QSP frames and CR/LF lines against a second
 // reading written from the rules (crlf_reference.h): streams of report lines and QSP frames
 // (whole, cut short, holding a bare SOH, broken, with short and long lines) read in chunks of
-// every size from 1 to 1024 characters; the same with the line idling between chunks; and
-// generated streams through a link on a fake port at paces from one report a second to a full
-// line, with frames cut short and pauses of up to half a second, on a clock the test moves:
-// the same frames and lines at the same moments, no text of a delivered frame in any line, no
-// whole frame or line behind a cut one lost, and each report line out within 0.3 s.
+// every size from 1 to 1024 characters; the same with the line pausing between chunks while
+// lines held in an open frame go out by age; and generated streams through a link on a fake
+// port at paces from one report a second to a full line, with frames cut short and pauses of
+// up to half a second, on a clock the test moves: the same frames and lines at the same
+// moments, every whole frame delivered whatever the pauses, no line given twice, no line
+// behind a cut frame lost, and each report line out within 0.3 s of its last character.
 #include "crlf_reference.h"
 
 #include "link/qsp.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -218,10 +220,10 @@ struct Readings {
 };
 
 // The link's reader over events (a chunk, or a look at the quiet line).
-Readings ReadWithReader(const std::vector<CrLfReference::Event>& events, CrLfReference::Pace pace)
+Readings ReadWithReader(const std::vector<CrLfReference::Event>& events, std::optional<double> lineAge)
 {
     LinkCodec::RxReader reader;
-    reader.SetPace(pace.charSeconds, pace.gap);
+    reader.SetHeldLineAge(lineAge);
     Readings got;
     for (std::size_t k = 0; k < events.size(); ++k) {
         LinkCodec::RxReading reading;
@@ -269,7 +271,7 @@ TEST(CrLfLinesReference, EveryFrameAndLineWithItsChunkAtAnyReadSize)
             SCOPED_TRACE("read size " + std::to_string(size));
             const std::vector<CrLfReference::Event> events = AtOnce(Chunks(c.stream, size));
             const CrLfReference::Reading want = CrLfReference::Read(events);
-            const Readings got = ReadWithReader(events, {});
+            const Readings got = ReadWithReader(events, std::nullopt);
             ASSERT_EQ(got.entries, want.entries);
             ASSERT_EQ(got.lines, want.lines);
             ExpectNoFrameTextInLines(got);
@@ -290,7 +292,7 @@ TEST(CrLfLinesReference, NoLineHeldByAGivenUpFrameIsSkipped)
     const std::vector<std::string> held = Shorts(0, 150);
     const std::string stream = s.CutReply() + Lines(held, "\r\n") + Report(1) + "\r\n";
     for (std::size_t size = 1; size <= 192; ++size) {
-        const Readings got = ReadWithReader(AtOnce(Chunks(stream, size)), {});
+        const Readings got = ReadWithReader(AtOnce(Chunks(stream, size)), std::nullopt);
         std::vector<std::string> lines;
         for (const Line& line : got.lines)
             lines.push_back(line.text);
@@ -300,46 +302,62 @@ TEST(CrLfLinesReference, NoLineHeldByAGivenUpFrameIsSkipped)
     }
 }
 
-// The line idling between chunks, at a serial line's pace and on a socket: a frame cut short
-// after a line end of its text is given up as the line idles, and the reader agrees with the
-// reference on every frame and line and the moment each comes out. Idle after every chunk,
-// after every third, after those holding a line end, and in the middle of frames.
-TEST(CrLfLinesReference, FramesCutShortAreGivenUpAtTheSameMomentAsTheReferenceGivesThemUp)
+// The line pausing between chunks, with the ages of a serial line and of a socket: the frames
+// come out by their characters alone, the same as with no pause, and the lines held in an open
+// frame go out as their line ends age; the reader agrees with the reference on every frame and
+// line and the moment each comes out, and every line that every reading delivers comes out
+// once, in order. Pauses after every chunk, after every third, after those holding a line
+// end, and at random (in the middle of frames too).
+TEST(CrLfLinesReference, LinesHeldInOpenFramesGoOutByAgeAsTheReferenceGivesThem)
 {
     const std::size_t sizes[] = {1, 2, 3, 5, 7, 13, 31, 64, 97, 200, 333, 1000};
-    const CrLfReference::Pace paces[] = {{1.0 / 960.0, 0.06}, {0.0, 0.15}};
+    const double ages[] = {0.06, 0.15};
     std::mt19937 rng(53);
     for (const Case& c : MakeCases()) {
         SCOPED_TRACE(c.label);
         for (const std::size_t size : sizes) {
             SCOPED_TRACE("read size " + std::to_string(size));
             const std::vector<std::string_view> chunks = Chunks(c.stream, size);
+            const CrLfReference::Reading untimed = CrLfReference::Read(AtOnce(chunks));
             for (int pattern = 0; pattern < 4; ++pattern) {
-                SCOPED_TRACE("idle pattern " + std::to_string(pattern));
-                for (const CrLfReference::Pace pace : paces) {
+                SCOPED_TRACE("pause pattern " + std::to_string(pattern));
+                for (const double age : ages) {
                     std::vector<CrLfReference::Event> events;
                     double now = 1000.0;
                     for (std::size_t k = 0; k < chunks.size(); ++k) {
-                        now += static_cast<double>(chunks[k].size()) * pace.charSeconds;
+                        now += static_cast<double>(chunks[k].size()) / 960.0;
                         events.push_back(CrLfReference::Event{std::string(chunks[k]), now});
                         const bool lineEnd = chunks[k].find_first_of("\r\n") != std::string_view::npos;
-                        const bool idle = pattern == 0 || (pattern == 1 && k % 3 == 2) ||
-                                          (pattern == 2 && lineEnd) ||
-                                          (pattern == 3 && std::uniform_int_distribution<int>(0, 4)(rng) == 0);
-                        if (!idle)
+                        const bool pause = pattern == 0 || (pattern == 1 && k % 3 == 2) ||
+                                           (pattern == 2 && lineEnd) ||
+                                           (pattern == 3 && std::uniform_int_distribution<int>(0, 4)(rng) == 0);
+                        if (!pause)
                             continue;
-                        // Looks at the idle line, 50 ms apart, for up to half a second.
+                        // Looks at the line, 50 ms apart, for up to half a second.
                         const int looks = std::uniform_int_distribution<int>(1, 10)(rng);
                         for (int look = 0; look < looks; ++look) {
                             now += 0.05;
                             events.push_back(CrLfReference::Event{std::string(), now});
                         }
                     }
-                    const CrLfReference::Reading want = CrLfReference::Read(events, pace);
-                    const Readings got = ReadWithReader(events, pace);
+                    const CrLfReference::Reading want = CrLfReference::Read(events, age);
+                    const Readings got = ReadWithReader(events, age);
                     ASSERT_EQ(got.entries, want.entries);
                     ASSERT_EQ(got.lines, want.lines);
-                    ExpectNoFrameTextInLines(got);
+                    // The frames are those of the reading with no pause at all.
+                    ASSERT_EQ(got.entries.size(), untimed.entries.size());
+                    for (std::size_t k = 0; k < got.entries.size(); ++k)
+                        ASSERT_EQ(got.entries[k].data, untimed.entries[k].data) << "entry " << k;
+                    std::size_t found = 0;
+                    for (const Line& line : got.lines) {
+                        if (found < c.always.size() && line.text == c.always[found]) {
+                            ++found;
+                        } else {
+                            for (std::size_t k = 0; k < found; ++k)
+                                ASSERT_NE(line.text, c.always[k]) << "given twice";
+                        }
+                    }
+                    ASSERT_EQ(found, c.always.size()) << "missing " << c.always[found].substr(0, 40);
                 }
             }
         }
@@ -356,11 +374,10 @@ struct Sent {
     struct Report {
         std::string text;
         double end = 0.0;
-        bool afterCut = false; // right behind a frame that may be given up: it may run on its text
+        bool afterCut = false; // right behind a frame cut short: it may run on its text
     };
     std::vector<Report> reports;
-    // The whole frames not held up after a line end of their text (one that is may be taken
-    // for a frame cut short with a report behind it).
+    // The whole frames (their text), however they paused.
     std::vector<std::string> frames;
 };
 
@@ -427,14 +444,14 @@ Sent Generate(std::mt19937& rng, double pace, double charSeconds, int items, dou
             sent.reports.push_back(Sent::Report{text.substr(0, text.find('\r')), lineEnd, afterCut});
             ++number;
         }
-        const bool heldUpAfterALineEnd = pauseAt > text.find_first_of("\r\n");
-        if (frame && !heldUpAfterALineEnd)
+        if (frame)
             sent.frames.push_back(frameText);
-        afterCut = (!report && !frame && text != "\x06") || (frame && heldUpAfterALineEnd);
+        afterCut = !report && !frame && text != "\x06";
         slot += pace;
     }
-    // More reports, so that whatever a cut frame holds is given up in the end.
-    for (int k = 0; k < 3; ++k) {
+    // More reports, more than a frame's text may hold, so that a frame cut short breaks by its
+    // length in the end and whatever it holds comes out.
+    for (int k = 0; k < 28; ++k) {
         now = std::max(now, slot) + 0.2;
         const std::string text = Report(number++) + "\r\n";
         for (const char ch : text) {
@@ -482,12 +499,10 @@ class GeneratedStreams : public LinkFixture {};
 
 // Generated streams through the link on a fake port: the characters come at the line's rate
 // and are read every 10 ms, the polling tick runs every 50 ms. The link delivers the frames and
-// lines the reference reads from the same chunks and looks, at the same moments; no text of a
-// delivered frame is in a line; every whole frame (but one held up after a line end of its text)
-// and every report line comes out (one right behind a frame cut short may run on that frame's
-// text); and at a pace that leaves the line
-// idle between reports (one every 0.1 s or less often) each report line comes out within 0.3 s
-// of its last character, a frame cut short in front of it or not.
+// lines the reference reads from the same chunks and looks, at the same moments; every whole
+// frame comes out whatever its pauses, and every report line (one right behind a frame cut
+// short may run on that frame's text), once, each within 0.3 s of its last character at every
+// pace up to a full line, a frame cut short in front of it or not.
 TEST_F(GeneratedStreams, TheLinkReadsAsTheReferenceAtEveryPaceWithCutFramesAndPauses)
 {
     Platform::TestClock clock{3600.0};
@@ -497,7 +512,7 @@ TEST_F(GeneratedStreams, TheLinkReadsAsTheReferenceAtEveryPaceWithCutFramesAndPa
     ASSERT_TRUE(link.RegisterForQspData(&window, false));
     ASSERT_TRUE(link.RegisterForRxCrLf(&window, false));
     const double charSeconds = 1.0 / link.GetBytesPerSecond();
-    const CrLfReference::Pace pace{charSeconds, link.GetFrameQuietGap()};
+    const double lineAge = link.GetHeldLineAge();
     std::mt19937 rng(5353);
     int step = 0;
     for (const double period : {1.0, 0.5, 0.25, 0.125, 0.1, 0.0}) {
@@ -532,7 +547,7 @@ TEST_F(GeneratedStreams, TheLinkReadsAsTheReferenceAtEveryPaceWithCutFramesAndPa
             }
             ASSERT_EQ(next, sent.chars.size());
 
-            const CrLfReference::Reading want = CrLfReference::Read(events, pace);
+            const CrLfReference::Reading want = CrLfReference::Read(events, lineAge);
             Readings got;
             for (const auto& [entry, time] : window.entries)
                 got.entries.push_back(entry);
@@ -550,15 +565,34 @@ TEST_F(GeneratedStreams, TheLinkReadsAsTheReferenceAtEveryPaceWithCutFramesAndPa
                 ASSERT_EQ(got.lines[k].text, want.lines[k].text) << "line " << k;
                 ASSERT_DOUBLE_EQ(window.lines[k].second, events[want.lines[k].event].time) << "line " << k;
             }
-            ExpectNoFrameTextInLines(got);
 
-            // Every whole frame, in order.
+            // Every whole frame, in order (one that a frame cut short in front of it swallowed
+            // is inside that frame's text when a later character closed it with a right block
+            // check, as one in 256 is).
             std::size_t frame = 0;
             for (const Entry& entry : got.entries)
-                if (frame < sent.frames.size() && entry.data == sent.frames[frame])
+                while (frame < sent.frames.size() && entry.data.find(sent.frames[frame]) != std::string::npos)
                     ++frame;
-            ASSERT_EQ(frame, sent.frames.size()) << "lost: " << sent.frames[frame].substr(0, 30);
-            // Every report line, in order, and in time where the line idles between reports.
+            ASSERT_EQ(frame, sent.frames.size()) << "lost: " << sent.frames[frame].substr(0, 30) << [&] {
+                std::string dump;
+                for (const auto& e : got.entries) {
+                    dump += "\nENTRY " + std::to_string(e.func) + " ";
+                    for (char c : e.data)
+                        dump += (c >= 32 && c < 127) ? std::string(1, c) : "<" + std::to_string(int(static_cast<unsigned char>(c))) + ">";
+                }
+                dump += "\nSTREAM ";
+                for (char c : sent.chars)
+                    dump += (c >= 32 && c < 127) ? std::string(1, c) : "<" + std::to_string(int(static_cast<unsigned char>(c))) + ">";
+                return dump;
+            }();
+            // No report line twice.
+            for (const Sent::Report& report : sent.reports) {
+                int given = 0;
+                for (const auto& [text, time] : window.lines)
+                    given += text == report.text ? 1 : 0;
+                ASSERT_LE(given, 1) << report.text;
+            }
+            // Every report line, in order, and in time.
             std::size_t line = 0;
             for (const Sent::Report& report : sent.reports) {
                 const auto is = [&](const std::string& text) {
@@ -580,7 +614,7 @@ TEST_F(GeneratedStreams, TheLinkReadsAsTheReferenceAtEveryPaceWithCutFramesAndPa
                         dump += "\nLINE " + l.first;
                     return dump;
                 }();
-                if (period >= 0.1) {
+                {
                     EXPECT_LE(window.lines[line].second - report.end, 0.3 + 1e-9) << report.text << [&] {
                         std::string dump;
                         for (const auto& e : events)

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -195,9 +197,9 @@ TEST_F(SocketLinkTest, ZovaPortCarriesTextLinesAnsweredAsSimulatedEntries)
 }
 
 // Over TCP as over a serial line, a reply that lost its end holds the report lines behind it
-// only until the line has been quiet for the socket link's gap; the polling tick then gives
-// them to the line windows.
-TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
+// only until their line ends are as old as the socket link's held-line age; the polling tick
+// then gives them to the line windows.
+TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAtTheirAge)
 {
     LoopbackModem modem(LoopbackModem::Port::Ip);
     ASSERT_NE(modem.ListenPort(), 0);
@@ -205,8 +207,8 @@ TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
     ASSERT_TRUE(Link().GetCommPortOpen());
     SocketWindow window;
     ASSERT_TRUE(Link().RegisterForRxCrLf(&window, false));
-    const double gap = Link().GetFrameQuietGap();
-    EXPECT_NEAR(gap, 0.15, 1e-9);
+    const double age = Link().GetHeldLineAge();
+    EXPECT_NEAR(age, 0.15, 1e-9);
 
     Platform::TestClock clock{Platform::SecondsSinceMidnight()};
     Platform::ScopedClock useClock{clock};
@@ -220,10 +222,102 @@ TEST_F(SocketLinkTest, ReportLinesAfterACutFrameComeAfterTheQuietGap)
     Link().timerCtrl_Timer();
     Link().timerCtrl_Timer();
     EXPECT_TRUE(window.lines.empty());
-    clock.Advance(gap + 0.01);
+    clock.Advance(age + 0.01);
     Link().timerCtrl_Timer();
     EXPECT_EQ(window.lines, (std::vector<std::string>{"001:Unit ID=001\r\n", report + "\r\n"}));
     Link().DeRegisterForAll(&window);
+}
+
+// A multi-line reply that comes in two pieces with a pause between them, after a line end or in
+// the middle of a line, or while the program's thread is busy (the second piece waits in the
+// system when the tick looks), is delivered whole to its frame window however long the pause,
+// with a line window open or not (a parameter read over the IP port has none). Its lines go to
+// a line window only behind a pause of the sender after a line end, each once, in order.
+TEST_F(SocketLinkTest, AReplyInPiecesArrivesWholeAfterAnyPause)
+{
+    LoopbackModem modem(LoopbackModem::Port::Ip);
+    ASSERT_NE(modem.ListenPort(), 0);
+    Link().OverrideTcpUseIpPort("127.0.0.1", modem.ListenPort(), 0, true, 0);
+    ASSERT_TRUE(Link().GetCommPortOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modem.Connections() >= 1; }, kIoWaitMs));
+    SocketWindow frames;
+    SocketWindow lines;
+    ASSERT_TRUE(Link().RegisterForQspData(&frames, false));
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+
+    std::string text;
+    std::vector<std::string> replyLines;
+    for (int n = 0; n < 6; ++n) {
+        replyLines.push_back("00" + std::to_string(n) + ":Radio Deck " + std::to_string(n) + "\r\n");
+        text += replyLines.back();
+    }
+    const std::string reply = Link().MessQsp(text, 0, QspFuncText, 0);
+    const std::size_t afterLineEnd = reply.find("\r\n") + 2;
+    struct Sender {
+        std::size_t cutAt;
+        double pause;
+        bool busy; // the program's, not the sender's
+    };
+    std::vector<Sender> senders;
+    for (const std::size_t cutAt : {afterLineEnd, afterLineEnd - 8 /* in the first line */, reply.size() / 2})
+        for (const double pause : {0.0, 0.2, 0.5})
+            senders.push_back({cutAt, pause, false});
+    for (const double busy : {0.04, 0.3})
+        senders.push_back({afterLineEnd, busy, true});
+
+    for (const bool lineWindow : {false, true}) {
+        if (lineWindow) {
+            ASSERT_TRUE(Link().RegisterForRxCrLf(&lines, false));
+        }
+        for (const Sender& sender : senders) {
+            SCOPED_TRACE(std::to_string(lineWindow) + " cut at " + std::to_string(sender.cutAt) + " pause " +
+                         std::to_string(sender.pause) + (sender.busy ? " busy" : ""));
+            frames.qsp.clear();
+            lines.lines.clear();
+            const std::string first = reply.substr(0, sender.cutAt);
+            const std::string rest = reply.substr(sender.cutAt);
+            std::uint32_t before = Link().GetRxBytes();
+            modem.Send(first);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Link().GetRxBytes() >= before + first.size(); }, kIoWaitMs));
+            before = Link().GetRxBytes();
+            if (sender.busy) {
+                // The rest reaches the system while the program is busy; when it gets back,
+                // the tick comes before the read event.
+                modem.Send(rest);
+                for (int look = 0; look < 200 && !Link().TcpCtrl()->DataWaiting(); ++look)
+                    ::usleep(5000);
+                ASSERT_TRUE(Link().TcpCtrl()->DataWaiting());
+                clock.Advance(sender.pause);
+                Link().timerCtrl_Timer();
+            } else {
+                for (double waited = 0.0; waited < sender.pause - 1e-9; waited += 0.05) {
+                    clock.Advance(0.05);
+                    Link().timerCtrl_Timer();
+                }
+                modem.Send(rest);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Link().GetRxBytes() >= before + rest.size(); }, kIoWaitMs));
+            for (int tick = 0; tick < 6; ++tick) {
+                clock.Advance(0.05);
+                Link().timerCtrl_Timer();
+            }
+            QCoreApplication::processEvents();
+            ASSERT_EQ(frames.qsp.size(), 1U);
+            EXPECT_EQ(QspData(frames.qsp[0]), text + "\r");
+            if (!lineWindow || sender.busy || sender.pause == 0.0 || sender.cutAt < afterLineEnd) {
+                EXPECT_TRUE(lines.lines.empty());
+            } else {
+                // Those in front of the pause, each once, in order.
+                ASSERT_FALSE(lines.lines.empty());
+                ASSERT_LE(lines.lines.size(), replyLines.size());
+                EXPECT_EQ(lines.lines, std::vector<std::string>(replyLines.begin(),
+                                                                replyLines.begin() + static_cast<std::ptrdiff_t>(lines.lines.size())));
+            }
+        }
+    }
+    Link().DeRegisterForAll(&frames);
+    Link().DeRegisterForAll(&lines);
 }
 
 TEST_F(SocketLinkTest, RefusedConnectionShowsItsErrorAndFailsWhenTheWaitEnds)

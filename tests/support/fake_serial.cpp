@@ -197,6 +197,13 @@ std::optional<std::string> FakeSerialControl::Input()
     return text;
 }
 
+std::optional<int> FakeSerialControl::InBufferCount()
+{
+    if (!open_)
+        return std::nullopt;
+    return static_cast<int>(std::min<std::size_t>(input_.size(), 1 << 30));
+}
+
 std::optional<std::size_t> FakeSerialControl::Output(std::string_view text)
 {
     if (!open_) {

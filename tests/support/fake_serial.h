@@ -118,6 +118,7 @@ public:
     std::optional<bool> CDHolding() override;
     bool SetBreak(bool on) override;
     std::optional<std::string> Input() override;
+    std::optional<int> InBufferCount() override;
     std::optional<std::size_t> Output(std::string_view text) override;
     std::optional<int> OutBufferCount() override;
     std::optional<int> DriverOutputQueue() override;

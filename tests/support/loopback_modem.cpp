@@ -54,8 +54,10 @@ bool LoopbackModem::ClientConnected() const
 
 void LoopbackModem::Send(const std::string& bytes)
 {
-    if (client_ && client_->write(bytes.data(), static_cast<qint64>(bytes.size())) > 0)
+    if (client_ && client_->write(bytes.data(), static_cast<qint64>(bytes.size())) > 0) {
         sent_ += bytes.size();
+        client_->flush(); // on the wire now, not at the next turn of the event loop
+    }
 }
 
 void LoopbackModem::CloseClient()
