@@ -10,6 +10,7 @@
 #pragma once
 
 #include "link/commsubscriber.h"
+#include "link/expectedunit.h"
 #include "link/qsp.h"
 #include "link/rings.h"
 #include "link/rxreader.h"
@@ -272,6 +273,25 @@ public:
     // awaits it) tells it too, for every command sent before the frame came: a unit that
     // restarts is not transmitting.
     void TellTransmitterOff(const CommSubscriber* teller, std::uint64_t commandOrder);
+
+    // ---- Units left keyed ----------------------------------------------------------------
+    // A unit that a window keyed and that window let go of before the unit was switched off
+    // (the window closed while the unit was away, or another unit came back in its place): the
+    // unit is remembered here, by what tells it (its serial number and the link's counts when
+    // the window read it), for as long as the program runs. Whichever read next finds it on
+    // this link switches its transmitter off (formParmsGetCurrent); the unit's confirmed
+    // switch-off, or its restart, while it is known to be the unit on the cable ends the mark.
+    struct KeyedUnitLeft {
+        ExpectedUnit unit;
+        // The link's counts when a read last found this unit on the cable; none while it has
+        // not been found since it was left.
+        std::optional<LinkEventCounts> foundAt;
+    };
+    void RememberKeyedUnit(const ExpectedUnit& unit);
+    const std::vector<KeyedUnitLeft>& KeyedUnitsLeft() const { return keyedUnitsLeft; }
+    // A read that started when the link's counts were `readStart` found the unit of that mark
+    // (by its serial number, or by the operator's answer): it is the unit on the cable.
+    void NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart);
     // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
     // the link's lists, holds this link for alone; "" when none does.
     std::string ExclusiveJob(const CommSubscriber* asking) const;
@@ -696,6 +716,8 @@ private:
     bool deviceBackOwed = false;
     std::uint32_t deviceChangeCount = 0;
     std::uint32_t dsrDrops = 0;
+    // See KeyedUnitsLeft.
+    std::vector<KeyedUnitLeft> keyedUnitsLeft;
 
     // Transmit state
     std::string pendingTxText;

@@ -401,6 +401,11 @@ bool classComm::TellDeviceChanged(bool present)
 
 void classComm::TellTransmitterOff(const CommSubscriber* teller, std::uint64_t commandOrder)
 {
+    // The unit on the cable is not transmitting: a unit left keyed that is known to be that
+    // one is off. One not found on the cable since is left as it is (the unit that confirmed
+    // may be another one).
+    const LinkEventCounts now{deviceChangeCount, dsrDrops};
+    std::erase_if(keyedUnitsLeft, [&now](const KeyedUnitLeft& left) { return left.foundAt == now; });
     TellEveryWindowOnce([teller, commandOrder](CommSubscriber& window) {
         if (&window != teller)
             window.LinkTransmitterOff(commandOrder);
@@ -674,4 +679,18 @@ void classComm::TimerTick()
             SayCondition(kCtsTimeoutText);
         }
     }
+}
+
+void classComm::RememberKeyedUnit(const ExpectedUnit& unit)
+{
+    // A unit with a serial number is remembered once.
+    if (unit.Serial() != 0)
+        std::erase_if(keyedUnitsLeft, [&unit](const KeyedUnitLeft& left) { return left.unit.Serial() == unit.Serial(); });
+    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt});
+}
+
+void classComm::NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart)
+{
+    if (index < keyedUnitsLeft.size())
+        keyedUnitsLeft[index].foundAt = readStart;
 }

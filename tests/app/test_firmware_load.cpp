@@ -9,6 +9,8 @@
 #include "firmware/ui/progflashcommands.h"
 #include "link/linkhold.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ui/formengtest.h"
 #include "platform/serialcontrol.h"
 #include "main_window_fixture.h"
 
@@ -18,7 +20,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +33,7 @@ class FirmwareLoadOnMenus : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(StartMainWindow(false));
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(Engineer()));
         factory = DefaultImage();
         // Parameter and radio table formats this program writes.
         sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
@@ -47,6 +52,9 @@ protected:
         LineTo(true);
     }
     void TearDown() override { StopMainWindow(); }
+
+    // The main window shows the Engineer menu.
+    virtual bool Engineer() const { return false; }
 
     static formProgFlash& Flash() { return ProgFlashCommands::ProgFlashWindow(); }
     static FlashJobState State() { return Flash().jobState(); }
@@ -201,6 +209,53 @@ TEST_F(FirmwareLoadOnMenus, CablePulledDuringTheRestoreIsOfferedAgainWhenTheUnit
                          "Flash Programming Complete."}));
     EXPECT_EQ(boot.Core().BootRequests(), 1);
     ExpectLoadedAndModemWhole();
+}
+
+// Engineer Test keyed (F5) before Program Firmware: the load's power cycle ends the test's
+// keying. The console, in front again after "Flash Programming Complete.", reads the loaded modem
+// and enters test mode once more, with its transmitter off: no "TXON" goes out after the load
+// unless the operator keys it again (F5, the control: keyed once more).
+class FirmwareLoadKeyed : public FirmwareLoadOnMenus {
+protected:
+    bool Engineer() const override { return true; }
+};
+
+TEST_F(FirmwareLoadKeyed, EngineerTestKeyedBeforeTheLoadLeavesTheLoadedModemUnkeyed)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(eng.loaded);
+    DetachTimers(eng);
+    ASSERT_TRUE(RunParameterRead());
+    const auto idle = [&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; };
+    ASSERT_TRUE(Pump(idle, 15000));
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && idle(); }));
+
+    ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    const std::size_t complete = sim.Commands().size();
+
+    // The console takes the loaded modem up again: read, test mode, nothing keyed.
+    if (!eng.IsActiveChild())
+        eng.Show();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return idle() && sim.Commands().size() > complete; }, 15000));
+    ASSERT_TRUE(Pump([&] { return idle(); }, 15000));
+    const std::vector<std::string> after = CommandsFrom(complete);
+    EXPECT_NE(std::find(after.begin(), after.end(), "ONTP"), after.end()); // test mode again
+    for (const std::string& command : after)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_FALSE(eng.transmitterKeyed);
+
+    // The operator keys it again: F5 does.
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return eng.transmitting && idle(); }));
+    const std::vector<std::string> keyed = CommandsFrom(complete);
+    EXPECT_EQ(std::count_if(keyed.begin(), keyed.end(), [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
+              1);
 }
 
 } // namespace

@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,11 +93,13 @@ void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyedAway : public KeyedQuit, public ::testing::WithParamInterface<KeyedCase> {
 protected:
+    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
+
     // The window opened through its menu, its unit read and keyed.
-    CommandWindowFrame* OpenKeyed()
+    CommandWindowFrame* OpenKeyedBy(Keyer keyer)
     {
         CommandWindowFrame* w = nullptr;
-        switch (GetParam().keyer) {
+        switch (keyer) {
         case Keyer::UserTest:
             Trigger("menuUtilsUserTest");
             w = &GlobalWindow<formUserTest>();
@@ -114,7 +118,7 @@ protected:
         DetachTimers(*w);
         if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && Idle(*w); }))
             return nullptr;
-        if (GetParam().keyer == Keyer::PowerCalibration) {
+        if (keyer == Keyer::PowerCalibration) {
             GlobalWindow<formProgPwr>().buttonOK->click();
         } else {
             int key = KeyCodes::KeyF5;
@@ -259,6 +263,80 @@ const KeyedCase kKeyedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedAway, ::testing::ValuesIn(kKeyedCases),
+                         [](const ::testing::TestParamInfo<KeyedCase>& info) { return std::string(info.param.name); });
+
+// The window keyed closes while its unit A is away (it waits); unit B, with another serial
+// number, comes on the cable first: B is read and left as it is, the operator told that A may
+// still be transmitting, and the window closes. A put back later is switched off by the first
+// read that finds it (here User Test's, chosen from the menu), whichever window keyed it: it
+// hears the read and "TXOFF", nothing that keys or sets it up. The rows of KeyedAway, where the
+// unit keyed comes back first, are the control.
+class KeyedLeft : public KeyedAway {};
+
+TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsReadAgainAfterAnotherUnitCameFirst)
+{
+    ModemParmImage image = DefaultImage();
+    SetLabUnitIdentity(image.Identity, 10, 2.10);
+    SimModem unitB(pty);
+    unitB.SetListening(false);
+    SimModemImage::Load(unitB, image);
+    unitB.SetSerialLetters("BCE");
+    unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+
+    CommandWindowFrame* opened = OpenKeyed();
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    sim.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    ASSERT_NO_FATAL_FAILURE(Close(w));
+    ASSERT_TRUE(Waiting(w));
+    const std::size_t seen = sim.Commands().size();
+
+    // B comes first: read, left as it is, the window closes.
+    boxes.Clear();
+    sim.SetSilent(false);
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.LastBox().text.find("may still be transmitting!"), std::string::npos) << boxes.LastBox().text;
+    for (const std::string& command : unitB.Commands())
+        EXPECT_EQ(command.find("TX"), std::string::npos) << command;
+    EXPECT_TRUE(sim.Keyed());
+
+    // A back, and read through User Test: switched off, nothing else.
+    boxes.Clear();
+    ASSERT_TRUE(SetSimDsr(false));
+    unitB.SetListening(false);
+    sim.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_EQ(sim.Commands().size(), seen);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+    ASSERT_TRUE(GlobalWindow<formUserTest>().loaded);
+    DetachTimers(GlobalWindow<formUserTest>());
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(seen);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard) {
+        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+const KeyedCase kLeftCases[] = {
+    {"UserTest", Keyer::UserTest, Leave::CloseBox, Front::Self},
+    {"EngineerTest", Keyer::EngineerTest, Leave::CloseBox, Front::Self},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),
                          [](const ::testing::TestParamInfo<KeyedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

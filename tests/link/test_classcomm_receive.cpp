@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 std::string Qsp(const std::string& text, char function = 's')
@@ -78,6 +80,33 @@ TEST_F(Receive, ARestartFrameEndsEveryKeyingSentBeforeIt)
     EXPECT_EQ(keyer.log[3], off);
     EXPECT_EQ(keyer.log[4].substr(0, 4), "qsp ");
     EXPECT_EQ(watcher.log, std::vector<std::string>{off});
+}
+
+// A unit a window left keyed stays remembered, once per serial number, until a read has found
+// it on the cable and it is off there: a restart (or a confirmed "TXOFF") of a unit not found
+// since may be another unit's and ends nothing.
+TEST_F(Receive, AUnitLeftKeyedEndsOnlyWhenTheUnitFoundOnTheCableIsOff)
+{
+    RecordingWindow window;
+    ASSERT_TRUE(link.RegisterForQspData(&window, false));
+    link.OverrideQspSettings();
+    const LinkEventCounts now{link.DeviceChangeCount(), link.DsrDrops()};
+    link.RememberKeyedUnit(ExpectedUnit(564, now));
+    link.RememberKeyedUnit(ExpectedUnit(0, now));
+    link.RememberKeyedUnit(ExpectedUnit(564, now));
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 2U);
+
+    port->Receive(Qsp("", 'r'));
+    link.TellTransmitterOff(nullptr, ComGen::NextSendOrder());
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 2U);
+
+    const auto& left = link.KeyedUnitsLeft();
+    const auto found = std::find_if(left.begin(), left.end(), [](const auto& l) { return l.unit.Serial() == 564; });
+    ASSERT_NE(found, left.end());
+    link.NoteKeyedUnitFound(static_cast<std::size_t>(found - left.begin()), now);
+    port->Receive(Qsp("", 'r'));
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 1U);
+    EXPECT_EQ(link.KeyedUnitsLeft().front().unit.Serial(), 0U);
 }
 
 TEST_F(Receive, DataArrivingBehindAMessageBoxWaitsForTheDelivery)

@@ -4,7 +4,9 @@
 // off), then closes. The program's quit waits the same way and follows. Closed again while it
 // waits, the console asks, and on Yes closes at once, the question having said that the modem
 // may still be transmitting. A unit that comes back as another one is not touched and is
-// named with the one keyed. The control row closes with the unit on the cable.
+// named with the one keyed. The unit keyed, put back later (after that other unit, or after the
+// operator left it keyed), is switched off by the first read that finds it, and hears nothing
+// else. The control row closes with the unit on the cable.
 // The unit's return is taken from the link whatever window is in front: the console reads it at
 // once (no response tick of its own is given) and resets it. A close pressed right after the
 // pull, before the link has seen it, waits the same way once the loss is seen, and the console
@@ -12,6 +14,7 @@
 #include "prodtest_fixture.h"
 
 #include "foundation/ui/keys.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "platform/serialcontrol.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
@@ -19,8 +22,10 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace TestConsole;
 
@@ -30,12 +35,16 @@ enum class Console { Production, Engineer };
 enum class Ending {
     Present,       // closed with the unit on the cable: the reset goes out at once
     SameUnitBack,  // closed while away; the same unit comes back, is reset, the console closes
-    OtherUnitBack, // closed while away; unit B comes: left as it is, both named, closed
-    LeftKeyed,     // closed while away, closed again and Yes: closed, nothing sent
+    OtherUnitBack, // closed while away; unit B comes: left as it is, both named, closed; A back: off
+    LeftKeyed,     // closed while away, closed again and Yes: closed, nothing sent; read again: off
     QuitWaits,     // the program's quit while away: refused; the unit back, reset, quit follows
     BackBehind,    // closed while away; another window in front; the same unit back: reset, closed
     ClosedBeforeLossFound, // closed right after the pull (the reset lost), then the loss seen: waits
     EnterKeepsWaiting,     // closed again while away, Enter (No): still waiting; back: reset
+    // As LeftKeyed, a unit without a serial number: the read asks whether it is the unit left
+    // keyed; Yes switches it off, No (the default) leaves it as it is.
+    UnserialledLeftKeyedYes,
+    UnserialledLeftKeyedNo,
 };
 
 // Another tool window the operator brings to the front meanwhile.
@@ -105,6 +114,39 @@ protected:
         ASSERT_TRUE(RunParameterRead());
     }
 
+    // The unit keyed (`sim`) is put back after `modem` was on the cable, and a read of the unit
+    // on the cable runs (no window asked for it). True when the read ended.
+    bool KeyedUnitBackAndRead(SimModem& modem)
+    {
+        if (!SetDsr(false))
+            return false;
+        modem.SetListening(false);
+        sim.SetListening(true);
+        sim.SetSilent(false);
+        if (!SetDsr(true))
+            return false;
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        service.parmMode = formParmsGetCurrent::ModeParms;
+        service.Show();
+        return RunParameterRead();
+    }
+
+    // The commands the unit keyed heard from `from` on: the read, then the switch-off, and
+    // nothing that sets it up, keys or resets it.
+    void ExpectReadThenSwitchedOff(std::size_t from)
+    {
+        const std::vector<std::string> heard = CommandsFrom(from);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), ""); // the banner: the unit was read first
+        EXPECT_EQ(heard.back(), "TXOFF");
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+        for (const std::string& command : heard) {
+            for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
+                EXPECT_NE(command.rfind(head, 0), 0u) << command;
+        }
+        EXPECT_FALSE(sim.Keyed());
+    }
+
     bool Waiting() const
     {
         return Window().windowTitle().toStdString().find(TestConsoleWindow::WaitCaption) != std::string::npos;
@@ -118,6 +160,10 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
     const CloseCase& row = GetParam();
     TestConsoleWindow& w = Window();
     const std::string caption = w.windowTitle().toStdString();
+    const bool unserialled =
+        row.ending == Ending::UnserialledLeftKeyedYes || row.ending == Ending::UnserialledLeftKeyedNo;
+    if (unserialled)
+        sim.SetSerialLetters("P");
     ASSERT_TRUE(OpenInTestMode(w));
     int key = KeyCodes::KeyF5;
     w.Form_KeyDown(key, 0);
@@ -220,9 +266,25 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
         EXPECT_EQ(unitB.ResetsDone(), 0);
         EXPECT_TRUE(sim.Keyed());
         EXPECT_EQ(sim.Commands().size(), seen);
+        // B read again (no window): B is not the unit keyed and hears nothing but the read.
+        const std::size_t heardByB = unitB.Commands().size();
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(SetDsr(true));
+        GlobalWindow<formParmsGetCurrent>().parmMode = formParmsGetCurrent::ModeParms;
+        GlobalWindow<formParmsGetCurrent>().Show();
+        ASSERT_TRUE(RunParameterRead());
+        for (std::size_t i = heardByB; i < unitB.Commands().size(); ++i)
+            EXPECT_EQ(unitB.Commands()[i].find("TX"), std::string::npos) << unitB.Commands()[i];
+        EXPECT_TRUE(sim.Keyed());
+        // A put back later: the first read that finds it switches it off.
+        ASSERT_TRUE(KeyedUnitBackAndRead(unitB));
+        ExpectReadThenSwitchedOff(seen);
+        EXPECT_TRUE(boxes.Boxes().size() == 1u) << boxes.LastBox().text;
         break;
     }
     case Ending::LeftKeyed:
+    case Ending::UnserialledLeftKeyedYes:
+    case Ending::UnserialledLeftKeyedNo:
         boxes.Answer(Platform::MsgResult::Yes);
         w.buttonClose->click();
         EXPECT_FALSE(w.loaded);
@@ -233,6 +295,29 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
             QCoreApplication::processEvents();
         EXPECT_EQ(sim.Commands().size(), seen);
         EXPECT_TRUE(sim.Keyed());
+        if (!unserialled) {
+            // The unit left keyed is switched off by the first read that finds it.
+            ASSERT_TRUE(KeyedUnitBackAndRead(sim));
+            ExpectReadThenSwitchedOff(seen);
+            break;
+        }
+        // The serial numbers cannot tell: the read asks, and the answer decides.
+        boxes.Clear();
+        if (row.ending == Ending::UnserialledLeftKeyedYes)
+            boxes.Answer(Platform::MsgResult::Yes); // else the default button, No
+        ASSERT_TRUE(KeyedUnitBackAndRead(sim));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        if (row.ending == Ending::UnserialledLeftKeyedYes) {
+            ExpectReadThenSwitchedOff(seen);
+            EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+        } else {
+            const std::vector<std::string> heard = CommandsFrom(seen);
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 0);
+            EXPECT_TRUE(sim.Keyed());
+            EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+        }
         break;
     case Ending::Present:
         break;
@@ -257,6 +342,8 @@ const CloseCase kCloseCases[] = {
     {"EngineerQuitWaits", Console::Engineer, Ending::QuitWaits},
     {"EngineerBackBehindAnotherWindow", Console::Engineer, Ending::BackBehind},
     {"EngineerClosedBeforeLossFound", Console::Engineer, Ending::ClosedBeforeLossFound},
+    {"EngineerUnserialledLeftKeyedYes", Console::Engineer, Ending::UnserialledLeftKeyedYes},
+    {"ProductionUnserialledLeftKeyedNo", Console::Production, Ending::UnserialledLeftKeyedNo},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, ConsoleClosedKeyed, ::testing::ValuesIn(kCloseCases),

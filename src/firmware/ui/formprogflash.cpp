@@ -746,6 +746,9 @@ void formProgFlash::RxDsrChange(bool& dsrFlag)
         SetProgramCaption("Please Power ON the Modem....");
         vars_.jobState = FlashJobState::WaitPowerOn;
     } else if (vars_.jobState == FlashJobState::WaitPowerOn && dsrFlag) {
+        // The modem was switched off and on again: a transmitter any window keyed on it is
+        // off, and a test that keyed it has ended (nothing keys the loaded modem unasked).
+        ComGen::PrimaryComm().TellTransmitterOff(this, ComGen::SendOrderSoFar());
         timerResponse->stop();
         ComGen::PrimaryComm().DeRegisterForDsrChange(this);
         SetProgramCaption("Gathering Bootloader Info.\r\n...Please Wait...");

@@ -172,7 +172,15 @@ void formParmsGetCurrent::LinkDeviceChanged(bool /*present*/)
 void formParmsGetCurrent::RxQspData(std::int16_t rxQspIndex)
 {
     const QspRxEntry* entry = FindQspRxEntry(rxQspIndex);
-    if (entry == nullptr || !read.Active())
+    if (entry == nullptr)
+        return;
+    if (rule.cmdStep == SwitchOffStep) {
+        const QspRxEntry copy = *entry;
+        if (rule.TakesReply(copy) && CommandRetryRule::IsTextReply(copy) && CommandRetryRule::IsOkReply(copy))
+            SwitchOffEnded(true);
+        return;
+    }
+    if (!read.Active())
         return;
     const QspRxEntry copy = *entry;
     if (rule.TakesReply(copy))
@@ -189,6 +197,13 @@ void formParmsGetCurrent::timerResponse_Timer()
     if (!loaded || !TimersMayAct())
         return;
     rule.StopTimer();
+    if (rule.cmdStep == SwitchOffStep) {
+        if (rule.CanResend())
+            rule.Resend("TXOFF", dstID);
+        else
+            SwitchOffEnded(false);
+        return;
+    }
     read.OnTimeout();
 }
 
@@ -216,14 +231,82 @@ void formParmsGetCurrent::ReadComplete()
             StopForLostUnit();
             return;
         }
-        readDone_ = std::exchange(readUnit_, std::nullopt);
-        TransferParms = read.parms;
-        parmsWereFound = true;
-        rule.cmdStep = 0;
-        Unload();
+        if (!SwitchOffKeyedUnit())
+            FinishRead();
         return;
     }
     InvalidMode();
+}
+
+void formParmsGetCurrent::FinishRead()
+{
+    readDone_ = std::exchange(readUnit_, std::nullopt);
+    TransferParms = read.parms;
+    parmsWereFound = true;
+    rule.cmdStep = 0;
+    Unload();
+}
+
+bool formParmsGetCurrent::SwitchOffKeyedUnit()
+{
+    if (!readUnit_)
+        return false;
+    classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts readStart = *readUnit_;
+    const ModemIdentity& found = read.parms.Identity;
+    std::optional<std::size_t> same;
+    std::optional<std::size_t> mayBe;
+    const auto& left = link.KeyedUnitsLeft();
+    for (std::size_t i = 0; i < left.size() && !same; ++i) {
+        switch (left[i].unit.Check(found.serialNumber, readStart)) {
+        case ExpectedUnit::Verdict::Same:
+            same = i;
+            break;
+        case ExpectedUnit::Verdict::MayBeOther:
+            if (!mayBe)
+                mayBe = i;
+            break;
+        case ExpectedUnit::Verdict::OtherSerial:
+            break;
+        }
+    }
+    if (!same && mayBe) {
+        // No (the default) leaves the unit on the cable as it is.
+        rule.StopTimer();
+        rule.cmdStep = AskingKeyedUnitStep;
+        const bool yes = Platform::MsgBox(KeyedUnitQuestion, Platform::MsgButtons::YesNo,
+                                          Platform::MsgIcon::Question, General::SameUnitTitle,
+                                          2) == Platform::MsgResult::Yes;
+        if (!loaded || rule.cmdStep != AskingKeyedUnitStep)
+            return true; // the read was ended behind the question
+        if (UnitWentAway()) {
+            StopForLostUnit();
+            return true;
+        }
+        if (yes)
+            same = mayBe;
+    }
+    if (!same)
+        return false;
+    link.NoteKeyedUnitFound(*same, readStart);
+    rule.Send("TXOFF", dstID, SwitchOffStep);
+    return true;
+}
+
+void formParmsGetCurrent::SwitchOffEnded(bool acknowledged)
+{
+    rule.StopTimer();
+    if (acknowledged) {
+        // Every window that keyed this unit before hears that it is off, and the mark ends.
+        CommandRetryRule::Link().TellTransmitterOff(this, rule.CommandOrder());
+    }
+    if (!loaded)
+        return;
+    if (UnitWentAway()) {
+        StopForLostUnit();
+        return;
+    }
+    FinishRead();
 }
 
 void formParmsGetCurrent::buttonCancel_Click()

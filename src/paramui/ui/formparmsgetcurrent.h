@@ -44,8 +44,18 @@ public:
     // parmMode values.
     static constexpr std::int32_t ModeParms = 1;
     static constexpr std::int32_t ModeParmsAndTable = 2;
-    // The window's step numbers: 0 idle, 1..9 the read (banner .. table blocks).
+    // The window's step numbers: 0 idle, 1..9 the read (banner .. table blocks); after the
+    // read, the question whether the unit read is one left keyed, and its switch-off.
     static constexpr std::int32_t FirstReadStep = 1;
+    static constexpr std::int32_t AskingKeyedUnitStep = 100;
+    static constexpr std::int32_t SwitchOffStep = 101;
+
+    // Asked after a read that found a unit the serial numbers cannot tell from one a window
+    // left keyed (KeyedUnitsLeft of the link).
+    static constexpr const char* KeyedUnitQuestion =
+        "A window that keyed a Modem's Transmitter was closed before that Modem was switched off, and the "
+        "Serial Numbers cannot tell whether it is the Modem on the cable now.\r\nIs this that Modem? Yes "
+        "switches its Transmitter off.";
 
     formParmsGetCurrent();
     ~formParmsGetCurrent() override;
@@ -127,6 +137,15 @@ private:
     bool UnitWentAway() const;
     // Ends the read with nothing kept, telling the operator.
     void StopForLostUnit();
+    // The read found a unit that a window left keyed (the link's KeyedUnitsLeft; where the
+    // serial numbers cannot tell, the operator says): "TXOFF" goes to it and the read ends
+    // once it is answered. False when the unit read is none of them.
+    bool SwitchOffKeyedUnit();
+    // The switch-off was answered, or went unanswered after its resends (the unit stays
+    // remembered): the read ends as it would have.
+    void SwitchOffEnded(bool acknowledged);
+    // The read succeeded: its windows are called back with the set read.
+    void FinishRead();
 
     // The counts when the read started, while the read runs (readUnit_) and while its
     // windows are called back after it succeeded (readDone_).

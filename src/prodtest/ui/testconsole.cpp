@@ -557,13 +557,7 @@ std::int16_t TestConsoleWindow::SelectedTransmitMode() const
 
 void TestConsoleWindow::SendTxOn()
 {
-    if (!transmitting) {
-        transmitting = true;
-        UpdateLevelMeter();
-        ShowRadioSettings();
-        radioParms.TxSelect = transmitting;
-        UpdateFcForKeying();
-    }
+    ShowTransmitting(true);
     if (testState != StateIdle) {
         pendingTxOn = true;
         return;
@@ -581,13 +575,7 @@ void TestConsoleWindow::SendTxOn()
 
 void TestConsoleWindow::SendTxOff()
 {
-    if (transmitting) {
-        transmitting = false;
-        UpdateLevelMeter();
-        ShowRadioSettings();
-        radioParms.TxSelect = transmitting;
-        UpdateFcForKeying();
-    }
+    ShowTransmitting(false);
     if (testState != StateIdle) {
         pendingTxOff = true;
         return;
@@ -598,6 +586,30 @@ void TestConsoleWindow::SendTxOff()
     }
     SendAndAwait(StateTxOff, [] { SendText("TXOFF"); });
     pendingTxOff = false;
+}
+
+void TestConsoleWindow::ShowTransmitting(bool on)
+{
+    if (transmitting == on)
+        return;
+    transmitting = on;
+    UpdateLevelMeter();
+    ShowRadioSettings();
+    radioParms.TxSelect = transmitting;
+    UpdateFcForKeying();
+}
+
+void TestConsoleWindow::LinkTransmitterOff(std::uint64_t commandOrder)
+{
+    const bool keyed = transmitterKeyed;
+    CommandWindowFrame::LinkTransmitterOff(commandOrder);
+    if (!keyed || transmitterKeyed)
+        return;
+    // The unit's transmitter was switched off by another window, or the unit restarted (a
+    // firmware load, a reset): the console's keying has ended, and its next entry into test
+    // mode leaves the transmitter off until the operator keys it again.
+    pendingTxOn = false;
+    ShowTransmitting(false);
 }
 
 bool TestConsoleWindow::UnitRead()

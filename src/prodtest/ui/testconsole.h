@@ -146,6 +146,10 @@ public:
 
     // ---- Link callbacks ------------------------------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
+    // The unit's transmitter that this console keyed is off (another window's "TXOFF" or
+    // reset, or the unit's restart): the console stops transmitting and keys nothing again
+    // before the operator asks.
+    void LinkTransmitterOff(std::uint64_t commandOrder) override;
 
     // ---- Step routines -------------------------------------------------------------------
     // The engineering console recomputes the tune DACs when recomputeDacs is set; the
@@ -154,6 +158,9 @@ public:
     void SendDeckSettings(std::string adjustCommand, bool firstBlock);
     void SendTxOn();
     void SendTxOff();
+    // transmitting set as `on`, with the level meter, the settings shown and the deck's
+    // keying side following it.
+    void ShowTransmitting(bool on);
     void EndTest();
     void SendTestModeParms();
     virtual void ShowRadioSettings();

@@ -577,7 +577,9 @@ bool CommandWindowFrame::WaitForKeyedUnit(bool quit)
         return true;
     }
     // The operator closes now: nothing goes to a unit this window has not read, so the
-    // transmitter is left as it is (the question said so).
+    // transmitter is left as it is (the question said so). The link remembers the unit: the
+    // read that finds it again switches it off.
+    LeaveKeyedUnit(heldUnit.Expected());
     closeWhenUnitBack = false;
     quitWhenUnitBack = false;
     transmitterKeyed = false;
@@ -602,12 +604,20 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
             return;
     }
     if (other) {
+        // The unit keyed is remembered by the link, and switched off when a read finds it.
+        LeaveKeyedUnit(ExpectedUnit(unitHeldBefore));
         transmitterKeyed = false;
         txOffBeforeClose = false;
         Unload();
         return;
     }
     SwitchReturnedUnitOff();
+}
+
+void CommandWindowFrame::LeaveKeyedUnit(const ExpectedUnit& unit)
+{
+    if (transmitterKeyed || txOffBeforeClose)
+        CommandRetryRule::Link().RememberKeyedUnit(unit);
 }
 
 void CommandWindowFrame::FollowPutOffQuit()

@@ -289,8 +289,12 @@ protected:
     // The unit is back and read while the close waits: its transmitter is switched off
     // (SwitchReturnedUnitOff) when it is the unit keyed or may be, the operator told in the
     // second case; another serial number is left as it is and the window closes, the
-    // operator told, naming both, that the keyed one may still be transmitting.
+    // operator told, naming both, that the keyed one may still be transmitting (the link
+    // remembers it, and the read that finds it switches it off).
     void EndKeyingOfReturnedUnit();
+    // The window lets go of the unit it keyed before the unit was switched off: the link
+    // remembers it (classComm::RememberKeyedUnit) when a transmitter may be keyed.
+    void LeaveKeyedUnit(const ExpectedUnit& unit);
     // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
     // (a station reset) ends it here and closes after it.
     virtual void SwitchReturnedUnitOff() { Unload(); }

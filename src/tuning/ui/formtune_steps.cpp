@@ -541,11 +541,13 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
         // Told once the read has ended (the service is still in its call back).
         QMetaObject::invokeMethod(
             this,
-            [this, text, other] {
+            [this, text, other, tuned] {
                 Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
                                  CommandRetryRule::ErrorTitle);
                 if (!other || !loaded || !closeAfterReset)
                     return;
+                // The unit tuned is remembered by the link, and switched off when a read finds it.
+                LeaveKeyedUnit(ExpectedUnit(tuned));
                 transmitterKeyed = false;
                 txOffBeforeClose = false;
                 tuneState = TuneIdle;
