@@ -294,25 +294,57 @@ TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSa
 }
 
 // The program's quit (Alt+F4 on the main window) while the window owes its save: one
-// question, saying the measurement is lost. Yes ends the program without asking again; No
-// keeps it running with the window and its measurement, and OK then saves it into the unit.
-class CalibrationQuit : public CalibrationMoves, public ::testing::WithParamInterface<bool> {};
+// question, saying the measurement is lost. Yes ends the program without asking again, also
+// when the production console that keyed the unit puts the quit off until its switch-off is
+// acknowledged; No
+// keeps the program running with the window and its measurement, and OK then saves it into
+// the unit.
+struct QuitCase {
+    const char* name;
+    bool yes;
+    bool console; // the production console open, the unit keyed by its F5
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationQuit : public CalibrationMoves, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(CalibrationQuit, TheQuitAsksOnceAndItsAnswerStands)
 {
-    const bool yes = GetParam();
+    const QuitCase& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(SaveOwedOnTheUnit());
     formTempComp& w = W();
-    if (yes)
+    formProdTest& console = GlobalWindow<formProdTest>();
+    if (row.console) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
+        ASSERT_TRUE(console.loaded);
+        DetachTimers(console);
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+        // F5 keys the unit: the console's quit switches it off first.
+        QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F5);
+        ASSERT_TRUE(Pump([&] { return sim.Keyed() && console.testState == TestConsole::StateIdle; }));
+    }
+    if (row.yes)
         boxes.Answer(Platform::MsgResult::Yes);
+    const std::size_t heard = sim.Commands().size();
     main->close();
+    ASSERT_TRUE(Pump([&] { return !boxes.Boxes().empty(); }));
+    // After Yes the console switches its unit off and unloads once it is acknowledged; the quit
+    // it put off then follows.
+    if (row.console && row.yes) {
+        ASSERT_TRUE(Pump([&] { return !console.loaded; }, 15000));
+        const std::vector<std::string> after(sim.Commands().begin() + static_cast<std::ptrdiff_t>(heard),
+                                             sim.Commands().end());
+        EXPECT_NE(std::find(after.begin(), after.end(), "TXOFF"), after.end());
+    }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(console.loaded, row.console && !row.yes);
     EXPECT_EQ(boxes.Boxes()[0].text, "What was measured has not been saved into the Modem it was measured on.\r\n"
                                      "Close and lose the measurement?");
     EXPECT_EQ(boxes.Boxes()[0].defaultButton, 2);
-    if (yes) {
+    if (row.yes) {
         ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
         EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
         EXPECT_EQ(sim.DeckTable(), TableOf(image));
@@ -323,6 +355,7 @@ TEST_P(CalibrationQuit, TheQuitAsksOnceAndItsAnswerStands)
     ASSERT_TRUE(w.loaded);
     EXPECT_TRUE(w.SaveOwed());
     boxes.Clear();
+    w.SetFocusToWindow();
     QTest::keyClick(w.buttonOK, Qt::Key_Space);
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
     ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
@@ -331,8 +364,11 @@ TEST_P(CalibrationQuit, TheQuitAsksOnceAndItsAnswerStands)
     EXPECT_TRUE(main->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CalibrationQuit, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Yes" : "No"; });
+INSTANTIATE_TEST_SUITE_P(Answers, CalibrationQuit,
+                         ::testing::Values(QuitCase{"No", false, false}, QuitCase{"Yes", true, false},
+                                           QuitCase{"NoWithConsole", false, true},
+                                           QuitCase{"YesWithConsole", true, true}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // Utilities > Swap Comm Ports with the window in front, owing its save, and the same unit on
 // the other port (its cable moved there): the unit there is read once, and the OK the operator
