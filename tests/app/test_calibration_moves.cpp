@@ -123,15 +123,14 @@ protected:
         }
     }
 
-    // Engineer > RSSI Temp Comp: two chamber points measured on the unit, the save cut by a
-    // pull during its table write, the same unit back and read: the save is owed to OK.
-    void SaveOwedOnTheUnit()
+    // Engineer > RSSI Temp Comp: two chamber points (0x30, 0x40) measured on the unit, the save
+    // cut by a pull during its table write; the job ends with the unit away.
+    void CutTheSave()
     {
         ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
         formTempComp& w = W();
         ASSERT_TRUE(w.loaded);
         DetachTimers(w);
-        opening = TestRadSpecs.RssiTempComp;
         ASSERT_TRUE(RunParameterRead());
         ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
         ASSERT_NO_FATAL_FAILURE(Point(0x30));
@@ -140,15 +139,21 @@ protected:
         boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
         boxes.Answer(Platform::MsgResult::Yes); // programmed
         w.buttonSkipToEnd_Click();
-        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
                          30000));
         ASSERT_TRUE(SetSimDsr(false));
-        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+        ASSERT_TRUE(Pump([] { return !GlobalWindow<formParmsRdWr>().loaded; }, 15000));
+    }
+
+    // As CutTheSave, then the same unit back and read: the save is owed to OK.
+    void SaveOwedOnTheUnit()
+    {
+        opening = TestRadSpecs.RssiTempComp;
+        ASSERT_NO_FATAL_FAILURE(CutTheSave());
         sim.SetSilent(false);
         ASSERT_TRUE(SetSimDsr(true));
         ASSERT_TRUE(ReadsTheUnitBack());
-        ASSERT_TRUE(w.SaveOwed());
+        ASSERT_TRUE(W().SaveOwed());
         EXPECT_EQ(sim.DeckTable(), TableOf(image));
         boxes.Clear();
     }
@@ -172,25 +177,10 @@ TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndG
     unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
     opening = TestRadSpecs.RssiTempComp;
 
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
-    formTempComp& w = W();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
-    ASSERT_NO_FATAL_FAILURE(Point(0x30));
-    ASSERT_NO_FATAL_FAILURE(Point(0x40));
-
     // The save, cut by a pull during its table write.
-    sim.SetSilentFrom("DECK00NOVTABLESET");
-    boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
-    boxes.Answer(Platform::MsgResult::Yes); // programmed
-    w.buttonSkipToEnd_Click();
+    ASSERT_NO_FATAL_FAILURE(CutTheSave());
+    formTempComp& w = W();
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     ASSERT_TRUE(w.loaded);
     EXPECT_TRUE(w.SaveOwed());
     const std::vector<int> ownTable = sim.DeckTable();

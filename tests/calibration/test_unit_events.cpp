@@ -637,6 +637,20 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
 // its own set.
 class CalSaveCut : public CalUnitEvents {
 protected:
+    // The window opened on A and everything measured; its save cut by a pull during its first
+    // write (the last thing A hears): the job ends, A away.
+    void MeasureAndCutTheSave()
+    {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        const std::string firstWrite = GetParam().kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
+        sim.SetSilentFrom(firstWrite);
+        ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
+                         30000));
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([] { return !GlobalWindow<formParmsRdWr>().loaded; }, 15000));
+    }
+
     // The operator's answer to the question at the next read, when one is asked.
     void QueueAnswer()
     {
@@ -684,16 +698,8 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
 {
     const MoveCase& row = GetParam();
     CalCommandWindow& w = Window();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    // The first write is the last thing the unit hears.
-    const std::string firstWrite = row.kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
-    sim.SetSilentFrom(firstWrite);
-    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     ASSERT_TRUE(w.loaded);
     EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
     EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
@@ -849,15 +855,8 @@ class CalSaveFindsOther : public CalSaveCut {};
 TEST_P(CalSaveFindsOther, TheSaveRefusedForAnotherUnitStaysWithItsUnit)
 {
     CalCommandWindow& w = Window();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    const std::string firstWrite = GetParam().kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
-    sim.SetSilentFrom(firstWrite);
-    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     sim.SetSilent(false);
     ASSERT_NO_FATAL_FAILURE(MoveCable(sim, sim));
     ASSERT_TRUE(w.SaveOwed());
@@ -958,15 +957,8 @@ TEST_P(CalStartedOver, TheKeyAsksFirstAndNoKeepsTheMeasurementForItsUnit)
 {
     const MoveCase& row = GetParam();
     CalCommandWindow& w = Window();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    const std::string firstWrite = row.kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
-    sim.SetSilentFrom(firstWrite);
-    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     sim.SetSilent(false);
     const bool aside = row.move == Move::DsrToOther;
     SimModem& onCable = aside ? unitB : sim;
