@@ -123,16 +123,22 @@ protected:
         }
     }
 
+    // Engineer > RSSI Temp Comp, its read of the unit run: idle with the unit's set.
+    void OpenFromMenu()
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+        ASSERT_TRUE(W().loaded);
+        DetachTimers(W());
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
+    }
+
     // Engineer > RSSI Temp Comp: two chamber points (0x30, 0x40) measured on the unit, the save
     // cut by a pull during its table write; the job ends with the unit away.
     void CutTheSave()
     {
-        ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+        ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
         formTempComp& w = W();
-        ASSERT_TRUE(w.loaded);
-        DetachTimers(w);
-        ASSERT_TRUE(RunParameterRead());
-        ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
         ASSERT_NO_FATAL_FAILURE(Point(0x30));
         ASSERT_NO_FATAL_FAILURE(Point(0x40));
         sim.SetSilentFrom("DECK00NOVTABLESET");
@@ -238,12 +244,8 @@ TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndG
 
 TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSaveHoldsBoth)
 {
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+    ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
     formTempComp& w = W();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
     ASSERT_NO_FATAL_FAILURE(Point(0x30));
     EXPECT_EQ(w.rssiTempComp.Reading[0][0], 0x30);
 
