@@ -17,6 +17,10 @@
 #include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
 #include "diagnostics/levelconv.h"
+#include "link/swapports.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ui/formprodtest.h"
+#include "radio/calibration.h"
 #include "unit_on_path.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "platform/profile.h"
@@ -28,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -137,6 +142,47 @@ protected:
         }
     }
 
+    // Engineer > RSSI Temp Comp, its read of the unit run: idle with the unit's set.
+    void OpenFromMenu()
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+        ASSERT_TRUE(W().loaded);
+        DetachTimers(W());
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
+    }
+
+    // Engineer > RSSI Temp Comp: two chamber points (0x30, 0x40) measured on the unit, the save
+    // cut by a pull during its table write; the job ends with the unit away.
+    void CutTheSave()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
+        formTempComp& w = W();
+        ASSERT_NO_FATAL_FAILURE(Point(0x30));
+        ASSERT_NO_FATAL_FAILURE(Point(0x40));
+        sim.SetSilentFrom("DECK00NOVTABLESET");
+        boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
+        boxes.Answer(Platform::MsgResult::Yes); // programmed
+        w.buttonSkipToEnd_Click();
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
+                         30000));
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([] { return !GlobalWindow<formParmsRdWr>().loaded; }, 15000));
+    }
+
+    // As CutTheSave, then the same unit back and read: the save is owed to OK.
+    void SaveOwedOnTheUnit()
+    {
+        opening = TestRadSpecs.RssiTempComp;
+        ASSERT_NO_FATAL_FAILURE(CutTheSave());
+        sim.SetSilent(false);
+        ASSERT_TRUE(SetSimDsr(true));
+        ASSERT_TRUE(ReadsTheUnitBack());
+        ASSERT_TRUE(W().SaveOwed());
+        EXPECT_EQ(sim.DeckTable(), TableOf(image));
+        boxes.Clear();
+    }
+
     ModemParmImage image;
 };
 
@@ -146,25 +192,10 @@ TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndG
     SimModem unitB(pty);
     const ModemParmImage other = LoadUnitB(unitB, "BCE");
 
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
-    formTempComp& w = W();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
-    ASSERT_NO_FATAL_FAILURE(Point(0x30));
-    ASSERT_NO_FATAL_FAILURE(Point(0x40));
-
     // The save, cut by a pull during its table write.
-    sim.SetSilentFrom("DECK00NOVTABLESET");
-    boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
-    boxes.Answer(Platform::MsgResult::Yes); // programmed
-    w.buttonSkipToEnd_Click();
+    ASSERT_NO_FATAL_FAILURE(CutTheSave());
+    formTempComp& w = W();
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     ASSERT_TRUE(w.loaded);
     EXPECT_TRUE(w.SaveOwed());
     const std::vector<int> ownTable = sim.DeckTable();
@@ -341,12 +372,8 @@ TEST_F(CalibrationMoves, UnserialledUnitsAreEachOfferedTheirOwnMeasurementNamedB
 
 TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSaveHoldsBoth)
 {
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+    ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
     formTempComp& w = W();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
     ASSERT_NO_FATAL_FAILURE(Point(0x30));
     EXPECT_EQ(w.rssiTempComp.Reading[0][0], 0x30);
 
@@ -384,6 +411,211 @@ TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSa
     SimModem written(scratch);
     SimModemImage::LoadDeckTable(written, TransferParms);
     EXPECT_EQ(sim.DeckTable(), written.DeckTable());
+}
+
+// The program's quit (Alt+F4 on the main window) while the window owes its save: one
+// question, saying the measurement is lost. Yes ends the program without asking again, also
+// when the production console that keyed the unit puts the quit off until its switch-off is
+// acknowledged; No
+// keeps the program running with the window and its measurement, and OK then saves it into
+// the unit.
+struct QuitCase {
+    const char* name;
+    bool yes;
+    bool console; // the production console open, the unit keyed by its F5
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationQuit : public CalibrationMoves, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(CalibrationQuit, TheQuitAsksOnceAndItsAnswerStands)
+{
+    const QuitCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SaveOwedOnTheUnit());
+    formTempComp& w = W();
+    formProdTest& console = GlobalWindow<formProdTest>();
+    if (row.console) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
+        ASSERT_TRUE(console.loaded);
+        DetachTimers(console);
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+        // F5 keys the unit: the console's quit switches it off first.
+        QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F5);
+        ASSERT_TRUE(Pump([&] { return sim.Keyed() && console.testState == TestConsole::StateIdle; }));
+    }
+    if (row.yes)
+        boxes.Answer(Platform::MsgResult::Yes);
+    const std::size_t heard = sim.Commands().size();
+    main->close();
+    ASSERT_TRUE(Pump([&] { return !boxes.Boxes().empty(); }));
+    // After Yes the console switches its unit off and unloads once it is acknowledged; the quit
+    // it put off then follows.
+    if (row.console && row.yes) {
+        ASSERT_TRUE(Pump([&] { return !console.loaded; }, 15000));
+        const std::vector<std::string> after(sim.Commands().begin() + static_cast<std::ptrdiff_t>(heard),
+                                             sim.Commands().end());
+        EXPECT_NE(std::find(after.begin(), after.end(), "TXOFF"), after.end());
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(console.loaded, row.console && !row.yes);
+    EXPECT_EQ(boxes.Boxes()[0].text, "What was measured has not been saved into the Modem it was measured on.\r\n"
+                                     "Close and lose the measurement?");
+    EXPECT_EQ(boxes.Boxes()[0].defaultButton, 2);
+    if (row.yes) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_EQ(sim.DeckTable(), TableOf(image));
+        return;
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
+    boxes.Clear();
+    w.SetFocusToWindow();
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, 0x30, 0x40));
+    EXPECT_TRUE(main->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CalibrationQuit,
+                         ::testing::Values(QuitCase{"No", false, false}, QuitCase{"Yes", true, false},
+                                           QuitCase{"NoWithConsole", false, true},
+                                           QuitCase{"YesWithConsole", true, true}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+// Utilities > Swap Comm Ports with the window in front, owing its save, and the same unit on
+// the other port (its cable moved there): the unit there is read once, and the OK the operator
+// presses during that read saves the points into it once it is read.
+TEST_F(CalibrationMoves, ASwapReadsTheUnitOnceAndAnOkDuringTheReadSavesAfterIt)
+{
+    PtyPair secondPty;
+    ASSERT_TRUE(secondPty.Ok());
+    ASSERT_TRUE(secondPty.PublishAsPort(ini, 2));
+    ComGen::SecondaryComm().dtrEnabled = true;
+    SimModem moved(secondPty);
+    SimModemImage::Load(moved, image);
+    moved.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    moved.SetReply("LIST", sim.ReplyTo("LIST"));
+    moved.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
+    ASSERT_NO_FATAL_FAILURE(SaveOwedOnTheUnit());
+    formTempComp& w = W();
+    ASSERT_TRUE(w.IsActiveChild());
+    const std::size_t heardOnPort1 = sim.Commands().size();
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsSwapPorts"));
+    ASSERT_EQ(ComGen::PrimaryComm().portNumber, 2);
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    QTest::keyClick(w.buttonOK, Qt::Key_Space); // during the read
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    EXPECT_FALSE(job.loaded);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return job.loaded || service.loaded || !w.loaded; }, 15000));
+    EXPECT_FALSE(service.loaded); // no second read
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    const auto& heard = moved.Commands();
+    // Before the first write the unit was read twice: once by the window, once by the save.
+    const auto firstWrite = std::find_if(heard.begin(), heard.end(),
+                                         [](const std::string& c) { return c.rfind("DECK00NOVSET", 0) == 0; });
+    EXPECT_EQ(std::count(heard.begin(), firstWrite, std::string()), 2);
+    EXPECT_EQ(moved.DeckTable(), TableWithPoints(image, 0x30, 0x40));
+    EXPECT_EQ(sim.Commands().size(), heardOnPort1);
+    // Only the save's own word at its end.
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.text.rfind("Programming of Parameters is Complete.", 0), 0u) << box.text;
+}
+
+// The production console's F7 (pressed on the console in front) while Calibrate RSSI Table owes
+// its save: the key asks first; Enter (No) keeps the window with its measurement and brings it
+// to the front, and OK then saves the measured table into the unit.
+TEST_F(CalibrationMoves, TheConsolesKeyAsksBeforeItStartsACalibrationOwingItsSaveOver)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
+    formProdTest& console = GlobalWindow<formProdTest>();
+    ASSERT_TRUE(console.loaded);
+    DetachTimers(console);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+    QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F7);
+    formProgRssi& w = GlobalWindow<formProgRssi>();
+    ASSERT_TRUE(Pump([&] { return w.loaded; }));
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    const auto idle = [&] { return w.stepState == CommandWindowFrame::StateIdle && !w.pendingTuneDeck && w.parmsTaken; };
+    ASSERT_TRUE(Pump(idle, 15000));
+
+    // Six points, the save cut by a pull during its table write, the unit back and read.
+    sim.SetSilentFrom("DECK00NOVTABLESET");
+    for (int p = 0; p < formProgRssi::RssiPoints; ++p) {
+        char reply[32];
+        std::snprintf(reply, sizeof reply, "001:Raw_RSSI: %02X", 0x30 + 16 * p);
+        sim.SetReply("GETRawRSSI", reply);
+        if (p == formProgRssi::RssiPoints - 1) {
+            boxes.Answer(Platform::MsgResult::Yes); // the RSSI table
+            boxes.Answer(Platform::MsgResult::No);  // not the temperature table
+        }
+        QTest::keyClick(w.buttonOK, Qt::Key_Space);
+        for (int i = 0; i < 4 && w.loaded && !GlobalWindow<formParmsRdWr>().loaded; ++i) {
+            w.timerDiagnostics_Timer();
+            ASSERT_TRUE(Pump([&] { return idle() || GlobalWindow<formParmsRdWr>().loaded; }));
+        }
+    }
+    const RssiCalPoints measured = w.rssiCalPoints;
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
+                     30000));
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+    sim.SetSilent(false);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump(idle, 15000));
+    ASSERT_TRUE(w.SaveOwed());
+    const std::vector<int> ownTable = sim.DeckTable();
+
+    // The console in front: it waits its ticks for the unit back and reads it, then its F7.
+    console.SetFocusToWindow();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(console.IsActiveChild());
+    for (int tick = 0; tick < 20 && !GlobalWindow<formParmsGetCurrent>().loaded; ++tick)
+        console.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+    boxes.Clear();
+    QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F7);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "What was measured has not been saved into the Modem it was measured on.\r\n"
+                                    "Start again and lose the measurement?");
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.IsActiveChild());
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.rssiCalPoints.AdPoint, measured.AdPoint);
+    EXPECT_EQ(sim.DeckTable(), ownTable);
+
+    boxes.Clear();
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    ModemParmImage expected = image;
+    Tables::BuildRssiTable(expected.Table, measured);
+    EXPECT_EQ(sim.DeckTable(), TableOf(expected));
+    for (std::size_t p = 0; p < measured.AdPoint.size(); ++p)
+        EXPECT_EQ(measured.AdPoint[p], 0x30 + 16 * static_cast<int>(p)) << p;
 }
 
 enum class CalWindow { Power, Rssi, RxGain, TempComp };

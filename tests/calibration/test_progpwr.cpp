@@ -209,9 +209,10 @@ TEST_F(ProgPwr, AfterAFailedReadNothingIsSentOrProgrammed)
     EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Clear"), 1u);
 }
 
-// The unit changes (a device glitch) while the window's read runs, and the operator has
-// clicked the window: the read's call-back finds the set no longer known and asks for a new
-// read, which tells the window how it ends, and the channel is then set up from it.
+// The device goes away (a glitch the read itself did not notice) while the window's read
+// runs, and the operator has clicked the window: the read's call-back finds the set no longer
+// known and asks for a new read, which tells the window how it ends, and the channel is then
+// set up from it.
 TEST_F(ProgPwr, ReadAskedFromTheReadsCallBackIsAnswered)
 {
     formProgPwr& w = GlobalWindow<formProgPwr>();
@@ -224,7 +225,7 @@ TEST_F(ProgPwr, ReadAskedFromTheReadsCallBackIsAnswered)
     w.SetFocusToWindow();
     QCoreApplication::processEvents();
     ASSERT_TRUE(w.IsActiveChild());
-    w.LinkDeviceChanged(true);
+    w.LinkDeviceChanged(false);
     ASSERT_FALSE(w.parmsRequested);
 
     // The first read's call-back asks for the second, which starts by itself once the first

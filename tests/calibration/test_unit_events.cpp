@@ -643,6 +643,20 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
 // its own set.
 class CalSaveCut : public CalUnitEvents {
 protected:
+    // The window opened on A and everything measured; its save cut by a pull during its first
+    // write (the last thing A hears): the job ends, A away.
+    void MeasureAndCutTheSave()
+    {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        const std::string firstWrite = GetParam().kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
+        sim.SetSilentFrom(firstWrite);
+        ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
+                         30000));
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([] { return !GlobalWindow<formParmsRdWr>().loaded; }, 15000));
+    }
+
     // The operator's answer to the question at the next read, when one is asked.
     void QueueAnswer()
     {
@@ -690,16 +704,8 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
 {
     const MoveCase& row = GetParam();
     CalCommandWindow& w = Window();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    // The first write is the last thing the unit hears.
-    const std::string firstWrite = row.kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
-    sim.SetSilentFrom(firstWrite);
-    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     ASSERT_TRUE(w.loaded);
     EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
     EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
@@ -857,15 +863,8 @@ class CalSaveFindsOther : public CalSaveCut {};
 TEST_P(CalSaveFindsOther, TheSaveRefusedForAnotherUnitStaysWithItsUnit)
 {
     CalCommandWindow& w = Window();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    const std::string firstWrite = GetParam().kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
-    sim.SetSilentFrom(firstWrite);
-    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
-                     30000));
-    ASSERT_TRUE(SetDsr(false));
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     sim.SetSilent(false);
     ASSERT_NO_FATAL_FAILURE(MoveCable(sim, sim));
     ASSERT_TRUE(w.SaveOwed());
@@ -1070,6 +1069,176 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PowerThreeUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, 3},
                       MoveCase{"RssiThreeUnits", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No, 3}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// A save owed (cut by a pull, the unit back: DsrBlip) or set aside for its unit (cut, another
+// unit on the cable: DsrToOther), and the production console's key that starts the window
+// over (its offsets given). The key asks first, saying the measurement is lost: No (the
+// default) keeps the window as it was, its offsets too, and sends nothing; OK then saves the
+// measurement into the unit it was measured on, value by value. Yes starts the window over:
+// nothing is kept and nothing written.
+class CalStartedOver : public CalSaveCut {
+protected:
+    void StartOver()
+    {
+        switch (GetParam().kind) {
+        case Kind::Power:
+            CalibrationWindows::OpenPowerCalibration(-75000, 150000);
+            break;
+        case Kind::Rssi:
+            CalibrationWindows::OpenRssiCalibration(-75000, 150000);
+            break;
+        case Kind::RxGain:
+            CalibrationWindows::OpenRxGainAdjust(-75000, 150000, 1.5f);
+            break;
+        case Kind::TempComp:
+            FAIL() << "no key starts it over";
+        }
+    }
+
+    std::int32_t RxOffset() const
+    {
+        switch (GetParam().kind) {
+        case Kind::Power:
+            return GlobalWindow<formProgPwr>().rxFreqOffset;
+        case Kind::Rssi:
+            return GlobalWindow<formProgRssi>().rxFreqOffset;
+        default:
+            return GlobalWindow<formRxGain>().rxFreqOffset;
+        }
+    }
+};
+
+TEST_P(CalStartedOver, TheKeyAsksFirstAndNoKeepsTheMeasurementForItsUnit)
+{
+    const MoveCase& row = GetParam();
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    sim.SetSilent(false);
+    const bool aside = row.move == Move::DsrToOther;
+    SimModem& onCable = aside ? unitB : sim;
+    ASSERT_NO_FATAL_FAILURE(MoveCable(sim, onCable));
+    ASSERT_EQ(w.SaveOwed(), !aside);
+    ASSERT_EQ(w.MeasurementsAside(), aside ? 1u : 0u);
+
+    boxes.Clear();
+    const bool yes = row.answer == Platform::MsgResult::Yes;
+    if (yes)
+        boxes.Answer(Platform::MsgResult::Yes);
+    const std::size_t heard = onCable.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(StartOver());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "What was measured has not been saved into the Modem it was measured on.\r\n"
+                                    "Start again and lose the measurement?");
+    EXPECT_EQ(boxes.LastBox().buttons, Platform::MsgButtons::YesNo);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    ASSERT_TRUE(w.loaded);
+    if (yes) {
+        // Started over with the key's offsets: nothing kept, the unit on the cable read anew.
+        EXPECT_FALSE(w.SaveOwed());
+        EXPECT_EQ(w.MeasurementsAside(), 0u);
+        EXPECT_EQ(RxOffset(), -75000);
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return Idle(); }, 15000));
+        EXPECT_FALSE(job.loaded);
+        ExpectOwnValues(sim, unit); // (it heard the cut save's first write, unanswered)
+        ExpectUntouched(unitB, other);
+        return;
+    }
+    // No: the window as it was, with its offsets; nothing sent.
+    EXPECT_EQ(w.SaveOwed(), !aside);
+    EXPECT_EQ(w.MeasurementsAside(), aside ? 1u : 0u);
+    EXPECT_EQ(RxOffset(), 0);
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+    Pump([] { return false; }, 100); // what was sent reaches the unit
+    EXPECT_EQ(onCable.Commands().size(), heard);
+    if (aside) {
+        // A back: its save is offered again.
+        ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
+        ASSERT_TRUE(w.SaveOwed());
+    }
+    boxes.Clear();
+    w.buttonOK->click();
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(sim));
+    ExpectUntouched(unitB, other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CalStartedOver,
+    ::testing::Values(MoveCase{"PowerOwedNo", Kind::Power, Move::DsrBlip},
+                      MoveCase{"PowerOwedYes", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::Yes},
+                      MoveCase{"PowerAsideNo", Kind::Power, Move::DsrToOther},
+                      MoveCase{"PowerAsideYes", Kind::Power, Move::DsrToOther, false, Platform::MsgResult::Yes},
+                      MoveCase{"RssiOwedNo", Kind::Rssi, Move::DsrBlip},
+                      MoveCase{"RssiOwedYes", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::Yes},
+                      MoveCase{"RssiAsideNo", Kind::Rssi, Move::DsrToOther},
+                      MoveCase{"RssiAsideYes", Kind::Rssi, Move::DsrToOther, false, Platform::MsgResult::Yes},
+                      MoveCase{"RxGainOwedNo", Kind::RxGain, Move::DsrBlip},
+                      MoveCase{"RxGainOwedYes", Kind::RxGain, Move::DsrBlip, false, Platform::MsgResult::Yes},
+                      MoveCase{"RxGainAsideNo", Kind::RxGain, Move::DsrToOther},
+                      MoveCase{"RxGainAsideYes", Kind::RxGain, Move::DsrToOther, false, Platform::MsgResult::Yes}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// The power window keyed unit B after A's measurement was set aside for A, and closed while B
+// is away: the close asks about A's measurement before it waits. Yes: the close waits for B,
+// switches it off once it is back and read, and unloads without asking again. No: the window
+// stays with A's measurement, no close under way.
+class CalKeyedCloseAside : public CalSaveCut {};
+
+TEST_P(CalKeyedCloseAside, TheCloseAsksBeforeItWaitsAndItsAnswerStands)
+{
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(MeasureSome(sim));
+    ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
+    ASSERT_EQ(w.MeasurementsAside(), 1u);
+    ASSERT_NO_FATAL_FAILURE(OkStartsMeasuring(unitB));
+    ASSERT_TRUE(unitB.Keyed());
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+
+    boxes.Clear();
+    const bool yes = GetParam().answer == Platform::MsgResult::Yes;
+    if (yes)
+        boxes.Answer(Platform::MsgResult::Yes);
+    EXPECT_FALSE(w.Unload(ToolWindow::UnloadMode::ControlMenu));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, "What was measured has not been saved into the Modem it was measured on.\r\n"
+                                    "Close and lose the measurement?");
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    ASSERT_TRUE(w.loaded);
+    const bool waiting = w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos;
+    EXPECT_EQ(waiting, yes);
+    EXPECT_EQ(w.Closing(), yes);
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+
+    const std::size_t mark = unitB.Commands().size();
+    ASSERT_TRUE(SetDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (yes) {
+        // Read at once, switched off, unloaded: no second question.
+        ASSERT_TRUE(Pump([&] { return service.loaded; }));
+        service.timerAutoStart_Timer();
+        ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+        EXPECT_TRUE(Pump([&] { return !unitB.Keyed(); }));
+        EXPECT_EQ(unitB.Commands()[mark], "");
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        return;
+    }
+    // No: the window reads B again and goes on, A's measurement still kept for A.
+    ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, mark));
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    ExpectUntouched(sim, unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CalKeyedCloseAside,
+                         ::testing::Values(MoveCase{"No", Kind::Power, Move::DsrToOther},
+                                           MoveCase{"Yes", Kind::Power, Move::DsrToOther, false,
+                                                    Platform::MsgResult::Yes}),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 const MoveCase kMoveCases[] = {
     {"PowerDsrBlip", Kind::Power, Move::DsrBlip},

@@ -113,6 +113,7 @@ void CalCommandWindow::ClearPendingFlags()
     unitAwaited_ = false;
     startHeld_ = false;
     aside_.clear();
+    okAfterRead_ = false;
 }
 
 void CalCommandWindow::RunPendingRequests()
@@ -140,6 +141,12 @@ void CalCommandWindow::ActivateNextStep()
     }
     if (stepState == StateParmsRead)
         stepState = StateIdle;
+    // An OK pressed while the unit was read for the save owed: the save goes on now that the
+    // unit is known to be the one measured (a read that set it aside leaves nothing owed).
+    if (std::exchange(okAfterRead_, false) && saveOwed_ && !startHeld_ && stepState == StateIdle) {
+        RetryOwedSave();
+        return;
+    }
     SendTuneDeck();
 }
 
@@ -217,6 +224,7 @@ void CalCommandWindow::SetMeasurementAside()
     saveOwed_ = false;
     lastSave_.reset();
     aside_.push_back(std::move(aside));
+    ++owedCount_;
 }
 
 bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped)
@@ -242,6 +250,7 @@ bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCou
     if (aside->save) {
         lastSave_ = aside->save;
         saveOwed_ = true;
+        ++owedCount_;
     }
     return true;
 }
@@ -363,11 +372,13 @@ void CalCommandWindow::LinkDeviceChanged(bool present)
     }
     awayByDsr_ = false;
     MeetUnitEvent();
-    // The window's own read under way is answered, and the unit read again at the next
-    // activation: its set may be the device's before the change.
+    // The window's own read under way: the read service stops a read begun before the change
+    // and keeps nothing (the unit is then read again at the next activation), and one begun
+    // after it reads the device that is back. A device gone: read again once it is back.
     if (stepState == StateReadingParms) {
         parmsTaken = false;
-        parmsRequested = false;
+        if (!present)
+            parmsRequested = false;
         return;
     }
     if (present) {
@@ -560,6 +571,7 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
 void CalCommandWindow::OweSave()
 {
     saveOwed_ = lastSave_.has_value();
+    ++owedCount_;
     CalWindowKit::SetLabel(labelProg, SaveOwedCaption);
     EnableOK();
 }
@@ -635,10 +647,14 @@ bool CalCommandWindow::RetryOwedSave()
     // A unit not read since a line event is read first: OK saves once it is known to be the
     // unit measured.
     if (unitAwaited_ || !ParmsStillTaken()) {
-        if (!CommandRetryRule::Link().GetDSR())
+        if (!CommandRetryRule::Link().GetDSR()) {
             Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
-        else if (stepState != StateReadingParms)
+            return true;
+        }
+        // The OK is taken up once the read (begun now, or under way) is over.
+        if (stepState != StateReadingParms)
             ReadCurrentParms();
+        okAfterRead_ = stepState == StateReadingParms;
         return true;
     }
     if (StartSave(*lastSave_) != JobStart::Started)
@@ -657,12 +673,22 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
 
 bool CalCommandWindow::AgreesToClose(UnloadMode /*unloadMode*/)
 {
-    if (!saveOwed_ && aside_.empty())
+    return AgreesToLoseMeasurement(CloseQuestion);
+}
+
+bool CalCommandWindow::AgreesToLoseMeasurement(const char* question)
+{
+    if (!MeasurementOwed() || lossAgreed_ == owedCount_)
         return true;
-    return Platform::MsgBox("What was measured has not been saved into the Modem it was measured on.\r\n"
-                            "Close and lose the measurement?",
-                            Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, {}, 2) ==
-           Platform::MsgResult::Yes;
+    const std::uint64_t asked = owedCount_;
+    const bool agreed = Platform::MsgBox(std::string("What was measured has not been saved into the Modem it was "
+                                                     "measured on.\r\n") +
+                                             question,
+                                         Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, {}, 2) ==
+                        Platform::MsgResult::Yes;
+    if (agreed)
+        lossAgreed_ = asked;
+    return agreed;
 }
 
 // ---- Raw temperature and RSSI --------------------------------------------------------------

@@ -67,6 +67,13 @@ public:
     // to its unit (a save not gone through, or a measurement set aside) asks first, saying
     // that it is lost (No, the default, keeps the window).
     bool AgreesToClose(UnloadMode unloadMode) override;
+    // Whatever would lose the measurement owed (a close, the quit, a key that starts the
+    // window over) asks with its question, once: a Yes stands for that measurement, so the
+    // quit that follows it (put off, or the unload after it) does not ask again; a measurement
+    // owed anew is asked about again. True with nothing owed.
+    bool AgreesToLoseMeasurement(const char* question);
+    static constexpr const char* CloseQuestion = "Close and lose the measurement?";
+    static constexpr const char* StartOverQuestion = "Start again and lose the measurement?";
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { CommandWindowFrame::SubscriberTakeFocus(); }
     // A job of this window's is under way: the window sends nothing and waits for its end.
@@ -94,6 +101,8 @@ public:
     std::size_t MeasurementsAside() const { return aside_.size(); }
     // A save is owed to OK.
     bool SaveOwed() const { return saveOwed_; }
+    // A measurement is owed to its unit: a save not gone through, or one set aside.
+    bool MeasurementOwed() const { return saveOwed_ || !aside_.empty(); }
 
     // The label's caption while a save is owed.
     static constexpr const char* SaveOwedCaption = "Nothing was Programmed: press OK to Save again.";
@@ -335,6 +344,13 @@ private:
     // When the first line event since the window's last read came (the unit measured went
     // away then).
     std::optional<double> unitLeftAt_;
+    // Counts each measurement owed anew (a save owed, one set aside or taken up again); the
+    // count the operator agreed to lose, when he did.
+    std::uint64_t owedCount_ = 0;
+    std::optional<std::uint64_t> lossAgreed_;
+    // The operator's OK came while the unit was being read for the save owed: taken up once
+    // the read is over.
+    bool okAfterRead_ = false;
 };
 
 // A calibration window that polls the raw temperature ("GETRawTEMP") on every diagnostics

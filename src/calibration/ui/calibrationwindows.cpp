@@ -22,13 +22,21 @@ void ShowOrFocus()
         window.Show();
 }
 
+// An open window starts over (unloaded first). One that owes a measurement to its unit asks
+// first; No (the default) keeps it as it is, brought to the front, and false is returned.
 template <class Window>
-Window& Reopened()
+bool Reopened()
 {
     Window& window = GlobalWindow<Window>();
-    if (window.loaded)
-        window.Unload();
-    return window;
+    if (!window.loaded)
+        return true;
+    if (!window.AgreesToLoseMeasurement(CalCommandWindow::StartOverQuestion)) {
+        if (window.loaded)
+            window.SetFocusToWindow();
+        return false;
+    }
+    window.Unload();
+    return true;
 }
 
 template <class Window>
@@ -52,7 +60,9 @@ void OpenMicroScada() { ShowOrFocus<formMicroScada>(); }
 
 CalCommandWindow& OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
 {
-    formProgPwr& window = Reopened<formProgPwr>();
+    formProgPwr& window = GlobalWindow<formProgPwr>();
+    if (!Reopened<formProgPwr>())
+        return window;
     window.rxFreqOffset = rxFreqOffset;
     window.txFreqOffset = txFreqOffset;
     window.Show();
@@ -61,7 +71,9 @@ CalCommandWindow& OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t t
 
 CalCommandWindow& OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset)
 {
-    formProgRssi& window = Reopened<formProgRssi>();
+    formProgRssi& window = GlobalWindow<formProgRssi>();
+    if (!Reopened<formProgRssi>())
+        return window;
     window.rxFreqOffset = rxFreqOffset;
     window.txFreqOffset = txFreqOffset;
     window.Show();
@@ -71,7 +83,9 @@ CalCommandWindow& OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t tx
 CalCommandWindow& OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset,
                                    float autoRxGainVpp)
 {
-    formRxGain& window = Reopened<formRxGain>();
+    formRxGain& window = GlobalWindow<formRxGain>();
+    if (!Reopened<formRxGain>())
+        return window;
     window.rxFreqOffset = rxFreqOffset;
     window.txFreqOffset = txFreqOffset;
     window.autoRxGainVpp = autoRxGainVpp;

@@ -17,8 +17,10 @@ void OpenTestLeds();            // "Test &LEDs"
 void OpenMicroScada();          // "Micro &SCADA Test" (Engineer menu)
 
 // The production test console's F8, F7 and F4: a loaded window is unloaded first, then the
-// offsets (and the receiver-gain target) are set and the window is shown. Each returns the
-// window, which the console tells when it ends its test (CalCommandWindow::StopKeying).
+// offsets (and the receiver-gain target) are set and the window is shown. A loaded window
+// that owes a measurement to its unit asks first: No keeps it with its measurement and
+// offsets, in front. Each returns the window, which the console tells when it ends its test
+// (CalCommandWindow::StopKeying).
 CalCommandWindow& OpenPowerCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset);
 CalCommandWindow& OpenRssiCalibration(std::int32_t rxFreqOffset, std::int32_t txFreqOffset);
 CalCommandWindow& OpenRxGainAdjust(std::int32_t rxFreqOffset, std::int32_t txFreqOffset,

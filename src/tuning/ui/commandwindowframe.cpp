@@ -122,6 +122,10 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
         // The program's own unloads wait with the close under way, or start one.
         if (unloadMode == UnloadMode::Code)
             return !(closeWhenUnitBack || WaitForKeyedUnit(false));
+        // What the close would lose is asked about before it waits: the unit's return then
+        // switches it off and unloads the window on the answer given here.
+        if (!closeWhenUnitBack && !AgreesToClose(unloadMode))
+            return false;
         if (WaitForKeyedUnit(unloadMode == UnloadMode::MdiForm))
             return false;
         return AgreesToClose(unloadMode);

@@ -140,7 +140,8 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     // A close (the program's quit too) while the unit this window keyed is away waits for the
-    // unit (KeyedUnitAway, WaitForKeyedUnit). The operator's close or quit of a window that
+    // unit (KeyedUnitAway, WaitForKeyedUnit); the operator's asks AgreesToClose before it
+    // waits, so the unload at the unit's return loses nothing unasked. The operator's close or quit of a window that
     // may have keyed the unit on the cable switches it off first and unloads once the unit
     // has acknowledged it (SwitchOffThenClose): a line event before that turns the close into
     // the wait for the unit. Any other close goes on (AgreesToClose asked first).
