@@ -93,6 +93,8 @@ void CalCommandWindow::ClearPendingFlags()
     jobPending_ = false;
     saveOwed_ = false;
     lastSave_.reset();
+    owedCaption_ = SaveOwedCaption;
+    saveAfterRead_ = false;
     unitEventInJob_ = false;
     dsrFellInJob_ = false;
     awayByDsr_ = false;
@@ -124,8 +126,15 @@ void CalCommandWindow::ActivateNextStep()
         ReadCurrentParms();
         return;
     }
-    if (stepState == StateParmsRead)
+    if (stepState == StateParmsRead) {
         stepState = StateIdle;
+        // OK asked for the save owed before this read: the read found the unit measured.
+        if (std::exchange(saveAfterRead_, false) && saveOwed_ && lastSave_) {
+            if (StartSave(*lastSave_) != JobStart::Started)
+                OweSave(owedCaption_);
+            return;
+        }
+    }
     SendTuneDeck();
 }
 
@@ -167,7 +176,13 @@ void CalCommandWindow::TakeParms()
     lastReadCounts_ = readStart;
     TakeChannel();
     if (saveOwed_)
-        SetLabel(labelProg, SaveOwedCaption);
+        SetLabel(labelProg, owedCaption_);
+    else
+        saveAfterRead_ = false; // the save owed is not this unit's: nothing to save after the read
+    // A read for a close holds the unit's identity only: nothing is measured or saved from it
+    // (a window that stays reads its unit again first).
+    if (closeWhenUnitBack)
+        unitAwaited_ = true;
 }
 
 bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held)
@@ -199,6 +214,7 @@ void CalCommandWindow::SetMeasurementAside()
         aside->save = lastSave_;
     saveOwed_ = false;
     lastSave_.reset();
+    owedCaption_ = SaveOwedCaption;
     aside_.push_back(std::move(aside));
 }
 
@@ -259,10 +275,12 @@ void CalCommandWindow::MeetUnitEvent()
     // do the measurements set aside and a start held for the operator.
     const bool owed = saveOwed_;
     const bool startHeld = startHeld_;
+    const char* owedCaption = owedCaption_;
     std::optional<OwedSave> save = lastSave_;
     std::vector<std::unique_ptr<MeasurementAside>> aside = std::move(aside_);
     ClearPendingFlags();
     saveOwed_ = owed;
+    owedCaption_ = owedCaption;
     startHeld_ = startHeld;
     lastSave_ = std::move(save);
     aside_ = std::move(aside);
@@ -448,31 +466,19 @@ bool CalCommandWindow::ReleaseHeldStart()
 
 // ---- Programming ---------------------------------------------------------------------------
 
-ModemParmImage CalCommandWindow::BuildRecord(const std::function<void()>& prepare)
-{
-    const ModemParmImage before = modemParms;
-    if (prepare)
-        prepare();
-    ModemParmImage record = modemParms;
-    modemParms = before;
-    return record;
-}
-
-CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
-                                                          bool allSettings, const std::function<void()>& onStart)
+CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const MeasuredPart& measuredPart,
+                                                          bool allSettings, const std::function<void()>& onStart,
+                                                          bool measured)
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
         return JobStart::Started;
     }
-    // The hold is asked before anything is sent; the set to write is kept for the save owed.
-    if (!ComGen::JobMayStart(*this)) {
-        lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
+    // The hold is asked before anything is sent; the save is kept for OK.
+    lastSave_ = OwedSave{job, allSettings, measuredPart, onStart, measured};
+    if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
-    }
-    const bool taken = ParmsTakenOrRefuse();
-    lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
-    if (!taken)
+    if (!ParmsTakenOrRefuse())
         return JobStart::NotRead;
     return StartSave(*lastSave_);
 }
@@ -481,7 +487,11 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
 {
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
-    TransferParms = save.record;
+    // The unit's latest read with the measured part put in: what the unit got meanwhile from
+    // elsewhere stays as it holds it.
+    TransferParms = modemParms;
+    if (save.measuredPart)
+        save.measuredPart(TransferParms);
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
     rule.StopTimer();
@@ -506,14 +516,15 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
     return JobStart::Started;
 }
 
-void CalCommandWindow::OweSave()
+void CalCommandWindow::OweSave(const char* caption)
 {
     saveOwed_ = lastSave_.has_value();
-    CalWindowKit::SetLabel(labelProg, SaveOwedCaption);
+    owedCaption_ = caption;
+    CalWindowKit::SetLabel(labelProg, caption);
     EnableOK();
 }
 
-void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
+void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const MeasuredPart& measuredPart,
                                        bool allSettings, const std::function<void()>& onStart, bool measured)
 {
     if (!program) {
@@ -521,7 +532,7 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std:
         Unload();
         return;
     }
-    const JobStart start = ProgramParms(job, prepare, allSettings, onStart);
+    const JobStart start = ProgramParms(job, measuredPart, allSettings, onStart, measured);
     if (start == JobStart::Started)
         return;
     // A job of no measurement, not read, on a window that holds none: nothing to keep.
@@ -544,13 +555,7 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
     if (!std::exchange(jobPending_, false) || !loaded)
         return;
     const bool eventInJob = std::exchange(unitEventInJob_, false);
-    // The save did not go through into the unit measured, and that unit may be back for it:
-    // the operator said No to the job's question, the job found another serial number on the
-    // cable, or the unit went away before the job's end.
-    const bool otherUnit = ParmWindows::ParmJobFoundOtherUnit();
-    const bool lostUnit = !programCompleted && ParmWindows::ParmJobLostUnit();
-    const bool notWritten = ParmWindows::ParmJobDeclined() || lostUnit || otherUnit;
-    if (!notWritten && !aside_.empty()) {
+    if (programCompleted && !aside_.empty()) {
         // Saved; a measurement of another unit is still kept for it: the window stays (Cancel
         // loses it), at its opening values, and reads the unit on the cable before anything
         // else goes to it.
@@ -564,17 +569,31 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
         EnableOK();
         return;
     }
-    if (!notWritten) {
+    if (programCompleted) {
         Unload();
         return;
     }
+    // A Clear that did not complete, in a window that holds no measurement: nothing to keep
+    // (the job said what stopped it).
+    if (lastSave_ && !lastSave_->measured && !HoldsReadings() && aside_.empty()) {
+        lastSave_.reset();
+        Unload();
+        return;
+    }
+    // The job did not complete in the unit measured, whatever ended it (no reply, its Cancel,
+    // a refusal, its question answered No, another serial number, the unit gone): the
+    // measurement and its save stay owed.
     if (timerDiagnostics != nullptr)
         timerDiagnostics->start();
     // The unit may have changed meanwhile (or is another): nothing goes to it before it is
     // read, and its read says whether the save owed is its own.
-    if (eventInJob || lostUnit || otherUnit)
+    if (eventInJob || ParmWindows::ParmJobLostUnit() || ParmWindows::ParmJobFoundOtherUnit())
         UnitEventAfterJob(std::exchange(dsrFellInJob_, false));
-    OweSave();
+    switch (ParmWindows::ParmJobWritten()) {
+    case ParmWindows::JobWrites::Nothing: OweSave(SaveOwedCaption); break;
+    case ParmWindows::JobWrites::Part: OweSave(PartWrittenCaption); break;
+    case ParmWindows::JobWrites::Saved: OweSave(NotResetCaption); break;
+    }
 }
 
 bool CalCommandWindow::RetryOwedSave()
@@ -584,14 +603,18 @@ bool CalCommandWindow::RetryOwedSave()
     // A unit not read since a line event is read first: OK saves once it is known to be the
     // unit measured.
     if (unitAwaited_ || !ParmsStillTaken()) {
-        if (!CommandRetryRule::Link().GetDSR())
+        if (!CommandRetryRule::Link().GetDSR()) {
             Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
-        else if (stepState != StateReadingParms)
+            return true;
+        }
+        saveAfterRead_ = true;
+        SetLabel(labelProg, SaveAfterReadCaption);
+        if (stepState != StateReadingParms)
             ReadCurrentParms();
         return true;
     }
     if (StartSave(*lastSave_) != JobStart::Started)
-        OweSave();
+        OweSave(owedCaption_);
     return true;
 }
 
@@ -601,7 +624,8 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
     if (!ComGen::JobMayStart(*this) || !CalWindowKit::AskYesNo(question))
         return;
     ProgramAndClose(
-        true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }, true, {}, false);
+        true, ParmJob::WriteTuneTables, [kind](ModemParmImage& set) { Tables::ClearTable(set.Table, kind); }, true, {},
+        false);
 }
 
 bool CalCommandWindow::AgreesToClose(UnloadMode /*unloadMode*/)
