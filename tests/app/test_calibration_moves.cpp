@@ -23,6 +23,7 @@
 #include "radio/radspecs.h"
 #include "sim_modem_image.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
