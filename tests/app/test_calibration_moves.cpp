@@ -119,6 +119,31 @@ protected:
         }
     }
 
+    // Engineer > RSSI Temp Comp: the unit read and two chamber points measured (0x30, 0x40).
+    void OpenAndMeasureTwoPoints()
+    {
+        opening = TestRadSpecs.RssiTempComp;
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+        ASSERT_TRUE(W().loaded);
+        DetachTimers(W());
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
+        ASSERT_NO_FATAL_FAILURE(Point(0x30));
+        ASSERT_NO_FATAL_FAILURE(Point(0x40));
+    }
+
+    // The points saved (Yes to both questions); the unit is silent from the first command that
+    // begins with silentFrom, and has heard it.
+    void SaveUntilSilent(const char* silentFrom)
+    {
+        sim.SetSilentFrom(silentFrom);
+        boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
+        boxes.Answer(Platform::MsgResult::Yes); // programmed
+        W().buttonSkipToEnd_Click();
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(silentFrom, 0) == 0; },
+                         30000));
+    }
+
     ModemParmImage image;
 };
 
@@ -136,25 +161,13 @@ TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndG
     unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
     unitB.SetReply("LIST", sim.ReplyTo("LIST"));
     unitB.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
-    opening = TestRadSpecs.RssiTempComp;
 
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+    ASSERT_NO_FATAL_FAILURE(OpenAndMeasureTwoPoints());
     formTempComp& w = W();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
-    ASSERT_NO_FATAL_FAILURE(Point(0x30));
-    ASSERT_NO_FATAL_FAILURE(Point(0x40));
 
     // The save, cut by a pull during its table write.
-    sim.SetSilentFrom("DECK00NOVTABLESET");
-    boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
-    boxes.Answer(Platform::MsgResult::Yes); // programmed
-    w.buttonSkipToEnd_Click();
+    ASSERT_NO_FATAL_FAILURE(SaveUntilSilent("DECK00NOVTABLESET"));
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
-                     30000));
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
     ASSERT_TRUE(w.loaded);
@@ -266,24 +279,11 @@ TEST_F(CalibrationMoves, ACableReseatedBetweenChamberPointsKeepsThePointAndTheSa
 // TX time-out and power table stay.
 TEST_F(CalibrationMoves, ASaveTheUnitDidNotAnswerStaysOwedAndWritesOnlyThePointsIntoTheUnitAsItIsThen)
 {
-    opening = TestRadSpecs.RssiTempComp;
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTempComp"));
+    ASSERT_NO_FATAL_FAILURE(OpenAndMeasureTwoPoints());
     formTempComp& w = W();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
-    ASSERT_NO_FATAL_FAILURE(Point(0x30));
-    ASSERT_NO_FATAL_FAILURE(Point(0x40));
-
-    sim.SetSilentFrom("DECK00NOVSET 00:");
     boxes.Clear();
-    boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
-    boxes.Answer(Platform::MsgResult::Yes); // programmed
-    w.buttonSkipToEnd_Click();
+    ASSERT_NO_FATAL_FAILURE(SaveUntilSilent("DECK00NOVSET 00:"));
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVSET 00:", 0) == 0; },
-                     30000));
     for (int tick = 0; tick < 4 && job.loaded; ++tick)
         job.timerResponse_Timer();
     ASSERT_TRUE(Pump([&] { return !job.loaded; }));

@@ -713,11 +713,14 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
     const MoveCase& row = GetParam();
     CalCommandWindow& w = Window();
     ASSERT_NO_FATAL_FAILURE(Open());
-    // The first write is the last thing the unit hears.
+    // The first write of the measured part is the last thing the unit hears (a table job has
+    // written the radio block before it: part was written).
     ASSERT_NO_FATAL_FAILURE(CutSaveByPull());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
     EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
-    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+    const std::string cutCaption =
+        row.kind == Kind::RxGain ? CalCommandWindow::SaveOwedCaption : CalCommandWindow::PartWrittenCaption;
+    EXPECT_EQ(w.labelProg->text().toStdString(), cutCaption);
     EXPECT_TRUE(w.buttonOK->isEnabled());
     EXPECT_TRUE(w.SaveOwed());
     EXPECT_EQ(w.stepState, CalCommandWindow::StateUnitAway);
@@ -814,7 +817,7 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
         }
         EXPECT_TRUE(w.SaveOwed());
         EXPECT_EQ(w.MeasurementsAside(), 0u);
-        EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+        EXPECT_EQ(w.labelProg->text().toStdString(), cutCaption);
         onCable = &sim;
     }
 

@@ -93,7 +93,6 @@ void CalCommandWindow::ClearPendingFlags()
     jobPending_ = false;
     saveOwed_ = false;
     lastSave_.reset();
-    owedCaption_ = SaveOwedCaption;
     saveAfterRead_ = false;
     unitEventInJob_ = false;
     dsrFellInJob_ = false;
@@ -131,7 +130,7 @@ void CalCommandWindow::ActivateNextStep()
         // OK asked for the save owed before this read: the read found the unit measured.
         if (std::exchange(saveAfterRead_, false) && saveOwed_ && lastSave_) {
             if (StartSave(*lastSave_) != JobStart::Started)
-                OweSave(owedCaption_);
+                OweSave(lastSave_->caption);
             return;
         }
     }
@@ -175,8 +174,8 @@ void CalCommandWindow::TakeParms()
     lastRead_.Take(link, heldUnit.Serial(), readStart);
     lastReadCounts_ = readStart;
     TakeChannel();
-    if (saveOwed_)
-        SetLabel(labelProg, owedCaption_);
+    if (saveOwed_ && lastSave_)
+        SetLabel(labelProg, lastSave_->caption);
     else
         saveAfterRead_ = false; // the save owed is not this unit's: nothing to save after the read
     // A read for a close holds the unit's identity only: nothing is measured or saved from it
@@ -214,7 +213,6 @@ void CalCommandWindow::SetMeasurementAside()
         aside->save = lastSave_;
     saveOwed_ = false;
     lastSave_.reset();
-    owedCaption_ = SaveOwedCaption;
     aside_.push_back(std::move(aside));
 }
 
@@ -275,12 +273,10 @@ void CalCommandWindow::MeetUnitEvent()
     // do the measurements set aside and a start held for the operator.
     const bool owed = saveOwed_;
     const bool startHeld = startHeld_;
-    const char* owedCaption = owedCaption_;
     std::optional<OwedSave> save = lastSave_;
     std::vector<std::unique_ptr<MeasurementAside>> aside = std::move(aside_);
     ClearPendingFlags();
     saveOwed_ = owed;
-    owedCaption_ = owedCaption;
     startHeld_ = startHeld;
     lastSave_ = std::move(save);
     aside_ = std::move(aside);
@@ -519,7 +515,8 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
 void CalCommandWindow::OweSave(const char* caption)
 {
     saveOwed_ = lastSave_.has_value();
-    owedCaption_ = caption;
+    if (lastSave_)
+        lastSave_->caption = caption;
     CalWindowKit::SetLabel(labelProg, caption);
     EnableOK();
 }
@@ -614,7 +611,7 @@ bool CalCommandWindow::RetryOwedSave()
         return true;
     }
     if (StartSave(*lastSave_) != JobStart::Started)
-        OweSave(owedCaption_);
+        OweSave(lastSave_->caption);
     return true;
 }
 

@@ -305,6 +305,8 @@ private:
         MeasuredPart measuredPart;
         std::function<void()> onStart;
         bool measured;
+        // What the window says while the save is owed.
+        const char* caption = SaveOwedCaption;
     };
     // Starts the job of save (the hold asked first).
     JobStart StartSave(const OwedSave& save);
@@ -318,8 +320,6 @@ private:
     bool jobPending_ = false;
     std::optional<OwedSave> lastSave_;
     bool saveOwed_ = false;
-    // The caption said while the save is owed.
-    const char* owedCaption_ = SaveOwedCaption;
     // OK asked for the save owed while the unit was to be read first: the save starts after
     // the read when that read finds the unit measured.
     bool saveAfterRead_ = false;
