@@ -71,6 +71,8 @@ constexpr const char* SerialB = "BCE - 565";
 
 void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
 
+std::string RowName(const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; }
+
 // What the window says when its read finds another serial number: the measurement it held
 // (kept: set aside for its unit), and whether one of the unit read is taken up again.
 std::string OtherSaid(const char* onCable, const char* readFrom, bool kept, bool takenUp, bool keyed)
@@ -862,7 +864,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TempCompABackNoSerialDefault", Kind::TempComp, Move::DsrBlip, true},
         MoveCase{"TempCompBBackNoSerialNo", Kind::TempComp, Move::DsrToOther, true, Platform::MsgResult::No},
         MoveCase{"TempCompBBackNoSerialDefault", Kind::TempComp, Move::DsrToOther, true}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    RowName);
 
 // The save owed, run by OK with the cable moved to B without a line event: the job finds B's
 // serial number and writes nothing; the window stays with A's measurement (a close by its
@@ -932,7 +934,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, CalSaveFindsOther,
                                            MoveCase{"RxGain", Kind::RxGain, Move::DsrToOther},
                                            MoveCase{"Rssi", Kind::Rssi, Move::DsrToOther},
                                            MoveCase{"TempComp", Kind::TempComp, Move::DsrToOther}),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         RowName);
 
 // A save that does not complete in its unit, with no line event: the unit stops answering at
 // the job's first write or at a later step, the operator cancels the job dialog, or the unit
@@ -1066,7 +1068,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TempCompCancelled", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::Cancelled},
         MoveCase{"TempCompNoResetAside", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK,
                  SaveFault::NoReset, true}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    RowName);
 
 // The save cut by a pull; while A is away its other values change elsewhere (its TX time-out,
 // the other calibration table, the receiver gain of a table window's unit). OK pressed while
@@ -1126,7 +1128,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, CalOwedSaveOnLatestRead,
                                            MoveCase{"RxGain", Kind::RxGain, Move::DsrBlip},
                                            MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip},
                                            MoveCase{"TempComp", Kind::TempComp, Move::DsrBlip}),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         RowName);
 
 // The power window closed while its keyed unit is away: when the unit is back the close reads
 // only its identity (no calibration table) and switches it off.
@@ -1160,7 +1162,7 @@ TEST_P(CalKeyedClose, TheCloseReadsTheIdentityOnlyBeforeTheSwitchOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, CalKeyedClose, ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip}),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         RowName);
 
 const MoveCase kMoveCases[] = {
     {"PowerDsrBlip", Kind::Power, Move::DsrBlip},
@@ -1189,6 +1191,6 @@ const MoveCase kMoveCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, CalUnitEvents, ::testing::ValuesIn(kMoveCases),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         RowName);
 
 } // namespace

@@ -463,15 +463,14 @@ bool CalCommandWindow::ReleaseHeldStart()
 // ---- Programming ---------------------------------------------------------------------------
 
 CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const MeasuredPart& measuredPart,
-                                                          bool allSettings, const std::function<void()>& onStart,
-                                                          bool measured)
+                                                          bool allSettings, const std::function<void()>& onStart)
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
         return JobStart::Started;
     }
     // The hold is asked before anything is sent; the save is kept for OK.
-    lastSave_ = OwedSave{job, allSettings, measuredPart, onStart, measured};
+    lastSave_ = OwedSave{job, allSettings, measuredPart, onStart};
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
     if (!ParmsTakenOrRefuse())
@@ -529,7 +528,7 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const Meas
         Unload();
         return;
     }
-    const JobStart start = ProgramParms(job, measuredPart, allSettings, onStart, measured);
+    const JobStart start = ProgramParms(job, measuredPart, allSettings, onStart);
     if (start == JobStart::Started)
         return;
     // A job of no measurement, not read, on a window that holds none: nothing to keep.
@@ -567,13 +566,6 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
         return;
     }
     if (programCompleted) {
-        Unload();
-        return;
-    }
-    // A Clear that did not complete, in a window that holds no measurement: nothing to keep
-    // (the job said what stopped it).
-    if (lastSave_ && !lastSave_->measured && !HoldsReadings() && aside_.empty()) {
-        lastSave_.reset();
         Unload();
         return;
     }

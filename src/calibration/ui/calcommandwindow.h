@@ -248,10 +248,8 @@ protected:
     enum class JobStart { Started, NotRead, RefusedByHold };
     // onStart (if any) runs each time the job starts (what goes into the production test
     // record with the save; it holds its own copy of the values).
-    // measured: the save is of a measurement (not a Clear).
     [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const MeasuredPart& measuredPart = {},
-                                        bool allSettings = true, const std::function<void()>& onStart = {},
-                                        bool measured = true);
+                                        bool allSettings = true, const std::function<void()>& onStart = {});
     // The window's save, then its close: the job, when program is set and it starts, closes
     // the window at its end (ProgrammingComplete). A save that did not start is owed (OK runs
     // it again) and the window stays; without program the window closes now. A job of no
@@ -304,7 +302,6 @@ private:
         bool allSettings;
         MeasuredPart measuredPart;
         std::function<void()> onStart;
-        bool measured;
         // What the window says while the save is owed.
         const char* caption = SaveOwedCaption;
     };
