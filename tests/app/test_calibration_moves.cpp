@@ -152,20 +152,33 @@ protected:
         ASSERT_TRUE(Pump([] { return Idle(); }, 15000));
     }
 
-    // Engineer > RSSI Temp Comp: two chamber points (0x30, 0x40) measured on the unit, the save
-    // cut by a pull during its table write; the job ends with the unit away.
-    void CutTheSave()
+    // Engineer > RSSI Temp Comp: the unit read and two chamber points measured (0x30, 0x40).
+    void OpenAndMeasureTwoPoints()
     {
+        opening = TestRadSpecs.RssiTempComp;
         ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
-        formTempComp& w = W();
         ASSERT_NO_FATAL_FAILURE(Point(0x30));
         ASSERT_NO_FATAL_FAILURE(Point(0x40));
-        sim.SetSilentFrom("DECK00NOVTABLESET");
+    }
+
+    // The points saved (Yes to both questions); the unit is silent from the first command that
+    // begins with silentFrom, and has heard it.
+    void SaveUntilSilent(const char* silentFrom)
+    {
+        sim.SetSilentFrom(silentFrom);
         boxes.Answer(Platform::MsgResult::Yes); // built with the points taken
         boxes.Answer(Platform::MsgResult::Yes); // programmed
-        w.buttonSkipToEnd_Click();
-        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVTABLESET", 0) == 0; },
+        W().buttonSkipToEnd_Click();
+        ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(silentFrom, 0) == 0; },
                          30000));
+    }
+
+    // Two chamber points measured on the unit, the save cut by a pull during its table write;
+    // the job ends with the unit away.
+    void CutTheSave()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenAndMeasureTwoPoints());
+        ASSERT_NO_FATAL_FAILURE(SaveUntilSilent("DECK00NOVTABLESET"));
         ASSERT_TRUE(SetSimDsr(false));
         ASSERT_TRUE(Pump([] { return !GlobalWindow<formParmsRdWr>().loaded; }, 15000));
     }
@@ -173,7 +186,6 @@ protected:
     // As CutTheSave, then the same unit back and read: the save is owed to OK.
     void SaveOwedOnTheUnit()
     {
-        opening = TestRadSpecs.RssiTempComp;
         ASSERT_NO_FATAL_FAILURE(CutTheSave());
         sim.SetSilent(false);
         ASSERT_TRUE(SetSimDsr(true));
@@ -616,6 +628,51 @@ TEST_F(CalibrationMoves, TheConsolesKeyAsksBeforeItStartsACalibrationOwingItsSav
     EXPECT_EQ(sim.DeckTable(), TableOf(expected));
     for (std::size_t p = 0; p < measured.AdPoint.size(); ++p)
         EXPECT_EQ(measured.AdPoint[p], 0x30 + 16 * static_cast<int>(p)) << p;
+}
+
+// The save of the chamber points: the unit stops answering at the job's first write. The
+// window stays with the points and its save owed, and says nothing was programmed. The cable
+// is reseated while the unit's TX time-out and power table change elsewhere; the window reads
+// the unit again, and OK writes the compensation table into the unit as it is now: the new
+// TX time-out and power table stay.
+TEST_F(CalibrationMoves, ASaveTheUnitDidNotAnswerStaysOwedAndWritesOnlyThePointsIntoTheUnitAsItIsThen)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndMeasureTwoPoints());
+    formTempComp& w = W();
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(SaveUntilSilent("DECK00NOVSET 00:"));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    for (int tick = 0; tick < 4 && job.loaded; ++tick)
+        job.timerResponse_Timer();
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }));
+    EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding to Program Tune!"), 1u);
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_TRUE(w.buttonOK->isEnabled());
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+    EXPECT_EQ(sim.DeckTable(), TableOf(image));
+
+    // Reseated; meanwhile the unit got a new TX time-out and power table.
+    sim.SetSilent(false);
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+    ModemParmImage changed = image;
+    changed.Dev0.TxTimeout = 77;
+    changed.Table.PwrTableID = 7300;
+    for (std::size_t i = 0; i < changed.Table.PwrTable.size(); ++i)
+        changed.Table.PwrTable[i] = static_cast<std::int16_t>((i * 5) % 240);
+    SimModemImage::Load(sim, changed);
+    boxes.Clear();
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ReadsTheUnitBack());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    EXPECT_TRUE(w.SaveOwed());
+
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    EXPECT_EQ(sim.DeckTable(), TableWithPoints(changed, 0x30, 0x40));
+    EXPECT_EQ(sim.DeviceList(0), SimModemImage::DeviceLists(changed).at(0));
 }
 
 enum class CalWindow { Power, Rssi, RxGain, TempComp };

@@ -45,6 +45,15 @@ enum class Move {
     SwapToOther,       // the Primary link swapped to the port where B is (a device change)
 };
 
+// How a save fails to complete in its unit (CalSaveFails).
+enum class SaveFault {
+    None,
+    NoReplyFirst, // the unit stops answering at the job's first write (the radio block)
+    NoReplyLater, // at a later step, its deck save: part was written
+    Cancelled,    // the job dialog's Cancel while it waits at its first write
+    NoReset,      // all written and saved, the unit's restart never comes
+};
+
 struct MoveCase {
     const char* name;
     Kind kind;
@@ -53,6 +62,9 @@ struct MoveCase {
     // is the one measured, and gets this answer (OK: none given, the default button's).
     bool serialless = false;
     Platform::MsgResult answer = Platform::MsgResult::OK;
+    SaveFault fault = SaveFault::None;
+    // A measurement of another unit is set aside while the save fails.
+    bool aside = false;
     // The unserialled units whose saves are cut in turn (CalUnserialledUnits).
     int units = 0;
 };
@@ -61,6 +73,8 @@ constexpr const char* SerialA = "BCD - 564";
 constexpr const char* SerialB = "BCE - 565";
 
 void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
+
+std::string RowName(const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; }
 
 // What the window says when its read finds another serial number: the measurement it held
 // (kept: set aside for its unit), and whether one of the unit read is taken up again.
@@ -643,18 +657,27 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
 // its own set.
 class CalSaveCut : public CalUnitEvents {
 protected:
-    // The window opened on A and everything measured; its save cut by a pull during its first
-    // write (the last thing A hears): the job ends, A away.
-    void MeasureAndCutTheSave()
+    // The calibration of A to its save, cut by a pull during the save's first write: the job
+    // ends, A is away (still silent) and the window owes the save.
+    void CutSaveByPull()
     {
-        ASSERT_NO_FATAL_FAILURE(Open());
         const std::string firstWrite = GetParam().kind == Kind::RxGain ? "DECK00NOVSET" : "DECK00NOVTABLESET";
         sim.SetSilentFrom(firstWrite);
         ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind(firstWrite, 0) == 0; },
                          30000));
         ASSERT_TRUE(SetDsr(false));
-        ASSERT_TRUE(Pump([] { return !GlobalWindow<formParmsRdWr>().loaded; }, 15000));
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+        ASSERT_TRUE(Window().loaded);
+        ASSERT_TRUE(Window().SaveOwed());
+    }
+
+    // The window opened on A and everything measured; its save cut by a pull.
+    void MeasureAndCutTheSave()
+    {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(CutSaveByPull());
     }
 
     // The operator's answer to the question at the next read, when one is asked.
@@ -706,9 +729,10 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
     CalCommandWindow& w = Window();
     ASSERT_NO_FATAL_FAILURE(MeasureAndCutTheSave());
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    ASSERT_TRUE(w.loaded);
     EXPECT_EQ(boxes.LastBox().text.rfind("Unit disconnected", 0), 0u) << boxes.LastBox().text;
-    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+    const std::string cutCaption =
+        row.kind == Kind::RxGain ? CalCommandWindow::SaveOwedCaption : CalCommandWindow::PartWrittenCaption;
+    EXPECT_EQ(w.labelProg->text().toStdString(), cutCaption);
     EXPECT_TRUE(w.buttonOK->isEnabled());
     EXPECT_TRUE(w.SaveOwed());
     EXPECT_EQ(w.stepState, CalCommandWindow::StateUnitAway);
@@ -807,7 +831,7 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
         }
         EXPECT_TRUE(w.SaveOwed());
         EXPECT_EQ(w.MeasurementsAside(), 0u);
-        EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+        EXPECT_EQ(w.labelProg->text().toStdString(), cutCaption);
         onCable = &sim;
     }
 
@@ -852,7 +876,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TempCompABackNoSerialDefault", Kind::TempComp, Move::DsrBlip, true},
         MoveCase{"TempCompBBackNoSerialNo", Kind::TempComp, Move::DsrToOther, true, Platform::MsgResult::No},
         MoveCase{"TempCompBBackNoSerialDefault", Kind::TempComp, Move::DsrToOther, true}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    RowName);
 
 // The save owed, run by OK with the cable moved to B without a line event: the job finds B's
 // serial number and writes nothing; the window stays with A's measurement (a close by its
@@ -921,7 +945,235 @@ INSTANTIATE_TEST_SUITE_P(Saves, CalSaveFindsOther,
                                            MoveCase{"RxGain", Kind::RxGain, Move::DsrToOther},
                                            MoveCase{"Rssi", Kind::Rssi, Move::DsrToOther},
                                            MoveCase{"TempComp", Kind::TempComp, Move::DsrToOther}),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         RowName);
+
+// A save that does not complete in its unit, with no line event: the unit stops answering at
+// the job's first write or at a later step, the operator cancels the job dialog, or the unit
+// never restarts after the values were saved; with or without a measurement of another unit
+// set aside meanwhile. The window stays with the measurement and its save owed, says what was
+// written (never "Saved"), and OK saves it once the unit answers; nothing else is written and
+// the unit set aside keeps its own values.
+class CalSaveFails : public CalSaveCut {
+protected:
+    static const char* FaultAt(SaveFault fault)
+    {
+        return fault == SaveFault::NoReplyLater ? "DECK00NOVSAVE" : "DECK00NOVSET 00:";
+    }
+
+    void ArmFault(SimModem& modem)
+    {
+        if (GetParam().fault == SaveFault::NoReset)
+            modem.SetResetAnswers(false, false);
+        else
+            modem.SetSilentFrom(FaultAt(GetParam().fault));
+    }
+
+    // The job meets its fault and ends (its response ticks given by the test).
+    void SaveFails(const SimModem& modem)
+    {
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(Pump([&] { return job.loaded; }));
+        const SaveFault fault = GetParam().fault;
+        if (fault == SaveFault::NoReset) {
+            ASSERT_TRUE(Pump([&] { return job.state() == formParmsRdWr::StateWaitRestart; }, 30000));
+        } else {
+            const std::string at = FaultAt(fault);
+            ASSERT_TRUE(Pump([&] { return !modem.Commands().empty() && modem.Commands().back().rfind(at, 0) == 0; },
+                             30000));
+        }
+        if (fault == SaveFault::Cancelled) {
+            auto* cancel = job.findChild<QPushButton*>("buttonCancel");
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        }
+        for (int tick = 0; tick < 12 && job.loaded; ++tick)
+            job.timerResponse_Timer();
+        ASSERT_TRUE(Pump([&] { return !job.loaded && !Window().JobPending(); }));
+    }
+};
+
+TEST_P(CalSaveFails, TheMeasurementAndItsSaveStayUntilTheSaveCompletes)
+{
+    const MoveCase& row = GetParam();
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SimModem* measured = &sim;
+    const ModemParmImage* own = &unit;
+    if (row.aside) {
+        // A's save cut by a pull, B on the cable when DSR returns: A's measurement is set aside
+        // for A, and B is calibrated.
+        ASSERT_NO_FATAL_FAILURE(CutSaveByPull());
+        sim.SetSilent(false);
+        ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
+        ASSERT_EQ(w.MeasurementsAside(), 1u);
+        measured = &unitB;
+        own = &other;
+    }
+    ArmFault(*measured);
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(MeasureAll(*measured, 0));
+    ASSERT_NO_FATAL_FAILURE(SaveFails(*measured));
+
+    struct Said {
+        const char* box;
+        const char* caption;
+    };
+    const Said said = [&]() -> Said {
+        switch (row.fault) {
+        case SaveFault::NoReplyFirst: return {"Unit not responding to Program Tune!", CalCommandWindow::SaveOwedCaption};
+        case SaveFault::NoReplyLater: return {"Unit not responding to Deck Save!", CalCommandWindow::PartWrittenCaption};
+        case SaveFault::NoReset:
+            return {"Unit not responding to Program Complete!", CalCommandWindow::NotResetCaption};
+        default: return {nullptr, CalCommandWindow::SaveOwedCaption};
+        }
+    }();
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.SaveOwed());
+    EXPECT_TRUE(w.buttonOK->isEnabled());
+    EXPECT_EQ(w.labelProg->text().toStdString(), said.caption);
+    EXPECT_EQ(w.MeasurementsAside(), row.aside ? 1u : 0u);
+    if (said.box != nullptr) {
+        EXPECT_EQ(boxes.CountBoxesContaining(said.box), 1u);
+    }
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.text.find("Saved"), std::string::npos) << box.text;
+    if (row.fault == SaveFault::NoReplyFirst || row.fault == SaveFault::Cancelled)
+        ExpectOwnValues(*measured, *own); // nothing was written
+    EXPECT_EQ(measured->ResetsDone(), row.fault == SaveFault::NoReset ? 1 : 0);
+
+    // The unit answers again: OK saves the measurement into it, and the window closes (one
+    // that keeps a measurement of another unit stays for it until Cancel).
+    measured->SetSilent(false);
+    measured->SetResetAnswers(true, true);
+    boxes.Clear();
+    w.buttonOK->click();
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(*measured));
+    if (row.aside)
+        ExpectOwnValues(sim, unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, CalSaveFails,
+    ::testing::Values(
+        MoveCase{"PowerNoReplyFirst", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReplyFirst},
+        MoveCase{"PowerNoReplyLater", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReplyLater},
+        MoveCase{"PowerCancelled", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::Cancelled},
+        MoveCase{"PowerNoReset", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReset},
+        MoveCase{"PowerNoReplyFirstAside", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK,
+                 SaveFault::NoReplyFirst, true},
+        MoveCase{"RxGainNoReplyFirst", Kind::RxGain, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReplyFirst},
+        MoveCase{"RxGainNoReplyLater", Kind::RxGain, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReplyLater},
+        MoveCase{"RxGainCancelled", Kind::RxGain, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::Cancelled},
+        MoveCase{"RxGainCancelledAside", Kind::RxGain, Move::DsrBlip, false, Platform::MsgResult::OK,
+                 SaveFault::Cancelled, true},
+        MoveCase{"RssiNoReplyFirst", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReplyFirst},
+        MoveCase{"RssiNoReplyLater", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::NoReplyLater},
+        MoveCase{"RssiCancelled", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::Cancelled},
+        MoveCase{"RssiNoReplyLaterAside", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK,
+                 SaveFault::NoReplyLater, true},
+        MoveCase{"TempCompNoReplyFirst", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK,
+                 SaveFault::NoReplyFirst},
+        MoveCase{"TempCompNoReplyLater", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK,
+                 SaveFault::NoReplyLater},
+        MoveCase{"TempCompCancelled", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK, SaveFault::Cancelled},
+        MoveCase{"TempCompNoResetAside", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK,
+                 SaveFault::NoReset, true}),
+    RowName);
+
+// The save cut by a pull; while A is away its other values change elsewhere (its TX time-out,
+// the other calibration table, the receiver gain of a table window's unit). OK pressed while
+// the window waits for A's return reads A first, then saves: the measured part goes into A,
+// every other value stays as A holds it now. The receiver gain window's field shows the gain
+// its save writes.
+class CalOwedSaveOnLatestRead : public CalSaveCut {};
+
+TEST_P(CalOwedSaveOnLatestRead, TheMeasuredPartGoesIntoTheUnitAsItIsNow)
+{
+    const Kind kind = GetParam().kind;
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(CutSaveByPull());
+    sim.SetSilent(false);
+
+    ModemParmImage changed = unit;
+    changed.Dev0.TxTimeout = 77;
+    for (std::size_t i = 0; i < changed.Table.PwrTable.size(); ++i) {
+        if (kind == Kind::Power)
+            changed.Table.RssiTable[i] = static_cast<std::int16_t>(150 - (i % 80));
+        else
+            changed.Table.PwrTable[i] = static_cast<std::int16_t>((i * 5) % 240);
+    }
+    (kind == Kind::Power ? changed.Table.RssiTableID : changed.Table.PwrTableID) = 7300;
+    if (kind != Kind::RxGain)
+        for (ChannelFreqEntry& channel : changed.Freq)
+            channel.GainAdj = static_cast<std::int16_t>(channel.GainAdj + 5);
+    SimModemImage::Load(sim, changed);
+
+    // DSR back: OK during the wait for the unit's return reads it first; the save follows.
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+    const std::size_t mark = sim.Commands().size();
+    boxes.Clear();
+    w.buttonOK->click();
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveAfterReadCaption);
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(service.loaded);
+    service.timerAutoStart_Timer();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(Pump([&] { return !service.loaded && (job.loaded || !w.loaded); }, 15000));
+    ASSERT_LT(mark, sim.Commands().size());
+    EXPECT_EQ(sim.Commands()[mark], ""); // the read came first
+    if (kind == Kind::RxGain) {
+        EXPECT_EQ(GlobalWindow<formRxGain>().textGainAdj->Value(), unit.Freq[0].GainAdj + 6);
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+
+    EXPECT_EQ(sim.DeckTable(), TableOf(Measured(changed, Value(sim, sim, 0))));
+    EXPECT_EQ(StoredGain(sim), kind == Kind::RxGain ? unit.Freq[0].GainAdj + 6 : changed.Freq[0].GainAdj);
+    EXPECT_EQ(sim.DeviceList(0), SimModemImage::DeviceLists(changed).at(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, CalOwedSaveOnLatestRead,
+                         ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip},
+                                           MoveCase{"RxGain", Kind::RxGain, Move::DsrBlip},
+                                           MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip},
+                                           MoveCase{"TempComp", Kind::TempComp, Move::DsrBlip}),
+                         RowName);
+
+// The power window closed while its keyed unit is away: when the unit is back the close reads
+// only its identity (no calibration table) and switches it off.
+class CalKeyedClose : public CalUnitEvents {};
+
+TEST_P(CalKeyedClose, TheCloseReadsTheIdentityOnlyBeforeTheSwitchOff)
+{
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(StartPoint());
+    ASSERT_TRUE(sim.Keyed());
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+    EXPECT_FALSE(w.Unload(ToolWindow::UnloadMode::ControlMenu));
+    ASSERT_TRUE(w.loaded);
+
+    const std::size_t mark = sim.Commands().size();
+    ASSERT_TRUE(SetDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    EXPECT_EQ(service.parmMode, 1);
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !w.loaded && !sim.Keyed(); }, 15000));
+    const std::vector<std::string> heard(sim.Commands().begin() + static_cast<std::ptrdiff_t>(mark),
+                                         sim.Commands().end());
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "");
+    EXPECT_EQ(heard.back(), "TXOFF");
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("DECK00NOVTABLEGET", 0), 0u) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, CalKeyedClose, ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip}),
+                         RowName);
 
 // Units without serial numbers, A, B (and C), each measured and its save cut by a pull in
 // turn, the next one on the cable said not to be the unit measured: every measurement is kept
@@ -1065,9 +1317,9 @@ TEST_P(CalUnserialledUnits, EachUnitIsOfferedEveryMeasurementItMayOwnAndGetsOnly
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, CalUnserialledUnits,
-    ::testing::Values(MoveCase{"PowerTwoUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, 2},
-                      MoveCase{"PowerThreeUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, 3},
-                      MoveCase{"RssiThreeUnits", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No, 3}),
+    ::testing::Values(MoveCase{"PowerTwoUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, SaveFault::None, false, 2},
+                      MoveCase{"PowerThreeUnits", Kind::Power, Move::DsrToOther, true, Platform::MsgResult::No, SaveFault::None, false, 3},
+                      MoveCase{"RssiThreeUnits", Kind::Rssi, Move::DsrToOther, true, Platform::MsgResult::No, SaveFault::None, false, 3}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 // A save owed (cut by a pull, the unit back: DsrBlip) or set aside for its unit (cut, another
@@ -1267,6 +1519,6 @@ const MoveCase kMoveCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, CalUnitEvents, ::testing::ValuesIn(kMoveCases),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         RowName);
 
 } // namespace

@@ -868,17 +868,17 @@ TEST_P(ProdTestUnserialled, TheSetGoesOnlyIntoTheUnitItWasReadFrom)
             EXPECT_TRUE(cal.buttonOK->isEnabled());
             if (c.event == LineEvent::DsrBlipSameUnit) {
                 // The operator checks the cable and saves again with OK: the unit, not read
-                // since the blip, is read first and the operator asked once more; after Yes,
-                // the save that OK asked for writes the cleared table into the unit, and the
-                // window closes.
+                // since the blip, is read first and the operator asked once more; after Yes the
+                // save follows the read, writes the cleared table into the unit, and the window
+                // closes.
                 boxes.Clear();
                 boxes.Answer(Platform::MsgResult::Yes);
                 cal.buttonOK_Click();
                 ASSERT_TRUE(RunParameterRead());
                 ASSERT_TRUE(Pump([&] { return job.loaded; }));
+                EXPECT_TRUE(cal.parmsTaken);
                 ASSERT_EQ(boxes.Boxes().size(), 1u);
                 EXPECT_EQ(boxes.LastBox().text.rfind(SameUnitQuestion, 0), 0u) << boxes.LastBox().text;
-                EXPECT_TRUE(cal.parmsTaken);
                 job.timerAutoStart_Timer();
                 ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
                 EXPECT_EQ(boxes.Boxes().size(), 1u);

@@ -107,13 +107,13 @@ void CalCommandWindow::ClearPendingFlags()
     jobPending_ = false;
     saveOwed_ = false;
     lastSave_.reset();
+    saveAfterRead_ = false;
     unitEventInJob_ = false;
     dsrFellInJob_ = false;
     awayByDsr_ = false;
     unitAwaited_ = false;
     startHeld_ = false;
     aside_.clear();
-    okAfterRead_ = false;
 }
 
 void CalCommandWindow::RunPendingRequests()
@@ -141,9 +141,10 @@ void CalCommandWindow::ActivateNextStep()
     }
     if (stepState == StateParmsRead)
         stepState = StateIdle;
-    // An OK pressed while the unit was read for the save owed: the save goes on now that the
-    // unit is known to be the one measured (a read that set it aside leaves nothing owed).
-    if (std::exchange(okAfterRead_, false) && saveOwed_ && !startHeld_ && stepState == StateIdle) {
+    // OK asked for the save owed before this read: the save goes on now that the read found
+    // the unit measured (a read that set it aside leaves nothing owed).
+    if (stepState == StateIdle && saveAfterRead_ && saveOwed_ && !startHeld_) {
+        saveAfterRead_ = false;
         RetryOwedSave();
         return;
     }
@@ -188,8 +189,14 @@ void CalCommandWindow::TakeParms()
     lastRead_.Take(link, heldUnit.Serial(), readStart);
     lastReadCounts_ = readStart;
     TakeChannel();
-    if (saveOwed_)
-        SetLabel(labelProg, SaveOwedCaption);
+    if (saveOwed_ && lastSave_)
+        SetLabel(labelProg, lastSave_->caption);
+    else
+        saveAfterRead_ = false; // the save owed is not this unit's: nothing to save after the read
+    // A read for a close holds the unit's identity only: nothing is measured or saved from it
+    // (a window that stays reads its unit again first).
+    if (closeWhenUnitBack)
+        unitAwaited_ = true;
 }
 
 bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held)
@@ -510,31 +517,18 @@ bool CalCommandWindow::ReleaseHeldStart()
 
 // ---- Programming ---------------------------------------------------------------------------
 
-ModemParmImage CalCommandWindow::BuildRecord(const std::function<void()>& prepare)
-{
-    const ModemParmImage before = modemParms;
-    if (prepare)
-        prepare();
-    ModemParmImage record = modemParms;
-    modemParms = before;
-    return record;
-}
-
-CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const std::function<void()>& prepare,
+CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const MeasuredPart& measuredPart,
                                                           bool allSettings, const std::function<void()>& onStart)
 {
     if (jobPending_ && GlobalWindow<formParmsRdWr>().loaded) {
         GlobalWindow<formParmsRdWr>().SetFocusToWindow();
         return JobStart::Started;
     }
-    // The hold is asked before anything is sent; the set to write is kept for the save owed.
-    if (!ComGen::JobMayStart(*this)) {
-        lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
+    // The hold is asked before anything is sent; the save is kept for OK.
+    lastSave_ = OwedSave{job, allSettings, measuredPart, onStart};
+    if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
-    }
-    const bool taken = ParmsTakenOrRefuse();
-    lastSave_ = OwedSave{job, allSettings, BuildRecord(prepare), onStart};
-    if (!taken)
+    if (!ParmsTakenOrRefuse())
         return JobStart::NotRead;
     return StartSave(*lastSave_);
 }
@@ -543,7 +537,11 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
 {
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
-    TransferParms = save.record;
+    // The unit's latest read with the measured part put in: what the unit got meanwhile from
+    // elsewhere stays as it holds it.
+    TransferParms = modemParms;
+    if (save.measuredPart)
+        save.measuredPart(TransferParms);
     // The transmitter goes off before the job takes the link.
     SendTxOffIfKeyed();
     rule.StopTimer();
@@ -568,15 +566,17 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
     return JobStart::Started;
 }
 
-void CalCommandWindow::OweSave()
+void CalCommandWindow::OweSave(const char* caption)
 {
     saveOwed_ = lastSave_.has_value();
     ++owedCount_;
-    CalWindowKit::SetLabel(labelProg, SaveOwedCaption);
+    if (lastSave_)
+        lastSave_->caption = caption;
+    CalWindowKit::SetLabel(labelProg, caption);
     EnableOK();
 }
 
-void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare,
+void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const MeasuredPart& measuredPart,
                                        bool allSettings, const std::function<void()>& onStart, bool measured)
 {
     if (!program) {
@@ -584,7 +584,7 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const std:
         Unload();
         return;
     }
-    const JobStart start = ProgramParms(job, prepare, allSettings, onStart);
+    const JobStart start = ProgramParms(job, measuredPart, allSettings, onStart);
     if (start == JobStart::Started)
         return;
     // A job of no measurement, not read, on a window that holds none: nothing to keep.
@@ -607,13 +607,7 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
     if (!std::exchange(jobPending_, false) || !loaded)
         return;
     const bool eventInJob = std::exchange(unitEventInJob_, false);
-    // The save did not go through into the unit measured, and that unit may be back for it:
-    // the operator said No to the job's question, the job found another serial number on the
-    // cable, or the unit went away before the job's end.
-    const bool otherUnit = ParmWindows::ParmJobFoundOtherUnit();
-    const bool lostUnit = !programCompleted && ParmWindows::ParmJobLostUnit();
-    const bool notWritten = ParmWindows::ParmJobDeclined() || lostUnit || otherUnit;
-    if (!notWritten && !aside_.empty()) {
+    if (programCompleted && !aside_.empty()) {
         // Saved; a measurement of another unit is still kept for it: the window stays (Cancel
         // loses it), at its opening values, and reads the unit on the cable before anything
         // else goes to it.
@@ -627,17 +621,24 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
         EnableOK();
         return;
     }
-    if (!notWritten) {
+    if (programCompleted) {
         Unload();
         return;
     }
+    // The job did not complete in the unit measured, whatever ended it (no reply, its Cancel,
+    // a refusal, its question answered No, another serial number, the unit gone): the
+    // measurement and its save stay owed.
     if (timerDiagnostics != nullptr)
         timerDiagnostics->start();
     // The unit may have changed meanwhile (or is another): nothing goes to it before it is
     // read, and its read says whether the save owed is its own.
-    if (eventInJob || lostUnit || otherUnit)
+    if (eventInJob || ParmWindows::ParmJobLostUnit() || ParmWindows::ParmJobFoundOtherUnit())
         UnitEventAfterJob(std::exchange(dsrFellInJob_, false));
-    OweSave();
+    switch (ParmWindows::ParmJobWritten()) {
+    case ParmWindows::JobWrites::Nothing: OweSave(SaveOwedCaption); break;
+    case ParmWindows::JobWrites::Part: OweSave(PartWrittenCaption); break;
+    case ParmWindows::JobWrites::Saved: OweSave(NotResetCaption); break;
+    }
 }
 
 bool CalCommandWindow::RetryOwedSave()
@@ -651,14 +652,15 @@ bool CalCommandWindow::RetryOwedSave()
             Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
             return true;
         }
-        // The OK is taken up once the read (begun now, or under way) is over.
+        // The OK is taken up once the read (begun now, or under way, or awaited) is over.
+        saveAfterRead_ = true;
+        SetLabel(labelProg, SaveAfterReadCaption);
         if (stepState != StateReadingParms)
             ReadCurrentParms();
-        okAfterRead_ = stepState == StateReadingParms;
         return true;
     }
     if (StartSave(*lastSave_) != JobStart::Started)
-        OweSave();
+        OweSave(lastSave_->caption);
     return true;
 }
 
@@ -668,7 +670,8 @@ void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::in
     if (!ComGen::JobMayStart(*this) || !CalWindowKit::AskYesNo(question))
         return;
     ProgramAndClose(
-        true, ParmJob::WriteTuneTables, [this, kind] { Tables::ClearTable(modemParms.Table, kind); }, true, {}, false);
+        true, ParmJob::WriteTuneTables, [kind](ModemParmImage& set) { Tables::ClearTable(set.Table, kind); }, true, {},
+        false);
 }
 
 bool CalCommandWindow::AgreesToClose(UnloadMode /*unloadMode*/)

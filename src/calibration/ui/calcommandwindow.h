@@ -21,8 +21,10 @@
 // tell, each one kept for a unit they cannot tell from the one read is offered in turn, named
 // by the time its unit went away and its points in short (No, the default, offers the next;
 // none taken keeps them all). A save that goes through while one is kept leaves the window
-// open for it. A save owed writes the set it was given when the operator said Save, never
-// values a later read put in the window.
+// open for it. A save is done only when its job completed in the unit; a job that ended any
+// other way keeps the measurement and its save owed. The save writes the measured part (a
+// table, points, a gain) into the set of the unit's latest read: the unit keeps every other
+// value it holds.
 //
 // A window passes the numbers of its two deck-block steps; its other steps stay its own.
 // CalRssiWindow adds the raw temperature and raw RSSI readings polled as a pair.
@@ -56,12 +58,13 @@ public:
 
     ~CalCommandWindow() override;
 
-    // The parameter job this window asked for (ProgramParms) has ended: the window closes,
-    // unless the job wrote nothing into the unit measured (the operator said No to its
-    // question, it found another serial number, or the unit went away before the job's end):
-    // the window stays with its measurement and the save it owes, its OK button enabled, to
-    // save again. When the unit may have changed meanwhile, it is read again before anything
-    // else goes to it, and that read says whether the save owed is its own.
+    // The parameter job this window asked for (ProgramParms) has ended: the window closes
+    // when the job completed in the unit measured. A job that ended any other way (no reply,
+    // its Cancel, a refusal, its question answered No, another serial number, the unit gone)
+    // leaves the window with its measurement and the save it owes, its OK button enabled, to
+    // save again, and the window says what the job wrote (nothing, part, or all but the
+    // reset). When the unit may have changed meanwhile, it is read again before anything else
+    // goes to it, and that read says whether the save owed is its own.
     void ProgrammingComplete(bool& programCompleted) override;
     // A close by the window's close box (or the program's quit) while a measurement is owed
     // to its unit (a save not gone through, or a measurement set aside) asks first, saying
@@ -104,8 +107,15 @@ public:
     // A measurement is owed to its unit: a save not gone through, or one set aside.
     bool MeasurementOwed() const { return saveOwed_ || !aside_.empty(); }
 
-    // The label's caption while a save is owed.
+    // The label's caption while a save is owed: nothing of it was written, part of it was,
+    // or all was written and saved but the unit was not reset.
     static constexpr const char* SaveOwedCaption = "Nothing was Programmed: press OK to Save again.";
+    static constexpr const char* PartWrittenCaption =
+        "Part was written into the Modem, not all saved: press OK to Save again.";
+    static constexpr const char* NotResetCaption =
+        "Written and saved in the Modem, but it was not reset: press OK to Save again.";
+    // The label's caption after OK while the unit is read first.
+    static constexpr const char* SaveAfterReadCaption = "Reading the Modem first: the Save follows.";
     // The label's caption after a save while a measurement of another unit is kept.
     static constexpr const char* SavedWithMeasurementAsideCaption =
         "Saved. A measurement of another Modem is kept for it (Cancel loses it).";
@@ -239,9 +249,13 @@ protected:
     bool ReleaseHeldStart();
 
     // ---- Programming --------------------------------------------------------------------
-    // The window's save: prepare (if any) changes modemParms into the set to write, which is
-    // kept as it is for the save (the window's own modemParms are given back as they were);
-    // it goes to the parameter job dialog for job, after a transmitter this window may have
+    // What a save writes: the measured part put into a set of the unit's (it holds its own
+    // copy of the measured values).
+    using MeasuredPart = std::function<void(ModemParmImage&)>;
+    // The window's save: the set to write is modemParms (the unit's latest read) with
+    // measuredPart (if any) put in, built again each time the save starts (the window's own
+    // modemParms stay as read); it goes to the parameter job dialog for job, after a
+    // transmitter this window may have
     // keyed was switched off. Started: the job started, and the window waits for its end
     // (ProgrammingComplete), sending nothing meanwhile; a window whose own job is under way
     // brings that job's dialog to the front. NotRead: the operator is told the parameters
@@ -251,18 +265,18 @@ protected:
     enum class JobStart { Started, NotRead, RefusedByHold };
     // onStart (if any) runs each time the job starts (what goes into the production test
     // record with the save; it holds its own copy of the values).
-    [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const std::function<void()>& prepare = {},
+    [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const MeasuredPart& measuredPart = {},
                                         bool allSettings = true, const std::function<void()>& onStart = {});
     // The window's save, then its close: the job, when program is set and it starts, closes
     // the window at its end (ProgrammingComplete). A save that did not start is owed (OK runs
     // it again) and the window stays; without program the window closes now. A job of no
     // measurement (measured false: a Clear) that was not read closes a window that holds no
     // measurement.
-    void ProgramAndClose(bool program, ParmJobMode job, const std::function<void()>& prepare = {},
+    void ProgramAndClose(bool program, ParmJobMode job, const MeasuredPart& measuredPart = {},
                          bool allSettings = true, const std::function<void()>& onStart = {}, bool measured = true);
-    // The save owed runs again with the set it was given: the unit on the cable is read
-    // first when it was not read since a line event (its read says whether the save is its
-    // own). True when OK was taken for it (each window's OK calls it first).
+    // The save owed runs again: the unit on the cable is read first when it was not read
+    // since a line event (its read says whether the save is its own), and the save follows
+    // that read when it is. True when OK was taken for it (each window's OK calls it first).
     bool RetryOwedSave();
     // Clear: after a Yes to question, the table of kind is cleared and programmed (the
     // parameters must have been read) and the window closes (at the job's end); a job that
@@ -307,25 +321,30 @@ private:
     // Nothing is sent to the unit on the cable before the operator's OK (ReleaseHeldStart).
     bool startHeld_ = false;
 
-    // The save to start, or to run again when owed: the job, and the set it writes.
+    // The save to start, or to run again when owed: the job, and what it writes.
     struct OwedSave {
         ParmJobMode job;
         bool allSettings;
-        ModemParmImage record;
+        MeasuredPart measuredPart;
         std::function<void()> onStart;
+        // What the window says while the save is owed.
+        const char* caption = SaveOwedCaption;
     };
-    // The set to write: modemParms changed by prepare; modemParms given back as they were.
-    ModemParmImage BuildRecord(const std::function<void()>& prepare);
     // Starts the job of save (the hold asked first).
     JobStart StartSave(const OwedSave& save);
-    // The save is owed to OK: the window says so and OK is enabled.
-    void OweSave();
+    // The save is owed to OK: the window says so (caption) and OK is enabled.
+    void OweSave(const char* caption = SaveOwedCaption);
+    // A read of the unit for a close reads its identity only: the window closes after it.
+    std::int32_t CloseReadMode() const override { return 1; }
 
     DeckSteps deckSteps_;
     // A job of this window's is under way.
     bool jobPending_ = false;
     std::optional<OwedSave> lastSave_;
     bool saveOwed_ = false;
+    // OK asked for the save owed while the unit was to be read first: the save starts after
+    // the read when that read finds the unit measured.
+    bool saveAfterRead_ = false;
 
     // The unit of the window's previous read, to which the measurement in the window is bound,
     // and the link's counts when that read started.
@@ -348,9 +367,6 @@ private:
     // count the operator agreed to lose, when he did.
     std::uint64_t owedCount_ = 0;
     std::optional<std::uint64_t> lossAgreed_;
-    // The operator's OK came while the unit was being read for the save owed: taken up once
-    // the read is over.
-    bool okAfterRead_ = false;
 };
 
 // A calibration window that polls the raw temperature ("GETRawTEMP") on every diagnostics

@@ -376,9 +376,9 @@ void formProgPwr::SaveTable()
     // The production test record takes the points when their table goes to the unit.
     ProgramAndClose(
         save, ParmJob::WriteTuneTables,
-        [this] {
-            Diagnostics::BuildLevelCurve(modemParms.Table, powerCalPoints);
-            modemParms.Tune.PwrCalAdj = PowerCalAdjAfterSave;
+        [points = powerCalPoints](ModemParmImage& set) {
+            Diagnostics::BuildLevelCurve(set.Table, points);
+            set.Tune.PwrCalAdj = PowerCalAdjAfterSave;
         },
         true, [points = powerCalPoints] { TestRadSpecs.PowerCalPoints = points; });
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 
 using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
@@ -169,19 +170,24 @@ void formProgRssi::buttonOK_Click()
 
 void formProgRssi::SaveTables()
 {
-    bool programmingDue = false;
+    // The tables to save, built from the values as they are now.
+    std::optional<RssiCalPoints> rssiPoints;
+    std::optional<RssiTempComp> tempComp;
     if (CalWindowKit::AskYesNo("Do you want to Save RSSI Table?")) {
         TestRadSpecs.RssiCalPoints = rssiCalPoints;
-        Tables::BuildRssiTable(modemParms.Table, TestRadSpecs.RssiCalPoints);
-        modemParms.Tune.RssiCalAdj = 0;
-        programmingDue = true;
+        rssiPoints = rssiCalPoints;
     }
-    if (CalWindowKit::AskYesNo("Do you want to Save RSSI Temperature Compensation Table?")) {
-        Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
-        programmingDue = true;
-    }
+    if (CalWindowKit::AskYesNo("Do you want to Save RSSI Temperature Compensation Table?"))
+        tempComp = TestRadSpecs.RssiTempComp;
     stepState = RssiStepIdle;
-    ProgramAndClose(programmingDue, ParmJob::WriteTuneTables);
+    ProgramAndClose(rssiPoints || tempComp, ParmJob::WriteTuneTables, [rssiPoints, tempComp](ModemParmImage& set) {
+        if (rssiPoints) {
+            Tables::BuildRssiTable(set.Table, *rssiPoints);
+            set.Tune.RssiCalAdj = 0;
+        }
+        if (tempComp)
+            Calibration::CopyTempTableToTables(set.Table, *tempComp);
+    });
 }
 
 void formProgRssi::buttonClear_Click()

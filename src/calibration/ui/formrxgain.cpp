@@ -115,6 +115,7 @@ void formRxGain::OwnLoad()
     tunePoint = 1;
     readingCount = 4;
     clampCount = 0;
+    gainFound_.reset();
     textAutoRxGainVpp->SetValue(autoRxGainVpp);
     textDeltaVpp->SetValue(0.05);
     textAdjustFactor->SetValue(64);
@@ -125,7 +126,8 @@ void formRxGain::TakeChannel()
 {
     DidararIVSynthesizer::GetChannelRadioParms(calChannel, modemParms, 0);
     Calibration::ApplyTestPoint(calChannel, TestRadSpecs, tunePoint, rxFreqOffset, txFreqOffset);
-    textGainAdj->SetValue(calChannel.GainAdj);
+    // While its save is owed the field shows the gain found, the gain OK writes.
+    textGainAdj->SetValue(SaveOwed() && gainFound_ ? *gainFound_ : calChannel.GainAdj);
     SetLabel(labelProg, "Set Signal Generator to");
     SetLabel(labelFreq, RadioGeneral::FormatMHzUnit(calChannel.RxFreq));
 }
@@ -144,16 +146,22 @@ bool formRxGain::HoldsReadings() const
     return false;
 }
 
-void formRxGain::DropAllReadings() {}
-
-// A series is measured again from the unit's gain after a line event: only a save owed is
-// set aside.
-std::any formRxGain::PointsAside()
+void formRxGain::DropAllReadings()
 {
-    return {};
+    gainFound_.reset();
 }
 
-void formRxGain::PointsBack(const std::any& /*points*/) {}
+// A series is measured again from the unit's gain after a line event: only a save owed is
+// set aside, with the gain it writes.
+std::any formRxGain::PointsAside()
+{
+    return KeepFieldsAside(gainFound_);
+}
+
+void formRxGain::PointsBack(const std::any& points)
+{
+    PutFieldsBack(points, gainFound_);
+}
 
 void formRxGain::RunPendingRequests()
 {
@@ -257,9 +265,17 @@ void formRxGain::Complete()
     const bool save = Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
                       Platform::MsgResult::OK;
     stepState = GainStepIdle;
-    ProgramAndClose(save, ParmJob::WriteTuneSettings, [this] {
-        calChannel.GainAdj = GainFieldValue();
-        DidararIVSynthesizer::PutChannelRadioParms(modemParms, calChannel);
+    const std::int16_t gain = GainFieldValue();
+    if (save)
+        gainFound_ = gain;
+    // The gain found, with the deck's settings at the test point, reaches the radio section and
+    // every channel of the unit's set.
+    ProgramAndClose(save, ParmJob::WriteTuneSettings, [gain, point = tunePoint](ModemParmImage& set) {
+        ChannelRadioParms channel;
+        DidararIVSynthesizer::GetChannelRadioParms(channel, set, 0);
+        channel.GainAdj = gain;
+        DidararIVSynthesizer::SetChannelFromTable(channel, channel.RxFreq, channel.TxFreq, point);
+        DidararIVSynthesizer::PutChannelRadioParms(set, channel);
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class Panel3D;
 class QLabel;
@@ -91,4 +92,7 @@ private:
     void Complete();
     void EnableFields(bool on);
     std::int16_t GainFieldValue() const;
+
+    // The gain found by the run whose save is owed (the gain OK writes).
+    std::optional<std::int16_t> gainFound_;
 };

@@ -222,9 +222,9 @@ void formTempComp::FinishCompensation()
     stepState = TempStepIdle;
     ProgramAndClose(
         program, ParmJob::WriteTuneTables,
-        [this] {
-            Calibration::CopyTempTableToTables(modemParms.Table, TestRadSpecs.RssiTempComp);
-            modemParms.Table.RssiTempTableID = TestRadSpecs.RssiTempComp.TableID;
+        [comp = TestRadSpecs.RssiTempComp](ModemParmImage& set) {
+            Calibration::CopyTempTableToTables(set.Table, comp);
+            set.Table.RssiTempTableID = comp.TableID;
         },
         false);
 }

@@ -242,6 +242,8 @@ void formParmsRdWr::Form_Load()
     parmsWereFound = false;
     typeMismatch = false;
     programCompleted = false;
+    valuesSaved = false;
+    stepsDone = 0;
     refusedReport.clear();
     cancelled = false;
     foundOtherUnit = false;
@@ -873,6 +875,9 @@ void formParmsRdWr::WriteStepDone()
         SendWrite(StateNovSave);
         break;
     case StateNovSave:
+        valuesSaved = true;
+        AskForReset(false);
+        break;
     case StateFactoryDefaults:
         AskForReset(false);
         break;

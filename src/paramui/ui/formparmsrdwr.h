@@ -118,6 +118,9 @@ public:
     bool parmsWereFound = false;
     bool typeMismatch = false;
     bool programCompleted = false;
+    // The unit acknowledged the job's last save of the values it wrote (its reset may still be
+    // missing); cleared at load.
+    bool valuesSaved = false;
 
     // What the write sends.
     bool cwidChanged = false;

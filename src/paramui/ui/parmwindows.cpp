@@ -98,6 +98,14 @@ bool ParmJobLostUnit()
     return GlobalWindow<formParmsRdWr>().unitLost;
 }
 
+JobWrites ParmJobWritten()
+{
+    const formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+    if (dialog.valuesSaved)
+        return JobWrites::Saved;
+    return dialog.stepsDone > 0 ? JobWrites::Part : JobWrites::Nothing;
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

@@ -55,6 +55,10 @@ bool ParmJobDeclined();
 // Whether it stopped because its unit went away (DSR fell, the device was lost, another port
 // opened) before its end.
 bool ParmJobLostUnit();
+// What its last job wrote into the unit before it ended: nothing, some values (not all of
+// them saved in the unit), or every value written and saved (the reset may still be missing).
+enum class JobWrites { Nothing, Part, Saved };
+JobWrites ParmJobWritten();
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).

@@ -202,7 +202,7 @@ void CommandWindowFrame::ReadCurrentParms()
     // An open service is unloaded first; its call back may reach this window (SetIdle).
     if (service.loaded)
         service.Unload();
-    service.parmMode = options_.parmMode;
+    service.parmMode = closeWhenUnitBack ? CloseReadMode() : options_.parmMode;
     service.dstID = 0;
     service.servedWindow = this;
     service.RegisterForParms(this);

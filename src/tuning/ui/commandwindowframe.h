@@ -207,6 +207,9 @@ protected:
     virtual void ActivateNextStep() {}
     // The window's set-up from modemParms after a read was taken.
     virtual void TakeParms() {}
+    // The read mode of a read for a close that waits for the keyed unit (only its identity is
+    // needed to switch it off): the window's own by default.
+    virtual std::int32_t CloseReadMode() const { return options_.parmMode; }
     // The deferred requests, in the window's order: each one set is cleared and made.
     virtual void RunPendingRequests() {}
     // A response-timer tick that passed the guard, with the timer stopped, in any state but
