@@ -266,6 +266,11 @@ public:
     // happens. A window whose own callback is running hears LinkDeviceChanged only after it
     // returns; comparing this count with the one taken when it read its unit tells it at once.
     std::uint32_t DeviceChangeCount() const { return deviceChangeCount; }
+    // How many parameter writes went out to the unit behind the link so far (a write's
+    // command sent, answered or not). A window holding a set read before a write by another
+    // job knows from it that the unit's values may differ from its set.
+    std::uint32_t ParmWritesSent() const { return parmWritesSent; }
+    void NoteParmWriteSent() { ++parmWritesSent; }
     // The unit behind the link confirmed its transmitter off (it acknowledged a "TXOFF" or a
     // station reset that teller sent, the command numbered commandOrder in the order of the
     // windows' sends): every other window of any of the link's lists hears it once through
@@ -716,6 +721,7 @@ private:
     bool deviceBackOwed = false;
     std::uint32_t deviceChangeCount = 0;
     std::uint32_t dsrDrops = 0;
+    std::uint32_t parmWritesSent = 0;
     // See KeyedUnitsLeft.
     std::vector<KeyedUnitLeft> keyedUnitsLeft;
 

@@ -21,6 +21,8 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "link/swapports.h"
+#include "paramui/parmjobs.h"
+#include "paramui/ui/parmwindows.h"
 #include "params/deckblocks.h"
 #include "radio/calibration.h"
 #include "platform/serialcontrol.h"
@@ -67,6 +69,8 @@ struct MoveCase {
     bool aside = false;
     // The unserialled units whose saves are cut in turn (CalUnserialledUnits).
     int units = 0;
+    // Another job writes into the unit while its save is owed (CalOwedSaveWrittenElsewhere).
+    bool writtenElsewhere = false;
 };
 
 constexpr const char* SerialA = "BCD - 564";
@@ -1140,6 +1144,86 @@ INSTANTIATE_TEST_SUITE_P(Saves, CalOwedSaveOnLatestRead,
                                            MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip},
                                            MoveCase{"TempComp", Kind::TempComp, Move::DsrBlip}),
                          RowName);
+
+// A save the unit did not answer stays owed; with no line event, another job then writes the
+// unit's TX time-out and its other calibration table (control: nothing written meanwhile). OK
+// reads the unit first when another job wrote into it since the window's read: the measured
+// part goes into the values the unit holds then. Without such a write the save starts at once.
+class CalOwedSaveWrittenElsewhere : public CalSaveFails {};
+
+TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt)
+{
+    const MoveCase& row = GetParam();
+    CalCommandWindow& w = Window();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ArmFault(sim);
+    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    ASSERT_NO_FATAL_FAILURE(SaveFails(sim));
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(w.SaveOwed());
+    sim.SetSilent(false);
+
+    ModemParmImage now = unit;
+    if (row.writtenElsewhere) {
+        // Another window's save: the unit's TX time-out and its other table.
+        ModemParmImage changed = unit;
+        changed.Dev0.TxTimeout = 77;
+        changed.Tune.RssiThresh = static_cast<std::int16_t>(unit.Tune.RssiThresh + 7);
+        for (std::size_t i = 0; i < changed.Table.PwrTable.size(); ++i) {
+            if (row.kind == Kind::Power)
+                changed.Table.RssiTable[i] = static_cast<std::int16_t>(150 - (i % 80));
+            else
+                changed.Table.PwrTable[i] = static_cast<std::int16_t>((i * 5) % 240);
+        }
+        (row.kind == Kind::Power ? changed.Table.RssiTableID : changed.Table.PwrTableID) = 7300;
+        changed.Unread.Table = false; // a set with its table read: the job writes the table
+        TransferParms = changed;
+        formParmsRdWr& other = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(ParmWindows::StartParmJob(ParmJob::WriteTuneTables, true, 1, nullptr, nullptr));
+        boxes.Answer(Platform::MsgResult::Yes); // its reset
+        ASSERT_TRUE(Pump([&] { return !other.loaded; }, 30000));
+        ASSERT_EQ(sim.DeviceList(0), SimModemImage::DeviceLists(changed).at(0));
+        ASSERT_EQ(sim.DeckTable(), TableOf(changed));
+        now = changed;
+    }
+
+    const std::size_t mark = sim.Commands().size();
+    boxes.Clear();
+    w.buttonOK->click();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    EXPECT_EQ(service.loaded, row.writtenElsewhere);
+    if (service.loaded) {
+        EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveAfterReadCaption);
+        service.timerAutoStart_Timer();
+        ASSERT_TRUE(Pump([&] { return !service.loaded; }, 15000));
+        ASSERT_LT(mark, sim.Commands().size());
+        EXPECT_EQ(sim.Commands()[mark], ""); // the read came first
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    if (row.kind == Kind::RxGain) {
+        EXPECT_EQ(StoredGain(sim), unit.Freq[0].GainAdj + 6);
+        EXPECT_EQ(sim.DeckTable(), TableOf(now));
+    } else {
+        EXPECT_EQ(sim.DeckTable(), TableOf(Measured(now, Value(sim, sim, 0))));
+    }
+    EXPECT_EQ(sim.DeviceList(0), SimModemImage::DeviceLists(now).at(0));
+    ModemParmImage stored;
+    std::int16_t lines = 0;
+    (void)DidararIVParms::ParseRadioDeckText(lines, stored, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false);
+    EXPECT_EQ(stored.Tune.RssiThresh, now.Tune.RssiThresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, CalOwedSaveWrittenElsewhere,
+    ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK,
+                               SaveFault::NoReplyFirst, false, 0, true},
+                      MoveCase{"RxGain", Kind::RxGain, Move::DsrBlip, false, Platform::MsgResult::OK,
+                               SaveFault::NoReplyFirst, false, 0, true},
+                      MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK,
+                               SaveFault::NoReplyFirst, false, 0, true},
+                      MoveCase{"PowerNothingWritten", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK,
+                               SaveFault::NoReplyFirst}),
+    RowName);
 
 // The power window closed while its keyed unit is away: when the unit is back the close reads
 // only its identity (no calibration table) and switches it off.

@@ -188,6 +188,7 @@ void CalCommandWindow::TakeParms()
     unitLeftAt_.reset();
     lastRead_.Take(link, heldUnit.Serial(), readStart);
     lastReadCounts_ = readStart;
+    writesAtRead_ = link.ParmWritesSent();
     TakeChannel();
     if (saveOwed_ && lastSave_)
         SetLabel(labelProg, lastSave_->caption);
@@ -552,6 +553,7 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
     dsrFellInJob_ = false;
     saveOwed_ = false;
     lastSave_ = save;
+    writesAtSaveStart_ = CommandRetryRule::Link().ParmWritesSent();
     // The set holds this unit's measured values: the job writes them only into it, and
     // where it cannot tell that unit from the one on the cable, the operator decides.
     if (!CalWindowKit::StartParmJob(save.job, save.allSettings, heldUnit.Expected(), this, this)) {
@@ -606,6 +608,10 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
 {
     if (!std::exchange(jobPending_, false) || !loaded)
         return;
+    // What this window's own job wrote leaves the set read as the base of its save (the job
+    // wrote that set); writes by others before it do not.
+    if (writesAtRead_ == writesAtSaveStart_)
+        writesAtRead_ = CommandRetryRule::Link().ParmWritesSent();
     const bool eventInJob = std::exchange(unitEventInJob_, false);
     if (programCompleted && !aside_.empty()) {
         // Saved; a measurement of another unit is still kept for it: the window stays (Cancel
@@ -646,8 +652,10 @@ bool CalCommandWindow::RetryOwedSave()
     if (!saveOwed_ || !lastSave_)
         return false;
     // A unit not read since a line event is read first: OK saves once it is known to be the
-    // unit measured.
-    if (unitAwaited_ || !ParmsStillTaken()) {
+    // unit measured. So is a unit that another job wrote values into since its read: the
+    // save puts the measured part into the values the unit holds now.
+    if (unitAwaited_ || !ParmsStillTaken() ||
+        CommandRetryRule::Link().ParmWritesSent() != writesAtRead_) {
         if (!CommandRetryRule::Link().GetDSR()) {
             Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
             return true;

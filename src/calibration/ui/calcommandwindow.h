@@ -345,6 +345,10 @@ private:
     // OK asked for the save owed while the unit was to be read first: the save starts after
     // the read when that read finds the unit measured.
     bool saveAfterRead_ = false;
+    // The link's count of parameter writes when the window's set was read, and when its own
+    // save started (ParmWritesSent).
+    std::uint32_t writesAtRead_ = 0;
+    std::uint32_t writesAtSaveStart_ = 0;
 
     // The unit of the window's previous read, to which the measurement in the window is bound,
     // and the link's counts when that read started.

@@ -282,6 +282,7 @@ void formProgCommentID::ProgramShortId()
         rule.StopTimer();
         rule.cmdStep = StepShortIdSent;
         rule.retryCount = 0;
+        CommandRetryRule::Link().NoteParmWriteSent();
         ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter,
                                    windowParms.Dev0.OriginAddress, 0);
         rule.StartTimer();
@@ -303,6 +304,7 @@ void formProgCommentID::ProgramComment()
         rule.StopTimer();
         rule.cmdStep = StepCommentSent;
         rule.retryCount = 0;
+        CommandRetryRule::Link().NoteParmWriteSent();
         ZoruvurTx::SendCommand("COMMENT:" + ZoruvurTx::QuotedFieldText(windowParms.Identity.comment), 0,
                                QspFuncText);
         rule.StartTimer();

@@ -790,6 +790,7 @@ void formParmsRdWr::SendWrite(std::int32_t writeState)
     rule.retryCount = 0;
     stepAnswered = false;
     rule.NoteSend(rule.dstID, false);
+    CommandRetryRule::Link().NoteParmWriteSent();
     TransmitWrite(writeState);
     rule.StartTimer();
 }

@@ -307,6 +307,7 @@ void formUserTest::ProgramSelectedChannel()
     const int index = comboSelectedChan->currentIndex();
     if (!IsActiveChild() || index < 0 || index >= ChannelCount)
         return;
+    CommandRetryRule::Link().NoteParmWriteSent();
     SendAndAwait(StepProgramChannel, [index] {
         ZoruvurTx::SendCommandPair("DEV00NOVSET ", SelectedChannelParm,
                                    static_cast<std::int16_t>(index), 0);
