@@ -80,6 +80,13 @@ void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
 
 std::string RowName(const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; }
 
+// One row for each of the four windows, with the move given.
+auto EveryWindow(Move move)
+{
+    return ::testing::Values(MoveCase{"Power", Kind::Power, move}, MoveCase{"RxGain", Kind::RxGain, move},
+                             MoveCase{"Rssi", Kind::Rssi, move}, MoveCase{"TempComp", Kind::TempComp, move});
+}
+
 // What the window says when its read finds another serial number: the measurement it held
 // (kept: set aside for its unit), and whether one of the unit read is taken up again.
 std::string OtherSaid(const char* onCable, const char* readFrom, bool kept, bool takenUp, bool keyed)
@@ -945,10 +952,7 @@ TEST_P(CalSaveFindsOther, TheSaveRefusedForAnotherUnitStaysWithItsUnit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CalSaveFindsOther,
-                         ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrToOther},
-                                           MoveCase{"RxGain", Kind::RxGain, Move::DsrToOther},
-                                           MoveCase{"Rssi", Kind::Rssi, Move::DsrToOther},
-                                           MoveCase{"TempComp", Kind::TempComp, Move::DsrToOther}),
+                         EveryWindow(Move::DsrToOther),
                          RowName);
 
 // A save that does not complete in its unit, with no line event: the unit stops answering at
@@ -1139,10 +1143,7 @@ TEST_P(CalOwedSaveOnLatestRead, TheMeasuredPartGoesIntoTheUnitAsItIsNow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CalOwedSaveOnLatestRead,
-                         ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip},
-                                           MoveCase{"RxGain", Kind::RxGain, Move::DsrBlip},
-                                           MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip},
-                                           MoveCase{"TempComp", Kind::TempComp, Move::DsrBlip}),
+                         EveryWindow(Move::DsrBlip),
                          RowName);
 
 // A save the unit did not answer stays owed; with no line event, another job then writes the
