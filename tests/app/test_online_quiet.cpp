@@ -2,6 +2,7 @@
 // with the simulated modem): report lines behind a reply that lost its end reach the grid by the
 // age of their line end, at any pace up to a full line, each within 0.5 s of its last character,
 // in order; a DIAG reply that pauses after its line end is delivered as a frame and stores no row.
+#include "link_ticks.h"
 #include "main_window_fixture.h"
 
 #include "diagnostics/ui/formonline.h"
@@ -52,21 +53,9 @@ TEST_F(OnlineFromTheMenu, ReportsBehindACutReplyReachTheGridWithinHalfASecondAtE
         while (stored.size() < static_cast<std::size_t>(window.store.ringCount))
             stored.push_back(clock.SecondsSinceMidnight());
     };
-    double sinceTick = 0.0;
     // The link's time passes with its polling tick every 50 ms.
-    const auto pass = [&](double seconds) {
-        while (seconds > 1e-9) {
-            const double step = std::min(seconds, 0.025);
-            clock.Advance(step);
-            seconds -= step;
-            sinceTick += step;
-            if (sinceTick >= 0.05 - 1e-9) {
-                sinceTick = 0.0;
-                link.timerCtrl_Timer();
-            }
-            note();
-        }
-    };
+    LinkTicks ticks(clock, link, 0.025);
+    const auto pass = [&](double seconds) { ticks.Pass(seconds, note); };
     // Characters on the wire: written and read by the link (the time they took on the line
     // passes after).
     const auto send = [&](const std::string& text) {

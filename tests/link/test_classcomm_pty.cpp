@@ -2,6 +2,7 @@
 // modem on the far end: real bytes through QSerialPort, the communication event, the
 // automatic ACK, the QSP baud search and the forced Primary link.
 #include "link_test_util.h"
+#include "link_ticks.h"
 
 #include "pty_pair.h"
 #include "sim_modem.h"
@@ -199,19 +200,8 @@ TEST_F(PtyLink, AMultiLineReplyArrivesWholeAtAnyPaceOfItsSender)
     const std::size_t midLine = afterLineEnd - 8; // in the first line
     const double charSeconds = 1.0 / link.GetBytesPerSecond();
 
-    double sinceTick = 0.0;
-    const auto pass = [&](double seconds) {
-        while (seconds > 1e-9) {
-            const double step = std::min(seconds, 0.01);
-            clock.Advance(step);
-            seconds -= step;
-            sinceTick += step;
-            if (sinceTick >= 0.05 - 1e-9) {
-                sinceTick = 0.0;
-                link.timerCtrl_Timer();
-            }
-        }
-    };
+    LinkTicks ticks(clock, link, 0.01);
+    const auto pass = [&](double seconds) { ticks.Pass(seconds); };
     // Characters written at the far end, read by the link as the event loop runs.
     const auto arrive = [&](const std::string& piece) {
         const std::uint32_t before = link.GetRxBytes();
