@@ -241,6 +241,7 @@ void formParmsGetCurrent::ReadComplete()
 void formParmsGetCurrent::FinishRead()
 {
     readDone_ = std::exchange(readUnit_, std::nullopt);
+    lastUnitRead_ = readDone_;
     TransferParms = read.parms;
     parmsWereFound = true;
     rule.cmdStep = 0;
