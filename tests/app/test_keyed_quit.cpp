@@ -280,6 +280,7 @@ enum class Around {
     WindowReads, // User Test is opened after A's return: its read serves
     JobHolds,    // a window's job holds the link when A returns: the read waits for its end
     BoxOpen,     // A returns while a box is open: the read waits until it is answered
+    Unanswered,  // A returns silent: its reads fail, a bounded number of times; back again: off
 };
 
 struct LeftCase {
@@ -423,6 +424,30 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCame
         EXPECT_EQ(sim.Commands().size(), seen);
         watch.timerWatch_Timer(); // answered: the next tick reads A
         break;
+    case Around::Unanswered: {
+        sim.SetSilent(true);
+        ASSERT_TRUE(Move(unitB, sim));
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int read = 0; read < KeyedUnitWatch::ReadsPerReturn; ++read) {
+            watch.timerWatch_Timer(); // the first read was asked for by the return itself
+            ASSERT_TRUE(Pump([&] { return service.loaded; }));
+            service.timerAutoStart_Timer();
+            for (int tick = 0; tick < 200 && service.loaded; ++tick) {
+                service.timerResponse_Timer();
+                QApplication::processEvents();
+            }
+            ASSERT_FALSE(service.loaded);
+        }
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"),
+                  static_cast<std::size_t>(KeyedUnitWatch::ReadsPerReturn));
+        watch.timerWatch_Timer(); // no more reads for this return
+        EXPECT_FALSE(ReadShown());
+        EXPECT_TRUE(sim.Keyed());
+        boxes.Clear();
+        sim.SetSilent(false);
+        ASSERT_TRUE(Move(sim, sim)); // its next return
+        break;
+    }
     }
     ASSERT_TRUE(RunParameterRead());
     EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
@@ -463,6 +488,7 @@ const LeftCase kLeftCases[] = {
     {"UserTestReadByAWindow", Keyer::UserTest, Around::WindowReads},
     {"EngineerTestJobHoldsTheLink", Keyer::EngineerTest, Around::JobHolds},
     {"UserTestBoxOpen", Keyer::UserTest, Around::BoxOpen},
+    {"EngineerTestReadsUnanswered", Keyer::EngineerTest, Around::Unanswered},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),

@@ -312,6 +312,7 @@ void formParmsGetCurrent::SwitchOffEnded(bool acknowledged)
 
 void formParmsGetCurrent::buttonCancel_Click()
 {
+    cancelledAt_ = EventCountsOf(CommandRetryRule::Link());
     rule.RestoreQspBaudRate();
     timerResponse->stop();
     timerAutoStart->stop();

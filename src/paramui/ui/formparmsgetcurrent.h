@@ -91,6 +91,9 @@ public:
     // later one succeeds: the unit on the cable has been read since its last line event when
     // they equal the link's counts now.
     std::optional<LinkEventCounts> LastUnitReadAt() const { return lastUnitRead_; }
+    // The link's counts when the operator last pressed Cancel: a read he ended is not started
+    // again for the same unit by no window's request.
+    std::optional<LinkEventCounts> CancelledAt() const { return cancelledAt_; }
     std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
     std::int32_t state() const { return rule.cmdStep; }
 
@@ -156,6 +159,7 @@ private:
     std::optional<LinkEventCounts> readUnit_;
     std::optional<LinkEventCounts> readDone_;
     std::optional<LinkEventCounts> lastUnitRead_;
+    std::optional<LinkEventCounts> cancelledAt_;
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
 };

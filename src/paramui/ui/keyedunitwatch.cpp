@@ -96,6 +96,8 @@ bool KeyedUnitWatch::MarkAwaitsUnit(const classComm& link)
     const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     if (service.LastUnitReadAt() == now)
         return false; // the unit on the cable was read since its last line event
+    if (service.CancelledAt() == now)
+        return false; // the operator ended a read of it
     const auto& left = link.KeyedUnitsLeft();
     return std::any_of(left.begin(), left.end(),
                        [&now](const classComm::KeyedUnitLeft& mark) { return mark.foundAt != now; });
