@@ -28,6 +28,8 @@
 
 namespace {
 
+enum class Keyer { UserTest, PowerCalibration, EngineerTest };
+
 class KeyedQuit : public MainWindowFixture {
 protected:
     void SetUp() override
@@ -38,64 +40,6 @@ protected:
     }
 
     void TearDown() override { StopMainWindow(); }
-};
-
-TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
-{
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
-    formEngTest& eng = GlobalWindow<formEngTest>();
-    ASSERT_TRUE(eng.loaded);
-    DetachTimers(eng);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
-    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
-    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
-
-    ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
-    const std::size_t seen = sim.Commands().size();
-    main->close(); // Alt+F4 on the main window
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(eng.loaded);
-    EXPECT_NE(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
-    EXPECT_EQ(sim.Commands().size(), seen);
-    EXPECT_TRUE(boxes.Boxes().empty());
-
-    // Back: the console reads the unit at once (none of its ticks is given) and resets it.
-    ASSERT_TRUE(SetSimDsr(true));
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
-    EXPECT_EQ(sim.ResetsDone(), 1);
-    EXPECT_FALSE(sim.Keyed());
-    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
-    EXPECT_TRUE(boxes.Boxes().empty());
-}
-
-enum class Keyer { UserTest, PowerCalibration, EngineerTest };
-enum class Leave {
-    CloseBox,            // the window's close box while the unit is away
-    Quit,                // the program's quit while the unit is away
-    CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
-    CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
-    CloseBeforeLossFound, // the close box pressed right after the pull, before the link found it
-    QuitBeforeLossFound   // the program's quit right after the pull, before the link found it
-};
-enum class Front { Self, Terminal };
-
-struct KeyedCase {
-    const char* name;
-    Keyer keyer;
-    Leave leave;
-    Front front;
-};
-
-void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
-
-class KeyedAway : public KeyedQuit, public ::testing::WithParamInterface<KeyedCase> {
-protected:
-    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
 
     // The window opened through its menu, its unit read and keyed.
     CommandWindowFrame* OpenKeyedBy(Keyer keyer)
@@ -134,6 +78,63 @@ protected:
         const auto* power = dynamic_cast<const formProgPwr*>(&w);
         return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
     }
+};
+
+TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(eng.loaded);
+    DetachTimers(eng);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    const std::size_t seen = sim.Commands().size();
+    main->close(); // Alt+F4 on the main window
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(eng.loaded);
+    EXPECT_NE(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
+    EXPECT_EQ(sim.Commands().size(), seen);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Back: the console reads the unit at once (none of its ticks is given) and resets it.
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    EXPECT_FALSE(sim.Keyed());
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+enum class Leave {
+    CloseBox,            // the window's close box while the unit is away
+    Quit,                // the program's quit while the unit is away
+    CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
+    CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
+    CloseBeforeLossFound, // the close box pressed right after the pull, before the link found it
+    QuitBeforeLossFound   // the program's quit right after the pull, before the link found it
+};
+enum class Front { Self, Terminal };
+
+struct KeyedCase {
+    const char* name;
+    Keyer keyer;
+    Leave leave;
+    Front front;
+};
+
+void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedAway : public KeyedQuit, public ::testing::WithParamInterface<KeyedCase> {
+protected:
+    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
 
     void Close(CommandWindowFrame& w)
     {
@@ -300,26 +301,7 @@ public:
 
 class KeyedLeft : public KeyedQuit, public ::testing::WithParamInterface<LeftCase> {
 protected:
-    // The window opened through its menu, its unit read and keyed.
-    CommandWindowFrame* OpenKeyed()
-    {
-        CommandWindowFrame* w = nullptr;
-        if (GetParam().keyer == Keyer::UserTest) {
-            Trigger("menuUtilsUserTest");
-            w = &GlobalWindow<formUserTest>();
-        } else {
-            Trigger("menuEngTest");
-            w = &GlobalWindow<formEngTest>();
-        }
-        if (!w->loaded)
-            return nullptr;
-        DetachTimers(*w);
-        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && w->stepState == CommandWindowFrame::StateIdle; }))
-            return nullptr;
-        int key = KeyCodes::KeyF5;
-        w->Form_KeyDown(key, 0);
-        return Pump([&] { return sim.Keyed() && w->stepState == CommandWindowFrame::StateIdle; }) ? w : nullptr;
-    }
+    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
 
     // `from` goes off the cable and `to` comes on it.
     bool Move(SimModem& from, SimModem& to)
@@ -498,15 +480,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),
 // no mark: the unit's going and coming back later is read by nobody.
 TEST_F(KeyedQuit, WithNoUnitLeftKeyedALineEventReadsNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
-    formUserTest& w = GlobalWindow<formUserTest>();
-    ASSERT_TRUE(w.loaded);
-    DetachTimers(w);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return w.parmsTaken && w.stepState == CommandWindowFrame::StateIdle; }));
-    int key = KeyCodes::KeyF5;
-    w.Form_KeyDown(key, 0);
-    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.stepState == CommandWindowFrame::StateIdle; }));
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
     w.Unload(ToolWindow::UnloadMode::ControlMenu);
     ASSERT_TRUE(Pump([&] { return !w.loaded && !sim.Keyed(); }));
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
