@@ -47,6 +47,21 @@ int& NoticeCount()
     return open;
 }
 
+int& BoxCount()
+{
+    static int open = 0;
+    return open;
+}
+
+// Counts a box as open for as long as its service's call runs.
+class OpenBox {
+public:
+    OpenBox() { ++BoxCount(); }
+    ~OpenBox() { --BoxCount(); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
 // A box asked for while a notice is open waits for its answer. Without an event loop nothing
 // could answer it: the box is not held back then.
 void WaitForOpenNotices()
@@ -183,6 +198,7 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
     }
     MsgResult answer = byDefault;
     if (DialogService* service = InstalledService()) {
+        const OpenBox open;
         answer = service->MsgBox(request);
     } else {
         std::fprintf(stderr, "[%s] %s (answered %d)\n", request.title.c_str(), text.c_str(),
@@ -212,10 +228,12 @@ void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& titl
         const std::function<void()>& answer;
         ~Answered() { answer(); }
     } const ends{request.answered};
-    if (DialogService* service = InstalledService())
+    if (DialogService* service = InstalledService()) {
+        const OpenBox open;
         service->MsgBox(request);
-    else
+    } else {
         std::fprintf(stderr, "[%s] %s\n", request.title.c_str(), text.c_str());
+    }
 }
 
 int OpenNotices()
@@ -223,12 +241,19 @@ int OpenNotices()
     return NoticeCount();
 }
 
+int OpenBoxes()
+{
+    return BoxCount();
+}
+
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
 {
     WaitForOpenNotices();
     const InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
-    if (DialogService* service = InstalledService())
+    if (DialogService* service = InstalledService()) {
+        const OpenBox open;
         return service->InputBox(request).value_or(std::string{});
+    }
     std::fprintf(stderr, "[%s] %s (no input box, cancelled)\n", request.title.c_str(), prompt.c_str());
     return {};
 }
@@ -236,8 +261,10 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
 std::optional<std::string> FileDialog(const FileDialogRequest& request)
 {
     WaitForOpenNotices();
-    if (DialogService* service = InstalledService())
+    if (DialogService* service = InstalledService()) {
+        const OpenBox open;
         return service->FileDialog(request);
+    }
     return std::nullopt;
 }
 

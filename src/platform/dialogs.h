@@ -155,6 +155,10 @@ void MsgBoxNotice(const std::string& text, MsgIcon icon = MsgIcon::None, const s
 // Notices open now and not answered yet.
 int OpenNotices();
 
+// Boxes of any kind (message boxes, notices, input boxes, the file dialog) that a service is
+// showing now and that are not answered yet.
+int OpenBoxes();
+
 // Shows a modal input box; returns the text entered, "" when cancelled.
 std::string InputBox(const std::string& prompt, const std::string& title = {},
                      const std::string& defaultText = {});

@@ -10,6 +10,8 @@
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
 #include "foundation/ui/keys.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
 #include "tuning/ui/formusertest.h"
@@ -26,6 +28,8 @@
 
 namespace {
 
+enum class Keyer { UserTest, PowerCalibration, EngineerTest };
+
 class KeyedQuit : public MainWindowFixture {
 protected:
     void SetUp() override
@@ -36,64 +40,6 @@ protected:
     }
 
     void TearDown() override { StopMainWindow(); }
-};
-
-TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
-{
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
-    formEngTest& eng = GlobalWindow<formEngTest>();
-    ASSERT_TRUE(eng.loaded);
-    DetachTimers(eng);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
-    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
-    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
-
-    ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
-    const std::size_t seen = sim.Commands().size();
-    main->close(); // Alt+F4 on the main window
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(eng.loaded);
-    EXPECT_NE(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
-    EXPECT_EQ(sim.Commands().size(), seen);
-    EXPECT_TRUE(boxes.Boxes().empty());
-
-    // Back: the console reads the unit at once (none of its ticks is given) and resets it.
-    ASSERT_TRUE(SetSimDsr(true));
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
-    EXPECT_EQ(sim.ResetsDone(), 1);
-    EXPECT_FALSE(sim.Keyed());
-    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
-    EXPECT_TRUE(boxes.Boxes().empty());
-}
-
-enum class Keyer { UserTest, PowerCalibration, EngineerTest };
-enum class Leave {
-    CloseBox,            // the window's close box while the unit is away
-    Quit,                // the program's quit while the unit is away
-    CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
-    CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
-    CloseBeforeLossFound, // the close box pressed right after the pull, before the link found it
-    QuitBeforeLossFound   // the program's quit right after the pull, before the link found it
-};
-enum class Front { Self, Terminal };
-
-struct KeyedCase {
-    const char* name;
-    Keyer keyer;
-    Leave leave;
-    Front front;
-};
-
-void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
-
-class KeyedAway : public KeyedQuit, public ::testing::WithParamInterface<KeyedCase> {
-protected:
-    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
 
     // The window opened through its menu, its unit read and keyed.
     CommandWindowFrame* OpenKeyedBy(Keyer keyer)
@@ -132,6 +78,63 @@ protected:
         const auto* power = dynamic_cast<const formProgPwr*>(&w);
         return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
     }
+};
+
+TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(eng.loaded);
+    DetachTimers(eng);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    const std::size_t seen = sim.Commands().size();
+    main->close(); // Alt+F4 on the main window
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(eng.loaded);
+    EXPECT_NE(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
+    EXPECT_EQ(sim.Commands().size(), seen);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Back: the console reads the unit at once (none of its ticks is given) and resets it.
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    EXPECT_FALSE(sim.Keyed());
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+enum class Leave {
+    CloseBox,            // the window's close box while the unit is away
+    Quit,                // the program's quit while the unit is away
+    CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
+    CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
+    CloseBeforeLossFound, // the close box pressed right after the pull, before the link found it
+    QuitBeforeLossFound   // the program's quit right after the pull, before the link found it
+};
+enum class Front { Self, Terminal };
+
+struct KeyedCase {
+    const char* name;
+    Keyer keyer;
+    Leave leave;
+    Front front;
+};
+
+void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedAway : public KeyedQuit, public ::testing::WithParamInterface<KeyedCase> {
+protected:
+    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
 
     void Close(CommandWindowFrame& w)
     {
@@ -267,14 +270,55 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyedAway, ::testing::ValuesIn(kKeyedCases),
 
 // The window keyed closes while its unit A is away (it waits); unit B, with another serial
 // number, comes on the cable first: B is read and left as it is, the operator told that A may
-// still be transmitting, and the window closes. A put back later is switched off by the first
-// read that finds it (here User Test's, chosen from the menu), whichever window keyed it: it
-// hears the read and "TXOFF", nothing that keys or sets it up. The rows of KeyedAway, where the
-// unit keyed comes back first, are the control.
-class KeyedLeft : public KeyedAway {};
+// still be transmitting, and the window closes. A put back later is switched off when it is
+// seen again, whichever window keyed it and whether or not a window reads it: it hears a read
+// and one "TXOFF", nothing that keys or sets it up, and the watch for it ends. What differs
+// from row to row is what happens around A's return. The rows of KeyedAway, where the unit
+// keyed comes back first, are the control, as are B's return and a close with the unit present.
+enum class Around {
+    NoWindow,    // nothing: no window is open, A is read for no window
+    BBackAgain,  // B goes and comes back first: read, left as it is; then A
+    WindowReads, // User Test is opened after A's return: its read serves
+    JobHolds,    // a window's job holds the link when A returns: the read waits for its end
+    BoxOpen,     // A returns while a box is open: the read waits until it is answered
+    Unanswered,  // A returns silent: its reads fail, a bounded number of times; back again: off
+};
 
-TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsReadAgainAfterAnotherUnitCameFirst)
+struct LeftCase {
+    const char* name;
+    Keyer keyer;
+    Around around;
+};
+
+void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
+
+// A window with a job under way over the Primary link for as long as `job` names one.
+class JobWindow final : public CommSubscriber {
+public:
+    std::string LinkJob() const override { return job; }
+    std::string job;
+};
+
+class KeyedLeft : public KeyedQuit, public ::testing::WithParamInterface<LeftCase> {
+protected:
+    CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
+
+    // `from` goes off the cable and `to` comes on it.
+    bool Move(SimModem& from, SimModem& to)
+    {
+        if (!SetSimDsr(false))
+            return false;
+        from.SetListening(false);
+        to.SetListening(true);
+        return SetSimDsr(true);
+    }
+
+    static bool ReadShown() { return GlobalWindow<formParmsGetCurrent>().loaded; }
+};
+
+TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCameFirst)
 {
+    const LeftCase& c = GetParam();
     ModemParmImage image = DefaultImage();
     SetLabUnitIdentity(image.Identity, 10, 2.10);
     SimModem unitB(pty);
@@ -282,15 +326,17 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsReadAgainAfterAnotherUnitCame
     SimModemImage::Load(unitB, image);
     unitB.SetSerialLetters("BCE");
     unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
 
     CommandWindowFrame* opened = OpenKeyed();
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
+    EXPECT_FALSE(watch.Watching());
     sim.SetSilent(true); // pulled
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
-    ASSERT_NO_FATAL_FAILURE(Close(w));
-    ASSERT_TRUE(Waiting(w));
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the window's close box
+    ASSERT_TRUE(Pump([&] { return w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos; }));
     const std::size_t seen = sim.Commands().size();
 
     // B comes first: read, left as it is, the window closes.
@@ -303,20 +349,88 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsReadAgainAfterAnotherUnitCame
     ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.LastBox().text.find("may still be transmitting!"), std::string::npos) << boxes.LastBox().text;
+    EXPECT_TRUE(sim.Keyed());
+    // B was read when it came: the watch reads it no more.
+    EXPECT_TRUE(watch.Watching());
+    watch.timerWatch_Timer();
+    EXPECT_FALSE(ReadShown());
+    boxes.Clear();
+
+    if (c.around == Around::BBackAgain) {
+        ASSERT_TRUE(Move(unitB, unitB));
+        ASSERT_TRUE(RunParameterRead()); // no window asked for it
+        const std::size_t heardByB = unitB.Commands().size();
+        watch.timerWatch_Timer(); // one read per return
+        EXPECT_FALSE(ReadShown());
+        EXPECT_EQ(unitB.Commands().size(), heardByB);
+        EXPECT_TRUE(sim.Keyed());
+        EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    }
     for (const std::string& command : unitB.Commands())
         EXPECT_EQ(command.find("TX"), std::string::npos) << command;
-    EXPECT_TRUE(sim.Keyed());
 
-    // A back, and read through User Test: switched off, nothing else.
-    boxes.Clear();
-    ASSERT_TRUE(SetSimDsr(false));
-    unitB.SetListening(false);
-    sim.SetListening(true);
-    ASSERT_TRUE(SetSimDsr(true));
-    ASSERT_EQ(sim.Commands().size(), seen);
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
-    ASSERT_TRUE(GlobalWindow<formUserTest>().loaded);
-    DetachTimers(GlobalWindow<formUserTest>());
+    // A back.
+    JobWindow job;
+    switch (c.around) {
+    case Around::NoWindow:
+    case Around::BBackAgain:
+        ASSERT_TRUE(Move(unitB, sim));
+        break;
+    case Around::WindowReads:
+        ASSERT_TRUE(Move(unitB, sim));
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+        ASSERT_TRUE(GlobalWindow<formUserTest>().loaded);
+        DetachTimers(GlobalWindow<formUserTest>());
+        break;
+    case Around::JobHolds:
+        job.job = "Port Test";
+        ComGen::PrimaryComm().RegisterForDsrChange(&job, false);
+        ASSERT_TRUE(Move(unitB, sim));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        watch.timerWatch_Timer();
+        EXPECT_FALSE(ReadShown());
+        EXPECT_EQ(sim.Commands().size(), seen);
+        job.job.clear(); // the job ends: the next tick reads A
+        watch.timerWatch_Timer();
+        break;
+    case Around::BoxOpen:
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+            ASSERT_TRUE(Move(unitB, sim));
+            watch.timerWatch_Timer();
+            EXPECT_FALSE(ReadShown());
+        });
+        Platform::MsgBox("Test box");
+        boxes.SetWhileOpen({});
+        EXPECT_FALSE(ReadShown());
+        EXPECT_EQ(sim.Commands().size(), seen);
+        watch.timerWatch_Timer(); // answered: the next tick reads A
+        break;
+    case Around::Unanswered: {
+        sim.SetSilent(true);
+        ASSERT_TRUE(Move(unitB, sim));
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int read = 0; read < KeyedUnitWatch::ReadsPerReturn; ++read) {
+            watch.timerWatch_Timer(); // the first read was asked for by the return itself
+            ASSERT_TRUE(Pump([&] { return service.loaded; }));
+            service.timerAutoStart_Timer();
+            for (int tick = 0; tick < 200 && service.loaded; ++tick) {
+                service.timerResponse_Timer();
+                QApplication::processEvents();
+            }
+            ASSERT_FALSE(service.loaded);
+        }
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"),
+                  static_cast<std::size_t>(KeyedUnitWatch::ReadsPerReturn));
+        watch.timerWatch_Timer(); // no more reads for this return
+        EXPECT_FALSE(ReadShown());
+        EXPECT_TRUE(sim.Keyed());
+        boxes.Clear();
+        sim.SetSilent(false);
+        ASSERT_TRUE(Move(sim, sim)); // its next return
+        break;
+    }
+    }
     ASSERT_TRUE(RunParameterRead());
     EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
     const std::vector<std::string> heard = CommandsFrom(seen);
@@ -327,16 +441,63 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsReadAgainAfterAnotherUnitCame
         for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
             EXPECT_NE(command.rfind(head, 0), 0u) << command;
     }
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    if (c.around == Around::BoxOpen) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, "Test box");
+    } else {
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    }
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+
+    // The watch has ended: A goes and comes back, and hears nothing.
+    ASSERT_TRUE(Pump([&] { return !watch.Watching(); }));
+    if (c.around == Around::WindowReads)
+        GlobalWindow<formUserTest>().Unload();
+    ComGen::PrimaryComm().DeRegisterForAll(&job);
+    const std::size_t after = sim.Commands().size();
+    ASSERT_TRUE(Move(sim, sim));
+    watch.timerWatch_Timer();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(ReadShown());
+    EXPECT_EQ(sim.Commands().size(), after);
 }
 
-const KeyedCase kLeftCases[] = {
-    {"UserTest", Keyer::UserTest, Leave::CloseBox, Front::Self},
-    {"EngineerTest", Keyer::EngineerTest, Leave::CloseBox, Front::Self},
+const LeftCase kLeftCases[] = {
+    {"UserTestNoWindow", Keyer::UserTest, Around::NoWindow},
+    {"EngineerTestNoWindow", Keyer::EngineerTest, Around::NoWindow},
+    {"EngineerTestBBackAgainFirst", Keyer::EngineerTest, Around::BBackAgain},
+    {"UserTestReadByAWindow", Keyer::UserTest, Around::WindowReads},
+    {"EngineerTestJobHoldsTheLink", Keyer::EngineerTest, Around::JobHolds},
+    {"UserTestBoxOpen", Keyer::UserTest, Around::BoxOpen},
+    {"EngineerTestReadsUnanswered", Keyer::EngineerTest, Around::Unanswered},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),
-                         [](const ::testing::TestParamInfo<KeyedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
+
+// Control: a keyed window closed with its unit on the cable switches it off at once and leaves
+// no mark: the unit's going and coming back later is read by nobody.
+TEST_F(KeyedQuit, WithNoUnitLeftKeyedALineEventReadsNothing)
+{
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    w.Unload(ToolWindow::UnloadMode::ControlMenu);
+    ASSERT_TRUE(Pump([&] { return !w.loaded && !sim.Keyed(); }));
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+
+    const std::size_t seen = sim.Commands().size();
+    KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    watch.timerWatch_Timer();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(watch.Watching());
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+    EXPECT_EQ(sim.Commands().size(), seen);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
 
 } // namespace

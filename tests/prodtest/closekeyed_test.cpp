@@ -5,7 +5,7 @@
 // waits, the console asks, and on Yes closes at once, the question having said that the modem
 // may still be transmitting. A unit that comes back as another one is not touched and is
 // named with the one keyed. The unit keyed, put back later (after that other unit, or after the
-// operator left it keyed), is switched off by the first read that finds it, and hears nothing
+// operator left it keyed), is read with no window open and switched off, and hears nothing
 // else. The control row closes with the unit on the cable.
 // The unit's return is taken from the link whatever window is in front: the console reads it at
 // once (no response tick of its own is given) and resets it. A close pressed right after the
@@ -15,6 +15,7 @@
 
 #include "foundation/ui/keys.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "platform/serialcontrol.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
@@ -114,8 +115,9 @@ protected:
         ASSERT_TRUE(RunParameterRead());
     }
 
-    // The unit keyed (`sim`) is put back after `modem` was on the cable, and a read of the unit
-    // on the cable runs (no window asked for it). True when the read ended.
+    // The unit keyed (`sim`) is put back after `modem` was on the cable: the unit on the cable is
+    // read with no window open (the watch for units left keyed asks for it). True when the read
+    // ended.
     bool KeyedUnitBackAndRead(SimModem& modem)
     {
         if (!SetDsr(false))
@@ -125,9 +127,6 @@ protected:
         sim.SetSilent(false);
         if (!SetDsr(true))
             return false;
-        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-        service.parmMode = formParmsGetCurrent::ModeParms;
-        service.Show();
         return RunParameterRead();
     }
 
@@ -270,9 +269,8 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
         const std::size_t heardByB = unitB.Commands().size();
         ASSERT_TRUE(SetDsr(false));
         ASSERT_TRUE(SetDsr(true));
-        GlobalWindow<formParmsGetCurrent>().parmMode = formParmsGetCurrent::ModeParms;
-        GlobalWindow<formParmsGetCurrent>().Show();
         ASSERT_TRUE(RunParameterRead());
+        EXPECT_GT(unitB.Commands().size(), heardByB);
         for (std::size_t i = heardByB; i < unitB.Commands().size(); ++i)
             EXPECT_EQ(unitB.Commands()[i].find("TX"), std::string::npos) << unitB.Commands()[i];
         EXPECT_TRUE(sim.Keyed());
@@ -290,22 +288,24 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
         EXPECT_FALSE(w.loaded);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.LastBox().text, TestConsoleWindow::LeaveKeyedQuestion);
-        ASSERT_TRUE(SetDsr(true));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
         EXPECT_EQ(sim.Commands().size(), seen);
         EXPECT_TRUE(sim.Keyed());
+        boxes.Clear();
         if (!unserialled) {
-            // The unit left keyed is switched off by the first read that finds it.
-            ASSERT_TRUE(KeyedUnitBackAndRead(sim));
+            // The unit left keyed is switched off when it is back, with no window open.
+            sim.SetSilent(false);
+            ASSERT_TRUE(SetDsr(true));
+            ASSERT_TRUE(RunParameterRead());
             ExpectReadThenSwitchedOff(seen);
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
             break;
         }
         // The serial numbers cannot tell: the read asks, and the answer decides.
-        boxes.Clear();
         if (row.ending == Ending::UnserialledLeftKeyedYes)
             boxes.Answer(Platform::MsgResult::Yes); // else the default button, No
-        ASSERT_TRUE(KeyedUnitBackAndRead(sim));
+        sim.SetSilent(false);
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(RunParameterRead());
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
@@ -317,6 +317,10 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
             EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 0);
             EXPECT_TRUE(sim.Keyed());
             EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+            // The answer stands for this return: the watch's next tick asks nothing more.
+            KeyedUnitWatch::Instance().timerWatch_Timer();
+            EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+            EXPECT_EQ(boxes.Boxes().size(), 1u);
         }
         break;
     case Ending::Present:

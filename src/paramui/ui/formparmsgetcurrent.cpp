@@ -241,6 +241,7 @@ void formParmsGetCurrent::ReadComplete()
 void formParmsGetCurrent::FinishRead()
 {
     readDone_ = std::exchange(readUnit_, std::nullopt);
+    lastUnitRead_ = readDone_;
     TransferParms = read.parms;
     parmsWereFound = true;
     rule.cmdStep = 0;
@@ -311,6 +312,7 @@ void formParmsGetCurrent::SwitchOffEnded(bool acknowledged)
 
 void formParmsGetCurrent::buttonCancel_Click()
 {
+    cancelledAt_ = EventCountsOf(CommandRetryRule::Link());
     rule.RestoreQspBaudRate();
     timerResponse->stop();
     timerAutoStart->stop();

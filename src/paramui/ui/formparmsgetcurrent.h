@@ -87,6 +87,13 @@ public:
     // While the windows of a read that succeeded are called back (UpdateParms): the link's
     // counts of line events when that read started; nothing at any other time.
     std::optional<LinkEventCounts> ReadStartCounts() const { return readDone_; }
+    // The link's counts of line events when the last read that succeeded started, kept until a
+    // later one succeeds: the unit on the cable has been read since its last line event when
+    // they equal the link's counts now.
+    std::optional<LinkEventCounts> LastUnitReadAt() const { return lastUnitRead_; }
+    // The link's counts when the operator last pressed Cancel: a read he ended is not started
+    // again for the same unit by no window's request.
+    std::optional<LinkEventCounts> CancelledAt() const { return cancelledAt_; }
     std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
     std::int32_t state() const { return rule.cmdStep; }
 
@@ -151,6 +158,8 @@ private:
     // windows are called back after it succeeded (readDone_).
     std::optional<LinkEventCounts> readUnit_;
     std::optional<LinkEventCounts> readDone_;
+    std::optional<LinkEventCounts> lastUnitRead_;
+    std::optional<LinkEventCounts> cancelledAt_;
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
 };

@@ -6,6 +6,7 @@
 #include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
 
@@ -620,8 +621,11 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
 
 void CommandWindowFrame::LeaveKeyedUnit(const ExpectedUnit& unit)
 {
-    if (transmitterKeyed || txOffBeforeClose)
-        CommandRetryRule::Link().RememberKeyedUnit(unit);
+    if (!transmitterKeyed && !txOffBeforeClose)
+        return;
+    CommandRetryRule::Link().RememberKeyedUnit(unit);
+    // Switched off when it is seen again, whether or not a window reads it then.
+    KeyedUnitWatch::Instance().Watch();
 }
 
 void CommandWindowFrame::FollowPutOffQuit()

@@ -297,7 +297,8 @@ protected:
     // remembers it, and the read that finds it switches it off).
     void EndKeyingOfReturnedUnit();
     // The window lets go of the unit it keyed before the unit was switched off: the link
-    // remembers it (classComm::RememberKeyedUnit) when a transmitter may be keyed.
+    // remembers it (classComm::RememberKeyedUnit) when a transmitter may be keyed, and the
+    // watch for its return begins (KeyedUnitWatch).
     void LeaveKeyedUnit(const ExpectedUnit& unit);
     // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
     // (a station reset) ends it here and closes after it.

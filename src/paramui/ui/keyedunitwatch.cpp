@@ -1,0 +1,139 @@
+#include "paramui/ui/keyedunitwatch.h"
+
+#include "link/classcomm.h"
+#include "link/heldunit.h"
+#include "modem/ui/commandretryrule.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/guarded.h"
+#include "paramui/ui/parmwindows.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+KeyedUnitWatch& KeyedUnitWatch::Instance()
+{
+    static QPointer<KeyedUnitWatch> instance;
+    if (instance.isNull())
+        instance = new KeyedUnitWatch(QCoreApplication::instance());
+    return *instance;
+}
+
+KeyedUnitWatch::KeyedUnitWatch(QObject* parent) : QObject(parent)
+{
+    setObjectName("KeyedUnitWatch");
+    timerWatch = new QTimer(this);
+    timerWatch->setObjectName("timerWatch");
+    timerWatch->setInterval(WatchInterval);
+    connect(timerWatch, &QTimer::timeout, this,
+            [this] { ParmUi::Guarded("timerWatch_Timer", [this] { timerWatch_Timer(); }); });
+}
+
+bool KeyedUnitWatch::Watching() const
+{
+    return CommandRetryRule::Link().Serves(this);
+}
+
+void KeyedUnitWatch::Watch()
+{
+    classComm& link = CommandRetryRule::Link();
+    if (link.KeyedUnitsLeft().empty())
+        return;
+    JoinLink(link);
+    timerWatch->start();
+    TryLater();
+}
+
+void KeyedUnitWatch::JoinLink(classComm& link)
+{
+    if (link.Serves(this))
+        return;
+    readsAt_.reset();
+    reads_ = 0;
+    // Joined only on an open port: joining would otherwise try to open it.
+    if (link.GetCommPortOpen())
+        link.RegisterForDsrChange(this, false);
+}
+
+void KeyedUnitWatch::TryLater()
+{
+    QTimer::singleShot(0, this, [this] { ParmUi::Guarded("timerWatch_Timer", [this] { timerWatch_Timer(); }); });
+}
+
+void KeyedUnitWatch::RxDsrChange(bool& dsrFlag)
+{
+    if (dsrFlag)
+        TryLater();
+}
+
+void KeyedUnitWatch::LinkDeviceChanged(bool present)
+{
+    if (present)
+        TryLater();
+}
+
+void KeyedUnitWatch::LinkTransmitterOff(std::uint64_t /*commandOrder*/)
+{
+    // The last mark may have ended: the watch ends with it.
+    TryLater();
+}
+
+void KeyedUnitWatch::StopWatching(classComm& link)
+{
+    timerWatch->stop();
+    readsAt_.reset();
+    reads_ = 0;
+    if (link.Serves(this))
+        link.DeRegisterForDsrChange(this);
+}
+
+bool KeyedUnitWatch::MarkAwaitsUnit(const classComm& link)
+{
+    const LinkEventCounts now = EventCountsOf(link);
+    const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (service.LastUnitReadAt() == now)
+        return false; // the unit on the cable was read since its last line event
+    if (service.CancelledAt() == now)
+        return false; // the operator ended a read of it
+    const auto& left = link.KeyedUnitsLeft();
+    return std::any_of(left.begin(), left.end(),
+                       [&now](const classComm::KeyedUnitLeft& mark) { return mark.foundAt != now; });
+}
+
+bool KeyedUnitWatch::ReadMayStart(classComm& link)
+{
+    if (Platform::OpenBoxes() > 0 || Platform::OpenNotices() > 0 || QApplication::activeModalWidget() != nullptr)
+        return false;
+    if (GlobalWindow<formParmsGetCurrent>().loaded)
+        return false;
+    // Asked without a box: the watcher is not the operator's, and a refusal is its cue to wait.
+    return link.ExclusiveHolder(nullptr) == nullptr && link.RunningJob().empty();
+}
+
+void KeyedUnitWatch::timerWatch_Timer()
+{
+    classComm& link = CommandRetryRule::Link();
+    if (link.KeyedUnitsLeft().empty()) {
+        StopWatching(link);
+        return;
+    }
+    // Not on the link yet (its port was closed when the mark was left): joined once a window
+    // has opened it.
+    JoinLink(link);
+    if (!link.Serves(this))
+        return;
+    if (!MarkAwaitsUnit(link) || !link.GetDSR() || !ReadMayStart(link))
+        return;
+    const LinkEventCounts now = EventCountsOf(link);
+    if (readsAt_ != now) {
+        readsAt_ = now;
+        reads_ = 0;
+    }
+    if (reads_ >= ReadsPerReturn)
+        return;
+    ++reads_;
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, nullptr, nullptr);
+}
