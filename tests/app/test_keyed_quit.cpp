@@ -282,6 +282,7 @@ enum class Around {
     JobHolds,    // a window's job holds the link when A returns: the read waits for its end
     BoxOpen,     // A returns while a box is open: the read waits until it is answered
     Unanswered,  // A returns silent: its reads fail, a bounded number of times; back again: off
+    Cancelled,   // the operator cancels the read of A: not read again until its next return
 };
 
 struct LeftCase {
@@ -430,6 +431,22 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCame
         ASSERT_TRUE(Move(sim, sim)); // its next return
         break;
     }
+    case Around::Cancelled: {
+        ASSERT_TRUE(Move(unitB, sim));
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        ASSERT_TRUE(Pump([&] { return service.loaded; }));
+        service.buttonCancel_Click();
+        ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+        watch.timerWatch_Timer(); // the operator ended it: not again for this return
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(ReadShown());
+        EXPECT_TRUE(sim.Keyed());
+        EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+        boxes.Clear();
+        ASSERT_TRUE(Move(sim, sim)); // its next return
+        break;
+    }
     }
     ASSERT_TRUE(RunParameterRead());
     EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
@@ -471,6 +488,7 @@ const LeftCase kLeftCases[] = {
     {"EngineerTestJobHoldsTheLink", Keyer::EngineerTest, Around::JobHolds},
     {"UserTestBoxOpen", Keyer::UserTest, Around::BoxOpen},
     {"EngineerTestReadsUnanswered", Keyer::EngineerTest, Around::Unanswered},
+    {"UserTestReadCancelled", Keyer::UserTest, Around::Cancelled},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),

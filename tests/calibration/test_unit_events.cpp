@@ -1197,8 +1197,7 @@ TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt
         EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveAfterReadCaption);
         service.timerAutoStart_Timer();
         ASSERT_TRUE(Pump([&] { return !service.loaded; }, 15000));
-        ASSERT_LT(mark, sim.Commands().size());
-        EXPECT_EQ(sim.Commands()[mark], ""); // the read came first
+        EXPECT_FALSE(Wrote(sim, mark)); // nothing is written before the read has ended
     }
     ASSERT_NO_FATAL_FAILURE(SaveEnds());
     if (row.kind == Kind::RxGain) {
