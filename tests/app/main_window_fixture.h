@@ -10,9 +10,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 #include <optional>
+
+// A key pressed on a window, where its focus is.
+inline void PressKey(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+    QTest::keyClick(focus, key, modifiers);
+}
 
 class MainWindowFixture : public ModemWindowFixture {
 protected:
@@ -68,6 +76,19 @@ protected:
         action->trigger();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
+    }
+
+    // The test console of menu item `item` opened (its timers detached: the test gives their
+    // ticks) and its read of the unit run; true once it holds the unit's parameters and is idle.
+    template <class Console>
+    bool OpenConsoleAndRead(const char* item, Console& console)
+    {
+        Trigger(item);
+        if (::testing::Test::HasFatalFailure() || !console.loaded)
+            return false;
+        DetachTimers(console);
+        return RunParameterRead() &&
+               Pump([&] { return console.parmsTaken && console.testState == Console::StateIdle; }, 20000);
     }
 
     std::unique_ptr<MDIMain> main;

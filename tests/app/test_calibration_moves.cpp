@@ -448,13 +448,9 @@ TEST_P(CalibrationQuit, TheQuitAsksOnceAndItsAnswerStands)
     formTempComp& w = W();
     formProdTest& console = GlobalWindow<formProdTest>();
     if (row.console) {
-        ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
-        ASSERT_TRUE(console.loaded);
-        DetachTimers(console);
-        ASSERT_TRUE(RunParameterRead());
-        ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+        ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
         // F5 keys the unit: the console's quit switches it off first.
-        QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F5);
+        PressKey(console, Qt::Key_F5);
         ASSERT_TRUE(Pump([&] { return sim.Keyed() && console.testState == TestConsole::StateIdle; }));
     }
     if (row.yes)
@@ -550,13 +546,9 @@ TEST_F(CalibrationMoves, ASwapReadsTheUnitOnceAndAnOkDuringTheReadSavesAfterIt)
 // to the front, and OK then saves the measured table into the unit.
 TEST_F(CalibrationMoves, TheConsolesKeyAsksBeforeItStartsACalibrationOwingItsSaveOver)
 {
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuTestSelect"));
     formProdTest& console = GlobalWindow<formProdTest>();
-    ASSERT_TRUE(console.loaded);
-    DetachTimers(console);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
-    QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F7);
+    ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+    PressKey(console, Qt::Key_F7);
     formProgRssi& w = GlobalWindow<formProgRssi>();
     ASSERT_TRUE(Pump([&] { return w.loaded; }));
     DetachTimers(w);
@@ -606,7 +598,7 @@ TEST_F(CalibrationMoves, TheConsolesKeyAsksBeforeItStartsACalibrationOwingItsSav
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
     boxes.Clear();
-    QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F7);
+    PressKey(console, Qt::Key_F7);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     ASSERT_EQ(boxes.Boxes().size(), 1u);

@@ -222,14 +222,10 @@ protected:
 
 TEST_F(FirmwareLoadKeyed, EngineerTestKeyedBeforeTheLoadLeavesTheLoadedModemUnkeyed)
 {
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
     formEngTest& eng = GlobalWindow<formEngTest>();
-    ASSERT_TRUE(eng.loaded);
-    DetachTimers(eng);
-    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
     const auto idle = [&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; };
-    ASSERT_TRUE(Pump(idle, 15000));
-    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    PressKey(eng, Qt::Key_F5);
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && idle(); }));
 
     ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
@@ -251,7 +247,7 @@ TEST_F(FirmwareLoadKeyed, EngineerTestKeyedBeforeTheLoadLeavesTheLoadedModemUnke
     EXPECT_FALSE(eng.transmitterKeyed);
 
     // The operator keys it again: F5 does.
-    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    PressKey(eng, Qt::Key_F5);
     ASSERT_TRUE(Pump([&] { return eng.transmitting && idle(); }));
     const std::vector<std::string> keyed = CommandsFrom(complete);
     EXPECT_EQ(std::count_if(keyed.begin(), keyed.end(), [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),

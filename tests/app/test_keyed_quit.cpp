@@ -82,13 +82,9 @@ protected:
 
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
 {
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEngTest"));
     formEngTest& eng = GlobalWindow<formEngTest>();
-    ASSERT_TRUE(eng.loaded);
-    DetachTimers(eng);
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
-    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    PressKey(eng, Qt::Key_F5);
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
 
     ASSERT_TRUE(SetSimDsr(false));

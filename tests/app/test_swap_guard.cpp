@@ -126,12 +126,6 @@ protected:
                !window.rule.CommandOutstanding() && !GlobalWindow<formParmsGetCurrent>().loaded;
     }
 
-    static void PressKey(QWidget& window, Qt::Key key)
-    {
-        QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
-        QTest::keyClick(focus, key);
-    }
-
     // The production console in test mode (its frequencies applied), then its F8.
     void OpenFromProductionConsole()
     {
@@ -377,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
             // F6: "TXOFF".
             [] {
                 formEngTest& w = GlobalWindow<formEngTest>();
-                QTest::keyClick(w.focusWidget() != nullptr ? w.focusWidget() : &w, Qt::Key_F6);
+                PressKey(w, Qt::Key_F6);
             },
             [] { GlobalWindow<formEngTest>().timerResponse_Timer(); }}),
     [](const ::testing::TestParamInfo<BackgroundWindow>& info) { return std::string(info.param.name); });
@@ -403,7 +397,7 @@ TEST_F(SwapGuard, OntoAnAbsentPortTheFailureIsSaidOnceAndThePollWaitsForThePort)
                !w.rule.CommandOutstanding() && !GlobalWindow<formParmsGetCurrent>().loaded;
     };
     ASSERT_TRUE(Pump([&] { return SawHead(sim, "TJDECK00SET 01:") && settled(console); }, 20000));
-    QTest::keyClick(console.focusWidget() != nullptr ? console.focusWidget() : &console, Qt::Key_F8);
+    PressKey(console, Qt::Key_F8);
     formProgPwr& window = GlobalWindow<formProgPwr>();
     ASSERT_TRUE(Pump([&] { return window.loaded && settled(window) && window.IsActiveChild(); }, 20000));
     // The test runs the window's poll itself, as the event loop of an open box would.

@@ -258,8 +258,7 @@ protected:
         w().buttonOK->click(); // the receiver introduction: to Rx Gain
         ASSERT_EQ(w().currentStep, 24);
         ASSERT_TRUE(Pump([&] { return Idle(); }));
-        QWidget* focus = w().focusWidget() != nullptr ? w().focusWidget() : &w();
-        QTest::keyClick(focus, Qt::Key_PageDown);
+        PressKey(w(), Qt::Key_PageDown);
         ASSERT_TRUE(Pump([&] { return Idle() && unitA.Modem().Commands().back() == "GAINRXSET"; }));
         tunedGain = w().tuneChannel.GainAdj;
         ASSERT_EQ(tunedGain, UnitAGain - 1);
@@ -289,9 +288,8 @@ protected:
     {
         const std::int16_t gain = w().tuneChannel.GainAdj;
         const std::int16_t warp = w().tuneChannel.FreqWarpAdj;
-        QWidget* focus = w().focusWidget() != nullptr ? w().focusWidget() : &w();
-        QTest::keyClick(focus, Qt::Key_PageDown);
-        QTest::keyClick(focus, Qt::Key_PageUp, Qt::ControlModifier);
+        PressKey(w(), Qt::Key_PageDown);
+        PressKey(w(), Qt::Key_PageUp, Qt::ControlModifier);
         // (A disabled button with the focus takes no key: the window's handler is given it too.)
         int key = KeyCodes::KeyPageUp;
         w().Form_KeyDown(key, KeyCodes::CtrlMask);
