@@ -1155,14 +1155,19 @@ class CalOwedSaveWrittenElsewhere : public CalSaveFails {};
 TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt)
 {
     const MoveCase& row = GetParam();
+    // A first save (no fault): the other job writes before the measurement, and the save the
+    // measurement asks for reads the unit first in the same way.
+    const bool firstSave = row.fault == SaveFault::None;
     CalCommandWindow& w = Window();
     ASSERT_NO_FATAL_FAILURE(Open());
-    ArmFault(sim);
-    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
-    ASSERT_NO_FATAL_FAILURE(SaveFails(sim));
-    ASSERT_TRUE(w.loaded);
-    ASSERT_TRUE(w.SaveOwed());
-    sim.SetSilent(false);
+    if (!firstSave) {
+        ArmFault(sim);
+        ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+        ASSERT_NO_FATAL_FAILURE(SaveFails(sim));
+        ASSERT_TRUE(w.loaded);
+        ASSERT_TRUE(w.SaveOwed());
+        sim.SetSilent(false);
+    }
 
     ModemParmImage now = unit;
     if (row.writtenElsewhere) {
@@ -1181,7 +1186,9 @@ TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt
         TransferParms = changed;
         formParmsRdWr& other = GlobalWindow<formParmsRdWr>();
         ASSERT_TRUE(ParmWindows::StartParmJob(ParmJob::WriteTuneTables, true, 1, nullptr, nullptr));
-        boxes.Answer(Platform::MsgResult::Yes); // its reset
+        // Its reset: before a first save, none (a restart would have the window read its unit
+        // again by itself).
+        boxes.Answer(firstSave ? Platform::MsgResult::No : Platform::MsgResult::Yes);
         ASSERT_TRUE(Pump([&] { return !other.loaded; }, 30000));
         ASSERT_EQ(sim.DeviceList(0), SimModemImage::DeviceLists(changed).at(0));
         ASSERT_EQ(sim.DeckTable(), TableOf(changed));
@@ -1190,9 +1197,16 @@ TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt
 
     const std::size_t mark = sim.Commands().size();
     boxes.Clear();
-    w.buttonOK->click();
+    if (firstSave) {
+        ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    } else {
+        w.buttonOK->click();
+    }
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    EXPECT_EQ(service.loaded, row.writtenElsewhere);
+    // (A first save's read may have run already while the measurement's steps were pumped.)
+    if (!firstSave) {
+        EXPECT_EQ(service.loaded, row.writtenElsewhere);
+    }
     if (service.loaded) {
         EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveAfterReadCaption);
         service.timerAutoStart_Timer();
@@ -1222,7 +1236,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Rssi", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK,
                                SaveFault::NoReplyFirst, false, 0, true},
                       MoveCase{"PowerNothingWritten", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK,
-                               SaveFault::NoReplyFirst}),
+                               SaveFault::NoReplyFirst},
+                      MoveCase{"PowerFirstSave", Kind::Power, Move::DsrBlip, false, Platform::MsgResult::OK,
+                               SaveFault::None, false, 0, true},
+                      MoveCase{"RssiFirstSave", Kind::Rssi, Move::DsrBlip, false, Platform::MsgResult::OK,
+                               SaveFault::None, false, 0, true}),
     RowName);
 
 // The power window closed while its keyed unit is away: when the unit is back the close reads

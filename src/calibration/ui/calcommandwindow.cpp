@@ -531,7 +531,14 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
         return JobStart::RefusedByHold;
     if (!ParmsTakenOrRefuse())
         return JobStart::NotRead;
+    if (WrittenSinceRead())
+        return JobStart::ReadFirst;
     return StartSave(*lastSave_);
+}
+
+bool CalCommandWindow::WrittenSinceRead() const
+{
+    return CommandRetryRule::Link().ParmWritesSent() != writesAtRead_;
 }
 
 CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
@@ -589,6 +596,13 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const Meas
     const JobStart start = ProgramParms(job, measuredPart, allSettings, onStart);
     if (start == JobStart::Started)
         return;
+    if (start == JobStart::ReadFirst) {
+        // The save is owed, and follows the read of the unit as it is now.
+        stepState = StateIdle;
+        OweSave();
+        RetryOwedSave();
+        return;
+    }
     // A job of no measurement, not read, on a window that holds none: nothing to keep.
     if (start == JobStart::NotRead && !measured && !HoldsReadings() && !saveOwed_ && aside_.empty() &&
         !unitAwaited_) {
@@ -654,8 +668,7 @@ bool CalCommandWindow::RetryOwedSave()
     // A unit not read since a line event is read first: OK saves once it is known to be the
     // unit measured. So is a unit that another job wrote values into since its read: the
     // save puts the measured part into the values the unit holds now.
-    if (unitAwaited_ || !ParmsStillTaken() ||
-        CommandRetryRule::Link().ParmWritesSent() != writesAtRead_) {
+    if (unitAwaited_ || !ParmsStillTaken() || WrittenSinceRead()) {
         if (!CommandRetryRule::Link().GetDSR()) {
             Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
             return true;

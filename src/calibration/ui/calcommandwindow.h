@@ -255,14 +255,14 @@ protected:
     // The window's save: the set to write is modemParms (the unit's latest read) with
     // measuredPart (if any) put in, built again each time the save starts (the window's own
     // modemParms stay as read); it goes to the parameter job dialog for job, after a
-    // transmitter this window may have
-    // keyed was switched off. Started: the job started, and the window waits for its end
-    // (ProgrammingComplete), sending nothing meanwhile; a window whose own job is under way
-    // brings that job's dialog to the front. NotRead: the operator is told the parameters
-    // were not read. RefusedByHold: another window holds the link for its job alone; the
-    // hold's box was shown before anything was sent. In both the set to write is kept for
-    // the save owed to OK.
-    enum class JobStart { Started, NotRead, RefusedByHold };
+    // transmitter this window may have keyed was switched off. Started: the job started, and
+    // the window waits for its end (ProgrammingComplete), sending nothing meanwhile; a window
+    // whose own job is under way brings that job's dialog to the front. NotRead: the operator
+    // is told the parameters were not read. RefusedByHold: another window holds the link for
+    // its job alone; the hold's box was shown before anything was sent. ReadFirst: another
+    // job wrote into the unit since its read; the unit is to be read before the save. In
+    // each the save is kept for OK.
+    enum class JobStart { Started, NotRead, RefusedByHold, ReadFirst };
     // onStart (if any) runs each time the job starts (what goes into the production test
     // record with the save; it holds its own copy of the values).
     [[nodiscard]] JobStart ProgramParms(ParmJobMode job, const MeasuredPart& measuredPart = {},
@@ -349,6 +349,8 @@ private:
     // save started (ParmWritesSent).
     std::uint32_t writesAtRead_ = 0;
     std::uint32_t writesAtSaveStart_ = 0;
+    // Another job wrote parameters into the unit since the window's read.
+    bool WrittenSinceRead() const;
 
     // The unit of the window's previous read, to which the measurement in the window is bound,
     // and the link's counts when that read started.
