@@ -62,15 +62,17 @@ std::int16_t FieldTenths(std::string_view field)
     return Convert::CInt(*number * 10.0).value_or(0);
 }
 
-// Whether a text-report field holds what the report format puts there: a number, or nothing
-// (an absent RSSI). Text such as "FPWR=05.0" (a DIAG reply's field) does not.
-bool IsReportValue(std::string_view field)
+// Whether a text-report field holds what the report format puts there: a number, or, where
+// the field may be absent (an RSSI), nothing. Text such as "FPWR=05.0" (a DIAG reply's
+// field) does not, and neither does a blank field that must hold a value: a line of bare
+// commas is no report of unit 0 with every value 0.
+bool IsReportValue(std::string_view field, bool mayBeAbsent)
 {
     // The last field runs on to the line end.
     constexpr std::string_view blanks = " \t\r\n";
     const std::size_t first = field.find_first_not_of(blanks);
     if (first == npos)
-        return true;
+        return mayBeAbsent;
     const std::size_t last = field.find_last_not_of(blanks);
     field = field.substr(first, last - first + 1);
     if (Convert::ParseNumber(field))
@@ -200,6 +202,8 @@ bool ParseOnlineDiagnostics(OnlineDiagRecord& record, const std::string& line,
     // Fields from the end backwards: each lies between a comma and the next one; the first
     // ends at the appended comma.
     std::array<std::string_view, 8> fields{}; // total, good, alarm, fwd, rssi, remote, batt, temp
+    constexpr std::size_t rssiField = 4;
+    constexpr std::size_t remoteRssiField = 5;
     std::size_t end = cut.size() - 1;
     for (std::string_view& field : fields) {
         if (end == 0)
@@ -210,10 +214,11 @@ bool ParseOnlineDiagnostics(OnlineDiagRecord& record, const std::string& line,
         field = std::string_view(cut).substr(start + 1, end - start - 1);
         end = start;
     }
-    // A line the report format does not describe (another reply's text with enough commas)
-    // is no report.
-    for (const std::string_view field : fields) {
-        if (!IsReportValue(field))
+    // A line the report format does not describe (another reply's text with enough commas,
+    // or commas with nothing between them) is no report. Only the two RSSI fields may be
+    // left empty: the RSSI is then absent, as with 0.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!IsReportValue(fields[i], i == rssiField || i == remoteRssiField))
             return false;
     }
 

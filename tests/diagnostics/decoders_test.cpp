@@ -228,8 +228,11 @@ TEST(ParseOnlineDiagnostics, Fields)
         std::uint16_t flags;
     };
     const Case cases[] = {
-        // No RSSI (empty or 0): absent, no RSSI alarm although the remote one is compared.
+        // No RSSI (empty, blank or 0): absent, no RSSI alarm although the remote one is
+        // compared.
         {"0012,+025,13.8,-020,,05.5,0,1,2", 12, -1, -20, F::RemoteRssiHigh},
+        {"0012,+025,13.8,-020, ,05.5,0,1,2", 12, -1, -20, F::RemoteRssiHigh},
+        {"0012,+025,13.8,,,05.5,0,1,2", 12, -1, -1, 0},
         {"0012,+025,13.8,-020,000,05.5,0,1,2", 12, -1, -20, F::RemoteRssiHigh},
         // RSSI present, remote absent: RSSI still compared.
         {"0012,+025,13.8,0,-135,05.5,0,1,2", 12, -135, -1, F::RssiLow},
@@ -255,7 +258,12 @@ TEST(ParseOnlineDiagnostics, LinesThatAreNoReportAreRejected)
          {"+025,13.8,-070,-080,05.5,64,014,015", "no commas", "",
           "001:Unit ID=944,FPWR=05.0,RPWR=00.3,RSSI=-080,Remote RSSI=-070,TEMP=+025,SWB+=13.8,PEAK=01.5,"
           "EXT1=00.9,EXT2=12.0,Good=014,Total=015\r",
-          "0012,+025,13.8,-070,-080,05.5,64,014,15 OK", "0012,+025,13.8,-070,-080,W,64,014,015"}) {
+          "0012,+025,13.8,-070,-080,05.5,64,014,15 OK", "0012,+025,13.8,-070,-080,W,64,014,015",
+          // Blank fields are no numbers either: bare commas are no report of unit 0 with
+          // every value 0, and a blank among numbers is none where a value must stand.
+          ",,,,,,,,", ",,,,,,,,\r", " , , , , , , , , ", "0012,,,,,,,,", "0012,+025,,-070,-080,05.5,64,014,015",
+          "0012,+025,13.8,-070,-080,  ,64,014,015", "0012,+025,13.8,-070,-080,05.5,64,014,",
+          "0012,+025,13.8,-070,-080,05.5,64,014, \r", "0012,,13.8,-070,-080,05.5,64,014,015"}) {
         OnlineDiagRecord r;
         ASSERT_TRUE(Diagnostics::ParseOnlineDiagnostics(r, "1,2,3,-70,-80,5,0,1,2", 3.0, Limits()));
         EXPECT_FALSE(Diagnostics::ParseOnlineDiagnostics(r, line, 4.0, Limits())) << line;

@@ -356,6 +356,20 @@ TEST_F(OnlineWindow, EveryReportOnceAndNoLineMadeOfAFramesText)
     EngineerMode = false;
 }
 
+// Lines of blank fields among the reports: bare commas, and a report whose battery is blank,
+// are no reports (each counts as a failed one); the reports around them are stored.
+TEST_F(OnlineWindow, LinesOfBlankFieldsAreNoReports)
+{
+    EngineerMode = true;
+    formOnLine& window = OpenMonitoring();
+    ASSERT_TRUE(pty.WriteMaster(TextReport("0005") + "\n,,,,,,,,\r\n0006,+025, ,-080,-085,02.5,0,010,010\r\n" +
+                                TextReport("0007") + "\n"));
+    ASSERT_TRUE(Until([&] { return window.store.ringCount == 2; }));
+    EXPECT_TRUE(Until([&] { return window.labelTestCount->text() == "2"; }));
+    EXPECT_EQ(Column0(window), (std::vector<std::string>{"5", "7"}));
+    EngineerMode = false;
+}
+
 // Forty binary reports in one write (more than the QSP decoder takes from one piece of input):
 // each is stored at once in the order sent, and the view, once refreshed, shows every one of
 // them in that order.
