@@ -129,12 +129,13 @@ std::string ErrnoText(int error)
     return std::string(std::strerror(error));
 }
 
-// The DSR and carrier levels tests give to devices without modem lines (SetLinelessDsr,
-// SetLinelessCarrier).
+// The DSR, carrier and CTS levels tests give to devices without modem lines (SetLinelessDsr,
+// SetLinelessCarrier, SetLinelessCts).
 struct LinelessLevels {
     std::mutex mutex;
     std::map<std::string, bool> dsr;
     std::map<std::string, bool> carrier;
+    std::map<std::string, bool> cts;
 };
 
 LinelessLevels& LinelessSeam()
@@ -555,7 +556,8 @@ private:
             return std::nullopt;
         }
         if (loopBack_)
-            return Lines{rts_, LinelessLevel(&LinelessLevels::dsr, openDevice_).value_or(true),
+            return Lines{LinelessLevel(&LinelessLevels::cts, openDevice_).value_or(rts_),
+                         LinelessLevel(&LinelessLevels::dsr, openDevice_).value_or(true),
                          LinelessLevel(&LinelessLevels::carrier, openDevice_).value_or(false)};
         int bits = 0;
         if (::ioctl(port_.handle(), TIOCMGET, &bits) != 0) {
@@ -878,6 +880,11 @@ void SetLinelessDsr(const std::string& device, std::optional<bool> level)
 void SetLinelessCarrier(const std::string& device, std::optional<bool> level)
 {
     SetLinelessLevel(&LinelessLevels::carrier, device, level);
+}
+
+void SetLinelessCts(const std::string& device, std::optional<bool> level)
+{
+    SetLinelessLevel(&LinelessLevels::cts, device, level);
 }
 
 std::unique_ptr<SerialControl> CreateRealSerialControl(const std::string& settingsFile)

@@ -135,6 +135,8 @@ public:
 void SetLinelessDsr(const std::string& device, std::optional<bool> level);
 // The same for carrier detect (low by default): a far end that sends.
 void SetLinelessCarrier(const std::string& device, std::optional<bool> level);
+// The same for CTS (following RTS by default): false is a cable without CTS.
+void SetLinelessCts(const std::string& device, std::optional<bool> level);
 
 // How long output may take to leave the line before a wait for it gives up (flow control
 // holding it, a driver that never reports an empty queue): its line time, a quarter more, and
