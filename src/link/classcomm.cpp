@@ -205,6 +205,7 @@ void classComm::ForgetSubscriber(CommSubscriber* window)
         link->tcpConnectForms.Remove(window);
         link->udpDataForms.Remove(window);
         link->icmpDataForms.Remove(window);
+        link->DropWaitingTextOf(window);
     }
 }
 

@@ -460,7 +460,7 @@ public:
     Platform::SocketControl* UdpCtrl() const { return udpCtrl.get(); }
     Platform::SocketControl* IcmpCtrl() const { return icmpCtrl.get(); }
     // Characters accepted for the serial port but not yet handed to it.
-    const std::string& PendingTxText() const { return pendingTxText; }
+    const std::string& PendingTxText() const { return pendingTx.Text(); }
     std::int32_t DcdWaitTicks() const { return dcdWaitTicks; }
     std::int32_t CtsWaitTicks() const { return ctsWaitTicks; }
     std::int32_t CtsBusyTicks() const { return ctsBusyTicks; }
@@ -510,12 +510,46 @@ private:
     bool HolderAdmitsActor() const;
 
     // Transmit
-    std::int32_t SendWithRtsCts(const std::string& text);
-    std::int32_t WriteRaw(std::string_view text);
-    void ClearPendingTx() { pendingTxText.clear(); }
-    void AppendPendingTx(std::string_view text) { pendingTxText.append(text); }
-    std::string TakePendingTx();
+    // Characters on their way to the line, each with the window that sent it (the acting
+    // window's link object when it was sent; nullptr for the link's own and no window's).
+    class OwnedText {
+    public:
+        OwnedText() = default;
+        OwnedText(std::string_view text, const CommSubscriber* owner) { Append(text, owner); }
+        const std::string& Text() const { return text_; }
+        bool Empty() const { return text_.empty(); }
+        void Append(std::string_view text, const CommSubscriber* owner);
+        void Append(const OwnedText& more);
+        // Drops the first count characters.
+        void DropFront(std::size_t count);
+        // Drops every character the window sent; false when it had sent none.
+        bool DropSentBy(const CommSubscriber* owner);
+        void Clear();
+
+    private:
+        struct Part {
+            std::size_t length;
+            const CommSubscriber* owner;
+        };
+        std::string text_;
+        std::vector<Part> parts_; // in order; their lengths add up to text_'s
+    };
+    // The window whose code sends now, as the owner of what it sends.
+    static const CommSubscriber* Sender();
+    // SendString past the hold, for text with its senders (parked text sent again).
+    std::int32_t SendOwned(OwnedText text, std::int32_t tmpTxMode);
+    std::int32_t SendWithRtsCts(OwnedText text);
+    std::int32_t WriteRaw(OwnedText text);
+    void ClearPendingTx() { pendingTx.Clear(); }
+    void AppendPendingTx(const OwnedText& text) { pendingTx.Append(text); }
+    OwnedText TakePendingTx();
     bool FlushPendingTx();
+    // A window left this link (it is in none of its lists any more, or it is destroyed): what
+    // it sent that still waits for the carrier to drop or for CTS goes with it, and a wait
+    // that holds nothing else ends without a time-out: none is said for a window that is gone.
+    void DropWaitingTextOf(const CommSubscriber* window);
+    // DropWaitingTextOf once the window has left the last of this link's lists.
+    void NoteLeaving(const CommSubscriber* window);
     float GetRtsHoldOffTime() const;
     std::int32_t GetTxWindowSize() const;
     std::int32_t SecondsToTicks(double seconds) const;
@@ -726,7 +760,7 @@ private:
     std::vector<KeyedUnitLeft> keyedUnitsLeft;
 
     // Transmit state
-    std::string pendingTxText;
+    OwnedText pendingTx;
     std::int32_t parkedTxMode = 0;
     std::int32_t dcdWaitTicks = 0;
     std::int32_t ctsWaitTicks = 0;

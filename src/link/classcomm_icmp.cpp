@@ -172,6 +172,8 @@ bool classComm::RegisterForIcmpData(CommSubscriber* Frm, bool tmpClosePort1st,
 bool classComm::DeRegisterForIcmpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered)
 {
     const bool found = icmpDataForms.Remove(Frm);
+    if (found)
+        NoteLeaving(Frm);
     // As for UDP: the last window to leave with the flag set closes the socket.
     if (icmpDataForms.Empty() && disconnectTcpIfZeroRegistered)
         CloseIcmp();

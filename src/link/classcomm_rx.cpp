@@ -528,7 +528,7 @@ void classComm::OnCommEvent(int code)
             return;
         if (dcdWaitTicks != 0 && !carrier) {
             dcdWaitTicks = 0;
-            SendString(TakePendingTx(), parkedTxMode);
+            SendOwned(TakePendingTx(), parkedTxMode);
         }
         break;
     }
@@ -632,7 +632,7 @@ void classComm::TimerTick()
             }
         } else {
             dcdWaitTicks = 0;
-            SendString(TakePendingTx(), parkedTxMode);
+            SendOwned(TakePendingTx(), parkedTxMode);
             if (life.expired())
                 return;
         }

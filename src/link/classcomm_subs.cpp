@@ -21,6 +21,8 @@ bool classComm::Join(ListId list, CommSubscriber* Frm, bool tmpClosePort1st)
 bool classComm::Leave(ListId list, CommSubscriber* Frm)
 {
     const bool found = lists[list].Remove(Frm);
+    if (found)
+        NoteLeaving(Frm);
     if (!AnyCommFormRegistered())
         CloseCommPort();
     return found;
@@ -89,6 +91,12 @@ std::string classComm::ExclusiveJob(const CommSubscriber* asking) const
 bool classComm::Serves(const CommSubscriber* window) const
 {
     return FirstWindow([window](const CommSubscriber& listed) { return &listed == window; }) != nullptr;
+}
+
+void classComm::NoteLeaving(const CommSubscriber* window)
+{
+    if (!Serves(window))
+        DropWaitingTextOf(window);
 }
 
 void classComm::ForceCommPortOpen(std::int32_t tmpTxModeVal, std::int32_t tmpBaudRate,

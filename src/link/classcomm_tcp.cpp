@@ -477,6 +477,8 @@ bool classComm::RegisterForTcpConnect(CommSubscriber* Frm, bool tmpClosePort1st,
 bool classComm::DeRegisterForTcpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered)
 {
     const bool found = tcpDataForms.Remove(Frm);
+    if (found)
+        NoteLeaving(Frm);
     if (tcpDataForms.Empty() && tcpConnectForms.Empty() && disconnectTcpIfZeroRegistered)
         DisconnectTcp();
     return found;
@@ -485,6 +487,8 @@ bool classComm::DeRegisterForTcpData(CommSubscriber* Frm, bool disconnectTcpIfZe
 bool classComm::DeRegisterForTcpConnect(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered)
 {
     const bool found = tcpConnectForms.Remove(Frm);
+    if (found)
+        NoteLeaving(Frm);
     if (tcpDataForms.Empty() && tcpConnectForms.Empty() && disconnectTcpIfZeroRegistered)
         DisconnectTcp();
     return found;

@@ -61,6 +61,92 @@ std::int32_t classComm::SecondsToTicks(double seconds) const
     return Convert::CLng(seconds * 20.0).value_or(0);
 }
 
+void classComm::OwnedText::Append(std::string_view text, const CommSubscriber* owner)
+{
+    if (text.empty())
+        return;
+    text_.append(text);
+    if (!parts_.empty() && parts_.back().owner == owner)
+        parts_.back().length += text.size();
+    else
+        parts_.push_back({text.size(), owner});
+}
+
+void classComm::OwnedText::Append(const OwnedText& more)
+{
+    std::size_t at = 0;
+    for (const Part& part : more.parts_) {
+        Append(std::string_view(more.text_).substr(at, part.length), part.owner);
+        at += part.length;
+    }
+}
+
+void classComm::OwnedText::DropFront(std::size_t count)
+{
+    count = std::min(count, text_.size());
+    text_.erase(0, count);
+    auto part = parts_.begin();
+    while (count > 0 && part != parts_.end()) {
+        const std::size_t taken = std::min(count, part->length);
+        part->length -= taken;
+        count -= taken;
+        if (part->length == 0)
+            part = parts_.erase(part);
+    }
+}
+
+bool classComm::OwnedText::DropSentBy(const CommSubscriber* owner)
+{
+    OwnedText kept;
+    std::size_t at = 0;
+    bool dropped = false;
+    for (const Part& part : parts_) {
+        if (part.owner == owner)
+            dropped = true;
+        else
+            kept.Append(std::string_view(text_).substr(at, part.length), part.owner);
+        at += part.length;
+    }
+    if (dropped)
+        *this = std::move(kept);
+    return dropped;
+}
+
+void classComm::OwnedText::Clear()
+{
+    text_.clear();
+    parts_.clear();
+}
+
+const CommSubscriber* classComm::Sender()
+{
+    const ComGen::Actor actor = ComGen::ActingWindow();
+    return actor.window ? actor.subscriber : nullptr;
+}
+
+void classComm::DropWaitingTextOf(const CommSubscriber* window)
+{
+    // Only text that waits for the line: what merely waits for room in the output buffer
+    // leaves by itself, and nothing is said about it.
+    if (window == nullptr || (dcdWaitTicks == 0 && ctsWaitTicks == 0 && ctsBusyTicks == 0))
+        return;
+    if (!pendingTx.DropSentBy(window) || !pendingTx.Empty())
+        return; // another window's text still waits, and its wait goes on
+    dcdWaitTicks = 0;
+    ctsBusyTicks = 0;
+    if (ctsWaitTicks != 0) {
+        // RTS was raised for the text: the keyed transmission ends with nothing sent.
+        ctsWaitTicks = 0;
+        if (commCtrl && comPortOpen && LinkKind() == CommLinkKind::Serial) {
+            commCtrl->SetRTSEnable(false);
+            if (const auto level = commCtrl->RTSEnable())
+                rtsState = *level;
+            commCtrl->SetHandshaking(Platform::comNone);
+            commCtrl->ClearError();
+        }
+    }
+}
+
 void classComm::ClearTransmitState()
 {
     ClearPendingTx();
@@ -133,17 +219,23 @@ std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMo
 {
     if (!SenderMaySend())
         return 0;
+    return SendOwned(OwnedText(tmpStr, Sender()), tmpTxMode);
+}
+
+std::int32_t classComm::SendOwned(OwnedText text, std::int32_t tmpTxMode)
+{
     // A send that comes in while a drain repaints goes after the draining operation, as the
     // window that made it.
     if (repaintRounds > 0) {
-        heldWork.emplace_back([this, text = std::string(tmpStr), tmpTxMode, actor = ComGen::ActingWindow()] {
+        heldWork.emplace_back([this, text = std::move(text), tmpTxMode, actor = ComGen::ActingWindow()] {
             const ComGen::ActingAs acting(actor);
-            SendString(text, tmpTxMode);
+            if (SenderMaySend())
+                SendOwned(text, tmpTxMode);
         });
         return 0;
     }
     if (LinkKind() != CommLinkKind::Serial)
-        return WriteRaw(tmpStr);
+        return WriteRaw(std::move(text));
     if (!comPortOpen && !ReopenAfterLoss()) {
         if (serialDeviceLost) {
             // Said once, with the reason; the window's own time-outs tell the rest.
@@ -156,30 +248,30 @@ std::int32_t classComm::SendString(std::string_view tmpStr, std::int32_t tmpTxMo
         ShowComPortMessage("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
     }
-    if (tmpStr.empty())
+    if (text.Empty())
         return 0;
     // Carrier gate: wait while the modem receives.
     if (!workingIgnoreDCD && dcdState) {
         dcdWaitTicks = SecondsToTicks(dcdTimeoutTime);
-        AppendPendingTx(tmpStr);
+        AppendPendingTx(text);
         parkedTxMode = tmpTxMode;
         return 0;
     }
     if (!IsKeyedMode(tmpTxMode))
-        return WriteRaw(tmpStr);
+        return WriteRaw(std::move(text));
     if (rtsState || !ctsState)
-        return SendWithRtsCts(std::string(tmpStr));
+        return SendWithRtsCts(std::move(text));
     // RTS is low while CTS is already high: wait for CTS to drop before keying.
     ctsBusyTicks = SecondsToTicks(ctsTimeoutTime);
-    AppendPendingTx(tmpStr);
+    AppendPendingTx(text);
     return 0;
 }
 
-std::int32_t classComm::SendWithRtsCts(const std::string& text)
+std::int32_t classComm::SendWithRtsCts(OwnedText text)
 {
     ctsBusyTicks = 0;
     if (LinkKind() != CommLinkKind::Serial)
-        return WriteRaw(text);
+        return WriteRaw(std::move(text));
     if (!comPortOpen || !commCtrl)
         return 0;
     bool ok = commCtrl->SetRTSEnable(true);
@@ -202,34 +294,37 @@ std::int32_t classComm::SendWithRtsCts(const std::string& text)
     if (commCtrl->CTSHolding().value_or(false)) {
         ctsWaitTicks = 0;
         ctsBusyTicks = 0;
-        return WriteRaw(text);
+        return WriteRaw(std::move(text));
     }
     ctsWaitTicks = SecondsToTicks(ctsTimeoutTime);
     AppendPendingTx(text);
     return 0;
 }
 
-std::int32_t classComm::WriteRaw(std::string_view text)
+std::int32_t classComm::WriteRaw(OwnedText text)
 {
     // Parked characters always leave first.
-    std::string all = TakePendingTx();
-    all.append(text);
-    if (LinkKind() != CommLinkKind::Serial)
-        return WriteSocketRoute(all);
+    OwnedText all = TakePendingTx();
+    all.Append(text);
+    if (LinkKind() != CommLinkKind::Serial) {
+        std::string route = all.Text();
+        return WriteSocketRoute(route);
+    }
     if (!comPortOpen || !commCtrl)
         return 0;
 
     const int queued = commCtrl->OutBufferCount().value_or(0);
     const std::int64_t room = static_cast<std::int64_t>(txWindowSize) - queued;
     if (room <= 0) {
-        pendingTxText = std::move(all);
+        pendingTx = std::move(all);
         return 0;
     }
-    const std::size_t n = std::min(all.size(), static_cast<std::size_t>(room));
-    const auto accepted = commCtrl->Output(std::string_view(all).substr(0, n));
+    const std::size_t n = std::min(all.Text().size(), static_cast<std::size_t>(room));
+    const auto accepted = commCtrl->Output(std::string_view(all.Text()).substr(0, n));
     const std::size_t written = std::min(accepted.value_or(0), n);
     // Whatever the control did not take waits, in order, for the next send event.
-    pendingTxText = all.substr(written);
+    all.DropFront(written);
+    pendingTx = std::move(all);
     AddTxBytes(static_cast<std::uint32_t>(written));
     if (!accepted) {
         const std::string error = commCtrl->LastError();
@@ -240,21 +335,18 @@ std::int32_t classComm::WriteRaw(std::string_view text)
     return static_cast<std::int32_t>(written);
 }
 
-std::string classComm::TakePendingTx()
+classComm::OwnedText classComm::TakePendingTx()
 {
-    std::string text;
-    text.swap(pendingTxText);
-    return text;
+    return std::exchange(pendingTx, OwnedText());
 }
 
 bool classComm::FlushPendingTx()
 {
     ctsWaitTicks = 0;
     ctsBusyTicks = 0;
-    if (pendingTxText.empty())
+    if (pendingTx.Empty())
         return true;
-    const std::string copy = TakePendingTx();
-    WriteRaw(copy);
+    WriteRaw(TakePendingTx());
     return false;
 }
 

@@ -261,6 +261,8 @@ bool classComm::RegisterForUdpData(CommSubscriber* Frm, bool tmpClosePort1st,
 bool classComm::DeRegisterForUdpData(CommSubscriber* Frm, bool disconnectTcpIfZeroRegistered)
 {
     const bool found = udpDataForms.Remove(Frm);
+    if (found)
+        NoteLeaving(Frm);
     if (udpDataForms.Empty() && disconnectTcpIfZeroRegistered)
         CloseUdp();
     return found;

@@ -8,6 +8,7 @@
 #include "linktests/ui/formlinktst.h"
 #include "linktests/ui/formpackettst.h"
 #include "linktests/ui/formpingtest.h"
+#include "linktests/ui/formtstarray.h"
 #include "linktests/ui/linktestwindows.h"
 #include "linktests/pingtestengine.h"
 #include "modem/ui/formprogcommentid.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,12 +31,43 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// What a test's text waits for on the modem's cable: the carrier to drop (a busy channel, its
+// carrier detect on) or CTS after RTS was raised (a cable without CTS).
+enum class WaitsFor { Carrier, Cts };
+
+// The line held so on the simulated modem's cable for as long as the object lives.
+class LineFault {
+public:
+    LineFault(std::string device, WaitsFor what) : device_(std::move(device))
+    {
+        if (what == WaitsFor::Carrier)
+            Platform::SetLinelessCarrier(device_, true);
+        else
+            Platform::SetLinelessCts(device_, false);
+    }
+    ~LineFault() { Clear(); }
+    // The line as the device has it again: the carrier drops, CTS follows RTS.
+    void Clear() const
+    {
+        Platform::SetLinelessCarrier(device_, std::nullopt);
+        Platform::SetLinelessCts(device_, std::nullopt);
+    }
+    LineFault(const LineFault&) = delete;
+    LineFault& operator=(const LineFault&) = delete;
+
+private:
+    std::string device_;
+};
 
 class OperatorWindows : public MainWindowFixture {
 protected:
@@ -327,16 +360,7 @@ TEST_F(OperatorWindows, ASecondReadRequestTellsTheFirstRequesterThenServesTheSec
 // link's polling tick and the test's timers; the wall clock decides nothing.
 TEST_F(OperatorWindows, PacketTestOnABusyChannelSaysEachCarrierTimeOutOnce)
 {
-    struct CarrierOn {
-        std::string device;
-        explicit CarrierOn(std::string path) : device(std::move(path))
-        {
-            Platform::SetLinelessCarrier(device, true);
-        }
-        ~CarrierOn() { Platform::SetLinelessCarrier(device, std::nullopt); }
-        CarrierOn(const CarrierOn&) = delete;
-        CarrierOn& operator=(const CarrierOn&) = delete;
-    } carrier(pty.SlavePath());
+    const LineFault carrier(pty.SlavePath(), WaitsFor::Carrier);
     classComm& link = ComGen::PrimaryComm();
     link.ignoreDCD = false;
     ASSERT_TRUE(Pump([&] { return link.GetDCD(); }));
@@ -371,6 +395,183 @@ TEST_F(OperatorWindows, PacketTestOnABusyChannelSaysEachCarrierTimeOutOnce)
     }
     EXPECT_TRUE(window.engine.controls.running);
 }
+
+// Packet Test and Array Test from their menus, started on a busy channel or on a cable
+// without CTS so that what they send waits for the line. Test time drives the link's polling
+// tick and the test's timers.
+enum class LineTest { Packet, Array };
+
+struct WaitingTextRow {
+    const char* name;
+    LineTest test;
+    WaitsFor line;
+};
+
+void PrintTo(const WaitingTextRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class WaitingText : public OperatorWindows, public ::testing::WithParamInterface<WaitingTextRow> {
+protected:
+    void TearDown() override
+    {
+        time.reset();
+        useClock.reset();
+        clock.reset();
+        OperatorWindows::TearDown();
+    }
+
+    // From here on test time drives the link's polling tick and the given timers.
+    void UseTestTime(std::initializer_list<QTimer*> timers)
+    {
+        clock.emplace(Platform::SecondsSinceMidnight());
+        useClock.emplace(*clock);
+        time.emplace(*clock, [] { ComGen::PrimaryComm().timerCtrl_Timer(); });
+        time->Drive(timers);
+    }
+
+    // The test window opened from its menu, in front, its first packet or array sent.
+    void StartTest()
+    {
+        const WaitingTextRow& row = GetParam();
+        classComm& link = ComGen::PrimaryComm();
+        if (row.line == WaitsFor::Carrier) {
+            link.ignoreDCD = false;
+            ASSERT_TRUE(Pump([&] { return link.GetDCD(); }));
+        } else {
+            link.txModeValue = 2; // RTS keyed: the text waits for CTS
+        }
+        if (row.test == LineTest::Packet) {
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPacketTest"));
+            formPacketTst& window = LinkTestWindows::PacketTest();
+            ASSERT_TRUE(window.loaded);
+            ASSERT_TRUE(Pump([&] { return window.IsActiveChild(); }));
+            PacketTestEngine& engine = window.engine;
+            UseTestTime({&engine.timerTestTx, &engine.timerResponse, &engine.timerTestRx, &engine.timerLED});
+            QTest::mouseClick(window.optionHost, Qt::LeftButton);
+            window.scrollPacketDelay->setValue(4); // a packet a second, the reply awaited 2 s
+            QTest::mouseClick(window.buttonStart, Qt::LeftButton);
+            test = &window;
+            stop = window.buttonPause;
+            close = window.buttonClose;
+            running = [&engine] { return engine.controls.running; };
+            shown = [&window] { return window.labelHostPacketsTxed->text(); };
+            stopShown = [&window] { return window.buttonPause->isEnabled(); };
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsArrayTest"));
+            formTstArray& window = LinkTestWindows::ArrayTest();
+            ASSERT_TRUE(window.loaded);
+            ASSERT_TRUE(Pump([&] { return window.IsActiveChild(); }));
+            ArrayTestEngine& engine = window.engine;
+            UseTestTime({&engine.timerTx, &engine.timerActive});
+            window.scrollPacketDelay->setValue(0);
+            QTest::mouseClick(window.buttonStart, Qt::LeftButton);
+            test = &window;
+            stop = window.buttonStop;
+            close = window.buttonClose;
+            running = [&engine] { return engine.running; };
+            shown = [&window] { return window.labelPacketsTxed->text(); };
+            stopShown = [&window] { return window.buttonStop->isEnabled(); };
+        }
+        ASSERT_TRUE(running());
+        EXPECT_EQ(shown(), "1");
+        // Nothing has left: the text waits for the line.
+        if (row.line == WaitsFor::Carrier)
+            EXPECT_GT(link.DcdWaitTicks(), 0);
+        else
+            EXPECT_GT(link.CtsWaitTicks(), 0);
+        EXPECT_FALSE(link.PendingTxText().empty());
+    }
+
+    void Press(QPushButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    std::optional<Platform::TestClock> clock;
+    std::optional<Platform::ScopedClock> useClock;
+    std::optional<VirtualTimers> time;
+    ToolWindow* test = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* close = nullptr;
+    std::function<bool()> running;
+    std::function<QString()> shown;
+    std::function<bool()> stopShown;
+};
+
+// Closed while its text waits: the text goes with the window. No time-out is said after the
+// close, and nothing of the text leaves, also once the line lets it.
+TEST_P(WaitingText, GoesWithTheClosedWindow)
+{
+    LineFault fault(pty.SlavePath(), GetParam().line);
+    ASSERT_NO_FATAL_FAILURE(StartTest());
+    classComm& link = ComGen::PrimaryComm();
+    const std::uint32_t sent = link.GetTxBytes();
+    time->RunFor(500); // less than either wait
+    Press(close);
+    ASSERT_FALSE(test->loaded);
+    EXPECT_EQ(link.DcdWaitTicks(), 0);
+    EXPECT_EQ(link.CtsWaitTicks(), 0);
+    EXPECT_EQ(link.PendingTxText(), "");
+
+    time->RunFor(10000);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    fault.Clear();
+    time->RunFor(2000);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(link.GetTxBytes(), sent);
+}
+
+// Stopped while its text waits (by the operator's stop key on a busy channel, by the CTS
+// time-out on a cable without CTS): once stopped, and once the box is answered, the test stays
+// stopped, its sent count stays as it is and nothing more leaves.
+TEST_P(WaitingText, AStoppedTestStaysAsItStopped)
+{
+    const WaitingTextRow& row = GetParam();
+    LineFault fault(pty.SlavePath(), row.line);
+    ASSERT_NO_FATAL_FAILURE(StartTest());
+    classComm& link = ComGen::PrimaryComm();
+    std::vector<bool> runningAtTheBox;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        runningAtTheBox.push_back(running());
+        time->RunFor(3000); // the box open a while, the tick and the test's timers going on
+    });
+    if (row.line == WaitsFor::Carrier) {
+        time->RunFor(500);
+        Press(stop);
+    } else {
+        time->RunFor(1500); // the CTS time-out stops the test
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, "CTS Timeout.  Make sure RTS and CTS are connected.");
+        EXPECT_EQ(runningAtTheBox, std::vector<bool>{false});
+    }
+    const QString count = shown();
+    const std::uint32_t sent = link.GetTxBytes();
+    EXPECT_EQ(count, "1");
+    EXPECT_FALSE(stopShown());
+    for (int second = 0; second < 10; ++second) {
+        time->RunFor(1000);
+        QApplication::processEvents();
+        EXPECT_EQ(shown(), count) << second;
+        EXPECT_FALSE(running()) << second;
+        EXPECT_FALSE(stopShown()) << second;
+    }
+    EXPECT_EQ(link.GetTxBytes(), sent);
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.openBeneath, 0U) << box.text;
+    boxes.SetWhileOpen(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkTests, WaitingText,
+    ::testing::Values(WaitingTextRow{"PacketOnABusyChannel", LineTest::Packet, WaitsFor::Carrier},
+                      WaitingTextRow{"PacketWithoutCts", LineTest::Packet, WaitsFor::Cts},
+                      WaitingTextRow{"ArrayOnABusyChannel", LineTest::Array, WaitsFor::Carrier},
+                      WaitingTextRow{"ArrayWithoutCts", LineTest::Array, WaitsFor::Cts}),
+    [](const ::testing::TestParamInfo<WaitingTextRow>& info) { return std::string(info.param.name); });
 
 TEST_F(OperatorWindows, PingActivationKeepsAnOutstandingBlocksTimeOut)
 {

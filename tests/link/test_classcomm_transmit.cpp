@@ -306,6 +306,113 @@ TEST_F(Transmit, TextSentUnderTheCarrierBoxLeavesWhenTheCarrierDrops)
     EXPECT_EQ(port->Written(), "after");
 }
 
+// Text that waits for the line belongs to the window that sent it: when that window leaves
+// the link (its last list, or it is destroyed) what it sent goes with it. Another window's
+// text waits on and leaves when the line lets it; a wait left with nothing ends without a
+// time-out, the keyed line let go. A window still in a list keeps its text.
+TEST_F(Transmit, WaitingTextGoesWithTheWindowThatSentIt)
+{
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        bool carrier; // the modem receives: the carrier wait
+        bool cts;     // CTS already high before keying: the wait for it to drop
+    };
+    const Case cases[] = {
+        {"carrier wait", 1, true, false},
+        {"CTS after keying", 2, false, false},
+        {"CTS busy before keying", 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.CloseCommPort();
+        port->TakeWritten();
+        boxes.Clear();
+        link.ignoreDCD = !c.carrier;
+        RecordingWindow stays; // holds the link open, sends nothing
+        ASSERT_TRUE(link.RegisterForDecodedData(&stays, false));
+        ASSERT_TRUE(Open(c.mode));
+        port->SetLoopBack(false);
+        port->SetCd(c.carrier);
+        port->SetCts(c.cts);
+        Tick();
+        auto leaving = std::make_unique<RecordingWindow>();
+        RecordingWindow closing;
+        RecordingWindow staying;
+        link.RegisterForDecodedData(leaving.get(), false);
+        link.RegisterForCtsChange(leaving.get(), false);
+        link.RegisterForDecodedData(&closing, false);
+        link.RegisterForDecodedData(&staying, false);
+        const auto sendAs = [&](const CommSubscriber* window, const char* text) {
+            const ComGen::ActingAs acting(window);
+            EXPECT_EQ(link.SendString(text, c.mode), 0);
+        };
+        sendAs(leaving.get(), "<leaving>");
+        sendAs(&staying, "<staying>");
+        sendAs(&closing, "<closing>");
+        ASSERT_EQ(link.PendingTxText(), "<leaving><staying><closing>");
+
+        link.DeRegisterForDecodedData(leaving.get()); // still in a list: its text stays
+        EXPECT_EQ(link.PendingTxText(), "<leaving><staying><closing>");
+        link.DeRegisterForAll(&closing);
+        leaving.reset(); // destroyed without leaving first
+        EXPECT_EQ(link.PendingTxText(), "<staying>");
+        // The wait goes on for the window still here, and ends as it does.
+        Tick(10);
+        port->SetCd(false);
+        port->SetCts(c.carrier);
+        Tick(2);
+        if (!c.carrier) {
+            port->SetCts(true);
+            Tick();
+        }
+        EXPECT_EQ(port->TakeWritten(), "<staying>");
+        EXPECT_TRUE(boxes.Boxes().empty());
+
+        // The only window whose text waits leaves: the wait ends, and no time-out is said.
+        port->SetCd(c.carrier);
+        port->SetCts(c.cts);
+        link.SetRtsSignal(false);
+        Tick();
+        sendAs(&staying, "<staying again>");
+        ASSERT_EQ(link.PendingTxText(), "<staying again>");
+        link.DeRegisterForAll(&staying);
+        EXPECT_EQ(link.PendingTxText(), "");
+        EXPECT_EQ(link.DcdWaitTicks(), 0);
+        EXPECT_EQ(link.CtsWaitTicks(), 0);
+        EXPECT_EQ(link.CtsBusyTicks(), 0);
+        EXPECT_FALSE(port->Rts());
+        Tick(40);
+        port->SetCd(false);
+        port->SetCts(true);
+        Tick(3);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(port->Written(), "");
+        link.DeRegisterForAll(&stays);
+    }
+}
+
+// What waits only for room in the output buffer is no wait for the line: it leaves as it
+// would, whoever sent it and whether or not that window is still there.
+TEST_F(Transmit, TextWaitingForRoomLeavesAfterItsWindow)
+{
+    RecordingWindow stays;
+    ASSERT_TRUE(link.RegisterForDecodedData(&stays, false));
+    ASSERT_TRUE(Open());
+    RecordingWindow window;
+    link.RegisterForDecodedData(&window, false);
+    const std::string big(10000, 'a');
+    {
+        const ComGen::ActingAs acting(&window);
+        EXPECT_EQ(link.SendString(big, 1), 8750);
+    }
+    link.DeRegisterForAll(&window);
+    EXPECT_EQ(link.PendingTxText().size(), 1250U);
+    port->RaiseEvent(Platform::comEvSend);
+    EXPECT_EQ(port->Written(), big);
+    link.DeRegisterForAll(&stays);
+}
+
 TEST_F(Transmit, CtsBusyReleasesWhenCtsDrops)
 {
     ASSERT_TRUE(Open(2));
