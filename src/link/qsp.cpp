@@ -168,6 +168,11 @@ QspFrameReader::Step QspFrameReader::Read(char ch)
         }
         return Drop();
     case State::Text:
+        if (ch == kSoh && transparent_) {
+            state_ = State::Hunt;
+            Read(ch);
+            return Step::Restarted;
+        }
         if (ch == kEot && !transparent_) {
             blockCheck_ ^= c;
             state_ = State::BlockCheck;

@@ -6,7 +6,8 @@
 // sender inserts (the one after the function letter, those before control characters of the
 // text and the one before the closing EOT); a DLE that belongs to the text counts.
 // A frame is sent transparent when its text holds an EOT or a DLE; its text then carries a
-// DLE before each NUL, SOH, STX, ENQ, ACK, DLE, DC3 and NAK, and its EOTs bare.
+// DLE before each NUL, SOH, STX, ENQ, ACK, DLE, DC3 and NAK, and its EOTs bare. A bare SOH in
+// a transparent frame's text is therefore no text: it gives that frame up and begins the next.
 #pragma once
 
 #include "link/rings.h"
@@ -53,6 +54,9 @@ public:
                    // text longer than kQspMaxRxText; the character is no part of a frame
         Complete,  // the block check closed the frame and is right: an entry
         Discarded, // the block check closed the frame and is wrong: the frame is lost
+        Restarted, // a bare SOH in a transparent frame's text: the sender of such a frame puts
+                   // a DLE before every SOH of its text, so the frame in progress is given up
+                   // and this SOH begins the next frame
         Unread,    // the chunk already completed 32 entries: the character goes unread
     };
 

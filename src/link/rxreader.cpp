@@ -125,6 +125,7 @@ void RxReader::Step(const Char& ch, RxReading& out)
         break;
     case QspFrameReader::Step::Dropped:
     case QspFrameReader::Step::Discarded:
+    case QspFrameReader::Step::Restarted:
         held_.push_back(ch);
         GiveUp(out);
         break;
