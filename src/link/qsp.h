@@ -66,8 +66,10 @@ public:
     Step Take(char ch);
     // One character, with no count of entries (never Unread).
     Step Read(char ch);
+    // Follows the frames without keeping their text: TextSize counts it, TakeData gives none.
+    void CountTextOnly() { keepText_ = false; }
     // Characters of text the frame in progress holds.
-    std::size_t TextSize() const { return data_.size(); }
+    std::size_t TextSize() const { return textSize_; }
     // A frame is in progress.
     bool InFrame() const { return state_ != State::Hunt; }
     // Gives up the frame in progress.
@@ -94,6 +96,8 @@ private:
     int function_ = -1;
     std::string letters_;
     std::string data_;
+    std::size_t textSize_ = 0;
+    bool keepText_ = true;
 };
 
 // Cuts received characters into QspRxEntry ring entries; one decoder per link, keeping a
