@@ -89,13 +89,16 @@ void QspFrameReader::Reset()
     state_ = State::Hunt;
     letters_.clear();
     data_.clear();
+    textSize_ = 0;
 }
 
 bool QspFrameReader::AppendText(char ch)
 {
-    if (data_.size() >= kQspMaxRxText)
+    if (textSize_ >= kQspMaxRxText)
         return false;
-    data_.push_back(ch);
+    ++textSize_;
+    if (keepText_)
+        data_.push_back(ch);
     return true;
 }
 
@@ -123,6 +126,7 @@ QspFrameReader::Step QspFrameReader::Read(char ch)
         function_ = -1;
         letters_.clear();
         data_.clear();
+        textSize_ = 0;
         transparent_ = false;
         state_ = State::Letters;
         return Step::Inside;
@@ -168,6 +172,11 @@ QspFrameReader::Step QspFrameReader::Read(char ch)
         }
         return Drop();
     case State::Text:
+        if (ch == kSoh && transparent_) {
+            state_ = State::Hunt;
+            Read(ch);
+            return Step::Restarted;
+        }
         if (ch == kEot && !transparent_) {
             blockCheck_ ^= c;
             state_ = State::BlockCheck;

@@ -6,7 +6,8 @@
 // sender inserts (the one after the function letter, those before control characters of the
 // text and the one before the closing EOT); a DLE that belongs to the text counts.
 // A frame is sent transparent when its text holds an EOT or a DLE; its text then carries a
-// DLE before each NUL, SOH, STX, ENQ, ACK, DLE, DC3 and NAK, and its EOTs bare.
+// DLE before each NUL, SOH, STX, ENQ, ACK, DLE, DC3 and NAK, and its EOTs bare. A bare SOH in
+// a transparent frame's text is therefore no text: it gives that frame up and begins the next.
 #pragma once
 
 #include "link/rings.h"
@@ -53,6 +54,9 @@ public:
                    // text longer than kQspMaxRxText; the character is no part of a frame
         Complete,  // the block check closed the frame and is right: an entry
         Discarded, // the block check closed the frame and is wrong: the frame is lost
+        Restarted, // a bare SOH in a transparent frame's text: the sender of such a frame puts
+                   // a DLE before every SOH of its text, so the frame in progress is given up
+                   // and this SOH begins the next frame
         Unread,    // the chunk already completed 32 entries: the character goes unread
     };
 
@@ -62,8 +66,10 @@ public:
     Step Take(char ch);
     // One character, with no count of entries (never Unread).
     Step Read(char ch);
+    // Follows the frames without keeping their text: TextSize counts it, TakeData gives none.
+    void CountTextOnly() { keepText_ = false; }
     // Characters of text the frame in progress holds.
-    std::size_t TextSize() const { return data_.size(); }
+    std::size_t TextSize() const { return textSize_; }
     // A frame is in progress.
     bool InFrame() const { return state_ != State::Hunt; }
     // Gives up the frame in progress.
@@ -90,6 +96,8 @@ private:
     int function_ = -1;
     std::string letters_;
     std::string data_;
+    std::size_t textSize_ = 0;
+    bool keepText_ = true;
 };
 
 // Cuts received characters into QspRxEntry ring entries; one decoder per link, keeping a

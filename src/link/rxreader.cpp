@@ -3,6 +3,7 @@
 #include "foundation/general.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace LinkCodec {
@@ -54,8 +55,28 @@ bool RxReader::HoldsLineEnd() const
 // them remember it, so that a reading of the same characters after a break skips them.
 void RxReader::ShowAgedLines(double now, RxReading& out)
 {
-    if (!lineAge_ || !frames_.InFrame())
+    if (!lineAge_ || !frames_.InFrame()) {
+        cuts_.clear();
         return;
+    }
+    const auto after = [this](std::uint64_t number) {
+        return static_cast<std::size_t>(
+            std::upper_bound(held_.begin(), held_.end(), number,
+                             [](std::uint64_t n, const Char& ch) { return n < ch.number; }) -
+            held_.begin());
+    };
+    // The frame open now may be one that the readings as if cut follow already: the frame they
+    // began with was given up, and reading it again came to a frame among theirs.
+    const std::uint64_t origin = held_.front().number;
+    if (!cuts_.empty() && cuts_.front().origin != origin)
+        cuts_.erase(cuts_.begin(), std::find_if(cuts_.begin(), cuts_.end(),
+                                                [origin](const Cut& cut) { return cut.origin == origin; }));
+    std::size_t from = 1;
+    if (!cuts_.empty()) {
+        from = after(cutUpTo_);
+        judged_ = std::max(judged_, from);
+    }
+
     std::size_t last = held_.size();
     for (std::size_t k = held_.size(); k-- > judged_;) {
         if (held_[k].lineEnd && Elapsed(held_[k].time, now) >= *lineAge_) {
@@ -66,25 +87,59 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
     if (last == held_.size())
         return;
 
-    RxReader cut;
-    std::vector<std::uint64_t> enders;
-    cut.lineEnders_ = &enders;
-    RxReading reading;
-    for (std::size_t k = 1; k <= last; ++k)
-        cut.Read(held_[k], reading);
-    while (cut.frames_.InFrame()) {
-        cut.GiveUp(reading);
-        cut.ReadAgain(reading);
-    }
-    for (const std::string& line : reading.lines)
-        Emit(line, out);
-    for (const std::uint64_t number : enders) {
-        const auto at = std::lower_bound(held_.begin(), held_.end(), number,
-                                         [](const Char& ch, std::uint64_t n) { return ch.number < n; });
-        if (at != held_.end() && at->number == number)
-            at->shown = true;
+    if (cuts_.empty())
+        cuts_.emplace_back(origin);
+    for (std::size_t k = from; k <= last; ++k)
+        Cuts(held_[k]);
+    cutUpTo_ = held_[last].number;
+    for (Cut& cut : cuts_) {
+        for (const auto& [line, ender] : cut.lines) {
+            Emit(line, out);
+            const auto at = std::lower_bound(held_.begin(), held_.end(), ender,
+                                             [](const Char& ch, std::uint64_t n) { return ch.number < n; });
+            if (at != held_.end() && at->number == ender)
+                at->shown = true;
+        }
+        cut.lines.clear();
     }
     judged_ = last + 1;
+}
+
+void RxReader::Cuts(const Char& ch)
+{
+    // The deepest reading first: one whose frame breaks on ch is replaced by the next one,
+    // which has read ch already.
+    for (std::size_t k = cuts_.size(); k-- > 0;) {
+        Cut& cut = cuts_[k];
+        const bool wasInFrame = cut.frames.InFrame();
+        switch (cut.frames.Read(ch.c)) {
+        case QspFrameReader::Step::Outside:
+        case QspFrameReader::Step::Control:
+        case QspFrameReader::Step::Unread:
+            if (cut.text.Take(ch.c) && !ch.shown)
+                cut.lines.emplace_back(cut.text.line, ch.number);
+            break;
+        case QspFrameReader::Step::Inside:
+            if (!wasInFrame)
+                cuts_.emplace_back(ch.number);
+            break;
+        case QspFrameReader::Step::Dropped:
+        case QspFrameReader::Step::Discarded:
+        case QspFrameReader::Step::Restarted: {
+            Cut& next = cuts_[k + 1];
+            cut.lines.insert(cut.lines.end(), std::make_move_iterator(next.lines.begin()),
+                             std::make_move_iterator(next.lines.end()));
+            next.lines = std::move(cut.lines);
+            cuts_.erase(cuts_.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
+        case QspFrameReader::Step::Complete:
+            // The frame stands for its SOH alone: a control character that ends a line.
+            cut.text.inLine = false;
+            cuts_.erase(cuts_.begin() + static_cast<std::ptrdiff_t>(k + 1), cuts_.end());
+            break;
+        }
+    }
 }
 
 void RxReader::Read(const Char& ch, RxReading& out)
@@ -125,6 +180,7 @@ void RxReader::Step(const Char& ch, RxReading& out)
         break;
     case QspFrameReader::Step::Dropped:
     case QspFrameReader::Step::Discarded:
+    case QspFrameReader::Step::Restarted:
         held_.push_back(ch);
         GiveUp(out);
         break;
@@ -132,9 +188,10 @@ void RxReader::Step(const Char& ch, RxReading& out)
         out.frames.push_back(RxQspFrame{General::LettersToUnitId(frames_.Letters()), frames_.Port(),
                                         frames_.Function(), frames_.Transparent(), frames_.TakeData()});
         // The frame stands for its SOH alone: a control character that ends a line in progress.
-        inLine_ = false;
+        text_.inLine = false;
         held_.clear();
         judged_ = 0;
+        cuts_.clear();
         break;
     }
 }
@@ -153,28 +210,32 @@ void RxReader::GiveUp(RxReading& out)
 
 void RxReader::Text(const Char& ch, RxReading& out)
 {
-    const int code = static_cast<unsigned char>(ch.c);
-    if (!IsPrintable(code)) {
-        inLine_ = false;
-        return;
+    // A line whose end went out while its frame was open goes out no second time.
+    if (text_.Take(ch.c) && !ch.shown)
+        Emit(text_.line, out);
+}
+
+bool RxReader::LineCutter::Take(char ch)
+{
+    if (!IsPrintable(static_cast<unsigned char>(ch))) {
+        inLine = false;
+        return false;
     }
-    if (!inLine_) {
-        if (!IsLineEnd(ch.c)) {
-            line_.assign(1, ch.c);
-            inLine_ = true;
+    if (!inLine) {
+        if (!IsLineEnd(ch)) {
+            line.assign(1, ch);
+            inLine = true;
         }
-    } else if (IsLineEnd(ch.c)) {
-        inLine_ = false;
-        if (ch.shown)
-            return; // it went out while its frame was open
-        Emit(line_, out);
-        if (lineEnders_ != nullptr)
-            lineEnders_->push_back(ch.number);
-    } else {
-        line_.push_back(ch.c);
-        if (line_.size() > kMaxCrLfLine)
-            inLine_ = false;
+        return false;
     }
+    if (IsLineEnd(ch)) {
+        inLine = false;
+        return true;
+    }
+    line.push_back(ch);
+    if (line.size() > kMaxCrLfLine)
+        inLine = false;
+    return false;
 }
 
 void RxReader::Emit(const std::string& line, RxReading& out)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace LinkCodec {
@@ -41,10 +42,10 @@ struct RxReading {
 // Frames: as a modem sends them (SOH, letters, [". digit"], function, [DLE] STX, text, CR or
 // DLE, EOT, block check), with no limit of entries per chunk. A frame ends or breaks by its
 // characters alone, never by time, however long its sender pauses. A frame that breaks off (a
-// bad header character, more than 8 letters, a DLE in a plain frame's text, text longer than
-// kQspMaxRxText) or fails its block check is given up: its SOH is a lone control character and
-// everything after it is read again, so a whole frame or a line that a frame which lost its
-// end had swallowed comes out all the same.
+// bad header character, more than 8 letters, a DLE in a plain frame's text, a bare SOH in a
+// transparent frame's text, text longer than kQspMaxRxText) or fails its block check is given
+// up: its SOH is a lone control character and everything after it is read again, so a whole
+// frame or a line that a frame which lost its end had swallowed comes out all the same.
 //
 // A frame that lost its end swallows the report lines behind it as its text. Where the
 // characters cannot tell yet whether the frame in progress is whole or cut, its lines are not
@@ -54,6 +55,9 @@ struct RxReading {
 // if it ends validly it is delivered whole all the same; if it breaks, its characters are read
 // again and a line that already went out does not go out a second time. The age is judged when
 // a chunk has been read and at a look at the line, never with characters waiting unread.
+// That reading of the open frame's text as if cut is kept from one judged line end to the next
+// and only fed the characters since: each character costs it a bounded amount however often
+// lines age.
 //
 // Lines: the printable characters (" " to "~") of the text between CR and LF; any other
 // control character (a frame's SOH included) abandons the line in progress, and so does a
@@ -89,6 +93,28 @@ private:
         bool shown = false;    // the line it ends has gone out already
     };
 
+    // The line rules over the characters of the text between frames.
+    struct LineCutter {
+        bool inLine = false;
+        std::string line; // the line in progress
+        // True when ch completes the line in `line`.
+        bool Take(char ch);
+    };
+
+    // The open frame's characters after one SOH read as if that frame had been given up there:
+    // the first reads from the open frame's SOH on; each later one from the SOH of the frame
+    // the one before it is in, read as if that frame were given up in turn. All but the last
+    // are inside a frame; the last is not. When one's frame breaks, the next stands in for it
+    // (it has read what that reading would read again); when one's frame completes, those
+    // after it are dropped.
+    struct Cut {
+        explicit Cut(std::uint64_t from) : origin(from) { frames.CountTextOnly(); }
+        std::uint64_t origin; // the number of the SOH it reads after
+        QspFrameReader frames;
+        LineCutter text;
+        std::vector<std::pair<std::string, std::uint64_t>> lines; // given now, with their line ends
+    };
+
     void Read(const Char& ch, RxReading& out);
     void ReadAgain(RxReading& out);
     void Step(const Char& ch, RxReading& out);
@@ -97,6 +123,8 @@ private:
     void GiveUp(RxReading& out);
     // Hands out the lines in front of the open frame's last line end that has reached the age.
     void ShowAgedLines(double now, RxReading& out);
+    // Feeds one character of the open frame to the readings as if cut.
+    void Cuts(const Char& ch);
     void Emit(const std::string& line, RxReading& out);
 
     QspFrameReader frames_;
@@ -105,13 +133,11 @@ private:
     std::deque<Char> again_;                 // characters to read again
     std::uint64_t received_ = 0;
     std::optional<double> lineAge_;
-    // Set while a reading stands in for a frame cut at its last aged line end: the numbers
-    // of the characters that ended each line it gave.
-    std::vector<std::uint64_t>* lineEnders_ = nullptr;
+    std::deque<Cut> cuts_;   // the open frame read as if cut at the last judged line end
+    std::uint64_t cutUpTo_ = 0; // the number of the last character cuts_ have read
 
     std::array<std::string, 33> lines_;
-    std::string line_; // the line in progress
-    bool inLine_ = false;
+    LineCutter text_;
     int writeIndex_ = 0;
 };
 

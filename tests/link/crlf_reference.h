@@ -8,9 +8,10 @@
 //  - it completes with a right block check: an entry; the frame counts as its SOH alone (a
 //    control character of the text) and reading goes on after its block check;
 //  - it breaks off (a bad header character, a ninth letter, a bad port, a DLE in a plain
-//    frame's text, text longer than 1025 characters) or fails its block check: its SOH is a
-//    control character of the text and reading goes on with the character after that SOH, so
-//    nothing a broken frame swallowed is lost;
+//    frame's text, an SOH without its DLE in a transparent frame's text, text longer than 1025
+//    characters) or fails its block check: its SOH is a control character of the text and
+//    reading goes on with the character after that SOH, so nothing a broken frame swallowed is
+//    lost;
 //  - the stream ends inside it: it waits, whatever the time. Only while a line age is given,
 //    at each event of the line (after a chunk's characters, or at a look at the quiet line),
 //    the characters after its SOH up to the last CR or LF of its text that came at least the
@@ -147,7 +148,9 @@ inline Frame ReadFrame(const std::vector<Char>& s, std::size_t from, std::size_t
             }
             break;
         case Text:
-            if (c == 4 && !transparent) {
+            if (c == 1 && transparent) {
+                broken = true; // its sender would have put a DLE before it
+            } else if (c == 4 && !transparent) {
                 check ^= c;
                 state = BlockCheck;
             } else if (c == 16) {

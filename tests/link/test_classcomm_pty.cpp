@@ -1,6 +1,7 @@
 // The link object and the real serial control over a pseudo-terminal, with the simulated
 // modem on the far end: real bytes through QSerialPort, the communication event, the
 // automatic ACK, the QSP baud search and the forced Primary link.
+#include "cut_frames.h"
 #include "link_test_util.h"
 #include "link_ticks.h"
 
@@ -291,6 +292,60 @@ TEST_F(PtyLink, AMultiLineReplyArrivesWholeAtAnyPaceOfItsSender)
                 ASSERT_LE(lines.log.size(), replyLines.size());
                 EXPECT_EQ(lines.log, std::vector<std::string>(replyLines.begin(),
                                                               replyLines.begin() + static_cast<std::ptrdiff_t>(lines.log.size())));
+            }
+        }
+    }
+    link.DeRegisterForAll(&frames);
+    link.DeRegisterForAll(&lines);
+}
+
+// Whatever frame is left open in front of them (a transparent reply cut after its DLE STX or in
+// its text, a DLE from noise after a reply's function letter, a plain reply cut), replies at a
+// command pace, online binary reports and the modem's restart frame reach the frame window
+// whole as soon as the link has read their last character, with no tick and no wait, with a
+// line window open or not; no frame's text and no line twice reach the line window.
+TEST_F(PtyLink, EveryFrameBehindOneLeftOpenComesAtItsLastCharacter)
+{
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+    link.OverrideQspSettings();
+    RecordingWindow frames;
+    RecordingWindow lines;
+    ASSERT_TRUE(link.RegisterForQspData(&frames, false));
+    LinkTicks ticks(clock, link, 0.01);
+    const auto arrive = [&](const std::string& piece) {
+        const std::uint32_t before = link.GetRxBytes();
+        ASSERT_TRUE(pty.WriteMaster(piece));
+        ASSERT_TRUE(PumpEventsUntil([&] { return link.GetRxBytes() >= before + piece.size(); }));
+    };
+    for (const bool lineWindow : {false, true}) {
+        if (lineWindow) {
+            ASSERT_TRUE(link.RegisterForRxCrLf(&lines, false));
+        }
+        for (const CutFrames::Opener& opener : CutFrames::Openers()) {
+            for (const CutFrames::Follower& follower : CutFrames::Followers()) {
+                SCOPED_TRACE(std::string(opener.label) + ", then " + follower.label +
+                             (lineWindow ? ", line window open" : ", no line window"));
+                frames.log.clear();
+                lines.log.clear();
+                ASSERT_NO_FATAL_FAILURE(arrive(opener.chars));
+                ticks.Pass(0.3);
+                EXPECT_TRUE(frames.log.empty());
+                for (std::size_t k = 0; k < follower.items.size(); ++k) {
+                    ticks.Pass(follower.pace);
+                    ASSERT_NO_FATAL_FAILURE(arrive(follower.items[k].chars));
+                    ASSERT_EQ(frames.log.size(), k + 1);
+                    const QspRxEntry& entry = EntryOf(frames.log.back());
+                    EXPECT_EQ(entry.func, follower.items[k].func);
+                    EXPECT_EQ(entry.data, follower.items[k].data);
+                }
+                EXPECT_FALSE(ClassCommTestAccess::HoldsFrame(link));
+                ticks.Pass(0.3);
+                EXPECT_EQ(frames.log.size(), follower.items.size());
+                std::vector<std::string> texts;
+                for (const std::string& line : lines.log)
+                    texts.push_back(line.substr(5));
+                CutFrames::ExpectNoFrameTextAndNoLineTwice(texts);
             }
         }
     }

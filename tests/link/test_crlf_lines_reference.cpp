@@ -153,6 +153,18 @@ std::vector<Case> MakeCases()
         cases.push_back({"a cut reply closed by the next frame",
                          s.CutReply() + Lines(held, "\n") + s.Reply() + "\t" + Lines(after, "\r\n"), always});
     }
+    { // Transparent frames left open (a reply cut after its DLE STX, one cut in its text, a DLE
+      // from noise after a reply's function letter): the bare SOH of the next frame gives each
+      // up, and the frames and reports behind it come out.
+        const std::string transparent = s.Frame("001:" + s.Mark() + "a\x04" "b\r\n002:c\r\n");
+        std::string noisy = s.Reply();
+        noisy.insert(5, 1, '\x10');
+        const std::string stream = transparent.substr(0, transparent.find("\x10\x02") + 2) + s.Reply() +
+                                   Report(900) + "\r\n" + transparent.substr(0, transparent.size() - 5) +
+                                   s.Unit1Report() + Report(901) + "\r\n" + noisy + s.Frame("", 'r') +
+                                   Report(902) + "\r\n";
+        cases.push_back({"transparent frames left open", stream, {Report(900), Report(901), Report(902)}});
+    }
     { // Frames broken off: a DLE in a plain frame, nine letters, a bad port, a wrong block
       // check, text longer than a frame's; each followed by reports.
         std::string badCheck = s.Reply();

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/socketcontrol.h"
 
+#include "cut_frames.h"
 #include "loopback_modem.h"
 #include "loopback_stalled.h"
 #include "scripted_responder.h"
@@ -313,6 +314,62 @@ TEST_F(SocketLinkTest, AReplyInPiecesArrivesWholeAfterAnyPause)
                 ASSERT_LE(lines.lines.size(), replyLines.size());
                 EXPECT_EQ(lines.lines, std::vector<std::string>(replyLines.begin(),
                                                                 replyLines.begin() + static_cast<std::ptrdiff_t>(lines.lines.size())));
+            }
+        }
+    }
+    Link().DeRegisterForAll(&frames);
+    Link().DeRegisterForAll(&lines);
+}
+
+// Over TCP as over a serial line: whatever frame is left open in front of them, the frames that
+// follow reach the frame window whole as soon as the link has read their last character, with
+// a line window open or not, and no frame's text and no line twice reach the line window.
+TEST_F(SocketLinkTest, EveryFrameBehindOneLeftOpenComesAtItsLastCharacter)
+{
+    LoopbackModem modem(LoopbackModem::Port::Ip);
+    ASSERT_NE(modem.ListenPort(), 0);
+    Link().OverrideTcpUseIpPort("127.0.0.1", modem.ListenPort(), 0, true, 0);
+    ASSERT_TRUE(Link().GetCommPortOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modem.Connections() >= 1; }, kIoWaitMs));
+    SocketWindow frames;
+    SocketWindow lines;
+    ASSERT_TRUE(Link().RegisterForQspData(&frames, false));
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+    const auto arrive = [&](const std::string& chars) {
+        const std::uint32_t before = Link().GetRxBytes();
+        modem.Send(chars);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Link().GetRxBytes() >= before + chars.size(); }, kIoWaitMs));
+    };
+    const auto pass = [&](double seconds) {
+        for (double passed = 0.0; passed < seconds - 1e-9; passed += 0.05) {
+            clock.Advance(0.05);
+            Link().timerCtrl_Timer();
+        }
+    };
+    for (const bool lineWindow : {false, true}) {
+        if (lineWindow) {
+            ASSERT_TRUE(Link().RegisterForRxCrLf(&lines, false));
+        }
+        for (const CutFrames::Opener& opener : CutFrames::Openers()) {
+            for (const CutFrames::Follower& follower : CutFrames::Followers()) {
+                SCOPED_TRACE(std::string(opener.label) + ", then " + follower.label +
+                             (lineWindow ? ", line window open" : ", no line window"));
+                frames.qsp.clear();
+                lines.lines.clear();
+                ASSERT_NO_FATAL_FAILURE(arrive(opener.chars));
+                pass(0.3);
+                EXPECT_TRUE(frames.qsp.empty());
+                for (std::size_t k = 0; k < follower.items.size(); ++k) {
+                    pass(follower.pace);
+                    ASSERT_NO_FATAL_FAILURE(arrive(follower.items[k].chars));
+                    ASSERT_EQ(frames.qsp.size(), k + 1);
+                    EXPECT_EQ(QspFunc(frames.qsp.back()), follower.items[k].func);
+                    EXPECT_EQ(QspData(frames.qsp.back()), follower.items[k].data);
+                }
+                pass(0.3);
+                EXPECT_EQ(frames.qsp.size(), follower.items.size());
+                CutFrames::ExpectNoFrameTextAndNoLineTwice(lines.lines);
             }
         }
     }
