@@ -102,6 +102,14 @@ bool QspFrameReader::AppendText(char ch)
     return true;
 }
 
+void QspFrameReader::AddText(int xorOfText, std::size_t count)
+{
+    if (state_ != State::Text || keepText_ || count > TextRoom())
+        return;
+    blockCheck_ ^= xorOfText;
+    textSize_ += count;
+}
+
 QspFrameReader::Step QspFrameReader::Take(char ch)
 {
     if (entries_ >= kRxRingLinkEntries)

@@ -70,6 +70,15 @@ public:
     void CountTextOnly() { keepText_ = false; }
     // Characters of text the frame in progress holds.
     std::size_t TextSize() const { return textSize_; }
+    // The frame is in its text, where a character other than an EOT, a DLE or an SOH is only
+    // added to the text while there is room.
+    bool InText() const { return state_ == State::Text; }
+    // Characters of text the frame may still take.
+    std::size_t TextRoom() const { return kQspMaxRxText - textSize_; }
+    // Takes count characters of text, none of them an EOT, a DLE or an SOH, whose codes XOR to
+    // xorOfText, as Read takes them one by one. Only while InText, with count at most
+    // TextRoom() and the text not kept (CountTextOnly).
+    void AddText(int xorOfText, std::size_t count);
     // A frame is in progress.
     bool InFrame() const { return state_ != State::Hunt; }
     // Gives up the frame in progress.

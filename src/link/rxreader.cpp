@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace LinkCodec {
@@ -57,6 +58,7 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
 {
     if (!lineAge_ || !frames_.InFrame()) {
         cuts_.clear();
+        CutsChanged();
         return;
     }
     const auto after = [this](std::uint64_t number) {
@@ -68,9 +70,11 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
     // The frame open now may be one that the readings as if cut follow already: the frame they
     // began with was given up, and reading it again came to a frame among theirs.
     const std::uint64_t origin = held_.front().number;
-    if (!cuts_.empty() && cuts_.front().origin != origin)
+    if (!cuts_.empty() && cuts_.front().origin != origin) {
         cuts_.erase(cuts_.begin(), std::find_if(cuts_.begin(), cuts_.end(),
                                                 [origin](const Cut& cut) { return cut.origin == origin; }));
+        CutsChanged();
+    }
     std::size_t from = 1;
     if (!cuts_.empty()) {
         from = after(cutUpTo_);
@@ -87,12 +91,16 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
     if (last == held_.size())
         return;
 
-    if (cuts_.empty())
+    if (cuts_.empty()) {
         cuts_.emplace_back(origin);
+        CutsChanged();
+    }
     for (std::size_t k = from; k <= last; ++k)
         Cuts(held_[k]);
     cutUpTo_ = held_[last].number;
-    for (Cut& cut : cuts_) {
+    // Only the readings fed since the last hand-out can hold lines.
+    for (std::size_t k = std::min(linesFrom_, cuts_.size()); k < cuts_.size(); ++k) {
+        Cut& cut = cuts_[k];
         for (const auto& [line, ender] : cut.lines) {
             Emit(line, out);
             const auto at = std::lower_bound(held_.begin(), held_.end(), ender,
@@ -102,15 +110,34 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
         }
         cut.lines.clear();
     }
+    linesFrom_ = cuts_.size();
     judged_ = last + 1;
 }
 
 void RxReader::Cuts(const Char& ch)
 {
+    // A character that may change a reading asleep wakes every one: the readings asleep take
+    // the text they skipped in one step, and this character one by one like the others.
+    const bool all = ch.c == kEot || ch.c == kDle || (ch.c == kSoh && transparentAsleep_) ||
+                     cutCount_ >= sleepLimit_;
+    const std::size_t from = all ? 0 : std::min(firstAwake_, cuts_.size());
+    linesFrom_ = std::min(linesFrom_, from);
+    if (all) {
+        sleepLimit_ = std::numeric_limits<std::uint64_t>::max();
+        transparentAsleep_ = false;
+    }
+    const int code = static_cast<unsigned char>(ch.c);
+
     // The deepest reading first: one whose frame breaks on ch is replaced by the next one,
     // which has read ch already.
-    for (std::size_t k = cuts_.size(); k-- > 0;) {
+    for (std::size_t k = cuts_.size(); k-- > from;) {
         Cut& cut = cuts_[k];
+        if (cut.asleep) {
+            if (!all)
+                continue;
+            cut.frames.AddText(cutXor_ ^ cut.sleepXor, static_cast<std::size_t>(cutCount_ - cut.sleepCount));
+            cut.asleep = false;
+        }
         const bool wasInFrame = cut.frames.InFrame();
         switch (cut.frames.Read(ch.c)) {
         case QspFrameReader::Step::Outside:
@@ -120,8 +147,15 @@ void RxReader::Cuts(const Char& ch)
                 cut.lines.emplace_back(cut.text.line, ch.number);
             break;
         case QspFrameReader::Step::Inside:
-            if (!wasInFrame)
+            if (!wasInFrame) {
                 cuts_.emplace_back(ch.number);
+            } else if (cut.frames.InText()) {
+                cut.asleep = true;
+                cut.sleepXor = cutXor_ ^ code;
+                cut.sleepCount = cutCount_ + 1;
+                sleepLimit_ = std::min(sleepLimit_, cut.sleepCount + cut.frames.TextRoom());
+                transparentAsleep_ = transparentAsleep_ || cut.frames.Transparent();
+            }
             break;
         case QspFrameReader::Step::Dropped:
         case QspFrameReader::Step::Discarded:
@@ -140,6 +174,11 @@ void RxReader::Cuts(const Char& ch)
             break;
         }
     }
+    cutXor_ ^= code;
+    ++cutCount_;
+    firstAwake_ = from;
+    while (firstAwake_ < cuts_.size() && cuts_[firstAwake_].asleep)
+        ++firstAwake_;
 }
 
 void RxReader::Read(const Char& ch, RxReading& out)
@@ -192,6 +231,7 @@ void RxReader::Step(const Char& ch, RxReading& out)
         held_.clear();
         judged_ = 0;
         cuts_.clear();
+        CutsChanged();
         break;
     }
 }

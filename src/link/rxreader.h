@@ -107,12 +107,20 @@ private:
     // are inside a frame; the last is not. When one's frame breaks, the next stands in for it
     // (it has read what that reading would read again); when one's frame completes, those
     // after it are dropped.
+    //
+    // A reading whose frame is in its text is set aside: the characters that can only add to
+    // that text (anything but an EOT, a DLE or an SOH, while the text has room) are not fed to
+    // it one by one but taken in one step when a character arrives that may change it. A deep
+    // nest of frames therefore costs only the readings that a character can change.
     struct Cut {
         explicit Cut(std::uint64_t from) : origin(from) { frames.CountTextOnly(); }
         std::uint64_t origin; // the number of the SOH it reads after
         QspFrameReader frames;
         LineCutter text;
         std::vector<std::pair<std::string, std::uint64_t>> lines; // given now, with their line ends
+        bool asleep = false;      // set aside in its frame's text
+        int sleepXor = 0;         // cutXor_ and cutCount_ when it was set aside
+        std::uint64_t sleepCount = 0;
     };
 
     void Read(const Char& ch, RxReading& out);
@@ -125,6 +133,14 @@ private:
     void ShowAgedLines(double now, RxReading& out);
     // Feeds one character of the open frame to the readings as if cut.
     void Cuts(const Char& ch);
+    // The readings as if cut were begun or cut short from outside: the next character is fed
+    // to every one of them.
+    void CutsChanged()
+    {
+        firstAwake_ = 0;
+        sleepLimit_ = 0;
+        linesFrom_ = 0;
+    }
     void Emit(const std::string& line, RxReading& out);
 
     QspFrameReader frames_;
@@ -135,6 +151,18 @@ private:
     std::optional<double> lineAge_;
     std::deque<Cut> cuts_;   // the open frame read as if cut at the last judged line end
     std::uint64_t cutUpTo_ = 0; // the number of the last character cuts_ have read
+    // The XOR and the count of every character fed to cuts_ so far.
+    int cutXor_ = 0;
+    std::uint64_t cutCount_ = 0;
+    // The readings in front of this one are all asleep.
+    std::size_t firstAwake_ = 0;
+    // The cutCount_ at which a reading asleep may have no room left for the next character
+    // (no later than the true one), and whether one asleep may be in a transparent text,
+    // which a bare SOH ends.
+    std::uint64_t sleepLimit_ = 0;
+    bool transparentAsleep_ = false;
+    // The readings in front of this one hold no lines.
+    std::size_t linesFrom_ = 0;
 
     std::array<std::string, 33> lines_;
     LineCutter text_;

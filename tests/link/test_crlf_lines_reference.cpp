@@ -165,6 +165,22 @@ std::vector<Case> MakeCases()
                                    Report(902) + "\r\n";
         cases.push_back({"transparent frames left open", stream, {Report(900), Report(901), Report(902)}});
     }
+    { // Nests of frames in frames: frame starts and lines in the text of a whole frame, of one
+      // cut short, of one that outgrows a frame's text, and of a transparent frame (its stuffed
+      // SOHs), each frame start with its own lines, some of them ended by a wrong block check.
+        std::string nest;
+        for (int n = 0; nest.size() < 330; ++n)
+            nest += (n % 5 == 4 ? std::string("\x01P.0t\x10\x02") : std::string("\x01s\x02")) + Short(900 + n) +
+                    (n % 7 == 6 ? "\r\x04" : "\r\n");
+        std::string stuffed;
+        for (int n = 0; n < 20; ++n)
+            stuffed += "\x01s\x02" + Short(990 + n) + "\r\n";
+        const std::string transparent = s.Frame("\x04" + stuffed);
+        const std::string stream = s.Frame(nest) + Report(950) + "\r\n" + nest + Report(951) + "\r\n" +
+                                   nest + nest + nest + nest + Report(952) + "\r\n" + transparent.substr(0, transparent.size() - 40) +
+                                   s.Reply() + transparent + Report(953) + "\r\n";
+        cases.push_back({"nests of frames in frames", stream, {Report(950)}});
+    }
     { // Frames broken off: a DLE in a plain frame, nine letters, a bad port, a wrong block
       // check, text longer than a frame's; each followed by reports.
         std::string badCheck = s.Reply();
