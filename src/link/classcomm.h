@@ -276,7 +276,9 @@ public:
     // windows' sends): every other window of any of the link's lists hears it once through
     // LinkTransmitterOff. A restart frame from the unit (function QspFuncRestart, whoever
     // awaits it) tells it too, for every command sent before the frame came: a unit that
-    // restarts is not transmitting.
+    // restarts is not transmitting. The unit on the cable is then settled for every unit left
+    // keyed that it is not known to be (KeyedUnitsLeft): nothing asks about it again until the
+    // next line event.
     void TellTransmitterOff(const CommSubscriber* teller, std::uint64_t commandOrder);
 
     // ---- Units left keyed ----------------------------------------------------------------
@@ -286,17 +288,30 @@ public:
     // the window read it), for as long as the program runs. Whichever read next finds it on
     // this link switches its transmitter off (formParmsGetCurrent); the unit's confirmed
     // switch-off, or its restart, while it is known to be the unit on the cable ends the mark.
+    //
+    // What is known of the unit on the cable stands until the next line event (the link's
+    // counts change): found to be the marked unit, or settled for the mark (the operator said
+    // it is not that unit, or it confirmed its transmitter off or restarted, so that whichever
+    // unit it is, it is not transmitting). A unit settled so is not asked about again for
+    // that mark, whichever window reads it next.
     struct KeyedUnitLeft {
         ExpectedUnit unit;
         // The link's counts when a read last found this unit on the cable; none while it has
         // not been found since it was left.
         std::optional<LinkEventCounts> foundAt;
+        // The link's counts when the unit on the cable was last settled for this mark.
+        std::optional<LinkEventCounts> settledAt;
+        // Nothing more is owed to this mark by the unit on the cable at `counts`.
+        bool Known(LinkEventCounts counts) const { return foundAt == counts || settledAt == counts; }
     };
-    void RememberKeyedUnit(const ExpectedUnit& unit);
+    // `settledAt`: the counts of a return whose unit the operator said is not this one.
+    void RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt);
     const std::vector<KeyedUnitLeft>& KeyedUnitsLeft() const { return keyedUnitsLeft; }
     // A read that started when the link's counts were `readStart` found the unit of that mark
     // (by its serial number, or by the operator's answer): it is the unit on the cable.
     void NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart);
+    // The operator said that the unit read from `readStart` on is not the unit of that mark.
+    void NoteKeyedUnitNotFound(std::size_t index, LinkEventCounts readStart);
     // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
     // the link's lists, holds this link for alone; "" when none does.
     std::string ExclusiveJob(const CommSubscriber* asking) const;

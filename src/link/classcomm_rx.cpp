@@ -403,9 +403,12 @@ void classComm::TellTransmitterOff(const CommSubscriber* teller, std::uint64_t c
 {
     // The unit on the cable is not transmitting: a unit left keyed that is known to be that
     // one is off. One not found on the cable since is left as it is (the unit that confirmed
-    // may be another one).
+    // may be another one), but the unit on the cable is settled for it until the next line
+    // event: whether or not it is that unit, nothing is left to switch off in it.
     const LinkEventCounts now{deviceChangeCount, dsrDrops};
     std::erase_if(keyedUnitsLeft, [&now](const KeyedUnitLeft& left) { return left.foundAt == now; });
+    for (KeyedUnitLeft& left : keyedUnitsLeft)
+        left.settledAt = now;
     TellEveryWindowOnce([teller, commandOrder](CommSubscriber& window) {
         if (&window != teller)
             window.LinkTransmitterOff(commandOrder);
@@ -681,16 +684,22 @@ void classComm::TimerTick()
     }
 }
 
-void classComm::RememberKeyedUnit(const ExpectedUnit& unit)
+void classComm::RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt)
 {
     // A unit with a serial number is remembered once.
     if (unit.Serial() != 0)
         std::erase_if(keyedUnitsLeft, [&unit](const KeyedUnitLeft& left) { return left.unit.Serial() == unit.Serial(); });
-    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt});
+    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt, settledAt});
 }
 
 void classComm::NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart)
 {
     if (index < keyedUnitsLeft.size())
         keyedUnitsLeft[index].foundAt = readStart;
+}
+
+void classComm::NoteKeyedUnitNotFound(std::size_t index, LinkEventCounts readStart)
+{
+    if (index < keyedUnitsLeft.size())
+        keyedUnitsLeft[index].settledAt = readStart;
 }

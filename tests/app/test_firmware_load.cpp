@@ -6,12 +6,16 @@
 #include "app/appstate.h"
 #include "app/mdimain.h"
 #include "firmware/ui/formprogflash.h"
+#include "foundation/ui/keys.h"
 #include "firmware/ui/progflashcommands.h"
 #include "link/linkhold.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
 #include "platform/serialcontrol.h"
+#include "tuning/ui/formusertest.h"
 #include "main_window_fixture.h"
 
 #include "../firmware/fwtest.h"
@@ -252,6 +256,78 @@ TEST_F(FirmwareLoadKeyed, EngineerTestKeyedBeforeTheLoadLeavesTheLoadedModemUnke
     const std::vector<std::string> keyed = CommandsFrom(complete);
     EXPECT_EQ(std::count_if(keyed.begin(), keyed.end(), [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
               1);
+}
+
+// Unit A (with a serial number) keyed by User Test and left keyed (closed while away, closed
+// again: Yes); the unit loaded has no serial number, so it may be A. The load's read asks about
+// it once (No, the default: nothing sent); its power cycle switched any transmitter off, so its
+// later reads ask nothing more. A put back after the load is switched off.
+TEST_F(FirmwareLoadKeyed, AUnitLeftKeyedIsAskedAboutAtMostOnceInALoad)
+{
+    const ModemParmImage image = SimModemImage::LabUnit();
+    SimModem unitA(pty);
+    SimModemImage::Load(unitA, image);
+    unitA.SetSerialLetters("BCE");
+    sim.SetSerialLetters("P");
+    sim.SetListening(false);
+    unitA.SetListening(true);
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+    formUserTest& user = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(user.loaded);
+    DetachTimers(user);
+    const auto idle = [&] { return user.stepState == CommandWindowFrame::StateIdle; };
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return user.parmsTaken && idle(); }));
+    int key = KeyCodes::KeyF5;
+    user.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return unitA.Keyed() && idle(); }));
+    unitA.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return user.stepState == user.Options().dsrLowState; }));
+    user.Unload(ToolWindow::UnloadMode::ControlMenu); // the close waits for A
+    ASSERT_TRUE(user.loaded);
+    boxes.Answer(MsgResult::Yes);
+    user.Unload(ToolWindow::UnloadMode::ControlMenu); // closed again: left keyed
+    ASSERT_FALSE(user.loaded);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+
+    // The unit to load comes on the cable; the watch's read of it is cancelled, so that the
+    // load's own read is the first to meet it.
+    unitA.SetListening(false);
+    LineTo(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.buttonCancel_Click();
+    ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+    boxes.Clear();
+
+    const std::size_t before = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
+    const std::size_t asked = boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion);
+    EXPECT_EQ(asked, 1u);
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 1u);
+    const std::vector<std::string> loaded = CommandsFrom(before);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "TXOFF"), 0);
+    ExpectLoadedAndModemWhole();
+    // Nothing reads the loaded unit again for the mark.
+    KeyedUnitWatch::Instance().timerWatch_Timer();
+    EXPECT_FALSE(service.loaded);
+
+    // A is back: read, and switched off.
+    unitA.SetSilent(false);
+    ASSERT_TRUE(SetSimDsr(false));
+    sim.SetListening(false);
+    unitA.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_TRUE(Pump([&] { return !unitA.Keyed(); }));
+    EXPECT_EQ(std::count(unitA.Commands().begin(), unitA.Commands().end(), "TXOFF"), 1);
+    EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 1u);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
 }
 
 } // namespace

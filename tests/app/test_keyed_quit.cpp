@@ -78,6 +78,47 @@ protected:
         const auto* power = dynamic_cast<const formProgPwr*>(&w);
         return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
     }
+
+    // `from` goes off the cable and `to` comes on it.
+    bool Move(SimModem& from, SimModem& to)
+    {
+        if (!SetSimDsr(false))
+            return false;
+        from.SetListening(false);
+        to.SetListening(true);
+        return SetSimDsr(true);
+    }
+
+    static bool ReadShown() { return GlobalWindow<formParmsGetCurrent>().loaded; }
+
+    static bool Waiting(const CommandWindowFrame& w)
+    {
+        return w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos;
+    }
+
+    // A second unit on the same cable, off it for now: the lab unit's image, serial number
+    // `letters` ("P": none).
+    void PrepareUnit(SimModem& unit, const char* letters)
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unit.SetListening(false);
+        SimModemImage::Load(unit, image);
+        unit.SetSerialLetters(letters);
+        unit.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+
+    // The window keyed closes (its close box) while its unit is away: the close waits.
+    bool PullAndClose(CommandWindowFrame& w)
+    {
+        sim.SetSilent(true); // pulled
+        if (!SetSimDsr(false) || !Pump([&] { return w.stepState == w.Options().dsrLowState; }))
+            return false;
+        w.Unload(ToolWindow::UnloadMode::ControlMenu);
+        return Pump([&] { return Waiting(w); });
+    }
+
+    std::size_t Asked() const { return boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion); }
 };
 
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
@@ -142,10 +183,6 @@ protected:
             QApplication::processEvents();
     }
 
-    static bool Waiting(const CommandWindowFrame& w)
-    {
-        return w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos;
-    }
 };
 
 // The unit keyed goes away (the cable pulled: DSR low and nothing heard), the window is closed,
@@ -299,18 +336,6 @@ public:
 class KeyedLeft : public KeyedQuit, public ::testing::WithParamInterface<LeftCase> {
 protected:
     CommandWindowFrame* OpenKeyed() { return OpenKeyedBy(GetParam().keyer); }
-
-    // `from` goes off the cable and `to` comes on it.
-    bool Move(SimModem& from, SimModem& to)
-    {
-        if (!SetSimDsr(false))
-            return false;
-        from.SetListening(false);
-        to.SetListening(true);
-        return SetSimDsr(true);
-    }
-
-    static bool ReadShown() { return GlobalWindow<formParmsGetCurrent>().loaded; }
 };
 
 TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCameFirst)
@@ -489,6 +514,203 @@ const LeftCase kLeftCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),
                          [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
+
+// The window keyed closes while its unit A is away (it waits); unit B comes on the cable first,
+// and the serial numbers cannot tell B from A (one of them, or both, without one). The close
+// asks whether B is the unit keyed (No the default), switches B off whatever the answer (a
+// "TXOFF", the console's station reset), and closes. Unless the operator said B is A, A is
+// remembered: B's return is settled by the answer (nothing reads or asks about B again), and A
+// put back later is switched off when it has a serial number, else asked about once at its
+// return (Yes: switched off; No: left as it is, and a window's read of it asks nothing more).
+enum class Serials { AWithoutBWith, AWithBWithout, BothWithout };
+enum class Answer { Default, Yes, No };
+
+struct MetCase {
+    const char* name;
+    Keyer keyer;
+    Serials serials;
+    Answer atClose;
+    Answer atReturn; // to the question at A's return, where A has no serial number
+};
+
+void PrintTo(const MetCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedMet : public KeyedQuit, public ::testing::WithParamInterface<MetCase> {};
+
+TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
+{
+    const MetCase& c = GetParam();
+    const bool aWithout = c.serials != Serials::AWithBWithout;
+    if (aWithout)
+        sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    PrepareUnit(unitB, c.serials == Serials::AWithoutBWith ? "BCE" : "P");
+    KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
+    const auto answer = [this](Answer a) {
+        if (a != Answer::Default)
+            boxes.Answer(a == Answer::Yes ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    };
+
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(PullAndClose(w));
+    const std::size_t seen = sim.Commands().size();
+
+    // B comes first: read, asked about, switched off, and the window closes.
+    boxes.Clear();
+    answer(c.atClose);
+    sim.SetSilent(false);
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::KeyedUnitOnCableTail), std::string::npos)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2); // No
+    const bool remembered = c.atClose != Answer::Yes;
+    const char* switchOff = c.keyer == Keyer::EngineerTest ? "XSTATIONRESET 00" : "TXOFF";
+    ASSERT_TRUE(Pump([&] {
+        return std::count(unitB.Commands().begin(), unitB.Commands().end(), switchOff) == 1;
+    })) << "B is switched off";
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_EQ(sim.Commands().size(), seen);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), remembered ? 1u : 0u);
+    // B's return is settled: the watch reads it no more.
+    const std::size_t heardByB = unitB.Commands().size();
+    watch.timerWatch_Timer();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(ReadShown());
+    EXPECT_EQ(unitB.Commands().size(), heardByB);
+    boxes.Clear();
+
+    // A back.
+    const bool asked = remembered && aWithout;
+    if (asked)
+        answer(c.atReturn);
+    ASSERT_TRUE(Move(unitB, sim));
+    if (remembered) {
+        ASSERT_TRUE(RunParameterRead()); // no window asked for it
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const bool switchedOff = remembered && (!aWithout || c.atReturn == Answer::Yes);
+    if (switchedOff) {
+        EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    }
+    const std::vector<std::string> heard = CommandsFrom(seen);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), switchedOff ? 1 : 0);
+    for (const std::string& command : heard) {
+        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+    EXPECT_EQ(sim.Keyed(), !switchedOff);
+    EXPECT_EQ(Asked(), asked ? 1u : 0u);
+    EXPECT_EQ(boxes.Boxes().size(), asked ? 1u : 0u) << boxes.LastBox().text;
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), remembered && !switchedOff ? 1u : 0u);
+    if (!asked || switchedOff)
+        return;
+
+    // Left keyed on the operator's No: a window that reads A at the same return asks nothing.
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+    formUserTest& user = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(user.loaded);
+    DetachTimers(user);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return user.parmsTaken; }));
+    EXPECT_EQ(Asked(), 1u);
+    EXPECT_TRUE(sim.Keyed());
+    user.Unload();
+}
+
+const MetCase kMetCases[] = {
+    {"UserTestAWithoutSerialYesAtItsReturn", Keyer::UserTest, Serials::AWithoutBWith, Answer::No, Answer::Yes},
+    {"UserTestBWithoutSerialAOffAtItsReturn", Keyer::UserTest, Serials::AWithBWithout, Answer::Default, Answer::Default},
+    {"UserTestBothWithoutNoAtItsReturn", Keyer::UserTest, Serials::BothWithout, Answer::Default, Answer::No},
+    {"UserTestOperatorSaysBIsA", Keyer::UserTest, Serials::AWithBWithout, Answer::Yes, Answer::Default},
+    {"PowerCalibrationAWithoutSerialYesAtItsReturn", Keyer::PowerCalibration, Serials::AWithoutBWith, Answer::No,
+     Answer::Yes},
+    {"PowerCalibrationBWithoutSerialAOffAtItsReturn", Keyer::PowerCalibration, Serials::AWithBWithout, Answer::No,
+     Answer::Default},
+    {"PowerCalibrationBothWithoutOperatorSaysBIsA", Keyer::PowerCalibration, Serials::BothWithout, Answer::Yes,
+     Answer::Default},
+    {"EngineerTestAWithoutSerialNoAtItsReturn", Keyer::EngineerTest, Serials::AWithoutBWith, Answer::Default,
+     Answer::Default},
+    {"EngineerTestBWithoutSerialAOffAtItsReturn", Keyer::EngineerTest, Serials::AWithBWithout, Answer::No,
+     Answer::Default},
+    {"EngineerTestBothWithoutYesAtItsReturn", Keyer::EngineerTest, Serials::BothWithout, Answer::No, Answer::Yes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Returns, KeyedMet, ::testing::ValuesIn(kMetCases),
+                         [](const ::testing::TestParamInfo<MetCase>& info) { return std::string(info.param.name); });
+
+// A unit without a serial number left keyed (the power window closed while the unit was away,
+// closed again, Yes): every later unit without one may be it. Such a unit is asked about once
+// per return, whichever windows read it then: the watch's read with no window open, the
+// Engineer Test's and the power window's reads after it ask nothing more (No, the default,
+// stands). Its next return is asked about once again; the unit left keyed, back, is asked
+// about and switched off on Yes.
+TEST_F(KeyedQuit, ALaterUnitIsAskedAboutOncePerReturnWhicheverWindowsReadIt)
+{
+    sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "P");
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::PowerCalibration);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(PullAndClose(w));
+    boxes.Answer(Platform::MsgResult::Yes);
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // closed again: Yes leaves it keyed
+    ASSERT_FALSE(w.loaded);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    const std::size_t seen = sim.Commands().size();
+    boxes.Clear();
+
+    // B's first return: the watch reads it and asks; the windows opened after it ask nothing.
+    sim.SetSilent(false);
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_EQ(Asked(), 1u);
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    EXPECT_EQ(Asked(), 1u);
+    formProgPwr& power = GlobalWindow<formProgPwr>();
+    CalibrationWindows::OpenPowerCalibration(0, 0);
+    ASSERT_TRUE(power.loaded);
+    DetachTimers(power);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return power.parmsTaken; }));
+    EXPECT_EQ(Asked(), 1u);
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    power.Unload();
+    eng.Unload(ToolWindow::UnloadMode::ControlMenu); // its test ends with the station reset
+    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+
+    // B's next return is another: asked about once more.
+    ASSERT_TRUE(Move(unitB, unitB));
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_EQ(Asked(), 2u);
+    KeyedUnitWatch::Instance().timerWatch_Timer();
+    EXPECT_FALSE(ReadShown());
+    EXPECT_EQ(sim.Commands().size(), seen);
+    EXPECT_TRUE(sim.Keyed());
+
+    // The unit left keyed is back: asked about, and Yes switches it off.
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_TRUE(Move(unitB, sim));
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    EXPECT_EQ(Asked(), 3u);
+    const std::vector<std::string> heard = CommandsFrom(seen);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_EQ(boxes.Boxes().size(), 3u) << boxes.LastBox().text;
+}
 
 // Control: a keyed window closed with its unit on the cable switches it off at once and leaves
 // no mark: the unit's going and coming back later is read by nobody.

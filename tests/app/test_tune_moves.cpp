@@ -11,6 +11,7 @@
 #include "main_window_fixture.h"
 #include "unit_on_path.h"
 
+#include "foundation/general.h"
 #include "foundation/ui/keys.h"
 #include "link/swapports.h"
 #include "paramui/ui/formparmsgetcurrent.h"
@@ -969,6 +970,54 @@ INSTANTIATE_TEST_SUITE_P(
                                    Answer::Yes, false, true},
                       TuneMoveCase{"DsrLowCloseBoxTerminalInFront", Move::DsrBlip, Moment::MidRun, Outcome::Saved,
                                    true, Answer::Yes, true, true}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed by unit A (with a serial number) is closed while A is away; unit B, without
+// one, comes on the cable first. The wizard reads B, ends its run on it with the station reset
+// and asks whether B is the unit tuned: No (the default) keeps A remembered, B's return settled
+// by the answer. A back is read with no window open and switched off.
+class TuneKeyedCloseMeets : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedCloseMeets, TheUnitTunedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& adapter = unitA.Modem();
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+    boxes.Answer(Platform::MsgResult::Yes); // "Do you want to discard it? It is lost then."
+    w().Unload(ToolWindow::UnloadMode::ControlMenu);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(w().loaded);
+    boxes.Clear();
+
+    LoadUnit(adapter, "P", "Unit B", UnitBGain);
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !w().loaded && boxes.Boxes().size() == 1u; }, 15000)) << AllBoxes();
+    EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::KeyedUnitOnCableTail), std::string::npos)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_EQ(adapter.ResetsDone(), 1);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().unit.Serial(), General::LettersToUnitId("BCD"));
+
+    // A back: read for no window, one "TXOFF", and the mark ends.
+    const std::size_t from = adapter.Commands().size();
+    ASSERT_TRUE(SetDsr(false));
+    LoadUnit(adapter, "BCD", "Unit A", UnitAGain);
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([] { return ComGen::PrimaryComm().KeyedUnitsLeft().empty(); }));
+    const std::vector<std::string> heard(adapter.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                         adapter.Commands().end());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, TuneKeyedCloseMeets,
+    ::testing::Values(TuneMoveCase{"UnitWithoutSerialFirst", Move::DsrToOther, Moment::MidRun, Outcome::Kept}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- The save cut by the unit going away -----------------------------------------------

@@ -84,7 +84,7 @@ TEST_F(Receive, ARestartFrameEndsEveryKeyingSentBeforeIt)
 
 // A unit a window left keyed stays remembered, once per serial number, until a read has found
 // it on the cable and it is off there: a restart (or a confirmed "TXOFF") of a unit not found
-// since may be another unit's and ends nothing.
+// since may be another unit's and ends nothing, but settles the unit on the cable for it.
 TEST_F(Receive, AUnitLeftKeyedEndsOnlyWhenTheUnitFoundOnTheCableIsOff)
 {
     RecordingWindow window;
@@ -99,6 +99,13 @@ TEST_F(Receive, AUnitLeftKeyedEndsOnlyWhenTheUnitFoundOnTheCableIsOff)
     port->Receive(Qsp("", 'r'));
     link.TellTransmitterOff(nullptr, ComGen::NextSendOrder());
     ASSERT_EQ(link.KeyedUnitsLeft().size(), 2U);
+    // Whichever unit it is, the unit on the cable is off: nothing is owed to either mark by it
+    // until the next line event.
+    for (const auto& mark : link.KeyedUnitsLeft()) {
+        EXPECT_TRUE(mark.Known(now));
+        EXPECT_FALSE(mark.foundAt.has_value());
+    }
+    EXPECT_FALSE(link.KeyedUnitsLeft().front().Known(LinkEventCounts{now.deviceChanges + 1, now.dsrFalls}));
 
     const auto& left = link.KeyedUnitsLeft();
     const auto found = std::find_if(left.begin(), left.end(), [](const auto& l) { return l.unit.Serial() == 564; });

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 formParmsGetCurrent::formParmsGetCurrent()
 {
@@ -256,7 +257,7 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
     const LinkEventCounts readStart = *readUnit_;
     const ModemIdentity& found = read.parms.Identity;
     std::optional<std::size_t> same;
-    std::optional<std::size_t> mayBe;
+    std::vector<std::size_t> mayBe;
     const auto& left = link.KeyedUnitsLeft();
     for (std::size_t i = 0; i < left.size() && !same; ++i) {
         switch (left[i].unit.Check(found.serialNumber, readStart)) {
@@ -264,14 +265,18 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             same = i;
             break;
         case ExpectedUnit::Verdict::MayBeOther:
-            if (!mayBe)
-                mayBe = i;
+            // What is known of the unit on the cable since its last line event stands,
+            // whichever read learnt it: the operator is not asked again.
+            if (left[i].foundAt == readStart)
+                same = i;
+            else if (!left[i].Known(readStart))
+                mayBe.push_back(i);
             break;
         case ExpectedUnit::Verdict::OtherSerial:
             break;
         }
     }
-    if (!same && mayBe) {
+    if (!same && !mayBe.empty()) {
         // No (the default) leaves the unit on the cable as it is.
         rule.StopTimer();
         rule.cmdStep = AskingKeyedUnitStep;
@@ -284,8 +289,13 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             StopForLostUnit();
             return true;
         }
-        if (yes)
-            same = mayBe;
+        if (yes) {
+            same = mayBe.front();
+        } else {
+            // The answer stands for this return of the unit: no read asks about it again.
+            for (const std::size_t index : mayBe)
+                link.NoteKeyedUnitNotFound(index, readStart);
+        }
     }
     if (!same)
         return false;

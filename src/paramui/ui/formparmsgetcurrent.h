@@ -51,11 +51,13 @@ public:
     static constexpr std::int32_t SwitchOffStep = 101;
 
     // Asked after a read that found a unit the serial numbers cannot tell from one a window
-    // left keyed (KeyedUnitsLeft of the link).
+    // left keyed (KeyedUnitsLeft of the link), once for each return of the unit: the answer
+    // stands, whichever window reads the unit next, until the next line event.
     static constexpr const char* KeyedUnitQuestion =
         "A window that keyed a Modem's Transmitter was closed before that Modem was switched off, and the "
         "Serial Numbers cannot tell whether it is the Modem on the cable now.\r\nIs this that Modem? Yes "
-        "switches its Transmitter off.";
+        "switches its Transmitter off. No sends it nothing, and you are not asked again until a Modem is "
+        "connected again.";
 
     formParmsGetCurrent();
     ~formParmsGetCurrent() override;

@@ -100,7 +100,7 @@ bool KeyedUnitWatch::MarkAwaitsUnit(const classComm& link)
         return false; // the operator ended a read of it
     const auto& left = link.KeyedUnitsLeft();
     return std::any_of(left.begin(), left.end(),
-                       [&now](const classComm::KeyedUnitLeft& mark) { return mark.foundAt != now; });
+                       [&now](const classComm::KeyedUnitLeft& mark) { return !mark.Known(now); });
 }
 
 bool KeyedUnitWatch::ReadMayStart(classComm& link)

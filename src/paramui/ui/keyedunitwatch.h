@@ -60,7 +60,9 @@ private:
     void TryLater();
     // Leaves the link and stops the tick; forgets the reads counted.
     void StopWatching(classComm& link);
-    // A mark on the link that no read has found on the cable since its last line event.
+    // A mark on the link for which nothing is known of the unit on the cable since its last
+    // line event (no read found it there, the operator did not answer about it, the unit did
+    // not confirm its transmitter off).
     static bool MarkAwaitsUnit(const classComm& link);
     // Nothing of the operator's work would be disturbed by a read now.
     static bool ReadMayStart(classComm& link);

@@ -495,6 +495,8 @@ void CommandWindowFrame::NoteParmsTaken()
     const classComm& link = CommandRetryRule::Link();
     parmsDeviceChanges = readStart.deviceChanges;
     const std::uint32_t serial = modemParms.Identity.serialNumber;
+    expectedBefore_ = unitHeldThisLoad_ ? heldUnit.Expected() : ExpectedUnit();
+    readCounts_ = readStart;
     unitHeldBefore = unitHeldThisLoad_ ? heldUnit.Serial() : 0;
     unitGivenBefore = unitHeldThisLoad_ ? heldUnit.Expected().GivenSerial() : std::nullopt;
     unitFound = unitHeldThisLoad_ ? heldUnit.Expected().Check(serial, readStart) : ExpectedUnit::Verdict::Same;
@@ -598,32 +600,64 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
     closeWhenUnitBack = false;
     ShowWaitCaption(false);
     stepState = StateIdle;
-    const bool other = unitFound == ExpectedUnit::Verdict::OtherSerial;
-    if (unitFound != ExpectedUnit::Verdict::Same) {
-        std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, other);
-        text += other ? "\r\nIt was left as it is: the Modem keyed before may still be transmitting!"
-                      : "\r\nIts Transmitter is switched off: if it is another Modem, the Modem keyed before may "
-                        "still be transmitting!";
+    if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
+        std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, true);
+        text += "\r\nIt was left as it is: the Modem keyed before may still be transmitting!";
         Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
         if (!loaded)
             return;
-    }
-    if (other) {
         // The unit keyed is remembered by the link, and switched off when a read finds it.
-        LeaveKeyedUnit(ExpectedUnit(unitHeldBefore));
+        LeaveKeyedUnit(expectedBefore_);
         transmitterKeyed = false;
         txOffBeforeClose = false;
         Unload();
         return;
     }
+    if (unitFound == ExpectedUnit::Verdict::MayBeOther) {
+        // The serial numbers cannot tell: the unit on the cable is switched off whatever the
+        // answer (if it is the unit keyed, that ends the keying), and unless the operator says
+        // it is the unit keyed, that unit is remembered for its own return.
+        const ExpectedUnit keyed = expectedBefore_;
+        const LinkEventCounts readAt = readCounts_;
+        const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
+        const bool isKeyed =
+            Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
+                                 KeyedUnitOnCableTail,
+                             Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
+                             2) == Platform::MsgResult::Yes;
+        const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;
+        if (!loaded) {
+            // Closed behind the question (its unload switched the unit on the cable off).
+            if (!isKeyed || !sameReturn)
+                RememberUnitKeyed(keyed, sameReturn ? std::optional<LinkEventCounts>(readAt) : std::nullopt);
+            return;
+        }
+        if (!sameReturn) {
+            // The line changed behind the question: the answer was about a unit that may be
+            // gone, and nothing goes to the unit there now, which this window has not read.
+            // The unit keyed is remembered; the read that finds it switches it off.
+            LeaveKeyedUnit(keyed);
+            transmitterKeyed = false;
+            txOffBeforeClose = false;
+            Unload();
+            return;
+        }
+        if (!isKeyed)
+            LeaveKeyedUnit(keyed, readAt);
+    }
     SwitchReturnedUnitOff();
 }
 
-void CommandWindowFrame::LeaveKeyedUnit(const ExpectedUnit& unit)
+void CommandWindowFrame::LeaveKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt)
 {
     if (!transmitterKeyed && !txOffBeforeClose)
         return;
-    CommandRetryRule::Link().RememberKeyedUnit(unit);
+    RememberUnitKeyed(unit, settledAt);
+}
+
+void CommandWindowFrame::RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt)
+{
+    CommandRetryRule::Link().RememberKeyedUnit(unit, settledAt);
     // Switched off when it is seen again, whether or not a window reads it then.
     KeyedUnitWatch::Instance().Watch();
 }

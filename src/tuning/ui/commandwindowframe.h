@@ -79,6 +79,13 @@ public:
     static constexpr const char* LeaveKeyedQuestion =
         "The Modem this window keyed is not on the cable: its Transmitter is switched off when it is "
         "back.\r\nClose now? The Modem may still be transmitting!";
+    // Added to the question whether the unit on the cable is the unit this window keyed, asked
+    // when the close meets a unit the serial numbers cannot tell from it.
+    static constexpr const char* KeyedUnitOnCableTail =
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. Whatever the "
+        "answer, the Transmitter of the Modem on the cable is switched off and the window closes.\r\nNo also "
+        "remembers the Modem keyed: its Transmitter is switched off when it is back (you are asked then if "
+        "the Serial Numbers cannot tell).";
     // The caption's addition while the close waits.
     static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
 
@@ -291,15 +298,20 @@ protected:
     // transmitting. True while the close waits.
     bool WaitForKeyedUnit(bool quit);
     // The unit is back and read while the close waits: its transmitter is switched off
-    // (SwitchReturnedUnitOff) when it is the unit keyed or may be, the operator told in the
-    // second case; another serial number is left as it is and the window closes, the
-    // operator told, naming both, that the keyed one may still be transmitting (the link
-    // remembers it, and the read that finds it switches it off).
+    // (SwitchReturnedUnitOff) when it is the unit keyed or may be; in the second case the
+    // operator is asked whether it is, and unless he says so the unit keyed is remembered
+    // (LeaveKeyedUnit) for its own return, the unit on the cable settled by his answer.
+    // Another serial number is left as it is and the window closes, the operator told,
+    // naming both, that the keyed one may still be transmitting (the link remembers it, and
+    // the read that finds it switches it off).
     void EndKeyingOfReturnedUnit();
     // The window lets go of the unit it keyed before the unit was switched off: the link
-    // remembers it (classComm::RememberKeyedUnit) when a transmitter may be keyed, and the
-    // watch for its return begins (KeyedUnitWatch).
-    void LeaveKeyedUnit(const ExpectedUnit& unit);
+    // remembers it (RememberUnitKeyed) when a transmitter may be keyed.
+    void LeaveKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt);
+    // The link remembers the unit keyed (classComm::RememberKeyedUnit; `settledAt`: the counts
+    // of a return whose unit the operator said is not that one), and the watch for its return
+    // begins (KeyedUnitWatch).
+    static void RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt);
     // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
     // (a station reset) ends it here and closes after it.
     virtual void SwitchReturnedUnitOff() { Unload(); }
@@ -335,6 +347,10 @@ private:
     bool resending_ = false;
     // heldUnit was taken in this opening (it lives on between openings).
     bool unitHeldThisLoad_ = false;
+    // The unit held before the last read taken (any unit when none was), and the link's counts
+    // when that read started.
+    ExpectedUnit expectedBefore_;
+    LinkEventCounts readCounts_;
     // See Closing().
     bool closing_ = false;
     // The window's last read was started while another window was in front.

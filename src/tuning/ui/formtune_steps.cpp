@@ -17,6 +17,7 @@
 #include "modem/ui/modemwindowkit.h"
 #include "modem/ui/shortidentry.h"
 #include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
@@ -28,6 +29,8 @@
 #include "tuning/dacvalues.h"
 #include "tuning/tunecalc.h"
 #include "platform/dialogs.h"
+#include "link/classcomm.h"
+#include "link/heldunit.h"
 #include "link/linkhold.h"
 
 #include <QCheckBox>
@@ -529,22 +532,22 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
     }
     const ModemIdentity found = TransferParms.Identity;
     const std::uint32_t tuned = heldUnit.Serial();
-    const ExpectedUnit::Verdict verdict =
-        heldUnit.Expected().Check(found.serialNumber, EventCountsOf(CommandRetryRule::Link()));
+    const ExpectedUnit keyed = heldUnit.Expected();
+    const classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts readAt =
+        GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(EventCountsOf(link));
+    const ExpectedUnit::Verdict verdict = keyed.Check(found.serialNumber, EventCountsOf(link));
     unitCheckOwed = false;
-    if (verdict != ExpectedUnit::Verdict::Same) {
-        const bool other = verdict == ExpectedUnit::Verdict::OtherSerial;
-        std::string text = General::OtherUnitText(found, tuned, other);
-        text += other ? "\r\nIt was left as it is: the Modem keyed before may still be transmitting!"
-                      : "\r\nIts Transmitter is switched off: if it is another Modem, the Modem keyed before may "
-                        "still be transmitting!";
+    if (verdict == ExpectedUnit::Verdict::OtherSerial) {
+        const std::string text = General::OtherUnitText(found, tuned, true) +
+                                 "\r\nIt was left as it is: the Modem keyed before may still be transmitting!";
         // Told once the read has ended (the service is still in its call back).
         QMetaObject::invokeMethod(
             this,
-            [this, text, other, tuned] {
+            [this, text, tuned] {
                 Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
                                  CommandRetryRule::ErrorTitle);
-                if (!other || !loaded || !closeAfterReset)
+                if (!loaded || !closeAfterReset)
                     return;
                 // The unit tuned is remembered by the link, and switched off when a read finds it.
                 LeaveKeyedUnit(ExpectedUnit(tuned));
@@ -555,11 +558,37 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
             },
             Qt::QueuedConnection);
         tuneState = TuneIdle;
-        if (!other) {
-            pendingReset = false;
-            SendStationReset();
-        }
         return;
+    }
+    if (verdict == ExpectedUnit::Verdict::MayBeOther && (transmitterKeyed || txOffBeforeClose)) {
+        // The serial numbers cannot tell: the reset below switches the unit on the cable off
+        // whatever the answer; unless the operator says it is the unit keyed, that unit is
+        // remembered for its own return (asked once the read has ended).
+        const bool bothWithout = tuned == 0 && found.serialNumber == 0;
+        const std::string question =
+            General::SameUnitQuestion(found, tuned, bothWithout, keyed.GivenSerial()) + KeyedUnitOnCableTail;
+        QMetaObject::invokeMethod(
+            this,
+            [question, keyed, readAt] {
+                const bool isKeyed = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                                      General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+                // An answer given after the line changed was about a unit that may be gone.
+                const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;
+                if (!isKeyed || !sameReturn)
+                    RememberUnitKeyed(keyed, sameReturn ? std::optional<LinkEventCounts>(readAt) : std::nullopt);
+            },
+            Qt::QueuedConnection);
+    } else if (verdict == ExpectedUnit::Verdict::MayBeOther) {
+        const std::string text = General::OtherUnitText(found, tuned, false) +
+                                 "\r\nIts Transmitter is switched off: if it is another Modem, the Modem keyed "
+                                 "before may still be transmitting!";
+        QMetaObject::invokeMethod(
+            this,
+            [text] {
+                Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
+                                 CommandRetryRule::ErrorTitle);
+            },
+            Qt::QueuedConnection);
     }
     tuneState = TuneIdle;
     pendingReset = false;
