@@ -153,8 +153,8 @@ void CommSubscriber::MakeHeldCalls()
         heldCalls_.pop_front();
         ++callbackDepth_;
         try {
-            // What the window sends from its callback is its own.
-            const ComGen::ActingAs acting(this);
+            // What the window sends from its callback is its own work.
+            const ComGen::ActingAs acting(ComGen::Actor::OwnWorkOf(this));
             (*call)(*this);
         } catch (...) {
         }

@@ -126,13 +126,18 @@ namespace ComGen {
 // or a queued call of no window). `subscriber` is the object through which the acting window
 // works over the links; nullptr for a window that works over none. `link`: the link's own work
 // (its polling tick, its line events, the acknowledgement of a received frame), which belongs
-// to no window and is never refused.
+// to no window and is never refused. `ownWork`: the window's own work rather than an act of the
+// operator's (a tick of its timers, a call it queued for itself, a link callback made on it):
+// a hold refuses it as any act of the window, but tells nobody, as it refuses a partner
+// program's request.
 struct Actor {
     bool window = false;
     const CommSubscriber* subscriber = nullptr;
     bool link = false;
+    bool ownWork = false;
 
     static Actor LinkOwn() { return Actor{false, nullptr, true}; }
+    static Actor OwnWorkOf(const CommSubscriber* subscriber) { return Actor{true, subscriber, false, true}; }
 };
 Actor ActingWindow();
 
@@ -149,13 +154,13 @@ private:
     Actor before_;
 };
 
-// `handler` wrapped to run as the act of `subscriber` (a timer of an object that works over
-// the links for its window, and is no widget of it).
+// `handler` wrapped to run as the own work of `subscriber` (a timer of an object that works
+// over the links for its window, and is no widget of it).
 template <class Handler>
 auto ActingFor(const CommSubscriber* subscriber, Handler handler)
 {
     return [subscriber, handler]() {
-        const ActingAs acting(subscriber);
+        const ActingAs acting(Actor::OwnWorkOf(subscriber));
         handler();
     };
 }

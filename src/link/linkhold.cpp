@@ -79,6 +79,11 @@ std::string HoldRefusalText(const std::string& holderJob)
 
 void TellHoldRefusal(const CommSubscriber& holder)
 {
+    // A window's own work (its timers, its queued calls, its link callbacks) is refused as
+    // a partner program's request is: nobody asked for it, so nobody is told, and the
+    // holder's window stays where the operator has it.
+    if (ActingWindow().ownWork)
+        return;
     // The holder's window first: a box shown while the refused window is the active one
     // would keep the holder's job waiting (its timers act only while its window is active)
     // for as long as the box is open.

@@ -42,7 +42,8 @@ bool PartnerRequestRefused(const QObject& window);
 // The refusal's text, naming the holder's job.
 std::string HoldRefusalText(const std::string& holderJob);
 
-// Tells the operator that the holder's job refused another window's: the holder's window is
+// Tells the operator that the holder's job refused another window's act (nothing when the
+// refused act is a window's own work: ComGen::Actor::ownWork): the holder's window is
 // brought back to the front (SetHolderToFront) and the box follows from the event loop, over
 // the holder's window, so its job goes on meanwhile; a box the job shows while it is open waits
 // for its answer (Platform::MsgBoxNotice). Refusals made before that box is shown (the click

@@ -53,13 +53,42 @@ int& BoxCount()
     return open;
 }
 
-// Counts a box as open for as long as its service's call runs.
+// Boxes shown and not answered yet: a box counts until the operator has answered it (its
+// service says so at once), or its service's call has returned.
+int& UnansweredCount()
+{
+    static int open = 0;
+    return open;
+}
+
+// Counts a box as open for as long as its service's call runs, and as unanswered until
+// Answered() is called (or the call has returned).
 class OpenBox {
 public:
-    OpenBox() { ++BoxCount(); }
-    ~OpenBox() { --BoxCount(); }
+    OpenBox() : answered_(std::make_shared<bool>(false))
+    {
+        ++BoxCount();
+        ++UnansweredCount();
+    }
+    ~OpenBox()
+    {
+        Answered()();
+        --BoxCount();
+    }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
+
+    // Tells that the operator has answered the box (once counted, whenever called).
+    std::function<void()> Answered() const
+    {
+        return [answered = answered_] {
+            if (!std::exchange(*answered, true))
+                --UnansweredCount();
+        };
+    }
+
+private:
+    std::shared_ptr<bool> answered_;
 };
 
 // A box asked for while a notice is open waits for its answer. Without an event loop nothing
@@ -70,6 +99,19 @@ void WaitForOpenNotices()
         if (DialogService* service = InstalledService())
             service->LaterBoxWaits();
         if (NoticeCount() == 0 || QCoreApplication::instance() == nullptr)
+            return;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// A box that must come after every box open now waits until each has been answered (events
+// go on meanwhile). Without an event loop nothing could answer them: the box is not held back.
+void WaitForEveryOpenBox()
+{
+    while (UnansweredCount() > 0) {
+        if (DialogService* service = InstalledService())
+            service->FinalBoxWaits();
+        if (UnansweredCount() == 0 || QCoreApplication::instance() == nullptr)
             return;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -199,6 +241,12 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
     MsgResult answer = byDefault;
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
+        // Answered: a box shown later no longer closes it (its answer stands).
+        request.answered = [answered = open.Answered(), closer] {
+            answered();
+            if (closer != nullptr)
+                Forget(closer);
+        };
         answer = service->MsgBox(request);
     } else {
         std::fprintf(stderr, "[%s] %s (answered %d)\n", request.title.c_str(), text.c_str(),
@@ -216,7 +264,7 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
 void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& title)
 {
     MakeWayForBox();
-    MsgBoxRequest request{text, MsgButtons::OK, icon, ResolveTitle(title), 1, nullptr, {}};
+    MsgBoxRequest request{text, MsgButtons::OK, icon, ResolveTitle(title), 1, nullptr, {}, true};
     auto answered = std::make_shared<bool>(false);
     ++NoticeCount();
     request.answered = [answered] {
@@ -230,6 +278,10 @@ void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& titl
     } const ends{request.answered};
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
+        request.answered = [noticeAnswered = request.answered, boxAnswered = open.Answered()] {
+            noticeAnswered();
+            boxAnswered();
+        };
         service->MsgBox(request);
     } else {
         std::fprintf(stderr, "[%s] %s\n", request.title.c_str(), text.c_str());
@@ -246,23 +298,33 @@ int OpenBoxes()
     return BoxCount();
 }
 
+MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
+                               int defaultButton)
+{
+    WaitForEveryOpenBox();
+    return MsgBox(text, buttons, icon, title, defaultButton);
+}
+
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
 {
     WaitForOpenNotices();
-    const InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
+    InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
+        request.answered = open.Answered();
         return service->InputBox(request).value_or(std::string{});
     }
     std::fprintf(stderr, "[%s] %s (no input box, cancelled)\n", request.title.c_str(), prompt.c_str());
     return {};
 }
 
-std::optional<std::string> FileDialog(const FileDialogRequest& request)
+std::optional<std::string> FileDialog(const FileDialogRequest& asked)
 {
     WaitForOpenNotices();
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
+        FileDialogRequest request = asked;
+        request.answered = open.Answered();
         return service->FileDialog(request);
     }
     return std::nullopt;

@@ -83,15 +83,19 @@ struct MsgBoxRequest {
     std::string title;
     int defaultButton = 1; // 1-based position in the button set
     MsgBoxCloser* closer = nullptr; // set: the box may be closed unanswered (see MsgBoxCloser)
-    // Set for a notice (MsgBoxNotice): the service calls it once the operator has answered the
-    // box, as soon as that is so (its own call may return later, after boxes shown meanwhile).
+    // The service calls it once the operator has answered the box (or it was closed), as soon
+    // as that is so (its own call may return later, after boxes shown meanwhile); may be empty.
     std::function<void()> answered = {};
+    // A notice (MsgBoxNotice): a later box waits until it is answered.
+    bool notice = false;
 };
 
 struct InputBoxRequest {
     std::string prompt;
     std::string title; // already resolved (never empty)
     std::string defaultText;
+    // As MsgBoxRequest::answered.
+    std::function<void()> answered = {};
 };
 
 enum class FileDialogMode { Open, Save };
@@ -106,6 +110,8 @@ struct FileDialogRequest {
     std::string defaultExtension; // "txt" (no dot) appended to a name typed without one
     bool overwritePrompt = false; // save: ask before replacing an existing file
     bool fileMustExist = false;   // open: only existing files can be chosen
+    // As MsgBoxRequest::answered (set by FileDialog).
+    std::function<void()> answered = {};
 };
 
 // One pair of a filter: its description and its patterns ("*.txt;*.log" split at ';').
@@ -127,6 +133,9 @@ public:
     // A box waits for an open notice to be answered (MsgBoxNotice). A service whose answers
     // are its own (a test's) may answer the notice now; the operator's is answered by them.
     virtual void LaterBoxWaits() {}
+    // A box waits for every open box to be answered (MsgBoxAfterOpenBoxes). A service whose
+    // answers are its own (a test's) may answer them now; the operator's are answered by them.
+    virtual void FinalBoxWaits() {}
 };
 
 // Installs a service (the caller keeps ownership); nullptr removes it. Returns the one that
@@ -158,6 +167,13 @@ int OpenNotices();
 // Boxes of any kind (message boxes, notices, input boxes, the file dialog) that a service is
 // showing now and that are not answered yet.
 int OpenBoxes();
+
+// Shows a box that ends a job (its outcome): every box open now, of any kind, is answered
+// first (events go on meanwhile), as every box waits for an open notice, so that a key meant
+// for an earlier box never answers this one and this one never stands over it.
+MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                               MsgIcon icon = MsgIcon::None, const std::string& title = {},
+                               int defaultButton = 1);
 
 // Shows a modal input box; returns the text entered, "" when cancelled.
 std::string InputBox(const std::string& prompt, const std::string& title = {},

@@ -20,6 +20,8 @@ public:
         {
         }
         bool operator()() const;
+        // The event delivered.
+        const QEvent* Event() const { return event_; }
 
     private:
         WidgetApplication& app_;

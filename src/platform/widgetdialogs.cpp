@@ -131,8 +131,8 @@ MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
     }
     if (request.closer != nullptr)
         request.closer->SetCloseAction([&box] { box.done(QDialog::Rejected); });
-    // A notice is answered as the operator answers it: a box waiting for that goes on at
-    // once, while this call returns only once the boxes shown meanwhile have.
+    // A box is answered as the operator answers it: a box waiting for that goes on at once,
+    // while this call returns only once the boxes shown meanwhile have.
     if (request.answered)
         QObject::connect(&box, &QDialog::finished, &box, [&request] { request.answered(); });
     box.exec();
@@ -156,6 +156,8 @@ std::optional<std::string> WidgetDialogService::InputBox(const InputBoxRequest& 
     dialog.setWindowTitle(Text(request.title));
     dialog.setLabelText(Text(request.prompt));
     dialog.setTextValue(Text(request.defaultText));
+    if (request.answered)
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [&request] { request.answered(); });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QByteArray bytes = dialog.textValue().toLatin1();
@@ -181,6 +183,8 @@ std::optional<std::string> WidgetDialogService::FileDialog(const FileDialogReque
         dialog.setDefaultSuffix(PathText(request.defaultExtension));
     if (!request.fileName.empty())
         dialog.selectFile(PathText(request.fileName));
+    if (request.answered)
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [&request] { request.answered(); });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimerEvent>
 
 #include <functional>
 #include <map>
@@ -1151,6 +1152,80 @@ TEST_F(FirmwareHoldSources, RefusalBoxOpenAsTheLoadEndsIsAnsweredBeforeItsFinalB
     EXPECT_EQ(refusal.text, kHoldRefusal);
     EXPECT_FALSE(refusal.closed);
     EXPECT_TRUE(refusal.answeredForLater) << "the final box did not wait for the refusal's answer";
+    EXPECT_EQ(final.text, kFlashComplete);
+    EXPECT_EQ(final.openBeneath, 0U);
+    ExpectModemAsBefore();
+}
+
+// Engineer Test keyed by a partner program before the load, its own work going on through the
+// load (its ticks, the "TXON" it owes, a call it queued for itself): the hold refuses each of
+// them, as it refuses the partner's requests, without a box, since the operator asked for
+// none of it. Nothing of it reaches the bootloader or the modem, and the load completes with
+// its own box alone.
+TEST_F(FirmwareHoldSources, AConsoleKeyedByAPartnerTellsNothingOfItsOwnRefusedWork)
+{
+    ToolWindow* window = OpenBefore(Source::IpcToConsole);
+    ASSERT_NE(window, nullptr) << "the window did not open and settle";
+    auto& console = dynamic_cast<formEngTest&>(*window);
+    ASSERT_EQ(PartnerExecutes(formEngTest::DdeTopic, "TXON 1"), std::optional<bool>(true));
+    ASSERT_TRUE(Pump([&] { return sim.Keyed(); }, 10000));
+    const std::size_t boxesBefore = boxes.Boxes().size();
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(LoadMoment::MidLoad));
+    const std::size_t modemHeard = sim.Commands().size();
+    // The console's own work while the line is held: a tick of each of its timers, delivered
+    // as the event loop delivers them, and the keying it owes, from a call it queued.
+    for (QTimer* timer : {console.timerResponse, console.timerDiagnostics}) {
+        ASSERT_NE(timer, nullptr);
+        if (!timer->isActive())
+            timer->start();
+        QTimerEvent tick(timer->timerId());
+        QCoreApplication::sendEvent(timer, &tick);
+    }
+    QMetaObject::invokeMethod(&console, [&console] { console.SendTxOn(); }, Qt::QueuedConnection);
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(Core().StrayBytes(), 0);
+    EXPECT_EQ(sim.Commands().size(), modemHeard);
+
+    ASSERT_NO_FATAL_FAILURE(FinishLoad(LoadMoment::MidLoad));
+    for (std::size_t i = boxesBefore; i < boxes.Boxes().size(); ++i)
+        EXPECT_NE(boxes.Boxes()[i].text, kHoldRefusal);
+    ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.LastBox().text, kFlashComplete);
+    EXPECT_EQ(Core().BadFrames(), 0);
+    EXPECT_EQ(Core().StrayBytes(), 0);
+    EXPECT_TRUE(BankHoldsImage());
+    ExpectModemAsBefore();
+}
+
+// Another box (Edit > Read Parameters' "Must close ...", chosen during the restore) still open
+// when the load ends: the load's final box waits until that box has been answered and comes
+// after it, never over it, so the key meant for that box never answers the final box unread.
+TEST_F(FirmwareHoldSources, AnotherBoxOpenAsTheLoadEndsIsAnsweredBeforeItsFinalBox)
+{
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(LoadMoment::Restore));
+    bool ranOn = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text.rfind("Must close ", 0) == 0 && !ranOn) {
+            // The operator leaves the box open while the load runs to its end.
+            ranOn = true;
+            modemListens = true;
+            FollowModem();
+            Until([] { return !Flash().loaded; });
+            return;
+        }
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    });
+    const std::size_t boxesBefore = boxes.Boxes().size();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+    ASSERT_TRUE(Pump([] { return !Flash().loaded; }, 60000));
+    ASSERT_TRUE(ranOn);
+    ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 2);
+    const auto& other = boxes.Boxes()[boxesBefore];
+    const auto& final = boxes.Boxes()[boxesBefore + 1];
+    EXPECT_EQ(other.text.rfind("Must close ", 0), 0U) << other.text;
+    EXPECT_TRUE(other.answeredForLater) << "the final box did not wait for the other box's answer";
     EXPECT_EQ(final.text, kFlashComplete);
     EXPECT_EQ(final.openBeneath, 0U);
     ExpectModemAsBefore();

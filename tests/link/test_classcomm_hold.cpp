@@ -3,7 +3,8 @@
 // (its acknowledgements) send over it or change its rate, framing, transmit mode or open
 // state. Whatever else asks (another window, whose code runs: ComGen::ActingWindow, or no
 // window at all: a partner program's request, a timer or a queued call of no window) is
-// refused at the link with one box and nothing of it is written or changed.
+// refused at the link and nothing of it is written or changed; the operator is told with one
+// box, unless what was refused is another window's own work (its timer, its link callback).
 #include "link_test_util.h"
 
 #include "link/linkhold.h"
@@ -34,7 +35,18 @@ struct Change {
     std::function<bool()> changed;
 };
 
-enum class Acting { Holder, Admitted, Other, WindowOnNoLink, NoWindow, LinkOwn, OtherAfterTheHold, NoWindowAfterTheHold };
+enum class Acting {
+    Holder,
+    Admitted,
+    Other,
+    // Another window's own work (its timer's tick, its link callback): refused, and nobody told.
+    OtherOwnWork,
+    WindowOnNoLink,
+    NoWindow,
+    LinkOwn,
+    OtherAfterTheHold,
+    NoWindowAfterTheHold
+};
 
 struct HoldRow {
     const char* name;
@@ -75,6 +87,8 @@ protected:
         case Acting::Other:
         case Acting::OtherAfterTheHold:
             return ComGen::Actor{true, &other};
+        case Acting::OtherOwnWork:
+            return ComGen::Actor::OwnWorkOf(&other);
         case Acting::WindowOnNoLink:
             return ComGen::Actor{true, nullptr};
         case Acting::LinkOwn:
@@ -100,6 +114,8 @@ protected:
     {
         return acting == Acting::OtherAfterTheHold || acting == Acting::NoWindowAfterTheHold;
     }
+    // A refusal is told to the operator unless what was refused is a window's own work.
+    static bool Told(const HoldRow& row) { return !row.leaves && row.acting != Acting::OtherOwnWork; }
 
     HoldingWindow holder;
     RecordingWindow admitted;
@@ -132,9 +148,11 @@ TEST_P(LinkHold, EverySendMethodIsJudgedByTheWindowThatActs)
         EXPECT_FALSE(port->BreakOn());
         EXPECT_EQ(link.GetTxBytes(), 0U);
         // Told once, however many sends were refused.
-        ASSERT_EQ(boxes.Boxes().size(), 1U);
-        EXPECT_EQ(boxes.LastBox().text, kRefusal);
-        EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+        ASSERT_EQ(boxes.Boxes().size(), Told(row) ? 1U : 0U);
+        if (Told(row)) {
+            EXPECT_EQ(boxes.LastBox().text, kRefusal);
+            EXPECT_EQ(boxes.LastBox().icon, Platform::MsgIcon::Critical);
+        }
     }
 }
 
@@ -142,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Senders, LinkHold,
                          ::testing::Values(HoldRow{"Holder", Acting::Holder, true},
                                            HoldRow{"AdmittedWindow", Acting::Admitted, true},
                                            HoldRow{"OtherWindow", Acting::Other, false},
+                                           HoldRow{"OtherWindowsOwnWork", Acting::OtherOwnWork, false},
                                            HoldRow{"WindowOnNoLink", Acting::WindowOnNoLink, false},
                                            HoldRow{"NoWindow", Acting::NoWindow, false},
                                            HoldRow{"TheLinksOwnWork", Acting::LinkOwn, true},
@@ -205,7 +224,7 @@ TEST_P(LinkHold, EverySettingsChangeIsJudgedByTheWindowThatActs)
         EXPECT_TRUE(link.GetCommPortOpen());
         EXPECT_TRUE(port->PortOpen());
     }
-    if (!row.leaves) {
+    if (Told(row)) {
         // One box for each refused change (each its own click), the hold's.
         ASSERT_EQ(boxes.Boxes().size(), std::size(changes));
         for (const auto& box : boxes.Boxes())
@@ -269,17 +288,23 @@ TEST_P(LinkHold, EveryRouteChangeIsJudgedByTheWindowThatActs)
         EXPECT_TRUE(link.GetCommPortOpen());
         EXPECT_TRUE(port->PortOpen());
         EXPECT_EQ(port->Settings(), settings);
-        ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
-        EXPECT_EQ(boxes.LastBox().text, kRefusal);
+        ASSERT_EQ(boxes.Boxes().size(), boxesBefore + (Told(row) ? 1 : 0));
+        if (Told(row)) {
+            EXPECT_EQ(boxes.LastBox().text, kRefusal);
+        }
     }
 }
 
 // The link acknowledges a frame as it arrives whoever's code is running, and a window's
 // callback acts as that window: the holder answers from its callback, a refused window's
-// answer from its own callback does not leave.
+// answer from its own callback does not leave. The callback is the window's own work, not the
+// operator's act: nobody is told of its refusal.
 TEST_F(LinkHold, AcknowledgementsGoAndCallbacksActAsTheirWindow)
 {
-    link.OverrideQspSettings();
+    {
+        const ComGen::ActingAs acting(&holder);
+        link.OverrideQspSettings();
+    }
     holder.onQsp = [&](std::int16_t) { link.SendString("H", TxModeQsp); };
     ASSERT_TRUE(link.RegisterForQspData(&other, false));
     other.onQsp = [&](std::int16_t) { link.SendString("O", TxModeQsp); };
@@ -289,8 +314,7 @@ TEST_F(LinkHold, AcknowledgementsGoAndCallbacksActAsTheirWindow)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(port->TakeWritten(), "\x06H");
-    ASSERT_EQ(boxes.Boxes().size(), 1U);
-    EXPECT_EQ(boxes.LastBox().text, kRefusal);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -101,25 +102,29 @@ TEST(WidgetDialogs, QuestionWithACloserClosesUnansweredAndGivesWayToALaterBox)
     Platform::SetDialogService(before);
 }
 
-// A notice open when a box is asked for (a job's final box as the job ends behind it): the
-// later box waits, the notice stays in front and keeps the operator's key, and the later box
-// shows once the notice is answered, to be answered by a key of its own.
-TEST(WidgetDialogs, BoxAskedWhileANoticeIsOpenWaitsForItsAnswer)
+// A box open when a later box is asked for (a job's final box as the job ends behind it): a
+// notice holds back any box, any box holds back a job's final box (MsgBoxAfterOpenBoxes). The
+// later box waits, the earlier one stays in front and keeps the operator's key, and the later
+// box shows once the earlier one is answered, to be answered by a key of its own.
+class WidgetDialogsLaterBox : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WidgetDialogsLaterBox, WaitsForTheAnswerOfTheBoxOpen)
 {
+    const bool notice = GetParam();
     Platform::WidgetDialogService service;
     Platform::DialogService* const before = Platform::SetDialogService(&service);
     constexpr const char* kFinal = "Flash Programming Complete.";
-    QMessageBox* notice = nullptr;
+    QMessageBox* earlier = nullptr;
     bool finalShown = false;
     std::optional<MsgResult> finalAnswer;
     WhenShown<QMessageBox>([&](QMessageBox* box) {
-        notice = box;
+        earlier = box;
         QTimer::singleShot(0, [&] {
-            // Runs while the final box waits: Return meant for the notice answers the notice.
+            // Runs while the final box waits: Return meant for the earlier box answers it.
             QTimer::singleShot(0, [&] {
-                EXPECT_EQ(QApplication::activeModalWidget(), notice);
-                EXPECT_EQ(Platform::OpenNotices(), 1);
-                QTest::keyClick(notice, Qt::Key_Return);
+                EXPECT_EQ(QApplication::activeModalWidget(), earlier);
+                EXPECT_EQ(Platform::OpenNotices(), notice ? 1 : 0);
+                QTest::keyClick(earlier, Qt::Key_Return);
                 EXPECT_EQ(Platform::OpenNotices(), 0);
             });
             std::function<void(int)> answerFinal = [&](int attemptsLeft) {
@@ -136,19 +141,30 @@ TEST(WidgetDialogs, BoxAskedWhileANoticeIsOpenWaitsForItsAnswer)
                     return;
                 }
                 finalShown = true;
-                EXPECT_FALSE(notice->isVisible()) << "the final box stands over the notice";
+                EXPECT_FALSE(earlier->isVisible()) << "the final box stands over the earlier box";
                 QTest::keyClick(box, Qt::Key_Escape);
             };
             QTimer::singleShot(0, [&] { answerFinal(200); });
-            finalAnswer = Platform::MsgBox(kFinal, MsgButtons::OKCancel);
+            finalAnswer = notice ? Platform::MsgBox(kFinal, MsgButtons::OKCancel)
+                                 : Platform::MsgBoxAfterOpenBoxes(kFinal, MsgButtons::OKCancel);
         });
     });
-    Platform::MsgBoxNotice("Program Flash is under way.", MsgIcon::Critical);
+    if (notice) {
+        Platform::MsgBoxNotice("Program Flash is under way.", MsgIcon::Critical);
+    } else {
+        EXPECT_EQ(Platform::MsgBox("Must close Copy All Parameters before performing this operation.",
+                                   MsgButtons::YesNo, MsgIcon::Critical),
+                  MsgResult::Yes);
+    }
     EXPECT_TRUE(finalShown);
     EXPECT_EQ(finalAnswer, std::optional<MsgResult>(MsgResult::Cancel));
     EXPECT_EQ(Platform::OpenNotices(), 0);
+    EXPECT_EQ(Platform::OpenBoxes(), 0);
     Platform::SetDialogService(before);
 }
+
+INSTANTIATE_TEST_SUITE_P(EarlierBox, WidgetDialogsLaterBox, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Notice" : "AnyBox"); });
 
 TEST(WidgetDialogs, InputBoxReturnsTextOrNothing)
 {

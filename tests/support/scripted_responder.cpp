@@ -1,6 +1,7 @@
 #include "scripted_responder.h"
 
 #include <algorithm>
+#include <utility>
 
 ScriptedResponder::ScriptedResponder()
     : previous_(Platform::SetDialogService(this))
@@ -28,7 +29,7 @@ void ScriptedResponder::Clear()
     fileAnswers_.clear();
     boxes_.clear();
     open_ = 0;
-    notices_.clear();
+    openBoxes_.clear();
     inputs_.clear();
     files_.clear();
 }
@@ -42,55 +43,67 @@ Platform::MsgResult ScriptedResponder::MsgBox(const Platform::MsgBoxRequest& req
         msgAnswers_.pop_front();
     }
     box.openBeneath = open_;
-    box.notice = static_cast<bool>(request.answered);
+    box.notice = request.notice;
     boxes_.push_back(box);
     ++open_;
     const std::size_t index = boxes_.size() - 1;
-    bool closed = false;
-    if (box.notice) {
-        // Answered once: when a later box waits for it, or as its hook returns.
-        notices_.push_back({index, [this, index, &closed, answered = request.answered] {
-                                if (index < boxes_.size())
-                                    boxes_[index].answeredForLater = true;
-                                closed = true; // counted as no longer open
-                                open_ -= open_ > 0 ? 1 : 0;
-                                answered();
-                            }});
-    }
-    if (request.closer != nullptr) {
-        request.closer->SetCloseAction([this, index, &closed] {
-            if (index < boxes_.size())
-                boxes_[index].closed = true; // (unless the test cleared the record meanwhile)
+    bool closed = false;   // counted as no longer open
+    bool answered = false; // the service told the program so
+    const auto answer = [this, &closed, &answered, &request] {
+        if (!closed) {
             closed = true;
             open_ -= open_ > 0 ? 1 : 0;
+        }
+        if (!std::exchange(answered, true) && request.answered)
+            request.answered();
+    };
+    const auto leaveOpenList = [this, index] {
+        std::erase_if(openBoxes_, [index](const OpenBox& open) { return open.index == index; });
+    };
+    // Answered once: when a later box waits for it, as the program closes it, or as its hook
+    // returns.
+    openBoxes_.push_back({index, box.notice, [this, index, answer] {
+                               if (index < boxes_.size())
+                                   boxes_[index].answeredForLater = true;
+                               answer();
+                           }});
+    if (request.closer != nullptr) {
+        request.closer->SetCloseAction([this, index, answer, leaveOpenList] {
+            if (index < boxes_.size())
+                boxes_[index].closed = true; // (unless the test cleared the record meanwhile)
+            leaveOpenList();
+            answer();
         });
     }
     if (whileOpen_)
         whileOpen_(box); // a copy: the hook may show further boxes
-    if (box.notice) {
-        const auto it = std::find_if(notices_.begin(), notices_.end(),
-                                     [index](const OpenNotice& notice) { return notice.index == index; });
-        if (it != notices_.end()) {
-            // Not answered for a later box: answered now, as the hook returns.
-            notices_.erase(it);
-            if (request.answered)
-                request.answered();
-        }
-    }
+    leaveOpenList();
     if (request.closer != nullptr)
         request.closer->SetCloseAction({});
-    if (!closed)
-        open_ -= open_ > 0 ? 1 : 0;
+    answer();
     return box.answer;
+}
+
+void ScriptedResponder::AnswerOpenBoxes(bool noticesOnly)
+{
+    // Innermost first; an answer may not show boxes, but the list is read afresh each time.
+    for (std::size_t i = openBoxes_.size(); i-- > 0;) {
+        if (i >= openBoxes_.size() || (noticesOnly && !openBoxes_[i].notice))
+            continue;
+        const OpenBox open = std::move(openBoxes_[i]);
+        openBoxes_.erase(openBoxes_.begin() + static_cast<std::ptrdiff_t>(i));
+        open.answer();
+    }
 }
 
 void ScriptedResponder::LaterBoxWaits()
 {
-    while (!notices_.empty()) {
-        const OpenNotice notice = std::move(notices_.back());
-        notices_.pop_back();
-        notice.answer();
-    }
+    AnswerOpenBoxes(true);
+}
+
+void ScriptedResponder::FinalBoxWaits()
+{
+    AnswerOpenBoxes(false);
 }
 
 std::optional<std::string> ScriptedResponder::InputBox(const Platform::InputBoxRequest& request)

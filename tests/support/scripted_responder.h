@@ -30,8 +30,9 @@ public:
         std::size_t openBeneath = 0;
         // A notice (Platform::MsgBoxNotice): a later box waits until it is answered.
         bool notice = false;
-        // A notice answered when a later box came to wait for it (its while-open hook still
-        // running), as the operator answers it before the later box can show.
+        // A box answered when a later box came to wait for it (its while-open hook still
+        // running), as the operator answers it before the later box can show: a notice, or any
+        // box a job's final box waits for (Platform::MsgBoxAfterOpenBoxes).
         bool answeredForLater = false;
     };
     struct Input {
@@ -76,6 +77,8 @@ public:
     std::optional<std::string> FileDialog(const Platform::FileDialogRequest& request) override;
     // A box waits for the open notices: they are answered now, the innermost first.
     void LaterBoxWaits() override;
+    // A box waits for every open box: each is answered now, the innermost first.
+    void FinalBoxWaits() override;
 
 private:
     Platform::DialogService* previous_ = nullptr;
@@ -87,10 +90,13 @@ private:
     std::vector<File> files_;
     std::function<void(const Box&)> whileOpen_;
     std::size_t open_ = 0; // boxes shown and neither answered nor closed yet
-    // The notices open now, innermost last: their record and their answer.
-    struct OpenNotice {
+    // The message boxes open now and not answered yet, innermost last: their record, whether
+    // each is a notice, and their answer.
+    struct OpenBox {
         std::size_t index;
+        bool notice;
         std::function<void()> answer;
     };
-    std::vector<OpenNotice> notices_;
+    std::vector<OpenBox> openBoxes_;
+    void AnswerOpenBoxes(bool noticesOnly);
 };

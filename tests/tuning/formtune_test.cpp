@@ -5,6 +5,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "paramui/ui/parmwindows.h"
+#include "params/deckblocks.h"
 #include "params/devicelists.h"
 #include "params/factorydefaults.h"
 #include "params/merges.h"
@@ -745,5 +746,88 @@ INSTANTIATE_TEST_SUITE_P(Answers, TuneUnserialledBack,
                                                 : *info.param == Platform::MsgResult::No ? "No"
                                                                                          : "Yes");
                          });
+
+} // namespace
+
+namespace {
+
+// A power cycle of an unserialled unit behind the save's question: the save's job asks whether
+// the unit is the one tuned, and No writes nothing. OK then reads the unit on the cable and
+// asks once more: Yes offers the save again and writes the tuned gain into the unit; No again
+// writes nothing, and the run still waits for its unit.
+class TuneOkAfterNo : public Tune, public ::testing::WithParamInterface<Platform::MsgResult> {};
+
+TEST_P(TuneOkAfterNo, OkReadsAsksAndSavesOnYes)
+{
+    sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX P \"Lab unit 3\"");
+    sim.SetReply("LIST", "001: V2.21 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_NO_FATAL_FAILURE(StartRun({TestRxGain, TestRssiCalVerify}));
+    Reactivate();
+    w().buttonOK_Click(); // the receiver introduction: to Rx Gain
+    ASSERT_TRUE(WaitIdle());
+    int key = KeyCodes::KeyPageDown;
+    w().Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitIdle());
+    const std::int16_t tuned = w().tuneChannel.GainAdj;
+    const std::string deckBefore = sim.ReplyTo("DECK00NOVPARD");
+
+    classComm& link = CommandRetryRule::Link();
+    bool cycled = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (cycled || box.text.rfind("Tuning Complete!", 0) != 0)
+            return;
+        cycled = true; // the unit's power cycle, behind the question
+        Platform::SetLinelessDsr(pty.SlavePath(), false);
+        Pump([&] { return !link.GetDSR(); });
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+        Pump([&] { return link.GetDSR(); });
+        sim.SendRestart();
+    });
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+    boxes.Answer(Platform::MsgResult::No);  // the job's "Is it the same Modem?"
+    w().buttonOK->click();
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formParmsRdWr>().loaded; }));
+    ASSERT_TRUE(cycled);
+    ASSERT_TRUE(RunTunedJob());
+    boxes.SetWhileOpen({});
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.LastBox().title, "Same Modem?");
+    EXPECT_TRUE(w().otherUnitOnCable);
+    EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), deckBefore);
+
+    // OK: the unit on the cable is read and asked about once more.
+    const bool yes = GetParam() == Platform::MsgResult::Yes;
+    boxes.Clear();
+    boxes.Answer(GetParam()); // "Is it the same Modem?"
+    if (yes)
+        boxes.Answer(Platform::MsgResult::Yes); // "... Do you want to Save them now?"
+    const std::size_t from = sim.Commands().size();
+    w().buttonOK->click();
+    EXPECT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == (yes ? 2u : 1u); })) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes()[0].title, "Same Modem?");
+    if (!yes) {
+        QApplication::processEvents();
+        EXPECT_TRUE(w().otherUnitOnCable);
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+        EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), deckBefore);
+        for (const std::string& command : CommandsFrom(from))
+            EXPECT_EQ(command.find("SET"), std::string::npos) << command;
+        return;
+    }
+    EXPECT_EQ(boxes.LastBox().text, "The Tuned Parameters were not Saved into this Modem.\r\nDo you want to Save them now?");
+    ASSERT_TRUE(RunTunedJob());
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    ModemParmImage held = unit;
+    std::int16_t lines = 0;
+    ASSERT_EQ(DidararIVParms::ParseRadioDeckText(lines, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, true), "");
+    for (const ChannelFreqEntry& channel : held.Freq)
+        EXPECT_EQ(channel.GainAdj, tuned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TuneOkAfterNo, ::testing::Values(Platform::MsgResult::Yes, Platform::MsgResult::No),
+                         [](const auto& info) { return std::string(info.param == Platform::MsgResult::Yes ? "Yes" : "No"); });
 
 } // namespace

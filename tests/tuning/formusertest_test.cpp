@@ -235,6 +235,56 @@ TEST_F(UserTest, CloseWhileReadingUnloadsWithoutReset)
     EXPECT_EQ(sim.ResetsDone(), 0);
 }
 
+// Keyed, the cable pulled, Close: the close waits for the unit. Close again while DSR is
+// still low: the operator is asked whether to close now (as the test consoles ask), and
+// nothing goes to the line meanwhile, whatever the answer and however many ticks pass. No (the
+// default) keeps the wait; Yes closes the window with its unit left to the link's watch.
+class UserTestSecondClose : public UserTest, public ::testing::WithParamInterface<Platform::MsgResult> {};
+
+TEST_P(UserTestSecondClose, AsksAndSendsNothingWhileTheUnitIsAway)
+{
+    formUserTest& w = OpenIdle();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    ASSERT_TRUE(sim.Keyed());
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    const std::uint32_t sent = CommandRetryRule::Link().GetTxBytes();
+
+    w.buttonClose_Click(); // the first: the close waits for the unit
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.closeWhenUnitBack);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    boxes.Answer(GetParam());
+    w.buttonClose_Click(); // the second: asked
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, CommandWindowFrame::LeaveKeyedQuestion);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    const bool closes = GetParam() == Platform::MsgResult::Yes;
+    EXPECT_EQ(w.loaded, !closes);
+    for (int tick = 0; tick < 6 && w.loaded; ++tick)
+        w.timerResponse_Timer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CommandRetryRule::Link().GetTxBytes(), sent);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    EXPECT_EQ(sim.ResetsDone(), 0);
+    if (closes)
+        return;
+
+    // The unit back: it is read, switched off, and the window closes.
+    EXPECT_TRUE(w.closeWhenUnitBack);
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !w.loaded && sim.Commands().back() == "TXOFF"; }));
+    EXPECT_FALSE(sim.Keyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UserTestSecondClose,
+                         ::testing::Values(Platform::MsgResult::No, Platform::MsgResult::Yes),
+                         [](const auto& info) { return std::string(info.param == Platform::MsgResult::Yes ? "Yes" : "No"); });
+
 // Another tool window the operator brings to the front meanwhile.
 class FrontWindow final : public ToolWindow {
 public:

@@ -335,12 +335,16 @@ void formProgFlash::FinishRun()
     auto& v = vars_;
     timerResponse->stop();
     v.parmsAtRisk = false;
+    // The job's closing boxes come after every box still open (another window's, asked while
+    // the job ran on behind it), each answered first: a key meant for that box never answers
+    // these unread.
     if (!v.unrestoredReport.empty()) {
         // Shown also in an automatic run: the operator has to set these again.
-        Platform::MsgBox("These Parameters are no longer held by the Modem and could NOT be "
-                         "restored (Parameter = Before / Now):\r\n" +
-                             v.unrestoredReport + "Please check the Modem's Settings.",
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation, "Parameters Changed");
+        Platform::MsgBoxAfterOpenBoxes("These Parameters are no longer held by the Modem and could NOT be "
+                                       "restored (Parameter = Before / Now):\r\n" +
+                                           v.unrestoredReport + "Please check the Modem's Settings.",
+                                       Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation,
+                                       "Parameters Changed");
     }
     // Values the write set other than the modem had them (the fix-ups of every write).
     std::string written;
@@ -361,16 +365,18 @@ void formProgFlash::FinishRun()
     };
     leaveAfterErase();
     if (v.flashAbandoned) {
-        Platform::MsgBox("The Parameters were Programmed back into the Modem.\r\n" + FlashOutcome() + written,
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Information);
+        Platform::MsgBoxAfterOpenBoxes("The Parameters were Programmed back into the Modem.\r\n" + FlashOutcome() +
+                                           written,
+                                       Platform::MsgButtons::OK, Platform::MsgIcon::Information);
     } else if (!v.flashMismatch.empty() && !progEraseParms) {
         // Shown also in an automatic run: the modem runs what its flash holds.
-        Platform::MsgBox(FlashOutcome() + "\r\nIt is Recommended that the Flash be Programmed again." + written,
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+        Platform::MsgBoxAfterOpenBoxes(FlashOutcome() + "\r\nIt is Recommended that the Flash be Programmed again." +
+                                           written,
+                                       Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
     } else if (!autoStart) {
-        Platform::MsgBox((progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.") +
-                             written,
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
+        Platform::MsgBoxAfterOpenBoxes(
+            (progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.") + written,
+            Platform::MsgButtons::OK, Platform::MsgIcon::Information, "Complete");
     }
     leaveAfterErase();
     StopRun();

@@ -5,6 +5,7 @@
 #include "link/linkhold.h"
 #include "platform/widgetapplication.h"
 
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
@@ -42,13 +43,29 @@ ToolWindow* WindowOf(QObject* receiver)
     return nullptr;
 }
 
+// A tick of a timer, or a call queued for later, is the work of the window it is for, not
+// an act of the operator's.
+bool IsOwnWork(const QEvent* event)
+{
+    if (event == nullptr)
+        return false;
+    switch (event->type()) {
+    case QEvent::Timer:
+    case QEvent::MetaCall:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Every event is delivered as the act of the window it is for (no window's for any other
 // object), so that what the window's code sends meanwhile is judged as its own at the link.
 bool DeliverAsItsWindow(QObject* receiver, const Platform::WidgetApplication::Delivery& deliver)
 {
     ComGen::Actor actor;
     if (const ToolWindow* window = WindowOf(receiver))
-        actor = {true, SubscriberOf(*window)};
+        actor = IsOwnWork(deliver.Event()) ? ComGen::Actor::OwnWorkOf(SubscriberOf(*window))
+                                           : ComGen::Actor{true, SubscriberOf(*window)};
     const ComGen::ActingAs acting(actor);
     return deliver();
 }

@@ -131,9 +131,14 @@ void formTune::buttonOK_Click()
 {
     if (otherUnitOnCable) {
         // The operator has put the unit tuned back (or wants the one there looked at again):
-        // it is read, and the run goes on when it is the unit tuned.
-        if (tuneState != TuneIdle)
+        // it is read, and the run goes on when it is the unit tuned. Not now: told why.
+        if (tuneState != TuneIdle) {
+            Platform::MsgBox(tuneState == TuneDsrLow
+                                 ? "No Modem is connected: connect the Modem tuned, then press OK."
+                                 : "The Modem on the cable is being read: wait until it has been read, then press OK.",
+                             Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
             return;
+        }
         otherUnitOnCable = false;
         CheckUnitOrRest();
         return;

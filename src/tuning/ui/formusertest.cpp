@@ -363,6 +363,13 @@ void formUserTest::EndTest()
     // The test ends with the window's close, whatever comes between: a line event before the
     // reset has been answered makes the close wait for the unit keyed.
     NoteClosing();
+    // The unit keyed is away (or back and not read since): nothing goes to it; the close
+    // waits for it, or, asked again, closes as the operator answers.
+    if (KeyedUnitAway()) {
+        if (!WaitForKeyedUnit(false))
+            Unload();
+        return;
+    }
     switch (stepState) {
     case StepReadParms:
     case StepParmsRead:
