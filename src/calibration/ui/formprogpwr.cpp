@@ -199,8 +199,9 @@ void formProgPwr::LinkTransmitterOff(std::uint64_t commandOrder)
     const bool keyed = transmitterKeyed;
     CalCommandWindow::LinkTransmitterOff(commandOrder);
     // Another window switched the unit's transmitter off (or reset it, or the unit
-    // restarted): the operator's keying has ended, and only his OK keys the unit again.
-    if (keyed && !transmitterKeyed)
+    // restarted): the operator's keying has ended, and only his OK keys the unit again. A
+    // keying still awaiting its reply goes on (its resend keys the unit and marks it again).
+    if (keyed && !transmitterKeyed && stepState != PwrStepTxOn)
         StopKeying();
 }
 

@@ -714,7 +714,8 @@ void formTune::LinkTransmitterOff(std::uint64_t commandOrder)
 {
     const bool keyed = transmitterKeyed;
     CommandWindowFrame::LinkTransmitterOff(commandOrder);
-    if (keyed && !transmitterKeyed)
+    // A keying still awaiting its reply goes on (its resend keys the unit and marks it again).
+    if (keyed && !transmitterKeyed && tuneState != TuneTxOn && tuneState != TuneTxOnPower)
         stepKeyingStands = false;
 }
 
