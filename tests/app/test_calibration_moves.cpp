@@ -17,6 +17,7 @@
 #include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
 #include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
 #include "link/swapports.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formprodtest.h"
@@ -665,6 +666,107 @@ TEST_F(CalibrationMoves, ASaveTheUnitDidNotAnswerStaysOwedAndWritesOnlyThePoints
     ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
     EXPECT_EQ(sim.DeckTable(), TableWithPoints(changed, 0x30, 0x40));
     EXPECT_EQ(sim.DeviceList(0), SimModemImage::DeviceLists(changed).at(0));
+}
+
+// Calibrate Power Table opened from the production console (Test > Select, F8): five points
+// measured, each keyed at the operator's OK; the save, answered Yes, meets a unit that does not
+// answer its first write. The window stays with "... press OK to Save again.". Activated again
+// (the console in front, then the window), its timers' ticks, the cable reseated and the unit
+// read again: no "TXON" reaches the unit from the fifth point's "TXOFF" on, and its transmitter
+// stays off. The operator's OK then saves the points into it.
+TEST_F(CalibrationMoves, APowerSaveTheUnitDidNotAnswerKeysNothingUntilItIsSaved)
+{
+    formProdTest& console = GlobalWindow<formProdTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+    PressKey(console, Qt::Key_F8);
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    ASSERT_TRUE(Pump([&] { return w.loaded; }));
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    const auto idle = [&] { return w.stepState == PwrStepIdle && !w.pendingTuneDeck && w.parmsTaken; };
+    ASSERT_TRUE(Pump(idle, 15000));
+
+    sim.SetSilentFrom("DECK00NOVSET 00:");
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    for (int p = 0; p < formProgPwr::PowerPoints; ++p) {
+        char reply[48];
+        std::snprintf(reply, sizeof reply, "001:Raw_Forward Power: %02X", 0x30 + 16 * p);
+        sim.SetReply("GETRawFWPOWER", reply);
+        QTest::keyClick(w.buttonOK, Qt::Key_Space); // keyed for the point
+        ASSERT_TRUE(Pump([&] { return idle() && sim.Keyed(); }));
+        if (p == formProgPwr::PowerPoints - 1)
+            boxes.Answer(Platform::MsgResult::Yes); // "Do you want to Save Power Table?"
+        QTest::keyClick(w.buttonOK, Qt::Key_Space); // measured
+        for (int i = 0; i < 4 && !job.loaded; ++i) {
+            w.timerDiagnostics_Timer();
+            ASSERT_TRUE(Pump([&] { return idle() || w.stepState == PwrStepFinalTxOff || job.loaded; }));
+        }
+    }
+    const PowerCalPoints measured = w.powerCalPoints;
+    std::size_t fifth = 0;
+    for (std::size_t i = 0; i < sim.Commands().size(); ++i)
+        if (sim.Commands()[i].rfind("TXON", 0) == 0)
+            fifth = i + 1;
+    ASSERT_TRUE(Pump([&] { return !sim.Commands().empty() && sim.Commands().back().rfind("DECK00NOVSET 00:", 0) == 0; },
+                     30000));
+    for (int tick = 0; tick < 4 && job.loaded; ++tick)
+        job.timerResponse_Timer();
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.JobPending(); }));
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(w.SaveOwed());
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+    sim.SetSilent(false);
+    const auto unkeyed = [&] {
+        for (std::size_t i = fifth; i < sim.Commands().size(); ++i)
+            EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0u) << sim.Commands()[i];
+        EXPECT_FALSE(sim.Keyed());
+    };
+
+    // The console in front, then the window again: its deck is tuned, unkeyed.
+    console.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return console.IsActiveChild() && console.testState == TestConsole::StateIdle; }));
+    std::size_t from = sim.Commands().size();
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] {
+        for (std::size_t i = from; i < sim.Commands().size(); ++i)
+            if (sim.Commands()[i].rfind("TJDECK00SET 01:", 0) == 0)
+                return w.IsActiveChild() && idle();
+        return false;
+    }));
+    // Its ticks.
+    for (int tick = 0; tick < 3; ++tick) {
+        w.timerDiagnostics_Timer();
+        w.timerResponse_Timer();
+        ASSERT_TRUE(Pump(idle));
+    }
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    unkeyed();
+
+    // The cable reseated: the unit read again, its deck tuned.
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump(idle, 15000));
+    ASSERT_TRUE(w.SaveOwed());
+    Pump([] { return false; }, 200);
+    unkeyed();
+
+    // OK saves the points into the unit; nothing keyed it on the way.
+    boxes.Clear();
+    QTest::keyClick(w.buttonOK, Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { return job.loaded || !w.loaded; }));
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.loaded; }, 30000));
+    ModemParmImage expected = image;
+    Diagnostics::BuildLevelCurve(expected.Table, measured);
+    EXPECT_EQ(sim.DeckTable(), TableOf(expected));
+    for (std::size_t p = 0; p < measured.AdPoint.size(); ++p)
+        EXPECT_EQ(measured.AdPoint[p], 0x30 + 16 * static_cast<int>(p)) << p;
+    unkeyed();
 }
 
 enum class CalWindow { Power, Rssi, RxGain, TempComp };

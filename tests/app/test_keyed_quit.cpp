@@ -121,6 +121,45 @@ protected:
     std::size_t Asked() const { return boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion); }
 };
 
+// Engineer Test (Engineer menu) keyed by the operator's F5; the cable reseated: the console
+// reads the unit again and puts it in test mode unkeyed; its activation keys nothing either.
+// The operator's F5 keys it again.
+TEST_F(KeyedQuit, AfterTheCableWasReseatedOnlyTheOperatorsKeyKeysTheUnit)
+{
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    PressKey(eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+    const std::size_t keyed = sim.Commands().size();
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        eng.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    const auto tunedSince = [&](std::size_t from) {
+        for (std::size_t i = from; i < sim.Commands().size(); ++i)
+            if (sim.Commands()[i].rfind("TJDECK00SET 01:", 0) == 0)
+                return eng.testState == TestConsole::StateIdle;
+        return false;
+    };
+    ASSERT_TRUE(Pump([&] { return tunedSince(keyed); }, 15000));
+    const std::size_t read = sim.Commands().size();
+    eng.Form_Activate();
+    ASSERT_TRUE(Pump([&] { return tunedSince(read); }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (std::size_t i = keyed; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0u) << sim.Commands()[i];
+    EXPECT_FALSE(sim.Keyed());
+
+    PressKey(eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+    // (The close that follows resets the unit.)
+}
+
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
 {
     formEngTest& eng = GlobalWindow<formEngTest>();

@@ -718,8 +718,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The wizard keyed in the frequency warp step; the serial device goes away and comes back with
 // the same unit. The wizard notices the unit's return by itself (its ticks look at the line),
-// reads the unit, sets the deck up and keys again at the step where it was, with its buttons,
-// and the run's save goes into the unit. The control row keeps the device.
+// reads the unit and sets the deck up unkeyed at the warp's set-up step, with its buttons and
+// the warp tuned: nothing keys the unit before the operator's OK, which keys the warp step
+// again. The run's save goes into the unit. The control row keeps the device.
 class TuneKeyedMoves : public TuneMoves {
 protected:
     void TuneTheWarp()
@@ -764,7 +765,7 @@ protected:
     int tunedWarp = 0;
 };
 
-TEST_P(TuneKeyedMoves, TheKeyedStepGoesOnByItselfWithItsButtonsAndTheRunSaves)
+TEST_P(TuneKeyedMoves, TheKeyedStepComesBackUnkeyedWithItsButtonsAndTheRunSaves)
 {
     ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
     classComm& link = ComGen::PrimaryComm();
@@ -793,20 +794,23 @@ TEST_P(TuneKeyedMoves, TheKeyedStepGoesOnByItselfWithItsButtonsAndTheRunSaves)
         const std::size_t from = unitA.Modem().Commands().size();
         ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
         EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
-        // At the step where it was, with the value it tuned, keyed again, its buttons back.
-        EXPECT_EQ(w().currentStep, 6);
+        // At the warp's set-up step, with the value it tuned, unkeyed, its buttons back.
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 5; }));
         EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
-        ASSERT_TRUE(Pump([&] { return Idle() && unitA.Modem().Keyed(); }));
-        std::vector<std::string> heads;
-        for (std::size_t i = from; i < unitA.Modem().Commands().size(); ++i)
-            heads.push_back(Head(unitA.Modem().Commands()[i]));
-        EXPECT_NE(std::find(heads.begin(), heads.end(), "TXON 5"), heads.end());
-        // Another activation leaves the buttons as they are.
+        // Another activation leaves the buttons as they are, and keys nothing either.
         GlobalWindow<formDacVals>().SetFocusToWindow();
         ToFront();
         ASSERT_TRUE(Pump([&] { return w().IsActiveChild() && Idle(); }));
         for (QPushButton* button : {w().buttonOK, w().buttonNext, w().buttonPrevious})
             EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        Pump([] { return false; }, 200); // what was sent reaches the unit
+        for (std::size_t i = from; i < unitA.Modem().Commands().size(); ++i)
+            EXPECT_NE(unitA.Modem().Commands()[i].rfind("TXON", 0), 0u) << unitA.Modem().Commands()[i];
+        EXPECT_FALSE(unitA.Modem().Keyed());
+        // The operator's OK keys the warp step again.
+        w().buttonOK->click();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 6 && unitA.Modem().Keyed(); }));
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
     }
 
     // OK ends the warp test; the save goes into the unit.
@@ -829,8 +833,9 @@ INSTANTIATE_TEST_SUITE_P(
 // cable goes to unit Z on the same adapter, DSR rises. Step keys pressed before the wizard has
 // read Z take no step and send nothing; the read finds Z is not the unit tuned (another serial
 // number, or the operator's No or the default where neither has one) and nothing of the run
-// reaches Z: no deck, no adjustment, no keying. Unit A back by another DSR move is read, keyed
-// again at its step, and its save holds exactly the warp tuned on it.
+// reaches Z: no deck, no adjustment, no keying. Unit A back by another DSR move is read and set
+// up unkeyed at the warp's set-up step; the operator's OK keys it again, and its save holds
+// exactly the warp tuned on it.
 class TuneKeyedDsrMoves : public TuneKeyedMoves {};
 
 TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
@@ -860,8 +865,8 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
         EXPECT_EQ(heard[i].rfind("TXON", 0), std::string::npos) << heard[i];
     }
 
-    // Unit A back: read (asked once where the serial numbers cannot tell), keyed again at its
-    // step with the warp tuned on it.
+    // Unit A back: read (asked once where the serial numbers cannot tell) and set up unkeyed
+    // at the warp's set-up step with the warp tuned on it; the operator's OK keys it again.
     boxes.Clear();
     if (!row.serialled)
         boxes.Answer(Platform::MsgResult::Yes);
@@ -869,11 +874,18 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
     ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
     ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
     EXPECT_FALSE(w().otherUnitOnCable);
-    EXPECT_EQ(w().currentStep, 6);
+    ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 5; }));
     EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    EXPECT_EQ(std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(),
+                           [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
+              heard.end());
+    EXPECT_FALSE(adapter.Keyed());
+    w().buttonOK->click();
     ASSERT_TRUE(Pump([&] {
-        return Idle() && std::find(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(), "TXON 5") !=
-                             heard.end();
+        return Idle() && w().currentStep == 6 &&
+               std::find(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(), "TXON 5") !=
+                   heard.end();
     }));
 
     // OK ends the warp test; the save holds the warp tuned on A, nothing of the keys pressed

@@ -29,10 +29,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +56,15 @@ enum class SaveFault {
     NoReplyLater, // at a later step, its deck save: part was written
     Cancelled,    // the job dialog's Cancel while it waits at its first write
     NoReset,      // all written and saved, the unit's restart never comes
+    SameUnitNo,   // a DSR blip before the job's start; its "Same Modem?" answered No
+};
+
+// What follows a save that did not complete (CalSaveEndsUnkeyed).
+enum class Then {
+    Nothing,
+    Activation,    // the window activated again: it tunes its deck
+    Ticks,         // ticks of its diagnostics and response timers
+    CableReseated, // DSR falls and rises on the same unit, which is read again
 };
 
 struct MoveCase {
@@ -71,6 +82,8 @@ struct MoveCase {
     int units = 0;
     // Another job writes into the unit while its save is owed (CalOwedSaveWrittenElsewhere).
     bool writtenElsewhere = false;
+    // What follows the save that did not complete (CalSaveEndsUnkeyed).
+    Then then = Then::Nothing;
 };
 
 constexpr const char* SerialA = "BCD - 564";
@@ -1088,6 +1101,223 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TempCompNoResetAside", Kind::TempComp, Move::DsrBlip, false, Platform::MsgResult::OK,
                  SaveFault::NoReset, true}),
     RowName);
+
+// A save that did not complete (the rows of CalSaveFails, and the job's own "Same Modem?"
+// answered No after a DSR blip before it started), then the window activated again (its deck
+// tuned), its timers' ticks, or the cable reseated and the unit read again: once the points
+// are measured nothing keys the unit. No "TXON" reaches it from the fifth point's "TXOFF" on,
+// and its transmitter stays off until the operator's OK saves the measurement into it.
+class CalSaveEndsUnkeyed : public CalSaveFails {
+protected:
+    // The heads of the commands the unit heard from `from` on.
+    std::vector<std::string> HeardFrom(std::size_t from) const
+    {
+        std::vector<std::string> heads;
+        for (std::size_t i = from; i < sim.Commands().size(); ++i)
+            heads.push_back(Head(sim.Commands()[i]));
+        return heads;
+    }
+
+    // Just past the last keying the unit heard (0: none).
+    std::size_t PastLastKeying() const
+    {
+        const auto& heard = sim.Commands();
+        for (std::size_t i = heard.size(); i-- > 0;)
+            if (heard[i].rfind("TXON", 0) == 0)
+                return i + 1;
+        return 0;
+    }
+
+    void ExpectUnkeyedSince(std::size_t from) const
+    {
+        for (const std::string& head : HeardFrom(from))
+            EXPECT_NE(head.rfind("TXON", 0), 0u) << head;
+        EXPECT_FALSE(sim.Keyed());
+    }
+
+    // The window settles: a read of the unit it started runs to its end, and a command the
+    // silent unit left unanswered is sent again at a tick of the window's response timer.
+    bool Settle()
+    {
+        CalCommandWindow& w = Window();
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int round = 0; round < 8; ++round) {
+            if (service.loaded)
+                service.timerAutoStart_Timer();
+            if (Pump([&] { return !service.loaded && (Idle() || w.stepState == CalCommandWindow::StateUnitBack); },
+                     round == 0 ? 15000 : 2000))
+                return true;
+            if (!service.loaded)
+                w.timerResponse_Timer();
+        }
+        return false;
+    }
+
+    // The save meets its fault and ends; the window stays and owes it.
+    void SaveEndsUnfinished(formParmsRdWr& job)
+    {
+        CalCommandWindow& w = Window();
+        if (GetParam().fault != SaveFault::SameUnitNo) {
+            ASSERT_NO_FATAL_FAILURE(SaveFails(sim));
+            return;
+        }
+        // The job waits for its start; DSR falls and rises on the same unit meanwhile. The
+        // job asks whether it is the same unit: No writes nothing. The window then reads the
+        // unit and asks too: Yes keeps its save owed for it.
+        ASSERT_TRUE(Pump([&] { return job.loaded; }));
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(SetDsr(true));
+        boxes.Answer(Platform::MsgResult::No);
+        boxes.Answer(Platform::MsgResult::Yes);
+        job.timerAutoStart_Timer();
+        ASSERT_TRUE(Pump([&] { return !job.loaded && !w.JobPending(); }, 15000));
+        EXPECT_TRUE(ParmWindows::ParmJobDeclined());
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !service.loaded && !Idle(); ++tick)
+            w.timerResponse_Timer();
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(boxes.CountBoxesContaining("Is it the same Modem?"), 2u);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        EXPECT_FALSE(Wrote(sim));
+    }
+};
+
+TEST_P(CalSaveEndsUnkeyed, NothingKeysTheUnitOnceThePointsAreMeasured)
+{
+    const MoveCase& row = GetParam();
+    CalCommandWindow& w = Window();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    if (row.fault == SaveFault::SameUnitNo)
+        QObject::disconnect(job.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+    else
+        ArmFault(sim);
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
+    // From the fifth point's keying on: the power window keyed the unit for each point and
+    // switched it off after it.
+    const std::size_t measured = PastLastKeying();
+    if (row.kind == Kind::Power) {
+        ASSERT_GT(measured, 0u);
+        const auto heard = HeardFrom(measured);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end());
+    } else {
+        ASSERT_EQ(measured, 0u);
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveEndsUnfinished(job));
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(w.SaveOwed());
+    sim.SetSilent(false);
+    sim.SetResetAnswers(true, true);
+    ASSERT_TRUE(Settle()) << "state " << w.stepState;
+    ExpectUnkeyedSince(measured);
+
+    const std::size_t before = sim.Commands().size();
+    switch (row.then) {
+    case Then::Activation: {
+        w.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+        w.Form_Activate();
+        ASSERT_TRUE(Settle());
+        if (!Idle()) { // a unit to be read first: its read's activation tunes the deck
+            w.Form_Activate();
+            ASSERT_TRUE(Settle());
+        }
+        // The deck was tuned again.
+        ASSERT_TRUE(Pump([&] {
+            const auto heard = HeardFrom(before);
+            return Idle() && std::find(heard.begin(), heard.end(), "TJDECK00SET 01:") != heard.end();
+        })) << "state " << w.stepState;
+        break;
+    }
+    case Then::Ticks:
+        for (int tick = 0; tick < 3; ++tick) {
+            w.timerDiagnostics_Timer();
+            w.timerResponse_Timer();
+            ASSERT_TRUE(Settle());
+        }
+        break;
+    case Then::CableReseated:
+        if (row.serialless)
+            boxes.Answer(Platform::MsgResult::Yes); // "Same Modem?": the unit measured
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(sim, sim.Commands().size()));
+        ASSERT_TRUE(w.SaveOwed());
+        break;
+    case Then::Nothing:
+        break;
+    }
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    ExpectUnkeyedSince(measured);
+    EXPECT_TRUE(w.SaveOwed());
+
+    // The operator's OK saves the measurement into the unit (read first where the window
+    // awaits it); nothing keys it on the way.
+    boxes.Clear();
+    w.buttonOK->click();
+    if (GlobalWindow<formParmsGetCurrent>().loaded) {
+        GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+    }
+    if (row.fault == SaveFault::SameUnitNo) {
+        // (The job's start was left to the test.)
+        ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000));
+        job.timerAutoStart_Timer();
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(sim));
+    ExpectUnkeyedSince(measured);
+}
+
+// Each ending of the power window's save x what follows it; the listening windows, which never
+// key, once each.
+std::vector<MoveCase> SaveEndsUnkeyedRows()
+{
+    struct Ending {
+        const char* name;
+        SaveFault fault;
+    };
+    struct Follow {
+        const char* name;
+        Then then;
+    };
+    static const Ending endings[] = {{"NoReplyFirst", SaveFault::NoReplyFirst},
+                                     {"NoReplyLater", SaveFault::NoReplyLater},
+                                     {"Cancelled", SaveFault::Cancelled},
+                                     {"NoReset", SaveFault::NoReset},
+                                     {"SameUnitNo", SaveFault::SameUnitNo}};
+    static const Follow follows[] = {
+        {"Activation", Then::Activation}, {"Ticks", Then::Ticks}, {"CableReseated", Then::CableReseated}};
+    static std::vector<std::string> names;
+    names.reserve(std::size(endings) * std::size(follows));
+    std::vector<MoveCase> rows;
+    for (const Ending& ending : endings) {
+        for (const Follow& follow : follows) {
+            names.push_back(std::string("Power") + ending.name + follow.name);
+            MoveCase row{names.back().c_str(), Kind::Power, Move::DsrBlip};
+            row.fault = ending.fault;
+            row.serialless = ending.fault == SaveFault::SameUnitNo;
+            row.then = follow.then;
+            rows.push_back(row);
+        }
+    }
+    const std::pair<const char*, Kind> listening[] = {
+        {"RxGainCancelledActivation", Kind::RxGain}, {"RssiNoReplyFirstActivation", Kind::Rssi},
+        {"TempCompNoReplyLaterActivation", Kind::TempComp}};
+    const SaveFault faults[] = {SaveFault::Cancelled, SaveFault::NoReplyFirst, SaveFault::NoReplyLater};
+    for (std::size_t i = 0; i < std::size(listening); ++i) {
+        MoveCase row{listening[i].first, listening[i].second, Move::DsrBlip};
+        row.fault = faults[i];
+        row.then = Then::Activation;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, CalSaveEndsUnkeyed, ::testing::ValuesIn(SaveEndsUnkeyedRows()), RowName);
 
 // The save cut by a pull; while A is away its other values change elsewhere (its TX time-out,
 // the other calibration table, the receiver gain of a table window's unit). OK pressed while

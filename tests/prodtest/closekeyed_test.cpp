@@ -15,6 +15,7 @@
 
 #include "foundation/ui/keys.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "platform/serialcontrol.h"
 #include "prodtest/ui/formengtest.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <ostream>
@@ -352,5 +354,139 @@ const CloseCase kCloseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Endings, ConsoleClosedKeyed, ::testing::ValuesIn(kCloseCases),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// The consoles keyed by the operator's F5; then the keying ends without his F6: the cable
+// reseated on the same unit (DSR falls and rises), or the production console's own save (F10)
+// that ends without completing (its job's Cancel). The unit read again, the console's
+// activations and its ticks put it in test mode with its transmitter off: no "TXON" reaches
+// it until the operator's F5, which keys it again.
+enum class KeyingEnd { CableReseated, SaveCancelled };
+
+struct KeyingEndCase {
+    const char* name;
+    Console console;
+    KeyingEnd end;
+};
+
+void PrintTo(const KeyingEndCase& row, std::ostream* out) { *out << row.name; }
+
+class ConsoleKeyingEnded : public ConsoleTest, public ::testing::WithParamInterface<KeyingEndCase> {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        TestRadSpecs.RxOffset = 1;
+        TestRadSpecs.TxOffset = 4;
+        TestRadSpecs.RssiThreshold = 30;
+    }
+
+    void TearDown() override
+    {
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+        ConsoleTest::TearDown();
+    }
+
+    static TestConsoleWindow& Window()
+    {
+        if (GetParam().console == Console::Production)
+            return GlobalWindow<formProdTest>();
+        return GlobalWindow<formEngTest>();
+    }
+
+    bool SetDsr(bool on)
+    {
+        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
+        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
+    }
+
+    // The console activated again: it enters test mode and applies its frequencies.
+    bool Activated(std::size_t from)
+    {
+        TestConsoleWindow& w = Window();
+        w.SetFocusToWindow();
+        if (!Pump([&] { return w.IsActiveChild(); }))
+            return false;
+        const std::size_t mark = sim.Commands().size();
+        w.Form_Activate();
+        return Pump([&] {
+            return IndexOf("TJDECK00SET 01:", std::max(mark, from)) != std::string::npos &&
+                   w.testState == StateIdle;
+        });
+    }
+
+    bool HeardKeying(std::size_t from) const
+    {
+        for (const std::string& head : HeadsFrom(from))
+            if (head.rfind("TXON", 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(ConsoleKeyingEnded, OnlyTheOperatorsKeyKeysTheUnitAgain)
+{
+    const KeyingEndCase& row = GetParam();
+    TestConsoleWindow& w = Window();
+    ASSERT_TRUE(OpenInTestMode(w));
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
+    const std::size_t from = sim.Commands().size();
+
+    switch (row.end) {
+    case KeyingEnd::CableReseated: {
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.testState == StateModemAbsent; }));
+        EXPECT_FALSE(w.transmitting);
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(Pump([&] { return w.testState == StateModemBack; }));
+        // Its ticks wait for the unit, then read it; the read puts it in test mode.
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick <= 6 && !service.loaded; ++tick)
+            w.timerResponse_Timer();
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return IndexOf("TJDECK00SET 01:", from) != std::string::npos &&
+                                      w.testState == StateIdle; }));
+        break;
+    }
+    case KeyingEnd::SaveCancelled: {
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        QObject::disconnect(job.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+        key = KeyCodes::KeyF10;
+        w.Form_KeyDown(key, 0);
+        ASSERT_TRUE(job.loaded);
+        auto* cancel = job.findChild<QPushButton*>("buttonCancel");
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }));
+        EXPECT_FALSE(w.transmitting);
+        ASSERT_TRUE(Activated(from));
+        break;
+    }
+    }
+    // Another activation, and the console's ticks.
+    ASSERT_TRUE(Activated(from));
+    for (int tick = 0; tick < 3; ++tick) {
+        w.timerDiagnostics_Timer();
+        ASSERT_TRUE(WaitIdle(w));
+    }
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    EXPECT_FALSE(HeardKeying(from));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(w.transmitting);
+
+    // The operator's F5 keys it again.
+    key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
+    EXPECT_TRUE(HeardKeying(from));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ConsoleKeyingEnded,
+    ::testing::Values(KeyingEndCase{"EngineerCableReseated", Console::Engineer, KeyingEnd::CableReseated},
+                      KeyingEndCase{"ProductionCableReseated", Console::Production, KeyingEnd::CableReseated},
+                      KeyingEndCase{"ProductionSaveCancelled", Console::Production, KeyingEnd::SaveCancelled}),
+    [](const ::testing::TestParamInfo<KeyingEndCase>& info) { return std::string(info.param.name); });
 
 } // namespace

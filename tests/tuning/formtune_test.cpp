@@ -233,6 +233,63 @@ TEST_F(Tune, ARunOfStepsAgainstTheModem)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// The frequency warp step keyed at the operator's OK. An activation while that keying stands
+// sets the deck up and keys it as it was. DSR falls and rises (the cable reseated): the run
+// rests, reads the unit again and sets its deck up, but keys nothing; the warp test is back at
+// its set-up step, with the warp tuned, and the operator's OK keys the unit again.
+TEST_F(Tune, AfterTheCableWasReseatedOnlyTheOperatorsOkKeysTheStepAgain)
+{
+    StartRun({TestFreqWarp});
+    Reactivate();
+    w().buttonOK_Click(); // the section introduction: to the warp's set-up
+    ASSERT_EQ(w().currentStep, 5);
+    ASSERT_TRUE(WaitIdle());
+    w().buttonOK_Click(); // set-up confirmed: keyed
+    ASSERT_TRUE(Pump([&] { return w().currentStep == 6 && w().tuneState == formTune::TuneIdle && sim.Keyed(); }));
+    int key = KeyCodes::KeyPageUp;
+    w().Form_KeyDown(key, KeyCodes::CtrlMask);
+    ASSERT_TRUE(WaitIdle());
+    const std::int16_t warp = w().tuneChannel.FreqWarpAdj;
+    std::size_t from = sim.Commands().size();
+    Reactivate();
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    EXPECT_EQ(w().currentStep, 6);
+    EXPECT_TRUE(sim.Keyed());
+
+    // The cable reseated: the unit is read again after its return and set up unkeyed.
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneDsrLow; }));
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneDsrHigh; }));
+    from = sim.Commands().size();
+    for (int tick = 0; tick <= 6 && !GlobalWindow<formParmsGetCurrent>().loaded; ++tick)
+        w().timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] {
+        const auto heads = HeadsFrom(from);
+        return w().tuneState == formTune::TuneIdle && w().buttonOK->isEnabled() &&
+               std::count(heads.begin(), heads.end(), "TJDECK00SET 01:") > 0;
+    }));
+    EXPECT_EQ(w().currentStep, 5);
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, warp);
+    // An activation and the wizard's ticks key nothing either.
+    Reactivate();
+    for (int tick = 0; tick < 2; ++tick) {
+        w().timerDiagnostics_Timer();
+        ASSERT_TRUE(WaitIdle());
+    }
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (const std::string& head : HeadsFrom(from))
+        EXPECT_NE(head.rfind("TXON", 0), 0u) << head;
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(w().currentStep, 5);
+
+    // The operator's OK keys the warp step again.
+    w().buttonOK_Click();
+    ASSERT_TRUE(Pump([&] { return w().currentStep == 6 && w().tuneState == formTune::TuneIdle && sim.Keyed(); }));
+    EXPECT_EQ(w().tuneChannel.FreqWarpAdj, warp);
+}
+
 TEST_F(Tune, PowerCalibrationTakesFourReadingsPerPoint)
 {
     StartRun({TestPowerCal});

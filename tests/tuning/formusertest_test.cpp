@@ -328,4 +328,41 @@ TEST_F(UserTest, AUnitNotReadSinceTheCableCameBackIsReadBeforeItIsPolled)
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
+// F5 pressed while a poll is outstanding waits for it; DSR falls and rises meanwhile (a cable
+// reseated). The keying asked before the unit went away is not carried over: the unit read
+// again, the window's activation and its ticks key nothing; the operator's F5 keys it.
+TEST_F(UserTest, AKeyingAskedBeforeTheCableWasReseatedIsNotSentToTheUnitReadAfterIt)
+{
+    formUserTest& w = OpenIdle();
+    DetachTimers(w);
+    const std::size_t start = sim.Commands().size();
+    sim.SetSilentFrom("DIAG");
+    w.timerDiagnostics_Timer(); // a poll outstanding, unanswered
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(w.txOnPending);
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    EXPECT_FALSE(w.txOnPending);
+    sim.SetSilent(false);
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && w.parmsTaken; }));
+    w.Form_Activate();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    ASSERT_NO_FATAL_FAILURE(Poll(w));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (const std::string& command : CommandsFrom(start))
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(sim.Keyed());
+
+    key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Keyed(); }));
+}
+
 } // namespace

@@ -194,6 +194,17 @@ void formProgPwr::StopKeying()
         SetLabel(labelLevel, StartTxText);
 }
 
+void formProgPwr::LinkTransmitterOff(std::uint64_t commandOrder)
+{
+    const bool keyed = transmitterKeyed;
+    CalCommandWindow::LinkTransmitterOff(commandOrder);
+    // Another window switched the unit's transmitter off (or reset it, or the unit
+    // restarted): the operator's keying has ended, and only his OK keys the unit again. A
+    // keying still awaiting its reply goes on (its resend keys the unit and marks it again).
+    if (keyed && !transmitterKeyed && stepState != PwrStepTxOn)
+        StopKeying();
+}
+
 void formProgPwr::RequestRawPower()
 {
     RequestReading("GETRawFWPOWER", PwrStepReading, pendingRawPower);
@@ -241,6 +252,9 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
     case PwrStepFinalTxOff:
         rule.StopTimer();
         NoteTransmitterOff();
+        // The measurement is done and the transmitter off: it stays off.
+        txOn = false;
+        pendingTxOn = false;
         SaveTable();
         break;
     default:
@@ -250,7 +264,10 @@ void formProgPwr::RxQspData(std::int16_t rxQspIndex)
 
 void formProgPwr::DeckTuned()
 {
-    if (txOn) {
+    // A deck tuning keys the transmitter again only while the operator's point is being
+    // measured: once the five points are measured nothing keys the unit (a save owed, an
+    // activation, a power step or a read tunes the deck unkeyed).
+    if (txOn && calPoint < PowerPoints) {
         stepState = PwrStepIdle;
         SendTxOn();
     } else {
@@ -358,6 +375,13 @@ void formProgPwr::buttonOK_Click()
         // No keying on a channel that was never set from the modem's parameters.
         if (!ParmsTakenOrRefuse())
             return;
+        if (calPoint >= PowerPoints) {
+            // Every point is measured (the unit went away before the save question): nothing
+            // is keyed; the transmitter goes off and the save question follows.
+            if (stepState == PwrStepIdle)
+                SendFinalTxOff();
+            return;
+        }
         SendTxOn();
         const std::size_t point = static_cast<std::size_t>(calPoint);
         const float watts = point < powerCalPoints.PowerPoint.size() ? powerCalPoints.PowerPoint[point] : 0.0f;

@@ -56,6 +56,9 @@ public:
 
     // Members.
     PowerCalPoints powerCalPoints;
+    // The operator keyed the transmitter for the point being measured (OK): a power step keys
+    // it again after the deck is tuned. Cleared when the point is measured, when keying stops
+    // and when the transmitter is off after the fifth point.
     bool txOn = false;
     std::int16_t tunePoint = 1;
     std::int16_t calPoint = 0;
@@ -73,6 +76,7 @@ public:
     void timerDiagnostics_Timer() override;
 
     void StopKeying() override;
+    void LinkTransmitterOff(std::uint64_t commandOrder) override;
 
     // Requests.
     void SendTxOn();

@@ -548,6 +548,9 @@ void formProdTest::SaveTuneSettings()
     job.RegisterForProgComplete(this);
     tuneSettingsJob_ = true;
     job.expectedUnit = heldUnit.Expected();
+    // The save ends the operator's keying, whether or not it completes: the unit is put in
+    // test mode unkeyed after it, and F5 keys it again.
+    KeyingEnded();
     job.Show();
 }
 

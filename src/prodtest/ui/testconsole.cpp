@@ -612,6 +612,28 @@ void TestConsoleWindow::LinkTransmitterOff(std::uint64_t commandOrder)
     ShowTransmitting(false);
 }
 
+void TestConsoleWindow::KeyingEnded()
+{
+    pendingTxOn = false;
+    ShowTransmitting(false);
+}
+
+void TestConsoleWindow::RxDsrChange(bool& dsrFlag)
+{
+    // The unit went away: its keying has ended for the console, and the unit read when DSR
+    // is back is put in test mode with its transmitter off.
+    if (!dsrFlag)
+        KeyingEnded();
+    CommandWindowFrame::RxDsrChange(dsrFlag);
+}
+
+void TestConsoleWindow::LinkDeviceChanged(bool present)
+{
+    if (loaded)
+        KeyingEnded();
+    CommandWindowFrame::LinkDeviceChanged(present);
+}
+
 bool TestConsoleWindow::UnitRead()
 {
     return ParmsStillTaken();
@@ -972,6 +994,12 @@ void TestConsoleWindow::ResponseTimeout()
     if (EndStepOfUnreadUnit())
         return;
     const auto quietGiveUp = [this] { RunPendingCommand(); };
+    // A tuning of the deck given up leaves the transmitter off (or unknown): the keying has
+    // ended, and no later tuning or activation keys the unit before the operator's F5.
+    const auto tuningGiveUp = [this] {
+        KeyingEnded();
+        RunPendingCommand();
+    };
     const auto again = [this](auto routine) {
         return [this, routine] {
             testState = StateIdle; // so that the routine sends instead of deferring
@@ -987,16 +1015,16 @@ void TestConsoleWindow::ResponseTimeout()
         ResendOrGiveUp([] { SendText("ONTP"); }, giveUpWith(NotRespondingOntp));
         break;
     case StateApplyTxOff:
-        ResendOrGiveUp([] { SendText("TXOFF"); }, quietGiveUp);
+        ResendOrGiveUp([] { SendText("TXOFF"); }, tuningGiveUp);
         break;
     case StateTjDeck00:
         ResendOrGiveUp([this] { ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0); },
-                       quietGiveUp);
+                       tuningGiveUp);
         break;
     case StateTjDeck01:
         ResendOrGiveUp(
             [this] { ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", radioParms, 0, true); },
-            quietGiveUp);
+            tuningGiveUp);
         break;
     case StateDeck00:
         ResendOrGiveUp(again([this] { SendDeckSettings(deckCommandText, true); }), quietGiveUp);

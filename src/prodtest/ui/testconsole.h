@@ -150,6 +150,11 @@ public:
     // reset, or the unit's restart): the console stops transmitting and keys nothing again
     // before the operator asks.
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
+    // DSR falls, or the device went away, came back or is another port's: the console's
+    // keying ends (transmitting and a keying deferred), so the unit read afterwards is put in
+    // test mode unkeyed; only the operator's F5 (or a partner's "TXON") keys it.
+    void RxDsrChange(bool& dsrFlag) override;
+    void LinkDeviceChanged(bool present) override;
 
     // ---- Step routines -------------------------------------------------------------------
     // The engineering console recomputes the tune DACs when recomputeDacs is set; the
@@ -161,6 +166,10 @@ public:
     // transmitting set as `on`, with the level meter, the settings shown and the deck's
     // keying side following it.
     void ShowTransmitting(bool on);
+    // The operator's keying has ended without his F6 (the unit went away, the console's own
+    // save, a tuning given up): transmitting cleared with a keying deferred, so that no
+    // tuning, activation or read keys the unit again before the operator does.
+    void KeyingEnded();
     void EndTest();
     void SendTestModeParms();
     virtual void ShowRadioSettings();

@@ -328,6 +328,7 @@ void formTune::Form_Load()
     saveMissed = false;
     otherUnitOnCable = false;
     awayByDsr = false;
+    stepKeyingStands = false;
     for (int test = 0; test < TuneTestCount; ++test)
         checkTests[static_cast<std::size_t>(test)]->setChecked(testChecked[static_cast<std::size_t>(test)] != 0);
     EnableStepButtons();

@@ -185,6 +185,13 @@ public:
     // for its own unit (read again after the next line event, or at OK), until the operator
     // discards the run (Start or Close, each asking first).
     bool otherUnitOnCable = false;
+    // The transmit step shown was keyed at the operator's key (a step taken with OK, Next
+    // Test, Prev Test or Start) and nothing has ended that keying since: the unit went away,
+    // changed or restarted, another window switched its transmitter off, or the run went to
+    // its save. A tuning of the deck keys the unit in the step's mode only while it stands;
+    // a transmit step whose keying has ended goes back to its set-up step (as Prev Test
+    // does), where the operator's OK keys the unit again.
+    bool stepKeyingStands = false;
 
     // ---- Settings --------------------------------------------------------------------------
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
@@ -218,6 +225,9 @@ public:
     // The device behind the link went away (the run rests) or is there again, maybe on
     // another unit: the wizard keeps its set and reads the unit there before it goes on.
     void LinkDeviceChanged(bool present) override;
+    // Another window switched off the transmitter this wizard keyed (or the unit restarted):
+    // the step's keying has ended (stepKeyingStands).
+    void LinkTransmitterOff(std::uint64_t commandOrder) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     void ProgrammingComplete(bool& programCompleted) override;
     bool SubscriberLoaded() const override { return loaded; }
@@ -316,6 +326,9 @@ private:
     void ResumeRun();
     // The transmitter off, then the results are saved (state 25).
     void LeaveTestsForResults();
+    // A transmit step back to its set-up step, the transmitter off (Prev Test's move); false
+    // in any other step.
+    bool BackToSetUpStep();
     void ClearDeckRequests();
     void ReadingReply(const QspRxEntry& entry);
     void CalibrationReply(const QspRxEntry& entry);

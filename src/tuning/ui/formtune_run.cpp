@@ -143,6 +143,10 @@ void formTune::SendDeck(const std::string& cmdAfter, bool firstBlock)
 
 void formTune::SendTxOn(std::int16_t mode)
 {
+    if (!stepKeyingStands) {
+        pendingTxOn = false; // the keying asked for has ended meanwhile
+        return;
+    }
     if (tuneState != TuneIdle) {
         pendingTxOn = true;
         return;
@@ -297,9 +301,18 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (!ok)
             break;
         rule.StopTimer();
-        if (txOnMode != TxModeOff) {
+        if (txOnMode != TxModeOff && stepKeyingStands) {
             tuneState = TuneIdle;
             SendTxOn(txOnMode);
+        } else if (txOnMode != TxModeOff) {
+            // The step's keying has ended (the unit went away or was switched off, an
+            // activation or a read set the deck up again): nothing keys the unit but the
+            // operator's OK at the test's set-up step, with the deck there unkeyed.
+            const bool moved = BackToSetUpStep();
+            SetIdle();
+            EnableStepButtons();
+            if (moved)
+                SendTuneDeck();
         } else if (currentStep == TuneStepReadParms) {
             SetIdle();
             ShowFirstGroupStep();
@@ -649,6 +662,8 @@ bool formTune::ServiceRuns() const
 // asked for, or stops, and its call back carries the run on.
 void formTune::RxDsrChange(bool& dsrFlag)
 {
+    if (!dsrFlag)
+        stepKeyingStands = false;
     if (ServiceRuns())
         return;
     if (tuneState == TuneLeaveTx)
@@ -676,6 +691,7 @@ void formTune::RxDsrChange(bool& dsrFlag)
 
 void formTune::LinkDeviceChanged(bool present)
 {
+    stepKeyingStands = false;
     if (!loaded || !(parmsTaken || unitCheckOwed || otherUnitOnCable))
         return; // no set held: the next Start reads whatever unit is there
     unitCheckOwed = true;
@@ -692,6 +708,15 @@ void formTune::LinkDeviceChanged(bool present)
     } else {
         RestUntilUnitBack();
     }
+}
+
+void formTune::LinkTransmitterOff(std::uint64_t commandOrder)
+{
+    const bool keyed = transmitterKeyed;
+    CommandWindowFrame::LinkTransmitterOff(commandOrder);
+    // A keying still awaiting its reply goes on (its resend keys the unit and marks it again).
+    if (keyed && !transmitterKeyed && tuneState != TuneTxOn && tuneState != TuneTxOnPower)
+        stepKeyingStands = false;
 }
 
 void formTune::RestUntilUnitBack()
@@ -779,6 +804,7 @@ void formTune::ResumeRun()
 
 void formTune::LeaveTestsForResults()
 {
+    stepKeyingStands = false;
     tuneState = TuneIdle;
     SendTxOff();
     tuneState = TuneLeaveTx;

@@ -155,6 +155,8 @@ void formTune::buttonOK_Click()
             StartTunedSave();
         return;
     }
+    // A step taken with OK: a transmit step it leads to is keyed at the operator's key.
+    stepKeyingStands = true;
     const auto markDoneAndNext = [this] {
         if (currentTest >= 0 && currentTest < TuneTestCount)
             testDone[static_cast<std::size_t>(currentTest)] = true;
@@ -255,6 +257,7 @@ void formTune::buttonNext_Click()
 {
     if (otherUnitOnCable)
         return; // nothing of the run for another unit
+    stepKeyingStands = true;
     switch (currentStep) {
     case 0:
     case 1:
@@ -285,6 +288,7 @@ void formTune::buttonPrevious_Click()
 {
     if (otherUnitOnCable)
         return; // nothing of the run for another unit
+    stepKeyingStands = true;
     switch (currentStep) {
     case 2:
         PreviousTest(0);
@@ -316,15 +320,9 @@ void formTune::buttonPrevious_Click()
     case 14:
     case 16:
     case 18:
-    case 29: {
-        // Back to the set-up step of the same test.
-        const bool low = currentStep == 10 || currentStep == 16 || currentStep == 18;
-        --currentStep;
-        currentTest = TuneSteps::TestOfStep(currentStep);
-        calPoint = 0;
-        tunePoint = low ? TunePointLow : TunePointMid;
+    case 29:
+        (void)BackToSetUpStep();
         break;
-    }
     case 20:
     case 21:
     case 22:
@@ -346,6 +344,34 @@ void formTune::buttonPrevious_Click()
     tuneChannel.TxSelect = false;
     ShowTestStep();
     SendTuneDeck();
+}
+
+bool formTune::BackToSetUpStep()
+{
+    switch (currentStep) {
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+    case 16:
+    case 18:
+    case 29: {
+        // Back to the set-up step of the same test.
+        const bool low = currentStep == 10 || currentStep == 16 || currentStep == 18;
+        --currentStep;
+        currentTest = TuneSteps::TestOfStep(currentStep);
+        calPoint = 0;
+        tunePoint = low ? TunePointLow : TunePointMid;
+        break;
+    }
+    default:
+        return false;
+    }
+    tuneChannel.TxSelect = false;
+    ShowTestStep();
+    return true;
 }
 
 void formTune::buttonClose_Click()
@@ -691,6 +717,7 @@ void formTune::TakeCheckedUnit(std::uint32_t foundSerial)
 void formTune::AwaitOwnUnit()
 {
     otherUnitOnCable = true;
+    stepKeyingStands = false;
     unitCheckOwed = false;
     transmitterKeyed = false;      // whatever was keyed is on the unit that went away
     ClearDeckRequests();

@@ -244,6 +244,19 @@ void formUserTest::ReadCurrentParms()
     CommandWindowFrame::ReadCurrentParms();
 }
 
+void formUserTest::RxDsrChange(bool& dsrFlag)
+{
+    if (!dsrFlag)
+        txOnPending = false;
+    CommandWindowFrame::RxDsrChange(dsrFlag);
+}
+
+void formUserTest::LinkDeviceChanged(bool present)
+{
+    txOnPending = false;
+    CommandWindowFrame::LinkDeviceChanged(present);
+}
+
 void formUserTest::ShowChannelFreqs(int index)
 {
     if (index < 0 || index >= ChannelCount)
@@ -526,6 +539,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
 
     if (entry.func == QspFuncRestart && stepState != StepProgResetRestart &&
         stepState != StepEndResetRestart) {
+        txOnPending = false; // the unit restarted: its keying is over
         if (IsActiveChild())
             ReadCurrentParms();
         else

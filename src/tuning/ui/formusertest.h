@@ -117,6 +117,10 @@ public:
 
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
+    // A keying the operator asked for before the unit went away, changed or restarted is not
+    // carried over to the unit read after it: only F5 keys that unit.
+    void RxDsrChange(bool& dsrFlag) override;
+    void LinkDeviceChanged(bool present) override;
 
     // Requests (each acts in StepIdle and is otherwise deferred or dropped).
     void SelectChannel();
