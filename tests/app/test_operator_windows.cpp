@@ -441,6 +441,9 @@ protected:
             ASSERT_TRUE(Pump([&] { return link.GetDCD(); }));
         } else {
             link.txModeValue = 2; // RTS keyed: the text waits for CTS
+            // The link has seen CTS low, so the text is keyed at once and waits for CTS (not
+            // for CTS to fall first, which a link that last saw CTS high would do).
+            ASSERT_TRUE(Pump([&] { return !link.GetCTS(); }));
         }
         if (row.test == LineTest::Packet) {
             ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPacketTest"));
