@@ -289,6 +289,10 @@ void formTune::buttonPrevious_Click()
     if (otherUnitOnCable)
         return; // nothing of the run for another unit
     stepKeyingStands = true;
+    if (BackToSetUpStep()) {
+        SendTuneDeck();
+        return;
+    }
     switch (currentStep) {
     case 2:
         PreviousTest(0);
@@ -311,17 +315,6 @@ void formTune::buttonPrevious_Click()
         break;
     case 26:
         PreviousTest(TestRssiCalVerify);
-        break;
-    case 4:
-    case 6:
-    case 8:
-    case 10:
-    case 12:
-    case 14:
-    case 16:
-    case 18:
-    case 29:
-        (void)BackToSetUpStep();
         break;
     case 20:
     case 21:
