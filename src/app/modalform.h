@@ -3,6 +3,8 @@
 // settings. Form is the window class itself.
 #pragma once
 
+#include "platform/widgetdialogs.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -29,7 +31,7 @@ public:
         if (loaded)
             return;
         Form_Load();
-        exec();
+        Platform::ExecModalWindow(*this);
         // Closed by other means than its own unload (the window manager): still unload.
         if (loaded)
             Form_Unload();

@@ -298,6 +298,18 @@ int OpenBoxes()
     return BoxCount();
 }
 
+std::function<void()> ModalWindowOpened()
+{
+    ++BoxCount();
+    ++UnansweredCount();
+    return [closed = std::make_shared<bool>(false)] {
+        if (std::exchange(*closed, true))
+            return;
+        --UnansweredCount();
+        --BoxCount();
+    };
+}
+
 MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
                                int defaultButton)
 {

@@ -168,6 +168,11 @@ int OpenNotices();
 // showing now and that are not answered yet.
 int OpenBoxes();
 
+// A modal window of the program's own (the about box) counts as an open box from this call until
+// the function returned is called, when it closes: a box that ends a job waits for it as for any
+// box, so a key meant for that window never answers the job's box. Calling it again does nothing.
+std::function<void()> ModalWindowOpened();
+
 // Shows a box that ends a job (its outcome): every box open now, of any kind, is answered
 // first (events go on meanwhile), as every box waits for an open notice, so that a key meant
 // for an earlier box never answers this one and this one never stands over it.

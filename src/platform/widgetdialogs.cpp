@@ -193,6 +193,18 @@ std::optional<std::string> WidgetDialogService::FileDialog(const FileDialogReque
     return PathBytes(chosen.constFirst());
 }
 
+int ExecModalWindow(QDialog& dialog)
+{
+    const std::function<void()> closed = ModalWindowOpened();
+    // Closed as the operator closes it, so that a box waiting for that goes on at once, while
+    // exec returns only once what ran behind the window has returned.
+    const auto connection = QObject::connect(&dialog, &QDialog::finished, &dialog, closed);
+    const int result = dialog.exec();
+    QObject::disconnect(connection);
+    closed();
+    return result;
+}
+
 void InstallWidgetDialogs()
 {
     static WidgetDialogService service;

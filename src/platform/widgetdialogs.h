@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QDialog;
+
 namespace Platform {
 
 class WidgetDialogService final : public DialogService {
@@ -16,6 +18,10 @@ public:
 
 // Installs one process-wide WidgetDialogService; main() calls it once the QApplication exists.
 void InstallWidgetDialogs();
+
+// Shows a window of the program's own modally and returns its result. While it is open it counts
+// as an open box (ModalWindowOpened): a job's final box waits until the operator has closed it.
+int ExecModalWindow(QDialog& dialog);
 
 // The Qt name-filter list for a filter in the "desc|patterns|..." form
 // ("Text (*.txt);;All (*)"); "*.*" becomes "*" so that names without a dot are shown too.

@@ -6,6 +6,7 @@
 // settings, the programming window comes back to the front after one box, the load completes
 // with every value back in the modem, and afterwards the window's job runs as always.
 #include "app/appstate.h"
+#include "app/formabout.h"
 #include "app/mdimain.h"
 #include "calibration/ui/calibrationwindows.h"
 #include "firmware/ui/formprogflash.h"
@@ -203,20 +204,24 @@ protected:
     static bool Until(const std::function<bool()>& done, int maxMs = 60000)
     {
         return Pump([&] {
-            switch (State()) {
-            case FlashJobState::ParmsRead:
-            case FlashJobState::DefaultsDone:
-            case FlashJobState::RestoreDone:
-            case FlashJobState::VerifyDone:
-            case FlashJobState::RunPending:
-                if (Flash().loaded && !Flash().IsActiveChild())
-                    Flash().SetFocusToWindow();
-                break;
-            default:
-                break;
-            }
+            ClickWhereTheJobWaits();
             return done();
         }, maxMs);
+    }
+    static void ClickWhereTheJobWaits()
+    {
+        switch (State()) {
+        case FlashJobState::ParmsRead:
+        case FlashJobState::DefaultsDone:
+        case FlashJobState::RestoreDone:
+        case FlashJobState::VerifyDone:
+        case FlashJobState::RunPending:
+            if (Flash().loaded && !Flash().IsActiveChild())
+                Flash().SetFocusToWindow();
+            break;
+        default:
+            break;
+        }
     }
 
     // Program Firmware and OK: the job's read and factory defaults, to the power prompt. The
@@ -1228,6 +1233,49 @@ TEST_F(FirmwareHoldSources, AnotherBoxOpenAsTheLoadEndsIsAnsweredBeforeItsFinalB
     EXPECT_TRUE(other.answeredForLater) << "the final box did not wait for the other box's answer";
     EXPECT_EQ(final.text, kFlashComplete);
     EXPECT_EQ(final.openBeneath, 0U);
+    ExpectModemAsBefore();
+}
+
+// Help > About open as the load ends: the final box waits until the operator has closed the about
+// box, so the key meant for About closes About, and the final box is shown over nothing.
+TEST_F(FirmwareHoldSources, TheAboutBoxOpenAsTheLoadEndsClosesBeforeItsFinalBox)
+{
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(LoadMoment::Restore));
+    formAbout& about = formAbout::Instance();
+    std::optional<bool> aboutOpenAtFinalBox;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text == kFlashComplete)
+            aboutOpenAtFinalBox = about.loaded;
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    });
+    // The operator, while the about box is open: the load goes on behind it to its end, and
+    // About is closed with its key once the final box waits.
+    bool waitedForAbout = false;
+    int ticksLeft = 60000; // a load that cannot end behind About does not hang the test
+    QTimer operatorActs;
+    operatorActs.setInterval(1);
+    QObject::connect(&operatorActs, &QTimer::timeout, [&] {
+        if (!about.loaded)
+            return;
+        ClickWhereTheJobWaits();
+        if (boxes.FinalWaits() == 0 && Flash().loaded && --ticksLeft > 0)
+            return;
+        waitedForAbout = Flash().loaded && boxes.FinalWaits() > 0;
+        QTest::keyClick(&about, Qt::Key_Return);
+        if (about.loaded)
+            about.done(QDialog::Rejected);
+    });
+    operatorActs.start();
+    modemListens = true;
+    FollowModem();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuHelpAbout"));
+    EXPECT_FALSE(about.loaded);
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }));
+    EXPECT_TRUE(waitedForAbout) << "the load ended with its final box while the about box was open";
+    ASSERT_TRUE(aboutOpenAtFinalBox.has_value()) << "no final box";
+    EXPECT_FALSE(*aboutOpenAtFinalBox) << "the final box was shown over the about box";
+    EXPECT_EQ(boxes.CountBoxesContaining(kFlashComplete), 1U);
     ExpectModemAsBefore();
 }
 

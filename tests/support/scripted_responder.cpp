@@ -28,6 +28,7 @@ void ScriptedResponder::Clear()
     inputAnswers_.clear();
     fileAnswers_.clear();
     boxes_.clear();
+    finalWaits_ = 0;
     open_ = 0;
     openBoxes_.clear();
     inputs_.clear();
@@ -103,6 +104,7 @@ void ScriptedResponder::LaterBoxWaits()
 
 void ScriptedResponder::FinalBoxWaits()
 {
+    ++finalWaits_;
     AnswerOpenBoxes(false);
 }
 

@@ -79,6 +79,9 @@ public:
     void LaterBoxWaits() override;
     // A box waits for every open box: each is answered now, the innermost first.
     void FinalBoxWaits() override;
+    // How often a box has waited for every open box (a window of the program's own may still
+    // be open then, which only its closing answers).
+    std::size_t FinalWaits() const { return finalWaits_; }
 
 private:
     Platform::DialogService* previous_ = nullptr;
@@ -89,6 +92,7 @@ private:
     std::vector<Input> inputs_;
     std::vector<File> files_;
     std::function<void(const Box&)> whileOpen_;
+    std::size_t finalWaits_ = 0;
     std::size_t open_ = 0; // boxes shown and neither answered nor closed yet
     // The message boxes open now and not answered yet, innermost last: their record, whether
     // each is a notice, and their answer.

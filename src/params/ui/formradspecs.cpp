@@ -4,6 +4,7 @@
 #include "foundation/ui/windowservices.h"
 #include "params/radspecsfile.h"
 #include "platform/dialogs.h"
+#include "platform/widgetdialogs.h"
 #include "radio/listcontrol.h"
 #include "radio/radionames.h"
 
@@ -249,7 +250,7 @@ int formRadSpecs::ShowModal(QWidget* parent)
 {
     formRadSpecs form(parent);
     form.Form_Load();
-    return form.exec();
+    return Platform::ExecModalWindow(form);
 }
 
 void formRadSpecs::RestoreFormParameters(const std::string& fileName, const std::string& sectionName)
