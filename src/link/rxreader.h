@@ -112,8 +112,10 @@ private:
     // A reading whose frame is in its text is set aside: the characters that can only add to
     // that text are not fed to it one by one but taken in one step when a character arrives
     // that may change it. For a plain text that is an EOT or a DLE; for a transparent text a
-    // bare SOH or the EOT after a DLE (a DLE only escapes the character after it). A deep nest
-    // of frames therefore costs only the readings that a character can change.
+    // bare SOH or the EOT after a DLE (a DLE only escapes the character after it); for either,
+    // any character once the text is full. A deep nest of frames therefore costs only the
+    // readings that a character can change. When the open frame is given up and read again,
+    // the readings behind the frame that reading comes to are kept.
     struct Cut {
         explicit Cut(std::uint64_t from) : origin(from) { frames.CountTextOnly(); }
         // The SOH of the frame it reads as if given up: the SOH it reads after, or the one of
