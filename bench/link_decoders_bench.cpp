@@ -196,6 +196,7 @@ enum class Paced {
     FrameStartsWithLines,
     FrameStartsInWholeFrames,
     TransparentStarts,
+    EscapedFrameStarts,
     Random,
     RandomFraming,
     Traffic
@@ -215,6 +216,10 @@ std::string PacedStream(Paced kind)
         return Repeated(LinkCodec::MessQsp(text, 0, QspFuncText, 0, false));
     }
     case Paced::TransparentStarts: return Repeated("\x01Ps\x10\x02" "a\r\n");
+    case Paced::EscapedFrameStarts:
+        // Transparent frames whose text carries escaped SOHs and line ends: every frame opened
+        // stays open, and each DLE comes to every reading of them.
+        return Repeated(std::string("a\x10\r\x10\x01" "0\x10\x01" "a\x10\x02", 11));
     case Paced::Random: return RandomBytes("", 5);
     case Paced::RandomFraming: return RandomBytes(std::string("\x01\x01Ps.0\x02\x10\x04\r\na", 13), 6);
     case Paced::Traffic: return Traffic();
@@ -266,6 +271,7 @@ LINK_READING_BENCHMARKS(FrameStarts10);
 LINK_READING_BENCHMARKS(FrameStartsWithLines);
 LINK_READING_BENCHMARKS(FrameStartsInWholeFrames);
 LINK_READING_BENCHMARKS(TransparentStarts);
+LINK_READING_BENCHMARKS(EscapedFrameStarts);
 LINK_READING_BENCHMARKS(Random);
 LINK_READING_BENCHMARKS(RandomFraming);
 LINK_READING_BENCHMARKS(Traffic);

@@ -57,8 +57,7 @@ bool RxReader::HoldsLineEnd() const
 void RxReader::ShowAgedLines(double now, RxReading& out)
 {
     if (!lineAge_ || !frames_.InFrame()) {
-        cuts_.clear();
-        CutsChanged();
+        CutsCleared();
         return;
     }
     const auto after = [this](std::uint64_t number) {
@@ -71,9 +70,9 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
     // began with was given up, and reading it again came to a frame among theirs.
     const std::uint64_t origin = held_.front().number;
     if (!cuts_.empty() && cuts_.front().origin != origin) {
-        cuts_.erase(cuts_.begin(), std::find_if(cuts_.begin(), cuts_.end(),
-                                                [origin](const Cut& cut) { return cut.origin == origin; }));
-        CutsChanged();
+        const auto follows = std::find_if(cuts_.begin(), cuts_.end(),
+                                          [origin](const Cut& cut) { return cut.origin == origin; });
+        CutsDropped(static_cast<std::size_t>(follows - cuts_.begin()));
     }
     std::size_t from = 1;
     if (!cuts_.empty()) {
@@ -92,8 +91,8 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
         return;
 
     if (cuts_.empty()) {
+        CutsCleared();
         cuts_.emplace_back(origin);
-        CutsChanged();
     }
     for (std::size_t k = from; k <= last; ++k)
         Cuts(held_[k]);
@@ -114,28 +113,66 @@ void RxReader::ShowAgedLines(double now, RxReading& out)
     judged_ = last + 1;
 }
 
+void RxReader::CutsCleared()
+{
+    cuts_.clear();
+    plainText_.Woken();
+    transparentText_.Woken();
+    firstAwake_ = 0;
+    linesFrom_ = 0;
+}
+
+void RxReader::CutsDropped(std::size_t count)
+{
+    if (count >= cuts_.size()) {
+        CutsCleared();
+        return;
+    }
+    cuts_.erase(cuts_.begin(), cuts_.begin() + static_cast<std::ptrdiff_t>(count));
+    // Those asleep among the ones dropped only make the runs' limits earlier than they need be.
+    firstAwake_ -= std::min(firstAwake_, count);
+    linesFrom_ -= std::min(linesFrom_, count);
+}
+
 void RxReader::Cuts(const Char& ch)
 {
-    // A character that may change a reading asleep wakes every one: the readings asleep take
-    // the text they skipped in one step, and this character one by one like the others.
-    const bool all = ch.c == kEot || ch.c == kDle || (ch.c == kSoh && transparentAsleep_) ||
-                     cutCount_ >= sleepLimit_;
-    const std::size_t from = all ? 0 : std::min(firstAwake_, cuts_.size());
-    linesFrom_ = std::min(linesFrom_, from);
-    if (all) {
-        sleepLimit_ = std::numeric_limits<std::uint64_t>::max();
-        transparentAsleep_ = false;
-    }
     const int code = static_cast<unsigned char>(ch.c);
+    // A character that may change a reading asleep wakes every one in a text of its kind: they
+    // take the text they skipped in one step, and this character one by one like the others.
+    // A plain text ends at an EOT and breaks at a DLE; a transparent text ends at a bare SOH
+    // or the EOT after a DLE; either breaks when the text has no room left.
+    const bool wakePlain =
+        plainText_.asleep && (ch.c == kEot || ch.c == kDle || plainText_.count >= plainText_.limit);
+    const bool wakeTransparent =
+        transparentText_.asleep && ((ch.c == kSoh && !escaped_) || (ch.c == kEot && escaped_) ||
+                                    transparentText_.count >= transparentText_.limit);
+    const std::size_t from = wakePlain || wakeTransparent ? 0 : std::min(firstAwake_, cuts_.size());
+    linesFrom_ = std::min(linesFrom_, from);
+    if (wakePlain)
+        plainText_.Woken();
+    if (wakeTransparent)
+        transparentText_.Woken();
+    // The runs with this character (a DLE that escapes the next adds nothing to a transparent
+    // text).
+    const bool escapes = ch.c == kDle && !escaped_;
+    const int plainXor = plainText_.xorOf ^ code;
+    const std::uint64_t plainCount = plainText_.count + 1;
+    const int transparentXor = escapes ? transparentText_.xorOf : transparentText_.xorOf ^ code;
+    const std::uint64_t transparentCount = transparentText_.count + (escapes ? 0 : 1);
 
     // The deepest reading first: one whose frame breaks on ch is replaced by the next one,
     // which has read ch already.
     for (std::size_t k = cuts_.size(); k-- > from;) {
         Cut& cut = cuts_[k];
         if (cut.asleep) {
-            if (!all)
+            const bool transparent = cut.frames.Transparent();
+            if (!(transparent ? wakeTransparent : wakePlain))
                 continue;
-            cut.frames.AddText(cutXor_ ^ cut.sleepXor, static_cast<std::size_t>(cutCount_ - cut.sleepCount));
+            const TextRun& run = transparent ? transparentText_ : plainText_;
+            cut.frames.AddText(run.xorOf ^ cut.sleepXor, static_cast<std::size_t>(run.count - cut.sleepCount));
+            // The DLE the run took last escapes ch in this text too.
+            if (transparent && escaped_)
+                cut.frames.Read(kDle);
             cut.asleep = false;
         }
         const bool wasInFrame = cut.frames.InFrame();
@@ -150,17 +187,21 @@ void RxReader::Cuts(const Char& ch)
             if (!wasInFrame) {
                 cuts_.emplace_back(ch.number);
             } else if (cut.frames.InText()) {
+                const bool transparent = cut.frames.Transparent();
+                TextRun& run = transparent ? transparentText_ : plainText_;
                 cut.asleep = true;
-                cut.sleepXor = cutXor_ ^ code;
-                cut.sleepCount = cutCount_ + 1;
-                sleepLimit_ = std::min(sleepLimit_, cut.sleepCount + cut.frames.TextRoom());
-                transparentAsleep_ = transparentAsleep_ || cut.frames.Transparent();
+                cut.sleepXor = transparent ? transparentXor : plainXor;
+                cut.sleepCount = transparent ? transparentCount : plainCount;
+                run.asleep = true;
+                run.limit = std::min(run.limit, cut.sleepCount + cut.frames.TextRoom());
             }
             break;
         case QspFrameReader::Step::Dropped:
         case QspFrameReader::Step::Discarded:
         case QspFrameReader::Step::Restarted: {
             Cut& next = cuts_[k + 1];
+            // The next reading reads on as this one would after its frame broke.
+            next.origin = cut.origin;
             cut.lines.insert(cut.lines.end(), std::make_move_iterator(next.lines.begin()),
                              std::make_move_iterator(next.lines.end()));
             next.lines = std::move(cut.lines);
@@ -174,8 +215,11 @@ void RxReader::Cuts(const Char& ch)
             break;
         }
     }
-    cutXor_ ^= code;
-    ++cutCount_;
+    plainText_.xorOf = plainXor;
+    plainText_.count = plainCount;
+    transparentText_.xorOf = transparentXor;
+    transparentText_.count = transparentCount;
+    escaped_ = escapes;
     firstAwake_ = from;
     while (firstAwake_ < cuts_.size() && cuts_[firstAwake_].asleep)
         ++firstAwake_;
@@ -230,8 +274,7 @@ void RxReader::Step(const Char& ch, RxReading& out)
         text_.inLine = false;
         held_.clear();
         judged_ = 0;
-        cuts_.clear();
-        CutsChanged();
+        CutsCleared();
         break;
     }
 }

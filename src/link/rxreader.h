@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,18 +110,43 @@ private:
     // after it are dropped.
     //
     // A reading whose frame is in its text is set aside: the characters that can only add to
-    // that text (anything but an EOT, a DLE or an SOH, while the text has room) are not fed to
-    // it one by one but taken in one step when a character arrives that may change it. A deep
-    // nest of frames therefore costs only the readings that a character can change.
+    // that text are not fed to it one by one but taken in one step when a character arrives
+    // that may change it. For a plain text that is an EOT or a DLE; for a transparent text a
+    // bare SOH or the EOT after a DLE (a DLE only escapes the character after it); for either,
+    // any character once the text is full. A deep nest of frames therefore costs only the
+    // readings that a character can change. When the open frame is given up and read again,
+    // the readings behind the frame that reading comes to are kept.
     struct Cut {
         explicit Cut(std::uint64_t from) : origin(from) { frames.CountTextOnly(); }
-        std::uint64_t origin; // the number of the SOH it reads after
+        // The SOH of the frame it reads as if given up: the SOH it reads after, or the one of
+        // the reading it stands in for.
+        std::uint64_t origin;
         QspFrameReader frames;
         LineCutter text;
         std::vector<std::pair<std::string, std::uint64_t>> lines; // given now, with their line ends
         bool asleep = false;      // set aside in its frame's text
-        int sleepXor = 0;         // cutXor_ and cutCount_ when it was set aside
+        int sleepXor = 0;         // its kind of TextRun when it was set aside
         std::uint64_t sleepCount = 0;
+    };
+
+    // The text every character fed to the readings as if cut adds to a frame's text of one
+    // kind, as a running XOR and count, and what the readings set aside in such a text need.
+    // A plain text takes every character that does not wake its readings; a transparent text
+    // every one but a DLE that escapes the next. Readings set aside in a transparent text all
+    // follow the same escapes: each began its text after an STX, and took every character
+    // since as the run does.
+    struct TextRun {
+        int xorOf = 0;
+        std::uint64_t count = 0;
+        bool asleep = false;  // a reading may be set aside in a text of this kind
+        // The count at which one set aside may have no room left for the next character (no
+        // later than the true one).
+        std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+        void Woken()
+        {
+            asleep = false;
+            limit = std::numeric_limits<std::uint64_t>::max();
+        }
     };
 
     void Read(const Char& ch, RxReading& out);
@@ -133,14 +159,10 @@ private:
     void ShowAgedLines(double now, RxReading& out);
     // Feeds one character of the open frame to the readings as if cut.
     void Cuts(const Char& ch);
-    // The readings as if cut were begun or cut short from outside: the next character is fed
-    // to every one of them.
-    void CutsChanged()
-    {
-        firstAwake_ = 0;
-        sleepLimit_ = 0;
-        linesFrom_ = 0;
-    }
+    // The readings as if cut were all dropped.
+    void CutsCleared();
+    // The first count readings as if cut were dropped (the open frame is one they followed).
+    void CutsDropped(std::size_t count);
     void Emit(const std::string& line, RxReading& out);
 
     QspFrameReader frames_;
@@ -151,16 +173,13 @@ private:
     std::optional<double> lineAge_;
     std::deque<Cut> cuts_;   // the open frame read as if cut at the last judged line end
     std::uint64_t cutUpTo_ = 0; // the number of the last character cuts_ have read
-    // The XOR and the count of every character fed to cuts_ so far.
-    int cutXor_ = 0;
-    std::uint64_t cutCount_ = 0;
+    // The text of each kind the characters fed to cuts_ so far add up to, and whether the last
+    // of them was a DLE that escapes the next in a transparent text.
+    TextRun plainText_;
+    TextRun transparentText_;
+    bool escaped_ = false;
     // The readings in front of this one are all asleep.
     std::size_t firstAwake_ = 0;
-    // The cutCount_ at which a reading asleep may have no room left for the next character
-    // (no later than the true one), and whether one asleep may be in a transparent text,
-    // which a bare SOH ends.
-    std::uint64_t sleepLimit_ = 0;
-    bool transparentAsleep_ = false;
     // The readings in front of this one hold no lines.
     std::size_t linesFrom_ = 0;
 

@@ -1,8 +1,9 @@
 // The link's reading of received characters into QSP frames and CR/LF lines against a second
 // reading written from the rules (crlf_reference.h): streams of report lines and QSP frames
-// (whole, cut short, holding a bare SOH, broken, with short and long lines) read in chunks of
-// every size from 1 to 1024 characters; the same with the line pausing between chunks while
-// lines held in an open frame go out by age; and generated streams through a link on a fake
+// (whole, cut short, holding a bare SOH, broken, with short and long lines, transparent frames
+// opened behind escaped frame starts and runs of DLEs) read in chunks of every size from 1 to
+// 1024 characters; the same with the line pausing between chunks, or at random chunk
+// boundaries, while lines held in an open frame go out by age; and generated streams through a link on a fake
 // port at paces from one report a second to a full line, with frames cut short and pauses of
 // up to half a second, on a clock the test moves: the same frames and lines at the same
 // moments, every whole frame delivered whatever the pauses, no line given twice, no line
@@ -100,6 +101,10 @@ std::vector<std::string> Shorts(int from, int count)
         lines.push_back(Short(n));
     return lines;
 }
+
+// A transparent frame start behind an escaped line end and an escaped frame start that a bad
+// port character would break: "a DLE CR DLE SOH 0 DLE SOH a DLE STX".
+std::string EscapedFrameStart() { return std::string("a\x10\r\x10\x01" "0\x10\x01" "a\x10\x02", 11); }
 
 struct Case {
     const char* label;
@@ -209,6 +214,46 @@ std::vector<Case> MakeCases()
         std::string stream = std::string(3000, 'L') + "\r\n" + s.Reply() + std::string(9000, 'M') + "\n" +
                              s.CutReply() + std::string(1500, 'N') + "\r\n" + Report(500) + "\r\n";
         cases.push_back({"long lines", stream, {std::string(3000, 'L'), std::string(807, 'M'), Report(500)}});
+    }
+    { // Transparent frames opened one behind the other, each holding the next ones' escaped
+      // SOHs and line ends and never closed, then a reply and a report.
+        std::string stream;
+        for (int n = 0; n < 40; ++n)
+            stream += EscapedFrameStart();
+        stream += s.Reply() + Report(960) + "\r\n";
+        cases.push_back({"escaped frame starts", stream, {Report(960)}});
+    }
+    { // The same among report lines and whole frames (plain, transparent, binary reports), which
+      // end the transparent frame left open with their bare SOH.
+        std::string stream;
+        std::vector<std::string> always;
+        for (int n = 0; n < 40; ++n) {
+            for (int k = 0; k <= n % 4; ++k)
+                stream += EscapedFrameStart();
+            switch (n % 5) {
+            case 0:
+            case 2:
+                stream += Report(961 + n) + "\r\n";
+                always.push_back(Report(961 + n));
+                break;
+            case 1: stream += s.Reply(); break;
+            case 3: stream += s.Frame("001:" + s.Mark() + "a\x04" "b\x01\r\n"); break;
+            default: stream += s.Unit1Report() + "\x06"; break;
+            }
+        }
+        cases.push_back({"escaped frame starts among reports and frames", stream, always});
+    }
+    { // Runs of DLEs in transparent texts, in nests of frames: an SOH or EOT after an odd number
+      // of them is escaped, after an even number bare; some frames have two DLEs before their
+      // STX.
+        std::string stream;
+        for (int n = 0; n < 48; ++n) {
+            stream += n % 3 ? std::string("\x01s\x10\x02") : std::string("\x01P.0a\x10\x10\x02");
+            stream += Short(n) + std::string(static_cast<std::size_t>(n % 5), '\x10') + (n % 2 ? "\x01" : "\x04") +
+                      (n % 7 == 3 ? "\t" : "\r\n");
+        }
+        stream += Report(998) + "\r\n" + s.Reply() + Report(999) + "\r\n";
+        cases.push_back({"runs of DLEs in transparent texts", stream, {Report(999)}});
     }
     { // Many frames and many lines close together: the 32 entries of the QSP decoder's chunk
       // and the 32 lines of the splitter's.
@@ -387,6 +432,62 @@ TEST(CrLfLinesReference, LinesHeldInOpenFramesGoOutByAgeAsTheReferenceGivesThem)
                     }
                     ASSERT_EQ(found, c.always.size()) << "missing " << c.always[found].substr(0, 40);
                 }
+            }
+        }
+    }
+}
+
+// The same with the chunks cut at random places and the line looked at after a random share of
+// them, for a random while (midnight passing on the way), and with one stream more: escaped
+// frame starts beyond a frame's text, each open frame given up by its length.
+TEST(CrLfLinesReference, LinesHeldInOpenFramesGoOutByAgeAtRandomChunkBoundaries)
+{
+    std::mt19937 rng(65);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    std::vector<Case> cases = MakeCases();
+    { // Escaped frame starts with more text than a frame may hold: each frame is given up by its
+      // length, and read again.
+        std::string stream;
+        for (int n = 0; n < 160; ++n)
+            stream += EscapedFrameStart();
+        stream += Report(970) + "\r\n" + Streams().Reply() + Report(971) + "\r\n";
+        cases.push_back({"escaped frame starts beyond a frame's text", stream, {}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int run = 0; run < 6; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const int longest = run % 2 ? 8 : 64;
+            std::vector<CrLfReference::Event> events;
+            std::vector<CrLfReference::Event> atOnce;
+            double now = 86399.0; // midnight comes by on the way
+            const auto pass = [&now](double seconds) {
+                now += seconds;
+                if (now >= 86400.0)
+                    now -= 86400.0;
+            };
+            for (std::size_t at = 0; at < c.stream.size();) {
+                const std::string chunk = c.stream.substr(at, static_cast<std::size_t>(pick(1, longest)));
+                at += chunk.size();
+                pass(static_cast<double>(chunk.size()) / 960.0);
+                events.push_back(CrLfReference::Event{chunk, now});
+                atOnce.push_back(CrLfReference::Event{chunk, 0.0});
+                if (pick(0, 2) != 0)
+                    continue;
+                for (int look = pick(1, 6); look > 0; --look) {
+                    pass(0.01 * pick(1, 8));
+                    events.push_back(CrLfReference::Event{std::string(), now});
+                }
+            }
+            const CrLfReference::Reading untimed = CrLfReference::Read(atOnce);
+            for (const double age : {0.06, 0.15}) {
+                const CrLfReference::Reading want = CrLfReference::Read(events, age);
+                const Readings got = ReadWithReader(events, age);
+                ASSERT_EQ(got.entries, want.entries) << "age " << age;
+                ASSERT_EQ(got.lines, want.lines) << "age " << age;
+                ASSERT_EQ(got.entries.size(), untimed.entries.size());
+                for (std::size_t k = 0; k < got.entries.size(); ++k)
+                    ASSERT_EQ(got.entries[k].data, untimed.entries[k].data) << "entry " << k;
             }
         }
     }
