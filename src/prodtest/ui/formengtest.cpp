@@ -314,7 +314,7 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
             SetDdeSource("TXOFF");
             // A unit on this cable that the operator keyed before controller mode began is
             // unkeyed too: after F6 no transmitter this console keyed is left on.
-            if (transmitting)
+            if (transmitting || transmitterKeyed)
                 SendTxOff();
         } else {
             SendTxOff();
