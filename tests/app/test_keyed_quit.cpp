@@ -13,15 +13,19 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "prodtest/consolestate.h"
+#include "platform/dde.h"
 #include "prodtest/ui/formengtest.h"
 #include "tuning/ui/formusertest.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <QApplication>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -158,6 +162,68 @@ TEST_F(KeyedQuit, AfterTheCableWasReseatedOnlyTheOperatorsKeyKeysTheUnit)
     PressKey(eng, Qt::Key_F5);
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
     // (The close that follows resets the unit.)
+}
+
+// Engineer Test (Engineer menu) as the controller of a partner copy's console ("DDE En:"
+// ticked): F5 keys the partner, and neither F9's read nor a power step (Page Up) nor the
+// console's activation keys the unit on this copy's cable; F6 unkeys the partner and leaves
+// that unit unkeyed.
+TEST_F(KeyedQuit, AsAPartnersControllerEngineerTestKeysNothingOnItsOwnCable)
+{
+    Platform::Dde::SetSocketFolder(Path("dde"));
+    struct Restore {
+        ~Restore()
+        {
+            Platform::Dde::SetApplicationName("DidararIV");
+            Platform::Dde::SetSocketFolder("");
+        }
+    } restore;
+    ASSERT_TRUE(Platform::Dde::SetApplicationName("CopyA"));
+    // The partner copy's console under the program's own name.
+    struct PartnerConsole final : Platform::Dde::TopicHandler {
+        bool DdeExecute(const std::string&) override { return true; }
+        bool DdePoke(const std::string&, const std::string&) override { return false; }
+        std::optional<std::string> DdeItemValue(const std::string& item) override
+        {
+            return item == TestConsoleWindow::AnswerItem ? std::optional<std::string>("") : std::nullopt;
+        }
+    } partner;
+    Platform::Dde::Source partnerSource(partner);
+    ASSERT_TRUE(partnerSource.Open(formEngTest::DdeTopic, "DidararIV"));
+
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    eng.checkDdeEnable->click();
+    ASSERT_TRUE(eng.ControllerMode());
+    const std::size_t from = sim.Commands().size();
+    PressKey(eng, Qt::Key_F5);
+    EXPECT_EQ(eng.labelDdeSrc->text().toStdString(), "TXON 1");
+    EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Tx'ing");
+
+    const auto tunedSince = [&](std::size_t mark) {
+        for (std::size_t i = mark; i < sim.Commands().size(); ++i)
+            if (sim.Commands()[i].rfind("TJDECK00SET 01:", 0) == 0)
+                return eng.testState == TestConsole::StateIdle;
+        return false;
+    };
+    std::size_t mark = sim.Commands().size();
+    PressKey(eng, Qt::Key_F9);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return tunedSince(mark); }, 15000));
+    mark = sim.Commands().size();
+    PressKey(eng, Qt::Key_PageUp);
+    ASSERT_TRUE(Pump([&] { return tunedSince(mark); }));
+    mark = sim.Commands().size();
+    eng.Form_Activate();
+    ASSERT_TRUE(Pump([&] { return tunedSince(mark); }));
+    PressKey(eng, Qt::Key_F6);
+    EXPECT_EQ(eng.labelDdeSrc->text().toStdString(), "TXOFF");
+    EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Rx'ing");
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (std::size_t i = from; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0u) << sim.Commands()[i];
+    EXPECT_FALSE(sim.Keyed());
+    eng.checkDdeEnable->click();
 }
 
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)

@@ -206,7 +206,8 @@ TEST_F(EngDdeTest, ControllerPassesItsCommandsToThePartnerConsole)
     const std::size_t from = sim.Commands().size();
     int f5 = KeyCodes::KeyF5;
     eng.Form_KeyDown(f5, 0);
-    EXPECT_TRUE(eng.transmitting);
+    EXPECT_TRUE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.transmitting); // the partner's keying, not this cable's unit's
     eng.timerDiagnostics_Timer();
     EXPECT_EQ(eng.testState, StateIdle); // the controller itself waits for nothing
     ASSERT_TRUE(Pump([&] { return received.size() >= 3; }));

@@ -295,7 +295,9 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
             return;
         keyCode = 0;
         if (ControllerMode()) {
-            transmitting = true;
+            // The partner's transmitter is keyed, not this cable's unit: no activation, read,
+            // adjustment or return of that unit keys it because of this key.
+            partnerTransmitting = true;
             UpdateLevelMeter();
             SetDdeSource("TXON " + std::to_string(SelectedTransmitMode()));
         } else {
@@ -307,9 +309,13 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
             return;
         keyCode = 0;
         if (ControllerMode()) {
-            transmitting = false;
+            partnerTransmitting = false;
             UpdateLevelMeter();
             SetDdeSource("TXOFF");
+            // A unit on this cable that the operator keyed before controller mode began is
+            // unkeyed too: after F6 no transmitter this console keyed is left on.
+            if (transmitting || transmitterKeyed)
+                SendTxOff();
         } else {
             SendTxOff();
         }
@@ -361,10 +367,16 @@ void formEngTest::ClearDdeEnable()
 
 void formEngTest::checkDdeEnable_Click()
 {
-    if (!checkDdeEnable->isChecked()) {
+    if (checkDdeEnable->isChecked())
+        LinkToPartner();
+    else
         CloseDdeDstLink();
-        return;
-    }
+    // The level meter follows the keying of whichever unit the console now drives.
+    UpdateLevelMeter();
+}
+
+void formEngTest::LinkToPartner()
+{
     // Link to the answer item of the engineering console of a running copy of the program.
     if (!SetDdeDstLink(VersionInfo::ProductName, DdeTopic, AnswerItem)) {
         DropDdeLink();

@@ -75,5 +75,7 @@ private:
     // Type, range, threshold and frequencies from the controls (frequencies written back).
     void TakeChannelFromControls(bool recomputeDacs);
     std::int16_t* MemberOf(TestConsole::AdjustKind kind, bool txFcSide);
+    // Controller mode begins: the link to the partner console, which is asked to link back.
+    void LinkToPartner();
     void Layout();
 };

@@ -215,11 +215,29 @@ void formProdTest::TakeParms()
     ConsoleWidgets::SelectByItemData(*comboRadioType, r.RadioType);
     ConsoleWidgets::SelectByItemData(*comboRadioRange, r.RadioRange);
     settingsReady = true;
+    // The deck's present settings read from the unit are not the tune point's: whatever the
+    // read comes before (a test-mode entry, or none at all), the settings in use are the
+    // selected point's as the unit holds it.
+    TakePointSettings();
 }
 
 void formProdTest::UpdateDacValues()
 {
     DacValueCopy::ToChannel(radioParms, DacValues);
+    TakePointSettings();
+}
+
+void formProdTest::TakePointSettings()
+{
+    if (!settingsReady)
+        return;
+    FillChannelFromTestRecord();
+    ShowRadioSettings();
+}
+
+void formProdTest::AdjustmentStored()
+{
+    TakePointSettings();
 }
 
 // ---- Step routines -----------------------------------------------------------------------------

@@ -76,6 +76,7 @@ protected:
     std::int16_t* AdjustSource(TestConsole::AdjustKind kind, AdjustInput input) override;
     std::int16_t* AdjustTarget(TestConsole::AdjustKind kind, AdjustInput input) override;
     std::int16_t* DdeAdjustTarget(TestConsole::AdjustKind kind, std::int16_t pairCode) override;
+    void AdjustmentStored() override;
     void DdePair(std::int16_t pairCode) override;
     std::int16_t CurrentPairCode() const override;
     void AnswerPowerReading(float watts, const std::string& frameText) override;
@@ -88,6 +89,11 @@ private:
     // The channel under test from the lists, the threshold, the test record and the
     // adjust values of the selected tune point (apply steps 1 to 9).
     void FillChannelFromTestRecord();
+    // The settings in use become those of the selected tune point as the console holds it
+    // (the unit's after a read, with the operator's adjustments since), shown in the labels:
+    // F10 stores the settings in use into that point, so it writes only what the unit held
+    // or the operator set, whether or not an apply has sent them to the deck yet.
+    void TakePointSettings();
     // The tune point of the selected pair, std::nullopt for a blank entry.
     std::optional<std::int16_t> SelectedPoint() const;
     std::int16_t* PointMember(TestConsole::AdjustKind kind, std::int16_t point);

@@ -373,6 +373,7 @@ void TestConsoleWindow::ClearPendingFlags()
 void TestConsoleWindow::LoadShared()
 {
     transmitting = false;
+    partnerTransmitting = false;
     UpdateLevelMeter();
     comboTransmitMode->setCurrentIndex(0);
     ddeApp.clear();
@@ -445,7 +446,7 @@ void TestConsoleWindow::SwitchReturnedUnitOff()
 
 void TestConsoleWindow::UpdateLevelMeter()
 {
-    Diagnostics::UpdateLevelMeter(*meter_, transmitting);
+    Diagnostics::UpdateLevelMeter(*meter_, ShownKeying());
 }
 
 // ---- Deferral and replay -----------------------------------------------------------------------
@@ -764,6 +765,7 @@ void TestConsoleWindow::AdjustByStep(std::int32_t step)
         if (const auto value = StepAdjust(*source, step, IsSignedAdjust(kind)))
             *target = *value;
     }
+    AdjustmentStored();
     RunFollowUp(kind);
     ShowRadioSettings();
 }
@@ -775,6 +777,7 @@ void TestConsoleWindow::buttonDirectDac_Click()
     value = ClampAdjust(value, IsSignedAdjust(kind));
     if (std::int16_t* target = AdjustTarget(kind, AdjustInput::Direct))
         *target = value;
+    AdjustmentStored();
     RunFollowUp(kind);
     textDirectDac->SetValue(value);
 }

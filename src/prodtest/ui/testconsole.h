@@ -109,7 +109,13 @@ public:
     bool levelPollNext = false;
     std::string deckCommandText;
     bool deckBlockFirst = false;
+    // The operator keyed the transmitter of the unit on this console's cable (F5, or a
+    // partner's "TXON" to a controlled console) and has not unkeyed it since.
     bool transmitting = false;
+    // Controller mode: the operator keyed the partner's transmitter (F5 passed on as "TXON")
+    // and has not unkeyed it since. Kept apart from transmitting: it is shown by the level
+    // meter and chooses the partner's readings, and never keys the unit on this cable.
+    bool partnerTransmitting = false;
     bool pendingApplyFreqs = false;
     bool pendingDeckSettings = false;
     bool pendingTxOn = false;
@@ -221,6 +227,9 @@ protected:
     virtual std::int16_t* AdjustTarget(TestConsole::AdjustKind kind, AdjustInput input) = 0;
     // The DDE "Adjust" command's member (the production console's arrays at pairCode).
     virtual std::int16_t* DdeAdjustTarget(TestConsole::AdjustKind kind, std::int16_t pairCode) = 0;
+    // An adjustment has been stored (by key, typed value or DDE), before its follow-up runs,
+    // which may wait for the step outstanding.
+    virtual void AdjustmentStored() {}
     // The DDE frequency and pair commands.
     virtual void DdeFrequency(std::int32_t /*freqHz*/) {}
     virtual void DdePair(std::int16_t /*pairCode*/) {}
@@ -281,8 +290,11 @@ protected:
     // of the unit on the cable, ends (its deferred requests run, each under the same rule);
     // true when it did.
     bool EndStepOfUnreadUnit();
-    // The level meter's starting state for the transmit state.
+    // The level meter's starting state for the transmit state it shows (ShownKeying).
     void UpdateLevelMeter();
+    // The keying the level meter and the readings follow: the partner's in controller mode,
+    // else the unit's on this cable.
+    bool ShownKeying() const { return ControllerMode() ? partnerTransmitting : transmitting; }
     // The transmit mode chosen in comboTransmitMode (its item data).
     std::int16_t SelectedTransmitMode() const;
     // The frequencies of the two fields as whole Hz (std::nullopt when not convertible).

@@ -68,7 +68,12 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
             DropDdeLink();
         });
     };
-    ddeDstLink.onClosed = [this] { ddeDstLinkMode = 0; }; // the partner went away
+    ddeDstLink.onClosed = [this] {
+        // The partner went away: the level meter shows this cable's unit again.
+        ddeDstLinkMode = 0;
+        if (loaded)
+            ParmUi::Guarded("UpdateLevelMeter", [this] { UpdateLevelMeter(); });
+    };
     if (!ddeDstLink.Advise(item)) {
         ddeDstLink.Close();
         ddeError = "The link request could not be sent.";
@@ -154,6 +159,7 @@ void TestConsoleWindow::DdeAdjust(std::int16_t k, std::int16_t value, std::int16
         return; // no such adjustment: nothing changes, the answer follows all the same
     if (std::int16_t* target = DdeAdjustTarget(*kind, pairCode))
         *target = DdeAdjustValue(value, IsSignedAdjust(*kind));
+    AdjustmentStored();
     RunFollowUp(*kind);
 }
 

@@ -23,7 +23,7 @@ void TestConsoleWindow::DiagnosticsTick()
     const char* request = "DIAG";
     std::int32_t step = StateReadStatus;
     if (levelPollNext) {
-        if (transmitting) {
+        if (ShownKeying()) {
             request = alternate ? "GETRVPOWER" : "GETFWPOWER";
             step = StateReadPower;
         } else {

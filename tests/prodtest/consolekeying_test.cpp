@@ -1,0 +1,522 @@
+// What the test consoles key and write after the unit on their cable was read again.
+//
+// The engineering console as its partner's controller ("DDE En:" ticked, a partner copy
+// linked): F5 keys the partner, and nothing the console does afterwards (an activation, F9, a
+// power step, the return of its own unit, F6) keys the unit on its own cable; F6 leaves that
+// unit unkeyed; the level meter shows the partner's keying. Without controller mode F5 keys
+// the unit on the cable.
+//
+// The production console's F10 after a read of the unit (after a save cut by a pull, keyed or
+// not, after DSR came back, after F9): the tune points it writes are the unit's own, value by
+// value, never the deck's present setting read from the unit in place of a point.
+//
+// Both consoles: the unit keyed (A) pulled while it transmits, another unit (B) put on and
+// read, then A back: A is switched off at its read, with or without serial numbers, and the
+// console holds A's set, not B's.
+#include "prodtest_fixture.h"
+
+#include "foundation/ui/keys.h"
+#include "params/deckblocks.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "platform/serialcontrol.h"
+#include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace TestConsole;
+
+namespace {
+
+// A console test whose cable's DSR line the test sets (the pseudo-terminal reads as a cable
+// with DSR asserted unless told otherwise).
+class ConsoleLineTest : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        TestRadSpecs.RxOffset = 1;
+        TestRadSpecs.TxOffset = 4;
+        TestRadSpecs.RssiThreshold = 30;
+    }
+
+    void TearDown() override
+    {
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+        Platform::Dde::SetApplicationName("DidararIV");
+        ConsoleTest::TearDown();
+    }
+
+    bool SetDsr(bool on)
+    {
+        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
+        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
+    }
+
+    static void Key(TestConsoleWindow& w, int keyCode)
+    {
+        w.Form_KeyDown(keyCode, 0);
+    }
+
+    // The console waits for its unit after DSR came back, then reads it (its own ticks).
+    static bool ReadAfterReturn(TestConsoleWindow& w)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (!Pump([&] { return w.testState == StateModemBack; }))
+            return false;
+        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+            w.timerResponse_Timer();
+        return RunParameterRead();
+    }
+
+    // Test mode entered on the unit on the cable from `from` on, and the console idle.
+    bool InTestModeFrom(TestConsoleWindow& w, std::size_t from)
+    {
+        return Pump([&] { return IndexOf("TJDECK00SET 01:", from) != std::string::npos && w.testState == StateIdle; });
+    }
+
+    bool HeardKeying(std::size_t from) const
+    {
+        const auto heads = HeadsFrom(from);
+        return std::any_of(heads.begin(), heads.end(), [](const std::string& h) { return h.rfind("TXON", 0) == 0; });
+    }
+
+    static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+};
+
+// ---- The engineering console as its partner's controller ----------------------------------
+
+enum class AfterPartnerKeyed {
+    Activation,     // the console activated again: test mode entered again
+    ReadAgain,      // F9
+    PowerSteps,     // PgUp and PgDn on the power setting
+    LocalUnitBack,  // the partner keyed while this cable's unit is away; the unit back, read
+    PartnerUnkeyed, // F6
+};
+
+struct ControllerCase {
+    const char* name;
+    AfterPartnerKeyed after;
+    // The operator had keyed the unit on this cable (F5) before he ticked "DDE En:".
+    bool localKeyedBefore;
+};
+
+void PrintTo(const ControllerCase& row, std::ostream* out) { *out << row.name; }
+
+class EngController : public ConsoleLineTest, public ::testing::WithParamInterface<ControllerCase> {
+protected:
+    // The partner copy's console: its topic under the program's name, its answer item.
+    class PartnerConsole final : public Platform::Dde::TopicHandler {
+    public:
+        std::vector<std::string> executed;
+        bool DdeExecute(const std::string& command) override
+        {
+            executed.push_back(command);
+            return true;
+        }
+        bool DdePoke(const std::string&, const std::string&) override { return false; }
+        std::optional<std::string> DdeItemValue(const std::string& name) override
+        {
+            if (name != TestConsoleWindow::AnswerItem)
+                return std::nullopt;
+            return std::string();
+        }
+    };
+
+    // The partner copy's console is reached under the program's own name.
+    void LinkPartner()
+    {
+        ASSERT_TRUE(partnerSource.Open(formEngTest::DdeTopic, "DidararIV"));
+        eng.checkDdeEnable->setChecked(true);
+        ASSERT_TRUE(eng.ControllerMode());
+        ASSERT_TRUE(Pump([&] { return !partner.executed.empty(); }));
+    }
+
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    PartnerConsole partner;
+    Platform::Dde::Source partnerSource{partner};
+};
+
+TEST_P(EngController, OnlyTheOperatorsOwnKeyKeysTheUnitOnThisCable)
+{
+    const ControllerCase& row = GetParam();
+    // This copy serves under its own name; the partner copy is "DidararIV".
+    ASSERT_TRUE(Platform::Dde::SetApplicationName("CopyA"));
+    ASSERT_TRUE(OpenInTestMode(eng));
+    if (row.localKeyedBefore) {
+        Key(eng, KeyCodes::KeyF5);
+        ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == StateIdle; }));
+    }
+    ASSERT_NO_FATAL_FAILURE(LinkPartner());
+    if (row.after == AfterPartnerKeyed::LocalUnitBack) {
+        // The unit on this cable is away when the partner is keyed.
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return eng.testState == StateModemAbsent; }));
+    }
+    const std::size_t from = sim.Commands().size();
+
+    // F5 keys the partner: its answer item says "TXON", the meter shows the partner keyed, and
+    // nothing goes to this cable's unit.
+    Key(eng, KeyCodes::KeyF5);
+    EXPECT_EQ(Text(eng.labelDdeSrc), "TXON 1");
+    EXPECT_TRUE(eng.partnerTransmitting);
+    EXPECT_EQ(eng.transmitting, row.localKeyedBefore);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+    PumpEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(sim.Commands().size(), from);
+
+    switch (row.after) {
+    case AfterPartnerKeyed::Activation: {
+        eng.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] { return eng.IsActiveChild(); }));
+        const std::size_t mark = sim.Commands().size();
+        eng.Form_Activate();
+        ASSERT_TRUE(InTestModeFrom(eng, mark));
+        break;
+    }
+    case AfterPartnerKeyed::ReadAgain: {
+        const std::size_t mark = sim.Commands().size();
+        Key(eng, KeyCodes::KeyF9);
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(InTestModeFrom(eng, mark));
+        break;
+    }
+    case AfterPartnerKeyed::PowerSteps:
+        for (int key : {KeyCodes::KeyPageUp, KeyCodes::KeyPageDown}) {
+            const std::size_t mark = sim.Commands().size();
+            Key(eng, key);
+            ASSERT_TRUE(InTestModeFrom(eng, mark));
+        }
+        break;
+    case AfterPartnerKeyed::LocalUnitBack: {
+        const std::size_t mark = sim.Commands().size();
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(ReadAfterReturn(eng));
+        ASSERT_TRUE(InTestModeFrom(eng, mark));
+        break;
+    }
+    case AfterPartnerKeyed::PartnerUnkeyed:
+        Key(eng, KeyCodes::KeyF6);
+        EXPECT_EQ(Text(eng.labelDdeSrc), "TXOFF");
+        EXPECT_FALSE(eng.partnerTransmitting);
+        EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+        ASSERT_TRUE(WaitIdle(eng));
+        break;
+    }
+    // The console's polls while the partner is keyed ask the partner, not this cable's unit.
+    for (int tick = 0; tick < 2; ++tick) {
+        eng.timerDiagnostics_Timer();
+        ASSERT_TRUE(WaitIdle(eng));
+    }
+    PumpEventsUntil([] { return false; }, 200); // what was sent reaches the unit
+    EXPECT_FALSE(HeardKeying(from));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(eng.partnerTransmitting, row.after != AfterPartnerKeyed::PartnerUnkeyed);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), row.after == AfterPartnerKeyed::PartnerUnkeyed ? "Rx'ing" : "Tx'ing");
+
+    // Out of controller mode the meter shows this cable's unit: not keyed.
+    eng.checkDdeEnable->setChecked(false);
+    EXPECT_FALSE(eng.ControllerMode());
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const ControllerCase kControllerCases[] = {
+    {"Activation", AfterPartnerKeyed::Activation, false},
+    {"ReadAgain", AfterPartnerKeyed::ReadAgain, false},
+    {"PowerSteps", AfterPartnerKeyed::PowerSteps, false},
+    {"LocalUnitBack", AfterPartnerKeyed::LocalUnitBack, false},
+    {"PartnerUnkeyed", AfterPartnerKeyed::PartnerUnkeyed, false},
+    // F6 also unkeys the unit on this cable that the operator keyed before controller mode.
+    {"PartnerUnkeyedLocalKeyedBefore", AfterPartnerKeyed::PartnerUnkeyed, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Acts, EngController, ::testing::ValuesIn(kControllerCases),
+                         [](const ::testing::TestParamInfo<ControllerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The control: with "DDE En:" clear, F5 keys the unit on this cable.
+TEST_F(ConsoleLineTest, EngineerF5OutsideControllerModeKeysTheUnitOnTheCable)
+{
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(OpenInTestMode(eng));
+    const std::size_t from = sim.Commands().size();
+    Key(eng, KeyCodes::KeyF5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == StateIdle; }));
+    EXPECT_TRUE(HeardKeying(from));
+    EXPECT_TRUE(eng.transmitting);
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+    Key(eng, KeyCodes::KeyF6);
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed() && eng.testState == StateIdle; }));
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+}
+
+// ---- The production console's F10 after a read of the unit --------------------------------
+
+enum class ReadBy {
+    None,            // control: F10 on the set read at the opening
+    CutSaveKeyed,    // F5, then F10 cut by a pull; the unit back and read
+    CutSaveUnkeyed,  // F10 cut by a pull; the unit back and read
+    DsrReturn,       // DSR falls and rises; the unit read
+    ReadAgain,       // F9
+};
+
+struct F10Case {
+    const char* name;
+    ReadBy read;
+    // After the read the operator steps the power up (PgUp): F10 writes his value into the
+    // Mid point, the other values as the unit had them.
+    bool powerStep;
+};
+
+void PrintTo(const F10Case& row, std::ostream* out) { *out << row.name; }
+
+class ProdF10AfterRead : public ConsoleLineTest, public ::testing::WithParamInterface<F10Case> {
+protected:
+    void SetUp() override
+    {
+        ConsoleLineTest::SetUp();
+        // The parameter format this program writes.
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                             "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+
+    void TearDown() override
+    {
+        boxes.SetWhileOpen({});
+        ConsoleLineTest::TearDown();
+    }
+
+    // The tune points the unit holds now, as its radio deck reply gives them.
+    RadioTuneParms TuneHeld() const
+    {
+        ModemParmImage held = unit;
+        std::int16_t linesDone = 0;
+        EXPECT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false),
+                  "");
+        return held.Tune;
+    }
+
+    // F10's job run to its end; true when it ended.
+    bool SaveRunsToItsEnd()
+    {
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        Key(prod, KeyCodes::KeyF10);
+        if (!job.loaded)
+            return false;
+        job.timerAutoStart_Timer();
+        return Pump([&] { return !job.loaded; }, 15000);
+    }
+
+    formProdTest& prod = GlobalWindow<formProdTest>();
+};
+
+TEST_P(ProdF10AfterRead, TheTunePointsWrittenAreTheUnitsOwn)
+{
+    const F10Case& row = GetParam();
+    const RadioTuneParms tuneBefore = TuneHeld();
+    ASSERT_EQ(tuneBefore.FrontAdj, (std::array<std::int16_t, 3>{40, 50, 60}));
+    ASSERT_TRUE(OpenInTestMode(prod));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(job.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+    ASSERT_EQ(prod.comboFreqPair->currentData().toInt(), 1); // MID
+
+    if (row.read == ReadBy::CutSaveKeyed) {
+        Key(prod, KeyCodes::KeyF5);
+        ASSERT_TRUE(Pump([&] { return sim.Keyed() && prod.testState == StateIdle; }));
+    }
+    // The test mode entered after the read waits at "ONTP" (the only command the unit leaves
+    // unanswered from `ignored` on): its frequencies are not applied, and F10 meets the
+    // settings the read left.
+    int ignored = sim.FramesIgnored();
+    if (row.read != ReadBy::None)
+        sim.SetSilentFrom("ONTP");
+    switch (row.read) {
+    case ReadBy::None:
+        break;
+    case ReadBy::CutSaveKeyed:
+    case ReadBy::CutSaveUnkeyed: {
+        // Pulled while the job writes: the job stops with its word, and the unit is back on
+        // the cable while that box is open.
+        sim.SetSilentFrom("DEV0");
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+            sim.SetSilent(false);
+            sim.SetSilentFrom("ONTP");
+            EXPECT_TRUE(SetDsr(true));
+        });
+        Key(prod, KeyCodes::KeyF10);
+        ASSERT_TRUE(job.loaded);
+        job.timerAutoStart_Timer();
+        Platform::SetLinelessDsr(pty.SlavePath(), false);
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 15000));
+        boxes.SetWhileOpen({});
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, "Unit disconnected: the Parameters were not all Programmed!");
+        boxes.Clear();
+        ASSERT_TRUE(prod.loaded);
+        ignored = sim.FramesIgnored();
+        ASSERT_TRUE(ReadAfterReturn(prod));
+        break;
+    }
+    case ReadBy::DsrReturn:
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return prod.testState == StateModemAbsent; }));
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(ReadAfterReturn(prod));
+        break;
+    case ReadBy::ReadAgain:
+        Key(prod, KeyCodes::KeyF9);
+        ASSERT_TRUE(RunParameterRead());
+        break;
+    }
+    if (row.read != ReadBy::None) {
+        ASSERT_TRUE(Pump([&] { return prod.testState == StateOntp && sim.FramesIgnored() > ignored; }));
+    }
+    RadioTuneParms expected = tuneBefore;
+    if (row.powerStep) {
+        Key(prod, KeyCodes::KeyPageUp); // its apply waits for the step outstanding
+        expected.PwrAdj[1] = static_cast<std::int16_t>(expected.PwrAdj[1] + 1);
+    }
+    // What the console shows is what F10 writes: the Mid point's settings.
+    EXPECT_EQ(Text(prod.labelFrontEndAdj), std::to_string(expected.FrontAdj[1]));
+    EXPECT_EQ(Text(prod.labelModAdj), std::to_string(expected.ModAdj[1]));
+    EXPECT_EQ(Text(prod.labelPwrAdj), std::to_string(expected.PwrAdj[1]));
+    sim.SetSilent(false);
+    ASSERT_TRUE(SaveRunsToItsEnd());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    EXPECT_GE(sim.ResetsDone(), 1);
+
+    // Every tune point as the unit had it (or as the operator stepped it), value by value.
+    const RadioTuneParms held = TuneHeld();
+    EXPECT_EQ(held.FrontAdj, expected.FrontAdj);
+    EXPECT_EQ(held.ModAdj, expected.ModAdj);
+    EXPECT_EQ(held.PwrAdj, expected.PwrAdj);
+    EXPECT_EQ(held.RxMod8, expected.RxMod8);
+    EXPECT_EQ(held.RxMod5, expected.RxMod5);
+    EXPECT_EQ(held.TxMod8, expected.TxMod8);
+    EXPECT_EQ(held.TxMod5, expected.TxMod5);
+}
+
+const F10Case kF10Cases[] = {
+    {"OpeningRead", ReadBy::None, false},
+    {"CutSaveKeyed", ReadBy::CutSaveKeyed, false},
+    {"CutSaveUnkeyed", ReadBy::CutSaveUnkeyed, false},
+    {"DsrReturn", ReadBy::DsrReturn, false},
+    {"ReadAgain", ReadBy::ReadAgain, false},
+    {"ReadAgainPowerStep", ReadBy::ReadAgain, true},
+    {"CutSaveKeyedPowerStep", ReadBy::CutSaveKeyed, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, ProdF10AfterRead, ::testing::ValuesIn(kF10Cases),
+                         [](const ::testing::TestParamInfo<F10Case>& info) { return std::string(info.param.name); });
+
+// ---- The unit keyed comes back after another unit ------------------------------------------
+
+enum class Console { Engineer, Production };
+
+struct KeyedBackCase {
+    const char* name;
+    Console console;
+    bool serialled;
+};
+
+void PrintTo(const KeyedBackCase& row, std::ostream* out) { *out << row.name; }
+
+class ConsoleKeyedUnitBack : public ConsoleLineTest, public ::testing::WithParamInterface<KeyedBackCase> {
+protected:
+    void SetUp() override
+    {
+        ConsoleLineTest::SetUp();
+        ModemParmImage other = unit;
+        other.Dev0.TxTimeout = 45;
+        unitB.SetListening(false);
+        SimModemImage::LoadDeviceLists(unitB, other);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
+        if (GetParam().serialled) {
+            unitB.SetSerialLetters("BCE");
+        } else {
+            sim.SetSerialLetters("P");
+            unitB.SetSerialLetters("P");
+        }
+    }
+
+    static TestConsoleWindow& Window()
+    {
+        if (GetParam().console == Console::Production)
+            return GlobalWindow<formProdTest>();
+        return GlobalWindow<formEngTest>();
+    }
+
+    // The cable moves from `from` to `to`: DSR falls, the unit there changes, DSR rises.
+    bool Move(SimModem& from, SimModem& to)
+    {
+        if (!SetDsr(false))
+            return false;
+        from.SetListening(false);
+        to.SetListening(true);
+        to.SetSilent(false);
+        return SetDsr(true);
+    }
+
+    SimModem unitB{pty};
+};
+
+TEST_P(ConsoleKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
+{
+    TestConsoleWindow& w = Window();
+    ASSERT_TRUE(OpenInTestMode(w));
+    Key(w, KeyCodes::KeyF5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
+
+    // A is pulled while it transmits; B is put on and read, and tested unkeyed.
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(ReadAfterReturn(w));
+    ASSERT_TRUE(Pump([&] {
+        const auto& heard = unitB.Commands();
+        return std::any_of(heard.begin(), heard.end(), [](const std::string& c) { return c.rfind("TJDECK00SET 01:", 0) == 0; }) &&
+               w.testState == StateIdle;
+    }));
+    EXPECT_EQ(w.modemParms.Dev0.TxTimeout, 45);
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed()); // A, away, still transmits
+
+    // A comes back and is read: switched off then, and not keyed again.
+    const std::size_t from = sim.Commands().size();
+    ASSERT_TRUE(Move(unitB, sim));
+    ASSERT_TRUE(ReadAfterReturn(w));
+    ASSERT_TRUE(InTestModeFrom(w, from));
+    PumpEventsUntil([] { return false; }, 200);
+    const std::vector<std::string> heard = CommandsFrom(from);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end());
+    EXPECT_FALSE(HeardKeying(from));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(w.transmitting);
+    // What the console held for B ended with B: it holds A's set.
+    EXPECT_EQ(w.modemParms.Dev0.TxTimeout, 30);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, ConsoleKeyedUnitBack,
+    ::testing::Values(KeyedBackCase{"EngineerSerialled", Console::Engineer, true},
+                      KeyedBackCase{"EngineerUnserialled", Console::Engineer, false},
+                      KeyedBackCase{"ProductionSerialled", Console::Production, true},
+                      KeyedBackCase{"ProductionUnserialled", Console::Production, false}),
+    [](const ::testing::TestParamInfo<KeyedBackCase>& info) { return std::string(info.param.name); });
+
+} // namespace
