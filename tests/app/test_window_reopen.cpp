@@ -9,9 +9,12 @@
 #include "linktests/ui/linktestwindows.h"
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "prodtest/ui/formengtest.h"
 #include "terminal/ui/formhextext.h"
 #include "terminal/ui/terminalcontrols.h"
 #include "terminal/ui/terminalwindows.h"
+#include "tuning/ui/commandwindowframe.h"
+#include "tuning/ui/formusertest.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -211,5 +214,69 @@ std::vector<std::tuple<ReopenRow, bool>> Builds()
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReopenedWindow, ::testing::ValuesIn(Builds()), RowName);
+
+// The keying windows: opened from the menu, their unit read and keyed by F5, closed while the
+// unit transmits (it is switched off), opened again from the menu: F5 keys the unit again.
+struct KeyedRow {
+    const char* name;
+    const char* item;
+    CommandWindowFrame& (*window)();
+};
+
+void PrintTo(const KeyedRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReopenedKeyer : public MainWindowFixture, public ::testing::WithParamInterface<KeyedRow> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+    void TearDown() override { StopMainWindow(); }
+
+    // Opened from its menu (its timers detached: the test gives their ticks), its unit read;
+    // F5 pressed where it has the focus keys the unit.
+    ::testing::AssertionResult OpenAndKey(CommandWindowFrame& w)
+    {
+        Trigger(GetParam().item);
+        if (!w.loaded)
+            return ::testing::AssertionFailure() << "not opened";
+        DetachTimers(w);
+        if (!RunParameterRead() || !Pump([&] { return w.parmsTaken && w.stepState == CommandWindowFrame::StateIdle; }))
+            return ::testing::AssertionFailure() << "unit not read, step " << w.stepState;
+        const std::size_t before = sim.Commands().size();
+        PressKey(w, Qt::Key_F5);
+        if (!Pump([&] { return sim.Keyed() && w.stepState == CommandWindowFrame::StateIdle; }))
+            return ::testing::AssertionFailure() << "not keyed, step " << w.stepState;
+        for (std::size_t i = before; i < sim.Commands().size(); ++i)
+            if (sim.Commands()[i].rfind("TXON", 0) == 0)
+                return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no TXON";
+    }
+};
+
+TEST_P(ReopenedKeyer, KeysAgainAtF5AfterAKeyedClose)
+{
+    CommandWindowFrame& w = GetParam().window();
+    ASSERT_TRUE(OpenAndKey(w));
+    ASSERT_NE(w.SubWindow(), nullptr);
+    w.SubWindow()->close(); // its close box while the unit transmits
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    EXPECT_FALSE(sim.Keyed());
+
+    EXPECT_TRUE(OpenAndKey(w));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ReopenedKeyer,
+    ::testing::Values(KeyedRow{"UserTest", "menuUtilsUserTest",
+                               []() -> CommandWindowFrame& { return GlobalWindow<formUserTest>(); }},
+                      KeyedRow{"EngineerTest", "menuEngTest",
+                               []() -> CommandWindowFrame& { return GlobalWindow<formEngTest>(); }}),
+    [](const ::testing::TestParamInfo<KeyedRow>& info) { return std::string(info.param.name); });
 
 } // namespace
