@@ -8,9 +8,12 @@
 #include "modem_window_fixture.h"
 #include "platform/serialcontrol.h"
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QTimerEvent>
 
 #include <memory>
 #include <optional>
@@ -20,6 +23,17 @@ inline void PressKey(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifie
 {
     QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
     QTest::keyClick(focus, key, modifiers);
+}
+
+// A button clicked by its access key is drawn pressed first and clicks when Qt's timer on the
+// button ends the press: that timer's event, delivered now instead of waiting for it.
+inline void EndPressAnimation(QAbstractButton& button)
+{
+    const auto timers = QAbstractEventDispatcher::instance(button.thread())->registeredTimers(&button);
+    for (const QAbstractEventDispatcher::TimerInfo& timer : timers) {
+        QTimerEvent event(timer.timerId);
+        QCoreApplication::sendEvent(&button, &event);
+    }
 }
 
 class MainWindowFixture : public ModemWindowFixture {
@@ -89,6 +103,22 @@ protected:
         DetachTimers(console);
         return RunParameterRead() &&
                Pump([&] { return console.parmsTaken && console.testState == Console::StateIdle; }, 20000);
+    }
+
+    // An access key (Alt and the letter) pressed as the desktop delivers it, through the main
+    // window's native window to its focus; the button it presses clicks at once. False when no
+    // button of `window` took the key.
+    bool PressAccessKey(QWidget& window, Qt::Key letter)
+    {
+        QApplication::setActiveWindow(main.get());
+        QTest::keyClick(main->windowHandle(), letter, Qt::AltModifier);
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            if (button->isDown()) {
+                EndPressAnimation(*button);
+                return true;
+            }
+        }
+        return false;
     }
 
     std::unique_ptr<MDIMain> main;

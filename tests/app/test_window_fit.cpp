@@ -8,6 +8,7 @@
 #include "diagnostics/ui/formonline.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
+#include "main_window_fixture.h"
 #include "modem_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -189,17 +190,6 @@ bool TakesTheKeyboard(const QWidget* focus)
            || qobject_cast<const QTextEdit*>(focus) != nullptr
            || qobject_cast<const QComboBox*>(focus) != nullptr
            || qobject_cast<const QAbstractItemView*>(focus) != nullptr;
-}
-
-// A button clicked by its access key is drawn pressed first and clicks when Qt's timer on the
-// button ends the press: that timer's event, delivered now instead of waiting for it.
-void EndPressAnimation(QAbstractButton& button)
-{
-    const auto timers = QAbstractEventDispatcher::instance(button.thread())->registeredTimers(&button);
-    for (const QAbstractEventDispatcher::TimerInfo& timer : timers) {
-        QTimerEvent event(timer.timerId);
-        QCoreApplication::sendEvent(&button, &event);
-    }
 }
 
 struct Mode {

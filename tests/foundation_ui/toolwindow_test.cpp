@@ -3,10 +3,13 @@
 #include "foundation/ui/toolwindow.h"
 
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +123,80 @@ TEST_F(ToolWindowTest, ShowUnloadShowAgainPutsControlsBackAndKeepsTheObject)
     // Show on a loaded window only brings it to the front.
     window.Show();
     EXPECT_EQ(window.loads, 2);
+}
+
+// A window whose run greys its settings: Start, a frame of settings with a field inside it and
+// Stop (greyed as built). Its load greys the field when a kept member says so, and adds a
+// control of its own at the first load.
+class RunWindow final : public ToolWindow {
+public:
+    RunWindow()
+    {
+        buttonStart = new QPushButton("&Start", this);
+        frameSettings = new QGroupBox("Settings", this);
+        textCount = new QLineEdit(frameSettings);
+        buttonStop = new QPushButton("St&op", this);
+        buttonStop->setEnabled(false);
+    }
+    void Form_Load() override
+    {
+        if (fieldLockedBySetting)
+            textCount->setEnabled(false);
+        if (labelAdded == nullptr) {
+            labelAdded = new QLabel("added", this);
+            labelAdded->setEnabled(false);
+        }
+    }
+    // What a start does to the controls.
+    void Start()
+    {
+        buttonStart->setEnabled(false);
+        frameSettings->setEnabled(false);
+        buttonStop->setEnabled(true);
+    }
+
+    QPushButton* buttonStart = nullptr;
+    QGroupBox* frameSettings = nullptr;
+    QLineEdit* textCount = nullptr;
+    QPushButton* buttonStop = nullptr;
+    QLabel* labelAdded = nullptr;
+    bool fieldLockedBySetting = false;
+};
+
+// Closed in the middle of its run: opened again, every control is as built, then as the load
+// sets it (the load's own settings stand).
+TEST_F(ToolWindowTest, ALoadAfterACloseMidRunPutsBackTheControlsAsBuilt)
+{
+    RunWindow window;
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    EXPECT_TRUE(window.buttonStart->isEnabled());
+    EXPECT_FALSE(window.buttonStop->isEnabled());
+
+    window.Start();
+    window.labelAdded->setEnabled(true);
+    ASSERT_FALSE(window.textCount->isEnabled()); // greyed with its frame
+    ASSERT_TRUE(window.Unload());
+
+    window.Show();
+    EXPECT_TRUE(window.buttonStart->isEnabled());
+    EXPECT_TRUE(window.frameSettings->isEnabled());
+    EXPECT_TRUE(window.textCount->isEnabled());
+    EXPECT_FALSE(window.buttonStop->isEnabled());
+    EXPECT_TRUE(window.labelAdded->isEnabled()); // not built with the window: as it was left
+
+    // What the load sets from a kept member stands; the next load without it frees the field.
+    window.Start();
+    window.fieldLockedBySetting = true;
+    ASSERT_TRUE(window.Unload());
+    window.Show();
+    EXPECT_TRUE(window.frameSettings->isEnabled());
+    EXPECT_FALSE(window.textCount->isEnabled());
+    window.fieldLockedBySetting = false;
+    ASSERT_TRUE(window.Unload());
+    window.Show();
+    EXPECT_TRUE(window.textCount->isEnabled());
+    EXPECT_TRUE(window.buttonStart->isEnabled());
 }
 
 TEST_F(ToolWindowTest, PositionIsRestoredAppliedRememberedAndSavedOnlyWhenLoaded)

@@ -93,6 +93,7 @@ void SimModem::OnReadable()
         const ssize_t n = ::read(pty_.MasterFd(), buffer.data(), buffer.size());
         if (n <= 0)
             break;
+        bytesReceived_ += static_cast<std::size_t>(n);
         for (ssize_t i = 0; i < n; ++i)
             Take(buffer[static_cast<std::size_t>(i)]);
     }

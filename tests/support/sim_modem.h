@@ -19,6 +19,7 @@
 
 #include <QSocketNotifier>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,6 +156,8 @@ public:
     int FramesIgnored() const { return ignored_; } // silent, wrong rate, or unknown command
     int AcksReceived() const { return acksReceived_; }
     int BadFramesReceived() const { return badFrames_; }
+    // Every byte read from the line, framed or not (a test's raw data counts too).
+    std::size_t BytesReceived() const { return bytesReceived_; }
     // The rate the link had set when the last frame arrived.
     int LastFrameBaud() const { return lastBaud_; }
     // Station resets answered, and the short ID and comment the modem holds now.
@@ -238,5 +241,6 @@ private:
     int ignored_ = 0;
     int acksReceived_ = 0;
     int badFrames_ = 0;
+    std::size_t bytesReceived_ = 0;
     int lastBaud_ = 0;
 };

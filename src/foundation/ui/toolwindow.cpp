@@ -486,6 +486,7 @@ void ToolWindow::Show()
         previous->clearFocus();
     centreParent_ = nullptr;
     keepLoadSize_ = false;
+    RestoreDesignEnabled();
     loading_ = true;
     // The load's code is the window's own, whichever event opened it (a menu of the main window).
     ToolWindows::RunAsWindow(*this, [this] { Form_Load(); });
@@ -521,6 +522,23 @@ void ToolWindow::Show()
             focus->setFocus(Qt::OtherFocusReason);
     }
     emit WindowLoaded();
+}
+
+void ToolWindow::RestoreDesignEnabled()
+{
+    // A control's own setting, not the one it inherits from a disabled frame: the frame's is
+    // noted and put back by its own entry. A control the window gave away since is left alone.
+    if (!designNoted_) {
+        designNoted_ = true;
+        designEnabled_.emplace_back(this, !testAttribute(Qt::WA_ForceDisabled));
+        for (QWidget* control : findChildren<QWidget*>())
+            designEnabled_.emplace_back(control, !control->testAttribute(Qt::WA_ForceDisabled));
+        return;
+    }
+    for (const auto& [control, enabled] : designEnabled_)
+        if (!control.isNull() && (control == this || isAncestorOf(control)) &&
+            control->testAttribute(Qt::WA_ForceDisabled) == enabled)
+            control->setEnabled(enabled);
 }
 
 void ToolWindow::SetFocusToWindow()

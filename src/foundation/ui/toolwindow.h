@@ -6,7 +6,9 @@
 //
 // Life of a window:
 //   Show()    not loaded: creates the sub-window, moves it to the remembered Left/Top, sets
-//             loaded and wasLoaded, runs Form_Load() (which puts every control back to its
+//             loaded and wasLoaded, gives every control the enabled state it had when the
+//             window was first shown (what a run closed in the middle of its work had greyed
+//             is usable again), runs Form_Load() (which puts every control back to its
 //             design-time state and does the window's own load work), shows the sub-window
 //             and makes it the active child. Loaded: brings it to the front.
 //   Unload()  runs Form_QueryUnload() and Form_Unload() (either may refuse), remembers the
@@ -31,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QMdiArea;
@@ -171,6 +174,9 @@ private:
     void ApplyPosition();
     void KeepInsideArea();
     void FinishUnload();
+    // At the first load, notes which of the window's controls are enabled as built; at every
+    // later load, puts that back before the window's own load runs.
+    void RestoreDesignEnabled();
     // Sizes the sub-window after the load: to the size its layout asks for, or, for a window
     // that chose its size while loading, to that size grown where its controls need more.
     void FitToContents();
@@ -189,6 +195,9 @@ private:
     bool loading_ = false;
     bool keepLoadSize_ = false;
     QPointer<QWidget> centreParent_;
+    // The controls as built and whether each was enabled (noted at the first load).
+    std::vector<std::pair<QPointer<QWidget>, bool>> designEnabled_;
+    bool designNoted_ = false;
 };
 
 namespace ToolWindows {
