@@ -39,6 +39,7 @@ void CommandWindowFrame::Form_Load()
     keyedUnit_.reset();
     keyedUnitLetGo_ = false;
     unitLetGo_.reset();
+    watchAtUnload_ = false;
     txOffBeforeClose = false;
     unitHeldThisLoad_ = false;
     unitEventSinceRead_ = false;
@@ -190,6 +191,7 @@ bool CommandWindowFrame::Form_Unload()
 {
     FollowPutOffQuit();
     SendTxOffIfKeyed();
+    WatchUnitsLetGo();
     CommandRetryRule::Link().DeRegisterForAll(this);
     return true;
 }
@@ -671,9 +673,18 @@ void CommandWindowFrame::LetGoOfKeyedUnit(std::optional<LinkEventCounts> settled
     if (!transmitterKeyed)
         return;
     unitLetGo_ = keyedUnit_.value_or(expectedBefore_);
-    RememberUnitKeyed(*unitLetGo_, settledAt);
+    // While the window is open its own reads (after each line event) meet the unit: the
+    // watch for the unit's return with no window to read it begins when the window unloads.
+    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt);
+    watchAtUnload_ = true;
     transmitterKeyed = false;
     keyedUnitLetGo_ = true;
+}
+
+void CommandWindowFrame::WatchUnitsLetGo()
+{
+    if (std::exchange(watchAtUnload_, false))
+        KeyedUnitWatch::Instance().Watch();
 }
 
 std::optional<bool> CommandWindowFrame::AnswerAboutUnitLetGo(LinkEventCounts readStart) const

@@ -321,6 +321,9 @@ protected:
     void LetGoOfKeyedUnit(std::optional<LinkEventCounts> settledAt = std::nullopt);
     // The last read taken let go of the unit this window had keyed (LetGoOfKeyedUnit).
     bool KeyedUnitLetGo() const { return keyedUnitLetGo_; }
+    // The units this window let go of keyed are watched for (KeyedUnitWatch) once it unloads:
+    // while it is open its own reads meet them. Called by every unload.
+    void WatchUnitsLetGo();
     // The unit this window last let go of keyed, as the link remembers it.
     const std::optional<ExpectedUnit>& UnitLetGo() const { return unitLetGo_; }
     // The operator's answer, at the read of the return whose counts are `readStart`, to the
@@ -387,4 +390,6 @@ private:
     // See KeyedUnitLetGo and UnitLetGo.
     bool keyedUnitLetGo_ = false;
     std::optional<ExpectedUnit> unitLetGo_;
+    // A unit was let go of since load: the watch begins at unload.
+    bool watchAtUnload_ = false;
 };
