@@ -23,9 +23,9 @@
 // the serial numbers cannot tell, each one kept for a unit they cannot tell from the one read
 // is offered in turn, named by the time its unit went away and its points in short (No, the
 // default, offers the next; none taken keeps them all), unless the read itself asked whether
-// that unit is the one keyed for it: that answer stands. A save that goes through while one is kept leaves the window
-// open for it. A save is done only when its job completed in the unit; a job that ended any
-// other way keeps the measurement and its save owed. The save writes the measured part (a
+// that unit is the one keyed for it: that answer stands. A save that goes through while one
+// is kept leaves the window open for it. A save is done only when its job completed in the
+// unit; a job that ended any other way keeps the measurement and its save owed. The save writes the measured part (a
 // table, points, a gain) into the set of the unit's latest read: the unit keeps every other
 // value it holds.
 //

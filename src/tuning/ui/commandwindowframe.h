@@ -316,8 +316,10 @@ protected:
     // number, or the operator said so: `settledAt` is then the counts of that return): the
     // window lets go of the unit it keyed, which the link remembers, and its transmitterKeyed
     // ends. Whichever read finds that unit again switches it off (formParmsGetCurrent), whatever
-    // units came between and whichever window reads. NoteParmsTaken does it by itself for
-    // another serial number; a window that asks the operator calls it on his No.
+    // units came between and whichever window reads: the window's own reads while it is open,
+    // and the watch for the unit's return once it has unloaded (WatchUnitsLetGo).
+    // NoteParmsTaken does it by itself for another serial number; a window that asks the
+    // operator calls it on his No.
     void LetGoOfKeyedUnit(std::optional<LinkEventCounts> settledAt = std::nullopt);
     // The last read taken let go of the unit this window had keyed (LetGoOfKeyedUnit).
     bool KeyedUnitLetGo() const { return keyedUnitLetGo_; }
