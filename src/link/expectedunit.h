@@ -60,6 +60,12 @@ public:
     // names the number given.
     void NoteGiven(std::uint32_t serial) { given_ = serial; }
     std::optional<std::uint32_t> GivenSerial() const { return given_; }
+    // The same unit as noted by the same window's read: the same serial number, taken at the
+    // same counts, with the same events counted.
+    bool SameAs(const ExpectedUnit& other) const
+    {
+        return serial_ == other.serial_ && taken_ == other.taken_ && events_ == other.events_;
+    }
 
 private:
     std::uint32_t serial_ = 0;

@@ -260,8 +260,9 @@ TEST_F(FirmwareLoadKeyed, EngineerTestKeyedBeforeTheLoadLeavesTheLoadedModemUnke
 
 // Unit A (with a serial number) keyed by User Test and left keyed (closed while away, closed
 // again: Yes); the unit loaded has no serial number, so it may be A. The load's read asks about
-// it once (No, the default: nothing sent); its power cycle switched any transmitter off, so its
-// later reads ask nothing more. A put back after the load is switched off.
+// it once (No, the default: it is switched off all the same, and A stays remembered); its power
+// cycle switched any transmitter off, so its later reads ask nothing more. A put back after the
+// load is switched off.
 TEST_F(FirmwareLoadKeyed, AUnitLeftKeyedIsAskedAboutAtMostOnceInALoad)
 {
     const ModemParmImage image = SimModemImage::LabUnit();
@@ -311,7 +312,7 @@ TEST_F(FirmwareLoadKeyed, AUnitLeftKeyedIsAskedAboutAtMostOnceInALoad)
     EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
     EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 1u);
     const std::vector<std::string> loaded = CommandsFrom(before);
-    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "TXOFF"), 0);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "TXOFF"), 1); // at the question, whatever the answer
     ExpectLoadedAndModemWhole();
     // Nothing reads the loaded unit again for the mark.
     KeyedUnitWatch::Instance().timerWatch_Timer();

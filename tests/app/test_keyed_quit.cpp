@@ -626,7 +626,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyedLeft, ::testing::ValuesIn(kLeftCases),
 // "TXOFF", the console's station reset), and closes. Unless the operator said B is A, A is
 // remembered: B's return is settled by the answer (nothing reads or asks about B again), and A
 // put back later is switched off when it has a serial number, else asked about once at its
-// return (Yes: switched off; No: left as it is, and a window's read of it asks nothing more).
+// return and switched off whatever the answer (Yes ends the mark; No, or Enter on the default,
+// keeps it, and a window's read of it at that return asks nothing more).
 enum class Serials { AWithoutBWith, AWithBWithout, BothWithout };
 enum class Answer { Default, Yes, No };
 
@@ -702,7 +703,10 @@ TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
     }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    const bool switchedOff = remembered && (!aWithout || c.atReturn == Answer::Yes);
+    // Whatever the answer at A's return, the unit on the cable is switched off; the answer
+    // decides only whether the mark stays.
+    const bool switchedOff = remembered;
+    const bool markKept = asked && c.atReturn != Answer::Yes;
     if (switchedOff) {
         EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
     }
@@ -715,11 +719,12 @@ TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
     EXPECT_EQ(sim.Keyed(), !switchedOff);
     EXPECT_EQ(Asked(), asked ? 1u : 0u);
     EXPECT_EQ(boxes.Boxes().size(), asked ? 1u : 0u) << boxes.LastBox().text;
-    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), remembered && !switchedOff ? 1u : 0u);
-    if (!asked || switchedOff)
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), markKept ? 1u : 0u);
+    if (!markKept)
         return;
 
-    // Left keyed on the operator's No: a window that reads A at the same return asks nothing.
+    // The mark kept on the operator's No: a window that reads A at the same return asks
+    // nothing, and sends no second switch-off.
     ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
     formUserTest& user = GlobalWindow<formUserTest>();
     ASSERT_TRUE(user.loaded);
@@ -727,7 +732,8 @@ TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return user.parmsTaken; }));
     EXPECT_EQ(Asked(), 1u);
-    EXPECT_TRUE(sim.Keyed());
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     user.Unload();
 }
 

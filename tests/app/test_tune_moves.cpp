@@ -857,6 +857,9 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
     }
     EXPECT_TRUE(w().otherUnitOnCable);
     EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+    // The wizard has let go of A keyed: the link remembers it, to be switched off at its read.
+    EXPECT_FALSE(w().transmitterKeyed);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     ASSERT_NO_FATAL_FAILURE(ExpectNothingSentTo(adapter));
     const auto& heard = adapter.Commands();
     for (std::size_t i = zFrom; i < heard.size(); ++i) {
@@ -865,14 +868,20 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
         EXPECT_EQ(heard[i].rfind("TXON", 0), std::string::npos) << heard[i];
     }
 
-    // Unit A back: read (asked once where the serial numbers cannot tell) and set up unkeyed
-    // at the warp's set-up step with the warp tuned on it; the operator's OK keys it again.
+    // Unit A back: read (asked once where the serial numbers cannot tell, by the read itself
+    // whether A is the unit keyed: the wizard takes that answer), switched off at its read,
+    // and set up unkeyed at the warp's set-up step with the warp tuned on it; the operator's
+    // OK keys it again.
     boxes.Clear();
     if (!row.serialled)
         boxes.Answer(Platform::MsgResult::Yes);
     ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersA(), "Unit A", UnitAGain); }));
     ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
     ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
+    if (!row.serialled) {
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+    }
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_FALSE(w().otherUnitOnCable);
     ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 5; }));
     EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
@@ -907,6 +916,75 @@ INSTANTIATE_TEST_SUITE_P(
                                    Answer::No},
                       TuneMoveCase{"DsrToAnotherUnitNoSerialDefault", Move::DsrToOther, Moment::MidRun, Outcome::Kept,
                                    false, Answer::Default}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed in the frequency warp step on unit A; DSR falls, unit Z comes on the cable
+// and the wizard reads it (another serial number, or No, the answer given or the default,
+// where neither has one): the run waits for A, and the link remembers A keyed. The wizard
+// closed (its run discarded) while Z is on the cable sends Z nothing. A back is read with no
+// window open and switched off at that read; where the serial numbers cannot tell, the read
+// asks once whether it is the unit keyed and switches it off whatever the answer (Yes ends the
+// mark, Enter keeps it).
+class TuneKeyedOtherThenClose : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedOtherThenClose, TheUnitKeyedIsSwitchedOffAtItsReadAfterTheWizardClosed)
+{
+    const TuneMoveCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& adapter = unitA.Modem();
+    ASSERT_TRUE(adapter.Keyed());
+    if (!row.serialled)
+        QueueAnswer(); // "Same Modem?" at Z's read
+    ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+    ASSERT_TRUE(w().otherUnitOnCable);
+    EXPECT_FALSE(w().transmitterKeyed);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    boxes.Clear();
+
+    boxes.Answer(Platform::MsgResult::Yes); // "Do you want to discard it? It is lost then."
+    const std::size_t zHeard = adapter.Commands().size();
+    w().Unload(ToolWindow::UnloadMode::ControlMenu);
+    ASSERT_TRUE(Pump([] { return !GlobalWindow<formTune>().loaded; }));
+    Pump([] { return false; }, 200); // anything sent reaches the unit
+    EXPECT_EQ(adapter.Commands().size(), zHeard);
+    ASSERT_TRUE(adapter.Keyed()); // A's transmitter, which the adapter models, is still on
+    boxes.Clear();
+
+    // A back: the watch reads it for no window, and it is switched off there.
+    const bool yes = row.answer != Answer::Default;
+    if (!row.serialled && yes)
+        boxes.Answer(Platform::MsgResult::Yes); // else Enter: the default, No
+    ASSERT_TRUE(SetDsr(false));
+    LoadUnit(adapter, LettersA(), "Unit A", UnitAGain);
+    const std::size_t aFrom = adapter.Commands().size();
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_TRUE(Pump([&] { return !adapter.Keyed(); }));
+    const std::vector<std::string> heard(adapter.Commands().begin() + static_cast<std::ptrdiff_t>(aFrom),
+                                         adapter.Commands().end());
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard) {
+        for (const char* head : {"TXON", "DEV00SET", "DECK00SET", "XSTATIONRESET"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+    ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
+    if (!row.serialled) {
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    }
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), !row.serialled && !yes ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TuneKeyedOtherThenClose,
+    ::testing::Values(TuneMoveCase{"ToAnotherUnit", Move::DsrToOther, Moment::MidRun, Outcome::Kept},
+                      TuneMoveCase{"ToAnotherUnitNoSerialYesAtItsReturn", Move::DsrToOther, Moment::MidRun,
+                                   Outcome::Kept, false, Answer::No},
+                      TuneMoveCase{"ToAnotherUnitNoSerialEnterAtItsReturn", Move::DsrToOther, Moment::MidRun,
+                                   Outcome::Kept, false, Answer::Default}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR

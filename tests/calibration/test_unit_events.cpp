@@ -101,7 +101,8 @@ auto EveryWindow(Move move)
 }
 
 // What the window says when its read finds another serial number: the measurement it held
-// (kept: set aside for its unit), and whether one of the unit read is taken up again.
+// (kept: set aside for its unit), whether one of the unit read is taken up again, and whether
+// the window let go of the unit it had keyed.
 std::string OtherSaid(const char* onCable, const char* readFrom, bool kept, bool takenUp, bool keyed)
 {
     std::string text = std::string("The Modem on the cable (Serial Number ") + onCable +
@@ -111,8 +112,9 @@ std::string OtherSaid(const char* onCable, const char* readFrom, bool kept, bool
                 "is back (Cancel loses it).";
     text += takenUp ? "\r\nWhat was measured on this Modem before is taken up again: press OK to go on."
                     : "\r\nThis Modem is calibrated from the start: press OK to start.";
+    // The window let go of the unit it keyed: the link has it switched off at its read.
     if (keyed)
-        text += "\r\nThe Modem keyed before may still be transmitting!";
+        text += CalCommandWindow::KeyedUnitLetGoText;
     return text;
 }
 
@@ -1506,6 +1508,86 @@ TEST_P(CalKeyedClose, TheCloseReadsTheIdentityOnlyBeforeTheSwitchOff)
 
 INSTANTIATE_TEST_SUITE_P(Closes, CalKeyedClose, ::testing::Values(MoveCase{"Power", Kind::Power, Move::DsrBlip}),
                          RowName);
+
+// The power window keys unit A for a point; the cable is pulled while A transmits, unit B is
+// put on and read (not the unit measured: A's points are set aside for A and B's start waits
+// for OK), then A comes back with nothing done on B. A is switched off at its read, before
+// the window's OK, whatever came between; the hold of B's start ended when B left. A's points
+// are taken up again, and the save puts them into A only. Without serial numbers the read of
+// A asks once whether A is the unit keyed: A is switched off whatever the answer, and Yes both
+// ends the mark and takes A's points up (no second question); No (Enter) keeps the mark and
+// the points set aside for their unit.
+class CalKeyedUnitBack : public CalUnitEvents {};
+
+TEST_P(CalKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
+{
+    const MoveCase& row = GetParam();
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    const classComm& link = ComGen::PrimaryComm();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(MeasureSome(sim));
+    ASSERT_TRUE(sim.Keyed());
+    ASSERT_TRUE(w.transmitterKeyed);
+
+    // B read: A's points set aside (B asked about where the serial numbers cannot tell: No,
+    // the default), nothing sent to B before OK. The window lets go of A, which the link
+    // remembers.
+    ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    if (!row.serialless) {
+        EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialB, SerialA, true, false, true));
+    }
+    EXPECT_TRUE(w.StartHeld());
+    EXPECT_EQ(w.MeasurementsAside(), 1u);
+    EXPECT_FALSE(w.transmitterKeyed);
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 1u);
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_FALSE(unitB.Keyed());
+    boxes.Clear();
+
+    // A back, nothing done on B. MoveCable checks A unkeyed within 2 s of its read, no OK
+    // pressed.
+    if (row.serialless && row.answer != Platform::MsgResult::OK)
+        boxes.Answer(row.answer);
+    const std::size_t aFrom = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
+    ASSERT_FALSE(sim.Keyed());
+    const std::vector<std::string> heard(sim.Commands().begin() + static_cast<std::ptrdiff_t>(aFrom),
+                                         sim.Commands().end());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end());
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(w.StartHeld());
+    EXPECT_FALSE(w.txOn);
+
+    const bool takenUp = !row.serialless || row.answer == Platform::MsgResult::Yes;
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    if (row.serialless) {
+        // One question, the read's: whatever the answer, A is off.
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    } else {
+        EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialA, SerialB, false, true, false));
+    }
+    EXPECT_EQ(link.KeyedUnitsLeft().size(), takenUp ? 0u : 1u);
+    EXPECT_EQ(w.MeasurementsAside(), takenUp ? 0u : 1u);
+    ASSERT_NO_FATAL_FAILURE(ExpectMeasured(sim, takenUp));
+    boxes.Clear();
+
+    // The calibration goes on (or starts over) on A, keyed by the operator's OK only; the
+    // save puts into A what was measured on A, and B holds its own tables.
+    ASSERT_NO_FATAL_FAILURE(MeasureAllAndSave(sim, takenUp ? 1 : 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedInto(sim));
+    ExpectUntouched(unitB, other);
+    EXPECT_FALSE(unitB.Keyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Returns, CalKeyedUnitBack,
+    ::testing::Values(MoveCase{"Serialled", Kind::Power, Move::DsrToOtherAndBack},
+                      MoveCase{"NoSerialYes", Kind::Power, Move::DsrToOtherAndBack, true, Platform::MsgResult::Yes},
+                      MoveCase{"NoSerialEnter", Kind::Power, Move::DsrToOtherAndBack, true}),
+    RowName);
 
 // Units without serial numbers, A, B (and C), each measured and its save cut by a pull in
 // turn, the next one on the cable said not to be the unit measured: every measurement is kept

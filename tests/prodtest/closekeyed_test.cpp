@@ -315,9 +315,9 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
             ExpectReadThenSwitchedOff(seen);
             EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
         } else {
-            const std::vector<std::string> heard = CommandsFrom(seen);
-            EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 0);
-            EXPECT_TRUE(sim.Keyed());
+            // No switches the unit on the cable off all the same; the unit keyed stays
+            // remembered.
+            ExpectReadThenSwitchedOff(seen);
             EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
             // The answer stands for this return: the watch's next tick asks nothing more.
             KeyedUnitWatch::Instance().timerWatch_Timer();

@@ -159,6 +159,10 @@ void CalCommandWindow::TakeParms()
     const std::uint32_t serial = modemParms.Identity.serialNumber;
     const bool held = HoldsReadings() || saveOwed_;
     const bool goOn = ReadingsGoOnWithUnitRead(held);
+    // The operator said the unit read is not the one measured: a transmitter keyed for that
+    // measurement is on the unit measured, which the link switches off when a read finds it.
+    if (!goOn && unitFound == ExpectedUnit::Verdict::MayBeOther)
+        LetGoOfKeyedUnit(readStart);
     const bool setAside = !goOn && held;
     if (setAside)
         SetMeasurementAside();
@@ -176,7 +180,9 @@ void CalCommandWindow::TakeParms()
                     "Modem is back (Cancel loses it).";
         text += takenUp ? "\r\nWhat was measured on this Modem before is taken up again: press OK to go on."
                         : "\r\nThis Modem is calibrated from the start: press OK to start.";
-        if (transmitterKeyed)
+        if (KeyedUnitLetGo())
+            text += KeyedUnitLetGoText;
+        else if (transmitterKeyed)
             text += "\r\nThe Modem keyed before may still be transmitting!";
         Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical,
                          CommandRetryRule::ErrorTitle);
@@ -229,6 +235,8 @@ void CalCommandWindow::SetMeasurementAside()
     aside->points = PointsAside();
     if (saveOwed_)
         aside->save = lastSave_;
+    if (KeyedUnitLetGo())
+        aside->keyedLetGo = UnitLetGo();
     saveOwed_ = false;
     lastSave_.reset();
     aside_.push_back(std::move(aside));
@@ -276,6 +284,15 @@ CalCommandWindow::AsideList::iterator CalCommandWindow::OfferMeasurementsAside(s
     const LinkEventCounts atOffer = EventCountsOf(CommandRetryRule::Link());
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const MeasurementAside& aside = **offered[i];
+        // Asked already at this read whether this unit is the one keyed for the measurement:
+        // that answer stands.
+        if (aside.keyedLetGo) {
+            if (const auto said = GlobalWindow<formParmsGetCurrent>().KeyedUnitAnswer(*aside.keyedLetGo, readStart)) {
+                if (*said)
+                    return offered[i];
+                continue;
+            }
+        }
         const ExpectedUnit expected = aside.unit.Expected();
         std::string text = General::SameUnitQuestion(modemParms.Identity, expected.Serial(),
                                                      expected.EventSince(readStart), expected.GivenSerial());
@@ -322,14 +339,14 @@ void CalCommandWindow::Form_Activate()
 void CalCommandWindow::MeetUnitEvent()
 {
     // The requests waiting for idle go; the save owed stays with the points measured, and so
-    // do the measurements set aside and a start held for the operator.
+    // do the measurements set aside, each bound to its unit. A start held for the unit that
+    // leaves ends with it: the read of the unit that comes decides again (a unit keyed before
+    // is switched off at its read, whatever unit came between).
     const bool owed = saveOwed_;
-    const bool startHeld = startHeld_;
     std::optional<OwedSave> save = lastSave_;
     std::vector<std::unique_ptr<MeasurementAside>> aside = std::move(aside_);
     ClearPendingFlags();
     saveOwed_ = owed;
-    startHeld_ = startHeld;
     lastSave_ = std::move(save);
     aside_ = std::move(aside);
     unitAwaited_ = true;

@@ -15,14 +15,17 @@
 // close that says it is lost). The read after a move decides: the same unit goes on with it;
 // another serial number is said, naming both, and the measurement is set aside for its unit
 // while the unit on the cable is calibrated from the window's opening values, nothing sent to
-// it before the operator's OK; a unit the serial numbers cannot tell from the one measured is
-// the operator's call, asked once, and No (the default) sets the measurement aside too. A
-// measurement set aside comes back when a read finds its unit; where the serial numbers cannot
-// tell, each one kept for a unit they cannot tell from the one read is offered in turn, named
-// by the time its unit went away and its points in short (No, the default, offers the next;
-// none taken keeps them all). A save that goes through while one is kept leaves the window
-// open for it. A save is done only when its job completed in the unit; a job that ended any
-// other way keeps the measurement and its save owed. The save writes the measured part (a
+// it before the operator's OK (a hold that ends when that unit leaves the cable); a transmitter
+// keyed for the measurement is left to the link with its unit, which has it switched off at the
+// read that finds it again, whatever units came between; a unit the serial numbers cannot tell
+// from the one measured is the operator's call, asked once, and No (the default) sets the
+// measurement aside too. A measurement set aside comes back when a read finds its unit; where
+// the serial numbers cannot tell, each one kept for a unit they cannot tell from the one read
+// is offered in turn, named by the time its unit went away and its points in short (No, the
+// default, offers the next; none taken keeps them all), unless the read itself asked whether
+// that unit is the one keyed for it: that answer stands. A save that goes through while one
+// is kept leaves the window open for it. A save is done only when its job completed in the
+// unit; a job that ended any other way keeps the measurement and its save owed. The save writes the measured part (a
 // table, points, a gain) into the set of the unit's latest read: the unit keeps every other
 // value it holds.
 //
@@ -98,8 +101,13 @@ public:
     void SendTuneDeck();
 
     // The operator's OK is awaited before anything is sent to the unit on the cable (after a
-    // read that set a measurement aside or took one up again).
+    // read that set a measurement aside); the hold ends when that unit leaves the cable.
     bool StartHeld() const { return startHeld_; }
+    // Added to what the window says when its read found another serial number and the
+    // window let go of the unit it had keyed (CommandWindowFrame::LetGoOfKeyedUnit).
+    static constexpr const char* KeyedUnitLetGoText =
+        "\r\nThe Modem keyed before may still be transmitting: its Transmitter is switched off when it is read "
+        "again.";
     // Measurements set aside for units other than the one on the cable.
     std::size_t MeasurementsAside() const { return aside_.size(); }
     // A save is owed to OK.
@@ -364,6 +372,9 @@ private:
         std::optional<OwedSave> save;
         double unitLeftAt = 0.0;
         std::string summary;
+        // The unit the window let go of keyed when this measurement was set aside (the same
+        // unit): the read service's answer about it at a return stands for this one too.
+        std::optional<ExpectedUnit> keyedLetGo;
     };
     AsideList aside_;
     // When the first line event since the window's last read came (the unit measured went

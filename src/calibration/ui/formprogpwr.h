@@ -76,6 +76,8 @@ public:
     void timerDiagnostics_Timer() override;
 
     void StopKeying() override;
+    // Another window's switch-off, or the unit's restart, ends the operator's keying; news of
+    // a unit not read since a line event is not taken for the unit keyed.
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
 
     // Requests.

@@ -277,9 +277,14 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
         }
     }
     if (!same && !mayBe.empty()) {
-        // No (the default) leaves the unit on the cable as it is.
+        // The unit on the cable may be the one keyed: it is switched off whatever the answer.
+        // No (the default) keeps the mark: the unit keyed is still looked for.
         rule.StopTimer();
         rule.cmdStep = AskingKeyedUnitStep;
+        // The units asked about, as they are now (the list may change behind the box).
+        std::vector<ExpectedUnit> asked;
+        for (const std::size_t index : mayBe)
+            asked.push_back(left[index].unit);
         const bool yes = Platform::MsgBox(KeyedUnitQuestion, Platform::MsgButtons::YesNo,
                                           Platform::MsgIcon::Question, General::SameUnitTitle,
                                           2) == Platform::MsgResult::Yes;
@@ -289,6 +294,10 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             StopForLostUnit();
             return true;
         }
+        // Yes is about the first unit asked about; No about each one.
+        keyedAnswers_.clear();
+        for (std::size_t i = 0; i < (yes ? std::size_t{1} : asked.size()); ++i)
+            keyedAnswers_.push_back(KeyedAnswer{asked[i], readStart, yes});
         if (yes) {
             same = mayBe.front();
         } else {
@@ -296,12 +305,23 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             for (const std::size_t index : mayBe)
                 link.NoteKeyedUnitNotFound(index, readStart);
         }
-    }
-    if (!same)
+    } else if (!same) {
         return false;
-    link.NoteKeyedUnitFound(*same, readStart);
+    }
+    // The confirmed switch-off ends the mark found (SwitchOffEnded); after No it settles the
+    // unit on the cable for the marks, which stay.
+    if (same)
+        link.NoteKeyedUnitFound(*same, readStart);
     rule.Send("TXOFF", dstID, SwitchOffStep);
     return true;
+}
+
+std::optional<bool> formParmsGetCurrent::KeyedUnitAnswer(const ExpectedUnit& unit, LinkEventCounts readStart) const
+{
+    for (const KeyedAnswer& answer : keyedAnswers_)
+        if (answer.readStart == readStart && answer.unit.SameAs(unit))
+            return answer.yes;
+    return std::nullopt;
 }
 
 void formParmsGetCurrent::SwitchOffEnded(bool acknowledged)

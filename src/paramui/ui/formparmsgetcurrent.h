@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class Panel3D;
 class QLabel;
@@ -52,12 +53,15 @@ public:
 
     // Asked after a read that found a unit the serial numbers cannot tell from one a window
     // left keyed (KeyedUnitsLeft of the link), once for each return of the unit: the answer
-    // stands, whichever window reads the unit next, until the next line event.
+    // stands, whichever window reads the unit next, until the next line event. The unit on the
+    // cable is switched off whatever the answer (it may be the unit keyed); the answer decides
+    // only whether the unit keyed is still remembered.
     static constexpr const char* KeyedUnitQuestion =
-        "A window that keyed a Modem's Transmitter was closed before that Modem was switched off, and the "
-        "Serial Numbers cannot tell whether it is the Modem on the cable now.\r\nIs this that Modem? Yes "
-        "switches its Transmitter off. No sends it nothing, and you are not asked again until a Modem is "
-        "connected again.";
+        "A window keyed a Modem's Transmitter and let go of that Modem before it was switched off, and the "
+        "Serial Numbers cannot tell whether it is the Modem on the cable now.\r\nThe Transmitter of the Modem "
+        "on the cable is switched off whatever the answer.\r\nIs this that Modem? Yes: it is not remembered "
+        "any more. No: that Modem is still remembered and switched off when it is back; you are not asked "
+        "again until a Modem is connected again.";
 
     formParmsGetCurrent();
     ~formParmsGetCurrent() override;
@@ -96,6 +100,11 @@ public:
     // The link's counts when the operator last pressed Cancel: a read he ended is not started
     // again for the same unit by no window's request.
     std::optional<LinkEventCounts> CancelledAt() const { return cancelledAt_; }
+    // The operator's answer to KeyedUnitQuestion about the unit left keyed `unit`, asked at a
+    // read of the return whose counts are `readStart` (true: the unit on the cable is that
+    // unit); nothing when he was not asked about it then. A window that would ask the same of
+    // that return takes this answer instead (one question per return).
+    std::optional<bool> KeyedUnitAnswer(const ExpectedUnit& unit, LinkEventCounts readStart) const;
     std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
     std::int32_t state() const { return rule.cmdStep; }
 
@@ -146,9 +155,10 @@ private:
     bool UnitWentAway() const;
     // Ends the read with nothing kept, telling the operator.
     void StopForLostUnit();
-    // The read found a unit that a window left keyed (the link's KeyedUnitsLeft; where the
-    // serial numbers cannot tell, the operator says): "TXOFF" goes to it and the read ends
-    // once it is answered. False when the unit read is none of them.
+    // The read found a unit that a window left keyed (the link's KeyedUnitsLeft), or one the
+    // serial numbers cannot tell from such a unit (the operator is asked whether it is, and his
+    // answer decides only whether the mark ends): "TXOFF" goes to it and the read ends once it
+    // is answered. False when the unit read is none of them.
     bool SwitchOffKeyedUnit();
     // The switch-off was answered, or went unanswered after its resends (the unit stays
     // remembered): the read ends as it would have.
@@ -162,6 +172,13 @@ private:
     std::optional<LinkEventCounts> readDone_;
     std::optional<LinkEventCounts> lastUnitRead_;
     std::optional<LinkEventCounts> cancelledAt_;
+    // The answers to KeyedUnitQuestion at the last return it was asked at.
+    struct KeyedAnswer {
+        ExpectedUnit unit;
+        LinkEventCounts readStart;
+        bool yes = false;
+    };
+    std::vector<KeyedAnswer> keyedAnswers_;
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
 };

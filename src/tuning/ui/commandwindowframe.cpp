@@ -36,6 +36,10 @@ void CommandWindowFrame::Form_Load()
     transmitterKeyed = false;
     keyingStep_ = StateIdle;
     keyingOrder_ = 0;
+    keyedUnit_.reset();
+    keyedUnitLetGo_ = false;
+    unitLetGo_.reset();
+    watchAtUnload_ = false;
     txOffBeforeClose = false;
     unitHeldThisLoad_ = false;
     unitEventSinceRead_ = false;
@@ -187,6 +191,7 @@ bool CommandWindowFrame::Form_Unload()
 {
     FollowPutOffQuit();
     SendTxOffIfKeyed();
+    WatchUnitsLetGo();
     CommandRetryRule::Link().DeRegisterForAll(this);
     return true;
 }
@@ -457,6 +462,7 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
     if (keyingStep_ != StateIdle && stepState == keyingStep_ && !transmitterKeyed) {
         transmitterKeyed = true;
         keyingOrder_ = rule.LastSendOrder();
+        keyedUnit_ = heldUnit.Expected();
     }
     retryCount = static_cast<std::int16_t>(sent + 1);
     rule.StartTimer();
@@ -502,6 +508,12 @@ void CommandWindowFrame::NoteParmsTaken()
     unitFound = unitHeldThisLoad_ ? heldUnit.Expected().Check(serial, readStart) : ExpectedUnit::Verdict::Same;
     heldUnit.Take(link, serial, readStart);
     unitHeldThisLoad_ = true;
+    // The unit keyed is not the one read: it is left to the link, which has it switched off
+    // at the read that finds it again, whatever units come between.
+    keyedUnitLetGo_ = false;
+    if (!closeWhenUnitBack && transmitterKeyed && keyedUnit_ &&
+        keyedUnit_->Check(serial, readStart) == ExpectedUnit::Verdict::OtherSerial)
+        LetGoOfKeyedUnit();
 }
 
 bool CommandWindowFrame::ParmsStillTaken()
@@ -524,6 +536,7 @@ void CommandWindowFrame::NoteKeyed()
     transmitterKeyed = true;
     keyingStep_ = stepState;
     keyingOrder_ = rule.LastSendOrder();
+    keyedUnit_ = heldUnit.Expected();
 }
 
 void CommandWindowFrame::NoteTransmitterOff()
@@ -653,6 +666,32 @@ void CommandWindowFrame::LeaveKeyedUnit(const ExpectedUnit& unit, std::optional<
     if (!transmitterKeyed && !txOffBeforeClose)
         return;
     RememberUnitKeyed(unit, settledAt);
+}
+
+void CommandWindowFrame::LetGoOfKeyedUnit(std::optional<LinkEventCounts> settledAt)
+{
+    if (!transmitterKeyed)
+        return;
+    unitLetGo_ = keyedUnit_.value_or(expectedBefore_);
+    // While the window is open its own reads (after each line event) meet the unit: the
+    // watch for the unit's return with no window to read it begins when the window unloads.
+    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt);
+    watchAtUnload_ = true;
+    transmitterKeyed = false;
+    keyedUnitLetGo_ = true;
+}
+
+void CommandWindowFrame::WatchUnitsLetGo()
+{
+    if (std::exchange(watchAtUnload_, false))
+        KeyedUnitWatch::Instance().Watch();
+}
+
+std::optional<bool> CommandWindowFrame::AnswerAboutUnitLetGo(LinkEventCounts readStart) const
+{
+    if (!unitLetGo_)
+        return std::nullopt;
+    return GlobalWindow<formParmsGetCurrent>().KeyedUnitAnswer(*unitLetGo_, readStart);
 }
 
 void CommandWindowFrame::RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt)

@@ -112,7 +112,9 @@ public:
     bool parmsTaken = false;
     // The transmitter may be keyed by this window: a keying command went out (NoteKeyed) and
     // the unit confirmed no "TXOFF" or reset since, of this window or of another one on the
-    // link (LinkTransmitterOff). The window sends "TXOFF" before it closes while it is set.
+    // link (LinkTransmitterOff), and no read found another unit in its place (the window then
+    // let go of the unit keyed: LetGoOfKeyedUnit). The window sends "TXOFF" before it closes
+    // while it is set.
     bool transmitterKeyed = false;
     // The unit's transmitter may have been keyed by another window before this one took its
     // deck over: "TXOFF" goes out before this window closes, although it keyed nothing itself.
@@ -269,7 +271,9 @@ protected:
     static bool LinkOnZovaPort();
     // The read's set is the modem's now: parmsTaken, with the link's device-change count of
     // that moment; heldUnit takes the unit with the link's counts as they stood when the read
-    // started, unitFound says whether it is the one held before.
+    // started, unitFound says whether it is the one held before. A unit read whose serial
+    // number is not that of the unit this window keyed makes the window let go of the unit
+    // keyed (LetGoOfKeyedUnit), except in a close that waits for it (its own steps decide).
     void NoteParmsTaken();
     // parmsTaken, cleared first when the link's device changed since the set was taken (a
     // window inside a callback of its own hears LinkDeviceChanged only after it returns).
@@ -308,6 +312,26 @@ protected:
     // The window lets go of the unit it keyed before the unit was switched off: the link
     // remembers it (RememberUnitKeyed) when a transmitter may be keyed.
     void LeaveKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt);
+    // A read found on the cable a unit that is not the one this window keyed (another serial
+    // number, or the operator said so: `settledAt` is then the counts of that return): the
+    // window lets go of the unit it keyed, which the link remembers, and its transmitterKeyed
+    // ends. Whichever read finds that unit again switches it off (formParmsGetCurrent), whatever
+    // units came between and whichever window reads: the window's own reads while it is open,
+    // and the watch for the unit's return once it has unloaded (WatchUnitsLetGo).
+    // NoteParmsTaken does it by itself for another serial number; a window that asks the
+    // operator calls it on his No.
+    void LetGoOfKeyedUnit(std::optional<LinkEventCounts> settledAt = std::nullopt);
+    // The last read taken let go of the unit this window had keyed (LetGoOfKeyedUnit).
+    bool KeyedUnitLetGo() const { return keyedUnitLetGo_; }
+    // The units this window let go of keyed are watched for (KeyedUnitWatch) once it unloads:
+    // while it is open its own reads meet them. Called by every unload.
+    void WatchUnitsLetGo();
+    // The unit this window last let go of keyed, as the link remembers it.
+    const std::optional<ExpectedUnit>& UnitLetGo() const { return unitLetGo_; }
+    // The operator's answer, at the read of the return whose counts are `readStart`, to the
+    // read service's question whether the unit on the cable is the unit this window let go of
+    // keyed (formParmsGetCurrent::KeyedUnitAnswer): the window asks nothing more about it then.
+    std::optional<bool> AnswerAboutUnitLetGo(LinkEventCounts readStart) const;
     // The link remembers the unit keyed (classComm::RememberKeyedUnit; `settledAt`: the counts
     // of a return whose unit the operator said is not that one), and the watch for its return
     // begins (KeyedUnitWatch).
@@ -363,4 +387,11 @@ private:
     // order of that command.
     std::int32_t keyingStep_ = StateIdle;
     std::uint64_t keyingOrder_ = 0;
+    // The unit the window's last keying command went to (the unit held then).
+    std::optional<ExpectedUnit> keyedUnit_;
+    // See KeyedUnitLetGo and UnitLetGo.
+    bool keyedUnitLetGo_ = false;
+    std::optional<ExpectedUnit> unitLetGo_;
+    // A unit was let go of since load: the watch begins at unload.
+    bool watchAtUnload_ = false;
 };

@@ -311,7 +311,10 @@ private:
     // The serial numbers cannot tell the unit read again from the unit tuned: asked once.
     void AskSameUnit(ModemIdentity found, LinkEventCounts atCheck);
     // The unit on the cable is not the run's: the run keeps its set and waits for its unit.
-    void AwaitOwnUnit();
+    // A transmitter the run keyed is on the run's unit: the link remembers that unit and the
+    // read that finds it again switches it off (`settledAt`: the counts of the return the
+    // operator said is not the run's unit).
+    void AwaitOwnUnit(std::optional<LinkEventCounts> settledAt = std::nullopt);
     // A run whose set waits for its unit or for its save: Start and Close would lose it.
     bool RunHeldUnsaved() const;
     // Asks the operator before a held run is lost; true when there is none, or the operator

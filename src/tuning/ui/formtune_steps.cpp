@@ -673,10 +673,15 @@ void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
         return;
     const std::uint32_t tuned = heldUnit.Serial();
     const bool eventSince = heldUnit.Expected().EventSince(atCheck);
-    // No (the default) keeps the run for the unit tuned and sends nothing to this one.
-    const bool same = Platform::MsgBox(General::SameUnitQuestion(found, tuned, eventSince, heldUnit.Expected().GivenSerial()),
-                                       Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                       General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+    // No (the default) keeps the run for the unit tuned and sends nothing to this one. The
+    // operator who was asked at this read whether the unit is the one the run keyed (the
+    // unit tuned) is not asked again.
+    const std::optional<bool> said = AnswerAboutUnitLetGo(atCheck);
+    const bool same =
+        said ? *said
+             : Platform::MsgBox(General::SameUnitQuestion(found, tuned, eventSince, heldUnit.Expected().GivenSerial()),
+                                Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
+                                2) == Platform::MsgResult::Yes;
     if (!loaded || tuneState != TuneCheckingUnit)
         return;
     if (EventCountsOf(CommandRetryRule::Link()) != atCheck) {
@@ -686,7 +691,7 @@ void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
         return;
     }
     if (!same) {
-        AwaitOwnUnit();
+        AwaitOwnUnit(atCheck);
         return;
     }
     TakeCheckedUnit(found.serialNumber);
@@ -707,12 +712,13 @@ void formTune::TakeCheckedUnit(std::uint32_t foundSerial)
     GoOnWithSameUnit();
 }
 
-void formTune::AwaitOwnUnit()
+void formTune::AwaitOwnUnit(std::optional<LinkEventCounts> settledAt)
 {
     otherUnitOnCable = true;
     stepKeyingStands = false;
     unitCheckOwed = false;
-    transmitterKeyed = false;      // whatever was keyed is on the unit that went away
+    // Whatever was keyed is on the unit that went away: switched off when a read finds it.
+    LetGoOfKeyedUnit(settledAt);
     ClearDeckRequests();
     pendingReset = false;
     SetIdle();
