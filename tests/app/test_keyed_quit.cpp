@@ -10,6 +10,7 @@
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "prodtest/consolestate.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -846,5 +848,171 @@ TEST_F(KeyedQuit, WithNoUnitLeftKeyedALineEventReadsNothing)
     EXPECT_EQ(sim.Commands().size(), seen);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// User Test keyed by the operator's F5 through the menus, its cable reseated: the unit that
+// stayed keyed through the blip hears "TXOFF" as soon as it has been read, before anything else
+// goes to it; a unit that restarted is switched off the same way. Either way the window shows
+// the unit receiving from the pull on, nothing keys the unit again (the activation, the
+// polls), and the operator's F5 keys it.
+enum class Blip { StaysKeyed, Restarts };
+
+class UserTestBlip : public KeyedQuit, public ::testing::WithParamInterface<Blip> {};
+
+TEST_P(UserTestBlip, TheUnitReadAfterTheBlipIsSwitchedOffAndKeyedOnlyAtF5)
+{
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
+    ASSERT_NE(opened, nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Tx'ing");
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
+    EXPECT_FALSE(w.transmitting);
+    ASSERT_TRUE(sim.Keyed()); // the unit itself heard nothing
+    const std::size_t before = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
+    if (GetParam() == Blip::Restarts) {
+        sim.SendRestart(); // its restart frame starts the read
+    } else {
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !ReadShown(); ++tick)
+            w.timerResponse_Timer();
+    }
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && w.parmsTaken && !sim.Keyed(); }));
+    // "TXOFF" is the first command after the read's own ("GETRev" ends it), before any poll.
+    const std::vector<std::string> since(sim.Commands().begin() + static_cast<std::ptrdiff_t>(before),
+                                         sim.Commands().end());
+    const auto off = std::find(since.begin(), since.end(), "TXOFF");
+    ASSERT_NE(off, since.end());
+    for (auto it = since.begin(); it != off; ++it) {
+        EXPECT_NE(it->rfind("TX", 0), 0u) << *it;
+        EXPECT_NE(*it, "DIAG");
+    }
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
+    EXPECT_EQ(w.labelTitleLevel->text().toStdString(), "RSSI");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    // Nothing but F5 keys it: the activation and the polls send no keying.
+    const std::size_t read = sim.Commands().size();
+    w.Form_Activate();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    for (int poll = 0; poll < 2; ++poll) {
+        w.timerDiagnostics_Timer();
+        ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    }
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (std::size_t i = read; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0u) << sim.Commands()[i];
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
+
+    PressKey(w, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.stepState == StepIdle; }));
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Tx'ing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blips, UserTestBlip, ::testing::Values(Blip::StaysKeyed, Blip::Restarts),
+                         [](const ::testing::TestParamInfo<Blip>& info) {
+                             return std::string(info.param == Blip::StaysKeyed ? "StaysKeyed" : "Restarts");
+                         });
+
+// User Test keys unit A; the cable is pulled while A transmits and unit B is put on and read;
+// then A comes back and is read. B is switched off at its read and told apart from A (by the
+// serial numbers, or by the operator, who says it is not A); A hears nothing meanwhile and
+// transmits on. When A is back it is switched off at its read (where the serial numbers cannot
+// tell, the operator says it is A), and nothing the window held because of B is left: no box
+// about B, no mark, nothing keyed.
+class UserTestOtherUnitBetween : public KeyedQuit, public ::testing::WithParamInterface<bool> {
+protected:
+    // The window, its unit back on the cable, waits its ticks and reads it (a read the link's
+    // watch for a unit left keyed starts first is run too); true once it is idle with the set.
+    bool ReadsUnitBack(formUserTest& w)
+    {
+        for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks; ++step) {
+            if (w.stepState == StepIdle && w.parmsTaken)
+                return true;
+            if (ReadShown()) {
+                if (!RunParameterRead())
+                    return false;
+            } else if (w.stepState == StepModemBack) {
+                w.timerResponse_Timer();
+            }
+            Pump([&] { return ReadShown() || (w.stepState == StepIdle && w.parmsTaken); }, 100);
+        }
+        return false;
+    }
+};
+
+TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
+{
+    const bool serialled = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, serialled ? "BCE" : "P");
+    if (!serialled)
+        sim.SetSerialLetters("P");
+    ASSERT_NE(OpenKeyedBy(Keyer::UserTest), nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    const std::size_t heardByA = sim.Commands().size();
+
+    // B on the cable: read, switched off, and told apart from A.
+    if (!serialled)
+        boxes.Answer(Platform::MsgResult::No); // not the unit keyed
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(ReadsUnitBack(w));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    if (serialled) {
+        EXPECT_EQ(boxes.LastBox().text.rfind("The Modem on the cable (Serial Number BCE - 565) is not the Modem", 0), 0u)
+            << boxes.LastBox().text;
+        EXPECT_NE(boxes.LastBox().text.find(formUserTest::OtherUnitReadTail), std::string::npos);
+    } else {
+        EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+        EXPECT_NE(boxes.LastBox().text.find(formUserTest::KeyedUnitReadTail), std::string::npos);
+    }
+    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 1);
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+
+    // A back, read by the window: switched off at its read.
+    boxes.Clear();
+    if (!serialled)
+        boxes.Answer(Platform::MsgResult::Yes); // this is the unit left keyed
+    ASSERT_TRUE(Move(unitB, sim));
+    ASSERT_TRUE(ReadsUnitBack(w));
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && !sim.Keyed(); }));
+    const std::vector<std::string> heard(sim.Commands().begin() + static_cast<std::ptrdiff_t>(heardByA),
+                                         sim.Commands().end());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_EQ(boxes.Boxes().size(), serialled ? 0u : 1u) << boxes.LastBox().text;
+    if (!serialled) {
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+    }
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_FALSE(w.transmitterKeyed);
+
+    // Nothing more goes to A before F5.
+    const std::size_t read = sim.Commands().size();
+    w.Form_Activate();
+    w.timerDiagnostics_Timer();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    Pump([] { return false; }, 200);
+    for (std::size_t i = read; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TX", 0), 0u) << sim.Commands()[i];
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(boxes.Boxes().size(), serialled ? 0u : 1u) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Serials, UserTestOtherUnitBetween, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Serialled" : "Unserialled");
+                         });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pty_pair.h"
 
 #include "platform/profile.h"
+#include "platform/serialcontrol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,6 +58,13 @@ PtyPair::PtyPair()
 
 PtyPair::~PtyPair()
 {
+    // The device ends with the pair: a line level a test forced on it ends too, however the
+    // test ended, so that a later pair given the same device name starts as a fresh cable.
+    if (!slavePath_.empty()) {
+        Platform::SetLinelessDsr(slavePath_, std::nullopt);
+        Platform::SetLinelessCarrier(slavePath_, std::nullopt);
+        Platform::SetLinelessCts(slavePath_, std::nullopt);
+    }
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)

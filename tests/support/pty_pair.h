@@ -1,7 +1,8 @@
 // A pseudo-terminal pair for tests: the link opens the slave as its serial device (named in
 // the settings file's "Serial Devices" section), the test or the simulated modem works the
 // master. Both ends are raw; the pair holds a slave descriptor of its own so that the master
-// keeps working while the link closes and reopens the device.
+// keeps working while the link closes and reopens the device. A line level a test forces on
+// the slave (Platform::SetLinelessDsr, ...Carrier, ...Cts) ends with the pair.
 #pragma once
 
 #include <functional>

@@ -328,6 +328,43 @@ TEST_F(UserTest, AUnitNotReadSinceTheCableCameBackIsReadBeforeItIsPolled)
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
+// Keyed, then the window goes behind another one and the device goes away and comes back: the
+// link reads the unit at once behind the other window, and the unit hears "TXOFF" right after
+// its read, not when the window comes to the front. The window shows receiving; brought to the
+// front, it puts its channel into use and keys nothing.
+TEST_F(UserTest, AKeyedUnitReadBehindAnotherWindowIsSwitchedOffAtItsRead)
+{
+    formUserTest& w = OpenIdle();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Keyed(); }));
+    GlobalWindow<FrontWindow>().Show();
+    ASSERT_TRUE(Pump([&] { return !w.IsActiveChild(); }));
+
+    w.LinkDeviceChanged(false);
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Rx'ing");
+    const std::size_t before = sim.Commands().size();
+    w.LinkDeviceChanged(true);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepParmsRead && !sim.Keyed(); }));
+    EXPECT_FALSE(w.IsActiveChild());
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    for (const std::string& command : CommandsFrom(before))
+        EXPECT_NE(command.rfind("DEV00SET", 0), 0u) << command;
+    EXPECT_FALSE(w.transmitterKeyed);
+
+    const std::size_t off = sim.Commands().size();
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && !sim.Commands().empty() &&
+                                  sim.Commands().back() == "DEV00SET 221:005"; }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (const std::string& command : CommandsFrom(off))
+        EXPECT_NE(command.rfind("TX", 0), 0u) << command;
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(Text(w.labelXcvrStatus), "Rx'ing");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 // F5 pressed while a poll is outstanding waits for it; DSR falls and rises meanwhile (a cable
 // reseated). The keying asked before the unit went away is not carried over: the unit read
 // again, the window's activation and its ticks key nothing; the operator's F5 keys it.

@@ -8,9 +8,12 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
+#include "link/classcomm.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
 #include "modem/zoruvurtx.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -198,6 +202,9 @@ void formUserTest::OwnLoad()
 
     transmitting = false;
     UpdateLevelMeter();
+    offOwed_ = false;
+    keyedUnit_.reset();
+    activateAfterOff_ = false;
     diagnosticsOn = true;
     channelSelectEnabled = false;
     comboSelectedChan->setEnabled(false);
@@ -214,12 +221,88 @@ void formUserTest::ActivateNextStep()
         ReadCurrentParms();
         return;
     }
+    // The switch-off of a unit read while the window was behind goes on; its answer brings
+    // the activation step.
+    if (stepState == StepTxOff && activateAfterOff_)
+        return;
     if (stepState == StepParmsRead) {
         stepState = StepIdle;
+        if (offOwed_) {
+            // The unit read after the line event is switched off first; the channel is put
+            // into use once it has answered.
+            selectPending = channelSelectEnabled;
+            SwitchOffUnitRead();
+            return;
+        }
         if (channelSelectEnabled)
             SelectChannel();
         else
             SetIdle();
+        return;
+    }
+    SetIdle();
+}
+
+void formUserTest::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
+{
+    CommandWindowFrame::UpdateParms(parmsWereFound, typeMismatch);
+    // Taken while another window is in front: the unit is switched off now, not at the
+    // window's next activation.
+    if (loaded && offOwed_ && stepState == StepParmsRead && !closeWhenUnitBack) {
+        activateAfterOff_ = true;
+        SwitchOffUnitRead();
+    }
+}
+
+void formUserTest::SwitchOffUnitRead()
+{
+    // offOwed_ stays set while a box below is open: nothing is polled meanwhile.
+    const ExpectedUnit keyed = keyedUnit_.value_or(ExpectedUnit());
+    const std::int32_t step = stepState;
+    const LinkEventCounts readAt = readAt_;
+    const auto lineChanged = [readAt] { return EventCountsOf(CommandRetryRule::Link()) != readAt; };
+    if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
+        // The unit keyed is not on the cable: the link remembers it (this unit is known not to
+        // be it), and the read that finds it again switches it off.
+        RememberUnitKeyed(keyed, readAt);
+        transmitterKeyed = false;
+        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) + OtherUnitReadTail,
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    } else if (unitFound == ExpectedUnit::Verdict::MayBeOther) {
+        const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
+        const bool isKeyed =
+            Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout,
+                                                       unitGivenBefore) +
+                                 KeyedUnitReadTail,
+                             Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
+                             2) == Platform::MsgResult::Yes;
+        // Unless the operator says the unit on the cable is the one keyed (and it is still
+        // there), the unit keyed is remembered below the windows for its own return; the
+        // answer stands for this return of the unit on the cable.
+        const bool changed = lineChanged();
+        if (!isKeyed || changed) {
+            RememberUnitKeyed(keyed, changed ? std::nullopt : std::optional<LinkEventCounts>(readAt));
+            transmitterKeyed = false;
+        }
+    }
+    offOwed_ = false;
+    keyedUnit_.reset();
+    // The line changed behind a box, or the window was closed or read again meanwhile: the
+    // unit read is gone or read anew, and the unit keyed is the link's to switch off.
+    if (!loaded || stepState != step || lineChanged()) {
+        activateAfterOff_ = false;
+        return;
+    }
+    txOffPending = false;
+    SendAndAwait(StepTxOff, [] { SendText("TXOFF"); });
+}
+
+void formUserTest::EndSwitchOff()
+{
+    if (std::exchange(activateAfterOff_, false)) {
+        stepState = StepParmsRead;
+        if (IsActiveChild())
+            ActivateNextStep();
         return;
     }
     SetIdle();
@@ -237,6 +320,13 @@ void formUserTest::TakeParms()
     channelSelectEnabled = sixteen;
     comboSelectedChan->setEnabled(sixteen);
     buttonProgSelectedChan->setEnabled(sixteen);
+    // A close that waits for the unit keyed ends the keying itself.
+    if (closeWhenUnitBack || Closing()) {
+        offOwed_ = false;
+        keyedUnit_.reset();
+    }
+    readAt_ = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
+        EventCountsOf(CommandRetryRule::Link()));
 }
 
 void formUserTest::ReadCurrentParms()
@@ -246,15 +336,46 @@ void formUserTest::ReadCurrentParms()
 
 void formUserTest::RxDsrChange(bool& dsrFlag)
 {
-    if (!dsrFlag)
-        txOnPending = false;
+    if (!dsrFlag && loaded)
+        KeyingEndedByLineEvent();
     CommandWindowFrame::RxDsrChange(dsrFlag);
 }
 
 void formUserTest::LinkDeviceChanged(bool present)
 {
-    txOnPending = false;
+    if (loaded)
+        KeyingEndedByLineEvent();
     CommandWindowFrame::LinkDeviceChanged(present);
+}
+
+void formUserTest::LinkTransmitterOff(std::uint64_t commandOrder)
+{
+    const bool keyed = transmitterKeyed;
+    CommandWindowFrame::LinkTransmitterOff(commandOrder);
+    if (keyed && !transmitterKeyed && loaded)
+        ShowKeyingEnded();
+}
+
+void formUserTest::ShowKeyingEnded()
+{
+    txOnPending = false;
+    if (transmitting) {
+        transmitting = false;
+        UpdateLevelMeter();
+    }
+}
+
+void formUserTest::KeyingEndedByLineEvent()
+{
+    // The unit that may be keyed is the one the window read last (any unit when it has read
+    // none); a second event before the read keeps the first one's.
+    if ((transmitterKeyed || offOwed_) && !Closing()) {
+        if (!offOwed_)
+            keyedUnit_ = heldUnit.Expected();
+        offOwed_ = true;
+    }
+    activateAfterOff_ = false;
+    ShowKeyingEnded();
 }
 
 void formUserTest::ShowChannelFreqs(int index)
@@ -492,7 +613,7 @@ void formUserTest::Form_KeyDown(int& keyCode, int shift)
 void formUserTest::DiagnosticsTick()
 {
     // Nothing is polled from a unit not read since a line event, nor while the window closes.
-    if (!diagnosticsOn || stepState != StepIdle || UnitEventSinceRead() || Closing())
+    if (!diagnosticsOn || stepState != StepIdle || UnitEventSinceRead() || Closing() || offOwed_)
         return;
     const bool alternate = checkPeakAndRevPwr->isChecked();
     std::string command;
@@ -539,7 +660,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
 
     if (entry.func == QspFuncRestart && stepState != StepProgResetRestart &&
         stepState != StepEndResetRestart) {
-        txOnPending = false; // the unit restarted: its keying is over
+        ShowKeyingEnded(); // the unit restarted: its keying is over
         if (IsActiveChild())
             ReadCurrentParms();
         else
@@ -551,12 +672,16 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
     const bool ok = IsOkReply(entry);
     switch (stepState) {
     case StepSelectChannel:
+        if (ok) {
+            rule.StopTimer();
+            SetIdle();
+        }
+        break;
     case StepTxOff:
         if (ok) {
             rule.StopTimer();
-            if (stepState == StepTxOff)
-                NoteTransmitterOff();
-            SetIdle();
+            NoteTransmitterOff();
+            EndSwitchOff();
         }
         break;
     case StepTxOn:
@@ -713,7 +838,7 @@ void formUserTest::ResponseTimeout()
         ResendOrGiveUp(again(&formUserTest::SelectChannel), setIdle);
         break;
     case StepTxOff:
-        ResendOrGiveUp(again(&formUserTest::TransmitOff), setIdle);
+        ResendOrGiveUp(again(&formUserTest::TransmitOff), [this] { EndSwitchOff(); });
         break;
     case StepTxOn:
     case StepRawFwPower:

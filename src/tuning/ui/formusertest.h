@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Panel3D;
@@ -58,6 +59,15 @@ public:
     static constexpr const char* SectionName = "User Test Window";
     // Device 0 parameter of the selected channel.
     static constexpr std::int16_t SelectedChannelParm = 221;
+    // Added to the box or question at the read of a unit after a line event that met the
+    // unit this window keyed, when the unit read is not that one or may not be.
+    static constexpr const char* OtherUnitReadTail =
+        "\r\nThe Transmitter of the Modem on the cable is switched off. The Modem this window keyed may still be "
+        "transmitting: its Transmitter is switched off when it is back.";
+    static constexpr const char* KeyedUnitReadTail =
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. Whatever the answer, "
+        "the Transmitter of the Modem on the cable is switched off.\r\nNo also remembers the Modem keyed: its "
+        "Transmitter is switched off when it is back.";
 
     formUserTest();
     ~formUserTest() override;
@@ -117,10 +127,19 @@ public:
 
     // Link callbacks.
     void RxQspData(std::int16_t rxQspIndex) override;
-    // A keying the operator asked for before the unit went away, changed or restarted is not
-    // carried over to the unit read after it: only F5 keys that unit.
+    // DSR falls, or the device went away, came back or is another port's: the test's keying
+    // ends (the display shows receiving, a keying asked for is dropped), and when this window
+    // may have keyed the unit, the unit read next is switched off before anything else goes
+    // to it (SwitchOffUnitRead). Only F5 keys the unit read after the event.
     void RxDsrChange(bool& dsrFlag) override;
     void LinkDeviceChanged(bool present) override;
+    // The transmitter this window keyed was switched off by another window, or the unit
+    // restarted: the display shows receiving, and nothing keys the unit before F5.
+    void LinkTransmitterOff(std::uint64_t commandOrder) override;
+    // A read taken while the window is behind, after a line event that met a keyed unit:
+    // the unit read is switched off at once; the window's own activation step follows
+    // when it comes to the front.
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
     // Requests (each acts in StepIdle and is otherwise deferred or dropped).
     void SelectChannel();
@@ -147,6 +166,28 @@ private:
     void ShowRemoteStatus(const RemoteStatus& status);
     void CloseAfterReset();
     std::int16_t SelectedTransmitMode() const;
+    // The test's keying has ended without the operator's F6: transmitting cleared (the
+    // display shows receiving) and a keying asked for dropped.
+    void ShowKeyingEnded();
+    // A line event (DSR fell, the device changed): the keying ends, and a unit this window may
+    // have keyed is noted for the read that follows.
+    void KeyingEndedByLineEvent();
+    // The unit read after a line event that met a keyed unit: "TXOFF" goes to it, whatever
+    // unit it is. When it is not the unit keyed (another serial number), or may not be and
+    // the operator does not say it is (one question, No by default), the unit keyed is left
+    // to the link, which switches it off when a read finds it again.
+    void SwitchOffUnitRead();
+    // After the switch-off of the unit read: idle, or, for a read taken while the window was
+    // behind, back to the activation step it still owes.
+    void EndSwitchOff();
 
     std::unique_ptr<Diagnostics::LevelMeterControls> meter_;
+    // The unit read next is switched off first (see SwitchOffUnitRead), and the unit this
+    // window keyed, as it stood at the line event.
+    bool offOwed_ = false;
+    std::optional<ExpectedUnit> keyedUnit_;
+    // The link's counts when the read of the unit to switch off started.
+    LinkEventCounts readAt_;
+    // The switch-off of a read taken while the window was behind: its activation step follows.
+    bool activateAfterOff_ = false;
 };
