@@ -34,7 +34,6 @@ using namespace TestConsole;
 
 namespace {
 
-enum class Console { Production, Engineer };
 enum class Ending {
     Present,       // closed with the unit on the cable: the reset goes out at once
     SameUnitBack,  // closed while away; the same unit comes back, is reset, the console closes
@@ -91,18 +90,7 @@ protected:
         ConsoleTest::TearDown();
     }
 
-    static TestConsoleWindow& Window()
-    {
-        if (GetParam().console == Console::Production)
-            return GlobalWindow<formProdTest>();
-        return GlobalWindow<formEngTest>();
-    }
-
-    bool SetDsr(bool on)
-    {
-        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
-        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
-    }
+    static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
 
     // DSR is back (with `modem` on the cable): the console whose close waits reads the unit at
     // once, in front or not; none of its response ticks is given.
@@ -386,18 +374,7 @@ protected:
         ConsoleTest::TearDown();
     }
 
-    static TestConsoleWindow& Window()
-    {
-        if (GetParam().console == Console::Production)
-            return GlobalWindow<formProdTest>();
-        return GlobalWindow<formEngTest>();
-    }
-
-    bool SetDsr(bool on)
-    {
-        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
-        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
-    }
+    static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
 
     // The console activated again: it enters test mode and applies its frequencies.
     bool Activated(std::size_t from)
@@ -414,13 +391,6 @@ protected:
         });
     }
 
-    bool HeardKeying(std::size_t from) const
-    {
-        for (const std::string& head : HeadsFrom(from))
-            if (head.rfind("TXON", 0) == 0)
-                return true;
-        return false;
-    }
 };
 
 TEST_P(ConsoleKeyingEnded, OnlyTheOperatorsKeyKeysTheUnitAgain)

@@ -57,12 +57,6 @@ protected:
         ConsoleTest::TearDown();
     }
 
-    bool SetDsr(bool on)
-    {
-        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
-        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
-    }
-
     static void Key(TestConsoleWindow& w, int keyCode)
     {
         w.Form_KeyDown(keyCode, 0);
@@ -83,12 +77,6 @@ protected:
     bool InTestModeFrom(TestConsoleWindow& w, std::size_t from)
     {
         return Pump([&] { return IndexOf("TJDECK00SET 01:", from) != std::string::npos && w.testState == StateIdle; });
-    }
-
-    bool HeardKeying(std::size_t from) const
-    {
-        const auto heads = HeadsFrom(from);
-        return std::any_of(heads.begin(), heads.end(), [](const std::string& h) { return h.rfind("TXON", 0) == 0; });
     }
 
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
@@ -425,8 +413,6 @@ INSTANTIATE_TEST_SUITE_P(Reads, ProdF10AfterRead, ::testing::ValuesIn(kF10Cases)
 
 // ---- The unit keyed comes back after another unit ------------------------------------------
 
-enum class Console { Engineer, Production };
-
 struct KeyedBackCase {
     const char* name;
     Console console;
@@ -453,12 +439,7 @@ protected:
         }
     }
 
-    static TestConsoleWindow& Window()
-    {
-        if (GetParam().console == Console::Production)
-            return GlobalWindow<formProdTest>();
-        return GlobalWindow<formEngTest>();
-    }
+    static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
 
     // The cable moves from `from` to `to`: DSR falls, the unit there changes, DSR rises.
     bool Move(SimModem& from, SimModem& to)

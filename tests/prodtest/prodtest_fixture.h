@@ -10,13 +10,19 @@
 #include "app/appstate.h"
 #include "fake_main_window.h"
 #include "platform/dde.h"
+#include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
 #include "prodtest/ui/testconsole.h"
 #include "tuning/dacvalues.h"
 #include "tuning/ui/tuningwindows.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+// The two test consoles, for tests run over both.
+enum class Console { Engineer, Production };
 
 class ConsoleTest : public ModemWindowFixture {
 protected:
@@ -94,6 +100,27 @@ protected:
         const auto heads = HeadsFrom(from);
         const auto it = std::find(heads.begin(), heads.end(), head);
         return it == heads.end() ? std::string::npos : from + static_cast<std::size_t>(it - heads.begin());
+    }
+
+    static TestConsoleWindow& ConsoleWindow(Console console)
+    {
+        if (console == Console::Production)
+            return GlobalWindow<formProdTest>();
+        return GlobalWindow<formEngTest>();
+    }
+
+    // The cable's DSR as the pseudo-terminal reads it: off, or back to the device's own.
+    bool SetDsr(bool on)
+    {
+        Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
+        return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
+    }
+
+    // The modem was keyed ("TXON") from its command `from` on.
+    bool HeardKeying(std::size_t from) const
+    {
+        const auto heads = HeadsFrom(from);
+        return std::any_of(heads.begin(), heads.end(), [](const std::string& h) { return h.rfind("TXON", 0) == 0; });
     }
 
     ModemParmImage unit;
