@@ -56,29 +56,11 @@ void PrintTo(const ReopenRow& row, std::ostream* os)
     *os << row.name;
 }
 
-formTstArray& Array(ToolWindow& w)
+// The window a row opened, as its own class.
+template <class Window>
+Window& As(ToolWindow& w)
 {
-    return static_cast<formTstArray&>(w);
-}
-formPacketTst& Packet(ToolWindow& w)
-{
-    return static_cast<formPacketTst&>(w);
-}
-formLinkTst& Link(ToolWindow& w)
-{
-    return static_cast<formLinkTst&>(w);
-}
-formDiagTst& DiagTest(ToolWindow& w)
-{
-    return static_cast<formDiagTst&>(w);
-}
-formOffLine& Offline(ToolWindow& w)
-{
-    return static_cast<formOffLine&>(w);
-}
-formHexText& TextTerminal(ToolWindow& w)
-{
-    return static_cast<formHexText&>(w);
+    return static_cast<Window&>(w);
 }
 
 bool Always(ToolWindow& /*window*/)
@@ -90,44 +72,44 @@ const ReopenRow kRows[] = {
     {"ArrayTest", "menuUtilsArrayTest", false, [] () -> ToolWindow& { return LinkTestWindows::ArrayTest(); },
      Qt::Key_S, nullptr,
      [](ToolWindow& w) {
-         Array(w).scrollPacketDelay->setValue(4); // an array a second: still sending at the close
+         As<formTstArray>(w).scrollPacketDelay->setValue(4); // an array a second: still sending at the close
      },
-     [](ToolWindow& w) { return Array(w).engine.running; }, Always,
-     [](ToolWindow& w) -> QWidget* { return Array(w).buttonStart; }},
+     [](ToolWindow& w) { return As<formTstArray>(w).engine.running; }, Always,
+     [](ToolWindow& w) -> QWidget* { return As<formTstArray>(w).buttonStart; }},
     {"PacketTest", "menuUtilsPacketTest", false, [] () -> ToolWindow& { return LinkTestWindows::PacketTest(); },
      Qt::Key_S, nullptr,
      [](ToolWindow& w) {
-         QTest::mouseClick(Packet(w).optionHost, Qt::LeftButton);
-         Packet(w).scrollPacketDelay->setValue(4);
+         QTest::mouseClick(As<formPacketTst>(w).optionHost, Qt::LeftButton);
+         As<formPacketTst>(w).scrollPacketDelay->setValue(4);
      },
-     [](ToolWindow& w) { return Packet(w).engine.controls.running; }, Always,
-     [](ToolWindow& w) -> QWidget* { return Packet(w).buttonStart; }},
+     [](ToolWindow& w) { return As<formPacketTst>(w).engine.controls.running; }, Always,
+     [](ToolWindow& w) -> QWidget* { return As<formPacketTst>(w).buttonStart; }},
     {"LinkTest", "menuUtilsLinkTst", false, [] () -> ToolWindow& { return LinkTestWindows::LinkTest(); },
      Qt::Key_S, nullptr, nullptr,
      [](ToolWindow& w) {
-         const LinkTestState state = Link(w).engine.testState;
+         const LinkTestState state = As<formLinkTst>(w).engine.testState;
          return state != LinkTestState::Idle && state != LinkTestState::ReadingParms &&
                 state != LinkTestState::ParmsRead;
      },
      [](ToolWindow& w) {
-         return Link(w).engine.testState == LinkTestState::Idle && !GlobalWindow<formParmsGetCurrent>().loaded;
+         return As<formLinkTst>(w).engine.testState == LinkTestState::Idle && !GlobalWindow<formParmsGetCurrent>().loaded;
      },
-     [](ToolWindow& w) -> QWidget* { return Link(w).buttonStart; }},
+     [](ToolWindow& w) -> QWidget* { return As<formLinkTst>(w).buttonStart; }},
     {"DiagTest", "menuEngDiagTest", true, [] () -> ToolWindow& { return GlobalWindow<formDiagTst>(); },
      Qt::Key_S, nullptr, nullptr,
-     [](ToolWindow& w) { return DiagTest(w).sim.simMode != Diagnostics::SimStopped; }, Always,
-     [](ToolWindow& w) -> QWidget* { return DiagTest(w).buttonStart; }},
+     [](ToolWindow& w) { return As<formDiagTst>(w).sim.simMode != Diagnostics::SimStopped; }, Always,
+     [](ToolWindow& w) -> QWidget* { return As<formDiagTst>(w).buttonStart; }},
     {"OfflineDiagnostics", "menuUtilsOffLineDiags", false, [] () -> ToolWindow& { return GlobalWindow<formOffLine>(); },
      Qt::Key_unknown, "DIAG", nullptr,
-     [](ToolWindow& w) { return Offline(w).activity != formOffLine::ActivityIdle; },
+     [](ToolWindow& w) { return As<formOffLine>(w).activity != formOffLine::ActivityIdle; },
      [](ToolWindow& w) {
-         return Offline(w).activity == formOffLine::ActivityIdle && !GlobalWindow<formParmsGetCurrent>().loaded;
+         return As<formOffLine>(w).activity == formOffLine::ActivityIdle && !GlobalWindow<formParmsGetCurrent>().loaded;
      },
-     [](ToolWindow& w) -> QWidget* { return Offline(w).buttonDiagsRead; }},
+     [](ToolWindow& w) -> QWidget* { return As<formOffLine>(w).buttonDiagsRead; }},
     {"PrimaryTextTerminal", "menuUtilsTextPrimary", false,
      [] () -> ToolWindow& { return TerminalWindows::Terminal(TerminalKind::PrimaryAscii); }, Qt::Key_S, nullptr,
-     [](ToolWindow& w) { TextTerminal(w).textTxData->setText("HELLO"); }, Always, Always,
-     [](ToolWindow& w) -> QWidget* { return TextTerminal(w).buttonSend; }},
+     [](ToolWindow& w) { As<formHexText>(w).textTxData->setText("HELLO"); }, Always, Always,
+     [](ToolWindow& w) -> QWidget* { return As<formHexText>(w).buttonSend; }},
 };
 
 class ReopenedWindow : public MainWindowFixture,
