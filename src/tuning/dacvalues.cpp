@@ -1,8 +1,21 @@
 #include "tuning/dacvalues.h"
 
+#include <utility>
+
 DacValuesRecord DacValues;
 
 namespace DacValueCopy {
+
+namespace {
+
+// The window whose values filled DacValues last.
+Holder& FilledBy()
+{
+    static Holder holder;
+    return holder;
+}
+
+} // namespace
 
 DacValuesRecord FromChannel(const ChannelRadioParms& channel)
 {
@@ -36,6 +49,36 @@ void ToChannel(ChannelRadioParms& channel, const DacValuesRecord& values)
     channel.GainAdj = values.GainAdj;
     channel.DevAdj = values.DevAdj;
     channel.FreqWarpAdj = values.FreqWarpAdj;
+}
+
+void Apply(DacValuesRecord& values, const DacValuesEntries& entries)
+{
+    ForEachDacMember(values, entries, [](std::int16_t& value, const std::optional<std::int16_t>& entry) {
+        if (entry)
+            value = *entry;
+    });
+}
+
+void ToChannel(ChannelRadioParms& channel, const DacValuesEntries& entries)
+{
+    DacValuesRecord values = FromChannel(channel);
+    Apply(values, entries);
+    ToChannel(channel, values);
+}
+
+void Fill(const DacValuesRecord& values, Holder holder)
+{
+    DacValues = values;
+    FilledBy() = std::move(holder);
+}
+
+DacValuesRecord HeldNow()
+{
+    if (const Holder& holder = FilledBy()) {
+        if (const auto held = holder())
+            return *held;
+    }
+    return DacValues;
 }
 
 } // namespace DacValueCopy

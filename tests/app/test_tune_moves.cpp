@@ -13,6 +13,7 @@
 
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
 #include "link/swapports.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -713,6 +714,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"SwapToAnotherUnitNoSerial", Move::SwapToOther, Moment::MidRun, Outcome::Kept,
                                    false, Answer::No}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// ---- The DAC values editor beside the wizard ---------------------------------------------
+
+// The editor the wizard opened at its start stays open while the gain is tuned; the operator
+// comes back to it, which shows the tuned gain, types Mid front end 77 and presses Enter (OK):
+// the run keeps its tuned gain and takes 77, and its save writes both into the unit, the
+// power as the unit held it.
+class TuneDacEditor : public TuneMoves {};
+
+TEST_P(TuneDacEditor, OkKeepsTheTunedGainAndTheSaveWritesTheEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    formDacVals& editor = GlobalWindow<formDacVals>();
+    ASSERT_TRUE(editor.loaded);
+    TextNum* midFront = editor.textFrontAdj[1];
+    editor.SetFocusToWindow(); // the operator clicks the window
+    QTest::mouseClick(midFront, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return editor.IsActiveChild(); }));
+    EXPECT_EQ(editor.textGainAdj->Text(), std::to_string(tunedGain));
+    midFront->selectAll();
+    QTest::keyClicks(midFront, "77");
+    QTest::keyClick(midFront, Qt::Key_Return);
+    ASSERT_TRUE(Pump([&] { return !editor.loaded; }));
+    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    EXPECT_EQ(w().tuneChannel.FrontAdj[1], 77);
+    EXPECT_TRUE(w().testDone[TestFrontEnd]);
+    EXPECT_FALSE(w().testDone[TestPowerOut]);
+
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(Save());
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // the save question
+    SimModem& unit = unitA.Modem();
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    ModemParmImage held = UnitImage(0);
+    std::int16_t lines = 0;
+    ASSERT_EQ(DidararIVParms::ParseRadioDeckText(lines, held, unit.ReplyTo("DECK00NOVPARD"), 0, 40, true), "");
+    RadioTuneParms expected = UnitImage(0).Tune;
+    expected.FrontAdj[1] = 77;
+    EXPECT_EQ(held.Tune.FrontAdj, expected.FrontAdj);
+    EXPECT_EQ(held.Tune.ModAdj, expected.ModAdj);
+    EXPECT_EQ(held.Tune.PwrAdj, expected.PwrAdj);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, TuneDacEditor,
+                         ::testing::Values(TuneMoveCase{"SameUnit", Move::None, Moment::MidRun, Outcome::Saved}),
+                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- A keyed step when the device goes and comes back -----------------------------------
 

@@ -9,6 +9,9 @@
 
 #include "app/appstate.h"
 #include "fake_main_window.h"
+#include "foundation/ui/keys.h"
+#include "params/deckblocks.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "platform/dde.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
@@ -31,7 +34,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PrepareSettings());
         Platform::Dde::SetSocketFolder(Path("dde"));
         ResetModes(true);
-        DacValues = {};
+        DacValueCopy::Fill({}, {});
         LoadTestRadio();
 
         ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
@@ -114,6 +117,41 @@ protected:
     {
         Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
         return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
+    }
+
+    // The tune points and calibration adjusts the simulated modem holds now, as its radio deck
+    // reply gives them.
+    RadioTuneParms TuneHeld() const
+    {
+        ModemParmImage held = unit;
+        std::int16_t linesDone = 0;
+        EXPECT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false), "");
+        return held.Tune;
+    }
+
+    // The 23 tune values the modem holds, each against the one expected.
+    void ExpectTuneHeld(const RadioTuneParms& expected) const
+    {
+        const RadioTuneParms held = TuneHeld();
+        EXPECT_EQ(held.FrontAdj, expected.FrontAdj);
+        EXPECT_EQ(held.ModAdj, expected.ModAdj);
+        EXPECT_EQ(held.PwrAdj, expected.PwrAdj);
+        EXPECT_EQ(held.RxMod8, expected.RxMod8);
+        EXPECT_EQ(held.RxMod5, expected.RxMod5);
+        EXPECT_EQ(held.TxMod8, expected.TxMod8);
+        EXPECT_EQ(held.TxMod5, expected.TxMod5);
+        EXPECT_EQ(held.RssiCalAdj, expected.RssiCalAdj);
+        EXPECT_EQ(held.PwrCalAdj, expected.PwrCalAdj);
+    }
+
+    // F10 on the production console, its job run to the end by its own timers; true when it
+    // ended.
+    static bool SaveTuneSettingsToItsEnd(formProdTest& prod)
+    {
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        int key = KeyCodes::KeyF10;
+        prod.Form_KeyDown(key, 0);
+        return job.loaded && Pump([&] { return !job.loaded; }, 15000);
     }
 
     // The modem was keyed ("TXON") from its command `from` on.

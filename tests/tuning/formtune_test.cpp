@@ -651,19 +651,20 @@ TEST_F(Tune, EnterPressesOkAndEscCloses)
     EXPECT_EQ(key, KeyCodes::KeyF7);
 }
 
-TEST_F(Tune, DacValuesMarkTheirTestsDone)
+TEST_F(Tune, DacValuesEnteredMarkTheirTestsDone)
 {
     w().Show();
-    DacValues.FreqWarpAdj = -7;
-    DacValues.Pwr = {50, 60, 70};
-    TuningWindows::TuneUpdateDacValues();
+    w().tuneChannel.PwrAdj = {10, 20, 30};
+    w().tuneChannel.GainAdj = 77;
+    DacValuesEntries entries; // what the operator entered in the editor
+    entries.FreqWarpAdj = -7;
+    entries.Pwr[1] = 60;
+    TuningWindows::TuneUpdateDacValues(entries);
     EXPECT_EQ(w().tuneChannel.FreqWarpAdj, -7);
-    EXPECT_EQ(w().tuneChannel.PwrAdj, (std::array<std::int16_t, 3>{50, 60, 70}));
-    for (int test = 0; test < TuneTestCount; ++test) {
-        const bool marked = test == 1 || test == 3 || test == 4 || test == 5 || test == 6 || test == 7 ||
-                            test == 9 || test == 10 || test == 11 || test == 12;
-        EXPECT_EQ(w().testDone[static_cast<std::size_t>(test)], marked) << test;
-    }
+    EXPECT_EQ(w().tuneChannel.PwrAdj, (std::array<std::int16_t, 3>{10, 60, 30}));
+    EXPECT_EQ(w().tuneChannel.GainAdj, 77); // not entered: the wizard's own
+    for (int test = 0; test < TuneTestCount; ++test)
+        EXPECT_EQ(w().testDone[static_cast<std::size_t>(test)], test == TestFreqWarp || test == TestPowerOut) << test;
 }
 
 // The unit goes away while the transmitter is turned off for the save (DSR falls, or the

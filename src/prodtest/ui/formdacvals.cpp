@@ -16,8 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 using ConsoleWidgets::MakeLabel;
@@ -30,11 +32,6 @@ TextNum* MakeField(QWidget& parent, const char* name, bool isSigned)
                     : ConsoleWidgets::MakeNumber(parent, name, TextNum::TypeWhole, 0, 255, 3, 1, 10);
 }
 
-void ShowValue(TextNum* field, std::int16_t value)
-{
-    field->SetValue(value);
-}
-
 void Gather(const TextNum* field, std::int16_t& member)
 {
     // A field that holds no number leaves its member as it was.
@@ -42,24 +39,27 @@ void Gather(const TextNum* field, std::int16_t& member)
         member = *value;
 }
 
-// Each field of the window with its member of the record, in the window's order.
+// Each field of the window with its index (0 to 25, in the window's order) and its member of
+// the record.
 template <typename Record, typename Fn>
 void ForEachField(const formDacVals& w, Record& v, Fn&& fn)
 {
+    std::size_t index = 0;
+    const auto visit = [&](TextNum* field, auto& member) { fn(index++, field, member); };
     for (std::size_t i = 0; i < 3; ++i) {
-        fn(w.textPwrAdj[i], v.Pwr[i]);
-        fn(w.textModAdj[i], v.Mod[i]);
-        fn(w.textFrontAdj[i], v.Front[i]);
-        fn(w.textRxFC8[i], v.RxFC8[i]);
-        fn(w.textRxFC5[i], v.RxFC5[i]);
-        fn(w.textTxFC8[i], v.TxFC8[i]);
-        fn(w.textTxFC5[i], v.TxFC5[i]);
+        visit(w.textPwrAdj[i], v.Pwr[i]);
+        visit(w.textModAdj[i], v.Mod[i]);
+        visit(w.textFrontAdj[i], v.Front[i]);
+        visit(w.textRxFC8[i], v.RxFC8[i]);
+        visit(w.textRxFC5[i], v.RxFC5[i]);
+        visit(w.textTxFC8[i], v.TxFC8[i]);
+        visit(w.textTxFC5[i], v.TxFC5[i]);
     }
-    fn(w.textGainAdj, v.GainAdj);
-    fn(w.textDevAdj, v.DevAdj);
-    fn(w.textRssiCalAdj, v.RssiCalAdj);
-    fn(w.textPwrCalAdj, v.PwrCalAdj);
-    fn(w.textFreqWarpAdj, v.FreqWarpAdj);
+    visit(w.textGainAdj, v.GainAdj);
+    visit(w.textDevAdj, v.DevAdj);
+    visit(w.textRssiCalAdj, v.RssiCalAdj);
+    visit(w.textPwrCalAdj, v.PwrCalAdj);
+    visit(w.textFreqWarpAdj, v.FreqWarpAdj);
 }
 
 } // namespace
@@ -145,6 +145,15 @@ formDacVals::formDacVals()
     layout->addLayout(fields);
     layout->addLayout(buttons);
 
+    // A field the operator changes (typing, a step key, a drop) holds his entry from then on.
+    DacValuesRecord fieldsOnly;
+    ForEachField(*this, fieldsOnly, [this](std::size_t index, TextNum* field, std::int16_t&) {
+        connect(field, &TextNum::Change, this, [this, index] {
+            if (!showing_)
+                entered_[index] = true;
+        });
+    });
+
     connect(buttonOK, &QPushButton::clicked, this,
             [this] { ParmUi::Guarded("buttonOK_Click", [this] { buttonOK_Click(); }); });
     connect(buttonCancel, &QPushButton::clicked, this,
@@ -163,27 +172,55 @@ void formDacVals::Form_Load()
     buttonDefault->setEnabled(ProductionMode);
     buttonDefault->setVisible(ProductionMode);
     dacValuesSnapshot = DacValues;
-    dacValuesEdit = DacValues;
+    dacValuesEdit = DacValueCopy::HeldNow();
+    entered_.fill(false);
     ShowDacValues();
 }
 
 void formDacVals::Form_Activate()
 {
-    if (!loaded || dacValuesSnapshot == DacValues)
-        return; // no other window changed the record: the typed values stay
-    dacValuesSnapshot = DacValues;
-    dacValuesEdit = DacValues;
+    if (!loaded)
+        return;
+    if (dacValuesSnapshot != DacValues) {
+        // Filled again (the console's F2, the wizard's read): the editor starts over from the
+        // record.
+        dacValuesSnapshot = DacValues;
+        entered_.fill(false);
+    }
+    // The fields the operator has not entered show what the window that filled the record
+    // holds now (its adjustments, reads and saves since); his entries stay.
+    DacValuesRecord shown = DacValueCopy::HeldNow();
+    ForEachField(*this, shown, [this](std::size_t index, const TextNum* field, std::int16_t& member) {
+        if (entered_[index])
+            Gather(field, member);
+    });
+    dacValuesEdit = shown;
     ShowDacValues();
 }
 
 void formDacVals::ShowDacValues()
 {
-    ForEachField(*this, std::as_const(dacValuesEdit), [](TextNum* field, std::int16_t value) { ShowValue(field, value); });
+    const QScopedValueRollback<bool> showing(showing_, true);
+    ForEachField(*this, std::as_const(dacValuesEdit), [this](std::size_t index, TextNum* field, std::int16_t value) {
+        if (!entered_[index])
+            field->SetValue(value);
+    });
 }
 
 void formDacVals::GatherDacValues()
 {
-    ForEachField(*this, dacValuesEdit, [](const TextNum* field, std::int16_t& member) { Gather(field, member); });
+    ForEachField(*this, dacValuesEdit,
+                 [](std::size_t, const TextNum* field, std::int16_t& member) { Gather(field, member); });
+}
+
+DacValuesEntries formDacVals::Entries() const
+{
+    DacValuesEntries entries;
+    ForEachField(*this, entries, [this](std::size_t index, const TextNum* field, std::optional<std::int16_t>& entry) {
+        if (entered_[index])
+            entry = Convert::ParseInt16(field->Text()); // a field without a number enters nothing
+    });
+    return entries;
 }
 
 void formDacVals::UpdateChanges()
@@ -201,13 +238,18 @@ void formDacVals::SaveChanges()
 void formDacVals::buttonOK_Click()
 {
     SaveChanges();
-    DacValues = dacValuesEdit;
-    ParmUi::Guarded("UpdateDacValues", [] {
+    // Only the operator's entries are handed over: every other value stays as the console
+    // and the wizard hold it now, whatever they did since the editor was filled.
+    const DacValuesEntries entries = Entries();
+    DacValuesRecord values = DacValueCopy::HeldNow();
+    DacValueCopy::Apply(values, entries);
+    DacValues = values;
+    ParmUi::Guarded("UpdateDacValues", [&entries] {
         formProdTest& console = GlobalWindow<formProdTest>();
         if (console.loaded)
-            console.UpdateDacValues();
+            console.UpdateDacValues(entries);
     });
-    ParmUi::Guarded("UpdateDacValues", [] { TuningWindows::TuneUpdateDacValues(); });
+    ParmUi::Guarded("UpdateDacValues", [&entries] { TuningWindows::TuneUpdateDacValues(entries); });
     Unload();
 }
 
@@ -218,6 +260,9 @@ void formDacVals::buttonCancel_Click()
 
 void formDacVals::buttonDefault_Click()
 {
+    // The operator's choice: every field holds his entry, the test record's value.
     dacValuesEdit = TestConsole::DacValuesFromDefaults(TestRadSpecs);
+    entered_.fill(false);
     ShowDacValues();
+    entered_.fill(true);
 }

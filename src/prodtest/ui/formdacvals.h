@@ -1,9 +1,12 @@
 // "Edit DAC Values": the editor of the default DAC values of one radio deck (the shared
 // record DacValues). The production test console's F2 and the tuning wizard fill DacValues
-// from their channel settings and open the editor; its OK stores the edited values and hands
-// them at once to the production console and to the tuning wizard when they are loaded. In
-// production mode its Default button fills the fields from the test record's default tune
-// values.
+// from their channel settings and open the editor; its OK hands what the operator entered in
+// it (typed values, the Default values) at once to the production console and to the tuning
+// wizard when they are loaded, and nothing else: a value they hold differently since the
+// editor was filled (an adjustment, a read, a save) stays theirs. The fields the operator has
+// not entered show, each time the editor comes to the front, what the window that filled the
+// record holds then. In production mode its Default button fills the fields from the test
+// record's default tune values.
 //
 // One global instance (GlobalWindow<formDacVals>()), a modeless child of the main window; its
 // position lives in the settings section "Default DAC Window".
@@ -45,6 +48,9 @@ public:
     QPushButton* buttonOK = nullptr;
     QPushButton* buttonCancel = nullptr;
 
+    // The number of fields (and of members of the record).
+    static constexpr std::size_t FieldCount = 26;
+
     // The record as it was at the last load or refresh, and the working copy of the fields.
     DacValuesRecord dacValuesSnapshot;
     DacValuesRecord dacValuesEdit;
@@ -61,6 +67,16 @@ public:
     void SaveChanges();
 
 private:
+    // The working copy into the fields the operator has not entered.
     void ShowDacValues();
     void GatherDacValues();
+    // What the operator entered: the fields he changed (typing, a step key, a drop) or filled
+    // with Default, each that holds a number.
+    DacValuesEntries Entries() const;
+
+    // Per field in the window's order: the operator entered a value since the editor was
+    // filled.
+    std::array<bool, FieldCount> entered_{};
+    // The editor itself is setting the fields.
+    bool showing_ = false;
 };

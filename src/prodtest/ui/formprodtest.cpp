@@ -221,9 +221,9 @@ void formProdTest::TakeParms()
     TakePointSettings();
 }
 
-void formProdTest::UpdateDacValues()
+void formProdTest::UpdateDacValues(const DacValuesEntries& entries)
 {
-    DacValueCopy::ToChannel(radioParms, DacValues);
+    DacValueCopy::ToChannel(radioParms, entries);
     TakePointSettings();
 }
 
@@ -496,7 +496,13 @@ void formProdTest::Form_KeyDown(int& keyCode, int shift)
 
 void formProdTest::EditDacValues()
 {
-    DacValues = DacValueCopy::FromChannel(radioParms);
+    // The editor shows, each time it comes to the front, what the console holds then.
+    DacValueCopy::Fill(DacValueCopy::FromChannel(radioParms),
+                       [console = QPointer<formProdTest>(this)]() -> std::optional<DacValuesRecord> {
+                           if (console.isNull() || !console->loaded)
+                               return std::nullopt;
+                           return DacValueCopy::FromChannel(console->radioParms);
+                       });
     formDacVals& editor = GlobalWindow<formDacVals>();
     if (editor.loaded)
         editor.SetFocusToWindow(); // it takes the new values at its activation

@@ -12,6 +12,7 @@
 
 #include "paramui/parmservices.h"
 #include "prodtest/ui/testconsole.h"
+#include "tuning/dacvalues.h"
 
 #include <QPointer>
 
@@ -51,8 +52,9 @@ public:
     // ---- Step routines and intake --------------------------------------------------------
     void ApplyTestFrequencies(bool recomputeDacs) override;
     void ApplyTestFrequencies() { ApplyTestFrequencies(false); }
-    // The DAC values editor's OK: the shared DacValues into radioParms; nothing is sent.
-    void UpdateDacValues();
+    // The DAC values editor's OK: the values the operator entered in it into radioParms,
+    // every other value as the console holds it; nothing is sent.
+    void UpdateDacValues(const DacValuesEntries& entries);
 
     // The end of the job F10 started (the job dialog's unload).
     void ProgrammingComplete(bool& programCompleted) override;

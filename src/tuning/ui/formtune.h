@@ -16,6 +16,7 @@
 #include "paramui/parmservices.h"
 #include "radio/radiotune.h"
 #include "radio/radspecs.h"
+#include "tuning/dacvalues.h"
 #include "tuning/tunelimits.h"
 #include "tuning/tunesteps.h"
 #include "tuning/tunetypes.h"
@@ -236,8 +237,10 @@ public:
     // read it starts by itself when its unit is back may come up behind it).
     // A close that waits for its unit reads it at its return whatever window is in front.
     bool SubscriberIsActiveChild() const override { return loaded && (IsActiveChild() || closeAfterReset); }
-    // The DAC values editor hands its values over.
-    void UpdateDacValues();
+    // The DAC values editor hands over what the operator entered in it: those values go into
+    // tuneChannel, and the tests they belong to are marked done, so that the save writes them;
+    // every other value and test stays as the wizard holds it.
+    void UpdateDacValues(const DacValuesEntries& entries);
 
     // ---- Procedures (private in spirit; tests call them like the handlers) ---------------
     void ShowTestStep();

@@ -36,9 +36,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -535,7 +538,13 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
                     TunePoint(source, tuneChannel.RadioType, tuneChannel.RadioRange, point))
                 refChannels[static_cast<std::size_t>(point)] = *ref;
     }
-    DacValues = DacValueCopy::FromChannel(tuneChannel);
+    // The DAC values editor shows, each time it comes to the front, what the wizard holds then.
+    DacValueCopy::Fill(DacValueCopy::FromChannel(tuneChannel),
+                       [wizard = QPointer<formTune>(this)]() -> std::optional<DacValuesRecord> {
+                           if (wizard.isNull() || !wizard->loaded)
+                               return std::nullopt;
+                           return DacValueCopy::FromChannel(wizard->tuneChannel);
+                       });
 
     TakeRadioSection(modemParms.Tune);
     GlobalX::SetupShortIdEntry(*textShortID, modemParms);
@@ -791,12 +800,25 @@ void formTune::OfferSaveAgain()
     GoOnWithSameUnit();
 }
 
-void formTune::UpdateDacValues()
+void formTune::UpdateDacValues(const DacValuesEntries& entries)
 {
-    DacValueCopy::ToChannel(tuneChannel, DacValues);
-    for (int test : {TestFrontEnd, TestModBalance, TestPowerOut, TestTxFc8, TestTxFc5, TestRxFc8,
-                     TestRxFc5, TestRxGain, TestDeviation, TestFreqWarp})
-        testDone[static_cast<std::size_t>(test)] = true;
+    DacValueCopy::ToChannel(tuneChannel, entries);
+    const auto any = [](const std::array<std::optional<std::int16_t>, 3>& points) {
+        return std::any_of(points.begin(), points.end(), [](const auto& entry) { return entry.has_value(); });
+    };
+    // A test whose values the operator entered is done; a value he left alone is not taken as
+    // a result (it may be the unit's, or a step of a test under way).
+    const std::pair<int, bool> entered[] = {
+        {TestFrontEnd, any(entries.Front)},         {TestModBalance, any(entries.Mod)},
+        {TestPowerOut, any(entries.Pwr)},           {TestTxFc8, any(entries.TxFC8)},
+        {TestTxFc5, any(entries.TxFC5)},            {TestRxFc8, any(entries.RxFC8)},
+        {TestRxFc5, any(entries.RxFC5)},            {TestRxGain, entries.GainAdj.has_value()},
+        {TestDeviation, entries.DevAdj.has_value()}, {TestFreqWarp, entries.FreqWarpAdj.has_value()},
+    };
+    for (const auto& [test, done] : entered) {
+        if (done)
+            testDone[static_cast<std::size_t>(test)] = true;
+    }
 }
 
 // ---- Moving between tests ------------------------------------------------------------------

@@ -15,11 +15,11 @@ void OpenUserTest()
     GlobalWindow<formUserTest>().Show();
 }
 
-void TuneUpdateDacValues()
+void TuneUpdateDacValues(const DacValuesEntries& entries)
 {
     formTune& wizard = GlobalWindow<formTune>();
     if (wizard.loaded)
-        wizard.UpdateDacValues();
+        wizard.UpdateDacValues(entries);
 }
 
 } // namespace TuningWindows

@@ -2,6 +2,8 @@
 // editor.
 #pragma once
 
+#include "tuning/dacvalues.h"
+
 #include <string>
 
 namespace TuningWindows {
@@ -10,7 +12,7 @@ namespace TuningWindows {
 // or give it the focus when it is loaded.
 void OpenTuneRadio();
 void OpenUserTest();
-// Hands the DAC values editor's record to the wizard when it is loaded.
-void TuneUpdateDacValues();
+// Hands what the operator entered in the DAC values editor to the wizard when it is loaded.
+void TuneUpdateDacValues(const DacValuesEntries& entries);
 
 } // namespace TuningWindows
