@@ -6,6 +6,7 @@
 #include "calibration/ui/formprogpwr.h"
 #include "calibration/ui/formrxgain.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/textnum.h"
 #include "link/swapports.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <unistd.h>
 
@@ -152,6 +154,45 @@ TEST_F(ProdTestTest, PairListSkipsItsBlanksAndKeepsTheSettingsOfThePointLeft)
     EXPECT_EQ(prod.txFreqOffset, 0);
     EXPECT_EQ(prod.testState, StateIdle);
     EXPECT_EQ(sim.Commands().size(), from);
+}
+
+// The tune pair changes while the console waits for a reply, and F10 comes before that reply:
+// the pair shown has its own settings in use at once, and the save writes every point as the
+// unit held it (front end, modulation, power and, with the SA7026 synthesizer, the FC value).
+TEST_F(ProdTestTest, PairChosenWhileAReplyIsOutHasItsOwnSettingsForF10)
+{
+    // The parameter format this program writes.
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    TestRadSpecs.Sa7026Synthesizer = true;
+    unit.Tune.RxMod8 = {11, 12, 13};
+    unit.Tune.RxMod5 = {14, 15, 16};
+    unit.Tune.TxMod8 = {17, 18, 19};
+    unit.Tune.TxMod5 = {20, 21, 22};
+    LoadSim(unit);
+    ASSERT_TRUE(OpenInTestMode(prod));
+    ASSERT_TRUE(prod.optionSa7026Synth->isChecked());
+    const std::int16_t midFc = prod.radioParms.RxFcSet;
+    ASSERT_TRUE(midFc == 12 || midFc == 15) << midFc;
+
+    // The carrier threshold's apply sends "TXOFF", which the unit leaves unanswered.
+    const int ignored = sim.FramesIgnored();
+    sim.SetSilentFrom("TXOFF");
+    prod.scrollRssiThreshold->setValue(prod.scrollRssiThreshold->value() + 1);
+    ASSERT_TRUE(Pump([&] { return prod.testState == StateApplyTxOff && sim.FramesIgnored() > ignored; }));
+    prod.comboFreqPair->setCurrentIndex(3); // HIGH: its apply waits for that reply
+    ASSERT_EQ(prod.freqPair, 2);
+    EXPECT_TRUE(prod.pendingApplyFreqs);
+    EXPECT_EQ(prod.labelFrontEndAdj->text().toStdString(), "60");
+    EXPECT_EQ(prod.labelModAdj->text().toStdString(), "90");
+    EXPECT_EQ(prod.labelPwrAdj->text().toStdString(), "120");
+    EXPECT_EQ(prod.labelCnFcAdj->text().toStdString(), std::to_string(midFc + 1));
+    EXPECT_EQ(prod.textRxFreq->Value(), Point(2).RxFreq - 75000);
+
+    sim.SetSilent(false);
+    ASSERT_TRUE(SaveTuneSettingsToItsEnd(prod));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    ExpectTuneHeld(unit.Tune);
 }
 
 TEST_F(ProdTestTest, AdjustmentsChangeOnlyTheSelectedTunePoint)

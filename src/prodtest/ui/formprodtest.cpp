@@ -293,11 +293,13 @@ void formProdTest::ApplyTestFrequencies(bool /*recomputeDacs*/)
 {
     if (!settingsReady)
         return;
+    // The settings in use follow the controls at once (a tune pair chosen, an offset, the
+    // synthesizer), also while the apply waits for the reply outstanding: F10 meanwhile
+    // stores into the point shown the values shown for it, never the point left's.
+    TakePointSettings();
     if (!MaySendNow(pendingApplyFreqs))
         return;
-    FillChannelFromTestRecord();
     SendAndAwait(StateApplyTxOff, [] { SendText("TXOFF"); });
-    ShowRadioSettings();
     pendingApplyFreqs = false;
 }
 
