@@ -1056,7 +1056,14 @@ void formOffLine::LinkTransmitterOff(std::uint64_t commandOrder)
 void formOffLine::ShowKeyingEnded()
 {
     // An F5 waiting for its turn keys the unit again: the display stays as it set it.
-    if (!transmitting || pendingTxOn)
+    if (pendingTxOn)
+        return;
+    // No keying left: the keyed period shown is over too.
+    if (keyings.empty()) {
+        timerTxDisplay->stop();
+        txDisplayExtraTicks = 0;
+    }
+    if (!transmitting)
         return;
     transmitting = false;
     Diagnostics::UpdateLevelMeter(*this, false);
