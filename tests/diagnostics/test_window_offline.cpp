@@ -50,6 +50,32 @@ protected:
         return window;
     }
 
+    // The simulated modem's serial number ("BCD").
+    static constexpr std::uint32_t SimSerial = 564;
+
+    // Opens the window and lets it read the local modem (unit 1, the simulated modem's
+    // serial number).
+    formOffLine& OpenRead()
+    {
+        DiagWindows::ShowOfflineDiagnostics();
+        formOffLine& window = GlobalWindow<formOffLine>();
+        EXPECT_TRUE(window.loaded);
+        ModemParmImage image = LocalModem(1);
+        image.Identity.serialNumber = SimSerial;
+        FinishParameterRead(image);
+        window.checkDiagEn->setChecked(false);
+        if (!window.IsActiveChild())
+            window.SetFocusToWindow();
+        return window;
+    }
+
+    // An F key pressed on the window (no modifier).
+    static void PressF(formOffLine& window, int keyCode)
+    {
+        int key = keyCode;
+        window.Form_KeyDown(key, 0);
+    }
+
     std::size_t Count(const std::string& command) const
     {
         return static_cast<std::size_t>(
@@ -232,6 +258,157 @@ TEST_F(OfflineWindow, FiveKeysTheLocalTransmitterForItsTimeoutPeriod)
     window.Form_KeyDown(key, 1);
     EXPECT_EQ(key, KeyCodes::KeyF5);
     EXPECT_FALSE(window.transmitting);
+}
+
+// The window keyed the modem on the cable with F5 (the unit read has the simulated modem's
+// serial number, 564) and is closed: its Close button, its close box, the program's quit, or
+// Close after F6. A unit still keyed hears "TXOFF" while the window waits for its answer, and
+// the window goes once it has answered (a quit follows then); F6's acknowledged "TXOFF" leaves
+// nothing to switch off. The window opened again shows receive and keys nothing.
+TEST_F(OfflineWindow, AUnitKeyedIsSwitchedOffBeforeTheWindowGoesWhicheverWayItCloses)
+{
+    enum class Close { Button, Box, Quit };
+    struct Case {
+        const char* name;
+        Close by;
+        bool f6First;
+    };
+    for (const Case c : {Case{"Close", Close::Button, false}, Case{"close box", Close::Box, false},
+                         Case{"quit", Close::Quit, false}, Case{"F6 then Close", Close::Button, true}}) {
+        SCOPED_TRACE(c.name);
+        formOffLine& window = OpenRead();
+        ASSERT_TRUE(window.IsActiveChild());
+        PressF(window, KeyCodes::KeyF5);
+        ASSERT_TRUE(Until([&] { return sim.Keyed() && window.step() == formOffLine::StepIdle; }));
+        if (c.f6First) {
+            PressF(window, KeyCodes::KeyF6);
+            ASSERT_TRUE(Until([&] { return !sim.Keyed() && window.step() == formOffLine::StepIdle; }));
+        }
+        const std::size_t txOffs = Count("TXOFF");
+        const int quits = mainWindow.mainWindowCloses;
+        bool unloaded = false;
+        switch (c.by) {
+        case Close::Button:
+            window.buttonClose->click();
+            break;
+        case Close::Box:
+            unloaded = window.Unload(ToolWindow::UnloadMode::ControlMenu);
+            break;
+        case Close::Quit:
+            unloaded = window.Unload(ToolWindow::UnloadMode::MdiForm);
+            break;
+        }
+        if (c.f6First) {
+            EXPECT_FALSE(window.loaded);
+            EXPECT_EQ(Count("TXOFF"), txOffs); // no second "TXOFF"
+        } else {
+            EXPECT_FALSE(unloaded);
+            EXPECT_TRUE(window.loaded); // until the unit has answered
+            EXPECT_NE(window.step(), formOffLine::StepIdle); // its "TXOFF" awaits the answer
+            ASSERT_TRUE(Until([&] { return !window.loaded; }));
+            EXPECT_EQ(Count("TXOFF"), txOffs + 1);
+            EXPECT_EQ(sim.Commands().back(), "TXOFF");
+        }
+        EXPECT_FALSE(sim.Keyed());
+        EXPECT_EQ(mainWindow.mainWindowCloses, quits + (c.by == Close::Quit && !c.f6First ? 1 : 0));
+        EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    }
+
+    const std::size_t seen = sim.Commands().size();
+    formOffLine& window = OpenRead();
+    EXPECT_EQ(Text(window.labelXcvrStatus), "Rx'ing");
+    EXPECT_FALSE(window.transmitting);
+    window.buttonClose->click();
+    EXPECT_FALSE(window.loaded);
+    EXPECT_EQ(sim.Commands().size(), seen);
+    EXPECT_FALSE(sim.Keyed());
+}
+
+// The close's "TXOFF" unanswered: sent four times in all, then the window goes and the link
+// remembers the unit keyed, for the read that finds it to switch it off.
+TEST_F(OfflineWindow, AnUnansweredSwitchOffAtTheCloseLeavesTheUnitToTheLink)
+{
+    formOffLine& window = OpenRead();
+    PressF(window, KeyCodes::KeyF5);
+    ASSERT_TRUE(Until([&] { return sim.Keyed() && window.step() == formOffLine::StepIdle; }));
+    sim.SetSilent(true);
+    window.buttonClose->click();
+    ASSERT_TRUE(Until([&] { return Count("TXOFF") == 1; }));
+    for (int resend = 1; resend <= 3; ++resend) {
+        window.timerResponse_Timer();
+        ASSERT_TRUE(Until([&] { return Count("TXOFF") == static_cast<std::size_t>(resend + 1); }));
+        EXPECT_TRUE(window.loaded);
+    }
+    window.timerResponse_Timer();
+    EXPECT_FALSE(window.loaded);
+    EXPECT_EQ(Count("TXOFF"), 4u);
+    const auto& left = ComGen::PrimaryComm().KeyedUnitsLeft();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].unit.Serial(), SimSerial);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A remote (station 5, its Tx timeout known) keyed over QSP: the close sends "TXOFF" to that
+// remote, not to the modem on the cable, and its acknowledgement ends the close.
+TEST_F(OfflineWindow, TheCloseSwitchesOffTheRemoteItKeyed)
+{
+    SetStations({{1, -1}, {5, -1}});
+    sim.SetDeviceList(0, Dev0Pairs(LocalModem(5)));
+    sim.SetReply("DIAG", DiagReply("005"));
+    formOffLine& window = OpenRead();
+    window.optionRemote->setChecked(true);
+    window.buttonDiagsRead_Click();
+    ASSERT_TRUE(Until([&] { return Count("DIAG") == 1 && window.step() == formOffLine::StepIdle; }));
+    PressF(window, KeyCodes::KeyF5);
+    ASSERT_TRUE(Until([&] { return Count("TXON 1") == 1 && window.step() == formOffLine::StepIdle; }));
+    const std::string remote = sim.CommandUnits().back(); // the letters "TXON 1" went to
+    EXPECT_EQ(sim.Commands().back(), "TXON 1");
+    EXPECT_EQ(Text(window.labelXcvrStatus), "Tx'ing");
+
+    window.buttonClose->click();
+    EXPECT_TRUE(window.loaded);
+    ASSERT_TRUE(Until([&] { return !window.loaded; }));
+    EXPECT_EQ(Count("TXOFF"), 1u);
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    EXPECT_EQ(sim.CommandUnits().back(), remote);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+// News that a transmitter is off ends the window's keying only when it is news of the unit it
+// keyed. The unit restarts with no line event since the keying: the keying has ended, the window
+// shows receive and its close sends nothing. After a line event (DSR fell) the keying is the
+// link's to end: a restart frame from the unit on the cable before any read of it ends nothing,
+// and the close leaves the mark for the read that finds the unit keyed.
+TEST_F(OfflineWindow, OnlyNewsOfTheUnitKeyedEndsTheKeying)
+{
+    for (const bool lineEventFirst : {false, true}) {
+        SCOPED_TRACE(lineEventFirst ? "after a line event" : "no line event");
+        formOffLine& window = OpenRead();
+        PressF(window, KeyCodes::KeyF5);
+        ASSERT_TRUE(Until([&] { return sim.Keyed() && window.step() == formOffLine::StepIdle; }));
+        if (lineEventFirst) {
+            Platform::SetLinelessDsr(pty.SlavePath(), false);
+            ASSERT_TRUE(Until([] { return !ComGen::PrimaryComm().GetDSR(); }));
+            Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+            ASSERT_TRUE(Until([] { return ComGen::PrimaryComm().GetDSR(); }));
+            EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+        }
+        sim.SendRestart(); // the unit on the cable restarted (the simulated one stops keying)
+        ASSERT_TRUE(Until([&] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
+        EXPECT_EQ(Text(window.labelXcvrStatus), "Rx'ing");
+        EXPECT_FALSE(window.transmitting);
+        // The mark stays: the unit that restarted was not read since the line event.
+        EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), lineEventFirst ? 1u : 0u);
+
+        const std::size_t seen = sim.Commands().size();
+        window.buttonClose->click();
+        EXPECT_FALSE(window.loaded);
+        EXPECT_EQ(sim.Commands().size(), seen);
+        EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), lineEventFirst ? 1u : 0u);
+        if (GlobalWindow<formParmsGetCurrent>().loaded)
+            GlobalWindow<formParmsGetCurrent>().Unload();
+    }
 }
 
 TEST_F(OfflineWindow, TheOutputBoxesSetOrClearTheirLineAndARequestMadeMeanwhileWaits)

@@ -176,6 +176,7 @@ void SimModem::FrameComplete()
     }
     commands_.push_back(text);
     functions_.push_back(function);
+    units_.push_back(letters);
     lastLetters_ = letters;
     if (silentFrom_ && text.rfind(*silentFrom_, 0) == 0) {
         silentFrom_.reset();

@@ -149,6 +149,8 @@ public:
     int InitCrcErrors() const { return initCrcErrors_; }
     // The QSP function letter of each command in Commands().
     const std::vector<char>& CommandFunctions() const { return functions_; }
+    // The unit address letters of each command in Commands() (the unit it went to).
+    const std::vector<std::string>& CommandUnits() const { return units_; }
 
     // What it saw.
     const std::vector<std::string>& Commands() const { return commands_; } // texts without CR
@@ -228,6 +230,7 @@ private:
     int initShortId_ = -1;
     int initCrcErrors_ = 0;
     std::vector<char> functions_;
+    std::vector<std::string> units_;
 
     // Frame reader.
     enum class State { Hunt, Body, DleInText, BlockCheck };

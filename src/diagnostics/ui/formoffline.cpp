@@ -14,6 +14,7 @@
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
 
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 using DiagWidgets::MakeCheck;
 using DiagWidgets::MakeFrame;
@@ -269,6 +271,10 @@ void formOffLine::Form_Load()
     pendingScan = pendingTxOn = pendingTxOff = false;
     stopRequested = false;
     activity = ActivityIdle;
+    keyings.clear();
+    closing = false;
+    quitAfterClose = false;
+    closingKeying.reset();
 
     classComm& link = Link();
     rule.Load(*this, false);
@@ -301,7 +307,8 @@ void formOffLine::Form_Load()
 
 void formOffLine::Form_Activate()
 {
-    if (!loaded)
+    // A close switching off the units keyed goes on, whatever window comes to the front.
+    if (!loaded || closing)
         return;
     // Refused while another window holds the link: the window stays as it is, its units and
     // readings kept, until an activation after the hold.
@@ -358,6 +365,8 @@ void formOffLine::Form_Activate()
 
 void formOffLine::Form_Deactivate()
 {
+    if (closing)
+        return; // the close's "TXOFF" goes on over the route it took
     if (step() != StepReadParms)
         Link().RestoreTcpUseZovaPort();
     if (activity != ActivityIdle) {
@@ -369,10 +378,30 @@ void formOffLine::Form_Deactivate()
 
 bool formOffLine::Form_QueryUnload(UnloadMode unloadMode)
 {
-    if (unloadMode != UnloadMode::ControlMenu)
+    if (unloadMode == UnloadMode::Code)
         return true;
-    // The close box ends the test: the reset sequence (or EndTest itself) closes the window.
-    EndTest();
+    if (closing) {
+        // The close under way switches the units off and unloads the window; a quit follows it.
+        quitAfterClose = quitAfterClose || unloadMode == UnloadMode::MdiForm;
+        return false;
+    }
+    if (unloadMode == UnloadMode::ControlMenu) {
+        // The close box ends the test: the switch-off, the reset sequence or EndTest itself
+        // closes the window.
+        EndTest();
+        return false;
+    }
+    // The program's quit: a unit this window keyed is switched off before the window goes
+    // (one away from the cable is left to the link), and the quit follows the unload.
+    std::erase_if(keyings, [this](const Keying& keying) {
+        if (!KeyingAway(keying))
+            return false;
+        LeaveKeying(keying);
+        return true;
+    });
+    if (keyings.empty())
+        return true;
+    SwitchOffThenClose(true);
     return false;
 }
 
@@ -382,6 +411,26 @@ bool formOffLine::Form_Unload()
     timerDiagnostics->stop();
     timerTxDisplay->stop();
     classComm& link = Link();
+    // A keying still on record (the program's own unload, or a close cut short): "TXOFF" goes
+    // to each unit the link still leads to, unawaited; a unit away is left to the link.
+    if (closingKeying)
+        LeaveKeying(*closingKeying);
+    for (const Keying& keying : keyings) {
+        if (KeyingAway(keying))
+            LeaveKeying(keying);
+        else if (!keying.overZova)
+            Send("TXOFF", keying.unitId);
+        else if (OverZova() && targetIp == UnitIpAddress(keying.unitId))
+            Send("TXOFF", NoUnitAddress);
+    }
+    keyings.clear();
+    closingKeying.reset();
+    closing = false;
+    quitAfterClose = false;
+    // The units left keyed are watched for from now on (while the window was open its own
+    // reads met them); the watcher joins the link before this window leaves it.
+    if (std::exchange(watchAtUnload_, false))
+        KeyedUnitWatch::Instance().Watch();
     link.RestoreTcpUseZovaPort();
     link.DeRegisterForAll(this);
     unitStatus.clear();
@@ -396,7 +445,7 @@ void formOffLine::Form_KeyDown(int& keyCode, int shift)
         return;
     const int key = keyCode;
     keyCode = 0;
-    if (OverZova())
+    if (OverZova() || closing)
         return;
     if (key == KeyCodes::KeyF5)
         TxOn();

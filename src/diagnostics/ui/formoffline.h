@@ -16,6 +16,7 @@
 #include "diagnostics/levelmeter.h"
 #include "foundation/ui/toolwindow.h"
 #include "link/commsubscriber.h"
+#include "link/heldunit.h"
 #include "link/swapports.h"
 #include "modem/records.h"
 #include "modem/ui/commandretryrule.h"
@@ -73,6 +74,8 @@ public:
     static constexpr std::int32_t StepResetAck = 22;
     static constexpr std::int32_t StepResetRestart = 23;
     static constexpr std::int32_t StepResetEnd = 24;
+    // The close's "TXOFF" to a unit the window keyed awaits its answer.
+    static constexpr std::int32_t StepClosingTxOff = 25;
 
     // What a poll is doing (OfflineActivity).
     static constexpr std::int16_t ActivityIdle = 0;
@@ -180,6 +183,33 @@ public:
     std::string logFileName;
     std::string baseCaption = Caption;
 
+    // ---- Keyings ------------------------------------------------------------------------
+    // A unit this window sent "TXON " to, and that has not confirmed its transmitter off
+    // since: an acknowledged "TXOFF" of this window to it, or, for the modem on the cable,
+    // another window's acknowledged "TXOFF" or station reset or the unit's restart
+    // (LinkTransmitterOff). The end of the keyed period shown does not end it: the window
+    // cannot tell that the unit's own transmit time-out still stands. The window's close,
+    // whichever way it closes, sends "TXOFF" to each unit still keyed before it goes.
+    struct Keying {
+        std::int32_t unitId = 0;    // 0: the modem on the cable; else a remote's short ID
+        bool overZova = false;      // reached over its Zova port (unitId names its station)
+        ExpectedUnit unit;          // the modem on the cable, as the window read it
+        LinkEventCounts keyedAt;    // the link's counts when the keying went out
+        std::uint64_t order = 0;    // the send order of the keying command's last send
+    };
+    std::vector<Keying> keyings;
+    // The operator asked the window to close while it had keyed a unit: the close switches
+    // each unit off in turn (StepClosingTxOff) and unloads the window; nothing else is sent
+    // meanwhile. quitAfterClose: the program's quit follows the unload.
+    bool closing = false;
+    bool quitAfterClose = false;
+    // The unit of the keying whose "TXOFF" the close awaits.
+    std::optional<Keying> closingKeying;
+    // The unit the local parameters were last read from (serial number and the link's counts
+    // when the read started), and those counts.
+    HeldUnit heldUnit;
+    std::optional<LinkEventCounts> unitReadAt;
+
     // ---- Settings -----------------------------------------------------------------------
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
@@ -215,13 +245,18 @@ public:
     // activated.
     std::string LinkJob() const override
     {
-        return rule.CommandOutstanding() || transmitting ? CaptionText() : std::string();
+        return rule.CommandOutstanding() || transmitting || !keyings.empty() ? CaptionText() : std::string();
     }
     void RxSRecordData(std::int16_t rxSRecordIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
     // The unit on the cable may be another one: what the window holds of the units is
     // forgotten as on a DSR drop, and the unit there is waited for as for a returning DSR.
     void LinkDeviceChanged(bool present) override;
+    // The modem on the link confirmed its transmitter off to another window, or restarted:
+    // a keying of it made before that ends, but only while the unit is known to be the one
+    // keyed (no line event since the keying); news from a unit not read since a line event
+    // ends nothing (the unit keyed was left to the link's marks at that event).
+    void LinkTransmitterOff(std::uint64_t commandOrder) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
@@ -241,6 +276,12 @@ public:
     void TxOff();
     void SetExtOutput1();
     void SetExtOutput2();
+    // The close of a window that keyed a unit: "TXOFF" to each unit still keyed, its answer
+    // awaited (resent as every command is), then the window unloads (the program's quit
+    // follows with quit). A unit away from the cable (DSR low, or a line event since it was
+    // keyed), and one that never answers, is left to the link, whose read that finds it
+    // switches it off.
+    void SwitchOffThenClose(bool quit);
 
     // ---- Unit list and status display (formoffline_display.cpp) -------------------------
     void BuildRemoteList();
@@ -300,6 +341,28 @@ private:
     void SetBusy(bool busy);
     void ApplyDesignState();
     void WriteLog();
+    // Keyings (see Keying).
+    static bool IsTxOnStep(std::int32_t step);
+    // The keying command to targetUnitId has just gone out (its first send or a resend).
+    void NoteKeyed();
+    // The window's own "TXOFF" to targetUnitId was answered: that unit's keyings end.
+    void NoteTransmitterOff();
+    // The unit of a keying may not be the unit the link leads to now.
+    bool KeyingAway(const Keying& keying) const;
+    // A keying the window gives up: the modem on the cable is remembered by the link, and
+    // watched for once the window has unloaded; a remote is left to its own transmit
+    // time-out (the window keys no remote without one).
+    void LeaveKeying(const Keying& keying);
+    // A line event: every keying is left to the link; the window shows receive.
+    void LeaveKeyingsAtLineEvent();
+    // The close's next "TXOFF", or the unload when no unit is left keyed.
+    void SwitchOffNextOrClose();
+    void SendClosingTxOff();
+    void TakeClosingReply(const QspRxEntry& entry);
+    void FinishClose();
+    void ShowKeyingEnded();
+    // A unit the window let go of keyed since load: the watch for its return begins at unload.
+    bool watchAtUnload_ = false;
 
     std::optional<Platform::ScopedBusyPointer> busyPointer_; // over this window while it holds one
 };

@@ -12,9 +12,11 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "link/heldunit.h"
 #include "link/socketdialog.h"
 #include "modem/globalx.h"
 #include "modem/zoruvurtx.h"
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -148,13 +151,19 @@ void formOffLine::ReadParameters()
 
 void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
 {
-    if (!loaded)
+    if (!loaded || closing)
         return;
     if (!parmsWereFound || (step() != StepReadParms && step() != StepModemRestart)) {
         EndStep();
         return;
     }
     unitParms = TransferParms;
+    // The read stops when its unit goes away: the unit read is the one there when it started.
+    classComm& link = Link();
+    const LinkEventCounts readStart =
+        GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(EventCountsOf(link));
+    heldUnit.Take(link, unitParms.Identity.serialNumber, readStart);
+    unitReadAt = readStart;
     rule.localUnit = unitParms.Identity.shortId;
     controlEventsEnabled = false;
     const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(unitParms.Identity);
@@ -385,6 +394,7 @@ void formOffLine::TxOn()
         "TXON " + Convert::CStr(static_cast<std::int32_t>(
                       DiagWidgets::ItemData(*comboTransmitMode, comboTransmitMode->currentIndex())));
     StartTargetCommand(command, StepTxOnOk, StepTxOnAck);
+    NoteKeyed();
     pendingTxOn = false;
 }
 
@@ -525,6 +535,8 @@ void formOffLine::TakeMeterReply(const QspRxEntry& entry)
 
 void formOffLine::timerTxDisplay_Timer()
 {
+    if (closing)
+        return;
     if (txDisplayExtraTicks > 0) {
         --txDisplayExtraTicks;
         return;
@@ -542,6 +554,9 @@ void formOffLine::timerTxDisplay_Timer()
 
 void formOffLine::EndStep()
 {
+    // The close under way owns the step until the window unloads.
+    if (closing)
+        return;
     rule.cmdStep = StepIdle;
     bool scanGoesOn = false;
     if (stopRequested) {
@@ -586,6 +601,14 @@ void formOffLine::EndStep()
 
 void formOffLine::EndTest()
 {
+    // A close under way ends the test by itself.
+    if (closing)
+        return;
+    // A unit this window keyed is switched off before the window goes.
+    if (!keyings.empty()) {
+        SwitchOffThenClose(false);
+        return;
+    }
     if (testParmLast < 0) {
         rule.cmdStep = StepIdle;
         Unload();
@@ -627,6 +650,10 @@ void formOffLine::RxSRecordData(std::int16_t rxSRecordIndex)
 
 void formOffLine::RxDsrChange(bool& dsrFlag)
 {
+    if (!dsrFlag)
+        LeaveKeyingsAtLineEvent();
+    if (closing)
+        return; // the close ends with nothing more to switch off (LeaveKeyingsAtLineEvent)
     rule.retryCount = 0;
     if (dsrFlag) {
         rule.cmdStep = StepModemRestart;
@@ -642,6 +669,7 @@ void formOffLine::LinkDeviceChanged(bool present)
 {
     if (!loaded)
         return;
+    LeaveKeyingsAtLineEvent();
     ForgetUnits();
     parmsRequested = false;
     bool dsr = present;
@@ -654,8 +682,15 @@ void formOffLine::RxQspData(std::int16_t rxQspIndex)
     if (found == nullptr || !loaded)
         return;
     const QspRxEntry entry = *found; // the ring entry may be overwritten while this runs
-    if (rule.TakesReply(entry)) // not another unit's reply, nor an earlier command's late ":Ok"
-        TakeEntry(entry);
+    if (!rule.TakesReply(entry)) // not another unit's reply, nor an earlier command's late ":Ok"
+        return;
+    // While the close switches the units off, only the answer to its "TXOFF" counts.
+    if (closing) {
+        if (step() == StepClosingTxOff)
+            TakeClosingReply(entry);
+        return;
+    }
+    TakeEntry(entry);
 }
 
 void formOffLine::TakeEntry(const QspRxEntry& entry)
@@ -708,6 +743,8 @@ void formOffLine::TakeEntry(const QspRxEntry& entry)
                 rule.cmdStep = step() == StepTxOffAck ? StepTxOffOk : StepTxOnOk;
                 rule.StartTimer();
             } else {
+                if (step() == StepTxOffAck)
+                    NoteTransmitterOff();
                 EndStep();
             }
         }
@@ -715,6 +752,7 @@ void formOffLine::TakeEntry(const QspRxEntry& entry)
     case StepTxOffOk:
         if (text && Contains(entry.data, ReplyOk)) {
             rule.StopTimer();
+            NoteTransmitterOff();
             EndStep();
         }
         break;
@@ -798,7 +836,8 @@ void formOffLine::TakeEntry(const QspRxEntry& entry)
 
 void formOffLine::timerResponse_Timer()
 {
-    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild(), true))
+    // The close's "TXOFF" is resent whatever window is in front.
+    if (!loaded || !rule.ResponseTickMayAct(*this, IsActiveChild() || step() == StepClosingTxOff, true))
         return;
     rule.StopTimer();
     StepTimeout();
@@ -926,6 +965,17 @@ void formOffLine::StepTimeout()
             parmsRequested = false;
         }
         return;
+    case StepClosingTxOff:
+        if (rule.CanResend()) {
+            Resend([this] { SendClosingTxOff(); }, false);
+        } else {
+            // Nothing tells whether the unit heard it: the link remembers the unit, and the
+            // read that finds it switches it off.
+            if (closingKeying)
+                LeaveKeying(*closingKeying);
+            SwitchOffNextOrClose();
+        }
+        return;
     case StepResetAck:
     case StepResetRestart:
     case StepResetEnd:
@@ -945,4 +995,204 @@ void formOffLine::StepTimeout()
     default:
         return; // idle, parameter read, modem gone: nothing
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyings and the close that ends them
+// ---------------------------------------------------------------------------------------
+
+bool formOffLine::IsTxOnStep(std::int32_t step)
+{
+    return step == StepTxOnAck || step == StepTxOnOk || step == StepTxOnPower;
+}
+
+void formOffLine::NoteKeyed()
+{
+    classComm& link = Link();
+    const LinkEventCounts now = EventCountsOf(link);
+    Keying keying;
+    keying.unitId = targetUnitId;
+    keying.overZova = OverZova();
+    // The modem on the cable as read; any unit when it has not been read since a line event.
+    keying.unit = unitReadAt == now ? heldUnit.Expected() : ExpectedUnit();
+    keying.keyedAt = now;
+    keying.order = rule.LastSendOrder();
+    const auto same = std::find_if(keyings.begin(), keyings.end(), [&keying](const Keying& k) {
+        return k.unitId == keying.unitId && k.overZova == keying.overZova;
+    });
+    if (same != keyings.end())
+        *same = keying;
+    else
+        keyings.push_back(keying);
+}
+
+void formOffLine::NoteTransmitterOff()
+{
+    const bool zova = OverZova();
+    const std::uint64_t order = rule.CommandOrder();
+    std::erase_if(keyings, [this, zova, order](const Keying& k) {
+        return k.unitId == targetUnitId && k.overZova == zova && k.order <= order;
+    });
+    // The modem on the cable confirmed: every other window that keyed it hears it.
+    if (targetUnitId == 0 && !zova)
+        Link().TellTransmitterOff(this, order);
+}
+
+void formOffLine::LinkTransmitterOff(std::uint64_t commandOrder)
+{
+    if (!loaded)
+        return;
+    const LinkEventCounts now = EventCountsOf(Link());
+    // A keying step of the modem on the cable still awaited keys it again with its resend.
+    const bool keyingAwaited = IsTxOnStep(step()) && targetUnitId == 0;
+    const std::size_t before = keyings.size();
+    std::erase_if(keyings, [&](const Keying& k) {
+        return k.unitId == 0 && k.keyedAt == now && k.order <= commandOrder && !keyingAwaited;
+    });
+    if (keyings.size() != before)
+        ShowKeyingEnded();
+}
+
+void formOffLine::ShowKeyingEnded()
+{
+    // An F5 waiting for its turn keys the unit again: the display stays as it set it.
+    if (pendingTxOn)
+        return;
+    // No keying left: the keyed period shown is over too.
+    if (keyings.empty()) {
+        timerTxDisplay->stop();
+        txDisplayExtraTicks = 0;
+    }
+    if (!transmitting)
+        return;
+    transmitting = false;
+    Diagnostics::UpdateLevelMeter(*this, false);
+}
+
+bool formOffLine::KeyingAway(const Keying& keying) const
+{
+    classComm& link = Link();
+    return keying.keyedAt != EventCountsOf(link) || !link.GetDSR();
+}
+
+void formOffLine::LeaveKeying(const Keying& keying)
+{
+    if (keying.unitId != 0 || keying.overZova)
+        return;
+    Link().RememberKeyedUnit(keying.unit);
+    watchAtUnload_ = true;
+}
+
+void formOffLine::LeaveKeyingsAtLineEvent()
+{
+    if (!loaded)
+        return;
+    const bool keyed = !keyings.empty();
+    for (const Keying& keying : keyings)
+        LeaveKeying(keying);
+    keyings.clear();
+    if (keyed || transmitting) {
+        // The unit that was keyed is gone from the window: what the cable brings back is read
+        // first, and the keyed period shown ends here.
+        timerTxDisplay->stop();
+        txDisplayExtraTicks = 0;
+        transmitting = false;
+        Diagnostics::UpdateLevelMeter(*this, false);
+    }
+    if (closing && closingKeying) {
+        // The close's "TXOFF" went to a unit that may be gone: the link remembers it, and the
+        // close ends once this callback has returned.
+        LeaveKeying(*closingKeying);
+        closingKeying.reset();
+        rule.StopTimer();
+        QTimer::singleShot(0, this, [this] {
+            if (loaded && closing && !closingKeying)
+                SwitchOffNextOrClose();
+        });
+    }
+}
+
+void formOffLine::SwitchOffThenClose(bool quit)
+{
+    closing = true;
+    quitAfterClose = quitAfterClose || quit;
+    // Nothing else goes to the units: the requests waiting and a poll under way end here.
+    pendingEndTest = pendingExt1 = pendingExt2 = pendingGetDiags = false;
+    pendingScan = pendingTxOn = pendingTxOff = false;
+    stopRequested = false;
+    activity = ActivityIdle;
+    SetBusy(false);
+    timerTxDisplay->stop();
+    // A read of the local parameters for this window ends first.
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (step() == StepReadParms && parmsRequested && service.loaded)
+        service.Unload();
+    if (rule.CommandOutstanding())
+        rule.AbandonStep();
+    rule.StopTimer();
+    rule.cmdStep = StepIdle;
+    SwitchOffNextOrClose();
+}
+
+void formOffLine::SwitchOffNextOrClose()
+{
+    closingKeying.reset();
+    while (!keyings.empty()) {
+        const Keying keying = keyings.front();
+        keyings.erase(keyings.begin());
+        if (KeyingAway(keying)) {
+            LeaveKeying(keying);
+            continue;
+        }
+        if (keying.overZova && !ConnectToUnit(keying.unitId))
+            continue;
+        closingKeying = keying;
+        SendClosingTxOff();
+        return;
+    }
+    FinishClose();
+}
+
+void formOffLine::SendClosingTxOff()
+{
+    if (!closingKeying)
+        return;
+    targetUnitId = closingKeying->unitId;
+    StartCommand("TXOFF", closingKeying->overZova ? NoUnitAddress : closingKeying->unitId, StepClosingTxOff);
+}
+
+void formOffLine::TakeClosingReply(const QspRxEntry& entry)
+{
+    if (!closingKeying)
+        return;
+    const Keying& keying = *closingKeying;
+    // A remote over QSP ends its "TXOFF" with the acknowledgement alone; the modem on the cable
+    // and a unit over its Zova port answer ":Ok".
+    const bool remote = keying.unitId != 0 && !keying.overZova;
+    const bool confirmed = remote ? IsAck(entry)
+                                  : CommandRetryRule::IsTextReply(entry) && CommandRetryRule::IsOkReply(entry);
+    if (!confirmed)
+        return;
+    rule.StopTimer();
+    if (keying.unitId == 0 && !keying.overZova)
+        Link().TellTransmitterOff(this, rule.CommandOrder());
+    SwitchOffNextOrClose();
+}
+
+void formOffLine::FinishClose()
+{
+    closingKeying.reset();
+    rule.StopTimer();
+    rule.cmdStep = StepIdle;
+    closing = false;
+    const bool quit = std::exchange(quitAfterClose, false);
+    // A close by the window's own buttons ends the test as it always does (with the reset
+    // when test parameters are on record); the program's quit closes without one.
+    if (!quit && testParmLast >= 0) {
+        EndTest();
+        return;
+    }
+    Unload();
+    if (quit)
+        MainWindowSeam::Current().CloseMainWindow();
 }
