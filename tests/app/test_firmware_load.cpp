@@ -21,6 +21,8 @@
 #include "../firmware/fwtest.h"
 #include "sim_bootloader.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -329,6 +331,58 @@ TEST_F(FirmwareLoadKeyed, AUnitLeftKeyedIsAskedAboutAtMostOnceInALoad)
     EXPECT_EQ(std::count(unitA.Commands().begin(), unitA.Commands().end(), "TXOFF"), 1);
     EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 1u);
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+
+// User Test keyed (F5) before Program Firmware; after the load, Edit > Read Parameters and
+// three Escapes, then the User Test's ticks and reads: nothing keys the loaded modem; the
+// operator's F5 keys it, once.
+TEST_F(FirmwareLoadKeyed, UserTestKeyedBeforeTheLoadKeysTheLoadedModemOnlyAtF5)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+    formUserTest& user = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(user.loaded);
+    DetachTimers(user);
+    const auto idle = [&] { return user.stepState == CommandWindowFrame::StateIdle; };
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return user.parmsTaken && idle(); }));
+    PressKey(user, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && idle(); }));
+    user.timerDiagnostics_Timer();
+    ASSERT_TRUE(Pump(idle));
+
+    ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    const std::size_t complete = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+    for (int escape = 0; escape < 3; ++escape) {
+        QMdiSubWindow* front = ToolWindow::MdiArea()->currentSubWindow();
+        ASSERT_NE(front, nullptr);
+        PressKey(*front->widget(), Qt::Key_Escape);
+        Pump([] { return false; }, 50);
+    }
+    // Twenty seconds of the window's ticks, its reads run as they come.
+    for (int tick = 0; tick < 16; ++tick) {
+        if (GlobalWindow<formParmsGetCurrent>().loaded) {
+            ASSERT_TRUE(RunParameterRead());
+        }
+        user.timerResponse_Timer();
+        user.timerDiagnostics_Timer();
+        Pump(idle, 1000);
+    }
+    ASSERT_TRUE(Pump([&] { return user.parmsTaken && idle(); }));
+    const std::vector<std::string> after = CommandsFrom(complete);
+    for (const std::string& command : after)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(user.transmitting);
+
+    PressKey(user, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && idle(); }));
+    const std::vector<std::string> keyed = CommandsFrom(complete);
+    EXPECT_EQ(std::count_if(keyed.begin(), keyed.end(), [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
+              1);
 }
 
 } // namespace

@@ -632,7 +632,8 @@ TEST_F(ProdTestUnitOnTheSameDevice, AfterARefusedF10TheConsoleReadsTheUnitOnTheC
 
 // The cable moves from the unit under test, its transmitter keyed, to another one: whatever
 // the operator presses before the console has read that unit, nothing is sent to it; once
-// read, it is put in test mode and keyed as the console stands.
+// read, it is put in test mode unkeyed (an F5 pressed before the read is not kept for it), and
+// the operator's F5 after the read keys it.
 TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
 {
     ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
@@ -673,6 +674,15 @@ TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
     operatorKeys();
     Pump([&] { return unitB.modem->Commands().size() > 1; }, 300);
     ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] {
+        const auto& heard = unitB.modem->Commands();
+        return std::find(heard.begin(), heard.end(), "ONTP") != heard.end() && prod.testState == StateIdle;
+    }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    EXPECT_FALSE(unitB.modem->Keyed());
+    EXPECT_FALSE(prod.transmitting);
+    key = KeyCodes::KeyF5;
+    prod.Form_KeyDown(key, 0);
     ASSERT_TRUE(Pump([&] { return unitB.modem->Keyed() && prod.testState == StateIdle; }));
     // Before the read's first request (the banner) the unit heard at most the console's
     // diagnostics poll.

@@ -137,8 +137,9 @@ TEST_F(Frame, DsrReturnReadsTheParametersAgainOnTheSixthTick)
     w.RxDsrChange(dsr);
     EXPECT_EQ(w.stepState, StepModemAbsent);
     EXPECT_FALSE(w.timerResponse->isActive());
-    w.TransmitOn(); // queued while the modem is away
-    EXPECT_TRUE(w.txOnPending);
+    w.TransmitOn(); // the modem is away: nothing to key, and nothing kept for the unit read next
+    EXPECT_FALSE(w.txOnPending);
+    EXPECT_FALSE(w.transmitting);
 
     dsr = true;
     w.RxDsrChange(dsr);

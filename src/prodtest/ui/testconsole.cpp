@@ -558,6 +558,13 @@ std::int16_t TestConsoleWindow::SelectedTransmitMode() const
 
 void TestConsoleWindow::SendTxOn()
 {
+    // After a line event there is no unit to key until the unit on the cable has been read: a
+    // keying asked before that read (the unit away, or back and not read yet) is not kept for
+    // it, and only F5 after the read keys it.
+    if (UnitEventSinceRead()) {
+        pendingTxOn = false;
+        return;
+    }
     ShowTransmitting(true);
     if (testState != StateIdle) {
         pendingTxOn = true;

@@ -457,6 +457,13 @@ std::int16_t formUserTest::SelectedTransmitMode() const
 
 void formUserTest::TransmitOn()
 {
+    // After a line event there is no unit to key until the unit on the cable has been read: a
+    // keying asked before that read (the unit away, or back and not read yet) is not kept for
+    // it, and only F5 after the read keys it.
+    if (UnitEventSinceRead()) {
+        txOnPending = false;
+        return;
+    }
     if (!transmitting) {
         transmitting = true;
         UpdateLevelMeter();
