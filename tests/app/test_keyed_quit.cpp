@@ -1015,4 +1015,108 @@ INSTANTIATE_TEST_SUITE_P(Serials, UserTestOtherUnitBetween, ::testing::Bool(),
                              return std::string(info.param ? "Serialled" : "Unserialled");
                          });
 
+// The window keyed unit A (opened through its menu; the power calibration as the production
+// console opens it); A is pulled while it transmits, unit B is put on the cable, with or
+// without the restart frame a unit sends as it powers up, and the window reads B (a box names
+// both units where the window says so). B's restart is no news of A: the window lets go of A
+// keyed at B's read, and the link remembers A. The window is closed with its close box while B
+// is on the cable; A put back with no window open is read and switched off at that read, and
+// hears nothing else. B never hears a keying.
+struct OtherReadCase {
+    const char* name;
+    Keyer keyer;
+    bool restartFrame;
+};
+
+void PrintTo(const OtherReadCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedOtherRead : public KeyedQuit, public ::testing::WithParamInterface<OtherReadCase> {
+protected:
+    // The window reads the unit back on the cable: by its own ticks, or by the read its
+    // return or restart started (a read the watch starts is run too). True once the window
+    // holds the set of the unit and is idle.
+    bool ReadsUnitBack(CommandWindowFrame& w)
+    {
+        for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks; ++step) {
+            if (Idle(w) && w.parmsTaken)
+                return true;
+            if (ReadShown()) {
+                if (!RunParameterRead())
+                    return false;
+            } else if (w.stepState == w.Options().dsrHighState) {
+                w.timerResponse_Timer();
+            }
+            Pump([&] { return ReadShown() || (Idle(w) && w.parmsTaken); }, 100);
+        }
+        return false;
+    }
+};
+
+TEST_P(KeyedOtherRead, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterTheWindowClosed)
+{
+    const OtherReadCase& c = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "BCE");
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::size_t heardByA = sim.Commands().size();
+
+    // A pulled; B on the cable, its restart frame where the row says; B read.
+    ASSERT_TRUE(Move(sim, unitB));
+    if (c.restartFrame) {
+        unitB.SendRestart();
+        Pump([&] { return ReadShown(); }, 300);
+        EXPECT_TRUE(w.transmitterKeyed); // not A's news
+    }
+    ASSERT_TRUE(ReadsUnitBack(w)) << boxes.LastBox().text;
+    EXPECT_FALSE(w.transmitterKeyed);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().unit.Serial(), 564u); // A
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_TRUE(sim.Keyed());
+
+    // The close box, B on the cable.
+    w.Unload(ToolWindow::UnloadMode::ControlMenu);
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    Pump([] { return false; }, 200); // anything sent reaches the unit
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed());
+    boxes.Clear();
+
+    // A back, no window open: read for no window and switched off at that read.
+    const std::size_t heardByB = unitB.Commands().size();
+    ASSERT_TRUE(Move(unitB, sim));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(heard.back(), "TXOFF");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard) {
+        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_EQ(unitB.Commands().size(), heardByB);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const OtherReadCase kOtherReadCases[] = {
+    {"EngineerTestRestartFrame", Keyer::EngineerTest, true},
+    {"EngineerTestNoRestartFrame", Keyer::EngineerTest, false},
+    {"UserTestRestartFrame", Keyer::UserTest, true},
+    {"UserTestNoRestartFrame", Keyer::UserTest, false},
+    {"PowerCalibrationRestartFrame", Keyer::PowerCalibration, true},
+    {"PowerCalibrationNoRestartFrame", Keyer::PowerCalibration, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedOtherRead, ::testing::ValuesIn(kOtherReadCases),
+                         [](const ::testing::TestParamInfo<OtherReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

@@ -89,6 +89,8 @@ struct TuneMoveCase {
     // operator opens in front while the wizard waits.
     bool closeBox = false;
     bool terminalInFront = false;
+    // The unit put on the cable sends its restart frame as it powers up, before it is read.
+    bool restartFrame = false;
 };
 
 void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
@@ -967,7 +969,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The wizard keyed in the frequency warp step on unit A; DSR falls, unit Z comes on the cable
-// and the wizard reads it (another serial number, or No, the answer given or the default,
+// (its restart frame, sent as it powers up, is no news of A where the row sends it) and the
+// wizard reads it (another serial number, or No, the answer given or the default,
 // where neither has one): the run waits for A, and the link remembers A keyed. The wizard
 // closed (its run discarded) while Z is on the cable sends Z nothing. A back is read with no
 // window open and switched off at that read; where the serial numbers cannot tell, the read
@@ -984,6 +987,11 @@ TEST_P(TuneKeyedOtherThenClose, TheUnitKeyedIsSwitchedOffAtItsReadAfterTheWizard
     if (!row.serialled)
         QueueAnswer(); // "Same Modem?" at Z's read
     ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain); }));
+    if (row.restartFrame) {
+        adapter.SendOtherUnitsRestart(); // Z's, not A's: A's transmitter stays on
+        ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState != formTune::TuneDsrHigh; }));
+        EXPECT_TRUE(w().transmitterKeyed);
+    }
     ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
     ASSERT_TRUE(w().otherUnitOnCable);
     EXPECT_FALSE(w().transmitterKeyed);
@@ -1032,7 +1040,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"ToAnotherUnitNoSerialYesAtItsReturn", Move::DsrToOther, Moment::MidRun,
                                    Outcome::Kept, false, Answer::No},
                       TuneMoveCase{"ToAnotherUnitNoSerialEnterAtItsReturn", Move::DsrToOther, Moment::MidRun,
-                                   Outcome::Kept, false, Answer::Default}),
+                                   Outcome::Kept, false, Answer::Default},
+                      TuneMoveCase{"ToAnotherUnitWithItsRestartFrame", Move::DsrToOther, Moment::MidRun,
+                                   Outcome::Kept, true, Answer::Yes, false, false, true},
+                      TuneMoveCase{"ToAnotherUnitNoSerialWithItsRestartFrame", Move::DsrToOther, Moment::MidRun,
+                                   Outcome::Kept, false, Answer::No, false, false, true}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR

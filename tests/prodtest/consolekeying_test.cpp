@@ -13,6 +13,8 @@
 // Both consoles: the unit keyed (A) pulled while it transmits, another unit (B) put on and
 // read, then A back: A is switched off at its read, with or without serial numbers, and the
 // console holds A's set, not B's.
+// The same with the console closed while B is on the cable, B having sent its restart frame
+// or not: A back with no window open is switched off at its read.
 #include "prodtest_fixture.h"
 
 #include "foundation/ui/keys.h"
@@ -26,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,6 +83,17 @@ protected:
     }
 
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+    // The cable moves from `from` to `to`: DSR falls, the unit there changes, DSR rises.
+    bool Move(SimModem& from, SimModem& to)
+    {
+        if (!SetDsr(false))
+            return false;
+        from.SetListening(false);
+        to.SetListening(true);
+        to.SetSilent(false);
+        return SetDsr(true);
+    }
 };
 
 // ---- The engineering console as its partner's controller ----------------------------------
@@ -441,17 +455,6 @@ protected:
 
     static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
 
-    // The cable moves from `from` to `to`: DSR falls, the unit there changes, DSR rises.
-    bool Move(SimModem& from, SimModem& to)
-    {
-        if (!SetDsr(false))
-            return false;
-        from.SetListening(false);
-        to.SetListening(true);
-        to.SetSilent(false);
-        return SetDsr(true);
-    }
-
     SimModem unitB{pty};
 };
 
@@ -499,5 +502,110 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyedBackCase{"ProductionSerialled", Console::Production, true},
                       KeyedBackCase{"ProductionUnserialled", Console::Production, false}),
     [](const ::testing::TestParamInfo<KeyedBackCase>& info) { return std::string(info.param.name); });
+
+// ---- The unit keyed, left behind another unit, comes back with no window open ---------------
+
+// The console keyed unit A (test mode set its transmitter time-out to 0: it transmits until it
+// is told otherwise); A is pulled, unit B is put on the cable, with or without the restart
+// frame a unit sends as it powers up, and the console reads B and tests it unkeyed. B's restart
+// is no news of A: the console lets go of A keyed when its read finds B, and the link remembers
+// A. The console is closed (its end of test resets B, the unit it tested); A put back with no
+// window open is read and switched off at that read. B never hears a keying.
+struct LeftBehindCase {
+    const char* name;
+    Console console;
+    bool restartFrame;
+};
+
+void PrintTo(const LeftBehindCase& row, std::ostream* out) { *out << row.name; }
+
+class ConsoleKeyedUnitLeftBehind : public ConsoleLineTest, public ::testing::WithParamInterface<LeftBehindCase> {
+protected:
+    void SetUp() override
+    {
+        ConsoleLineTest::SetUp();
+        ModemParmImage other = unit;
+        other.Dev0.TxTimeout = 45;
+        unitB.SetListening(false);
+        SimModemImage::LoadDeviceLists(unitB, other);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
+        unitB.SetSerialLetters("BCE");
+    }
+
+    static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
+
+    SimModem unitB{pty};
+};
+
+TEST_P(ConsoleKeyedUnitLeftBehind, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterTheConsoleClosed)
+{
+    const LeftBehindCase& row = GetParam();
+    TestConsoleWindow& w = Window();
+    ASSERT_TRUE(OpenInTestMode(w));
+    Key(w, KeyCodes::KeyF5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
+    const std::size_t heardByA = sim.Commands().size();
+
+    // A pulled while it transmits; B on the cable, its restart frame where the row says.
+    ASSERT_TRUE(Move(sim, unitB));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (row.restartFrame) {
+        unitB.SendRestart();
+        // The restart starts the console's read of the unit, or its ticks do.
+        ASSERT_TRUE(Pump([&] { return service.loaded || w.testState == StateModemBack; }));
+        Pump([&] { return service.loaded; }, 200);
+        EXPECT_TRUE(w.transmitterKeyed); // not A's news
+    }
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] {
+        const auto& heard = unitB.Commands();
+        return std::any_of(heard.begin(), heard.end(),
+                           [](const std::string& c) { return c.rfind("TJDECK00SET 01:", 0) == 0; }) &&
+               w.testState == StateIdle;
+    }));
+    EXPECT_EQ(w.modemParms.Dev0.TxTimeout, 45); // B's set
+    EXPECT_FALSE(w.transmitterKeyed);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().unit.Serial(), 564u); // A
+    EXPECT_TRUE(sim.Keyed());
+
+    // Closed: the end of test resets B and the console unloads.
+    w.buttonClose->click();
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    EXPECT_EQ(unitB.ResetsDone(), 1);
+    EXPECT_FALSE(unitB.Keyed());
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_TRUE(sim.Keyed());
+
+    // A back, no window open: read for no window, and switched off at that read.
+    const std::size_t heardByB = unitB.Commands().size();
+    ASSERT_TRUE(Move(unitB, sim));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(heard.back(), "TXOFF");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard) {
+        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_EQ(unitB.Commands().size(), heardByB);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, ConsoleKeyedUnitLeftBehind,
+    ::testing::Values(LeftBehindCase{"EngineerRestartFrame", Console::Engineer, true},
+                      LeftBehindCase{"EngineerNoRestartFrame", Console::Engineer, false},
+                      LeftBehindCase{"ProductionRestartFrame", Console::Production, true},
+                      LeftBehindCase{"ProductionNoRestartFrame", Console::Production, false}),
+    [](const ::testing::TestParamInfo<LeftBehindCase>& info) { return std::string(info.param.name); });
 
 } // namespace

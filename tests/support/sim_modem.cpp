@@ -149,6 +149,11 @@ void SimModem::Take(char c)
 void SimModem::SendRestart()
 {
     keyed_ = false; // a restarting modem does not transmit
+    SendOtherUnitsRestart();
+}
+
+void SimModem::SendOtherUnitsRestart()
+{
     pty_.WriteMaster(Frame(lastLetters_, 0, 'r', "", false, badBlockCheck_) + std::string(1, kEnq));
 }
 

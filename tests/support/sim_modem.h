@@ -92,6 +92,10 @@ public:
     // Sends what a restarting modem sends (the restart frame, then a lone ENQ) now, from the
     // unit the last command addressed: the end of a reset whose answers were held back.
     void SendRestart();
+    // The same frames, sent for another unit that a test puts behind this modem's line (one
+    // adapter, the units on it changed by their answers): what this modem models of the unit
+    // that was keyed on it, its transmitter, stays as it is.
+    void SendOtherUnitsRestart();
 
     // Parameter storage, as a modem keeps it (for the parameter read and write jobs):
     //  - "DEV0<n>NOVPARD" answers with the device's pairs once a list is set for it (a

@@ -196,11 +196,8 @@ void formProgPwr::StopKeying()
 
 void formProgPwr::LinkTransmitterOff(std::uint64_t commandOrder)
 {
-    // Since a line event the unit that confirmed is not known to be the one keyed (the read
-    // of a unit that came back switches off a unit another window left keyed): the window's
-    // own read of the unit decides, and lets go of the unit keyed when it is another.
-    if (UnitEventSinceRead())
-        return;
+    // News of a unit not read since a line event ends nothing (the frame's rule): the
+    // window's own read of the unit decides, and lets go of the unit keyed when it is another.
     const bool keyed = transmitterKeyed;
     CalCommandWindow::LinkTransmitterOff(commandOrder);
     // Another window switched the unit's transmitter off (or reset it, or the unit

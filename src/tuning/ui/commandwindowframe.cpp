@@ -545,8 +545,22 @@ void CommandWindowFrame::NoteTransmitterOff()
     CommandRetryRule::Link().TellTransmitterOff(this, rule.CommandOrder());
 }
 
+bool CommandWindowFrame::UnitOnCableIsLastRead() const
+{
+    // The counts tell a line event this window has not heard yet (its own box or callback
+    // had the link's word held).
+    return !unitEventSinceRead_ && EventCountsOf(CommandRetryRule::Link()) == readCounts_;
+}
+
 void CommandWindowFrame::LinkTransmitterOff(std::uint64_t commandOrder)
 {
+    // Since a line event the unit that confirmed is not known to be the one keyed (another
+    // unit put on the cable restarts as it powers up; another window may switch off a unit
+    // it read meanwhile): the keying stands until this window's own read of the unit on the
+    // cable, which lets go of the unit keyed when it finds another one (the link then has
+    // that unit switched off when a read finds it again).
+    if (!UnitOnCableIsLastRead())
+        return;
     // While the keying step still awaits its reply, its resends count as keyings too; a
     // resend still to come keys the unit after this news and marks it again (ResendOrGiveUp).
     const std::uint64_t keyedAt =

@@ -111,10 +111,11 @@ public:
     // the window sends from modemParms, or programs into the modem, waits for it.
     bool parmsTaken = false;
     // The transmitter may be keyed by this window: a keying command went out (NoteKeyed) and
-    // the unit confirmed no "TXOFF" or reset since, of this window or of another one on the
-    // link (LinkTransmitterOff), and no read found another unit in its place (the window then
-    // let go of the unit keyed: LetGoOfKeyedUnit). The window sends "TXOFF" before it closes
-    // while it is set.
+    // the unit keyed confirmed no "TXOFF" or reset since, of this window or of another one on
+    // the link (LinkTransmitterOff: after a line event, only once this window has read the
+    // unit on the cable), and no read found another unit in its place (the window then let go
+    // of the unit keyed: LetGoOfKeyedUnit). The window sends "TXOFF" before it closes while
+    // it is set.
     bool transmitterKeyed = false;
     // The unit's transmitter may have been keyed by another window before this one took its
     // deck over: "TXOFF" goes out before this window closes, although it keyed nothing itself.
@@ -172,7 +173,9 @@ public:
     // Another window's "TXOFF" or station reset was acknowledged (a test console ending its
     // test), or the unit restarted: the transmitter this window keyed before that command
     // went out (before the restart frame came) is off. A keying sent after it keeps the mark,
-    // and so does a keying step still awaited (its resend may key the unit again).
+    // and so does a keying step still awaited (its resend may key the unit again). Only news
+    // of the unit this window read last counts (UnitOnCableIsLastRead): after a line event,
+    // news from a unit the window has not read yet ends nothing.
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
     // The device behind the link went away, came back or is another port's: the set held is
     // forgotten as when DSR drops. A window that follows DSR waits, while the device is away,
@@ -294,6 +297,9 @@ protected:
     void NoteClosing() { closing_ = true; }
     // DSR fell or the device changed since the window's last read of the unit.
     bool UnitEventSinceRead() const { return unitEventSinceRead_; }
+    // The unit on the cable is the one the window's last read found: no line event since
+    // that read started, whether or not the window has heard of it yet.
+    bool UnitOnCableIsLastRead() const;
     // A transmitter this window keyed is on a unit that is away: DSR is low, or a line event
     // came since the window's last read of the unit.
     virtual bool KeyedUnitAway();
