@@ -1,7 +1,9 @@
 // The engineering console driven over DDE on the local-socket bridge: a partner program links
 // the console back to its own item, sends command lines through it and reads the answers; a
 // partner that cannot be reached is reported; and the console as the controller of another
-// copy's console.
+// copy's console: against a stand-in, and against another copy (engtest_partner) whose console
+// has a simulated unit of its own, where the keying the controller passed on ends when it lets
+// go of the partner and the controller shows the keying and power the partner tells.
 #include "partner_copy.h"
 #include "prodtest_fixture.h"
 
@@ -328,10 +330,11 @@ protected:
         EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
     }
 
-    // The requests of two diagnostics ticks, as the partner is asked them; the partner's
-    // answer to the level reading has come back.
-    Strings TwoPolls()
+    // The requests of two diagnostics ticks, as the partner is asked them; the partner's unit
+    // has had them and the partner's answer to the level reading has come back.
+    Strings TwoPolls(PartnerCopyProcess& copy)
     {
+        const std::size_t mark = copy.Mark();
         Strings asked;
         for (int tick = 0; tick < 2; ++tick) {
             eng.timerDiagnostics_Timer();
@@ -341,6 +344,8 @@ protected:
             const std::string answer = Text(eng.labelDdeDst);
             return answer.rfind("ddeRSSI=", 0) == 0 || answer.rfind("ddePower=", 0) == 0;
         })) << Text(eng.labelDdeDst);
+        for (const std::string& request : asked)
+            EXPECT_TRUE(copy.Heard("> " + request, mark)) << Said(copy);
         std::sort(asked.begin(), asked.end());
         return asked;
     }
@@ -449,7 +454,7 @@ TEST_F(ControllerOfCopy, PartnersKeyingEndedWithoutTheControllerIsShown)
     ASSERT_NO_FATAL_FAILURE(Control(*copy));
     EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
     EXPECT_FALSE(eng.partnerTransmitting);
-    EXPECT_EQ(TwoPolls(), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_EQ(TwoPolls(*copy), (Strings{"DIAG", "GETRSSI"}));
     EXPECT_EQ(copy->CommandsFrom(0), (Strings{"DIAG", "GETRSSI"}));
     EXPECT_FALSE(copy->Keyed());
 
@@ -461,7 +466,7 @@ TEST_F(ControllerOfCopy, PartnersKeyingEndedWithoutTheControllerIsShown)
     ASSERT_TRUE(Pump([this] { return Text(eng.labelXcvrStatus) == "Rx'ing"; })) << Text(eng.labelDdeDst);
     EXPECT_FALSE(eng.partnerTransmitting);
     EXPECT_FALSE(eng.keyedPartner);
-    EXPECT_EQ(TwoPolls(), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_EQ(TwoPolls(*copy), (Strings{"DIAG", "GETRSSI"}));
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
@@ -491,7 +496,7 @@ TEST_F(ControllerOfCopy, ShowsThePartnersOwnKeyingAndReportedPower)
     ASSERT_NO_FATAL_FAILURE(Control(copy));
     EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
     EXPECT_EQ(Text(eng.labelTitleLevel), "Fwd Pwr");
-    EXPECT_EQ(TwoPolls(), (Strings{"DIAG", "GETFWPOWER"}));
+    EXPECT_EQ(TwoPolls(copy), (Strings{"DIAG", "GETFWPOWER"}));
     // The partner's unit reads 5.0 W.
     ASSERT_TRUE(Pump([this] { return Text(eng.labelCurrentLevel) == "5.0 W"; })) << Text(eng.labelDdeDst);
 
