@@ -86,7 +86,22 @@ DdeCommandLine ParseDdeCommandLine(std::string_view text, ConsoleKind kind, std:
     command.getPower = find("GETFWPOWER") != std::string::npos;
     command.getRssi = find("GETRSSI") != std::string::npos;
     command.getStatus = find("DIAG") != std::string::npos;
+    command.keyingState = find("TXSTATE") != std::string::npos;
     return command;
+}
+
+std::string KeyingReport(bool transmitting)
+{
+    return std::string(KeyingReportKey) + (transmitting ? "1" : "0");
+}
+
+std::optional<bool> ParseKeyingReport(std::string_view text)
+{
+    if (text == KeyingReport(true))
+        return true;
+    if (text == KeyingReport(false))
+        return false;
+    return std::nullopt;
 }
 
 } // namespace TestConsole

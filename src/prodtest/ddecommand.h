@@ -9,6 +9,9 @@
 //   TXON <mode>     key the transmitter in mode (one character)
 //   TXOFF           back to receive
 //   GETFWPOWER, GETRSSI, DIAG   a reading (only the first of them present is taken)
+//   TXSTATE         the console's keying, answered "ddeTx=1" or "ddeTx=0"; from then on, while
+//                   the link stands, every change of the keying that no TXON or TXOFF of the
+//                   partner made is told the same way (a controller console asks for it)
 #pragma once
 
 #include <cstdint>
@@ -42,7 +45,15 @@ struct DdeCommandLine {
     bool getPower = false;
     bool getRssi = false;
     bool getStatus = false;
+    // "TXSTATE": the partner asks for the console's keying and its later changes.
+    bool keyingState = false;
 };
+
+// The answer that tells a partner the console's keying: "ddeTx=1" or "ddeTx=0".
+inline constexpr std::string_view KeyingReportKey = "ddeTx=";
+std::string KeyingReport(bool transmitting);
+// The keying a report tells; std::nullopt for any other text.
+std::optional<bool> ParseKeyingReport(std::string_view text);
 
 // Reads one command line as the console kind understands it; currentPair is the pair code
 // of the pair selected when the line arrives (the production console's default pair).

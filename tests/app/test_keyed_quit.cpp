@@ -6,6 +6,7 @@
 // calibration with "TXOFF"); a second close may leave at once, told that the modem may still
 // be transmitting, and Enter there keeps the close waiting.
 #include "main_window_fixture.h"
+#include "partner_copy.h"
 
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
@@ -226,6 +227,61 @@ TEST_F(KeyedQuit, AsAPartnersControllerEngineerTestKeysNothingOnItsOwnCable)
         EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0u) << sim.Commands()[i];
     EXPECT_FALSE(sim.Keyed());
     eng.checkDdeEnable->click();
+}
+
+// Engineer Test (Engineer menu) as the controller of another running copy whose console has a
+// unit of its own: F5 keys that unit through the partner; the console's close box, and then
+// (opened again from the menu, F5 again) the program's quit, each switch it off through the
+// partner ("TXOFF") before the link closes. The unit on this copy's cable is never keyed.
+TEST_F(KeyedQuit, AsAPartnersControllerItsCloseAndTheQuitSwitchThePartnersUnitOff)
+{
+    Platform::Dde::SetSocketFolder(Path("dde"));
+    struct Restore {
+        ~Restore() { Platform::Dde::SetSocketFolder(""); }
+    } restore;
+    PartnerCopyProcess copy;
+    ASSERT_TRUE(copy.Start(ENGTEST_PARTNER_PROGRAM, *Platform::Dde::SocketFolder()));
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    const std::size_t own = sim.Commands().size();
+
+    const auto controlAndKey = [&] {
+        ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+        std::size_t mark = copy.Mark();
+        eng.checkDdeEnable->click();
+        ASSERT_TRUE(eng.ControllerMode());
+        ASSERT_TRUE(copy.Heard("LINK App=DidararIV Topic=EngTest Item=labelDdeSrc", mark));
+        ASSERT_TRUE(Pump([&] { return eng.labelDdeDst->text() == QStringLiteral("ddeTx=0"); }));
+        EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Rx'ing");
+        mark = copy.Mark();
+        PressKey(eng, Qt::Key_F5);
+        ASSERT_TRUE(copy.Heard("KEYED 1", mark));
+        ASSERT_TRUE(copy.Heard("> GETRawFWPOWER", mark));
+        EXPECT_EQ(copy.CommandsFrom(mark), (std::vector<std::string>{"TXON 1", "GETRawFWPOWER"}));
+        EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Tx'ing");
+    };
+    const auto switchedOff = [&](std::size_t mark) {
+        ASSERT_TRUE(copy.Heard("KEYED 0", mark));
+        ASSERT_TRUE(copy.Heard("LINK Link Closed!!!", mark));
+        Pump([] { return false; }, 100); // anything more reaches the partner's unit
+        EXPECT_EQ(copy.CommandsFrom(mark), std::vector<std::string>{"TXOFF"});
+        EXPECT_FALSE(copy.Keyed());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(controlAndKey());
+    std::size_t mark = copy.Mark();
+    eng.Unload(ToolWindow::UnloadMode::ControlMenu); // the close box
+    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(switchedOff(mark));
+
+    ASSERT_NO_FATAL_FAILURE(controlAndKey());
+    mark = copy.Mark();
+    main->close(); // Alt+F4 on the main window
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(switchedOff(mark));
+    for (std::size_t i = own; i < sim.Commands().size(); ++i)
+        EXPECT_NE(sim.Commands()[i].rfind("TXON", 0), 0u) << sim.Commands()[i];
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
 TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)

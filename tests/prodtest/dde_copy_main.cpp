@@ -44,6 +44,8 @@ public:
         const std::string application = Field(command, "App");
         const std::string topic = Field(command, "Topic");
         const std::string item = Field(command, "Item");
+        if (application.empty() && topic.empty() && item.empty())
+            return true; // a command line, not a link request
         if (!back.Connect(application, topic, Platform::Dde::Reach::OtherCopy) || !back.Advise(item)) {
             Say("NOLINK");
             return true;

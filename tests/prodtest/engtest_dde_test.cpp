@@ -1,7 +1,10 @@
 // The engineering console driven over DDE on the local-socket bridge: a partner program links
 // the console back to its own item, sends command lines through it and reads the answers; a
 // partner that cannot be reached is reported; and the console as the controller of another
-// copy's console.
+// copy's console: against a stand-in, and against another copy (engtest_partner) whose console
+// has a simulated unit of its own, where the keying the controller passed on ends when it lets
+// go of the partner and the controller shows the keying and power the partner tells.
+#include "partner_copy.h"
 #include "prodtest_fixture.h"
 
 #include "foundation/ui/keys.h"
@@ -13,6 +16,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace TestConsole;
 using Platform::Dde::Link;
@@ -284,4 +292,221 @@ TEST_F(EngDdeTest, PartnerMarkupShowsAsPlainText)
     ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "<b>Hello</b> &amp; <img src=x>"; }));
     for (const QLabel* label : {eng.labelDdeDst, eng.labelDdeSrc, eng.labelTest})
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+// ---- The controller and a partner copy with a unit of its own ----------------------------------
+
+namespace {
+
+// This copy's console controls the console of another running copy (a process of its own with
+// its own simulated unit); both serve under the program's name.
+class ControllerOfCopy : public ConsoleTest {
+protected:
+    void StartPartner(PartnerCopyProcess& copy)
+    {
+        ASSERT_TRUE(copy.Start(ENGTEST_PARTNER_PROGRAM, *Platform::Dde::SocketFolder())) << Said(copy);
+    }
+
+    // "DDE En:" ticked: the partner links back and tells its keying.
+    void Control(PartnerCopyProcess& copy)
+    {
+        const std::size_t mark = copy.Mark();
+        eng.checkDdeEnable->setChecked(true);
+        ASSERT_TRUE(eng.ControllerMode());
+        ASSERT_TRUE(copy.Heard("LINK App=DidararIV Topic=EngTest Item=labelDdeSrc", mark)) << Said(copy);
+        ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst).rfind("ddeTx=", 0) == 0; }))
+            << Text(eng.labelDdeDst) << "\n" << Said(copy);
+    }
+
+    // F5 as the operator presses it: the partner's unit keyed.
+    void KeyPartner(PartnerCopyProcess& copy)
+    {
+        const std::size_t mark = copy.Mark();
+        QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+        ASSERT_TRUE(copy.Heard("KEYED 1", mark)) << Said(copy);
+        ASSERT_TRUE(copy.Heard("> GETRawFWPOWER", mark)) << Said(copy);
+        EXPECT_EQ(copy.CommandsFrom(mark), (Strings{"TXON 1", "GETRawFWPOWER"}));
+        ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "OK Tx"; }));
+        EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+    }
+
+    // The requests of two diagnostics ticks, as the partner is asked them; the partner's unit
+    // has had them and the partner's answer to the level reading has come back.
+    Strings TwoPolls(PartnerCopyProcess& copy)
+    {
+        const std::size_t mark = copy.Mark();
+        Strings asked;
+        for (int tick = 0; tick < 2; ++tick) {
+            eng.timerDiagnostics_Timer();
+            asked.push_back(Text(eng.labelDdeSrc));
+        }
+        EXPECT_TRUE(Pump([this] {
+            const std::string answer = Text(eng.labelDdeDst);
+            return answer.rfind("ddeRSSI=", 0) == 0 || answer.rfind("ddePower=", 0) == 0;
+        })) << Text(eng.labelDdeDst);
+        for (const std::string& request : asked)
+            EXPECT_TRUE(copy.Heard("> " + request, mark)) << Said(copy);
+        std::sort(asked.begin(), asked.end());
+        return asked;
+    }
+
+    static std::string Said(PartnerCopyProcess& copy)
+    {
+        std::string all;
+        for (const std::string& line : copy.Lines())
+            all += line + "\n";
+        return all;
+    }
+
+    static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+    formEngTest& eng = GlobalWindow<formEngTest>();
+};
+
+enum class LetGo { WindowClosed, CloseBox, BoxCleared, ProgramQuits };
+
+struct LetGoCase {
+    const char* name;
+    LetGo how;
+};
+
+class ControllerLetsGo : public ControllerOfCopy, public ::testing::WithParamInterface<LetGoCase> {};
+
+} // namespace
+
+// The keying the controller passed on ends when it lets go of the partner: the partner's unit
+// is told "TXOFF" (by the partner console) and stops transmitting; nothing keys this copy's unit.
+TEST_P(ControllerLetsGo, ThePartnersUnitIsSwitchedOff)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerCopyProcess copy;
+    ASSERT_NO_FATAL_FAILURE(StartPartner(copy));
+    ASSERT_NO_FATAL_FAILURE(Control(copy));
+    const std::size_t own = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(KeyPartner(copy));
+    EXPECT_TRUE(eng.keyedPartner);
+
+    const std::size_t mark = copy.Mark();
+    switch (GetParam().how) {
+    case LetGo::WindowClosed:
+        eng.buttonClose->click();
+        break;
+    case LetGo::CloseBox:
+        eng.Unload(ToolWindow::UnloadMode::ControlMenu);
+        break;
+    case LetGo::BoxCleared:
+        eng.checkDdeEnable->setChecked(false);
+        EXPECT_FALSE(eng.DdeLinked());
+        EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+        break;
+    case LetGo::ProgramQuits:
+        eng.Unload(ToolWindow::UnloadMode::MdiForm);
+        break;
+    }
+    if (GetParam().how != LetGo::BoxCleared) {
+        ASSERT_TRUE(Pump([this] { return !eng.loaded; }, 15000));
+    }
+    ASSERT_TRUE(copy.Heard("KEYED 0", mark)) << Said(copy);
+    ASSERT_TRUE(copy.Heard("LINK Link Closed!!!", mark)) << Said(copy);
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the partner's unit
+    EXPECT_EQ(copy.CommandsFrom(mark), Strings{"TXOFF"});
+    EXPECT_FALSE(copy.Keyed());
+    EXPECT_FALSE(eng.keyedPartner);
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_FALSE(HeardKeying(own));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const LetGoCase kLetGoCases[] = {
+    {"WindowClosed", LetGo::WindowClosed},
+    {"CloseBox", LetGo::CloseBox},
+    {"BoxCleared", LetGo::BoxCleared},
+    {"ProgramQuits", LetGo::ProgramQuits},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerLetsGo, ::testing::ValuesIn(kLetGoCases),
+                         [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
+// The partner's keying ends without the controller: the partner program ends and is started
+// again, or its unit restarts (as after a firmware load). The controller stops showing "Tx'ing"
+// and asks the partner for its RSSI, not its forward power; the keying is no longer the
+// controller's to end.
+TEST_F(ControllerOfCopy, PartnersKeyingEndedWithoutTheControllerIsShown)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    auto copy = std::make_unique<PartnerCopyProcess>();
+    ASSERT_NO_FATAL_FAILURE(StartPartner(*copy));
+    ASSERT_NO_FATAL_FAILURE(Control(*copy));
+    ASSERT_NO_FATAL_FAILURE(KeyPartner(*copy));
+
+    // The partner program ends and is started again.
+    ASSERT_TRUE(copy->Quit());
+    ASSERT_TRUE(Pump([this] { return !eng.DdeLinked() && !eng.checkDdeEnable->isChecked(); }));
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.keyedPartner);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    copy = std::make_unique<PartnerCopyProcess>();
+    ASSERT_NO_FATAL_FAILURE(StartPartner(*copy));
+    ASSERT_FALSE(copy->Keyed());
+    // The new partner links back to the controller's answer item, which still says "TXON 1":
+    // that is no command to it.
+    ASSERT_NO_FATAL_FAILURE(Control(*copy));
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_EQ(TwoPolls(*copy), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_EQ(copy->CommandsFrom(0), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_FALSE(copy->Keyed());
+
+    // Keyed again, then the partner's unit restarts.
+    ASSERT_NO_FATAL_FAILURE(KeyPartner(*copy));
+    const std::size_t mark = copy->Mark();
+    copy->Tell("RESTART");
+    ASSERT_TRUE(copy->Heard("KEYED 0", mark)) << Said(*copy);
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelXcvrStatus) == "Rx'ing"; })) << Text(eng.labelDdeDst);
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.keyedPartner);
+    EXPECT_EQ(TwoPolls(*copy), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// The partner keyed by its own operator: the controller shows it (while linked, and after its
+// window was closed and opened again), its meter shows the forward power the partner reports,
+// and letting go leaves that keying alone.
+TEST_F(ControllerOfCopy, ShowsThePartnersOwnKeyingAndReportedPower)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerCopyProcess copy;
+    ASSERT_NO_FATAL_FAILURE(StartPartner(copy));
+    ASSERT_NO_FATAL_FAILURE(Control(copy));
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+
+    const std::size_t mark = copy.Mark();
+    copy.Tell("F5");
+    ASSERT_TRUE(copy.Heard("KEYED 1", mark)) << Said(copy);
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelXcvrStatus) == "Tx'ing"; })) << Text(eng.labelDdeDst);
+    EXPECT_TRUE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.keyedPartner);
+
+    // Closed and opened again: the controller shows the partner transmitting.
+    eng.buttonClose->click();
+    ASSERT_TRUE(Pump([this] { return !eng.loaded; }, 15000));
+    ASSERT_TRUE(copy.Heard("LINK Link Closed!!!", mark)) << Said(copy);
+    ASSERT_TRUE(OpenInTestMode(eng));
+    ASSERT_NO_FATAL_FAILURE(Control(copy));
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+    EXPECT_EQ(Text(eng.labelTitleLevel), "Fwd Pwr");
+    EXPECT_EQ(TwoPolls(copy), (Strings{"DIAG", "GETFWPOWER"}));
+    // The partner's unit reads 5.0 W.
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelCurrentLevel) == "5.0 W"; })) << Text(eng.labelDdeDst);
+
+    // Letting go ends no keying the controller did not make.
+    const std::size_t linked = copy.Mark();
+    eng.checkDdeEnable->setChecked(false);
+    ASSERT_TRUE(copy.Heard("LINK Link Closed!!!", linked)) << Said(copy);
+    PumpEventsUntil([] { return false; }, 200); // anything more reaches the partner's unit
+    // (The polls reached the partner's unit; no "TXOFF" did.)
+    EXPECT_EQ(copy.CommandsFrom(mark), (Strings{"TXON 1", "GETRawFWPOWER", "DIAG", "GETFWPOWER"}));
+    EXPECT_TRUE(copy.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }

@@ -297,6 +297,7 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
         if (ControllerMode()) {
             // The partner's transmitter is keyed, not this cable's unit: no activation, read,
             // adjustment or return of that unit keys it because of this key.
+            keyedPartner = true;
             partnerTransmitting = true;
             UpdateLevelMeter();
             SetDdeSource("TXON " + std::to_string(SelectedTransmitMode()));
@@ -309,6 +310,7 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
             return;
         keyCode = 0;
         if (ControllerMode()) {
+            keyedPartner = false;
             partnerTransmitting = false;
             UpdateLevelMeter();
             SetDdeSource("TXOFF");
@@ -382,11 +384,18 @@ void formEngTest::LinkToPartner()
         DropDdeLink();
         return;
     }
-    // The partner links back to this console's answer item, under the name this copy serves.
+    // The partner links back to this console's answer item, under the name this copy serves,
+    // and takes the item's text at once: a command passed to an earlier partner (a "TXON")
+    // must not reach this one, so the item starts empty.
+    lastDdeAnswer.clear();
+    labelDdeSrc->clear();
     const std::string request = "App=" + Platform::Dde::ApplicationName() + " Topic=" + DdeTopic +
                                 " Item=" + AnswerItem;
     ddeDstLink.Execute(request);
     labelTest->setText(ConsoleWidgets::ToQt(request));
+    // The partner tells its keying now and whenever it changes without this console, so that
+    // the console shows what the partner does, not what it last passed on.
+    ddeDstLink.Execute("TXSTATE");
 }
 
 void formEngTest::DdeFrequency(std::int32_t freqHz)
@@ -401,7 +410,9 @@ void formEngTest::AnswerPowerReading(float watts, const std::string& /*frameText
     if (!DdeLinked() || checkDdeEnable->isChecked())
         return;
     double shown = watts;
-    if (checkDbmPwr->isChecked()) {
+    // A controller console (it asked for keying reports) shows the reading on its own meter,
+    // in its own unit: it is told watts.
+    if (checkDbmPwr->isChecked() && !ddeKeyingReports) {
         const std::int16_t tenths = Convert::CInt(static_cast<double>(watts) * 10.0).value_or(0);
         shown = Diagnostics::WattsToDbm(tenths);
     }

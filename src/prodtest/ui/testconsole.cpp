@@ -374,6 +374,9 @@ void TestConsoleWindow::LoadShared()
 {
     transmitting = false;
     partnerTransmitting = false;
+    keyedPartner = false;
+    ddeKeyingReports = false;
+    ddeDstPresentValueDue = false;
     UpdateLevelMeter();
     comboTransmitMode->setCurrentIndex(0);
     ddeApp.clear();
@@ -605,6 +608,9 @@ void TestConsoleWindow::ShowTransmitting(bool on)
     ShowRadioSettings();
     radioParms.TxSelect = transmitting;
     UpdateFcForKeying();
+    // A controller that shows this console's keying hears of a change it did not ask for.
+    if (ddeKeyingReports && !ddeKeyingCommand)
+        SetDdeSource(KeyingReport(transmitting));
 }
 
 void TestConsoleWindow::LinkTransmitterOff(std::uint64_t commandOrder)
@@ -712,7 +718,8 @@ void TestConsoleWindow::EndTest()
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? ResetWaitTicks : ResetWaitTicksX;
     SendAndAwait(StateResetSent, [&command] { SendText(command); });
-    transmitting = false;
+    if (std::exchange(transmitting, false) && ddeKeyingReports)
+        SetDdeSource(KeyingReport(false));
     UpdateLevelMeter();
     pendingEndTest = false;
 }

@@ -112,10 +112,19 @@ public:
     // The operator keyed the transmitter of the unit on this console's cable (F5, or a
     // partner's "TXON" to a controlled console) and has not unkeyed it since.
     bool transmitting = false;
-    // Controller mode: the operator keyed the partner's transmitter (F5 passed on as "TXON")
-    // and has not unkeyed it since. Kept apart from transmitting: it is shown by the level
-    // meter and chooses the partner's readings, and never keys the unit on this cable.
+    // Controller mode: the partner console's transmitter is keyed, as the partner last told
+    // (its answers and keying reports) or this console's F5 and F6 just passed on. Kept apart
+    // from transmitting: it is shown by the level meter and chooses the partner's readings,
+    // and never keys the unit on this cable. Cleared when the link to the partner ends.
     bool partnerTransmitting = false;
+    // Controller mode: this console keyed the partner (F5 passed on as "TXON", taken by the
+    // partner with "OK Tx") and the keying has not ended since (F6, the partner's "OK Rx", its
+    // report that its keying ended). The partner is told "TXOFF" when the console lets go of
+    // it. A keying the partner's own operator made is not this console's to end.
+    bool keyedPartner = false;
+    // A controlled console whose partner asked for keying reports ("TXSTATE"): each change of
+    // transmitting that no TXON or TXOFF of a partner made is told with "ddeTx=".
+    bool ddeKeyingReports = false;
     bool pendingApplyFreqs = false;
     bool pendingDeckSettings = false;
     bool pendingTxOn = false;
@@ -303,7 +312,9 @@ protected:
     // ddeError set) when no partner answers or a name is no DDE name.
     bool SetDdeDstLink(const std::string& application, const std::string& topic,
                        const std::string& item);
-    // Ends the destination's link: mode 0, topic string and item emptied.
+    // Ends the destination's link: mode 0, topic string and item emptied. A controller that
+    // keyed its partner tells it "TXOFF" over that link first: the keying ends when the
+    // console lets go of the partner (the box cleared, the window's unload, the link closed).
     void CloseDdeDstLink();
     // Puts the design-time state back into the shared controls (signals blocked).
     void ResetSharedControls();
@@ -344,6 +355,11 @@ private:
     void SetDdeDstCaption(const std::string& text);
     void DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode);
     void DdeReading(const char* request, std::int32_t state);
+    // Controller mode: what the partner tells (its keying, its readings) is shown here.
+    void TakePartnerAnswer(const std::string& text);
+    void ShowPartnerKeying(bool on);
+    // The partner's keying ended without this console, or the link to it did.
+    void ForgetPartnerKeying();
 
     std::unique_ptr<Diagnostics::LevelMeterControls> meter_;
     std::unique_ptr<CaptionControl> cnFcCaption_;
@@ -357,4 +373,10 @@ protected:
     std::string ddeDstLinkItem;
     std::string ddeError;       // what made the last link attempt fail
     std::string lastDdeAnswer;  // the last text published in labelDdeSrc
+    // The next value of the destination's item is its present value, sent when the link was
+    // accepted: an answer from before this link, told nothing of the partner now.
+    bool ddeDstPresentValueDue = false;
+    // The interpreter carries out a partner's TXON or TXOFF: the change of keying it makes is
+    // answered with "OK Tx" or "OK Rx", not reported.
+    bool ddeKeyingCommand = false;
 };

@@ -17,13 +17,33 @@
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 #include "prodtest/ui/consolewidgets.h"
+#include "tuning/ui/readingdisplay.h"
 
 #include <QComboBox>
 #include <QLabel>
 
+#include <utility>
+
 using namespace TestConsole;
 using ConsoleWidgets::FromQt;
 using ConsoleWidgets::ToQt;
+
+namespace {
+
+// Marks the time the interpreter carries out a partner's keying command.
+class KeyingCommand {
+public:
+    explicit KeyingCommand(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+    ~KeyingCommand() { flag_ = was_; }
+    KeyingCommand(const KeyingCommand&) = delete;
+    KeyingCommand& operator=(const KeyingCommand&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+} // namespace
 
 // ---- The destination link ----------------------------------------------------------------------
 
@@ -55,12 +75,21 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
         ParmUi::Guarded("labelDdeDst_Change", [&] {
             // While the line is held for another window's job a partner's command line is
             // dropped, not kept to be carried out after it.
-            if (loaded && ddeDstLinkMode != 0 && linkedItem == ddeDstLinkItem &&
-                !ComGen::PartnerRequestRefused(*this))
-                SetDdeDstCaption(value);
+            const bool presentValue =
+                linkedItem == ddeDstLinkItem && std::exchange(ddeDstPresentValueDue, false);
+            if (!loaded || ddeDstLinkMode == 0 || linkedItem != ddeDstLinkItem ||
+                ComGen::PartnerRequestRefused(*this))
+                return;
+            SetDdeDstCaption(value);
+            // A controller shows what its partner tells of itself now, not an answer the item
+            // held before this link.
+            if (loaded && ControllerMode() && !presentValue)
+                TakePartnerAnswer(value);
         });
     };
     ddeDstLink.onAck = [this](Platform::Dde::Request request, bool accepted) {
+        if (request == Platform::Dde::Request::Advise && accepted)
+            ddeDstPresentValueDue = true;
         if (request != Platform::Dde::Request::Advise || accepted || ddeDstLinkMode == 0)
             return;
         ParmUi::Guarded("DropDdeLink", [this] {
@@ -69,8 +98,11 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
         });
     };
     ddeDstLink.onClosed = [this] {
-        // The partner went away: the level meter shows this cable's unit again.
+        // The partner went away, and with it any keying of its: the level meter shows this
+        // cable's unit again.
         ddeDstLinkMode = 0;
+        ddeDstPresentValueDue = false;
+        ForgetPartnerKeying();
         if (loaded)
             ParmUi::Guarded("UpdateLevelMeter", [this] { UpdateLevelMeter(); });
     };
@@ -85,10 +117,57 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
 
 void TestConsoleWindow::CloseDdeDstLink()
 {
+    // The keying this console passed to its partner ends with the link: the partner is told
+    // over the link itself, so that it has the command before it sees the link close.
+    if (keyedPartner && ddeDstLinkMode != 0 && ddeDstLink.IsConnected())
+        ddeDstLink.Execute("TXOFF");
     ddeDstLink.Close();
     ddeDstLinkMode = 0;
     ddeDstLinkTopic.clear();
     ddeDstLinkItem.clear();
+    ddeDstPresentValueDue = false;
+    ddeKeyingReports = false;
+    ForgetPartnerKeying();
+}
+
+void TestConsoleWindow::ForgetPartnerKeying()
+{
+    keyedPartner = false;
+    partnerTransmitting = false;
+}
+
+void TestConsoleWindow::ShowPartnerKeying(bool on)
+{
+    if (partnerTransmitting == on)
+        return;
+    partnerTransmitting = on;
+    UpdateLevelMeter();
+}
+
+void TestConsoleWindow::TakePartnerAnswer(const std::string& text)
+{
+    if (text == "OK Tx") {
+        keyedPartner = true; // the partner took this console's TXON
+        ShowPartnerKeying(true);
+    } else if (text == "OK Rx") {
+        keyedPartner = false;
+        ShowPartnerKeying(false);
+    } else if (const auto keyed = ParseKeyingReport(text)) {
+        // The partner's keying changed without this console: its own operator, or its unit
+        // restarted, went away or was switched off by another window.
+        if (!*keyed)
+            keyedPartner = false;
+        ShowPartnerKeying(*keyed);
+    } else if (text.rfind("ddePower=", 0) == 0) {
+        // The partner's answers to a controller are in watts.
+        const auto watts = Convert::ParseNumber(text.substr(9));
+        if (watts && partnerTransmitting)
+            ShowPowerReading(static_cast<float>(*watts));
+    } else if (text.rfind("ddeRSSI=", 0) == 0) {
+        const auto dbm = Convert::ParseInt16(text.substr(8));
+        if (dbm && !partnerTransmitting)
+            ReadingDisplay::ShowRssiReading(labelCurrentLevel, *panelCurrentLevel, *dbm);
+    }
 }
 
 void TestConsoleWindow::SetDdeDstCaption(const std::string& text)
@@ -209,13 +288,23 @@ void TestConsoleWindow::labelDdeDst_Change()
     }
     if (command.txOn) {
         int keyCode = KeyCodes::KeyF5;
-        Form_KeyDown(keyCode, 256); // no modifier
+        {
+            const KeyingCommand answered(ddeKeyingCommand);
+            Form_KeyDown(keyCode, 256); // no modifier
+        }
         SetDdeSource("OK Tx");
     }
     if (command.txOff) {
         int keyCode = KeyCodes::KeyF6;
-        Form_KeyDown(keyCode, 256);
+        {
+            const KeyingCommand answered(ddeKeyingCommand);
+            Form_KeyDown(keyCode, 256);
+        }
         SetDdeSource("OK Rx");
+    }
+    if (command.keyingState && DdeLinked()) {
+        ddeKeyingReports = true;
+        SetDdeSource(KeyingReport(transmitting));
     }
     if (!DdeLinked())
         return;
