@@ -61,19 +61,51 @@ int& UnansweredCount()
     return open;
 }
 
+// The modal windows of the program's own open now (ModalWindowOpened), which one's own code runs
+// now (by its place among them, 1 the first opened; 0 none's), and per place how many boxes of
+// that window's own code are being shown (their service's call has not returned).
+struct ModalWindowState {
+    int open = 0;
+    int codeRuns = 0;
+    std::vector<int> ownBoxes = std::vector<int>(1, 0);
+
+    bool InnermostCodeRuns() const { return open > 0 && codeRuns == open; }
+    bool InnermostBoxShown() const
+    {
+        return open > 0 && static_cast<std::size_t>(open) < ownBoxes.size() &&
+               ownBoxes[static_cast<std::size_t>(open)] > 0;
+    }
+};
+
+ModalWindowState& ModalWindows()
+{
+    static ModalWindowState state;
+    return state;
+}
+
 // Counts a box as open for as long as its service's call runs, and as unanswered until
-// Answered() is called (or the call has returned).
+// Answered() is called (or the call has returned); a box of a modal window's own code counts as
+// that window's meanwhile.
 class OpenBox {
 public:
     OpenBox() : answered_(std::make_shared<bool>(false))
     {
         ++BoxCount();
         ++UnansweredCount();
+        ModalWindowState& windows = ModalWindows();
+        if (windows.InnermostCodeRuns()) {
+            window_ = windows.open;
+            if (static_cast<std::size_t>(window_) >= windows.ownBoxes.size())
+                windows.ownBoxes.resize(static_cast<std::size_t>(window_) + 1, 0);
+            ++windows.ownBoxes[static_cast<std::size_t>(window_)];
+        }
     }
     ~OpenBox()
     {
         Answered()();
         --BoxCount();
+        if (window_ > 0)
+            --ModalWindows().ownBoxes[static_cast<std::size_t>(window_)];
     }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
@@ -89,29 +121,8 @@ public:
 
 private:
     std::shared_ptr<bool> answered_;
+    int window_ = 0; // the modal window whose own box this is (its place), 0 none
 };
-
-// The modal windows of the program's own open now (ModalWindowOpened), which one's own code runs
-// now (by its place among them, 1 the first opened; 0 none's), and per place how many deliveries
-// of that window's own events are under way.
-struct ModalWindowState {
-    int open = 0;
-    int codeRuns = 0;
-    std::vector<int> underWay = std::vector<int>(1, 0);
-
-    bool InnermostCodeRuns() const { return open > 0 && codeRuns == open; }
-    bool InnermostCodeUnderWay() const
-    {
-        return open > 0 && static_cast<std::size_t>(open) < underWay.size() &&
-               underWay[static_cast<std::size_t>(open)] > 0;
-    }
-};
-
-ModalWindowState& ModalWindows()
-{
-    static ModalWindowState state;
-    return state;
-}
 
 // Boxes shown and not answered yet, the modal windows of the program's own left out.
 int UnansweredBoxes()
@@ -120,15 +131,16 @@ int UnansweredBoxes()
 }
 
 // A modal window of the program's own stands where a box asked for now would open: the box waits
-// until it has closed. The window's own code asks at once. Where that code waits beneath the box
-// asked for (a box of its own runs the event loop), the window can only close once the box asked
-// for has returned: that box waits for the window's boxes alone, and then shows over it.
+// until it has closed. The window's own code asks at once. Where a box of the window's own code
+// runs the event loop beneath the box asked for, that code goes on, and the window closes, only
+// once the box asked for has returned: that box waits for the answer of the window's boxes, and
+// then shows over the window.
 bool ModalWindowInTheWay()
 {
     const ModalWindowState& windows = ModalWindows();
     if (windows.open == 0 || windows.InnermostCodeRuns())
         return false;
-    return !windows.InnermostCodeUnderWay() || UnansweredBoxes() > 0;
+    return !windows.InnermostBoxShown() || UnansweredBoxes() > 0;
 }
 
 // Runs events until nothing holds a box back any more. Without an event loop nothing could end
@@ -360,18 +372,10 @@ std::function<void()> ModalWindowOpened()
     };
 }
 
-ModalWindowCode::ModalWindowCode(int window)
-    : window_(std::max(window, 0)), before_(std::exchange(ModalWindows().codeRuns, window_))
-{
-    auto& underWay = ModalWindows().underWay;
-    if (static_cast<std::size_t>(window_) >= underWay.size())
-        underWay.resize(static_cast<std::size_t>(window_) + 1, 0);
-    ++underWay[static_cast<std::size_t>(window_)];
-}
+ModalWindowCode::ModalWindowCode(int window) : before_(std::exchange(ModalWindows().codeRuns, std::max(window, 0))) {}
 
 ModalWindowCode::~ModalWindowCode()
 {
-    --ModalWindows().underWay[static_cast<std::size_t>(window_)];
     ModalWindows().codeRuns = before_;
 }
 

@@ -177,9 +177,10 @@ int OpenBoxes();
 // (message box, notice, input box, file dialog) asked for while it is open waits until it has
 // closed (events go on meanwhile), so a key meant for that window never answers a box that the
 // program opened over it, unless the code asking is the window's own (ModalWindowCode): its own
-// questions show over it at once. A box asked for while the window's own code waits beneath it
-// (one of its boxes runs the event loop) waits for that window's boxes only: the window cannot
-// close before that code goes on. Calling the function again does nothing.
+// questions show over it at once. A box asked for while a box of the window's own code runs the
+// event loop beneath it waits for the answer of that window's boxes only, then shows: that code,
+// and so the window's close, goes on only once this box has returned. Calling the function again
+// does nothing.
 std::function<void()> ModalWindowOpened();
 
 // Notes, for as long as it lives, whose own code runs now: the modal window of the program's own
@@ -194,7 +195,6 @@ public:
     ModalWindowCode& operator=(const ModalWindowCode&) = delete;
 
 private:
-    int window_;
     int before_;
 };
 
