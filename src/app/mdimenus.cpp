@@ -299,10 +299,8 @@ QAction* MDIMain::MenuItem(const QString& objectName) const
 
 void MDIMain::OpenOrFocus(ToolWindow& window)
 {
-    if (window.loaded)
-        window.SetFocusToWindow();
-    else
-        window.Show();
+    // Loaded: to the front, and opened again after a close under way.
+    window.Show();
 }
 
 void MDIMain::BuildMenus()

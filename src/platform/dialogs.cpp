@@ -61,19 +61,51 @@ int& UnansweredCount()
     return open;
 }
 
+// The modal windows of the program's own open now (ModalWindowOpened), which one's own code runs
+// now (by its place among them, 1 the first opened; 0 none's), and per place how many boxes of
+// that window's own code are being shown (their service's call has not returned).
+struct ModalWindowState {
+    int open = 0;
+    int codeRuns = 0;
+    std::vector<int> ownBoxes = std::vector<int>(1, 0);
+
+    bool InnermostCodeRuns() const { return open > 0 && codeRuns == open; }
+    bool InnermostBoxShown() const
+    {
+        return open > 0 && static_cast<std::size_t>(open) < ownBoxes.size() &&
+               ownBoxes[static_cast<std::size_t>(open)] > 0;
+    }
+};
+
+ModalWindowState& ModalWindows()
+{
+    static ModalWindowState state;
+    return state;
+}
+
 // Counts a box as open for as long as its service's call runs, and as unanswered until
-// Answered() is called (or the call has returned).
+// Answered() is called (or the call has returned); a box of a modal window's own code counts as
+// that window's meanwhile.
 class OpenBox {
 public:
     OpenBox() : answered_(std::make_shared<bool>(false))
     {
         ++BoxCount();
         ++UnansweredCount();
+        ModalWindowState& windows = ModalWindows();
+        if (windows.InnermostCodeRuns()) {
+            window_ = windows.open;
+            if (static_cast<std::size_t>(window_) >= windows.ownBoxes.size())
+                windows.ownBoxes.resize(static_cast<std::size_t>(window_) + 1, 0);
+            ++windows.ownBoxes[static_cast<std::size_t>(window_)];
+        }
     }
     ~OpenBox()
     {
         Answered()();
         --BoxCount();
+        if (window_ > 0)
+            --ModalWindows().ownBoxes[static_cast<std::size_t>(window_)];
     }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
@@ -89,38 +121,66 @@ public:
 
 private:
     std::shared_ptr<bool> answered_;
+    int window_ = 0; // the modal window whose own box this is (its place), 0 none
 };
 
-// A box asked for while a notice is open waits for its answer. Without an event loop nothing
-// could answer it: the box is not held back then.
-void WaitForOpenNotices()
+// Boxes shown and not answered yet, the modal windows of the program's own left out.
+int UnansweredBoxes()
 {
-    while (NoticeCount() > 0) {
+    return UnansweredCount() - ModalWindows().open;
+}
+
+// A modal window of the program's own stands where a box asked for now would open: the box waits
+// until it has closed. The window's own code asks at once. Where a box of the window's own code
+// runs the event loop beneath the box asked for, that code goes on, and the window closes, only
+// once the box asked for has returned: that box waits for the answer of the window's boxes, and
+// then shows over the window.
+bool ModalWindowInTheWay()
+{
+    const ModalWindowState& windows = ModalWindows();
+    if (windows.open == 0 || windows.InnermostCodeRuns())
+        return false;
+    return !windows.InnermostBoxShown() || UnansweredBoxes() > 0;
+}
+
+// Runs events until nothing holds a box back any more. Without an event loop nothing could end
+// the wait: the box is not held back then.
+template <class HeldBack, class TellService>
+void WaitWhile(HeldBack heldBack, TellService tellService)
+{
+    while (heldBack()) {
         if (DialogService* service = InstalledService())
-            service->LaterBoxWaits();
-        if (NoticeCount() == 0 || QCoreApplication::instance() == nullptr)
+            tellService(*service);
+        if (!heldBack() || QCoreApplication::instance() == nullptr)
             return;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
-// A box that must come after every box open now waits until each has been answered (events
-// go on meanwhile). Without an event loop nothing could answer them: the box is not held back.
+// A box waits for the notices open to be answered and for the modal windows of the program's own
+// to close, whichever holds it back, until neither does.
+void WaitUntilBoxMayOpen()
+{
+    while (NoticeCount() > 0 || ModalWindowInTheWay()) {
+        WaitWhile([] { return NoticeCount() > 0; }, [](DialogService& service) { service.LaterBoxWaits(); });
+        WaitWhile(ModalWindowInTheWay, [](DialogService& service) { service.BoxWaitsForModalWindow(); });
+        if (QCoreApplication::instance() == nullptr)
+            return;
+    }
+}
+
+// A box that must come after every box open now waits until each has been answered and the
+// modal windows of the program's own have closed (events go on meanwhile).
 void WaitForEveryOpenBox()
 {
-    while (UnansweredCount() > 0) {
-        if (DialogService* service = InstalledService())
-            service->FinalBoxWaits();
-        if (UnansweredCount() == 0 || QCoreApplication::instance() == nullptr)
-            return;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    WaitWhile([] { return UnansweredBoxes() > 0 || ModalWindowInTheWay(); },
+              [](DialogService& service) { service.FinalBoxWaits(); });
 }
 
-// Before a box opens: it waits for the notices open, and the questions that give way close.
+// Before a message box opens: it waits as every box does, and the questions that give way close.
 void MakeWayForBox()
 {
-    WaitForOpenNotices();
+    WaitUntilBoxMayOpen();
     for (MsgBoxCloser* open : std::vector<MsgBoxCloser*>(OpenClosableBoxes()))
         open->Close();
 }
@@ -302,12 +362,21 @@ std::function<void()> ModalWindowOpened()
 {
     ++BoxCount();
     ++UnansweredCount();
+    ++ModalWindows().open;
     return [closed = std::make_shared<bool>(false)] {
         if (std::exchange(*closed, true))
             return;
+        --ModalWindows().open;
         --UnansweredCount();
         --BoxCount();
     };
+}
+
+ModalWindowCode::ModalWindowCode(int window) : before_(std::exchange(ModalWindows().codeRuns, std::max(window, 0))) {}
+
+ModalWindowCode::~ModalWindowCode()
+{
+    ModalWindows().codeRuns = before_;
 }
 
 MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
@@ -319,7 +388,7 @@ MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons, MsgI
 
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
 {
-    WaitForOpenNotices();
+    WaitUntilBoxMayOpen();
     InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
@@ -332,7 +401,7 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
 
 std::optional<std::string> FileDialog(const FileDialogRequest& asked)
 {
-    WaitForOpenNotices();
+    WaitUntilBoxMayOpen();
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
         FileDialogRequest request = asked;

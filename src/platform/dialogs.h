@@ -136,6 +136,10 @@ public:
     // A box waits for every open box to be answered (MsgBoxAfterOpenBoxes). A service whose
     // answers are its own (a test's) may answer them now; the operator's are answered by them.
     virtual void FinalBoxWaits() {}
+    // A box waits until the modal windows of the program's own are closed (ModalWindowOpened).
+    // Only their closing ends the wait; the boxes that window's own code opened over it are
+    // answered first (a test's service may answer them now).
+    virtual void BoxWaitsForModalWindow() {}
 };
 
 // Installs a service (the caller keeps ownership); nullptr removes it. Returns the one that
@@ -168,10 +172,31 @@ int OpenNotices();
 // showing now and that are not answered yet.
 int OpenBoxes();
 
-// A modal window of the program's own (the about box) counts as an open box from this call until
-// the function returned is called, when it closes: a box that ends a job waits for it as for any
-// box, so a key meant for that window never answers the job's box. Calling it again does nothing.
+// A modal window of the program's own (the about box, the radio specifications editor) counts as
+// an open box from this call until the function returned is called, when it closes. Every box
+// (message box, notice, input box, file dialog) asked for while it is open waits until it has
+// closed (events go on meanwhile), so a key meant for that window never answers a box that the
+// program opened over it, unless the code asking is the window's own (ModalWindowCode): its own
+// questions show over it at once. A box asked for while a box of the window's own code runs the
+// event loop beneath it waits for the answer of that window's boxes only, then shows: that code,
+// and so the window's close, goes on only once this box has returned. Calling the function again
+// does nothing.
 std::function<void()> ModalWindowOpened();
+
+// Notes, for as long as it lives, whose own code runs now: the modal window of the program's own
+// at that place among those open (1 the first opened, 2 one opened over it ...; 0 none), for an
+// event delivered to that window, one of its widgets, timers or boxes. The application sets one
+// around the delivery of every event; the note before comes back at its end.
+class ModalWindowCode {
+public:
+    explicit ModalWindowCode(int window);
+    ~ModalWindowCode();
+    ModalWindowCode(const ModalWindowCode&) = delete;
+    ModalWindowCode& operator=(const ModalWindowCode&) = delete;
+
+private:
+    int before_;
+};
 
 // Shows a box that ends a job (its outcome): every box open now, of any kind, is answered
 // first (events go on meanwhile), as every box waits for an open notice, so that a key meant

@@ -1,5 +1,8 @@
 #include "platform/widgetapplication.h"
 
+#include "platform/dialogs.h"
+#include "platform/widgetdialogs.h"
+
 #include <QThread>
 
 #include <utility>
@@ -31,8 +34,12 @@ bool WidgetApplication::DeliverPlain(QObject* receiver, QEvent* event)
 
 bool WidgetApplication::notify(QObject* receiver, QEvent* event)
 {
-    // The hook's notes belong to the one thread every window runs on.
-    if (!hook_ || receiver == nullptr || QThread::currentThread() != thread())
+    // The notes belong to the one thread every window runs on.
+    if (receiver == nullptr || QThread::currentThread() != thread())
+        return DeliverPlain(receiver, event);
+    // Whether a box asked for now is a modal window's own (platform/dialogs.h).
+    const ModalWindowCode modalWindowCode(ModalWindowOf(receiver));
+    if (!hook_)
         return DeliverPlain(receiver, event);
     // A copy: the hook may be replaced while an event it wraps is delivered.
     const DeliveryHook hook = hook_;

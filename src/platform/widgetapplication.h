@@ -1,7 +1,9 @@
 // The program's application object: Qt's widget application with one hook around the delivery
 // of every event. The hook learns which object an event is for before any code of that object
 // runs, and may keep a note for as long as the delivery lasts (a box shown meanwhile runs the
-// event loop: the events it delivers get notes of their own, nested inside).
+// event loop: the events it delivers get notes of their own, nested inside). Around every
+// delivery it also notes whether the event is the own code of the innermost modal window of the
+// program's own (Platform::ModalWindowCode), which the boxes asked for meanwhile go by.
 #pragma once
 
 #include <QApplication>

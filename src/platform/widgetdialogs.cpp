@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 namespace {
@@ -76,6 +78,13 @@ QWidget* DialogParent()
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
+}
+
+// The modal windows of the program's own open now (ExecModalWindow), innermost last.
+std::vector<QPointer<QDialog>>& OpenModalWindows()
+{
+    static std::vector<QPointer<QDialog>> windows;
+    return windows;
 }
 
 // A trailing "(...)" of a description, which Qt would otherwise read as the patterns.
@@ -195,7 +204,12 @@ std::optional<std::string> WidgetDialogService::FileDialog(const FileDialogReque
 
 int ExecModalWindow(QDialog& dialog)
 {
-    const std::function<void()> closed = ModalWindowOpened();
+    OpenModalWindows().emplace_back(&dialog);
+    const std::function<void()> closed = [counted = ModalWindowOpened(), window = QPointer<QDialog>(&dialog)] {
+        counted();
+        std::erase_if(OpenModalWindows(),
+                      [&window](const QPointer<QDialog>& open) { return open.isNull() || open == window; });
+    };
     // Closed as the operator closes it, so that a box waiting for that goes on at once, while
     // exec returns only once what ran behind the window has returned.
     const auto connection = QObject::connect(&dialog, &QDialog::finished, &dialog, closed);
@@ -203,6 +217,18 @@ int ExecModalWindow(QDialog& dialog)
     QObject::disconnect(connection);
     closed();
     return result;
+}
+
+int ModalWindowOf(const QObject* receiver)
+{
+    const auto& windows = OpenModalWindows();
+    if (windows.empty())
+        return 0;
+    for (const QObject* object = receiver; object != nullptr; object = object->parent())
+        for (std::size_t place = windows.size(); place-- > 0;)
+            if (windows[place].data() == object)
+                return static_cast<int>(place + 1);
+    return 0;
 }
 
 void InstallWidgetDialogs()

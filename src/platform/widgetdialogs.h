@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDialog;
+class QObject;
 
 namespace Platform {
 
@@ -20,8 +21,14 @@ public:
 void InstallWidgetDialogs();
 
 // Shows a window of the program's own modally and returns its result. While it is open it counts
-// as an open box (ModalWindowOpened): a job's final box waits until the operator has closed it.
+// as an open box (ModalWindowOpened): every box the program asks for meanwhile, other than the
+// window's own, waits until the operator has closed it.
 int ExecModalWindow(QDialog& dialog);
+
+// Which window open through ExecModalWindow an event for receiver is the own code of (the
+// window itself, or one of its widgets, timers or boxes): its place among those open, 1 the first
+// opened; 0 none's.
+int ModalWindowOf(const QObject* receiver);
 
 // The Qt name-filter list for a filter in the "desc|patterns|..." form
 // ("Text (*.txt);;All (*)"); "*.*" becomes "*" so that names without a dot are shown too.

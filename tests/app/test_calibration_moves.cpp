@@ -199,6 +199,37 @@ protected:
     ModemParmImage image;
 };
 
+// Skip to End saves the two points: its key pressed again while that save programs the unit,
+// and Clear too, ask nothing and start nothing. The one save goes on to its end, and the unit
+// holds the table built from the points measured.
+TEST_F(CalibrationMoves, TheSaveKeysPressedWhileTheSaveProgramsAskNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndMeasureTwoPoints());
+    ASSERT_NO_FATAL_FAILURE(SaveUntilSilent("DECK00NOVTABLESET"));
+    formTempComp& w = W();
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(w.JobPending());
+    ASSERT_TRUE(job.loaded);
+    const std::size_t asked = boxes.Boxes().size();
+    QTest::mouseClick(w.buttonSkipToEnd, Qt::LeftButton);
+    QTest::mouseClick(w.buttonClear, Qt::LeftButton);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.Boxes().size(), asked) << "asked: " << boxes.LastBox().text;
+    EXPECT_TRUE(w.JobPending());
+    EXPECT_TRUE(job.loaded);
+
+    // The unit answers the table write sent again: the save completes and the window closes.
+    sim.SetSilent(false);
+    job.timerResponse_Timer();
+    ASSERT_TRUE(Pump([&] { return !job.loaded && !w.JobPending(); }, 30000));
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, 0x30, 0x40));
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Build"), 1U);
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Program the RSSI"), 1U);
+    EXPECT_EQ(boxes.CountBoxesContaining("Do you want to Clear"), 0U);
+}
+
 TEST_F(CalibrationMoves, ASaveCutWithAnotherUnitBackStaysWithTheUnitMeasuredAndGoesIntoItWhenItIsBack)
 {
     // Unit B (serial number 565) with tables of its own, on the same cable.

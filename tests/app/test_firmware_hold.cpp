@@ -18,6 +18,7 @@
 #include "modem/ui/formverreqst.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "params/ui/formradspecs.h"
 #include "prodtest/ui/formengtest.h"
 #include "platform/dde.h"
 
@@ -1278,6 +1279,93 @@ TEST_F(FirmwareHoldSources, TheAboutBoxOpenAsTheLoadEndsClosesBeforeItsFinalBox)
     EXPECT_EQ(boxes.CountBoxesContaining(kFlashComplete), 1U);
     ExpectModemAsBefore();
 }
+
+// Help > About (and, in the second row, the radio specifications editor opened over it with its
+// hidden key) open while the load goes on to its parameter restore, for a unit whose extended
+// turn-on is under 5 ms: the Extended Preamble question waits until the operator has closed every
+// one of them, so that the keys meant for them close them, and shows over nothing. The operator's
+// No stands: the unit keeps the turn-on it held.
+class FirmwareQuestionBehindModalWindow : public FirmwareHoldFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FirmwareQuestionBehindModalWindow, WaitsUntilTheOperatorHasClosedTheWindows)
+{
+    const bool specsEditor = GetParam();
+    ModemParmImage unit = SimModemImage::LabUnit();
+    unit.Dev0.ExtendedTxTurnOn = 2;
+    SimModemImage::Load(sim, unit);
+    for (int device = 0; device <= 2; ++device)
+        before[device] = sim.DeviceList(device);
+    ASSERT_NO_FATAL_FAILURE(StartLoad());
+    ASSERT_NO_FATAL_FAILURE(PowerCycleToWriting());
+
+    constexpr const char* kQuestion = "Extended Preamble";
+    formAbout& about = formAbout::Instance();
+    std::optional<bool> windowOpenAtQuestion;
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::No);
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.title == kQuestion)
+            windowOpenAtQuestion = about.loaded || QApplication::activeModalWidget() != nullptr;
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    });
+    // The operator, while the windows are open: the load goes on behind them, and each is closed
+    // with its key once the question waits (the editor first, then About).
+    bool editorOpened = false;
+    bool editorWasOpen = false;
+    std::size_t questionsBeforeClose = 0;
+    bool waited = false;
+    int ticksLeft = 60000; // a load that cannot go on behind the windows does not hang the test
+    QTimer operatorActs;
+    operatorActs.setInterval(1);
+    QObject::connect(&operatorActs, &QTimer::timeout, [&] {
+        if (!about.loaded)
+            return;
+        // From an event of its own: what the click sets going may run on beneath it.
+        QTimer::singleShot(0, &about, [] { ClickWhereTheJobWaits(); });
+        if (specsEditor && !editorOpened) {
+            editorOpened = true;
+            // Ctrl+Alt+R: the editor opens over About and runs until it is closed (from an event
+            // of its own, so that these ticks go on meanwhile).
+            QTimer::singleShot(0, &about, [&about] {
+                QWidget* focus = about.focusWidget() != nullptr ? about.focusWidget() : &about;
+                QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+            });
+            return;
+        }
+        if (boxes.ModalWindowWaits() == 0 && boxes.FinalWaits() == 0 && Flash().loaded && --ticksLeft > 0)
+            return;
+        waited = boxes.ModalWindowWaits() > 0;
+        questionsBeforeClose += boxes.CountBoxesContaining(kQuestion);
+        if (auto* editor = dynamic_cast<formRadSpecs*>(QApplication::activeModalWidget())) {
+            editorWasOpen = true;
+            QTest::keyClick(editor, Qt::Key_Escape);
+            if (editor->isVisible())
+                editor->reject();
+            return;
+        }
+        QTest::keyClick(&about, Qt::Key_Return);
+        if (about.loaded)
+            about.done(QDialog::Rejected);
+    });
+    operatorActs.start();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuHelpAbout"));
+    EXPECT_FALSE(about.loaded);
+    EXPECT_EQ(editorWasOpen, specsEditor);
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }));
+    EXPECT_TRUE(waited) << "the question did not wait for the windows";
+    EXPECT_EQ(questionsBeforeClose, 0U) << "the question was shown before the windows were closed";
+    ASSERT_TRUE(windowOpenAtQuestion.has_value()) << "no question";
+    EXPECT_FALSE(*windowOpenAtQuestion) << "the question was shown over a window";
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().front().title, kQuestion);
+    EXPECT_EQ(boxes.Boxes().front().answer, Platform::MsgResult::No);
+    EXPECT_EQ(boxes.CountBoxesContaining(kFlashComplete), 1U);
+    ExpectModemAsBefore(); // the turn-on as the unit held it
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FirmwareQuestionBehindModalWindow, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "SpecificationsEditor" : "About"); });
 
 // A window that works over no link (Port Settings, the dBm Converter) chosen from the menus in
 // the middle of the load comes to the front and stays there, and the load goes on behind it:

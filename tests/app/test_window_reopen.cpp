@@ -10,6 +10,7 @@
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
 #include "terminal/ui/formhextext.h"
 #include "terminal/ui/terminalcontrols.h"
 #include "terminal/ui/terminalwindows.h"
@@ -22,7 +23,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -260,5 +263,99 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyedRow{"EngineerTest", "menuEngTest",
                                []() -> CommandWindowFrame& { return GlobalWindow<formEngTest>(); }}),
     [](const ::testing::TestParamInfo<KeyedRow>& info) { return std::string(info.param.name); });
+
+// A test console or User Test closed with its Close key ends its test first: the unit is reset
+// and the window stays until the unit's restart. Its menu item chosen meanwhile brings it to the
+// front, and once the close is over the window opens again, as the operator asked, and reads the
+// unit: the first press is enough, however soon after the close.
+struct ClosingRow {
+    const char* name;
+    const char* item;
+    bool engineer;
+    CommandWindowFrame& (*window)();
+};
+
+void PrintTo(const ClosingRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReopenedWhileClosing : public MainWindowFixture, public ::testing::WithParamInterface<ClosingRow> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(GetParam().engineer));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+    void TearDown() override
+    {
+        sim.SetResetAnswers(true, true);
+        StopMainWindow();
+    }
+
+    // Opened from its menu (its timers detached: the test gives their ticks), its unit read.
+    ::testing::AssertionResult OpenAndRead(CommandWindowFrame& w)
+    {
+        Trigger(GetParam().item);
+        if (!w.loaded)
+            return ::testing::AssertionFailure() << "not opened";
+        DetachTimers(w);
+        if (!RunParameterRead() || !Pump([&] { return w.parmsTaken && w.stepState == 0; }))
+            return ::testing::AssertionFailure() << "unit not read, step " << w.stepState;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(ReopenedWhileClosing, ItsMenuItemChosenWhileItClosesOpensItAgain)
+{
+    CommandWindowFrame& w = GetParam().window();
+    ASSERT_TRUE(OpenAndRead(w));
+    const std::uint64_t firstLoad = w.LoadSerial();
+
+    // Close: the unit is reset, and its restart is what the close waits for.
+    sim.SetResetAnswers(false, false);
+    const std::size_t beforeClose = sim.Commands().size();
+    ASSERT_TRUE(PressAccessKey(w, Qt::Key_C));
+    ASSERT_TRUE(Pump([&] {
+        const auto sent = CommandsFrom(beforeClose);
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const std::string& c) { return c.find("STATIONRESET") != std::string::npos; });
+    })) << "no reset at the close";
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(w.Closing());
+
+    // The operator chooses the window again while the close is under way.
+    Trigger(GetParam().item);
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.LoadSerial(), firstLoad);
+
+    // The unit restarts: the close ends, and the window opens again and reads the unit.
+    const std::size_t beforeRestart = sim.Commands().size();
+    sim.SetResetAnswers(true, true);
+    sim.SendRestart();
+    ASSERT_TRUE(Pump([&] { return w.LoadSerial() > firstLoad; })) << "the window did not open again";
+    EXPECT_TRUE(w.loaded);
+    EXPECT_FALSE(w.Closing());
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    EXPECT_TRUE(Pump([&] { return w.parmsTaken && w.stepState == 0; })) << "step " << w.stepState;
+    EXPECT_GT(sim.Commands().size(), beforeRestart) << "the unit was not read again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ReopenedWhileClosing,
+    ::testing::Values(
+        ClosingRow{"UserTestNormal", "menuUtilsUserTest", false,
+                   []() -> CommandWindowFrame& { return GlobalWindow<formUserTest>(); }},
+        ClosingRow{"UserTestEngineer", "menuUtilsUserTest", true,
+                   []() -> CommandWindowFrame& { return GlobalWindow<formUserTest>(); }},
+        ClosingRow{"EngineerTest", "menuEngTest", true,
+                   []() -> CommandWindowFrame& { return GlobalWindow<formEngTest>(); }},
+        ClosingRow{"ProductionTest", "menuTestSelect", true,
+                   []() -> CommandWindowFrame& { return GlobalWindow<formProdTest>(); }}),
+    [](const ::testing::TestParamInfo<ClosingRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +166,103 @@ TEST_P(WidgetDialogsLaterBox, WaitsForTheAnswerOfTheBoxOpen)
 
 INSTANTIATE_TEST_SUITE_P(EarlierBox, WidgetDialogsLaterBox, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Notice" : "AnyBox"); });
+
+// A window of the program's own shown modally (the about box): a box that other code asks for
+// while it is open (a job's question, a failed read's error, an input box) waits until the
+// operator has closed it, so that the key meant for the window closes the window; then the box
+// shows, to be answered by a key of its own.
+class WidgetDialogsModalWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WidgetDialogsModalWindow, BoxAskedFromBehindWaitsUntilTheWindowIsClosed)
+{
+    const bool inputBox = GetParam();
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    QDialog window;
+    auto* ok = new QPushButton("OK", &window);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
+    std::optional<bool> windowOpenAtBox;
+    std::optional<std::string> answer;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            // The operator's Return, meant for the window, goes to whatever is in front.
+            EXPECT_EQ(QApplication::activeModalWidget(), &window) << "the box stands over the window";
+            const auto answerBox = [&](QWidget* box) {
+                windowOpenAtBox = window.isVisible();
+                if (auto* input = qobject_cast<QInputDialog*>(box))
+                    input->setTextValue("A7");
+                QTest::keyClick(box, inputBox ? Qt::Key_Return : Qt::Key_Escape);
+            };
+            if (inputBox)
+                WhenShown<QInputDialog>(answerBox);
+            else
+                WhenShown<QMessageBox>(answerBox);
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+        });
+        // Asked from behind the window (a reply, a timer of another window).
+        if (inputBox)
+            answer = Platform::InputBox("Serial number");
+        else
+            answer = Platform::MsgBox("Parameter read failed.", MsgButtons::OKCancel) == MsgResult::Cancel ? "Cancel"
+                                                                                                         : "OK";
+        if (window.isVisible())
+            window.reject();
+    });
+    EXPECT_EQ(Platform::ExecModalWindow(window), QDialog::Accepted) << "the window's key did not close it";
+    EXPECT_EQ(windowOpenAtBox, std::optional<bool>(false));
+    EXPECT_EQ(answer, std::optional<std::string>(inputBox ? "A7" : "Cancel")) << "not answered by a key of its own";
+    EXPECT_EQ(Platform::OpenBoxes(), 0);
+    Platform::SetDialogService(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WidgetDialogsModalWindow, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "InputBox" : "MessageBox"); });
+
+// The window's own question shows over it at once. A box asked from behind while that question
+// is open waits for its answer (the key meant for it answers it), then shows over the window,
+// whose code goes on (and closes it) once that box is answered.
+TEST(WidgetDialogs, ModalWindowsOwnQuestionShowsAtOnceAndABoxFromBehindFollowsItsAnswer)
+{
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    QDialog window;
+    auto* save = new QPushButton("Save", &window);
+    std::vector<std::string> answered;
+    QObject::connect(save, &QPushButton::clicked, &window, [&] {
+        const MsgResult own = Platform::MsgBox("Exit and save any changes?", MsgButtons::OKCancel);
+        answered.push_back("question");
+        if (own == MsgResult::OK)
+            window.accept();
+    });
+    QTimer::singleShot(0, [&] {
+        WhenShown<QMessageBox>([&](QMessageBox* question) {
+            EXPECT_EQ(question->text(), "Exit and save any changes?");
+            EXPECT_TRUE(window.isVisible());
+            QTimer::singleShot(0, [&, question] {
+                QTimer::singleShot(0, [&, question] {
+                    EXPECT_EQ(QApplication::activeModalWidget(), question)
+                        << "the box from behind stands over the window's question";
+                    WhenShown<QMessageBox>([&](QMessageBox* box) {
+                        EXPECT_EQ(box->text(), "Parameter read failed.");
+                        EXPECT_TRUE(window.isVisible());
+                        QTest::keyClick(box, Qt::Key_Return);
+                    });
+                    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+                });
+                Platform::MsgBox("Parameter read failed.");
+                answered.push_back("box from behind");
+            });
+        });
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (window.isVisible())
+            window.reject();
+    });
+    EXPECT_EQ(Platform::ExecModalWindow(window), QDialog::Accepted);
+    EXPECT_EQ(answered, (std::vector<std::string>{"box from behind", "question"}));
+    EXPECT_EQ(Platform::OpenBoxes(), 0);
+    Platform::SetDialogService(before);
+}
 
 TEST(WidgetDialogs, InputBoxReturnsTextOrNothing)
 {

@@ -29,6 +29,7 @@ void ScriptedResponder::Clear()
     fileAnswers_.clear();
     boxes_.clear();
     finalWaits_ = 0;
+    modalWindowWaits_ = 0;
     open_ = 0;
     openBoxes_.clear();
     inputs_.clear();
@@ -105,6 +106,12 @@ void ScriptedResponder::LaterBoxWaits()
 void ScriptedResponder::FinalBoxWaits()
 {
     ++finalWaits_;
+    AnswerOpenBoxes(false);
+}
+
+void ScriptedResponder::BoxWaitsForModalWindow()
+{
+    ++modalWindowWaits_;
     AnswerOpenBoxes(false);
 }
 

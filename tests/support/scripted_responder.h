@@ -82,6 +82,12 @@ public:
     // How often a box has waited for every open box (a window of the program's own may still
     // be open then, which only its closing answers).
     std::size_t FinalWaits() const { return finalWaits_; }
+    // A box waits until a modal window of the program's own has closed: the boxes open over
+    // that window are answered now (the operator answers them before he can close it).
+    void BoxWaitsForModalWindow() override;
+    // How often a box has waited for a modal window of the program's own (only its closing,
+    // which the test does, lets that box show).
+    std::size_t ModalWindowWaits() const { return modalWindowWaits_; }
 
 private:
     Platform::DialogService* previous_ = nullptr;
@@ -93,6 +99,7 @@ private:
     std::vector<File> files_;
     std::function<void(const Box&)> whileOpen_;
     std::size_t finalWaits_ = 0;
+    std::size_t modalWindowWaits_ = 0;
     std::size_t open_ = 0; // boxes shown and neither answered nor closed yet
     // The message boxes open now and not answered yet, innermost last: their record, whether
     // each is a notice, and their answer.

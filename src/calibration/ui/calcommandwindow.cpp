@@ -702,10 +702,19 @@ bool CalCommandWindow::RetryOwedSave()
     return true;
 }
 
+bool CalCommandWindow::SaveRuns()
+{
+    if (!jobPending_)
+        return false;
+    if (formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>(); dialog.loaded)
+        dialog.SetFocusToWindow();
+    return true;
+}
+
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)
 {
-    // A job the link's hold refuses asks nothing.
-    if (!ComGen::JobMayStart(*this) || !CalWindowKit::AskYesNo(question))
+    // A job the link's hold refuses asks nothing, nor does a save that runs.
+    if (SaveRuns() || !ComGen::JobMayStart(*this) || !CalWindowKit::AskYesNo(question))
         return;
     ProgramAndClose(
         true, ParmJob::WriteTuneTables, [kind](ModemParmImage& set) { Tables::ClearTable(set.Table, kind); }, true, {},

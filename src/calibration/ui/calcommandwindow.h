@@ -288,8 +288,11 @@ protected:
     bool RetryOwedSave();
     // Clear: after a Yes to question, the table of kind is cleared and programmed (the
     // parameters must have been read) and the window closes (at the job's end); a job that
-    // does not start leaves the window open with what it holds.
+    // does not start leaves the window open with what it holds. Ignored while a save runs.
     void ClearTableAndProgram(const std::string& question, std::int16_t kind);
+    // A save of this window's runs (its job has not ended): a key that would save asks nothing
+    // and starts nothing, and the job's dialog comes to the front. True then.
+    bool SaveRuns();
 
 private:
     // A line event: pending requests dropped, measuring and keying stopped, and the unit

@@ -208,6 +208,9 @@ void formTempComp::buttonSkipToEnd_Click()
 
 void formTempComp::FinishCompensation()
 {
+    // Its save runs already: nothing is asked again.
+    if (SaveRuns())
+        return;
     if (AskYesNo("Do you want to Build the RSSI Temperature Compensation Table with the Current "
                  "Data Points taken (NOT the Current Test File)?")) {
         rssiTempComp.TableID = Diagnostics::TodayAgeStamp();

@@ -65,7 +65,8 @@ public:
     void buttonSkip_Click();
     void buttonSkipToEnd_Click();
 
-    // The end of a run: build, save and program the table as the operator answers.
+    // The end of a run: build, save and program the table as the operator answers; nothing
+    // while the window's save runs.
     void FinishCompensation();
 
 private:

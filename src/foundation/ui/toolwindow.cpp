@@ -452,9 +452,13 @@ void ToolWindow::Show()
         return;
     }
     if (loaded) {
+        // Asked for while its close is under way: the window it closes is not the one asked for.
+        if (CloseUnderWay())
+            showAfterClose_ = true;
         SetFocusToWindow();
         return;
     }
+    showAfterClose_ = false;
     QMdiArea* area = MdiArea();
     if (area != nullptr) {
         auto* sub = new ToolSubWindow(this);
@@ -640,8 +644,11 @@ bool ToolWindow::Unload(UnloadMode mode)
         showAfterUnload_ = false;
         return false;
     }
+    // A close that ended by the program's quit, or that the quit now follows, opens nothing.
+    const bool showAfterClose =
+        std::exchange(showAfterClose_, false) && mode != UnloadMode::MdiForm && CloseUnderWay();
     FinishUnload();
-    if (std::exchange(showAfterUnload_, false)) {
+    if (std::exchange(showAfterUnload_, false) || showAfterClose) {
         // From the event loop: the code that unloaded the window finishes with the run that
         // ended, not with the new one.
         QTimer::singleShot(0, this, [this] {
@@ -694,6 +701,7 @@ void ToolWindow::ReleaseFromArea()
     QPointer<QMdiSubWindow> sub = subWindow_;
     subWindow_ = nullptr;
     loaded = false;
+    showAfterClose_ = false;
     for (const QPointer<QTimer>& timer : timers_)
         if (!timer.isNull())
             timer->stop();

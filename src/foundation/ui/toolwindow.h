@@ -70,7 +70,8 @@ public:
 
     // Loads the window when it is not loaded, else brings it to the front. Asked while the
     // window unloads (from a call-back its unload makes), the new load follows once that
-    // unload has finished.
+    // unload has finished; so it does when asked while the window's own close is under way
+    // (CloseUnderWay): the window comes to the front and opens again once that close is over.
     void Show();
     // Unloads the window; returns true when it was loaded and is unloaded now (false when it
     // was not loaded or refused).
@@ -138,6 +139,10 @@ public:
     virtual bool Form_Unload() { return true; }
     // keyCode by reference (0 consumes the key), shift = Shift 1 + Ctrl 2 + Alt 4.
     virtual void Form_KeyDown(int& keyCode, int shift);
+    // The window was asked to close and finishes that close by itself (a switch-off or a reset
+    // it awaits from the unit first), still loaded meanwhile, and unloads once it is over. A
+    // Show() asked meanwhile opens the window again after that unload. None by default.
+    virtual bool CloseUnderWay() const { return false; }
 
     // True from load to unload; the main window reads it to decide between Show and focus.
     bool loaded = false;
@@ -189,6 +194,7 @@ private:
     std::vector<QPointer<QTimer>> timers_;
     bool unloading_ = false;
     bool showAfterUnload_ = false; // Show() was asked while the window unloaded
+    bool showAfterClose_ = false;  // Show() was asked while the window's own close was under way
     std::uint64_t loadSerial_ = 0;
     bool keyPreview_ = false;
     bool topLevel_ = false; // loaded without an MDI area

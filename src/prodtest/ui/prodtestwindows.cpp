@@ -9,14 +9,11 @@ namespace ProdTestWindows {
 
 namespace {
 
+// Opens the window, or brings it to the front (opened again after a close under way).
 template <class Window>
 void ShowOrFocus()
 {
-    Window& window = GlobalWindow<Window>();
-    if (window.loaded)
-        window.SetFocusToWindow();
-    else
-        window.Show();
+    GlobalWindow<Window>().Show();
 }
 
 } // namespace

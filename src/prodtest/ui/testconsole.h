@@ -144,6 +144,11 @@ public:
     // ---- Window and control events -------------------------------------------------------
     bool Form_QueryUnload(UnloadMode unloadMode) override;
     bool Form_Unload() override;
+    // A close put off until the console's own parameter job has ended is under way too.
+    bool CloseUnderWay() const override
+    {
+        return CommandWindowFrame::CloseUnderWay() || (closeAfterOwnJob && !quitWhenUnitBack);
+    }
     // While a close waits for the keyed unit, an activation without DSR goes on waiting; an
     // activation without DSR that would close the console with its unit keyed puts the close
     // off the same way.

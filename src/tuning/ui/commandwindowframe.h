@@ -203,6 +203,9 @@ public:
     // quit) since it was loaded: the close goes on through every step and every line event,
     // and nothing keys or sets up the unit again.
     bool Closing() const { return closing_; }
+    // The window unloads by itself once its close is over, unless the program's quit follows
+    // that close.
+    bool CloseUnderWay() const override { return closing_ && !quitWhenUnitBack; }
 
     // The message of a request refused because the modem's parameters were not read.
     static constexpr const char* ParmsNotReadMessage = "The Modem's Parameters have not been read!";
