@@ -54,13 +54,7 @@ protected:
     }
 
     // The tune values the unit holds now, as its radio deck reply gives them.
-    RadioTuneParms TuneHeld() const
-    {
-        ModemParmImage held = image;
-        std::int16_t lines = 0;
-        EXPECT_EQ(DidararIVParms::ParseRadioDeckText(lines, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false), "");
-        return held.Tune;
-    }
+    RadioTuneParms TuneHeld() const { return TuneHeldOver(image); }
 
     ModemParmImage image;
 };
@@ -117,16 +111,7 @@ TEST_F(DacEditorBesideConsole, OkAfterAKeyStepInTheConsoleKeepsTheStepAndWritesT
     RadioTuneParms expected = image.Tune;
     expected.FrontAdj[1] = 51;
     expected.PwrAdj[2] = 99;
-    const RadioTuneParms held = TuneHeld();
-    EXPECT_EQ(held.FrontAdj, expected.FrontAdj);
-    EXPECT_EQ(held.ModAdj, expected.ModAdj);
-    EXPECT_EQ(held.PwrAdj, expected.PwrAdj);
-    EXPECT_EQ(held.RxMod8, expected.RxMod8);
-    EXPECT_EQ(held.RxMod5, expected.RxMod5);
-    EXPECT_EQ(held.TxMod8, expected.TxMod8);
-    EXPECT_EQ(held.TxMod5, expected.TxMod5);
-    EXPECT_EQ(held.RssiCalAdj, expected.RssiCalAdj);
-    EXPECT_EQ(held.PwrCalAdj, expected.PwrCalAdj);
+    ExpectTuneValues(TuneHeld(), expected);
 }
 
 } // namespace

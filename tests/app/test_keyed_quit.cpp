@@ -1143,22 +1143,7 @@ TEST_P(KeyedOtherRead, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterTheWindowClosed
     boxes.Clear();
 
     // A back, no window open: read for no window and switched off at that read.
-    const std::size_t heardByB = unitB.Commands().size();
-    ASSERT_TRUE(Move(unitB, sim));
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
-    const std::vector<std::string> heard = CommandsFrom(heardByA);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
-    EXPECT_EQ(heard.back(), "TXOFF");
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
-    for (const std::string& command : heard) {
-        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
-            EXPECT_NE(command.rfind(head, 0), 0u) << command;
-    }
-    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
-    EXPECT_EQ(unitB.Commands().size(), heardByB);
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    ExpectSwitchedOffAtItsReturn(unitB, heardByA, [&] { return Move(unitB, sim); });
 }
 
 const OtherReadCase kOtherReadCases[] = {

@@ -302,16 +302,6 @@ protected:
         ConsoleLineTest::TearDown();
     }
 
-    // The tune points the unit holds now, as its radio deck reply gives them.
-    RadioTuneParms TuneHeld() const
-    {
-        ModemParmImage held = unit;
-        std::int16_t linesDone = 0;
-        EXPECT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false),
-                  "");
-        return held.Tune;
-    }
-
     // F10's job run to its end; true when it ended.
     bool SaveRunsToItsEnd()
     {
@@ -402,14 +392,7 @@ TEST_P(ProdF10AfterRead, TheTunePointsWrittenAreTheUnitsOwn)
     EXPECT_GE(sim.ResetsDone(), 1);
 
     // Every tune point as the unit had it (or as the operator stepped it), value by value.
-    const RadioTuneParms held = TuneHeld();
-    EXPECT_EQ(held.FrontAdj, expected.FrontAdj);
-    EXPECT_EQ(held.ModAdj, expected.ModAdj);
-    EXPECT_EQ(held.PwrAdj, expected.PwrAdj);
-    EXPECT_EQ(held.RxMod8, expected.RxMod8);
-    EXPECT_EQ(held.RxMod5, expected.RxMod5);
-    EXPECT_EQ(held.TxMod8, expected.TxMod8);
-    EXPECT_EQ(held.TxMod5, expected.TxMod5);
+    ExpectTuneHeld(expected);
 }
 
 const F10Case kF10Cases[] = {
@@ -582,22 +565,7 @@ TEST_P(ConsoleKeyedUnitLeftBehind, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterThe
     EXPECT_TRUE(sim.Keyed());
 
     // A back, no window open: read for no window, and switched off at that read.
-    const std::size_t heardByB = unitB.Commands().size();
-    ASSERT_TRUE(Move(unitB, sim));
-    ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
-    const std::vector<std::string> heard = CommandsFrom(heardByA);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
-    EXPECT_EQ(heard.back(), "TXOFF");
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
-    for (const std::string& command : heard) {
-        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
-            EXPECT_NE(command.rfind(head, 0), 0u) << command;
-    }
-    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
-    EXPECT_EQ(unitB.Commands().size(), heardByB);
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    ExpectSwitchedOffAtItsReturn(unitB, heardByA, [&] { return Move(unitB, sim); });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -121,28 +121,10 @@ protected:
 
     // The tune points and calibration adjusts the simulated modem holds now, as its radio deck
     // reply gives them.
-    RadioTuneParms TuneHeld() const
-    {
-        ModemParmImage held = unit;
-        std::int16_t linesDone = 0;
-        EXPECT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false), "");
-        return held.Tune;
-    }
+    RadioTuneParms TuneHeld() const { return TuneHeldOver(unit); }
 
     // The 23 tune values the modem holds, each against the one expected.
-    void ExpectTuneHeld(const RadioTuneParms& expected) const
-    {
-        const RadioTuneParms held = TuneHeld();
-        EXPECT_EQ(held.FrontAdj, expected.FrontAdj);
-        EXPECT_EQ(held.ModAdj, expected.ModAdj);
-        EXPECT_EQ(held.PwrAdj, expected.PwrAdj);
-        EXPECT_EQ(held.RxMod8, expected.RxMod8);
-        EXPECT_EQ(held.RxMod5, expected.RxMod5);
-        EXPECT_EQ(held.TxMod8, expected.TxMod8);
-        EXPECT_EQ(held.TxMod5, expected.TxMod5);
-        EXPECT_EQ(held.RssiCalAdj, expected.RssiCalAdj);
-        EXPECT_EQ(held.PwrCalAdj, expected.PwrCalAdj);
-    }
+    void ExpectTuneHeld(const RadioTuneParms& expected) const { ExpectTuneValues(TuneHeld(), expected); }
 
     // F10 on the production console, its job run to the end by its own timers; true when it
     // ended.

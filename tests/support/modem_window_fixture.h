@@ -212,6 +212,55 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
     }
 
+    // The tune values the simulated modem holds now, as its radio deck reply gives them read
+    // over `base`.
+    RadioTuneParms TuneHeldOver(const ModemParmImage& base) const
+    {
+        ModemParmImage held = base;
+        std::int16_t linesDone = 0;
+        EXPECT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false), "");
+        return held.Tune;
+    }
+
+    // The 23 tune values held, each against the one expected.
+    static void ExpectTuneValues(const RadioTuneParms& held, const RadioTuneParms& expected)
+    {
+        EXPECT_EQ(held.FrontAdj, expected.FrontAdj);
+        EXPECT_EQ(held.ModAdj, expected.ModAdj);
+        EXPECT_EQ(held.PwrAdj, expected.PwrAdj);
+        EXPECT_EQ(held.RxMod8, expected.RxMod8);
+        EXPECT_EQ(held.RxMod5, expected.RxMod5);
+        EXPECT_EQ(held.TxMod8, expected.TxMod8);
+        EXPECT_EQ(held.TxMod5, expected.TxMod5);
+        EXPECT_EQ(held.RssiCalAdj, expected.RssiCalAdj);
+        EXPECT_EQ(held.PwrCalAdj, expected.PwrCalAdj);
+    }
+
+    // The unit keyed (this fixture's modem, which had heard `heardByKeyed` commands when it
+    // went) comes back in place of `other` (`moveBack`) with no window open: the read for no
+    // window finds it and switches it off, and nothing sets it up or keys it; `other` hears
+    // nothing more, and no box is shown.
+    void ExpectSwitchedOffAtItsReturn(const SimModem& other, std::size_t heardByKeyed,
+                                      const std::function<bool()>& moveBack)
+    {
+        const std::size_t heardByOther = other.Commands().size();
+        ASSERT_TRUE(moveBack());
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+        const std::vector<std::string> heard = CommandsFrom(heardByKeyed);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), ""); // read first
+        EXPECT_EQ(heard.back(), "TXOFF");
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+        for (const std::string& command : heard) {
+            for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET", "XSTATIONRESET"})
+                EXPECT_NE(command.rfind(head, 0), 0u) << command;
+        }
+        EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+        EXPECT_EQ(other.Commands().size(), heardByOther);
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    }
+
     // A command with its hex block cut after the block's command word.
     static std::string Head(const std::string& command)
     {
