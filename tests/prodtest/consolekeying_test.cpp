@@ -84,6 +84,23 @@ protected:
 
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
 
+    // A second unit for the same cable, off it for now: this unit's image with a transmitter
+    // time-out of its own; serialled "BCE", else both units without a serial number.
+    void PrepareOtherUnit(SimModem& other, bool serialled)
+    {
+        ModemParmImage image = unit;
+        image.Dev0.TxTimeout = 45;
+        other.SetListening(false);
+        SimModemImage::LoadDeviceLists(other, image);
+        other.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        if (serialled) {
+            other.SetSerialLetters("BCE");
+        } else {
+            sim.SetSerialLetters("P");
+            other.SetSerialLetters("P");
+        }
+    }
+
     // The cable moves from `from` to `to`: DSR falls, the unit there changes, DSR rises.
     bool Move(SimModem& from, SimModem& to)
     {
@@ -423,17 +440,7 @@ protected:
     void SetUp() override
     {
         ConsoleLineTest::SetUp();
-        ModemParmImage other = unit;
-        other.Dev0.TxTimeout = 45;
-        unitB.SetListening(false);
-        SimModemImage::LoadDeviceLists(unitB, other);
-        unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
-        if (GetParam().serialled) {
-            unitB.SetSerialLetters("BCE");
-        } else {
-            sim.SetSerialLetters("P");
-            unitB.SetSerialLetters("P");
-        }
+        PrepareOtherUnit(unitB, GetParam().serialled);
     }
 
     static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
@@ -507,12 +514,7 @@ protected:
     void SetUp() override
     {
         ConsoleLineTest::SetUp();
-        ModemParmImage other = unit;
-        other.Dev0.TxTimeout = 45;
-        unitB.SetListening(false);
-        SimModemImage::LoadDeviceLists(unitB, other);
-        unitB.SetReply("DECK00NOVPARD", DeckReply(other, 1));
-        unitB.SetSerialLetters("BCE");
+        PrepareOtherUnit(unitB, true);
     }
 
     static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
