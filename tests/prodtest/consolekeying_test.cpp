@@ -11,13 +11,19 @@
 // value, never the deck's present setting read from the unit in place of a point.
 //
 // Both consoles: the unit keyed (A) pulled while it transmits, another unit (B) put on and
-// read, then A back: A is switched off at its read, with or without serial numbers, and the
-// console holds A's set, not B's.
+// read, then A back: A is switched off at its read, with or without serial numbers (without
+// them the operator says at B's read that B is another unit, and at A's that A is the unit
+// left keyed), and the console holds A's set, not B's.
 // The same with the console closed while B is on the cable, B having sent its restart frame
 // or not: A back with no window open is switched off at its read.
+// Both consoles with neither unit serialled, B read with nothing from B, its restart frame or
+// another window's switch-off, the console closed or left open, the operator's answer either
+// way: only his No leaves A to the link, whose read switches A off at its return.
 #include "prodtest_fixture.h"
 
 #include "foundation/ui/keys.h"
+#include "foundation/ui/windowservices.h"
+#include "modem/zoruvurtx.h"
 #include "params/deckblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -466,6 +472,18 @@ TEST_P(ConsoleKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetwe
     EXPECT_EQ(w.modemParms.Dev0.TxTimeout, 45);
     EXPECT_FALSE(unitB.Keyed());
     EXPECT_TRUE(sim.Keyed()); // A, away, still transmits
+    const bool unserialled = !GetParam().serialled;
+    if (unserialled) {
+        // The serial numbers cannot tell B from A: the console asked, and Enter said another unit.
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+        EXPECT_EQ(boxes.LastBox().answer, Platform::MsgResult::No);
+        boxes.Clear();
+        // A's read asks whether it is the unit left keyed: Yes.
+        boxes.Answer(Platform::MsgResult::Yes);
+    }
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
 
     // A comes back and is read: switched off then, and not keyed again.
     const std::size_t from = sim.Commands().size();
@@ -482,6 +500,12 @@ TEST_P(ConsoleKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetwe
     EXPECT_FALSE(w.transmitting);
     // What the console held for B ended with B: it holds A's set.
     EXPECT_EQ(w.modemParms.Dev0.TxTimeout, 30);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    if (unserialled) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        return;
+    }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
@@ -577,5 +601,272 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftBehindCase{"ProductionRestartFrame", Console::Production, true},
                       LeftBehindCase{"ProductionNoRestartFrame", Console::Production, false}),
     [](const ::testing::TestParamInfo<LeftBehindCase>& info) { return std::string(info.param.name); });
+
+// ---- The unit keyed and another unit neither serial number can tell apart ------------------
+
+// The console keyed unit A (serial number 0); A is pulled while it transmits and unit B (serial
+// number 0 too) is put on the cable and read: with nothing from B, after B's restart frame, or
+// followed by another window's "TXOFF" that B acknowledges. The console asks once whether B is
+// the unit keyed (No, the default, the answer the row gives). No: the console lets go of A,
+// which the link remembers with this return settled, B's test-mode switch-off and its reset
+// end nothing of A's, and A is switched off at its return, with the console open (its read)
+// or closed (the read for no window). Yes: B's switch-off ends the keying, and nothing is
+// left marked. B never hears a keying.
+enum class FromB {
+    Nothing,
+    RestartFrame,      // B's restart frame as it powers up, before its read
+    OtherWindowsTxOff, // after B's read, another window's "TXOFF", acknowledged by B
+};
+
+struct SameUnitCase {
+    const char* name;
+    Console console;
+    FromB fromB;
+    // The console is closed while B is on the cable (else A comes back with it open).
+    bool closed;
+    // The operator says B is the unit keyed.
+    bool same;
+};
+
+void PrintTo(const SameUnitCase& row, std::ostream* out) { *out << row.name; }
+
+class ConsoleUnserialledUnitRead : public ConsoleLineTest, public ::testing::WithParamInterface<SameUnitCase> {
+protected:
+    void SetUp() override
+    {
+        ConsoleLineTest::SetUp();
+        PrepareOtherUnit(unitB, false);
+    }
+
+    static TestConsoleWindow& Window() { return ConsoleWindow(GetParam().console); }
+
+    static bool HeardByB(const SimModem& b, const char* head)
+    {
+        const auto& heard = b.Commands();
+        return std::any_of(heard.begin(), heard.end(), [head](const std::string& c) { return c.rfind(head, 0) == 0; });
+    }
+
+    SimModem unitB{pty};
+};
+
+TEST_P(ConsoleUnserialledUnitRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKeyed)
+{
+    const SameUnitCase& row = GetParam();
+    TestConsoleWindow& w = Window();
+    const classComm& link = ComGen::PrimaryComm();
+    ASSERT_TRUE(OpenInTestMode(w));
+    Key(w, KeyCodes::KeyF5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
+    ASSERT_TRUE(w.transmitterKeyed);
+    const std::size_t heardByA = sim.Commands().size();
+
+    // A pulled while it transmits; B on the cable and read.
+    ASSERT_TRUE(Move(sim, unitB));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (row.fromB == FromB::RestartFrame) {
+        unitB.SendRestart();
+        ASSERT_TRUE(Pump([&] { return service.loaded || w.testState == StateModemBack; }));
+        Pump([&] { return service.loaded; }, 200);
+        EXPECT_TRUE(w.transmitterKeyed); // not A's news
+    }
+    boxes.Answer(row.same ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return HeardByB(unitB, "TJDECK00SET 01:") && w.testState == StateIdle; }));
+    EXPECT_EQ(w.modemParms.Dev0.TxTimeout, 45); // B's set
+
+    // One question, at B's read, No by default.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::SameKeyedUnitTail), std::string::npos)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    boxes.Clear();
+
+    if (row.fromB == FromB::OtherWindowsTxOff) {
+        // Another window switches the unit on the cable off, and B acknowledges it.
+        const std::size_t seen = unitB.Commands().size();
+        ZoruvurTx::SendCommand("TXOFF", 0, QspFuncText);
+        ASSERT_TRUE(Pump([&] { return unitB.Commands().size() > seen; }));
+        ASSERT_EQ(unitB.Commands().back(), "TXOFF");
+        ComGen::PrimaryComm().TellTransmitterOff(nullptr, CommandRetryRule::NextSendOrder());
+    }
+    // B was switched off by its test mode; the console's keying is over for B either way.
+    EXPECT_TRUE(HeardByB(unitB, "TXOFF"));
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed()); // A, away, still transmits
+    EXPECT_FALSE(w.transmitterKeyed);
+    if (row.same) {
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+    } else {
+        ASSERT_EQ(link.KeyedUnitsLeft().size(), 1u);
+        EXPECT_EQ(link.KeyedUnitsLeft().front().unit.Serial(), 0u); // A
+    }
+
+    if (!row.closed && !row.same) {
+        // A back with the console open: the read asks whether it is the unit left keyed
+        // (Yes), switches it off, and the console tests it unkeyed.
+        boxes.Answer(Platform::MsgResult::Yes);
+        ASSERT_TRUE(Move(unitB, sim));
+        ASSERT_TRUE(ReadAfterReturn(w));
+        ASSERT_TRUE(InTestModeFrom(w, heardByA));
+        PumpEventsUntil([] { return false; }, 200);
+        const std::vector<std::string> heard = CommandsFrom(heardByA);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), ""); // read first
+        const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+        ASSERT_NE(off, heard.end());
+        // Switched off before its test mode is entered.
+        EXPECT_LT(off, std::find_if(heard.begin(), heard.end(),
+                                    [](const std::string& c) { return c.rfind("DEV00SET", 0) == 0; }));
+        EXPECT_FALSE(HeardKeying(heardByA));
+        EXPECT_FALSE(sim.Keyed());
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        boxes.Clear();
+    }
+
+    // Closed: the end of test resets the unit on the cable and the console unloads.
+    SimModem& onCable = !row.closed && !row.same ? sim : unitB;
+    const int resets = onCable.ResetsDone();
+    w.buttonClose->click();
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    EXPECT_EQ(onCable.ResetsDone(), resets + 1);
+    EXPECT_FALSE(HeardByB(unitB, "TXON"));
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    if (row.same) {
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+        return;
+    }
+    if (!row.closed)
+        return;
+    // A left keyed behind the reset of B; back with no window open: switched off at its read.
+    EXPECT_EQ(link.KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_TRUE(sim.Keyed());
+    ExpectSwitchedOffAtItsReturn(unitB, heardByA, [&] { return Move(unitB, sim); }, true);
+}
+
+std::vector<SameUnitCase> SameUnitCases()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const char* console : {"Engineer", "Production"})
+            for (const char* fromB : {"Nothing", "RestartFrame", "OtherWindowsTxOff"})
+                for (const char* window : {"Closed", "Open"})
+                    for (const char* answer : {"No", "Yes"})
+                        all.push_back(std::string(console) + fromB + window + answer);
+        return all;
+    }();
+    std::vector<SameUnitCase> rows;
+    std::size_t i = 0;
+    for (Console console : {Console::Engineer, Console::Production})
+        for (FromB fromB : {FromB::Nothing, FromB::RestartFrame, FromB::OtherWindowsTxOff})
+            for (bool closed : {true, false})
+                for (bool same : {false, true})
+                    rows.push_back(SameUnitCase{names[i++].c_str(), console, fromB, closed, same});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleUnserialledUnitRead, ::testing::ValuesIn(SameUnitCases()),
+                         [](const ::testing::TestParamInfo<SameUnitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The question at B's read is open while the line drops (answered Yes, the unit said to be the
+// one keyed), or while the operator closes the console (answered No): the console takes nothing
+// from B's read, sends B nothing that sets it up or keys it, and A is left to the link (with
+// the return unsettled when the line dropped), to be switched off at its return.
+struct BehindQuestionCase {
+    const char* name;
+    bool lineDrops; // else the console is closed
+};
+
+void PrintTo(const BehindQuestionCase& row, std::ostream* out) { *out << row.name; }
+
+class ConsoleBehindQuestion : public ConsoleLineTest, public ::testing::WithParamInterface<BehindQuestionCase> {
+protected:
+    void SetUp() override
+    {
+        ConsoleLineTest::SetUp();
+        PrepareOtherUnit(unitB, false);
+    }
+
+    void TearDown() override
+    {
+        boxes.SetWhileOpen({});
+        ConsoleLineTest::TearDown();
+    }
+
+    SimModem unitB{pty};
+};
+
+TEST_P(ConsoleBehindQuestion, TheUnitKeyedIsLeftToTheLink)
+{
+    const BehindQuestionCase& row = GetParam();
+    formEngTest& w = GlobalWindow<formEngTest>();
+    const classComm& link = ComGen::PrimaryComm();
+    ASSERT_TRUE(OpenInTestMode(w));
+    Key(w, KeyCodes::KeyF5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.testState == StateIdle; }));
+    const std::size_t heardByA = sim.Commands().size();
+    ASSERT_TRUE(Move(sim, unitB));
+    const std::size_t bFrom = unitB.Commands().size();
+
+    boxes.Answer(row.lineDrops ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.title != General::SameUnitTitle)
+            return;
+        if (row.lineDrops) {
+            EXPECT_TRUE(SetDsr(false));
+            EXPECT_TRUE(Pump([&] { return w.testState == StateModemAbsent; }));
+        } else {
+            w.buttonClose->click();
+            EXPECT_TRUE(Pump([&] { return !w.loaded; }));
+        }
+    });
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return w.testState == StateModemBack; }));
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    boxes.SetWhileOpen({});
+    // The console whose unit is away when the read ends says so and closes, as at any
+    // activation without a unit.
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    ASSERT_EQ(boxes.Boxes().size(), row.lineDrops ? 2u : 1u) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes().front().title, General::SameUnitTitle);
+    if (row.lineDrops) {
+        EXPECT_EQ(boxes.LastBox().text, CommandRetryRule::NoModemMessage);
+    }
+    boxes.Clear();
+    PumpEventsUntil([] { return false; }, 200); // anything sent reaches the unit
+
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(link.KeyedUnitsLeft().front().settledAt.has_value(), !row.lineDrops);
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_FALSE(unitB.Keyed());
+    const std::vector<std::string> heardByB(unitB.Commands().begin() + static_cast<std::ptrdiff_t>(bFrom),
+                                            unitB.Commands().end());
+    for (const std::string& command : heardByB) {
+        for (const char* head : {"TXON", "ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+    // A back with no window open: the read asks whether it is the unit left keyed (Yes) and
+    // switches it off.
+    ExpectSwitchedOffAtItsReturn(unitB, heardByA, [&] { return Move(unitB, sim); }, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleBehindQuestion,
+                         ::testing::Values(BehindQuestionCase{"LineDropsYes", true},
+                                           BehindQuestionCase{"ClosedNo", false}),
+                         [](const ::testing::TestParamInfo<BehindQuestionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

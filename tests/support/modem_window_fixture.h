@@ -239,11 +239,15 @@ protected:
     // The unit keyed (this fixture's modem, which had heard `heardByKeyed` commands when it
     // went) comes back in place of `other` (`moveBack`) with no window open: the read for no
     // window finds it and switches it off, and nothing sets it up or keys it; `other` hears
-    // nothing more, and no box is shown.
+    // nothing more, and no box is shown. With `unserialled` the serial numbers cannot tell it:
+    // the read asks once whether it is the unit left keyed, and the operator says Yes.
     void ExpectSwitchedOffAtItsReturn(const SimModem& other, std::size_t heardByKeyed,
-                                      const std::function<bool()>& moveBack)
+                                      const std::function<bool()>& moveBack, bool unserialled = false)
     {
         const std::size_t heardByOther = other.Commands().size();
+        const std::size_t boxesBefore = boxes.Boxes().size();
+        if (unserialled)
+            boxes.Answer(Platform::MsgResult::Yes);
         ASSERT_TRUE(moveBack());
         ASSERT_TRUE(RunParameterRead());
         ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
@@ -258,7 +262,14 @@ protected:
         }
         EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
         EXPECT_EQ(other.Commands().size(), heardByOther);
-        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        if (!unserialled) {
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+            return;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1) << boxes.LastBox().text;
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
     }
 
     // A command with its hex block cut after the block's command word.

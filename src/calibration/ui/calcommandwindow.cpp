@@ -158,7 +158,7 @@ void CalCommandWindow::TakeParms()
         GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(EventCountsOf(link));
     const std::uint32_t serial = modemParms.Identity.serialNumber;
     const bool held = HoldsReadings() || saveOwed_;
-    const bool goOn = ReadingsGoOnWithUnitRead(held);
+    const bool goOn = ReadingsGoOnWithUnitRead(held, readStart);
     // The operator said the unit read is not the one measured: a transmitter keyed for that
     // measurement is on the unit measured, which the link switches off when a read finds it.
     if (!goOn && unitFound == ExpectedUnit::Verdict::MayBeOther)
@@ -206,7 +206,25 @@ void CalCommandWindow::TakeParms()
         unitAwaited_ = true;
 }
 
-bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held)
+namespace {
+
+constexpr const char* MeasurementQuestionTail =
+    "\r\nYes: what was measured goes on with this Modem."
+    "\r\nNo: what was measured is kept for the Modem it was measured on and offered again when that Modem is "
+    "back (Cancel loses it); this Modem is calibrated from the start.";
+
+} // namespace
+
+std::string CalCommandWindow::KeyedUnitQuestionTail() const
+{
+    if (!HoldsReadings() && !saveOwed_)
+        return CommandWindowFrame::KeyedUnitQuestionTail();
+    return std::string(MeasurementQuestionTail) +
+           "\r\nThis window keyed the Transmitter of the Modem measured: No leaves it to be switched off when "
+           "that Modem is back (it may still be transmitting).";
+}
+
+bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held, LinkEventCounts readStart)
 {
     if (unitFound == ExpectedUnit::Verdict::Same || closeWhenUnitBack)
         return true;
@@ -214,14 +232,15 @@ bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held)
         return false;
     // The serial numbers cannot tell: with nothing measured there is nothing to ask; else
     // the operator says whether the measurement is this unit's. No (the default) keeps it for
-    // the unit it was measured on.
+    // the unit it was measured on. Asked already at this read whether this is the unit keyed
+    // for the measurement: that answer stands.
     if (!held)
         return true;
+    if (const std::optional<bool> said = KeyedUnitAnswerAt(readStart))
+        return *said;
     const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
     std::string text = General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore);
-    text += "\r\nYes: what was measured goes on with this Modem."
-            "\r\nNo: what was measured is kept for the Modem it was measured on and offered again when that Modem "
-            "is back (Cancel loses it); this Modem is calibrated from the start.";
+    text += MeasurementQuestionTail;
     return Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                             General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
 }

@@ -293,6 +293,9 @@ protected:
     // A save of this window's runs (its job has not ended): a key that would save asks nothing
     // and starts nothing, and the job's dialog comes to the front. True then.
     bool SaveRuns();
+    // The question about the unit keyed (asked when the read cannot tell it from the unit on
+    // the cable) is also the question about the measurement held: what each answer does to it.
+    std::string KeyedUnitQuestionTail() const override;
 
 private:
     // A line event: pending requests dropped, measuring and keying stopped, and the unit
@@ -300,7 +303,7 @@ private:
     void MeetUnitEvent();
     // After a read that followed a line event: whether the measurement held (held: points or
     // a save owed) goes on with the unit read (the same unit, or the operator says so).
-    bool ReadingsGoOnWithUnitRead(bool held);
+    bool ReadingsGoOnWithUnitRead(bool held, LinkEventCounts readStart);
     // The measurement in the window set aside for the unit of the previous read.
     void SetMeasurementAside();
     // A measurement set aside for the unit read (serial, read from readStart) is taken up

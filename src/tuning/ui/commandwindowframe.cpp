@@ -40,6 +40,9 @@ void CommandWindowFrame::Form_Load()
     keyedUnitLetGo_ = false;
     unitLetGo_.reset();
     watchAtUnload_ = false;
+    keyedUnitAnswer_.reset();
+    askingAboutKeyedUnit_ = false;
+    offWhileAsking_.reset();
     txOffBeforeClose = false;
     unitHeldThisLoad_ = false;
     unitEventSinceRead_ = false;
@@ -232,8 +235,15 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
     const bool waiting = stepState == StateReadingParms ||
                          (options_.followsDsr && stepState == options_.dsrHighState);
     if (parmsWereFound && waiting) {
+        const std::int32_t step = stepState;
         modemParms = TransferParms;
-        NoteParmsTaken();
+        if (!NoteParmsTaken() || stepState != step) {
+            // Closed, taken over (a close's switch-off) or the unit gone behind the question
+            // about the unit keyed: nothing is set up from this read.
+            if (loaded && stepState == step)
+                DropReadGoneBehindQuestion();
+            return;
+        }
         rule.localUnit = modemParms.Identity.shortId;
         TakeParms();
         stepState = StateParmsRead;
@@ -491,7 +501,7 @@ bool CommandWindowFrame::LinkOnZovaPort()
     return CommandRetryRule::Link().GetWorkingTcpUseZovaPort();
 }
 
-void CommandWindowFrame::NoteParmsTaken()
+bool CommandWindowFrame::NoteParmsTaken()
 {
     // The read stops when its unit goes away: the unit read is the one there when it started.
     const LinkEventCounts readStart = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
@@ -511,9 +521,96 @@ void CommandWindowFrame::NoteParmsTaken()
     // The unit keyed is not the one read: it is left to the link, which has it switched off
     // at the read that finds it again, whatever units come between.
     keyedUnitLetGo_ = false;
-    if (!closeWhenUnitBack && transmitterKeyed && keyedUnit_ &&
-        keyedUnit_->Check(serial, readStart) == ExpectedUnit::Verdict::OtherSerial)
+    if (closeWhenUnitBack || !transmitterKeyed || !keyedUnit_)
+        return true;
+    switch (keyedUnit_->Check(serial, readStart)) {
+    case ExpectedUnit::Verdict::Same:
+        break;
+    case ExpectedUnit::Verdict::OtherSerial:
         LetGoOfKeyedUnit();
+        break;
+    case ExpectedUnit::Verdict::MayBeOther:
+        return AskAboutKeyedUnit(readStart);
+    }
+    return true;
+}
+
+bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
+{
+    const ExpectedUnit keyed = *keyedUnit_;
+    std::optional<bool> same = KeyedUnitAnswerAt(readStart);
+    if (!same)
+        same = GlobalWindow<formParmsGetCurrent>().KeyedUnitAnswer(keyed, readStart);
+    if (!same) {
+        // No is the default: a unit not known to be the one keyed never takes over its keying.
+        const std::string question = General::SameUnitQuestion(modemParms.Identity, keyed.Serial(),
+                                                               keyed.EventSince(readStart), keyed.GivenSerial()) +
+                                     KeyedUnitQuestionTail();
+        askingAboutKeyedUnit_ = true;
+        offWhileAsking_.reset();
+        same = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+        askingAboutKeyedUnit_ = false;
+    }
+    NoteKeyedUnitAnswer(readStart, *same);
+    const std::optional<std::uint64_t> offHeard = std::exchange(offWhileAsking_, std::nullopt);
+    const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readStart;
+    if (!loaded) {
+        // Closed behind the question: its unload switched the unit on the cable off, which
+        // ends the keying only if that unit is the one keyed and still there.
+        if (!*same || !sameReturn)
+            RememberUnitKeyed(keyed, sameReturn ? std::optional<LinkEventCounts>(readStart) : std::nullopt);
+        transmitterKeyed = false;
+        return false;
+    }
+    if (!sameReturn) {
+        // The line changed behind the question: the answer was about a unit that may be gone.
+        // The unit keyed is the link's to switch off when a read finds it (that read asks).
+        LetGoOfKeyedUnit();
+        parmsTaken = false;
+        unitEventSinceRead_ = true;
+        return false;
+    }
+    if (!*same) {
+        LetGoOfKeyedUnit(readStart);
+        return true;
+    }
+    // The unit keyed, as read now: later reads check against this read of it, and a
+    // switch-off it confirmed while the question was open ends its keying.
+    keyedUnit_ = heldUnit.Expected();
+    if (offHeard)
+        LinkTransmitterOff(*offHeard);
+    return true;
+}
+
+void CommandWindowFrame::DropReadGoneBehindQuestion()
+{
+    parmsTaken = false;
+    parmsRequested = false;
+    unitEventSinceRead_ = true;
+    if (!options_.followsDsr) {
+        stepState = StateIdle;
+        return;
+    }
+    if (CommandRetryRule::Link().GetDSR()) {
+        stepState = options_.dsrHighState;
+        rule.StartUnitWait();
+    } else {
+        stepState = options_.dsrLowState;
+        rule.StopTimer();
+    }
+}
+
+void CommandWindowFrame::NoteKeyedUnitAnswer(LinkEventCounts readStart, bool same)
+{
+    keyedUnitAnswer_ = KeyedUnitAnswer{readStart, same};
+}
+
+std::optional<bool> CommandWindowFrame::KeyedUnitAnswerAt(LinkEventCounts readStart) const
+{
+    if (!keyedUnitAnswer_ || keyedUnitAnswer_->readStart != readStart)
+        return std::nullopt;
+    return keyedUnitAnswer_->same;
 }
 
 bool CommandWindowFrame::ParmsStillTaken()
@@ -561,6 +658,11 @@ void CommandWindowFrame::LinkTransmitterOff(std::uint64_t commandOrder)
     // that unit switched off when a read finds it again).
     if (!UnitOnCableIsLastRead())
         return;
+    if (askingAboutKeyedUnit_) {
+        // Whether it ends the keying is the operator's answer about the unit read.
+        offWhileAsking_ = std::max(offWhileAsking_.value_or(0), commandOrder);
+        return;
+    }
     // While the keying step still awaits its reply, its resends count as keyings too; a
     // resend still to come keys the unit after this news and marks it again (ResendOrGiveUp).
     const std::uint64_t keyedAt =

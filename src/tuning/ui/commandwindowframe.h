@@ -86,6 +86,13 @@ public:
         "answer, the Transmitter of the Modem on the cable is switched off and the window closes.\r\nNo also "
         "remembers the Modem keyed: its Transmitter is switched off when it is back (you are asked then if "
         "the Serial Numbers cannot tell).";
+    // Added to the question whether the unit read is the unit this window keyed, asked when a
+    // read after a line event finds a unit the serial numbers cannot tell from it.
+    static constexpr const char* SameKeyedUnitTail =
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from.\r\nYes: it is that "
+        "Modem, and its keying goes on until it is switched off.\r\nNo: it is another Modem, which this window "
+        "does not key; the Modem keyed may still be transmitting, and its Transmitter is switched off when it "
+        "is back.";
     // The caption's addition while the close waits.
     static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
 
@@ -277,10 +284,21 @@ protected:
     static bool LinkOnZovaPort();
     // The read's set is the modem's now: parmsTaken, with the link's device-change count of
     // that moment; heldUnit takes the unit with the link's counts as they stood when the read
-    // started, unitFound says whether it is the one held before. A unit read whose serial
-    // number is not that of the unit this window keyed makes the window let go of the unit
-    // keyed (LetGoOfKeyedUnit), except in a close that waits for it (its own steps decide).
-    void NoteParmsTaken();
+    // started, unitFound says whether it is the one held before. Then the unit this window
+    // keyed (except in a close that waits for it: its own steps decide): a unit read whose
+    // serial number is not that of the unit keyed makes the window let go of the unit keyed
+    // (LetGoOfKeyedUnit); one the serial numbers cannot tell from it is asked about
+    // (AskAboutKeyedUnit). False when the read no longer stands after that question: the
+    // window was closed, or the line changed, behind it.
+    bool NoteParmsTaken();
+    // The operator's answer, at the read of the return whose counts are `readStart`, whether
+    // the unit read is the unit this window keyed (or the unit it measured or tuned, which
+    // the window keyed): whichever question of the window asked it, the window asks nothing
+    // more about that return.
+    void NoteKeyedUnitAnswer(LinkEventCounts readStart, bool same);
+    std::optional<bool> KeyedUnitAnswerAt(LinkEventCounts readStart) const;
+    // The tail of the question AskAboutKeyedUnit asks: what each answer does in this window.
+    virtual std::string KeyedUnitQuestionTail() const { return SameKeyedUnitTail; }
     // parmsTaken, cleared first when the link's device changed since the set was taken (a
     // window inside a callback of its own hears LinkDeviceChanged only after it returns).
     bool ParmsStillTaken();
@@ -363,6 +381,18 @@ protected:
 
 private:
     void DsrReturnTick();
+    // A read after a line event found a unit the serial numbers cannot tell from the unit this
+    // window keyed: the operator says whether it is that unit (once for this return; an answer
+    // given to another question of the window or of the read service about the same return
+    // stands). Yes: the keying goes on, and the switch-off of the unit on the cable ends it.
+    // No (the default): the window lets go of the unit keyed, which the link remembers with
+    // this return settled (LetGoOfKeyedUnit), so the unit read is never taken for it. When the
+    // line changed or the window closed behind the question, the unit keyed is remembered
+    // for its own return and nothing is taken from the read. Returns whether the read stands.
+    bool AskAboutKeyedUnit(LinkEventCounts readStart);
+    // The read's unit is gone behind the question: the window waits for the unit as after a
+    // line event and reads it again.
+    void DropReadGoneBehindQuestion();
     // The close's "TXOFF" was not acknowledged after its resends, with no line event: the
     // unit is treated as away, and the close waits for it (read until it answers).
     void ClosingTxOffUnanswered();
@@ -403,4 +433,14 @@ private:
     std::optional<ExpectedUnit> unitLetGo_;
     // A unit was let go of since load: the watch begins at unload.
     bool watchAtUnload_ = false;
+    // See NoteKeyedUnitAnswer.
+    struct KeyedUnitAnswer {
+        LinkEventCounts readStart;
+        bool same = false;
+    };
+    std::optional<KeyedUnitAnswer> keyedUnitAnswer_;
+    // AskAboutKeyedUnit's question is open; an acknowledged switch-off heard meanwhile (its
+    // command order) ends the keying only if the answer is that the unit read is the unit keyed.
+    bool askingAboutKeyedUnit_ = false;
+    std::optional<std::uint64_t> offWhileAsking_;
 };

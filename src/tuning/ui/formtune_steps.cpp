@@ -521,7 +521,13 @@ void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         return;
     }
     modemParms = TransferParms;
-    NoteParmsTaken();
+    if (!NoteParmsTaken()) {
+        // Closed, or the unit gone, behind the question about the unit keyed: nothing is set
+        // up from this read.
+        if (loaded && tuneState == TuneReadingParms)
+            SetIdle();
+        return;
+    }
     NoteUnitSeen();
     DidararIVSynthesizer::GetChannelRadioParms(tuneChannel, modemParms, 0);
     const DeviationPick pick = TuneSettings::PickDeviation(limits, modemParms.Tune.ChanBW);
@@ -691,6 +697,8 @@ void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
              : Platform::MsgBox(General::SameUnitQuestion(found, tuned, eventSince, heldUnit.Expected().GivenSerial()),
                                 Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
                                 2) == Platform::MsgResult::Yes;
+    // The answer is the one about the unit the run keyed too: its read asks nothing more.
+    NoteKeyedUnitAnswer(atCheck, same);
     if (!loaded || tuneState != TuneCheckingUnit)
         return;
     if (EventCountsOf(CommandRetryRule::Link()) != atCheck) {

@@ -269,18 +269,22 @@ void formUserTest::SwitchOffUnitRead()
         Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) + OtherUnitReadTail,
                          Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
     } else if (unitFound == ExpectedUnit::Verdict::MayBeOther) {
+        // The operator answered at the read already (the frame's question about the unit keyed):
+        // that answer stands, and a No there has left the unit keyed to the link.
+        const std::optional<bool> said = KeyedUnitAnswerAt(readAt);
         const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
         const bool isKeyed =
-            Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout,
-                                                       unitGivenBefore) +
-                                 KeyedUnitReadTail,
-                             Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
-                             2) == Platform::MsgResult::Yes;
+            said ? *said
+                 : Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout,
+                                                              unitGivenBefore) +
+                                        KeyedUnitReadTail,
+                                    Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                    General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
         // Unless the operator says the unit on the cable is the one keyed (and it is still
         // there), the unit keyed is remembered below the windows for its own return; the
         // answer stands for this return of the unit on the cable.
         const bool changed = lineChanged();
-        if (!isKeyed || changed) {
+        if ((!isKeyed || changed) && transmitterKeyed) {
             RememberUnitKeyed(keyed, changed ? std::nullopt : std::optional<LinkEventCounts>(readAt));
             transmitterKeyed = false;
         }

@@ -153,6 +153,7 @@ private:
     // Frame hooks.
     void ClearPendingFlags() override;
     void OwnLoad() override;
+    std::string KeyedUnitQuestionTail() const override { return KeyedUnitReadTail; }
     void ActivateNextStep() override;
     void TakeParms() override;
     void RunPendingRequests() override;
