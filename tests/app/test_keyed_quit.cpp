@@ -1160,4 +1160,54 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyedOtherRead, ::testing::ValuesIn(kOtherRead
                              return std::string(info.param.name);
                          });
 
+// Engineer Test through its menu keys unit A (serial number 0) by the operator's F5; A is
+// pulled while it transmits, unit B (serial number 0 too) is put on the cable and read. The
+// console asks once whether B is the unit keyed; the operator's Enter (No) leaves A to the link.
+// B is tested unkeyed and the console is closed with its Close button (B reset); A back with no
+// window open is asked about (Yes) and switched off at its read. B never hears a keying.
+TEST_F(KeyedQuit, AnUnserialledUnitReadIsNotTakenForTheUnitKeyedUnlessTheOperatorSaysSo)
+{
+    sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "P");
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    PressKey(eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+    const std::size_t heardByA = sim.Commands().size();
+
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !ReadShown(); ++tick)
+        eng.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    const auto testedUnkeyed = [&] {
+        const auto& heard = unitB.Commands();
+        return std::any_of(heard.begin(), heard.end(),
+                           [](const std::string& c) { return c.rfind("TJDECK00SET 01:", 0) == 0; }) &&
+               eng.testState == TestConsole::StateIdle;
+    };
+    ASSERT_TRUE(Pump(testedUnkeyed, 15000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_EQ(boxes.LastBox().answer, Platform::MsgResult::No);
+    EXPECT_FALSE(eng.transmitterKeyed);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_FALSE(unitB.Keyed());
+    boxes.Clear();
+
+    eng.buttonClose->click();
+    ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
+    EXPECT_EQ(unitB.ResetsDone(), 1);
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_TRUE(sim.Keyed());
+
+    ExpectSwitchedOffAtItsReturn(unitB, heardByA, [&] { return Move(unitB, sim); }, true);
+}
+
 } // namespace

@@ -20,7 +20,9 @@
 #include "diagnostics/levelcurve.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
 #include "link/swapports.h"
+#include "modem/zoruvurtx.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/deckblocks.h"
@@ -67,6 +69,13 @@ enum class Then {
     CableReseated, // DSR falls and rises on the same unit, which is read again
 };
 
+// Around the read of unit B after the unit keyed went (CalUnserialledKeyedRead).
+enum class FromB {
+    Nothing,
+    RestartFrame,      // B's restart frame as it powers up, before its read
+    OtherWindowsTxOff, // after B's read, another window's "TXOFF", acknowledged by B
+};
+
 struct MoveCase {
     const char* name;
     Kind kind;
@@ -84,6 +93,10 @@ struct MoveCase {
     bool writtenElsewhere = false;
     // What follows the save that did not complete (CalSaveEndsUnkeyed).
     Then then = Then::Nothing;
+    // What unit B sends around its read, and whether the window is closed while B is on the
+    // cable (CalUnserialledKeyedRead).
+    FromB fromB = FromB::Nothing;
+    bool closed = false;
 };
 
 constexpr const char* SerialA = "BCD - 564";
@@ -1934,5 +1947,152 @@ const MoveCase kMoveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Moves, CalUnitEvents, ::testing::ValuesIn(kMoveCases),
                          RowName);
+
+// Calibrate Power Table keyed unit A (serial number 0) before its first measurement; A is
+// pulled while it transmits and unit B (serial number 0 too) is put on the cable and read:
+// with nothing from B, after B's restart frame, or followed by another window's "TXOFF" that
+// B acknowledges. The window asks once whether B is the unit keyed. No (the default): the window
+// lets go of A, which the link remembers with this return settled; nothing B acknowledges and
+// nothing the window sends B ends A's keying, and A is switched off at its return, with the
+// window open (its read) or closed (the read for no window). Yes: the keying goes on, and the
+// switch-off of B as the window sets its deck up ends it; nothing is left marked. B never hears
+// a keying.
+class CalUnserialledKeyedRead : public CalUnitEvents {
+protected:
+    static bool Heard(const SimModem& modem, std::size_t from, const char* head)
+    {
+        const auto& heard = modem.Commands();
+        return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())), heard.end(),
+                           [head](const std::string& c) { return c.rfind(head, 0) == 0; });
+    }
+};
+
+TEST_P(CalUnserialledKeyedRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKeyed)
+{
+    const MoveCase& row = GetParam();
+    formProgPwr& w = GlobalWindow<formProgPwr>();
+    classComm& link = ComGen::PrimaryComm();
+    // The line stays open with no window open, as the main window keeps it.
+    link.ForceCommPortOpen(TxModeQsp, 9600, 8, 1, "n");
+    ASSERT_TRUE(link.comPortOpen);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    w.buttonOK->click(); // keys A for the first point; nothing measured yet
+    ASSERT_TRUE(Pump([&] { return Idle() && sim.Keyed(); }));
+    ASSERT_TRUE(w.transmitterKeyed);
+    const std::size_t heardByA = sim.Commands().size();
+
+    // A pulled while it transmits; B on the cable and read.
+    const bool same = row.answer == Platform::MsgResult::Yes;
+    boxes.Answer(row.answer);
+    const std::size_t bFrom = unitB.Commands().size();
+    if (row.fromB == FromB::RestartFrame) {
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; }));
+        sim.SetListening(false);
+        unitB.SetListening(true);
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
+        unitB.SendRestart();
+        Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }, 300);
+        EXPECT_TRUE(w.transmitterKeyed); // not A's news
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, bFrom));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::SameKeyedUnitTail), std::string::npos)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    boxes.Clear();
+
+    if (row.fromB == FromB::OtherWindowsTxOff) {
+        // Another window switches the unit on the cable off, and B acknowledges it.
+        const std::size_t seen = unitB.Commands().size();
+        ZoruvurTx::SendCommand("TXOFF", 0, QspFuncText);
+        ASSERT_TRUE(Pump([&] { return unitB.Commands().size() > seen; }));
+        ASSERT_EQ(unitB.Commands().back(), "TXOFF");
+        ComGen::PrimaryComm().TellTransmitterOff(nullptr, CommandRetryRule::NextSendOrder());
+    }
+    // The deck set up on B after its read switched B off: with Yes that ended the keying.
+    EXPECT_TRUE(Heard(unitB, bFrom, "TXOFF"));
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed()); // A, away, still transmits
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    if (same) {
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+    } else {
+        ASSERT_EQ(link.KeyedUnitsLeft().size(), 1u);
+        EXPECT_EQ(link.KeyedUnitsLeft().front().unit.Serial(), 0u); // A
+    }
+
+    if (!row.closed && !same) {
+        // A back with the window open: the read asks whether it is the unit left keyed (Yes)
+        // and switches it off; the window keys nothing.
+        boxes.Answer(Platform::MsgResult::Yes);
+        ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
+        EXPECT_FALSE(sim.Keyed());
+        EXPECT_TRUE(Heard(sim, heardByA, "TXOFF"));
+        EXPECT_FALSE(Heard(sim, heardByA, "TXON"));
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        boxes.Clear();
+    }
+
+    // The close box: a keying still held is ended on the unit on the cable.
+    w.Unload(ToolWindow::UnloadMode::ControlMenu);
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    PumpEventsUntil([] { return false; }, 200); // anything sent reaches the unit
+    EXPECT_FALSE(Heard(unitB, bFrom, "TXON"));
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    if (same) {
+        EXPECT_TRUE(Heard(unitB, bFrom, "TXOFF"));
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+        return;
+    }
+    if (!row.closed)
+        return;
+    // A left keyed; back with no window open: switched off at its read.
+    EXPECT_EQ(link.KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    EXPECT_TRUE(sim.Keyed());
+    const auto moveBack = [&] {
+        if (!SetDsr(false))
+            return false;
+        unitB.SetListening(false);
+        sim.SetListening(true);
+        return SetDsr(true);
+    };
+    ExpectSwitchedOffAtItsReturn(unitB, heardByA, moveBack, true);
+}
+
+std::vector<MoveCase> UnserialledKeyedReadCases()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const char* fromB : {"Nothing", "RestartFrame", "OtherWindowsTxOff"})
+            for (const char* window : {"Closed", "Open"})
+                for (const char* answer : {"No", "Yes"})
+                    all.push_back(std::string(fromB) + window + answer);
+        return all;
+    }();
+    std::vector<MoveCase> rows;
+    std::size_t i = 0;
+    for (FromB fromB : {FromB::Nothing, FromB::RestartFrame, FromB::OtherWindowsTxOff})
+        for (bool closed : {true, false})
+            for (Platform::MsgResult answer : {Platform::MsgResult::No, Platform::MsgResult::Yes}) {
+                MoveCase row{names[i++].c_str(), Kind::Power, Move::DsrToOther, true, answer};
+                row.fromB = fromB;
+                row.closed = closed;
+                rows.push_back(row);
+            }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CalUnserialledKeyedRead, ::testing::ValuesIn(UnserialledKeyedReadCases()), RowName);
 
 } // namespace
