@@ -834,7 +834,12 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
         }
         EXPECT_EQ(w.MeasurementsAside(), 1u);
         boxes.Clear();
-        // A back: its save is offered again (asked where the serial numbers cannot tell).
+        // A back: its save is offered again (asked where the serial numbers cannot tell). The
+        // power window keyed the unit it started measuring; where the serial numbers cannot
+        // tell A from that unit it asks first whether A is that unit: No.
+        const bool keyedAsked = row.serialless && keysB;
+        if (keyedAsked)
+            boxes.Answer(Platform::MsgResult::No);
         if (row.serialless)
             boxes.Answer(Platform::MsgResult::Yes);
         switch (row.move) {
@@ -857,7 +862,13 @@ TEST_P(CalSaveCut, TheSaveOwedIsBoundToTheUnitMeasured)
             break;
         }
         }
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        ASSERT_EQ(boxes.Boxes().size(), keyedAsked ? 2u : 1u);
+        if (keyedAsked) {
+            EXPECT_EQ(boxes.Boxes().front().title, General::SameUnitTitle);
+            EXPECT_NE(boxes.Boxes().front().text.find(CommandWindowFrame::SameKeyedUnitTail), std::string::npos)
+                << boxes.Boxes().front().text;
+            EXPECT_EQ(boxes.Boxes().front().answer, Platform::MsgResult::No);
+        }
         if (row.serialless) {
             EXPECT_NE(boxes.LastBox().text.find("A measurement of that Modem was kept for it (its save did not go "
                                                 "through).\r\nMeasured until "),

@@ -543,9 +543,10 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
         same = GlobalWindow<formParmsGetCurrent>().KeyedUnitAnswer(keyed, readStart);
     if (!same) {
         // No is the default: a unit not known to be the one keyed never takes over its keying.
-        const std::string question = General::SameUnitQuestion(modemParms.Identity, keyed.Serial(),
-                                                               keyed.EventSince(readStart), keyed.GivenSerial()) +
-                                     KeyedUnitQuestionTail();
+        const bool bothWithout = keyed.Serial() == 0 && modemParms.Identity.serialNumber == 0;
+        const std::string question =
+            General::SameUnitQuestion(modemParms.Identity, keyed.Serial(), bothWithout, keyed.GivenSerial()) +
+            KeyedUnitQuestionTail();
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
         same = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
