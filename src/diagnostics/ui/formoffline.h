@@ -397,7 +397,10 @@ private:
     // The program's quit after a line event: the unit on the cable is read (and switched off by
     // the read when it is the unit this window keyed) before the window goes.
     void ReadThenQuit();
-    void FinishQuitRead(bool parmsWereFound);
+    void FinishQuitRead();
+    // The quit goes on while these units this window keyed may still transmit: the operator is
+    // told which (their serial numbers, 0 for none).
+    static void TellNotSwitchedOff(const std::vector<std::uint32_t>& serials);
     std::vector<ExpectedUnit> unitsLeft_;
     // A unit the window let go of keyed since load: the watch for its return begins at unload.
     bool watchAtUnload_ = false;

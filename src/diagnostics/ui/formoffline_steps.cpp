@@ -159,8 +159,7 @@ void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         if (quitRead && step() == StepReadParms) {
             quitRead = false;
             rule.cmdStep = StepIdle;
-            const bool found = parmsWereFound;
-            QTimer::singleShot(0, this, [this, found] { FinishQuitRead(found); });
+            QTimer::singleShot(0, this, [this] { FinishQuitRead(); });
         }
         return;
     }
@@ -990,9 +989,17 @@ void formOffLine::StepTimeout()
             Resend([this] { SendClosingTxOff(); }, false);
         } else {
             // Nothing tells whether the unit heard it: the link remembers the unit, and the
-            // read that finds it switches it off.
-            if (closingKeying)
-                LeaveKeying(*closingKeying);
+            // read that finds it switches it off. A quit that follows says so first.
+            if (closingKeying) {
+                const Keying keying = *closingKeying;
+                LeaveKeying(keying);
+                if (quitAfterClose && keying.unitId == 0 && !keying.overZova) {
+                    closingKeying.reset();
+                    TellNotSwitchedOff({keying.unit.Serial()});
+                    if (!loaded || !closing)
+                        return;
+                }
+            }
             SwitchOffNextOrClose();
         }
         return;
@@ -1190,36 +1197,43 @@ void formOffLine::ReadThenQuit()
             // The read could not start (the link is held): the quit goes on, and says so.
             quitRead = false;
             rule.cmdStep = StepIdle;
-            FinishQuitRead(false);
+            FinishQuitRead();
         }
     });
 }
 
-void formOffLine::FinishQuitRead(bool /*parmsWereFound*/)
+void formOffLine::FinishQuitRead()
 {
     if (!loaded || !closing)
         return;
     // A unit this window keyed that the read may not have switched off: the unit on the cable
     // did not answer the read or its "TXOFF". The quit ends all the same, and says so.
     if (OwnMarkAwaitsUnitOnCable()) {
-        std::string serials;
+        std::vector<std::uint32_t> serials;
         const LinkEventCounts now = EventCountsOf(Link());
         for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft()) {
             const bool own = std::any_of(unitsLeft_.begin(), unitsLeft_.end(),
                                          [&left](const ExpectedUnit& unit) { return unit.SameAs(left.unit); });
-            if (!own || left.settledAt == now)
-                continue;
-            if (!serials.empty())
-                serials += ", ";
-            serials += left.unit.Serial() != 0 ? Convert::CStr(static_cast<std::int64_t>(left.unit.Serial()))
-                                               : std::string("none");
+            if (own && left.settledAt != now)
+                serials.push_back(left.unit.Serial());
         }
-        Platform::MsgBox(std::string(QuitNotSwitchedOffMessage) + serials + ").\r\n" + QuitNotSwitchedOffTail,
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
-        if (!loaded)
+        TellNotSwitchedOff(serials);
+        if (!loaded || !closing)
             return;
     }
     FinishClose();
+}
+
+void formOffLine::TellNotSwitchedOff(const std::vector<std::uint32_t>& serials)
+{
+    std::string named;
+    for (const std::uint32_t serial : serials) {
+        if (!named.empty())
+            named += ", ";
+        named += serial != 0 ? Convert::CStr(static_cast<std::int64_t>(serial)) : std::string("none");
+    }
+    Platform::MsgBox(std::string(QuitNotSwitchedOffMessage) + named + ").\r\n" + QuitNotSwitchedOffTail,
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
 }
 
 void formOffLine::LeaveKeyingsAtLineEvent()
