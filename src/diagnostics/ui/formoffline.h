@@ -215,7 +215,7 @@ public:
     // The unit of the keying whose "TXOFF" the close awaits.
     std::optional<Keying> closingKeying;
     // The close is the program's quit after a line event: the window reads the unit on the
-    // cable (the read switches off a unit this window left keyed, QuitReadNeeded), then
+    // cable (the read switches off a unit this window left keyed: OwnMarkAwaitsUnitOnCable), then
     // unloads and the quit follows.
     bool quitRead = false;
     // The operator closed the window (Close, the close box, the end of the test): the window
@@ -390,6 +390,8 @@ private:
     // and no read has found it another unit (or a read found it and its switch-off went
     // unanswered).
     bool OwnMarkAwaitsUnitOnCable() const;
+    // The link's mark is of a unit this window left keyed since load.
+    bool IsOwnMark(const ExpectedUnit& marked) const;
     // F6 while the unit on the cable has not been read since a line event: the unit is read now
     // (the read switches off a unit this window left keyed), or the operator is told why
     // nothing can be switched off.

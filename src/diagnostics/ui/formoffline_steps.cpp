@@ -1126,10 +1126,14 @@ bool formOffLine::OwnMarkAwaitsUnitOnCable() const
     const bool readSinceEvent = GlobalWindow<formParmsGetCurrent>().LastUnitReadAt() == now;
     return std::any_of(link.KeyedUnitsLeft().begin(), link.KeyedUnitsLeft().end(),
                        [&](const classComm::KeyedUnitLeft& left) {
-                           const bool own = std::any_of(unitsLeft_.begin(), unitsLeft_.end(),
-                                                        [&left](const ExpectedUnit& unit) { return unit.SameAs(left.unit); });
-                           return own && left.settledAt != now && (left.foundAt == now || !readSinceEvent);
+                           return IsOwnMark(left.unit) && left.settledAt != now && (left.foundAt == now || !readSinceEvent);
                        });
+}
+
+bool formOffLine::IsOwnMark(const ExpectedUnit& marked) const
+{
+    return std::any_of(unitsLeft_.begin(), unitsLeft_.end(),
+                       [&marked](const ExpectedUnit& unit) { return unit.SameAs(marked); });
 }
 
 void formOffLine::TxOffBeforeRead()
@@ -1138,12 +1142,8 @@ void formOffLine::TxOffBeforeRead()
         transmitting = false;
         Diagnostics::UpdateLevelMeter(*this, false);
     }
-    const bool ownMarkLeft =
-        std::any_of(Link().KeyedUnitsLeft().begin(), Link().KeyedUnitsLeft().end(),
-                    [this](const classComm::KeyedUnitLeft& left) {
-                        return std::any_of(unitsLeft_.begin(), unitsLeft_.end(),
-                                           [&left](const ExpectedUnit& unit) { return unit.SameAs(left.unit); });
-                    });
+    const bool ownMarkLeft = std::any_of(Link().KeyedUnitsLeft().begin(), Link().KeyedUnitsLeft().end(),
+                                         [this](const classComm::KeyedUnitLeft& left) { return IsOwnMark(left.unit); });
     if (!Link().GetDSR()) {
         // Nothing can reach the unit keyed; any other request waits for the unit's read as
         // before.
@@ -1211,12 +1211,9 @@ void formOffLine::FinishQuitRead()
     if (OwnMarkAwaitsUnitOnCable()) {
         std::vector<std::uint32_t> serials;
         const LinkEventCounts now = EventCountsOf(Link());
-        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft()) {
-            const bool own = std::any_of(unitsLeft_.begin(), unitsLeft_.end(),
-                                         [&left](const ExpectedUnit& unit) { return unit.SameAs(left.unit); });
-            if (own && left.settledAt != now)
+        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft())
+            if (IsOwnMark(left.unit) && left.settledAt != now)
                 serials.push_back(left.unit.Serial());
-        }
         TellNotSwitchedOff(serials);
         if (!loaded || !closing)
             return;
