@@ -3,7 +3,9 @@
 // by its access key, its close box, File > Exit), the unit hears "TXOFF" while the window waits
 // for its answer, and the window opened again shows receive with the unit not transmitting. A
 // unit keyed and pulled is left to the link: the read that finds it again switches it off,
-// whatever unit came between and whatever that unit's restart said.
+// whatever unit came between and whatever that unit's restart said. After a line event F5 keys
+// nothing until the unit on the cable has been read, and the quit or F6 before that read has the
+// unit read and switched off.
 #include "main_window_fixture.h"
 
 #include "diagnostics/ui/formoffline.h"
@@ -329,6 +331,23 @@ INSTANTIATE_TEST_SUITE_P(Keys, OfflineEarlyKey, ::testing::ValuesIn(kEarlyKeyCas
 // Alt+F4, F6, the window's Close), the unit is read and switched off, once; a quit ends after it.
 enum class AfterBlip { Exit, AltF4, F6, Close };
 
+const char* AfterBlipName(AfterBlip after)
+{
+    switch (after) {
+    case AfterBlip::Exit:
+        return "FileExit";
+    case AfterBlip::AltF4:
+        return "AltF4";
+    case AfterBlip::F6:
+        return "F6";
+    case AfterBlip::Close:
+        return "Close";
+    }
+    return "";
+}
+
+void PrintTo(AfterBlip after, std::ostream* os) { *os << AfterBlipName(after); }
+
 class OfflineKeyedBlip : public OfflineKeyed, public ::testing::WithParamInterface<AfterBlip> {};
 
 TEST_P(OfflineKeyedBlip, TheUnitBackIsSwitchedOff)
@@ -389,17 +408,7 @@ TEST_P(OfflineKeyedBlip, TheUnitBackIsSwitchedOff)
 INSTANTIATE_TEST_SUITE_P(Moments, OfflineKeyedBlip,
                          ::testing::Values(AfterBlip::Exit, AfterBlip::AltF4, AfterBlip::F6, AfterBlip::Close),
                          [](const ::testing::TestParamInfo<AfterBlip>& info) {
-                             switch (info.param) {
-                             case AfterBlip::Exit:
-                                 return std::string("FileExit");
-                             case AfterBlip::AltF4:
-                                 return std::string("AltF4");
-                             case AfterBlip::F6:
-                                 return std::string("F6");
-                             case AfterBlip::Close:
-                                 return std::string("Close");
-                             }
-                             return std::string();
+                             return std::string(AfterBlipName(info.param));
                          });
 
 // F6 while the unit keyed is away: nothing can reach it, and the operator is told so; nothing
@@ -501,6 +510,23 @@ TEST_F(OfflineKeyed, ChosenWhileItsCloseAwaitsTheSwitchOffItOpensAgainAfterIt)
 // never keyed.
 enum class Between { SameUnitYes, OtherNo, OtherRestart, OtherSwitchedOffByAnother };
 
+const char* BetweenName(Between between)
+{
+    switch (between) {
+    case Between::SameUnitYes:
+        return "SameUnitBackYes";
+    case Between::OtherNo:
+        return "OtherUnitNo";
+    case Between::OtherRestart:
+        return "OtherUnitRestartFrame";
+    case Between::OtherSwitchedOffByAnother:
+        return "OtherUnitSwitchedOffByAnotherWindow";
+    }
+    return "";
+}
+
+void PrintTo(Between between, std::ostream* os) { *os << BetweenName(between); }
+
 struct OtherWindow : CommSubscriber {};
 
 class OfflineUnserialled : public OfflineKeyed, public ::testing::WithParamInterface<Between> {};
@@ -594,17 +620,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OfflineUnserialled,
                          ::testing::Values(Between::SameUnitYes, Between::OtherNo, Between::OtherRestart,
                                            Between::OtherSwitchedOffByAnother),
                          [](const ::testing::TestParamInfo<Between>& info) {
-                             switch (info.param) {
-                             case Between::SameUnitYes:
-                                 return std::string("SameUnitBackYes");
-                             case Between::OtherNo:
-                                 return std::string("OtherUnitNo");
-                             case Between::OtherRestart:
-                                 return std::string("OtherUnitRestartFrame");
-                             case Between::OtherSwitchedOffByAnother:
-                                 return std::string("OtherUnitSwitchedOffByAnotherWindow");
-                             }
-                             return std::string();
+                             return std::string(BetweenName(info.param));
                          });
 
 } // namespace
