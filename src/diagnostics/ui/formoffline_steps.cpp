@@ -1163,7 +1163,7 @@ void formOffLine::TxOffBeforeRead()
     // asks when the serial numbers cannot tell).
     pendingTxOff = false;
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (step() == StepReadParms && parmsRequested && service.loaded)
+    if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
         return; // the window's read under way does it
     if (rule.CommandOutstanding())
         rule.AbandonStep();
@@ -1183,7 +1183,7 @@ void formOffLine::ReadThenQuit()
     SetBusy(false);
     timerTxDisplay->stop();
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (step() == StepReadParms && parmsRequested && service.loaded)
+    if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
         return; // the window's read under way reads the unit
     if (rule.CommandOutstanding())
         rule.AbandonStep();
