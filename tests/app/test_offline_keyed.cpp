@@ -3,10 +3,14 @@
 // by its access key, its close box, File > Exit), the unit hears "TXOFF" while the window waits
 // for its answer, and the window opened again shows receive with the unit not transmitting. A
 // unit keyed and pulled is left to the link: the read that finds it again switches it off,
-// whatever unit came between and whatever that unit's restart said.
+// whatever unit came between and whatever that unit's restart said. After a line event F5 keys
+// nothing until the unit on the cable has been read, and the quit or F6 before that read has the
+// unit read and switched off.
 #include "main_window_fixture.h"
 
 #include "diagnostics/ui/formoffline.h"
+#include "foundation/ui/windowservices.h"
+#include "link/commsubscriber.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "sim_modem_image.h"
 
@@ -15,8 +19,11 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 
+#include <QTest>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,8 +41,8 @@ protected:
     void TearDown() override { StopMainWindow(); }
 
     // The window opened through its menu item (its timers detached) and its read of the unit
-    // run; nullptr when it did not get there.
-    formOffLine* OpenAndRead()
+    // (serial number `serial`) run; nullptr when it did not get there.
+    formOffLine* OpenAndRead(std::uint32_t serial = 564)
     {
         Trigger("menuUtilsOffLineDiags");
         formOffLine& w = GlobalWindow<formOffLine>();
@@ -44,11 +51,38 @@ protected:
         DetachTimers(w);
         if (!RunParameterRead() ||
             !Pump([&] {
-                return w.step() == formOffLine::StepIdle && w.unitParms.Identity.serialNumber != 0 &&
+                return w.step() == formOffLine::StepIdle && w.unitParms.Identity.serialNumber == serial &&
                        w.IsActiveChild();
             }))
             return nullptr;
         return &w;
+    }
+
+    // The window's read of the unit back on the cable: the ticks a returning unit is given,
+    // then the read run to its end.
+    bool ReadAfterReturn(formOffLine& w)
+    {
+        const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick < 8 && !service.loaded; ++tick)
+            w.timerResponse_Timer();
+        return RunParameterRead() && Pump([&] { return w.step() == formOffLine::StepIdle; });
+    }
+
+    // A second unit on the same cable, off it for now: the lab unit's image, serial number
+    // `letters` ("P": none).
+    void PrepareUnit(SimModem& unit, const char* letters)
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unit.SetListening(false);
+        SimModemImage::Load(unit, image);
+        unit.SetSerialLetters(letters);
+    }
+
+    static std::size_t CountKeyings(const SimModem& unit)
+    {
+        return static_cast<std::size_t>(std::count_if(unit.Commands().begin(), unit.Commands().end(),
+                                                       [](const std::string& c) { return c.rfind("TXON", 0) == 0; }));
     }
 
     bool KeyedByF5(formOffLine& w)
@@ -222,6 +256,371 @@ TEST_P(OfflineKeyedPulled, TheUnitKeyedIsSwitchedOffAtItsReturn)
 INSTANTIATE_TEST_SUITE_P(Returns, OfflineKeyedPulled, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "OtherUnitWithItsRestartBetween" : "SameUnitBack");
+                         });
+
+// F5 pressed while the unit is away, or back and not read yet: it keys nothing, neither the
+// unit back nor another unit put in its place, and the window does not show "Tx'ing"; F5 after
+// the read keys the unit read.
+struct EarlyKeyCase {
+    const char* name;
+    bool pressedWhileAway; // else with the unit back, before its read
+    bool otherUnitBack;
+};
+
+void PrintTo(const EarlyKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class OfflineEarlyKey : public OfflineKeyed, public ::testing::WithParamInterface<EarlyKeyCase> {};
+
+TEST_P(OfflineEarlyKey, FiveBeforeTheReadKeysNoUnit)
+{
+    const EarlyKeyCase& c = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "BCE");
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemGone; }));
+    if (c.pressedWhileAway)
+        PressKey(w, Qt::Key_F5);
+    if (c.otherUnitBack) {
+        sim.SetListening(false);
+        unitB.SetListening(true);
+    }
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
+    if (!c.pressedWhileAway)
+        PressKey(w, Qt::Key_F5);
+    EXPECT_NE(XcvrStatus(w), "Tx'ing");
+    EXPECT_FALSE(w.transmitting);
+
+    ASSERT_TRUE(ReadAfterReturn(w));
+    SimModem& back = c.otherUnitBack ? unitB : sim;
+    EXPECT_EQ(CountKeyings(sim), 0u);
+    EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_NE(XcvrStatus(w), "Tx'ing");
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+
+    // Read: F5 keys the unit on the cable, and F6 switches it off.
+    PressKey(w, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return back.Keyed() && w.step() == formOffLine::StepIdle; }));
+    EXPECT_EQ(back.Commands().back(), "GETRawFWPOWER");
+    EXPECT_EQ(CountKeyings(back), 1u);
+    EXPECT_EQ(XcvrStatus(w), "Tx'ing");
+    PressKey(w, Qt::Key_F6);
+    ASSERT_TRUE(Pump([&] { return !back.Keyed() && w.step() == formOffLine::StepIdle; }));
+    EXPECT_EQ(CountKeyings(c.otherUnitBack ? sim : unitB), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const EarlyKeyCase kEarlyKeyCases[] = {
+    {"AwaySameUnitBack", true, false},
+    {"AwayOtherUnitBack", true, true},
+    {"BackNotReadSameUnit", false, false},
+    {"BackNotReadOtherUnit", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, OfflineEarlyKey, ::testing::ValuesIn(kEarlyKeyCases),
+                         [](const ::testing::TestParamInfo<EarlyKeyCase>& info) { return std::string(info.param.name); });
+
+// F5 keyed the unit, then a DSR blip with the unit back on the cable: whatever the operator does
+// before the window's read of the returning unit (File > Exit by its keys, the main window's
+// Alt+F4, F6, the window's Close), the unit is read and switched off, once; a quit ends after it.
+enum class AfterBlip { Exit, AltF4, F6, Close };
+
+const char* AfterBlipName(AfterBlip after)
+{
+    switch (after) {
+    case AfterBlip::Exit:
+        return "FileExit";
+    case AfterBlip::AltF4:
+        return "AltF4";
+    case AfterBlip::F6:
+        return "F6";
+    case AfterBlip::Close:
+        return "Close";
+    }
+    return "";
+}
+
+void PrintTo(AfterBlip after, std::ostream* os) { *os << AfterBlipName(after); }
+
+class OfflineKeyedBlip : public OfflineKeyed, public ::testing::WithParamInterface<AfterBlip> {};
+
+TEST_P(OfflineKeyedBlip, TheUnitBackIsSwitchedOff)
+{
+    const AfterBlip after = GetParam();
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t heard = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
+    EXPECT_TRUE(sim.Keyed());
+
+    switch (after) {
+    case AfterBlip::Exit:
+        // File > Exit by its access keys, through the main window's menu bar.
+        QApplication::setActiveWindow(main.get());
+        QTest::keyClick(main->windowHandle(), Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(Pump([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
+        break;
+    case AfterBlip::AltF4:
+        main->close(); // Alt+F4 on the main window
+        break;
+    case AfterBlip::F6:
+        PressKey(w, Qt::Key_F6);
+        break;
+    case AfterBlip::Close:
+        ASSERT_TRUE(PressAccessKey(w, Qt::Key_C)); // Alt+C: "&Close"
+        EXPECT_FALSE(w.loaded);
+        break;
+    }
+    // The unit on the cable is read (by the window, or after its Close by the link's watch)
+    // and switched off.
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ""); // read first
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), 1);
+    EXPECT_EQ(CountKeyings(sim), 1u);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    if (after == AfterBlip::Exit || after == AfterBlip::AltF4) {
+        // The quit follows the switch-off.
+        EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+        EXPECT_FALSE(w.loaded);
+    } else if (after == AfterBlip::F6) {
+        ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepIdle; }));
+        EXPECT_TRUE(w.loaded);
+        EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+        EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OfflineKeyedBlip,
+                         ::testing::Values(AfterBlip::Exit, AfterBlip::AltF4, AfterBlip::F6, AfterBlip::Close),
+                         [](const ::testing::TestParamInfo<AfterBlip>& info) {
+                             return std::string(AfterBlipName(info.param));
+                         });
+
+// F6 while the unit keyed is away: nothing can reach it, and the operator is told so; nothing
+// is kept for the unit read next. Back and read, the unit is switched off by the read.
+TEST_F(OfflineKeyed, FSixWhileTheUnitKeyedIsAwaySaysWhy)
+{
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t heard = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemGone; }));
+    PressKey(w, Qt::Key_F6);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, formOffLine::KeyedUnitAwayMessage);
+    EXPECT_FALSE(w.pendingTxOff);
+    EXPECT_EQ(sim.Commands().size(), heard);
+
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ReadAfterReturn(w));
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), 1);
+    EXPECT_EQ(CountKeyings(sim), 1u);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+// The quit after the blip meets a unit on the cable that answers nothing: the quit still ends,
+// and says which unit it could not switch off.
+TEST_F(OfflineKeyed, AQuitWhoseUnitDoesNotAnswerEndsAndNamesTheUnit)
+{
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
+    sim.SetSilent(true);
+    main->close(); // Alt+F4 on the main window
+    EXPECT_TRUE(main->isVisible());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.timerAutoStart_Timer();
+    for (int tick = 0; tick < 20 && service.loaded; ++tick)
+        service.timerResponse_Timer();
+    EXPECT_FALSE(service.loaded);
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+    EXPECT_FALSE(w.loaded);
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_EQ(boxes.CountBoxesContaining(std::string(formOffLine::QuitNotSwitchedOffMessage) + "564)"), 1u);
+    sim.SetSilent(false);
+}
+
+// The window chosen from its menu while its close awaits the unit's answer to "TXOFF": it comes
+// to the front, and opens again (reading the unit anew) once the close is over.
+TEST_F(OfflineKeyed, ChosenWhileItsCloseAwaitsTheSwitchOffItOpensAgainAfterIt)
+{
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t txOffs = Count(sim, "TXOFF");
+    const std::size_t seen = sim.Commands().size();
+    sim.SetSilent(true); // the answer comes late
+    ASSERT_TRUE(PressAccessKey(w, Qt::Key_C)); // Alt+C: "&Close"
+    ASSERT_TRUE(Pump([&] { return Count(sim, "TXOFF") == txOffs + 1; }));
+    EXPECT_TRUE(w.loaded);
+
+    Trigger("menuUtilsOffLineDiags");
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.IsActiveChild());
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+
+    sim.SetSilent(false);
+    w.timerResponse_Timer(); // the "TXOFF" again, answered now
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    // The close is over and the window opens again: its read of the unit, then receive shown.
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.loaded && w.step() == formOffLine::StepIdle && w.IsActiveChild(); }));
+    EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+    EXPECT_FALSE(w.transmitting);
+    EXPECT_EQ(Count(sim, "TXOFF"), txOffs + 2);
+    const std::vector<std::string> commands = CommandsFrom(seen);
+    for (const std::string& command : commands)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A (no serial number) keyed and pulled; the unit read next cannot be told from it. The
+// operator is asked once whether it is A: Yes (A back) switches A off now; with B (no serial
+// number either) in its place, No, B's restart frame or another window's acknowledged "TXOFF"
+// from B leaves A remembered: the window closed, A back is switched off at its return, and B is
+// never keyed.
+enum class Between { SameUnitYes, OtherNo, OtherRestart, OtherSwitchedOffByAnother };
+
+const char* BetweenName(Between between)
+{
+    switch (between) {
+    case Between::SameUnitYes:
+        return "SameUnitBackYes";
+    case Between::OtherNo:
+        return "OtherUnitNo";
+    case Between::OtherRestart:
+        return "OtherUnitRestartFrame";
+    case Between::OtherSwitchedOffByAnother:
+        return "OtherUnitSwitchedOffByAnotherWindow";
+    }
+    return "";
+}
+
+void PrintTo(Between between, std::ostream* os) { *os << BetweenName(between); }
+
+struct OtherWindow : CommSubscriber {};
+
+class OfflineUnserialled : public OfflineKeyed, public ::testing::WithParamInterface<Between> {};
+
+TEST_P(OfflineUnserialled, TheUnitKeyedIsSwitchedOffAtItsOwnReturnOnly)
+{
+    const Between between = GetParam();
+    sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "P");
+    formOffLine* opened = OpenAndRead(0);
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t heardByA = sim.Commands().size();
+    const std::string question = formParmsGetCurrent::KeyedUnitQuestion;
+
+    if (between == Between::SameUnitYes) {
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(SetSimDsr(true));
+        boxes.Answer(Platform::MsgResult::Yes);
+        ASSERT_TRUE(ReadAfterReturn(w));
+        ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+        EXPECT_EQ(boxes.CountBoxesContaining(question), 1u);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+        EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+        EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+        const std::vector<std::string> heard = CommandsFrom(heardByA);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+        EXPECT_EQ(CountKeyings(sim), 1u);
+        ASSERT_TRUE(PressAccessKey(w, Qt::Key_C));
+        EXPECT_FALSE(w.loaded);
+        EXPECT_EQ(sim.Commands().size(), heardByA + heard.size());
+        return;
+    }
+
+    ASSERT_TRUE(Move(sim, unitB));
+    switch (between) {
+    case Between::OtherNo:
+        boxes.Answer(Platform::MsgResult::No);
+        ASSERT_TRUE(ReadAfterReturn(w));
+        EXPECT_EQ(boxes.CountBoxesContaining(question), 1u);
+        break;
+    case Between::OtherRestart:
+        unitB.SendRestart();
+        ASSERT_TRUE(RunParameterRead()); // the restart frame makes the window read B
+        ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepIdle; }));
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        break;
+    case Between::OtherSwitchedOffByAnother: {
+        OtherWindow other;
+        ComGen::PrimaryComm().TellTransmitterOff(&other, 0);
+        ASSERT_TRUE(ReadAfterReturn(w));
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        break;
+    }
+    case Between::SameUnitYes:
+        break;
+    }
+    // A is remembered, B is not keyed.
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed());
+    const std::size_t heardByB = unitB.Commands().size();
+    ASSERT_TRUE(PressAccessKey(w, Qt::Key_C)); // Alt+C: "&Close"
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(unitB.Commands().size(), heardByB);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+
+    // A back with no window open: the link's watch reads it; asked, the operator says it is A.
+    const std::size_t asked = boxes.CountBoxesContaining(question);
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_TRUE(Move(unitB, sim));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    EXPECT_EQ(boxes.CountBoxesContaining(question), asked + 1);
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "");
+    EXPECT_EQ(heard.back(), "TXOFF");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    EXPECT_EQ(CountKeyings(sim), 1u);
+    EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_EQ(unitB.Commands().size(), heardByB);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OfflineUnserialled,
+                         ::testing::Values(Between::SameUnitYes, Between::OtherNo, Between::OtherRestart,
+                                           Between::OtherSwitchedOffByAnother),
+                         [](const ::testing::TestParamInfo<Between>& info) {
+                             return std::string(BetweenName(info.param));
                          });
 
 } // namespace

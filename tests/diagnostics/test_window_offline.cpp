@@ -326,27 +326,44 @@ TEST_F(OfflineWindow, AUnitKeyedIsSwitchedOffBeforeTheWindowGoesWhicheverWayItCl
 }
 
 // The close's "TXOFF" unanswered: sent four times in all, then the window goes and the link
-// remembers the unit keyed, for the read that finds it to switch it off.
+// remembers the unit keyed, for the read that finds it to switch it off. A quit that follows
+// the close says which unit it could not switch off.
 TEST_F(OfflineWindow, AnUnansweredSwitchOffAtTheCloseLeavesTheUnitToTheLink)
 {
-    formOffLine& window = OpenRead();
-    PressF(window, KeyCodes::KeyF5);
-    ASSERT_TRUE(Until([&] { return sim.Keyed() && window.step() == formOffLine::StepIdle; }));
-    sim.SetSilent(true);
-    window.buttonClose->click();
-    ASSERT_TRUE(Until([&] { return Count("TXOFF") == 1; }));
-    for (int resend = 1; resend <= 3; ++resend) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "Close");
+        sim.SetSilent(false);
+        formOffLine& window = OpenRead();
+        PressF(window, KeyCodes::KeyF5);
+        ASSERT_TRUE(Until([&] { return sim.Keyed() && window.step() == formOffLine::StepIdle; }));
+        sim.SetSilent(true);
+        const std::size_t txOffs = Count("TXOFF");
+        const int quits = mainWindow.mainWindowCloses;
+        if (quit)
+            EXPECT_FALSE(window.Unload(ToolWindow::UnloadMode::MdiForm));
+        else
+            window.buttonClose->click();
+        ASSERT_TRUE(Until([&] { return Count("TXOFF") == txOffs + 1; }));
+        for (std::size_t resend = 1; resend <= 3; ++resend) {
+            window.timerResponse_Timer();
+            ASSERT_TRUE(Until([&] { return Count("TXOFF") == txOffs + resend + 1; }));
+            EXPECT_TRUE(window.loaded);
+        }
         window.timerResponse_Timer();
-        ASSERT_TRUE(Until([&] { return Count("TXOFF") == static_cast<std::size_t>(resend + 1); }));
-        EXPECT_TRUE(window.loaded);
+        EXPECT_FALSE(window.loaded);
+        EXPECT_EQ(Count("TXOFF"), txOffs + 4);
+        EXPECT_EQ(mainWindow.mainWindowCloses, quits + (quit ? 1 : 0));
+        const auto& left = ComGen::PrimaryComm().KeyedUnitsLeft();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].unit.Serial(), SimSerial);
+        if (quit) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.LastBox().text, std::string(formOffLine::QuitNotSwitchedOffMessage) + "564).\r\n" +
+                                                formOffLine::QuitNotSwitchedOffTail);
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        }
     }
-    window.timerResponse_Timer();
-    EXPECT_FALSE(window.loaded);
-    EXPECT_EQ(Count("TXOFF"), 4u);
-    const auto& left = ComGen::PrimaryComm().KeyedUnitsLeft();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].unit.Serial(), SimSerial);
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
 // A remote (station 5, its Tx timeout known) keyed over QSP: the close sends "TXOFF" to that

@@ -274,7 +274,10 @@ void formOffLine::Form_Load()
     keyings.clear();
     closing = false;
     quitAfterClose = false;
+    quitRead = false;
+    endingTest = false;
     closingKeying.reset();
+    unitsLeft_.clear();
 
     classComm& link = Link();
     rule.Load(*this, false);
@@ -399,10 +402,17 @@ bool formOffLine::Form_QueryUnload(UnloadMode unloadMode)
         LeaveKeying(keying);
         return true;
     });
-    if (keyings.empty())
-        return true;
-    SwitchOffThenClose(true);
-    return false;
+    if (!keyings.empty()) {
+        SwitchOffThenClose(true);
+        return false;
+    }
+    // A unit this window keyed and left to the link at a line event may be the unit on the
+    // cable, not read since: it is read (and switched off by the read) before the program goes.
+    if (!OverZova() && OwnMarkAwaitsUnitOnCable()) {
+        ReadThenQuit();
+        return false;
+    }
+    return true;
 }
 
 bool formOffLine::Form_Unload()
@@ -425,8 +435,10 @@ bool formOffLine::Form_Unload()
     }
     keyings.clear();
     closingKeying.reset();
-    closing = false;
-    quitAfterClose = false;
+    quitRead = false;
+    // closing, endingTest and quitAfterClose stay as they are until the next load: the unload
+    // of a close under way opens the window again when it was asked for meanwhile
+    // (CloseUnderWay).
     // The units left keyed are watched for from now on (while the window was open its own
     // reads met them); the watcher joins the link before this window leaves it.
     if (std::exchange(watchAtUnload_, false))
@@ -449,6 +461,8 @@ void formOffLine::Form_KeyDown(int& keyCode, int shift)
         return;
     if (key == KeyCodes::KeyF5)
         TxOn();
+    else if (!UnitOnCableRead())
+        TxOffBeforeRead();
     else
         TxOff();
 }

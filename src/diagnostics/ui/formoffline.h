@@ -89,6 +89,15 @@ public:
     static constexpr const char* Caption = "Offline Diagnostics";
     static constexpr const char* DefaultLogName = "OffDiags.txt";
     static constexpr const char* SaveTitle = "Save Offline Diagnostics File As";
+    // F6 while the unit this window keyed is away from the cable.
+    static constexpr const char* KeyedUnitAwayMessage =
+        "The Modem this window keyed is not on the cable: its Transmitter cannot be switched off now.\r\n"
+        "It is switched off when it is back and read.";
+    // The program's quit met the unit this window keyed on the cable and could not switch it
+    // off (the unit did not answer its read or its "TXOFF"): the serial numbers go between.
+    static constexpr const char* QuitNotSwitchedOffMessage =
+        "Offline Diagnostics could not switch off the Transmitter of the Modem it keyed (Serial Number: ";
+    static constexpr const char* QuitNotSwitchedOffTail = "The Modem did not answer: it may still be transmitting!";
     static constexpr const char* LogHeader =
         "   ID  RSSI  BattV  TempC  FwdW  RevW   Good  Total";
 
@@ -205,6 +214,13 @@ public:
     bool quitAfterClose = false;
     // The unit of the keying whose "TXOFF" the close awaits.
     std::optional<Keying> closingKeying;
+    // The close is the program's quit after a line event: the window reads the unit on the
+    // cable (the read switches off a unit this window left keyed: OwnMarkAwaitsUnitOnCable), then
+    // unloads and the quit follows.
+    bool quitRead = false;
+    // The operator closed the window (Close, the close box, the end of the test): the window
+    // unloads by itself once its switch-off or reset is over.
+    bool endingTest = false;
     // The unit the local parameters were last read from (serial number and the link's counts
     // when the read started), and those counts.
     HeldUnit heldUnit;
@@ -259,6 +275,10 @@ public:
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
+    // The window closes by itself (its switch-off or reset first): a menu choice meanwhile
+    // brings it to the front and opens it again once that close is over; not when the
+    // program's quit follows the close.
+    bool CloseUnderWay() const override { return loaded && (closing || endingTest) && !quitAfterClose; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
 
     // ---- Step machine operations (formoffline_steps.cpp) --------------------------------
@@ -361,6 +381,29 @@ private:
     void TakeClosingReply(const QspRxEntry& entry);
     void FinishClose();
     void ShowKeyingEnded();
+    // The window has read the unit on the cable since the link's last line event, and the unit
+    // is there: only then does F5 key it (a keying asked before is not kept for a later unit).
+    bool UnitOnCableRead() const;
+    // The units this window left to the link keyed since load (LeaveKeying), as it left them.
+    // A mark of one of them that the unit on the cable may still owe its switch-off: the unit
+    // is on the cable (DSR high), nothing settled it for the mark since the last line event,
+    // and no read has found it another unit (or a read found it and its switch-off went
+    // unanswered).
+    bool OwnMarkAwaitsUnitOnCable() const;
+    // The link's mark is of a unit this window left keyed since load.
+    bool IsOwnMark(const ExpectedUnit& marked) const;
+    // F6 while the unit on the cable has not been read since a line event: the unit is read now
+    // (the read switches off a unit this window left keyed), or the operator is told why
+    // nothing can be switched off.
+    void TxOffBeforeRead();
+    // The program's quit after a line event: the unit on the cable is read (and switched off by
+    // the read when it is the unit this window keyed) before the window goes.
+    void ReadThenQuit();
+    void FinishQuitRead();
+    // The quit goes on while these units this window keyed may still transmit: the operator is
+    // told which (their serial numbers, 0 for none).
+    static void TellNotSwitchedOff(const std::vector<std::uint32_t>& serials);
+    std::vector<ExpectedUnit> unitsLeft_;
     // A unit the window let go of keyed since load: the watch for its return begins at unload.
     bool watchAtUnload_ = false;
 

@@ -151,8 +151,18 @@ void formOffLine::ReadParameters()
 
 void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
 {
-    if (!loaded || closing)
+    if (!loaded)
         return;
+    if (closing) {
+        // The quit's read of the unit on the cable is over (its switch-off with it): the quit
+        // goes on once this call back has returned.
+        if (quitRead && step() == StepReadParms) {
+            quitRead = false;
+            rule.cmdStep = StepIdle;
+            QTimer::singleShot(0, this, [this] { FinishQuitRead(); });
+        }
+        return;
+    }
     if (!parmsWereFound || (step() != StepReadParms && step() != StepModemRestart)) {
         EndStep();
         return;
@@ -328,6 +338,13 @@ void formOffLine::RequestDev0List()
 
 void formOffLine::TxOn()
 {
+    // After a line event there is no unit to key until the unit on the cable has been read: a
+    // keying asked before that read (the unit away, or back and not read yet) is not kept for
+    // it, and only F5 after the read keys it.
+    if (!UnitOnCableRead()) {
+        pendingTxOn = false;
+        return;
+    }
     const bool local = optionLocal->isChecked();
     if (local && !transmitting) {
         transmitting = true;
@@ -604,6 +621,8 @@ void formOffLine::EndTest()
     // A close under way ends the test by itself.
     if (closing)
         return;
+    // Every way on from here closes the window.
+    endingTest = true;
     // A unit this window keyed is switched off before the window goes.
     if (!keyings.empty()) {
         SwitchOffThenClose(false);
@@ -970,9 +989,17 @@ void formOffLine::StepTimeout()
             Resend([this] { SendClosingTxOff(); }, false);
         } else {
             // Nothing tells whether the unit heard it: the link remembers the unit, and the
-            // read that finds it switches it off.
-            if (closingKeying)
-                LeaveKeying(*closingKeying);
+            // read that finds it switches it off. A quit that follows says so first.
+            if (closingKeying) {
+                const Keying keying = *closingKeying;
+                LeaveKeying(keying);
+                if (quitAfterClose && keying.unitId == 0 && !keying.overZova) {
+                    closingKeying.reset();
+                    TellNotSwitchedOff({keying.unit.Serial()});
+                    if (!loaded || !closing)
+                        return;
+                }
+            }
             SwitchOffNextOrClose();
         }
         return;
@@ -1080,7 +1107,130 @@ void formOffLine::LeaveKeying(const Keying& keying)
     if (keying.unitId != 0 || keying.overZova)
         return;
     Link().RememberKeyedUnit(keying.unit);
+    unitsLeft_.push_back(keying.unit);
     watchAtUnload_ = true;
+}
+
+bool formOffLine::UnitOnCableRead() const
+{
+    classComm& link = Link();
+    return unitReadAt && *unitReadAt == EventCountsOf(link) && link.GetDSR();
+}
+
+bool formOffLine::OwnMarkAwaitsUnitOnCable() const
+{
+    classComm& link = Link();
+    if (unitsLeft_.empty() || !link.GetDSR())
+        return false;
+    const LinkEventCounts now = EventCountsOf(link);
+    const bool readSinceEvent = GlobalWindow<formParmsGetCurrent>().LastUnitReadAt() == now;
+    return std::any_of(link.KeyedUnitsLeft().begin(), link.KeyedUnitsLeft().end(),
+                       [&](const classComm::KeyedUnitLeft& left) {
+                           return IsOwnMark(left.unit) && left.settledAt != now && (left.foundAt == now || !readSinceEvent);
+                       });
+}
+
+bool formOffLine::IsOwnMark(const ExpectedUnit& marked) const
+{
+    return std::any_of(unitsLeft_.begin(), unitsLeft_.end(),
+                       [&marked](const ExpectedUnit& unit) { return unit.SameAs(marked); });
+}
+
+void formOffLine::TxOffBeforeRead()
+{
+    if (optionLocal->isChecked() && transmitting) {
+        transmitting = false;
+        Diagnostics::UpdateLevelMeter(*this, false);
+    }
+    const bool ownMarkLeft = std::any_of(Link().KeyedUnitsLeft().begin(), Link().KeyedUnitsLeft().end(),
+                                         [this](const classComm::KeyedUnitLeft& left) { return IsOwnMark(left.unit); });
+    if (!Link().GetDSR()) {
+        // Nothing can reach the unit keyed; any other request waits for the unit's read as
+        // before.
+        if (ownMarkLeft)
+            Platform::MsgBox(KeyedUnitAwayMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+        else
+            pendingTxOff = true;
+        return;
+    }
+    if (!OwnMarkAwaitsUnitOnCable()) {
+        // Nothing this window keyed waits for the unit there: "TXOFF" follows its read.
+        pendingTxOff = true;
+        return;
+    }
+    // The unit on the cable may be the unit this window keyed: it is read now, not after the
+    // ticks a returning unit is given, and the read switches it off when it is that unit (it
+    // asks when the serial numbers cannot tell).
+    pendingTxOff = false;
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
+        return; // the window's read under way does it
+    if (rule.CommandOutstanding())
+        rule.AbandonStep();
+    rule.StopTimer();
+    ReadParameters();
+}
+
+void formOffLine::ReadThenQuit()
+{
+    closing = true;
+    quitAfterClose = true;
+    quitRead = true;
+    pendingEndTest = pendingExt1 = pendingExt2 = pendingGetDiags = false;
+    pendingScan = pendingTxOn = pendingTxOff = false;
+    stopRequested = false;
+    activity = ActivityIdle;
+    SetBusy(false);
+    timerTxDisplay->stop();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
+        return; // the window's read under way reads the unit
+    if (rule.CommandOutstanding())
+        rule.AbandonStep();
+    rule.StopTimer();
+    // From the event loop: the quit that asked is still running.
+    QTimer::singleShot(0, this, [this] {
+        if (!loaded || !closing || !quitRead)
+            return;
+        ReadParameters();
+        if (loaded && !GlobalWindow<formParmsGetCurrent>().loaded && quitRead) {
+            // The read could not start (the link is held): the quit goes on, and says so.
+            quitRead = false;
+            rule.cmdStep = StepIdle;
+            FinishQuitRead();
+        }
+    });
+}
+
+void formOffLine::FinishQuitRead()
+{
+    if (!loaded || !closing)
+        return;
+    // A unit this window keyed that the read may not have switched off: the unit on the cable
+    // did not answer the read or its "TXOFF". The quit ends all the same, and says so.
+    if (OwnMarkAwaitsUnitOnCable()) {
+        std::vector<std::uint32_t> serials;
+        const LinkEventCounts now = EventCountsOf(Link());
+        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft())
+            if (IsOwnMark(left.unit) && left.settledAt != now)
+                serials.push_back(left.unit.Serial());
+        TellNotSwitchedOff(serials);
+        if (!loaded || !closing)
+            return;
+    }
+    FinishClose();
+}
+
+void formOffLine::TellNotSwitchedOff(const std::vector<std::uint32_t>& serials)
+{
+    std::string named;
+    for (const std::uint32_t serial : serials) {
+        if (!named.empty())
+            named += ", ";
+        named += serial != 0 ? Convert::CStr(static_cast<std::int64_t>(serial)) : std::string("none");
+    }
+    Platform::MsgBox(std::string(QuitNotSwitchedOffMessage) + named + ").\r\n" + QuitNotSwitchedOffTail,
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
 }
 
 void formOffLine::LeaveKeyingsAtLineEvent()
@@ -1184,8 +1334,9 @@ void formOffLine::FinishClose()
     closingKeying.reset();
     rule.StopTimer();
     rule.cmdStep = StepIdle;
-    closing = false;
-    const bool quit = std::exchange(quitAfterClose, false);
+    const bool quit = quitAfterClose;
+    if (!quit)
+        closing = false;
     // A close by the window's own buttons ends the test as it always does (with the reset
     // when test parameters are on record); the program's quit closes without one.
     if (!quit && testParmLast >= 0) {
