@@ -74,7 +74,8 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
     ddeDstLink.onData = [this](const std::string& linkedItem, const std::string& value) {
         ParmUi::Guarded("labelDdeDst_Change", [&] {
             // While the line is held for another window's job a partner's command line is
-            // dropped, not kept to be carried out after it.
+            // dropped, not kept to be carried out after it (a keying asked is answered as
+            // refused).
             const bool presentValue =
                 linkedItem == ddeDstLinkItem && std::exchange(ddeDstPresentValueDue, false);
             if (!loaded || ddeDstLinkMode == 0 || linkedItem != ddeDstLinkItem)
