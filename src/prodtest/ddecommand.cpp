@@ -104,4 +104,15 @@ std::optional<bool> ParseKeyingReport(std::string_view text)
     return std::nullopt;
 }
 
+std::optional<float> ParsePartnerPower(std::string_view value)
+{
+    // A radix form ("&O777") is no reading a unit gives, whatever number it spells.
+    if (value.find('&') != std::string_view::npos)
+        return std::nullopt;
+    const auto watts = Convert::ParseNumber(value);
+    if (!watts || !(*watts >= 0.0 && *watts <= MaxReportedWatts))
+        return std::nullopt;
+    return Convert::CSng(*watts);
+}
+
 } // namespace TestConsole

@@ -49,11 +49,26 @@ struct DdeCommandLine {
     bool keyingState = false;
 };
 
+// The answers to a partner's "TXON": "OK Tx" when the console keyed its unit (or keys it as
+// soon as the step outstanding on that unit ends), "NO Tx" when it did not and keeps nothing
+// for later (its unit away, or back and not read again since a line event, or its line held
+// for another window's job).
+inline constexpr std::string_view KeyingTaken = "OK Tx";
+inline constexpr std::string_view KeyingRefused = "NO Tx";
+
 // The answer that tells a partner the console's keying: "ddeTx=1" or "ddeTx=0".
 inline constexpr std::string_view KeyingReportKey = "ddeTx=";
 std::string KeyingReport(bool transmitting);
 // The keying a report tells; std::nullopt for any other text.
 std::optional<bool> ParseKeyingReport(std::string_view text);
+
+// The largest power a unit reports, in watts: its forward power is told in tenths of a watt
+// in 16 bits.
+inline constexpr double MaxReportedWatts = 3276.7;
+// The power a partner console tells after "ddePower=" (watts): a plain decimal number in the
+// locale's form (an exponent allowed, no "&H" or "&O" radix form) from 0 to MaxReportedWatts,
+// in single precision; std::nullopt for any other text.
+std::optional<float> ParsePartnerPower(std::string_view value);
 
 // Reads one command line as the console kind understands it; currentPair is the pair code
 // of the pair selected when the line arrives (the production console's default pair).

@@ -198,10 +198,14 @@ TEST_F(KeyedQuit, AsAPartnersControllerEngineerTestKeysNothingOnItsOwnCable)
     ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
     eng.checkDdeEnable->click();
     ASSERT_TRUE(eng.ControllerMode());
+    // The link stands: the partner's item's present value (empty) has come.
+    ASSERT_TRUE(Pump([&] { return eng.labelDdeDst->text().isEmpty(); }));
     const std::size_t from = sim.Commands().size();
     PressKey(eng, Qt::Key_F5);
     EXPECT_EQ(eng.labelDdeSrc->text().toStdString(), "TXON 1");
-    EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Tx'ing");
+    // Shown keyed once the partner answers that it keyed its unit.
+    partnerSource.ItemChanged(TestConsoleWindow::AnswerItem, "OK Tx");
+    ASSERT_TRUE(Pump([&] { return eng.labelXcvrStatus->text() == QStringLiteral("Tx'ing"); }));
 
     const auto tunedSince = [&](std::size_t mark) {
         for (std::size_t i = mark; i < sim.Commands().size(); ++i)
@@ -257,7 +261,7 @@ TEST_F(KeyedQuit, AsAPartnersControllerItsCloseAndTheQuitSwitchThePartnersUnitOf
         ASSERT_TRUE(copy.Heard("KEYED 1", mark));
         ASSERT_TRUE(copy.Heard("> GETRawFWPOWER", mark));
         EXPECT_EQ(copy.CommandsFrom(mark), (std::vector<std::string>{"TXON 1", "GETRawFWPOWER"}));
-        EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Tx'ing");
+        ASSERT_TRUE(Pump([&] { return eng.labelXcvrStatus->text() == QStringLiteral("Tx'ing"); }));
     };
     const auto switchedOff = [&](std::size_t mark) {
         ASSERT_TRUE(copy.Heard("KEYED 0", mark));

@@ -71,23 +71,6 @@ protected:
         w.Form_KeyDown(keyCode, 0);
     }
 
-    // The console waits for its unit after DSR came back, then reads it (its own ticks).
-    static bool ReadAfterReturn(TestConsoleWindow& w)
-    {
-        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-        if (!Pump([&] { return w.testState == StateModemBack; }))
-            return false;
-        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
-            w.timerResponse_Timer();
-        return RunParameterRead();
-    }
-
-    // Test mode entered on the unit on the cable from `from` on, and the console idle.
-    bool InTestModeFrom(TestConsoleWindow& w, std::size_t from)
-    {
-        return Pump([&] { return IndexOf("TJDECK00SET 01:", from) != std::string::npos && w.testState == StateIdle; });
-    }
-
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
 
     // A second unit for the same cable, off it for now: this unit's image with a transmitter
@@ -190,11 +173,13 @@ TEST_P(EngController, OnlyTheOperatorsOwnKeyKeysTheUnitOnThisCable)
     }
     const std::size_t from = sim.Commands().size();
 
-    // F5 keys the partner: its answer item says "TXON", the meter shows the partner keyed, and
-    // nothing goes to this cable's unit.
+    // F5 keys the partner: its answer item says "TXON", the meter shows the partner keyed once
+    // the partner answers that it keyed its unit, and nothing goes to this cable's unit.
     Key(eng, KeyCodes::KeyF5);
     EXPECT_EQ(Text(eng.labelDdeSrc), "TXON 1");
-    EXPECT_TRUE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.partnerTransmitting);
+    partnerSource.ItemChanged(TestConsoleWindow::AnswerItem, "OK Tx");
+    ASSERT_TRUE(Pump([&] { return eng.partnerTransmitting; }));
     EXPECT_EQ(eng.transmitting, row.localKeyedBefore);
     EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
     PumpEventsUntil([] { return false; }, 50);

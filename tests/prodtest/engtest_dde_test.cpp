@@ -9,6 +9,8 @@
 
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
+#include "link/classcomm.h"
+#include "platform/serialcontrol.h"
 #include "prodtest/ui/formengtest.h"
 #include "radio/channelparms.h"
 
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace TestConsole;
 using Platform::Dde::Link;
@@ -50,10 +54,26 @@ public:
     }
 };
 
+// Another window's job that holds the Primary link for itself alone while it is alive.
+class LineHolder final : public CommSubscriber {
+public:
+    LineHolder() { held_ = ComGen::PrimaryComm().RegisterForQspData(this, false); }
+    ~LineHolder() override { ComGen::PrimaryComm().DeRegisterForAll(this); }
+    LineHolder(const LineHolder&) = delete;
+    LineHolder& operator=(const LineHolder&) = delete;
+
+    std::string ExclusiveLinkJob() const override { return "Program Flash"; }
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
 class EngDdeTest : public ConsoleTest {
 protected:
     void TearDown() override
     {
+        Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
         Platform::Dde::SetApplicationName("DidararIV");
         ConsoleTest::TearDown();
     }
@@ -151,6 +171,142 @@ TEST_F(EngDdeTest, PartnerLinksBackSendsCommandsAndReadsAnswers)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+namespace {
+
+// Why the console cannot key its unit when its partner asks.
+enum class KeyingBlocked {
+    UnitAway,        // DSR is down
+    UnitBackNotRead, // DSR is back, the unit not read again yet
+    LineHeld,        // another window's job holds the line
+};
+
+struct BlockedKeyingCase {
+    const char* name;
+    KeyingBlocked why;
+};
+
+class PartnerKeyingRefused : public EngDdeTest, public ::testing::WithParamInterface<BlockedKeyingCase> {};
+
+} // namespace
+
+// An automated partner (it never asks "TXSTATE") is answered "NO Tx" for a "TXON" the console
+// does not carry out, and the keying is not kept: the unit read again afterwards is not keyed
+// until the partner's next "TXON", which is answered "OK Tx".
+TEST_P(PartnerKeyingRefused, AnsweredNoTxAndNotKeptForLater)
+{
+    const KeyingBlocked why = GetParam().why;
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    std::optional<LineHolder> holder;
+    switch (why) {
+    case KeyingBlocked::UnitAway:
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([this] { return eng.testState == StateModemAbsent; }));
+        break;
+    case KeyingBlocked::UnitBackNotRead:
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(SetDsr(true));
+        ASSERT_TRUE(Pump([this] { return eng.testState == StateModemBack; }));
+        break;
+    case KeyingBlocked::LineHeld:
+        holder.emplace();
+        ASSERT_TRUE(holder->Held());
+        break;
+    }
+    const std::size_t from = sim.Commands().size();
+    answers.clear();
+    Command("TXON 1");
+    ASSERT_TRUE(Answered("NO Tx")) << Text(eng.labelDdeSrc);
+    EXPECT_EQ(answers, Strings{"NO Tx"});
+    if (why == KeyingBlocked::LineHeld) {
+        // Sent as an execute, the request is refused and the answer says so too.
+        std::optional<bool> accepted;
+        link.onAck = [&](Platform::Dde::Request request, bool ok) {
+            if (request == Platform::Dde::Request::Execute)
+                accepted = ok;
+        };
+        ASSERT_TRUE(link.Execute("TXON 1"));
+        ASSERT_TRUE(Pump([&] { return accepted.has_value() && answers.size() >= 3; }));
+        EXPECT_FALSE(*accepted);
+        EXPECT_EQ(answers, (Strings{"NO Tx", "", "NO Tx"}));
+    }
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+
+    // The unit on the cable again, read and in test mode: nothing keys it.
+    switch (why) {
+    case KeyingBlocked::UnitAway:
+        ASSERT_TRUE(SetDsr(true));
+        [[fallthrough]];
+    case KeyingBlocked::UnitBackNotRead:
+        ASSERT_TRUE(ReadAfterReturn(eng));
+        ASSERT_TRUE(InTestModeFrom(eng, from));
+        break;
+    case KeyingBlocked::LineHeld:
+        holder.reset();
+        break;
+    }
+    PumpEventsUntil([] { return false; }, 100); // anything sent reaches the unit
+    EXPECT_FALSE(HeardKeying(from));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+
+    // The partner's next "TXON" keys the unit read, once.
+    const std::size_t keyed = sim.Commands().size();
+    answers.clear();
+    Command("TXON 1");
+    ASSERT_TRUE(Answered("OK Tx"));
+    ASSERT_TRUE(WaitIdle(eng));
+    EXPECT_EQ(CommandsFrom(keyed), (Strings{"TXON 1", "GETRawFWPOWER"}));
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_TRUE(eng.transmitting);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const BlockedKeyingCase kBlockedKeyingCases[] = {
+    {"UnitAway", KeyingBlocked::UnitAway},
+    {"UnitBackNotRead", KeyingBlocked::UnitBackNotRead},
+    {"LineHeld", KeyingBlocked::LineHeld},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, PartnerKeyingRefused, ::testing::ValuesIn(kBlockedKeyingCases),
+                         [](const ::testing::TestParamInfo<BlockedKeyingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A partner's reading request never abandons the console's step outstanding: with the unit
+// back on the cable the console reads it and enters test mode although the partner asks
+// for readings meanwhile; the requests asked while a step was outstanding go nowhere.
+TEST_F(EngDdeTest, PartnersReadingsDoNotAbandonTheReadOfAUnitBack)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(Pump([this] { return eng.testState == StateModemBack; }));
+    const std::size_t from = sim.Commands().size();
+    Command("DIAG");
+    PumpEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(eng.testState, StateModemBack);
+
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+        eng.timerResponse_Timer();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    Command("GETRSSI");
+    PumpEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(eng.testState, StateReadingParms);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(InTestModeFrom(eng, from));
+    for (const std::string& command : CommandsFrom(from))
+        EXPECT_TRUE(command != "DIAG" && command != "GETRSSI") << command;
+
+    // Idle in test mode, the console reads for its partner again.
+    answers.clear();
+    Command("GETRSSI");
+    ASSERT_TRUE(Answered("ddeRSSI=-90"));
+}
+
 TEST_F(EngDdeTest, UnlinkedConsoleCarriesOutCommandsButNeitherAnswersNorReads)
 {
     ASSERT_TRUE(OpenInTestMode(eng));
@@ -214,7 +370,9 @@ TEST_F(EngDdeTest, ControllerPassesItsCommandsToThePartnerConsole)
     const std::size_t from = sim.Commands().size();
     int f5 = KeyCodes::KeyF5;
     eng.Form_KeyDown(f5, 0);
-    EXPECT_TRUE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.partnerTransmitting); // shown once the partner says it keyed
+    partnerSource.ItemChanged(TestConsoleWindow::AnswerItem, "OK Tx");
+    ASSERT_TRUE(Pump([&] { return eng.partnerTransmitting; }));
     EXPECT_FALSE(eng.transmitting); // the partner's keying, not this cable's unit's
     eng.timerDiagnostics_Timer();
     EXPECT_EQ(eng.testState, StateIdle); // the controller itself waits for nothing
@@ -233,6 +391,54 @@ TEST_F(EngDdeTest, ControllerPassesItsCommandsToThePartnerConsole)
     EXPECT_FALSE(eng.ControllerMode());
     EXPECT_FALSE(eng.DdeLinked());
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The power a partner tells is shown only when a unit can report it: a plain decimal number of
+// watts from 0 to 3276.7; any other text leaves the meter as it was.
+TEST_F(EngDdeTest, ControllerShowsOnlyAPowerAUnitCanReport)
+{
+    ASSERT_TRUE(Platform::Dde::SetApplicationName("CopyA"));
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerTopic partnerConsole;
+    partnerConsole.item = TestConsoleWindow::AnswerItem;
+    Source partnerSource(partnerConsole);
+    ASSERT_TRUE(partnerSource.Open(formEngTest::DdeTopic, "DidararIV"));
+    eng.checkDdeEnable->setChecked(true);
+    ASSERT_TRUE(eng.ControllerMode());
+    ASSERT_TRUE(Pump([&] { return !partnerConsole.executed.empty(); }));
+    const auto tell = [&](const std::string& text) {
+        partnerSource.ItemChanged(TestConsoleWindow::AnswerItem, text);
+        return Pump([&] { return Text(eng.labelDdeDst) == text; });
+    };
+    ASSERT_TRUE(tell("OK Tx"));
+    ASSERT_TRUE(eng.partnerTransmitting);
+
+    const struct {
+        const char* power;
+        const char* shown; // nullptr: the meter keeps "1.0 W"
+    } cases[] = {
+        {"5.5", "5.5 W"},
+        {"0", "0.0 W"},
+        {"3276.7", "3276.7 W"},
+        {"2.5E-07", "0.0 W"},
+        {"1e39", nullptr},    // beyond a single
+        {"-1e308", nullptr},  // likewise, and negative
+        {"3276.8", nullptr},  // beyond what a unit reports
+        {"-0.5", nullptr},
+        {"&O777", nullptr},   // a radix form
+        {"&H10", nullptr},
+        {"1e", nullptr},
+        {"5.5 W", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.power);
+        ASSERT_TRUE(tell("ddePower=1"));
+        ASSERT_EQ(Text(eng.labelCurrentLevel), "1.0 W");
+        ASSERT_TRUE(tell(std::string("ddePower=") + c.power));
+        EXPECT_EQ(Text(eng.labelCurrentLevel), c.shown != nullptr ? c.shown : "1.0 W");
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
 TEST_F(EngDdeTest, TwoCopiesUnderOneNameControllerReachesTheOtherCopy)
@@ -330,16 +536,23 @@ protected:
         EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
     }
 
+    // The requests of `ticks` diagnostics ticks, as the controller passes them to the partner.
+    Strings Polls(int ticks)
+    {
+        Strings asked;
+        for (int tick = 0; tick < ticks; ++tick) {
+            eng.timerDiagnostics_Timer();
+            asked.push_back(Text(eng.labelDdeSrc));
+        }
+        return asked;
+    }
+
     // The requests of two diagnostics ticks, as the partner is asked them; the partner's unit
     // has had them and the partner's answer to the level reading has come back.
     Strings TwoPolls(PartnerCopyProcess& copy)
     {
         const std::size_t mark = copy.Mark();
-        Strings asked;
-        for (int tick = 0; tick < 2; ++tick) {
-            eng.timerDiagnostics_Timer();
-            asked.push_back(Text(eng.labelDdeSrc));
-        }
+        Strings asked = Polls(2);
         EXPECT_TRUE(Pump([this] {
             const std::string answer = Text(eng.labelDdeDst);
             return answer.rfind("ddeRSSI=", 0) == 0 || answer.rfind("ddePower=", 0) == 0;
@@ -348,6 +561,21 @@ protected:
             EXPECT_TRUE(copy.Heard("> " + request, mark)) << Said(copy);
         std::sort(asked.begin(), asked.end());
         return asked;
+    }
+
+    // The partner entered test mode on its unit (its commands from line `from` on) and is idle.
+    static bool InTestModeAgain(PartnerCopyProcess& copy, std::size_t from)
+    {
+        return Pump([&] {
+            const Strings commands = copy.CommandsFrom(from);
+            const bool entered = std::any_of(commands.begin(), commands.end(), [](const std::string& c) {
+                return c.rfind("TJDECK00SET 01:", 0) == 0;
+            });
+            const Strings& lines = copy.Lines();
+            const auto state = std::find_if(lines.rbegin(), lines.rend(),
+                                            [](const std::string& line) { return line.rfind("STATE ", 0) == 0; });
+            return entered && state != lines.rend() && *state == "STATE " + std::to_string(StateIdle);
+        });
     }
 
     static std::string Said(PartnerCopyProcess& copy)
@@ -466,6 +694,8 @@ TEST_F(ControllerOfCopy, PartnersKeyingEndedWithoutTheControllerIsShown)
     ASSERT_TRUE(Pump([this] { return Text(eng.labelXcvrStatus) == "Rx'ing"; })) << Text(eng.labelDdeDst);
     EXPECT_FALSE(eng.partnerTransmitting);
     EXPECT_FALSE(eng.keyedPartner);
+    // The partner reads its unit again and enters test mode; then it takes the polls.
+    ASSERT_TRUE(InTestModeAgain(*copy, mark)) << Said(*copy);
     EXPECT_EQ(TwoPolls(*copy), (Strings{"DIAG", "GETRSSI"}));
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
@@ -510,3 +740,153 @@ TEST_F(ControllerOfCopy, ShowsThePartnersOwnKeyingAndReportedPower)
     EXPECT_TRUE(copy.Keyed());
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// ---- The partner's unit away, back, reseated or restarted -------------------------------------
+
+namespace {
+
+enum class PartnerUnit {
+    Away,        // DSR down at the partner
+    BackNotRead, // DSR back, the unit not read again yet
+};
+
+struct PartnerUnitCase {
+    const char* name;
+    PartnerUnit state;
+};
+
+class ControllerOfUnreadPartner : public ControllerOfCopy, public ::testing::WithParamInterface<PartnerUnitCase> {};
+
+enum class PartnerUnitEvent {
+    Reseated,  // DSR falls and rises; the partner's ticks wait for the unit and read it
+    Restarted, // the unit's restart frame; the partner reads it at once
+};
+
+struct PartnerEventCase {
+    const char* name;
+    PartnerUnitEvent event;
+};
+
+class ControllerOfReturningPartner : public ControllerOfCopy,
+                                     public ::testing::WithParamInterface<PartnerEventCase> {};
+
+} // namespace
+
+// The partner cannot key a unit it has not read: the controller's F5 is answered "NO Tx", no
+// "TXON" reaches the partner's unit, and the controller shows "Rx'ing" and asks for RSSI, not
+// for power; the partner keeps nothing for its unit's read.
+TEST_P(ControllerOfUnreadPartner, F5IsRefusedAndTheControllerShowsReceiving)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerCopyProcess copy;
+    ASSERT_NO_FATAL_FAILURE(StartPartner(copy));
+    ASSERT_NO_FATAL_FAILURE(Control(copy));
+    const std::size_t mark = copy.Mark();
+    copy.Tell("AWAY");
+    ASSERT_TRUE(copy.Heard("STATE " + std::to_string(StateModemAbsent), mark)) << Said(copy);
+    if (GetParam().state == PartnerUnit::BackNotRead) {
+        copy.Tell("BACK");
+        ASSERT_TRUE(copy.Heard("STATE " + std::to_string(StateModemBack), mark)) << Said(copy);
+    }
+
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F5);
+    EXPECT_EQ(Text(eng.labelDdeSrc), "TXON 1");
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "NO Tx"; })) << Text(eng.labelDdeDst) << "\n"
+                                                                             << Said(copy);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    EXPECT_EQ(Text(eng.labelTitleLevel), "RSSI");
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.keyedPartner);
+    Strings asked = Polls(4);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (Strings{"DIAG", "DIAG", "GETRSSI", "GETRSSI"}));
+
+    PumpEventsUntil([] { return false; }, 200); // anything sent reaches the partner's unit
+    for (const std::string& command : copy.CommandsFrom(mark))
+        EXPECT_NE(command.rfind("TXON", 0), 0U) << command;
+    EXPECT_FALSE(copy.Keyed());
+    EXPECT_FALSE(HeardKeying(0));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const PartnerUnitCase kPartnerUnitCases[] = {
+    {"Away", PartnerUnit::Away},
+    {"BackNotRead", PartnerUnit::BackNotRead},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerOfUnreadPartner, ::testing::ValuesIn(kPartnerUnitCases),
+                         [](const ::testing::TestParamInfo<PartnerUnitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The partner's unit reseated or restarted while the controller polls: the polls that come
+// while the partner waits for its unit or reads it abandon nothing; the partner reads its unit
+// and enters test mode, the controller's next F5 keys that unit once, and F6 switches it off.
+TEST_P(ControllerOfReturningPartner, PartnerReadsItsUnitAndTheNextF5KeysIt)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerCopyProcess copy;
+    ASSERT_NO_FATAL_FAILURE(StartPartner(copy));
+    ASSERT_NO_FATAL_FAILURE(Control(copy));
+    ASSERT_NO_FATAL_FAILURE(KeyPartner(copy));
+
+    const std::size_t mark = copy.Mark();
+    copy.Tell("HOLD"); // the partner's read waits until the controller has polled during it
+    // Each phase gets one poll, so that the partner hears a request other than the one before.
+    const auto pollHeard = [&](const char* what) {
+        const Strings asked = Polls(1);
+        ASSERT_TRUE(copy.Heard("HEARD " + asked.back(), mark)) << what << "\n" << Said(copy);
+    };
+    if (GetParam().event == PartnerUnitEvent::Reseated) {
+        copy.Tell("AWAY");
+        ASSERT_TRUE(copy.Heard("STATE " + std::to_string(StateModemAbsent), mark)) << Said(copy);
+        copy.Tell("BACK");
+        ASSERT_TRUE(copy.Heard("STATE " + std::to_string(StateModemBack), mark)) << Said(copy);
+        ASSERT_TRUE(Pump([this] { return Text(eng.labelXcvrStatus) == "Rx'ing"; })) << Text(eng.labelDdeDst);
+        ASSERT_NO_FATAL_FAILURE(pollHeard("while the partner waits for its unit"));
+        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1; ++tick)
+            copy.Tell("TICK");
+    } else {
+        copy.Tell("RESTART");
+        ASSERT_TRUE(copy.Heard("KEYED 0", mark)) << Said(copy);
+    }
+    ASSERT_TRUE(copy.Heard("READING", mark)) << Said(copy);
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelXcvrStatus) == "Rx'ing"; })) << Text(eng.labelDdeDst);
+    EXPECT_FALSE(eng.keyedPartner);
+    ASSERT_NO_FATAL_FAILURE(pollHeard("while the partner reads its unit"));
+    copy.Tell("READ");
+
+    // The partner enters test mode on its unit, as with no controller.
+    ASSERT_TRUE(InTestModeAgain(copy, mark)) << Said(copy);
+    Strings heads;
+    for (const std::string& command : copy.CommandsFrom(mark))
+        heads.push_back(command.substr(0, command.find_first_of(" :")));
+    EXPECT_NE(std::find(heads.begin(), heads.end(), "ONTP"), heads.end()) << Said(copy);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "DIAG") + std::count(heads.begin(), heads.end(), "GETRSSI"), 0)
+        << Said(copy);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "TXON"), 0) << Said(copy);
+
+    // The controller's next F5 keys it, once; F6 switches it off.
+    const std::size_t keyed = copy.Mark();
+    ASSERT_NO_FATAL_FAILURE(KeyPartner(copy));
+    const std::size_t off = copy.Mark();
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F6);
+    ASSERT_TRUE(copy.Heard("KEYED 0", off)) << Said(copy);
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "OK Rx"; })) << Text(eng.labelDdeDst);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the partner's unit
+    EXPECT_EQ(copy.CommandsFrom(keyed), (Strings{"TXON 1", "GETRawFWPOWER", "TXOFF"}));
+    EXPECT_FALSE(copy.Keyed());
+    EXPECT_FALSE(HeardKeying(0));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const PartnerEventCase kPartnerEventCases[] = {
+    {"Reseated", PartnerUnitEvent::Reseated},
+    {"Restarted", PartnerUnitEvent::Restarted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerOfReturningPartner, ::testing::ValuesIn(kPartnerEventCases),
+                         [](const ::testing::TestParamInfo<PartnerEventCase>& info) {
+                             return std::string(info.param.name);
+                         });

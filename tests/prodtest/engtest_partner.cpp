@@ -6,9 +6,15 @@
 //   "> <command>"          a command its unit received
 //   "KEYED 1", "KEYED 0"   its unit's transmitter went on, off
 //   "LINK <text>"          the console's link status (labelTest) changed
+//   "STATE <n>"            the console's step state changed
+//   "HEARD <text>"         the last command line from its partner (labelDdeDst) changed
+//   "READING"              the console started a read of its unit (held by "HOLD")
 // and takes these lines on its standard input:
 //   "F5"        its own operator keys the console
 //   "RESTART"   its unit restarts (as at the end of a firmware load)
+//   "AWAY"      its unit leaves the cable (DSR falls); "BACK" puts it back (DSR rises)
+//   "TICK"      one tick of the console's response timer (the copy's timers tick only so)
+//   "HOLD"      from now on a read the console starts waits for "READ" (else it runs at once)
 // It quits (the console unloads, its links close) when its standard input ends.
 //
 // Runs only when ENGTEST_PARTNER_FOLDER names the bridge's socket folder; otherwise skipped.
@@ -24,7 +30,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -52,6 +60,7 @@ TEST_F(PartnerCopy, ServesItsConsole)
 
     QEventLoop loop;
     std::string input;
+    bool holdReads = false;
     QSocketNotifier stdinReady(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&stdinReady, &QSocketNotifier::activated, &loop, [&] {
         char buffer[256];
@@ -70,6 +79,16 @@ TEST_F(PartnerCopy, ServesItsConsole)
                 eng.Form_KeyDown(key, 0);
             } else if (line == "RESTART") {
                 sim.SendRestart();
+            } else if (line == "AWAY" || line == "BACK") {
+                Platform::SetLinelessDsr(pty.SlavePath(), line == "AWAY" ? std::optional<bool>(false) : std::nullopt);
+            } else if (line == "TICK") {
+                eng.timerResponse_Timer();
+            } else if (line == "HOLD") {
+                holdReads = true;
+            } else if (line == "READ") {
+                formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+                if (service.loaded)
+                    service.timerAutoStart_Timer();
             }
         }
     });
@@ -79,6 +98,8 @@ TEST_F(PartnerCopy, ServesItsConsole)
     bool keyed = sim.Keyed();
     std::string link = eng.labelTest->text().toStdString();
     bool readStarted = false;
+    std::int32_t state = eng.testState;
+    std::string heard = eng.labelDdeDst->text().toStdString();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         for (; shown < sim.Commands().size(); ++shown)
@@ -91,10 +112,21 @@ TEST_F(PartnerCopy, ServesItsConsole)
             link = eng.labelTest->text().toStdString();
             Say("LINK " + link);
         }
+        if (eng.loaded && eng.labelDdeDst->text().toStdString() != heard) {
+            heard = eng.labelDdeDst->text().toStdString();
+            Say("HEARD " + heard);
+        }
+        if (eng.loaded && eng.testState != state) {
+            state = eng.testState;
+            Say("STATE " + std::to_string(state));
+        }
         // A read the console starts again (after its unit's restart) runs as the operator's does.
         formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-        if (service.loaded && !readStarted)
-            service.timerAutoStart_Timer();
+        if (service.loaded && !readStarted) {
+            Say("READING");
+            if (!holdReads)
+                service.timerAutoStart_Timer();
+        }
         readStarted = service.loaded;
     });
     watch.start(10);

@@ -11,6 +11,7 @@
 #include "fake_main_window.h"
 #include "foundation/ui/keys.h"
 #include "params/deckblocks.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "platform/dde.h"
 #include "prodtest/ui/formengtest.h"
@@ -117,6 +118,25 @@ protected:
     {
         Platform::SetLinelessDsr(pty.SlavePath(), on ? std::nullopt : std::optional<bool>(false));
         return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
+    }
+
+    // The console waits for its unit after DSR came back, then reads it (its own ticks).
+    static bool ReadAfterReturn(TestConsoleWindow& w)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (!Pump([&] { return w.testState == TestConsole::StateModemBack; }))
+            return false;
+        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+            w.timerResponse_Timer();
+        return RunParameterRead();
+    }
+
+    // Test mode entered on the unit on the cable from `from` on, and the console idle.
+    bool InTestModeFrom(TestConsoleWindow& w, std::size_t from)
+    {
+        return Pump([&] {
+            return IndexOf("TJDECK00SET 01:", from) != std::string::npos && w.testState == TestConsole::StateIdle;
+        });
     }
 
     // The tune points and calibration adjusts the simulated modem holds now, as its radio deck

@@ -295,11 +295,12 @@ void formEngTest::Form_KeyDown(int& keyCode, int shift)
             return;
         keyCode = 0;
         if (ControllerMode()) {
-            // The partner's transmitter is keyed, not this cable's unit: no activation, read,
-            // adjustment or return of that unit keys it because of this key.
+            // The partner's transmitter is asked for, not this cable's unit: no activation,
+            // read, adjustment or return of that unit keys it because of this key. The meter
+            // shows the partner transmitting once it answers that it keyed its unit ("OK Tx");
+            // a refusal ("NO Tx") leaves it showing what the partner last told. The partner
+            // may key as soon as it reads the line: letting go of it tells it "TXOFF" from now.
             keyedPartner = true;
-            partnerTransmitting = true;
-            UpdateLevelMeter();
             SetDdeSource("TXON " + std::to_string(SelectedTransmitMode()));
         } else {
             SendTxOn();

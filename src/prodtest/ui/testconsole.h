@@ -113,13 +113,13 @@ public:
     // partner's "TXON" to a controlled console) and has not unkeyed it since.
     bool transmitting = false;
     // Controller mode: the partner console's transmitter is keyed, as the partner last told
-    // (its answers and keying reports) or this console's F5 and F6 just passed on. Kept apart
+    // (its answers and keying reports; this console's F6 shows it unkeyed at once). Kept apart
     // from transmitting: it is shown by the level meter and chooses the partner's readings,
     // and never keys the unit on this cable. Cleared when the link to the partner ends.
     bool partnerTransmitting = false;
-    // Controller mode: this console keyed the partner (F5 passed on as "TXON", taken by the
-    // partner with "OK Tx") and the keying has not ended since (F6, the partner's "OK Rx", its
-    // report that its keying ended). The partner is told "TXOFF" when the console lets go of
+    // Controller mode: this console may have keyed the partner (F5 passed on as "TXON", not
+    // refused by the partner with "NO Tx") and the keying has not ended since (F6, the
+    // partner's "OK Rx", its report that its keying ended). The partner is told "TXOFF" when the console lets go of
     // it. A keying the partner's own operator made is not this console's to end.
     bool keyedPartner = false;
     // A controlled console whose partner asked for keying reports ("TXSTATE"): each change of
@@ -360,6 +360,9 @@ private:
     void SetDdeDstCaption(const std::string& text);
     void DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode);
     void DdeReading(const char* request, std::int32_t state);
+    // A partner's command line that the console takes nothing of (its line held for another
+    // window's job): a keying asked is answered as refused.
+    void RefusePartnerKeying(const std::string& line);
     // Controller mode: what the partner tells (its keying, its readings) is shown here.
     void TakePartnerAnswer(const std::string& text);
     void ShowPartnerKeying(bool on);
@@ -382,6 +385,6 @@ protected:
     // accepted: an answer from before this link, told nothing of the partner now.
     bool ddeDstPresentValueDue = false;
     // The interpreter carries out a partner's TXON or TXOFF: the change of keying it makes is
-    // answered with "OK Tx" or "OK Rx", not reported.
+    // answered with "OK Tx" (or "NO Tx") or "OK Rx", not reported.
     bool ddeKeyingCommand = false;
 };

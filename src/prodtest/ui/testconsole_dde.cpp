@@ -74,12 +74,16 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
     ddeDstLink.onData = [this](const std::string& linkedItem, const std::string& value) {
         ParmUi::Guarded("labelDdeDst_Change", [&] {
             // While the line is held for another window's job a partner's command line is
-            // dropped, not kept to be carried out after it.
+            // dropped, not kept to be carried out after it (a keying asked is answered as
+            // refused).
             const bool presentValue =
                 linkedItem == ddeDstLinkItem && std::exchange(ddeDstPresentValueDue, false);
-            if (!loaded || ddeDstLinkMode == 0 || linkedItem != ddeDstLinkItem ||
-                ComGen::PartnerRequestRefused(*this))
+            if (!loaded || ddeDstLinkMode == 0 || linkedItem != ddeDstLinkItem)
                 return;
+            if (ComGen::PartnerRequestRefused(*this)) {
+                RefusePartnerKeying(value);
+                return;
+            }
             SetDdeDstCaption(value);
             // A controller shows what its partner tells of itself now, not an answer the item
             // held before this link.
@@ -146,7 +150,7 @@ void TestConsoleWindow::ShowPartnerKeying(bool on)
 
 void TestConsoleWindow::TakePartnerAnswer(const std::string& text)
 {
-    if (text == "OK Tx") {
+    if (text == KeyingTaken) {
         keyedPartner = true; // the partner took this console's TXON
         ShowPartnerKeying(true);
     } else if (text == "OK Rx") {
@@ -158,11 +162,17 @@ void TestConsoleWindow::TakePartnerAnswer(const std::string& text)
         if (!*keyed)
             keyedPartner = false;
         ShowPartnerKeying(*keyed);
+    } else if (text == KeyingRefused) {
+        // The partner did not key its unit for this console's F5 and keeps nothing for later:
+        // the meter goes on showing the keying the partner last told, and a keying of this
+        // console's stands only while the partner still tells it.
+        keyedPartner = keyedPartner && partnerTransmitting;
     } else if (text.rfind("ddePower=", 0) == 0) {
-        // The partner's answers to a controller are in watts.
-        const auto watts = Convert::ParseNumber(text.substr(9));
+        // The partner's answers to a controller are in watts; only a power a unit can report
+        // is shown.
+        const auto watts = ParsePartnerPower(std::string_view(text).substr(9));
         if (watts && partnerTransmitting)
-            ShowPowerReading(static_cast<float>(*watts));
+            ShowPowerReading(*watts);
     } else if (text.rfind("ddeRSSI=", 0) == 0) {
         const auto dbm = Convert::ParseInt16(text.substr(8));
         if (dbm && !partnerTransmitting)
@@ -244,7 +254,14 @@ void TestConsoleWindow::DdeAdjust(std::int16_t k, std::int16_t value, std::int16
 
 void TestConsoleWindow::DdeReading(const char* request, std::int32_t state)
 {
-    // Sent at once, whatever step is outstanding: that step is abandoned.
+    // A partner's reading never abandons a step of the console's own (the read of a unit back
+    // on the cable, its entry into test mode, a keying, the end of the test): asked meanwhile,
+    // it is refused without an answer, as a reading that does not complete, and the partner
+    // asks again. It goes out at once while the console is idle or takes another reading,
+    // which it replaces.
+    const bool reading = testState >= StateReadPower && testState <= StateReadStatus;
+    if (testState != StateIdle && !reading)
+        return;
     SendText(request);
     testState = state;
     rule.StopTimer();
@@ -287,12 +304,19 @@ void TestConsoleWindow::labelDdeDst_Change()
         SetDdeSource("OK Adjust");
     }
     if (command.txOn) {
+        const bool wasTransmitting = transmitting;
         int keyCode = KeyCodes::KeyF5;
         {
             const KeyingCommand answered(ddeKeyingCommand);
             Form_KeyDown(keyCode, 256); // no modifier
+            // Keyed now, or behind the step outstanding on the unit read: carried out. A
+            // keying the key would keep for a later read of the unit is not kept for a partner.
+            const bool carriedOut = pendingTxOn || testState == StateTxOn;
+            if (transmitting && !wasTransmitting && !carriedOut)
+                KeyingEnded();
         }
-        SetDdeSource("OK Tx");
+        // Answered by what the console did: "NO Tx" when its unit is not keyed for it.
+        SetDdeSource(std::string(transmitting ? KeyingTaken : KeyingRefused));
     }
     if (command.txOff) {
         int keyCode = KeyCodes::KeyF6;
@@ -316,13 +340,27 @@ void TestConsoleWindow::labelDdeDst_Change()
         DdeReading("DIAG", StateReadStatus);
 }
 
+void TestConsoleWindow::RefusePartnerKeying(const std::string& line)
+{
+    // A linked partner that asked for keying is told it was not done; nothing else of the
+    // line is answered, as nothing of it is carried out.
+    if (IgnoresPartner() || !DdeLinked())
+        return;
+    if (ParseDdeCommandLine(line, kind_, CurrentPairCode()).txOn)
+        SetDdeSource(std::string(KeyingRefused));
+}
+
 // ---- Served topic ------------------------------------------------------------------------------
 
 bool TestConsoleWindow::DdeExecute(const std::string& command)
 {
     // A line held for another window's job takes nothing of a partner: refused as busy.
-    if (!loaded || ComGen::PartnerRequestRefused(*this))
+    if (!loaded)
         return false;
+    if (ComGen::PartnerRequestRefused(*this)) {
+        ParmUi::Guarded("RefusePartnerKeying", [&] { RefusePartnerKeying(command); });
+        return false;
+    }
     int cancel = 1;
     ParmUi::Guarded("Form_LinkExecute", [&] { Form_LinkExecute(command, cancel); });
     return cancel == 0;
