@@ -9,6 +9,7 @@
 #include "partner_copy.h"
 
 #include "calibration/ui/calibrationwindows.h"
+#include "app/formdbmconv.h"
 #include "calibration/ui/formprogpwr.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/windowservices.h"
@@ -883,6 +884,63 @@ TEST_F(KeyedQuit, ALaterUnitIsAskedAboutOncePerReturnWhicheverWindowsReadIt)
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_EQ(boxes.Boxes().size(), 3u) << boxes.LastBox().text;
+}
+
+// Engineer Test closed while its keyed unit is away, the operator leaving it keyed: the link's
+// watch reads the unit at its return. The operator brings another window to the front before
+// the read begins, and the unit, still starting, misses the first banners: the read's own rate
+// search moves the line to 19200 baud, where the unit does not hear. The watch's read goes on
+// behind the window in front, its search comes back to the unit's rate, and the unit is read and
+// switched off, with exactly one "TXOFF"; the window in front stays there.
+TEST_F(KeyedQuit, TheWatchSwitchesTheReturningUnitOffBehindAnotherWindowAcrossARateChange)
+{
+    classComm& link = ComGen::PrimaryComm();
+    const std::int32_t configuredRate = link.qspBaudRate;
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::EngineerTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(PullAndClose(w));
+    boxes.Answer(Platform::MsgResult::Yes);
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // closed again: Yes leaves it keyed
+    ASSERT_FALSE(w.loaded);
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 1u);
+    ASSERT_TRUE(sim.Keyed());
+    boxes.Clear();
+    const std::size_t seen = sim.Commands().size();
+
+    // Back, not answering yet; the watch shows its read, and the operator opens the dBm
+    // converter over it.
+    KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    Trigger("menuUtilsDbmConv");
+    formDbmConv& front = GlobalWindow<formDbmConv>();
+    ASSERT_TRUE(Pump([&] { return front.IsActiveChild(); }));
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > seen; })); // the banner
+    for (int tick = 0; tick < CommandRetryRule::MaxResends + 1 && link.qspBaudRate == configuredRate; ++tick)
+        service.timerResponse_Timer();
+    ASSERT_EQ(link.qspBaudRate, 19200);
+    EXPECT_TRUE(front.IsActiveChild()); // the read went on behind it
+    // Up now, at its own rate only.
+    sim.SetAnswerOnlyAtBaud(configuredRate);
+    sim.SetSilent(false);
+    for (int tick = 0; tick < 200 && sim.Keyed(); ++tick) {
+        if (service.loaded)
+            service.timerResponse_Timer();
+        else
+            watch.timerWatch_Timer();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed() && link.KeyedUnitsLeft().empty() && !service.loaded; }));
+    EXPECT_EQ(link.qspBaudRate, configuredRate);
+    const std::vector<std::string> heard = CommandsFrom(seen);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+    sim.SetAnswerOnlyAtBaud(0);
 }
 
 // Control: a keyed window closed with its unit on the cable switches it off at once and leaves

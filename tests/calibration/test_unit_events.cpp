@@ -1226,8 +1226,12 @@ TEST_P(CalSaveEndsUnkeyed, NothingKeysTheUnitOnceThePointsAreMeasured)
     const std::size_t measured = PastLastKeying();
     if (row.kind == Kind::Power) {
         ASSERT_GT(measured, 0u);
-        const auto heard = HeardFrom(measured);
-        EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end());
+        // The last reading leaves the window sending its final "TXOFF": wait until the unit
+        // has heard it.
+        EXPECT_TRUE(Pump([&] {
+            const auto heard = HeardFrom(measured);
+            return std::find(heard.begin(), heard.end(), "TXOFF") != heard.end();
+        }));
     } else {
         ASSERT_EQ(measured, 0u);
     }

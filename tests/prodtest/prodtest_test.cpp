@@ -358,6 +358,96 @@ INSTANTIATE_TEST_SUITE_P(NewUnits, ProdTestUnreadUnit,
                              return std::string(info.param == NewUnit::ReadAgain ? "ReadAgain" : "CableBack");
                          });
 
+// Settings adjusted and not saved when DSR falls and rises: the console reads the unit again,
+// its own values take their place, and F10 never writes the settings adjusted before the
+// event. However the operator comes to F10 he is told: F10 pressed before the read is refused
+// ("not been read"); F10 after a read that F2 and the DAC values editor let happen behind the
+// editor (closed by Cancel, or by OK with a value entered) says the settings were not saved
+// and writes nothing. The F10 after that word saves what the unit held.
+enum class StepsThenBlip { F10Straight, F2Cancel, F2Ok };
+
+class ProdTestStepsAcrossABlip : public ProdTestTest, public ::testing::WithParamInterface<StepsThenBlip> {};
+
+TEST_P(ProdTestStepsAcrossABlip, TheStepsAreNotSavedAndF10SaysSo)
+{
+    const StepsThenBlip path = GetParam();
+    // The parameter format this program writes.
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyPageUp;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitIdle(prod));
+    ASSERT_EQ(prod.radioParms.PwrAdj[1], 111);
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetDsr(true));
+    boxes.Clear();
+    const ModemParmImage transfer = TransferParms;
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    const auto pressF10 = [&] {
+        int f10 = KeyCodes::KeyF10;
+        prod.Form_KeyDown(f10, 0);
+        EXPECT_EQ(f10, 0);
+    };
+
+    if (path == StepsThenBlip::F10Straight) {
+        pressF10();
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    } else {
+        key = KeyCodes::KeyF1 + 1; // F2
+        prod.Form_KeyDown(key, 0);
+        formDacVals& editor = GlobalWindow<formDacVals>();
+        ASSERT_TRUE(editor.loaded);
+        ASSERT_TRUE(Pump([&] { return editor.IsActiveChild(); }));
+        // Nothing is read behind the editor.
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks; ++tick)
+            prod.timerResponse_Timer();
+        EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+        if (path == StepsThenBlip::F2Ok) {
+            editor.textFrontAdj[1]->SetText("66");
+            editor.buttonOK_Click();
+        } else {
+            editor.buttonCancel_Click();
+        }
+        ASSERT_FALSE(editor.loaded);
+        prod.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
+    }
+    // The console in front waits a few ticks for the unit to start, then reads it.
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded; ++tick)
+        prod.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle; }));
+    EXPECT_EQ(prod.radioParms.PwrAdj[1], 110);
+    EXPECT_EQ(prod.radioParms.FrontAdj[1], 50);
+
+    if (path != StepsThenBlip::F10Straight) {
+        boxes.Clear();
+        pressF10();
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, formProdTest::StepsNotSavedMessage);
+        EXPECT_FALSE(job.loaded);
+        EXPECT_EQ(TransferParms, transfer);
+    }
+    // Said once: the next F10 saves what the unit holds.
+    boxes.Clear();
+    ASSERT_TRUE(SaveTuneSettingsToItsEnd(prod));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    ExpectTuneHeld(unit.Tune);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProdTestStepsAcrossABlip,
+                         ::testing::Values(StepsThenBlip::F10Straight, StepsThenBlip::F2Cancel, StepsThenBlip::F2Ok),
+                         [](const ::testing::TestParamInfo<StepsThenBlip>& info) {
+                             switch (info.param) {
+                             case StepsThenBlip::F10Straight: return std::string("F10Straight");
+                             case StepsThenBlip::F2Cancel: return std::string("F2Cancel");
+                             case StepsThenBlip::F2Ok: return std::string("F2Ok");
+                             }
+                             return std::string();
+                         });
+
 // The cable moves from the unit tested to another one, with no DSR change to tell it: the
 // serial device goes away and another unit appears at the same path, or the Primary link
 // changes to the port where the other unit is.

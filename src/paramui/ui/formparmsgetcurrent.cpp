@@ -97,7 +97,7 @@ bool formParmsGetCurrent::TimersMayAct() const
 
 bool formParmsGetCurrent::ReadHostIsActiveChild() const
 {
-    return IsActiveChild() || parmsSubscribers.AnyActiveChild();
+    return IsActiveChild() || forKeyedUnitWatch || parmsSubscribers.AnyActiveChild();
 }
 
 void formParmsGetCurrent::timerAutoStart_Timer()
@@ -353,6 +353,7 @@ bool formParmsGetCurrent::Form_Unload()
 {
     loaded = false;
     parmMode = 0;
+    forKeyedUnitWatch = false;
     readUnit_.reset();
     timerResponse->stop();
     timerAutoStart->stop();

@@ -81,6 +81,11 @@ public:
     // window's menus). Set with the public variables before the window is shown; a window that
     // holds the link for itself alone admits this service for its own job only.
     QPointer<ToolWindow> servedWindow;
+    // The read was started by the link's watch for a unit left keyed (KeyedUnitWatch), for no
+    // window: it goes on whatever window is in front, as that window's own activation (its
+    // port settings applied, its caption) has nothing to do with it, until it ends; cleared
+    // at unload.
+    bool forKeyedUnitWatch = false;
 
     // The read: cmdStep is the window's state.
     CommandRetryRule rule{*timerResponse};

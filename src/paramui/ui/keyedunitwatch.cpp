@@ -135,5 +135,9 @@ void KeyedUnitWatch::timerWatch_Timer()
     if (reads_ >= ReadsPerReturn)
         return;
     ++reads_;
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, nullptr, nullptr);
+    // The read goes on behind whatever window the operator brings to the front meanwhile:
+    // the unit is read and switched off at its return, not when the read's window is in
+    // front again.
+    if (ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, nullptr, nullptr))
+        GlobalWindow<formParmsGetCurrent>().forKeyedUnitWatch = true;
 }

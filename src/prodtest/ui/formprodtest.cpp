@@ -34,6 +34,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 using namespace TestConsole;
 using ConsoleWidgets::MakeLabel;
@@ -160,6 +161,8 @@ void formProdTest::OwnLoad()
     }
     LoadShared();
     settingsReady = false;
+    tuneStepsUnsaved_ = false;
+    tuneStepsLost_ = false;
 
     comboFreqPair->setCurrentIndex(2); // "MID"
     freqPair = static_cast<std::int16_t>(SelectedItemData(*comboFreqPair).value_or(1));
@@ -198,6 +201,14 @@ void formProdTest::EndBelowCloseButton()
 
 void formProdTest::TakeParms()
 {
+    // The read replaces whatever the operator adjusted and did not save. After a line event
+    // that is the rule (the unit must be read again), and F10 tells the operator about it;
+    // a read the operator asked for (F9) says nothing.
+    const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
+    if (tuneStepsUnsaved_ && counts != takenCounts_)
+        tuneStepsLost_ = true;
+    tuneStepsUnsaved_ = false;
+    takenCounts_ = counts;
     settingsReady = false;
     DidararIVSynthesizer::GetChannelRadioParms(radioParms, modemParms, 0);
     ChannelRadioParms& r = radioParms;
@@ -224,6 +235,7 @@ void formProdTest::TakeParms()
 void formProdTest::UpdateDacValues(const DacValuesEntries& entries)
 {
     DacValueCopy::ToChannel(radioParms, entries);
+    tuneStepsUnsaved_ = true;
     TakePointSettings();
 }
 
@@ -237,6 +249,7 @@ void formProdTest::TakePointSettings()
 
 void formProdTest::AdjustmentStored()
 {
+    tuneStepsUnsaved_ = true;
     TakePointSettings();
 }
 
@@ -544,9 +557,18 @@ void formProdTest::SaveTuneSettings()
         return;
     }
     // The record goes into the unit on the cable: only a set this console read from that
-    // unit may, never the one of the unit tested before nor an empty one.
-    if (!ParmsTakenOrRefuse())
+    // unit may, never the one of the unit tested before nor an empty one. The refusal tells
+    // the operator that what was adjusted before the unit's read is not saved.
+    if (!ParmsTakenOrRefuse()) {
+        tuneStepsUnsaved_ = false;
+        tuneStepsLost_ = false;
         return;
+    }
+    if (std::exchange(tuneStepsLost_, false)) {
+        Platform::MsgBox(StepsNotSavedMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+        return;
+    }
+    tuneStepsUnsaved_ = false;
     ChannelRadioParms& r = radioParms;
     if (const auto point = SelectedPoint()) {
         const auto p = static_cast<std::size_t>(*point);

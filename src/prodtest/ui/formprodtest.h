@@ -10,6 +10,7 @@
 // modeless by the Production Test menu's "Production &Test".
 #pragma once
 
+#include "link/heldunit.h"
 #include "paramui/parmservices.h"
 #include "prodtest/ui/testconsole.h"
 #include "tuning/dacvalues.h"
@@ -26,6 +27,11 @@ class formProdTest final : public TestConsoleWindow, public ProgCompleteSubscrib
 
 public:
     static constexpr const char* SectionName = "Production Test Window";
+    // F10 after the read that followed a line event, when the settings adjusted before the
+    // event were never saved: that read put the unit's own values back in their place.
+    static constexpr const char* StepsNotSavedMessage =
+        "The tune settings adjusted before the Modem was disconnected were not saved: its "
+        "Parameters have been read again. Adjust the settings again, then save them with F10.";
 
     formProdTest();
     ~formProdTest() override;
@@ -113,4 +119,12 @@ private:
     std::vector<QPointer<CalCommandWindow>> openedCalibrations_;
     // F10's job was started and has not ended.
     bool tuneSettingsJob_ = false;
+    // The operator adjusted the settings held (keys, the direct DAC value, a partner's adjust,
+    // the DAC values editor's OK) since they were read or last handed to F10's job.
+    bool tuneStepsUnsaved_ = false;
+    // Such settings were replaced by the read that followed a line event, and the operator has
+    // not been told yet: the next F10 says so instead of saving.
+    bool tuneStepsLost_ = false;
+    // The link's line events as they stood at the console's last read of the unit.
+    LinkEventCounts takenCounts_;
 };
