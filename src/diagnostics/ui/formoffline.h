@@ -399,6 +399,8 @@ private:
     // The program's quit after a line event: the unit on the cable is read (and switched off by
     // the read when it is the unit this window keyed) before the window goes.
     void ReadThenQuit();
+    // A close or the quit drops every request waiting and the poll under way.
+    void DropRequestsForClose();
     void FinishQuitRead();
     // The quit goes on while these units this window keyed may still transmit: the operator is
     // told which (their serial numbers, 0 for none).

@@ -1171,17 +1171,23 @@ void formOffLine::TxOffBeforeRead()
     ReadParameters();
 }
 
-void formOffLine::ReadThenQuit()
+void formOffLine::DropRequestsForClose()
 {
-    closing = true;
-    quitAfterClose = true;
-    quitRead = true;
+    // Nothing else goes to the units: the requests waiting and a poll under way end here.
     pendingEndTest = pendingExt1 = pendingExt2 = pendingGetDiags = false;
     pendingScan = pendingTxOn = pendingTxOff = false;
     stopRequested = false;
     activity = ActivityIdle;
     SetBusy(false);
     timerTxDisplay->stop();
+}
+
+void formOffLine::ReadThenQuit()
+{
+    closing = true;
+    quitAfterClose = true;
+    quitRead = true;
+    DropRequestsForClose();
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
         return; // the window's read under way reads the unit
@@ -1266,13 +1272,7 @@ void formOffLine::SwitchOffThenClose(bool quit)
 {
     closing = true;
     quitAfterClose = quitAfterClose || quit;
-    // Nothing else goes to the units: the requests waiting and a poll under way end here.
-    pendingEndTest = pendingExt1 = pendingExt2 = pendingGetDiags = false;
-    pendingScan = pendingTxOn = pendingTxOff = false;
-    stopRequested = false;
-    activity = ActivityIdle;
-    SetBusy(false);
-    timerTxDisplay->stop();
+    DropRequestsForClose();
     // A read of the local parameters for this window ends first.
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     if (step() == StepReadParms && parmsRequested && service.loaded)
