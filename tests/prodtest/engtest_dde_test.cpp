@@ -102,6 +102,9 @@ protected:
         ASSERT_TRUE(link.Advise(TestConsoleWindow::AnswerItem));
         ASSERT_TRUE(link.Execute("App=Tester Topic=Cmd Item=Cmd"));
         ASSERT_TRUE(Pump([this] { return eng.DdeLinked(); }));
+        // The advise sends the item's value of the moment: it has arrived before a test counts
+        // the answers that follow.
+        ASSERT_TRUE(Pump([this] { return !answers.empty(); }));
     }
 
     formEngTest& eng = GlobalWindow<formEngTest>();
