@@ -396,6 +396,8 @@ private:
     // (the read switches off a unit this window left keyed), or the operator is told why
     // nothing can be switched off.
     void TxOffBeforeRead();
+    // The read service is reading the unit for this window now.
+    bool OwnReadUnderWay() const;
     // The program's quit after a line event: the unit on the cable is read (and switched off by
     // the read when it is the unit this window keyed) before the window goes.
     void ReadThenQuit();

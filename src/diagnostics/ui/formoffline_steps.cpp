@@ -1136,6 +1136,12 @@ bool formOffLine::IsOwnMark(const ExpectedUnit& marked) const
                        [&marked](const ExpectedUnit& unit) { return unit.SameAs(marked); });
 }
 
+bool formOffLine::OwnReadUnderWay() const
+{
+    const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    return step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this);
+}
+
 void formOffLine::TxOffBeforeRead()
 {
     if (optionLocal->isChecked() && transmitting) {
@@ -1162,8 +1168,7 @@ void formOffLine::TxOffBeforeRead()
     // ticks a returning unit is given, and the read switches it off when it is that unit (it
     // asks when the serial numbers cannot tell).
     pendingTxOff = false;
-    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
+    if (OwnReadUnderWay())
         return; // the window's read under way does it
     if (rule.CommandOutstanding())
         rule.AbandonStep();
@@ -1188,8 +1193,7 @@ void formOffLine::ReadThenQuit()
     quitAfterClose = true;
     quitRead = true;
     DropRequestsForClose();
-    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (step() == StepReadParms && parmsRequested && service.loaded && service.IsRegistered(this))
+    if (OwnReadUnderWay())
         return; // the window's read under way reads the unit
     if (rule.CommandOutstanding())
         rule.AbandonStep();

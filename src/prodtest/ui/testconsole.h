@@ -119,8 +119,9 @@ public:
     bool partnerTransmitting = false;
     // Controller mode: this console may have keyed the partner (F5 passed on as "TXON", not
     // refused by the partner with "NO Tx") and the keying has not ended since (F6, the
-    // partner's "OK Rx", its report that its keying ended). The partner is told "TXOFF" when the console lets go of
-    // it. A keying the partner's own operator made is not this console's to end.
+    // partner's "OK Rx", its report that its keying ended). The partner is told "TXOFF" when
+    // the console lets go of it. A keying the partner's own operator made is not this
+    // console's to end.
     bool keyedPartner = false;
     // A controlled console whose partner asked for keying reports ("TXSTATE"): each change of
     // transmitting that no TXON or TXOFF of a partner made is told with "ddeTx=".
