@@ -4,8 +4,8 @@
 // for its answer, and the window opened again shows receive with the unit not transmitting. A
 // unit keyed and pulled is left to the link: the read that finds it again switches it off,
 // whatever unit came between and whatever that unit's restart said. After a line event F5 keys
-// nothing until the unit on the cable has been read, and the quit or F6 before that read has the
-// unit read and switched off.
+// nothing until the unit on the cable has been read: it says why and has the unit read, also
+// after a read that failed; the quit or F6 before that read has the unit read and switched off.
 #include "main_window_fixture.h"
 
 #include "diagnostics/ui/formoffline.h"
@@ -259,8 +259,9 @@ INSTANTIATE_TEST_SUITE_P(Returns, OfflineKeyedPulled, ::testing::Bool(),
                          });
 
 // F5 pressed while the unit is away, or back and not read yet: it keys nothing, neither the
-// unit back nor another unit put in its place, and the window does not show "Tx'ing"; F5 after
-// the read keys the unit read.
+// unit back nor another unit put in its place, and the window does not show "Tx'ing"; it says
+// why, and with a unit back on the cable has it read at once. F5 after the read keys the unit
+// read.
 struct EarlyKeyCase {
     const char* name;
     bool pressedWhileAway; // else with the unit back, before its read
@@ -290,8 +291,14 @@ TEST_P(OfflineEarlyKey, FiveBeforeTheReadKeysNoUnit)
     }
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
-    if (!c.pressedWhileAway)
+    if (!c.pressedWhileAway) {
         PressKey(w, Qt::Key_F5);
+        // Read now, not after the ticks a returning unit is given.
+        EXPECT_TRUE(GlobalWindow<formParmsGetCurrent>().loaded);
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text,
+              c.pressedWhileAway ? formOffLine::NoUnitToKeyMessage : formOffLine::UnitNotReadMessage);
     EXPECT_NE(XcvrStatus(w), "Tx'ing");
     EXPECT_FALSE(w.transmitting);
 
@@ -313,7 +320,7 @@ TEST_P(OfflineEarlyKey, FiveBeforeTheReadKeysNoUnit)
     PressKey(w, Qt::Key_F6);
     ASSERT_TRUE(Pump([&] { return !back.Keyed() && w.step() == formOffLine::StepIdle; }));
     EXPECT_EQ(CountKeyings(c.otherUnitBack ? sim : unitB), 0u);
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 const EarlyKeyCase kEarlyKeyCases[] = {
@@ -325,6 +332,102 @@ const EarlyKeyCase kEarlyKeyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, OfflineEarlyKey, ::testing::ValuesIn(kEarlyKeyCases),
                          [](const ::testing::TestParamInfo<EarlyKeyCase>& info) { return std::string(info.param.name); });
+
+// After a blip the window's read of the unit back on the cable fails: the unit does not answer,
+// or the operator cancels the read. The window keys nothing and shows receive; F5 says why and
+// reads the unit (switching it off when the window had keyed it before the blip), and the F5
+// after that read keys it once.
+enum class ReadFailure { NoAnswer, Cancel };
+
+struct FailedReadCase {
+    const char* name;
+    ReadFailure failure;
+    bool keyedBeforeBlip;
+};
+
+void PrintTo(const FailedReadCase& c, std::ostream* os) { *os << c.name; }
+
+class OfflineFailedRead : public OfflineKeyed, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(OfflineFailedRead, FiveSaysWhyAndReadsAndTheNextFiveKeys)
+{
+    const FailedReadCase& c = GetParam();
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    if (c.keyedBeforeBlip) {
+        ASSERT_TRUE(KeyedByF5(w));
+    }
+    const std::size_t heard = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
+
+    // The ticks a returning unit is given, then the window's read, which fails.
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick < 8 && !service.loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(service.loaded);
+    sim.SetSilent(true);
+    service.timerAutoStart_Timer();
+    ASSERT_NE(service.state(), 0);
+    if (c.failure == ReadFailure::NoAnswer) {
+        for (int tick = 0; tick < 60 && service.loaded; ++tick)
+            service.timerResponse_Timer();
+    } else {
+        ASSERT_TRUE(PressAccessKey(service, Qt::Key_C)); // Alt+C: "&Cancel"
+    }
+    sim.SetSilent(false);
+    ASSERT_FALSE(service.loaded);
+    ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }));
+    EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+    EXPECT_EQ(sim.Keyed(), c.keyedBeforeBlip);
+    const std::size_t failBoxes = boxes.Boxes().size();
+    EXPECT_EQ(failBoxes, c.failure == ReadFailure::NoAnswer ? 1u : 0u);
+
+    // F5: nothing keyed, the operator told why, and the unit read.
+    PressKey(w, Qt::Key_F5);
+    ASSERT_EQ(boxes.Boxes().size(), failBoxes + 1);
+    EXPECT_EQ(boxes.LastBox().text, formOffLine::UnitNotReadMessage);
+    EXPECT_FALSE(w.transmitting);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] {
+        return w.step() == formOffLine::StepIdle && w.unitParms.Identity.serialNumber == 564 && w.IsActiveChild();
+    }));
+    std::vector<std::string> commands = CommandsFrom(heard);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string& command) { return command.rfind("TXON", 0) == 0; }),
+              0);
+    // A unit keyed before the blip is switched off by that read.
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), c.keyedBeforeBlip ? 1 : 0);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_NE(XcvrStatus(w), "Tx'ing");
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+
+    // The next F5 keys the unit read, once; F6 switches it off.
+    ASSERT_TRUE(KeyedByF5(w));
+    EXPECT_EQ(sim.Commands().back(), "GETRawFWPOWER");
+    EXPECT_EQ(XcvrStatus(w), "Tx'ing");
+    commands = CommandsFrom(heard);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string& command) { return command.rfind("TXON", 0) == 0; }),
+              1);
+    PressKey(w, Qt::Key_F6);
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed() && w.step() == formOffLine::StepIdle; }));
+    EXPECT_EQ(boxes.Boxes().size(), failBoxes + 1) << boxes.LastBox().text;
+}
+
+const FailedReadCase kFailedReadCases[] = {
+    {"NoAnswer", ReadFailure::NoAnswer, false},
+    {"Cancel", ReadFailure::Cancel, false},
+    {"KeyedBeforeNoAnswer", ReadFailure::NoAnswer, true},
+    {"KeyedBeforeCancel", ReadFailure::Cancel, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, OfflineFailedRead, ::testing::ValuesIn(kFailedReadCases),
+                         [](const ::testing::TestParamInfo<FailedReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // F5 keyed the unit, then a DSR blip with the unit back on the cable: whatever the operator does
 // before the window's read of the returning unit (File > Exit by its keys, the main window's

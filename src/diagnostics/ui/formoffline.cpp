@@ -459,9 +459,12 @@ void formOffLine::Form_KeyDown(int& keyCode, int shift)
     keyCode = 0;
     if (OverZova() || closing)
         return;
-    if (key == KeyCodes::KeyF5)
-        TxOn();
-    else if (!UnitOnCableRead())
+    if (key == KeyCodes::KeyF5) {
+        if (UnitOnCableRead())
+            TxOn();
+        else
+            TxOnBeforeRead();
+    } else if (!UnitOnCableRead())
         TxOffBeforeRead();
     else
         TxOff();

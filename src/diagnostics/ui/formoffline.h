@@ -93,6 +93,15 @@ public:
     static constexpr const char* KeyedUnitAwayMessage =
         "The Modem this window keyed is not on the cable: its Transmitter cannot be switched off now.\r\n"
         "It is switched off when it is back and read.";
+    // F5 before the unit on the cable has been read since the link's last line event (or since
+    // the window opened): nothing is keyed. With no unit on the cable only the first is said;
+    // otherwise the unit is read at once, and F5 after that read keys it.
+    static constexpr const char* NoUnitToKeyMessage =
+        "Nothing is keyed: no Modem is on the cable.\r\n"
+        "Press F5 again once a Modem is back on the cable and has been read.";
+    static constexpr const char* UnitNotReadMessage =
+        "Nothing is keyed: the Modem on the cable has not been read.\r\n"
+        "It is read now; press F5 again once it has been read.";
     // The program's quit met the unit this window keyed on the cable and could not switch it
     // off (the unit did not answer its read or its "TXOFF"): the serial numbers go between.
     static constexpr const char* QuitNotSwitchedOffMessage =
@@ -392,6 +401,14 @@ private:
     bool OwnMarkAwaitsUnitOnCable() const;
     // The link's mark is of a unit this window left keyed since load.
     bool IsOwnMark(const ExpectedUnit& marked) const;
+    // F5 while the unit on the cable has not been read since a line event (away, back and not
+    // read yet, or its read failed or was cancelled): the operator is told why nothing is keyed,
+    // and the unit there is read now. Nothing is kept for that read: F5 after it keys.
+    void TxOnBeforeRead();
+    // Reads the unit on the cable now, for F5 or F6 before its read: a step outstanding is given
+    // up, the ticks a returning unit is given are not waited out, and the window's read already
+    // under way is left to run. Nothing when another window's job holds the link (its box says so).
+    void ReadUnitOnCableNow();
     // F6 while the unit on the cable has not been read since a line event: the unit is read now
     // (the read switches off a unit this window left keyed), or the operator is told why
     // nothing can be switched off.

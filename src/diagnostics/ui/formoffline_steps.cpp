@@ -17,6 +17,7 @@
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "link/heldunit.h"
+#include "link/linkhold.h"
 #include "link/socketdialog.h"
 #include "modem/globalx.h"
 #include "modem/zoruvurtx.h"
@@ -1164,12 +1165,35 @@ void formOffLine::TxOffBeforeRead()
         pendingTxOff = true;
         return;
     }
-    // The unit on the cable may be the unit this window keyed: it is read now, not after the
-    // ticks a returning unit is given, and the read switches it off when it is that unit (it
-    // asks when the serial numbers cannot tell).
+    // The unit on the cable may be the unit this window keyed: it is read now, and the read
+    // switches it off when it is that unit (it asks when the serial numbers cannot tell).
     pendingTxOff = false;
+    ReadUnitOnCableNow();
+}
+
+void formOffLine::TxOnBeforeRead()
+{
+    // An F5 before the read keys nothing at that read: only F5 after it keys.
+    pendingTxOn = false;
+    if (!Link().GetDSR()) {
+        Platform::MsgBox(NoUnitToKeyMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+        return;
+    }
+    Platform::MsgBox(UnitNotReadMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Information);
+    // Behind the box the window may have closed, the unit gone or been read.
+    if (!loaded || closing || !Link().GetDSR() || UnitOnCableRead())
+        return;
+    ReadUnitOnCableNow();
+}
+
+void formOffLine::ReadUnitOnCableNow()
+{
     if (OwnReadUnderWay())
-        return; // the window's read under way does it
+        return; // the window's read under way reads it
+    // Refused while another window's job holds the link: the window's step stays as it is.
+    if (!ComGen::JobMayStart(*this))
+        return;
+    // Not after the ticks a returning unit is given: the operator asked for it.
     if (rule.CommandOutstanding())
         rule.AbandonStep();
     rule.StopTimer();
