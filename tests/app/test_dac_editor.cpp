@@ -1,8 +1,10 @@
-// The DAC values editor beside the production console, through the real main window's
-// Production Test menu on a production bench: F2 fills it with Mid front end 50; the operator
-// steps the front end to 51 with PgUp in the console, comes back to the editor, which shows 51,
-// types High power 99 and presses Enter (OK). The console keeps 51 and takes 99, and F10
-// writes both into the unit, every other tune value as the unit held it.
+// The production console through the real main window's Production Test menu on a production
+// bench. The DAC values editor beside it: F2 fills it with Mid front end 50; the operator steps
+// the front end to 51 with PgUp in the console, comes back to the editor, which shows 51, types
+// High power 99 and presses Enter (OK). The console keeps 51 and takes 99, and F10 writes both
+// into the unit, every other tune value as the unit held it. Steps across a blip of the cable:
+// the read after it says once that the steps were replaced, and F10 saves the steps made after
+// that read.
 #include "main_window_fixture.h"
 
 #include "foundation/ui/textnum.h"
@@ -111,6 +113,62 @@ TEST_F(DacEditorBesideConsole, OkAfterAKeyStepInTheConsoleKeepsTheStepAndWritesT
     RadioTuneParms expected = image.Tune;
     expected.FrontAdj[1] = 51;
     expected.PwrAdj[2] = 99;
+    ExpectTuneValues(TuneHeld(), expected);
+}
+
+// Power stepped 110 to 111 on Mid, then the cable blips. F10 before the console has read the
+// unit again is refused ("not been read"); the read says the step was replaced, once. Power
+// stepped 110 to 112 after the read and F10: the unit holds 112 and every other value as it
+// held them, and nothing more is said.
+TEST_F(DacEditorBesideConsole, StepsAcrossABlipAreReportedAtTheReadAndF10SavesTheStepsAfterIt)
+{
+    formProdTest& console = GlobalWindow<formProdTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+    ASSERT_EQ(console.comboFreqPair->currentText().toStdString(), "MID");
+    QRadioButton* power = console.optionAdjSelect[TestConsole::adjPower];
+    ASSERT_TRUE(power->isChecked());
+    power->setFocus();
+    const auto step = [&] {
+        QTest::keyClick(power, Qt::Key_PageUp);
+        return Pump([&] { return console.testState == TestConsole::StateIdle; }, 15000);
+    };
+    ASSERT_TRUE(step());
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "111");
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateModemAbsent; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateModemBack; }));
+    QTest::keyClick(power, Qt::Key_F10);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    EXPECT_FALSE(job.loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+
+    // The console's ticks wait for the unit to start, then read it.
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !service.loaded; ++tick)
+        console.timerResponse_Timer();
+    ASSERT_TRUE(ReadsToItsEnd());
+    ASSERT_TRUE(Pump([&] {
+        return console.parmsTaken && console.testState == TestConsole::StateIdle && boxes.Boxes().size() >= 2;
+    }, 15000));
+    ASSERT_EQ(boxes.Boxes().size(), 2U);
+    EXPECT_EQ(boxes.LastBox().text, formProdTest::StepsNotSavedMessage);
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "110");
+
+    ASSERT_TRUE(step());
+    ASSERT_TRUE(step());
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "112");
+    // Nothing was written: the unit holds its own values until the save.
+    ExpectTuneValues(TuneHeld(), image.Tune);
+
+    QTest::keyClick(power, Qt::Key_F10);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    EXPECT_EQ(boxes.Boxes().size(), 2U) << boxes.LastBox().text;
+    RadioTuneParms expected = image.Tune;
+    expected.PwrAdj[1] = 112;
     ExpectTuneValues(TuneHeld(), expected);
 }
 

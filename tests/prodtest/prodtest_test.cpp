@@ -18,6 +18,7 @@
 #include "prodtest/ui/formprodtest.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
 using namespace TestConsole;
@@ -358,19 +360,31 @@ INSTANTIATE_TEST_SUITE_P(NewUnits, ProdTestUnreadUnit,
                              return std::string(info.param == NewUnit::ReadAgain ? "ReadAgain" : "CableBack");
                          });
 
-// Settings adjusted and not saved when DSR falls and rises: the console reads the unit again,
-// its own values take their place, and F10 never writes the settings adjusted before the
-// event. However the operator comes to F10 he is told: F10 pressed before the read is refused
-// ("not been read"); F10 after a read that F2 and the DAC values editor let happen behind the
-// editor (closed by Cancel, or by OK with a value entered) says the settings were not saved
-// and writes nothing. The F10 after that word saves what the unit held.
+// Settings adjusted and not saved when DSR falls and rises: the console reads the unit again and
+// its own values take their place. The operator is told so once, at that read, however he came
+// to it: F10 pressed before the read (refused: "not been read"), or F2 and the DAC values editor,
+// behind which nothing is read, closed by Cancel or by OK with a value entered. From then on
+// F10 saves what the console shows: the unit's values, with the steps made after the read.
 enum class StepsThenBlip { F10Straight, F2Cancel, F2Ok };
 
-class ProdTestStepsAcrossABlip : public ProdTestTest, public ::testing::WithParamInterface<StepsThenBlip> {};
+struct StepsBlipCase {
+    StepsThenBlip path;
+    bool stepsAfterRead; // Power and Front-End stepped after the read, then F10
+};
 
-TEST_P(ProdTestStepsAcrossABlip, TheStepsAreNotSavedAndF10SaysSo)
+std::ostream& operator<<(std::ostream& out, const StepsBlipCase& c)
 {
-    const StepsThenBlip path = GetParam();
+    const char* path = c.path == StepsThenBlip::F10Straight ? "F10Straight"
+                       : c.path == StepsThenBlip::F2Cancel  ? "F2Cancel"
+                                                            : "F2Ok";
+    return out << path << (c.stepsAfterRead ? "ThenSteps" : "");
+}
+
+class ProdTestStepsAcrossABlip : public ProdTestTest, public ::testing::WithParamInterface<StepsBlipCase> {};
+
+TEST_P(ProdTestStepsAcrossABlip, TheReadSaysTheStepsWereReplacedAndF10SavesWhatIsShown)
+{
+    const StepsBlipCase c = GetParam();
     // The parameter format this program writes.
     sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
                          "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
@@ -384,16 +398,15 @@ TEST_P(ProdTestStepsAcrossABlip, TheStepsAreNotSavedAndF10SaysSo)
     boxes.Clear();
     const ModemParmImage transfer = TransferParms;
     formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-    const auto pressF10 = [&] {
-        int f10 = KeyCodes::KeyF10;
-        prod.Form_KeyDown(f10, 0);
-        EXPECT_EQ(f10, 0);
-    };
 
-    if (path == StepsThenBlip::F10Straight) {
-        pressF10();
+    if (c.path == StepsThenBlip::F10Straight) {
+        key = KeyCodes::KeyF10;
+        prod.Form_KeyDown(key, 0);
+        EXPECT_EQ(key, 0);
         ASSERT_EQ(boxes.Boxes().size(), 1U);
         EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+        EXPECT_FALSE(job.loaded);
+        EXPECT_EQ(TransferParms, transfer);
     } else {
         key = KeyCodes::KeyF1 + 1; // F2
         prod.Form_KeyDown(key, 0);
@@ -404,49 +417,88 @@ TEST_P(ProdTestStepsAcrossABlip, TheStepsAreNotSavedAndF10SaysSo)
         for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks; ++tick)
             prod.timerResponse_Timer();
         EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
-        if (path == StepsThenBlip::F2Ok) {
+        if (c.path == StepsThenBlip::F2Ok) {
             editor.textFrontAdj[1]->SetText("66");
             editor.buttonOK_Click();
         } else {
             editor.buttonCancel_Click();
         }
         ASSERT_FALSE(editor.loaded);
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
         prod.SetFocusToWindow();
         ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
     }
-    // The console in front waits a few ticks for the unit to start, then reads it.
+    // The console in front waits a few ticks for the unit to start, then reads it: the read
+    // says, once, that the steps were replaced.
+    boxes.Clear();
     for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded; ++tick)
         prod.timerResponse_Timer();
     ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle; }));
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle && !boxes.Boxes().empty(); }));
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, formProdTest::StepsNotSavedMessage);
     EXPECT_EQ(prod.radioParms.PwrAdj[1], 110);
     EXPECT_EQ(prod.radioParms.FrontAdj[1], 50);
+    EXPECT_EQ(prod.labelPwrAdj->text().toStdString(), "110");
 
-    if (path != StepsThenBlip::F10Straight) {
-        boxes.Clear();
-        pressF10();
-        ASSERT_EQ(boxes.Boxes().size(), 1U);
-        EXPECT_EQ(boxes.LastBox().text, formProdTest::StepsNotSavedMessage);
-        EXPECT_FALSE(job.loaded);
-        EXPECT_EQ(TransferParms, transfer);
+    RadioTuneParms expected = unit.Tune;
+    if (c.stepsAfterRead) {
+        // Power Adj 110 up to 112, Front-End Adj 50 up to 51: the console shows them.
+        for (int step = 0; step < 2; ++step) {
+            key = KeyCodes::KeyPageUp;
+            prod.Form_KeyDown(key, 0);
+            ASSERT_TRUE(WaitIdle(prod));
+        }
+        prod.optionAdjSelect[adjFrontEnd]->setChecked(true);
+        key = KeyCodes::KeyPageUp;
+        prod.Form_KeyDown(key, 0);
+        ASSERT_TRUE(WaitIdle(prod));
+        EXPECT_EQ(prod.labelPwrAdj->text().toStdString(), "112");
+        EXPECT_EQ(prod.labelFrontEndAdj->text().toStdString(), "51");
+        expected.PwrAdj[1] = 112;
+        expected.FrontAdj[1] = 51;
     }
-    // Said once: the next F10 saves what the unit holds.
+    // F10 saves what the console shows, and says nothing.
     boxes.Clear();
     ASSERT_TRUE(SaveTuneSettingsToItsEnd(prod));
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
-    ExpectTuneHeld(unit.Tune);
+    ExpectTuneHeld(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ProdTestStepsAcrossABlip,
-                         ::testing::Values(StepsThenBlip::F10Straight, StepsThenBlip::F2Cancel, StepsThenBlip::F2Ok),
-                         [](const ::testing::TestParamInfo<StepsThenBlip>& info) {
-                             switch (info.param) {
-                             case StepsThenBlip::F10Straight: return std::string("F10Straight");
-                             case StepsThenBlip::F2Cancel: return std::string("F2Cancel");
-                             case StepsThenBlip::F2Ok: return std::string("F2Ok");
-                             }
-                             return std::string();
+                         ::testing::Values(StepsBlipCase{StepsThenBlip::F10Straight, false},
+                                           StepsBlipCase{StepsThenBlip::F10Straight, true},
+                                           StepsBlipCase{StepsThenBlip::F2Cancel, false},
+                                           StepsBlipCase{StepsThenBlip::F2Ok, true}),
+                         [](const ::testing::TestParamInfo<StepsBlipCase>& info) {
+                             std::ostringstream name;
+                             name << info.param;
+                             return name.str();
                          });
+
+// A read the operator asks for (F9) replaces the steps without a word, as he asked; the read
+// after a later line event has nothing of them to report.
+TEST_F(ProdTestTest, F9ReplacesTheStepsWithoutAWord)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyPageUp;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitIdle(prod));
+    ASSERT_EQ(prod.radioParms.PwrAdj[1], 111);
+    key = KeyCodes::KeyF9;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle; }));
+    EXPECT_EQ(prod.radioParms.PwrAdj[1], 110);
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(ReadAfterReturn(prod));
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
 
 // The cable moves from the unit tested to another one, with no DSR change to tell it: the
 // serial device goes away and another unit appears at the same path, or the Primary link

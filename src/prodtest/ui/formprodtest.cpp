@@ -202,11 +202,15 @@ void formProdTest::EndBelowCloseButton()
 void formProdTest::TakeParms()
 {
     // The read replaces whatever the operator adjusted and did not save. After a line event
-    // that is the rule (the unit must be read again), and F10 tells the operator about it;
-    // a read the operator asked for (F9) says nothing.
+    // that is the rule (the unit must be read again), and the operator is told at this read,
+    // whatever keys he pressed before it; a read the operator asked for (F9) says nothing. The
+    // word follows the read's intake, so that the console takes the unit up behind it.
     const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
-    if (tuneStepsUnsaved_ && counts != takenCounts_)
-        tuneStepsLost_ = true;
+    if (tuneStepsUnsaved_ && counts != takenCounts_ && !std::exchange(tuneStepsLost_, true)) {
+        QMetaObject::invokeMethod(
+            this, [this] { ParmUi::Guarded("TellStepsReplaced", [this] { TellStepsReplaced(); }); },
+            Qt::QueuedConnection);
+    }
     tuneStepsUnsaved_ = false;
     takenCounts_ = counts;
     settingsReady = false;
@@ -557,17 +561,11 @@ void formProdTest::SaveTuneSettings()
         return;
     }
     // The record goes into the unit on the cable: only a set this console read from that
-    // unit may, never the one of the unit tested before nor an empty one. The refusal tells
-    // the operator that what was adjusted before the unit's read is not saved.
-    if (!ParmsTakenOrRefuse()) {
-        tuneStepsUnsaved_ = false;
-        tuneStepsLost_ = false;
+    // unit may, never the one of the unit tested before nor an empty one. What the operator
+    // adjusted stays unsaved: the read that replaces it says so.
+    if (!ParmsTakenOrRefuse())
         return;
-    }
-    if (std::exchange(tuneStepsLost_, false)) {
-        Platform::MsgBox(StepsNotSavedMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
-        return;
-    }
+    // What the console shows is saved, steps made since the read included.
     tuneStepsUnsaved_ = false;
     ChannelRadioParms& r = radioParms;
     if (const auto point = SelectedPoint()) {
@@ -600,6 +598,13 @@ void formProdTest::SaveTuneSettings()
     // test mode unkeyed after it, and F5 keys it again.
     KeyingEnded();
     job.Show();
+}
+
+void formProdTest::TellStepsReplaced()
+{
+    if (!std::exchange(tuneStepsLost_, false) || !loaded || CloseUnderWay())
+        return;
+    Platform::MsgBox(StepsNotSavedMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
 }
 
 bool formProdTest::OwnJobWrites() const

@@ -27,11 +27,12 @@ class formProdTest final : public TestConsoleWindow, public ProgCompleteSubscrib
 
 public:
     static constexpr const char* SectionName = "Production Test Window";
-    // F10 after the read that followed a line event, when the settings adjusted before the
-    // event were never saved: that read put the unit's own values back in their place.
+    // Said once, at the read that follows a line event, when that read replaces settings the
+    // operator adjusted and did not save: the console shows the unit's own values from then on.
     static constexpr const char* StepsNotSavedMessage =
-        "The tune settings adjusted before the Modem was disconnected were not saved: its "
-        "Parameters have been read again. Adjust the settings again, then save them with F10.";
+        "The tune settings adjusted since they were last saved were not saved: the Modem was "
+        "disconnected, and its Parameters have been read again. The Modem's own settings are "
+        "shown now. Adjust the settings again, then save them with F10.";
 
     formProdTest();
     ~formProdTest() override;
@@ -108,6 +109,9 @@ private:
     void EditDacValues();
     void OpenCalibration(int keyCode);
     void SaveTuneSettings();
+    // The word owed by the read that replaced unsaved settings, once, while the console is
+    // open and not closing.
+    void TellStepsReplaced();
     // After F10's job refused the unit on the cable: that unit is read now when the console
     // is in front, else at its next activation.
     void ReadUnitOnCable();
@@ -120,10 +124,11 @@ private:
     // F10's job was started and has not ended.
     bool tuneSettingsJob_ = false;
     // The operator adjusted the settings held (keys, the direct DAC value, a partner's adjust,
-    // the DAC values editor's OK) since they were read or last handed to F10's job.
+    // the DAC values editor's OK) since they were read or last handed to F10's job. Only a
+    // read or F10's job ends it: a refused F10 does not.
     bool tuneStepsUnsaved_ = false;
-    // Such settings were replaced by the read that followed a line event, and the operator has
-    // not been told yet: the next F10 says so instead of saving.
+    // Such settings were replaced by the read that followed a line event, and the word about it
+    // (TellStepsReplaced) has not been said yet.
     bool tuneStepsLost_ = false;
     // The link's line events as they stood at the console's last read of the unit.
     LinkEventCounts takenCounts_;
