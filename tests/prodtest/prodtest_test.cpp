@@ -476,6 +476,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, ProdTestStepsAcrossABlip,
                              return name.str();
                          });
 
+// F10's job cancelled before it wrote anything saved none of the steps it carried: the read after
+// a line event that replaces them says so, and the unit still holds its own values.
+TEST_F(ProdTestTest, StepsOfACancelledSaveAreReportedAtTheReadAfterABlip)
+{
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyPageUp;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitIdle(prod));
+    ASSERT_EQ(prod.radioParms.PwrAdj[1], 111);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(job.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+    job.buttonCancel_Click();
+    ASSERT_TRUE(Pump([&] { return !job.loaded && prod.testState == StateIdle; }));
+    boxes.Clear();
+
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(ReadAfterReturn(prod));
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle && !boxes.Boxes().empty(); }));
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, formProdTest::StepsNotSavedMessage);
+    ExpectTuneHeld(unit.Tune);
+}
+
 // A read the operator asks for (F9) replaces the steps without a word, as he asked; the read
 // after a later line event has nothing of them to report.
 TEST_F(ProdTestTest, F9ReplacesTheStepsWithoutAWord)

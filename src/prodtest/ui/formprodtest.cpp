@@ -162,6 +162,7 @@ void formProdTest::OwnLoad()
     LoadShared();
     settingsReady = false;
     tuneStepsUnsaved_ = false;
+    tuneStepsInJob_ = false;
     tuneStepsLost_ = false;
 
     comboFreqPair->setCurrentIndex(2); // "MID"
@@ -565,8 +566,9 @@ void formProdTest::SaveTuneSettings()
     // adjusted stays unsaved: the read that replaces it says so.
     if (!ParmsTakenOrRefuse())
         return;
-    // What the console shows is saved, steps made since the read included.
-    tuneStepsUnsaved_ = false;
+    // What the console shows is saved, steps made since the read included; they count as
+    // saved once the job has completed in the unit (ProgrammingComplete).
+    tuneStepsInJob_ = std::exchange(tuneStepsUnsaved_, false);
     ChannelRadioParms& r = radioParms;
     if (const auto point = SelectedPoint()) {
         const auto p = static_cast<std::size_t>(*point);
@@ -617,9 +619,13 @@ void formProdTest::ShowOwnJob()
     GlobalWindow<formParmsRdWr>().SetFocusToWindow();
 }
 
-void formProdTest::ProgrammingComplete(bool& /*programCompleted*/)
+void formProdTest::ProgrammingComplete(bool& programCompleted)
 {
     tuneSettingsJob_ = false;
+    // A job that ended any other way (no reply, Cancel, a refusal, another unit) saved none of
+    // the steps it carried: they stay unsaved, and a read that replaces them says so.
+    if (std::exchange(tuneStepsInJob_, false) && !programCompleted)
+        tuneStepsUnsaved_ = true;
     // The job found another unit on the cable than the one this set was read from (or one it
     // cannot tell from it): the set is forgotten, and the unit there is read before anything
     // more is sent to it. It has just answered the job: it is read at once, not after the

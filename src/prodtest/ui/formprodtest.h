@@ -124,9 +124,12 @@ private:
     // F10's job was started and has not ended.
     bool tuneSettingsJob_ = false;
     // The operator adjusted the settings held (keys, the direct DAC value, a partner's adjust,
-    // the DAC values editor's OK) since they were read or last handed to F10's job. Only a
-    // read or F10's job ends it: a refused F10 does not.
+    // the DAC values editor's OK) since they were read or last saved. Only a read or F10's
+    // job completed in the unit ends it: a refused F10, or a job that did not complete, does
+    // not.
     bool tuneStepsUnsaved_ = false;
+    // F10's job under way carries such steps: they count as saved only once it completed.
+    bool tuneStepsInJob_ = false;
     // Such settings were replaced by the read that followed a line event, and the word about it
     // (TellStepsReplaced) has not been said yet.
     bool tuneStepsLost_ = false;
