@@ -7,8 +7,13 @@
 //   Pair=<code>     production console: the frequency pair (0 LOW, 1 MID, 2 HIGH)
 //   Adjust<k>=<v>   adjustment k takes v; the value is the whole rest of the line
 //   TXON <mode>     key the transmitter in mode (one character)
-//   TXOFF           back to receive
-//   GETFWPOWER, GETRSSI, DIAG   a reading (only the first of them present is taken)
+//   TXOFF           back to receive, answered "OK Rx"; while another window's job holds the
+//                   console's line it is kept, answered with the keying as it stands
+//                   ("ddeTx=1" or "ddeTx=0"), and carried out (and answered "OK Rx") once the
+//                   job has let go of the line
+//   GETFWPOWER, GETRSSI, DIAG   a reading (only the first of them present is taken); asked
+//                   while the console has a step outstanding it is kept (each kind once) and
+//                   sent when the console is idle again
 //   TXSTATE         the console's keying, answered "ddeTx=1" or "ddeTx=0"; from then on, while
 //                   the link stands, every change of the keying that no TXON or TXOFF of the
 //                   partner made is told the same way (a controller console asks for it)

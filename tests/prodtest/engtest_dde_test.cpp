@@ -10,6 +10,9 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
+#include "modem/zoruvurtx.h"
+#include "modem/zoruvurtxblocks.h"
+#include "params/deckblocks.h"
 #include "platform/serialcontrol.h"
 #include "prodtest/ui/formengtest.h"
 #include "radio/channelparms.h"
@@ -52,21 +55,6 @@ public:
             return std::nullopt;
         return value;
     }
-};
-
-// Another window's job that holds the Primary link for itself alone while it is alive.
-class LineHolder final : public CommSubscriber {
-public:
-    LineHolder() { held_ = ComGen::PrimaryComm().RegisterForQspData(this, false); }
-    ~LineHolder() override { ComGen::PrimaryComm().DeRegisterForAll(this); }
-    LineHolder(const LineHolder&) = delete;
-    LineHolder& operator=(const LineHolder&) = delete;
-
-    std::string ExclusiveLinkJob() const override { return "Program Flash"; }
-    bool Held() const { return held_; }
-
-private:
-    bool held_ = false;
 };
 
 class EngDdeTest : public ConsoleTest {
@@ -277,9 +265,174 @@ INSTANTIATE_TEST_SUITE_P(Ways, PartnerKeyingRefused, ::testing::ValuesIn(kBlocke
                              return std::string(info.param.name);
                          });
 
+namespace {
+
+// A partner's command, its reading asked while the step it started is outstanding (in the same
+// line, or as the next line), and what the unit then receives.
+struct ReadingDuringStepCase {
+    const char* name;
+    bool keyedBefore;    // the partner keyed the unit first
+    const char* command; // the command line that starts the step
+    const char* reading; // the next line, or nullptr when the command line asks the reading
+    Strings heads;       // the commands the unit receives: the step's, then the reading
+    Strings answers;     // the partner's answers, in order
+};
+
+class PartnerReadingDuringStep : public EngDdeTest, public ::testing::WithParamInterface<ReadingDuringStepCase> {
+protected:
+    void TearDown() override
+    {
+        sim.SetListening(true);
+        EngDdeTest::TearDown();
+    }
+
+    // The radio-information block of the channel as the console sends it.
+    static std::string RadioInfoCommand(const ChannelRadioParms& channel)
+    {
+        General::ByteBuffer block(ZoruvurTx::BlockBufferValues, 0);
+        const std::int16_t count = DidararIVParms::BuildRadioInfoBytes(block, channel);
+        return ZoruvurTx::CommandBytesText("TJDECK00SET 00:", block, count);
+    }
+};
+
+} // namespace
+
+// A reading asked while the console carries out a step for the partner is neither dropped nor
+// does it abandon the step: the step's commands reach the unit whole, then the reading is sent
+// and answered.
+TEST_P(PartnerReadingDuringStep, IsAnsweredAfterTheStepWhole)
+{
+    const ReadingDuringStepCase& c = GetParam();
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    if (c.keyedBefore) {
+        Command("TXON 1");
+        ASSERT_TRUE(Answered("OK Tx"));
+        ASSERT_TRUE(WaitIdle(eng));
+        ASSERT_TRUE(sim.Keyed());
+    }
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    // The unit reads nothing for a while: the step stays outstanding while the reading comes.
+    sim.SetListening(false);
+    Command(c.command);
+    ASSERT_TRUE(Pump([&] { return eng.testState != StateIdle; }));
+    if (c.reading != nullptr) {
+        Command(c.reading);
+        ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == c.reading; }));
+    }
+    PumpEventsUntil([] { return false; }, 100);
+    EXPECT_NE(eng.testState, StateIdle);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= c.answers.size(); })) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(HeadsFrom(from), c.heads);
+    EXPECT_EQ(sim.Keyed(), eng.transmitting);
+    // The deck blocks carry the console's settings, the partner's adjustment included.
+    if (std::string(c.command).rfind("Adjust0=", 0) == 0) {
+        EXPECT_EQ(eng.radioParms.PwrSet, 120);
+    }
+    const std::size_t block = IndexOf("TJDECK00SET 00:", from);
+    if (block != std::string::npos) {
+        EXPECT_EQ(sim.Commands()[block], RadioInfoCommand(eng.radioParms));
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const ReadingDuringStepCase kReadingDuringStepCases[] = {
+    {"KeyingThenPower", false, "TXON 1", "GETFWPOWER", {"TXON 1", "GETRawFWPOWER", "GETFWPOWER"},
+     {"OK Tx", "ddePower=5"}},
+    {"KeyingAndPowerInOneLine", false, "TXON 1 GETFWPOWER", nullptr, {"TXON 1", "GETRawFWPOWER", "GETFWPOWER"},
+     {"OK Tx", "ddePower=5"}},
+    {"FrequencyThenRssi", false, "Freq=451.025", "GETRSSI", {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI"},
+     {"OK Freq", "ddeRSSI=-90"}},
+    {"FrequencyKeyedThenPower", true, "Freq=451.025", "GETFWPOWER",
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "GETFWPOWER"},
+     {"OK Freq", "ddePower=5"}},
+    {"SwitchOffThenRssi", true, "TXOFF", "GETRSSI", {"TXOFF", "GETRSSI"}, {"OK Rx", "ddeRSSI=-90"}},
+    {"AdjustmentThenRssi", false, "Adjust0=120", "GETRSSI", {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI"},
+     {"OK Adjust", "ddeRSSI=-90"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, PartnerReadingDuringStep, ::testing::ValuesIn(kReadingDuringStepCases),
+                         [](const ::testing::TestParamInfo<ReadingDuringStepCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Readings asked while another of the partner's readings is outstanding: each kind kept once,
+// in the order asked, sent one at a time; each is answered.
+TEST_F(EngDdeTest, PartnersReadingsDuringAReadingFollowItOneAtATime)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    Command("DIAG");
+    ASSERT_TRUE(Pump([this] { return eng.testState == StateReadStatus; }));
+    for (const char* line : {"GETRSSI", "GETFWPOWER", "GETRSSI"}) {
+        Command(line);
+        ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == line; }));
+    }
+    PumpEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(eng.testState, StateReadStatus);
+
+    // The status reading completes; then the two kept readings, each once.
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 2; })) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(CommandsFrom(from), (Strings{"DIAG", "GETRSSI", "GETFWPOWER"}));
+    EXPECT_EQ(answers, (Strings{"ddeRSSI=-90", "ddePower=5"}));
+}
+
+// A partner's "TXOFF" while another window's job holds the line is not dropped: the unit stays
+// keyed while the job runs (the partner is told so), and gets its "TXOFF" when the job lets go
+// of the line; the partner is then told "OK Rx".
+TEST_F(EngDdeTest, PartnersSwitchOffWhileTheLineIsHeldFollowsTheJob)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    Command("TXON 1");
+    ASSERT_TRUE(Answered("OK Tx"));
+    ASSERT_TRUE(WaitIdle(eng));
+    ASSERT_TRUE(sim.Keyed());
+
+    std::optional<LineHolder> holder;
+    holder.emplace();
+    ASSERT_TRUE(holder->Held());
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    Command("TXOFF");
+    ASSERT_TRUE(Answered(KeyingReport(true)));
+    // Its ticks while the job holds the line send nothing.
+    eng.timerPartnerOwed_Timer();
+    PumpEventsUntil([] { return false; }, 2 * TestConsoleWindow::PartnerOwedInterval);
+    EXPECT_EQ(CommandsFrom(from), Strings{});
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_TRUE(eng.transmitting);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+
+    holder.reset();
+    eng.timerPartnerOwed_Timer();
+    ASSERT_TRUE(Answered("OK Rx"));
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(CommandsFrom(from), Strings{"TXOFF"});
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    EXPECT_EQ(answers, (Strings{KeyingReport(true), "OK Rx"}));
+    EXPECT_FALSE(eng.timerPartnerOwed->isActive());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 // A partner's reading request never abandons the console's step outstanding: with the unit
-// back on the cable the console reads it and enters test mode although the partner asks
-// for readings meanwhile; the requests asked while a step was outstanding go nowhere.
+// back on the cable the console reads it and enters test mode although the partner asks for
+// readings meanwhile; the readings asked meanwhile are sent once test mode is entered.
 TEST_F(EngDdeTest, PartnersReadingsDoNotAbandonTheReadOfAUnitBack)
 {
     ASSERT_TRUE(OpenInTestMode(eng));
@@ -299,15 +452,22 @@ TEST_F(EngDdeTest, PartnersReadingsDoNotAbandonTheReadOfAUnitBack)
     Command("GETRSSI");
     PumpEventsUntil([] { return false; }, 50);
     EXPECT_EQ(eng.testState, StateReadingParms);
+    answers.clear();
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(InTestModeFrom(eng, from));
-    for (const std::string& command : CommandsFrom(from))
-        EXPECT_TRUE(command != "DIAG" && command != "GETRSSI") << command;
-
-    // Idle in test mode, the console reads for its partner again.
-    answers.clear();
-    Command("GETRSSI");
     ASSERT_TRUE(Answered("ddeRSSI=-90"));
+    ASSERT_TRUE(WaitIdle(eng));
+    // The readings follow test mode's last command, in the order asked.
+    const std::size_t entered = IndexOf("TJDECK00SET 01:", from);
+    for (std::size_t i = from; i < entered; ++i)
+        EXPECT_TRUE(sim.Commands()[i] != "DIAG" && sim.Commands()[i] != "GETRSSI") << sim.Commands()[i];
+    EXPECT_EQ(CommandsFrom(entered + 1), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_EQ(answers, Strings{"ddeRSSI=-90"});
+
+    // Idle in test mode, the console reads for its partner at once.
+    answers.clear();
+    Command("GETFWPOWER");
+    ASSERT_TRUE(Answered("ddePower=5"));
 }
 
 TEST_F(EngDdeTest, UnlinkedConsoleCarriesOutCommandsButNeitherAnswersNorReads)
@@ -700,6 +860,44 @@ TEST_F(ControllerOfCopy, PartnersKeyingEndedWithoutTheControllerIsShown)
     // The partner reads its unit again and enters test mode; then it takes the polls.
     ASSERT_TRUE(InTestModeAgain(*copy, mark)) << Said(*copy);
     EXPECT_EQ(TwoPolls(*copy), (Strings{"DIAG", "GETRSSI"}));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// The controller's F6 while another window's job holds the partner's line: the partner keeps
+// the switch-off and tells that its unit still transmits, which the controller shows; when the
+// job lets go of the line the partner's unit gets its "TXOFF" and the controller shows "Rx'ing".
+TEST_F(ControllerOfCopy, SwitchOffWhileThePartnersLineIsHeldFollowsTheJob)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    PartnerCopyProcess copy;
+    ASSERT_NO_FATAL_FAILURE(StartPartner(copy));
+    ASSERT_NO_FATAL_FAILURE(Control(copy));
+    ASSERT_NO_FATAL_FAILURE(KeyPartner(copy));
+    const std::size_t own = sim.Commands().size();
+
+    std::size_t mark = copy.Mark();
+    copy.Tell("HOLDLINE");
+    ASSERT_TRUE(copy.Heard("HELD", mark)) << Said(copy);
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, Qt::Key_F6);
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == KeyingReport(true); })) << Text(eng.labelDdeDst);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+    EXPECT_TRUE(eng.partnerTransmitting);
+    PumpEventsUntil([] { return false; }, 3 * TestConsoleWindow::PartnerOwedInterval);
+    EXPECT_EQ(copy.CommandsFrom(mark), Strings{});
+    EXPECT_TRUE(copy.Keyed());
+
+    mark = copy.Mark();
+    copy.Tell("FREELINE");
+    ASSERT_TRUE(copy.Heard("KEYED 0", mark)) << Said(copy);
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelDdeDst) == "OK Rx"; })) << Text(eng.labelDdeDst);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    EXPECT_FALSE(eng.partnerTransmitting);
+    EXPECT_FALSE(eng.keyedPartner);
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the partner's unit
+    EXPECT_EQ(copy.CommandsFrom(mark), Strings{"TXOFF"});
+    EXPECT_FALSE(copy.Keyed());
+    EXPECT_EQ(CommandsFrom(own), Strings{});
+    EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 

@@ -15,6 +15,8 @@
 //   "AWAY"      its unit leaves the cable (DSR falls); "BACK" puts it back (DSR rises)
 //   "TICK"      one tick of the console's response timer (the copy's timers tick only so)
 //   "HOLD"      from now on a read the console starts waits for "READ" (else it runs at once)
+//   "HOLDLINE"  another window's job holds the line from now on (answered "HELD");
+//   "FREELINE"  the job lets go of it (answered "FREED")
 // It quits (the console unloads, its links close) when its standard input ends.
 //
 // Runs only when ENGTEST_PARTNER_FOLDER names the bridge's socket folder; otherwise skipped.
@@ -61,6 +63,7 @@ TEST_F(PartnerCopy, ServesItsConsole)
     QEventLoop loop;
     std::string input;
     bool holdReads = false;
+    std::optional<LineHolder> lineHolder;
     QSocketNotifier stdinReady(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&stdinReady, &QSocketNotifier::activated, &loop, [&] {
         char buffer[256];
@@ -85,6 +88,12 @@ TEST_F(PartnerCopy, ServesItsConsole)
                 eng.timerResponse_Timer();
             } else if (line == "HOLD") {
                 holdReads = true;
+            } else if (line == "HOLDLINE") {
+                lineHolder.emplace();
+                Say(lineHolder->Held() ? "HELD" : "NOT HELD");
+            } else if (line == "FREELINE") {
+                lineHolder.reset();
+                Say("FREED");
             } else if (line == "READ") {
                 formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
                 if (service.loaded)

@@ -10,6 +10,7 @@
 #include "app/appstate.h"
 #include "fake_main_window.h"
 #include "foundation/ui/keys.h"
+#include "link/classcomm.h"
 #include "params/deckblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -27,6 +28,21 @@
 
 // The two test consoles, for tests run over both.
 enum class Console { Engineer, Production };
+
+// Another window's job that holds the Primary link for itself alone while it is alive.
+class LineHolder final : public CommSubscriber {
+public:
+    LineHolder() { held_ = ComGen::PrimaryComm().RegisterForQspData(this, false); }
+    ~LineHolder() override { ComGen::PrimaryComm().DeRegisterForAll(this); }
+    LineHolder(const LineHolder&) = delete;
+    LineHolder& operator=(const LineHolder&) = delete;
+
+    std::string ExclusiveLinkJob() const override { return "Program Flash"; }
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
 
 class ConsoleTest : public ModemWindowFixture {
 protected:

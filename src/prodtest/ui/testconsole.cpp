@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -196,6 +197,7 @@ TestConsoleWindow::TestConsoleWindow(const char* objectName, ConsoleKind kind)
     labelTitleLevel = MakeLabel(*this, "labelTitleLevel", "RSSI");
     labelCurrentLevel = MakeLabel(*this, "labelCurrentLevel", "---- dBm");
     buttonClose = ModemWindowKit::MakeButton(*this, "buttonClose", "&Close");
+    timerPartnerOwed = ModemWindowKit::MakeTimer(*this, "timerPartnerOwed", PartnerOwedInterval);
 
     meter_ = std::make_unique<ReadingDisplay::LevelMeterOf<TestConsoleWindow>>(*this);
     cnFcCaption_ = std::make_unique<ConsoleWidgets::ButtonCaption>(*optionCnFcAdjSelect);
@@ -219,6 +221,8 @@ TestConsoleWindow::TestConsoleWindow(const char* objectName, ConsoleKind kind)
             [this] { Handle("buttonClose_Click", [this] { buttonClose_Click(); }); });
     connect(checkPeakAndRevPwr, &QCheckBox::toggled, this,
             [this](bool) { Handle("checkPeakAndRevPwr_Click", [this] { checkPeakAndRevPwr_Click(); }); });
+    connect(timerPartnerOwed, &QTimer::timeout, this,
+            [this] { Handle("timerPartnerOwed_Timer", [this] { timerPartnerOwed_Timer(); }); });
     textDirectDac->KeyPressHandler = [this](int& keyAscii) {
         if (keyAscii != 13)
             return;
@@ -367,6 +371,8 @@ void TestConsoleWindow::ClearPendingFlags()
     pendingTxOn = false;
     pendingTxOff = false;
     pendingEndTest = false;
+    pendingPartnerReadings.clear();
+    partnerTxOffOwed = false;
     closeAfterOwnJob = false;
 }
 
@@ -496,6 +502,8 @@ void TestConsoleWindow::RunPendingRequests()
         pendingTxOff = false;
         SendTxOff();
     }
+    // A partner's reading waits until no step of the console is left.
+    RunPartnerReading();
 }
 
 // ---- Step routines -----------------------------------------------------------------------------

@@ -42,6 +42,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 class TextNum;
 
 class TestConsoleWindow : public CommandWindowFrame, protected Platform::Dde::TopicHandler {
@@ -52,6 +53,9 @@ public:
 
     // The console's own item that a DDE partner links to for the answers.
     static constexpr const char* AnswerItem = "labelDdeSrc";
+    // How often timerPartnerOwed looks whether the console can carry out what it owes a
+    // partner (ms).
+    static constexpr int PartnerOwedInterval = 200;
 
     // ---- Controls ------------------------------------------------------------------------
     QGroupBox* frameSa702xSynth = nullptr;
@@ -101,6 +105,7 @@ public:
     QLabel* labelTitleLevel = nullptr;
     QLabel* labelCurrentLevel = nullptr;
     QPushButton* buttonClose = nullptr;
+    QTimer* timerPartnerOwed = nullptr;
 
     // ---- Console state record ------------------------------------------------------------
     std::int32_t& testState = stepState;
@@ -131,6 +136,13 @@ public:
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool pendingEndTest = false;
+    // A partner's readings asked while a step or another reading was outstanding, by their
+    // steps (StateReadPower, StateReadRssi, StateReadStatus) in the order first asked, each
+    // kind once: sent one at a time when the console is idle, each answered as it completes.
+    std::vector<std::int32_t> pendingPartnerReadings;
+    // A partner's "TXOFF" that came while the console could not send (another window's job
+    // held its line, or its own parameter job wrote): carried out as soon as it can send.
+    bool partnerTxOffOwed = false;
     // The console was closed while its own parameter job wrote: the close follows the job.
     bool closeAfterOwnJob = false;
     std::int16_t parmIndex = 0;
@@ -164,6 +176,9 @@ public:
     virtual void comboTransmitMode_Click();
     virtual void scrollRssiThreshold_Change();
     void scrollRssiThreshold_Scroll() { scrollRssiThreshold_Change(); }
+    // Runs while something is owed to a partner that waits for the line or for the console to
+    // be idle (partnerTxOffOwed, pendingPartnerReadings): carries it out once it can.
+    void timerPartnerOwed_Timer();
 
     // ---- Link callbacks ------------------------------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
@@ -360,10 +375,23 @@ private:
     void DdeConversationClosed() override;
     void SetDdeDstCaption(const std::string& text);
     void DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode);
-    void DdeReading(const char* request, std::int32_t state);
-    // A partner's command line that the console takes nothing of (its line held for another
-    // window's job): a keying asked is answered as refused.
-    void RefusePartnerKeying(const std::string& line);
+    // A partner's reading (its step): sent now when the console is idle, else kept for when
+    // it is (a controller console's poll is not kept: it asks again at its next poll).
+    void DdeReading(std::int32_t state);
+    // Sends a reading request and waits for its reply in `state`.
+    void SendReading(std::int32_t state);
+    // The first of pendingPartnerReadings, when the console is idle and may send.
+    void RunPartnerReading();
+    // A partner's "TXOFF": F6 carried out and answered "OK Rx"; while the console cannot send,
+    // owed (partnerTxOffOwed) and answered with the keying as it stands ("ddeTx=").
+    void DdeTxOff();
+    // The console cannot send for its partner now: another window's job holds its line, or
+    // its own parameter job writes.
+    bool PartnerMustWait() const;
+    // A partner's command line that arrives while another window's job holds the line: nothing
+    // of it is carried out now but its "TXOFF", which is owed; a keying asked is answered as
+    // refused.
+    void TakePartnerLineWhileHeld(const std::string& line);
     // Controller mode: what the partner tells (its keying, its readings) is shown here.
     void TakePartnerAnswer(const std::string& text);
     void ShowPartnerKeying(bool on);

@@ -21,7 +21,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using namespace TestConsole;
@@ -73,15 +75,15 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
     }
     ddeDstLink.onData = [this](const std::string& linkedItem, const std::string& value) {
         ParmUi::Guarded("labelDdeDst_Change", [&] {
-            // While the line is held for another window's job a partner's command line is
-            // dropped, not kept to be carried out after it (a keying asked is answered as
-            // refused).
+            // While the line is held for another window's job a partner's command line is not
+            // carried out (a keying asked is answered as refused), but for its switch-off,
+            // which follows once the job has let go of the line.
             const bool presentValue =
                 linkedItem == ddeDstLinkItem && std::exchange(ddeDstPresentValueDue, false);
             if (!loaded || ddeDstLinkMode == 0 || linkedItem != ddeDstLinkItem)
                 return;
             if (ComGen::PartnerRequestRefused(*this)) {
-                RefusePartnerKeying(value);
+                TakePartnerLineWhileHeld(value);
                 return;
             }
             SetDdeDstCaption(value);
@@ -131,6 +133,9 @@ void TestConsoleWindow::CloseDdeDstLink()
     ddeDstLinkItem.clear();
     ddeDstPresentValueDue = false;
     ddeKeyingReports = false;
+    // Readings kept for the partner have nobody to answer now. A switch-off it asked for is
+    // still carried out.
+    pendingPartnerReadings.clear();
     ForgetPartnerKeying();
 }
 
@@ -252,21 +257,113 @@ void TestConsoleWindow::DdeAdjust(std::int16_t k, std::int16_t value, std::int16
     RunFollowUp(*kind);
 }
 
-void TestConsoleWindow::DdeReading(const char* request, std::int32_t state)
+namespace {
+
+// The request of a partner's reading, by its step.
+const char* PartnerReadingRequest(std::int32_t state)
 {
-    // A partner's reading never abandons a step of the console's own (the read of a unit back
-    // on the cable, its entry into test mode, a keying, the end of the test): asked meanwhile,
-    // it is refused without an answer, as a reading that does not complete, and the partner
-    // asks again. It goes out at once while the console is idle or takes another reading,
-    // which it replaces.
-    const bool reading = testState >= StateReadPower && testState <= StateReadStatus;
-    if (testState != StateIdle && !reading)
-        return;
-    SendText(request);
+    switch (state) {
+    case StateReadPower:
+        return "GETFWPOWER";
+    case StateReadRssi:
+        return "GETRSSI";
+    default:
+        return "DIAG";
+    }
+}
+
+bool IsReadingStep(std::int32_t state)
+{
+    return state >= StateReadPower && state <= StateReadStatus;
+}
+
+} // namespace
+
+void TestConsoleWindow::SendReading(std::int32_t state)
+{
+    SendText(PartnerReadingRequest(state));
     testState = state;
     rule.StopTimer();
     rule.StartTimer();
     replyText.clear();
+}
+
+void TestConsoleWindow::DdeReading(std::int32_t state)
+{
+    // A partner's reading never abandons a step of the console's own (the read of a unit back
+    // on the cable, its entry into test mode, a frequency, an adjustment, a keying, the end of
+    // the test) nor another reading: asked meanwhile, it is kept and sent when the console is
+    // idle again, after the steps deferred meanwhile, and answered when it completes. A
+    // repeated request of a kind already kept is the one kept.
+    if (testState == StateIdle && !OwnJobWrites()) {
+        SendReading(state);
+        return;
+    }
+    // A controller console polls its partner at every tick: a poll that finds a step
+    // outstanding goes unanswered, as a reading that does not complete, and the next poll asks
+    // again. While the controller's poll finds another reading outstanding, it takes its place.
+    if (ddeKeyingReports) {
+        if (IsReadingStep(testState) && !OwnJobWrites())
+            SendReading(state);
+        return;
+    }
+    if (std::find(pendingPartnerReadings.begin(), pendingPartnerReadings.end(), state) ==
+        pendingPartnerReadings.end())
+        pendingPartnerReadings.push_back(state);
+    timerPartnerOwed->start();
+}
+
+void TestConsoleWindow::RunPartnerReading()
+{
+    if (!loaded || pendingPartnerReadings.empty() || testState != StateIdle || closeWhenUnitBack ||
+        PartnerMustWait())
+        return;
+    if (!DdeLinked()) {
+        pendingPartnerReadings.clear(); // nobody to answer
+        return;
+    }
+    const std::int32_t state = pendingPartnerReadings.front();
+    pendingPartnerReadings.erase(pendingPartnerReadings.begin());
+    SendReading(state);
+}
+
+bool TestConsoleWindow::PartnerMustWait() const
+{
+    return ComGen::PartnerRequestRefused(*this) || OwnJobWrites();
+}
+
+void TestConsoleWindow::DdeTxOff()
+{
+    if (PartnerMustWait()) {
+        // Not dropped: switched off once the console can send; the partner is told the keying
+        // as it stands meanwhile, so that a controller shows the unit still transmitting.
+        partnerTxOffOwed = true;
+        timerPartnerOwed->start();
+        SetDdeSource(KeyingReport(transmitting));
+        return;
+    }
+    partnerTxOffOwed = false;
+    int keyCode = KeyCodes::KeyF6;
+    {
+        const KeyingCommand answered(ddeKeyingCommand);
+        Form_KeyDown(keyCode, 256);
+    }
+    SetDdeSource("OK Rx");
+}
+
+void TestConsoleWindow::timerPartnerOwed_Timer()
+{
+    if (!loaded || (!partnerTxOffOwed && pendingPartnerReadings.empty())) {
+        timerPartnerOwed->stop();
+        return;
+    }
+    if (PartnerMustWait())
+        return;
+    if (partnerTxOffOwed)
+        DdeTxOff();
+    RunPartnerReading();
+    if (!partnerTxOffOwed && (pendingPartnerReadings.empty() || !DdeLinked()))
+        timerPartnerOwed->stop();
 }
 
 void TestConsoleWindow::labelDdeDst_Change()
@@ -290,6 +387,9 @@ void TestConsoleWindow::labelDdeDst_Change()
     }
     if (command.txOn && !ConsoleWidgets::SelectExactItemData(*comboTransmitMode, command.txMode))
         comboTransmitMode->setCurrentIndex(0); // "Tone"
+    // A switch-off owed from before comes before what this line asks.
+    if (partnerTxOffOwed && !command.txOff && !PartnerMustWait())
+        DdeTxOff();
 
     if (command.freq) {
         DdeFrequency(command.freqHz);
@@ -318,14 +418,8 @@ void TestConsoleWindow::labelDdeDst_Change()
         // Answered by what the console did: "NO Tx" when its unit is not keyed for it.
         SetDdeSource(std::string(transmitting ? KeyingTaken : KeyingRefused));
     }
-    if (command.txOff) {
-        int keyCode = KeyCodes::KeyF6;
-        {
-            const KeyingCommand answered(ddeKeyingCommand);
-            Form_KeyDown(keyCode, 256);
-        }
-        SetDdeSource("OK Rx");
-    }
+    if (command.txOff)
+        DdeTxOff();
     if (command.keyingState && DdeLinked()) {
         ddeKeyingReports = true;
         SetDdeSource(KeyingReport(transmitting));
@@ -333,21 +427,25 @@ void TestConsoleWindow::labelDdeDst_Change()
     if (!DdeLinked())
         return;
     if (command.getPower)
-        DdeReading("GETFWPOWER", StateReadPower);
+        DdeReading(StateReadPower);
     else if (command.getRssi)
-        DdeReading("GETRSSI", StateReadRssi);
+        DdeReading(StateReadRssi);
     else if (command.getStatus)
-        DdeReading("DIAG", StateReadStatus);
+        DdeReading(StateReadStatus);
 }
 
-void TestConsoleWindow::RefusePartnerKeying(const std::string& line)
+void TestConsoleWindow::TakePartnerLineWhileHeld(const std::string& line)
 {
-    // A linked partner that asked for keying is told it was not done; nothing else of the
-    // line is answered, as nothing of it is carried out.
-    if (IgnoresPartner() || !DdeLinked())
+    // A partner that asked for keying is told it was not done; a switch-off is owed and
+    // carried out when the job lets go of the line. Nothing else of the line is answered, as
+    // nothing else of it is carried out.
+    if (IgnoresPartner())
         return;
-    if (ParseDdeCommandLine(line, kind_, CurrentPairCode()).txOn)
+    const DdeCommandLine command = ParseDdeCommandLine(line, kind_, CurrentPairCode());
+    if (command.txOn)
         SetDdeSource(std::string(KeyingRefused));
+    if (command.txOff)
+        DdeTxOff();
 }
 
 // ---- Served topic ------------------------------------------------------------------------------
@@ -358,7 +456,7 @@ bool TestConsoleWindow::DdeExecute(const std::string& command)
     if (!loaded)
         return false;
     if (ComGen::PartnerRequestRefused(*this)) {
-        ParmUi::Guarded("RefusePartnerKeying", [&] { RefusePartnerKeying(command); });
+        ParmUi::Guarded("TakePartnerLineWhileHeld", [&] { TakePartnerLineWhileHeld(command); });
         return false;
     }
     int cancel = 1;

@@ -1,0 +1,183 @@
+// Engineer Test opened from the real main window's Engineer menu and driven by a partner program
+// over the local IPC console: a reading the partner asks right behind a command is answered
+// after the command's step, which reaches the unit whole; and as the controller of another
+// running copy, its F6 while another window's job holds that copy's line switches the copy's
+// unit off once the job lets go, the controller showing what the copy did meanwhile.
+#include "main_window_fixture.h"
+#include "partner_copy.h"
+
+#include "platform/dde.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ddecommand.h"
+#include "prodtest/ui/formengtest.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ConsolePartner : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Platform::Dde::SetSocketFolder(Path("dde"));
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+
+    void TearDown() override
+    {
+        link.Close();
+        source.Close();
+        StopMainWindow();
+        Platform::Dde::SetSocketFolder("");
+    }
+
+    // A partner program's topic: its item carries the command lines for the console.
+    class PartnerTopic final : public Platform::Dde::TopicHandler {
+    public:
+        std::string value;
+        bool DdeExecute(const std::string& /*command*/) override { return true; }
+        bool DdePoke(const std::string& /*item*/, const std::string& /*data*/) override { return false; }
+        std::optional<std::string> DdeItemValue(const std::string& name) override
+        {
+            return name == "Cmd" ? std::optional<std::string>(value) : std::nullopt;
+        }
+    };
+
+    // The partner links the console back to its item "Cmd" and watches the console's answers.
+    void LinkPartner()
+    {
+        ASSERT_TRUE(source.Open("Cmd", "Tester"));
+        link.onData = [this](const std::string& item, const std::string& value) {
+            if (item == TestConsoleWindow::AnswerItem)
+                answers.push_back(value);
+        };
+        ASSERT_TRUE(link.Connect("DidararIV", formEngTest::DdeTopic));
+        ASSERT_TRUE(link.Advise(TestConsoleWindow::AnswerItem));
+        ASSERT_TRUE(link.Execute("App=Tester Topic=Cmd Item=Cmd"));
+        ASSERT_TRUE(Pump([this] { return eng.DdeLinked(); }));
+        // The advised item's present value has come before the answers are counted.
+        ASSERT_TRUE(Pump([this] { return !answers.empty(); }));
+    }
+
+    void Command(const std::string& line)
+    {
+        partner.value = line;
+        source.ItemChanged("Cmd", line);
+    }
+
+    static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    PartnerTopic partner;
+    Platform::Dde::Source source{partner};
+    Platform::Dde::Link link;
+    Strings answers;
+};
+
+struct CommandAndReading {
+    const char* command;
+    const char* reading; // nullptr: the command line asks for the reading itself
+    Strings stepHeads;
+    const char* answer;
+    const char* readingCommand;
+    const char* readingAnswer; // how the reading's answer begins
+};
+
+} // namespace
+
+// Each command followed at once by a reading (and the one line "TXON 1 GETFWPOWER"): every step
+// reaches the unit whole, then the reading, and every reading is answered.
+TEST_F(ConsolePartner, ReadingsAskedBehindCommandsAreAnsweredAfterTheirSteps)
+{
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+    LinkPartner();
+    const CommandAndReading rows[] = {
+        {"TXON 1 GETFWPOWER", nullptr, {"TXON 1", "GETRawFWPOWER"}, "OK Tx", "GETFWPOWER", "ddePower="},
+        {"Freq=451.025", "GETFWPOWER", {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER"},
+         "OK Freq", "GETFWPOWER", "ddePower="},
+        {"TXOFF", "GETRSSI", {"TXOFF"}, "OK Rx", "GETRSSI", "ddeRSSI="},
+        {"Adjust0=120", "GETRSSI", {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}, "OK Adjust", "GETRSSI",
+         "ddeRSSI="},
+        {"TXON 1", "GETFWPOWER", {"TXON 1", "GETRawFWPOWER"}, "OK Tx", "GETFWPOWER", "ddePower="},
+    };
+    for (const CommandAndReading& row : rows) {
+        SCOPED_TRACE(row.command);
+        answers.clear();
+        const std::size_t from = sim.Commands().size();
+        Command(row.command);
+        if (row.reading != nullptr)
+            Command(row.reading);
+        ASSERT_TRUE(Pump([&] { return answers.size() >= 2; }, 10000)) << Text(eng.labelDdeSrc);
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle; }));
+        Pump([] { return false; }, 100); // anything more reaches the unit
+        ASSERT_EQ(answers.size(), 2U);
+        EXPECT_EQ(answers[0], row.answer);
+        EXPECT_EQ(answers[1].rfind(row.readingAnswer, 0), 0U) << answers[1];
+        Strings expected = row.stepHeads;
+        expected.push_back(row.readingCommand);
+        EXPECT_EQ(HeadsFrom(from), expected);
+        EXPECT_EQ(sim.Keyed(), eng.transmitting);
+    }
+    EXPECT_EQ(eng.radioParms.PwrSet, 120);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// Engineer Test (Engineer menu) as the controller of another running copy: the copy's unit
+// keyed with F5, then another window's job holds the copy's line when the operator presses F6.
+// The copy keeps the switch-off and says its unit still transmits, which the controller shows;
+// when the job lets go of the line the copy's unit gets "TXOFF" and the controller shows
+// "Rx'ing". Nothing reaches the unit on this copy's cable.
+TEST_F(ConsolePartner, ControllersSwitchOffWhileThePartnersLineIsHeldFollowsTheJob)
+{
+    PartnerCopyProcess copy;
+    ASSERT_TRUE(copy.Start(ENGTEST_PARTNER_PROGRAM, *Platform::Dde::SocketFolder()));
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    const std::size_t own = sim.Commands().size();
+    std::size_t mark = copy.Mark();
+    eng.checkDdeEnable->click();
+    ASSERT_TRUE(eng.ControllerMode());
+    ASSERT_TRUE(copy.Heard("LINK App=DidararIV Topic=EngTest Item=labelDdeSrc", mark));
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == TestConsole::KeyingReport(false); }));
+    mark = copy.Mark();
+    PressKey(eng, Qt::Key_F5);
+    ASSERT_TRUE(copy.Heard("KEYED 1", mark));
+    ASSERT_TRUE(copy.Heard("> GETRawFWPOWER", mark));
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelXcvrStatus) == "Tx'ing"; }));
+
+    mark = copy.Mark();
+    copy.Tell("HOLDLINE");
+    ASSERT_TRUE(copy.Heard("HELD", mark));
+    PressKey(eng, Qt::Key_F6);
+    EXPECT_EQ(Text(eng.labelDdeSrc), "TXOFF");
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == TestConsole::KeyingReport(true); }))
+        << Text(eng.labelDdeDst);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Tx'ing");
+    Pump([] { return false; }, 3 * TestConsoleWindow::PartnerOwedInterval);
+    EXPECT_EQ(copy.CommandsFrom(mark), Strings{});
+    EXPECT_TRUE(copy.Keyed());
+
+    mark = copy.Mark();
+    copy.Tell("FREELINE");
+    ASSERT_TRUE(copy.Heard("KEYED 0", mark));
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == "OK Rx"; })) << Text(eng.labelDdeDst);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    Pump([] { return false; }, 100); // anything more reaches the partner's unit
+    EXPECT_EQ(copy.CommandsFrom(mark), Strings{"TXOFF"});
+    EXPECT_FALSE(copy.Keyed());
+    EXPECT_EQ(sim.Commands().size(), own);
+    EXPECT_FALSE(sim.Keyed());
+    eng.checkDdeEnable->click();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
