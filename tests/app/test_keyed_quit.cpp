@@ -1446,6 +1446,7 @@ struct ClosedInReadCase {
     const char* name;
     Keyer keyer;
     bool readStarted;
+    bool terminalBehind = false; // a terminal opened first comes to the front at the close
 };
 
 void PrintTo(const ClosedInReadCase& c, std::ostream* os) { *os << c.name; }
@@ -1457,6 +1458,9 @@ TEST_P(ClosedInReadOfKeyed, TheUnitKeyedIsSwitchedOffAllTheSame)
     const ClosedInReadCase& c = GetParam();
     SimModem unitB(pty);
     PrepareUnit(unitB, "BCE");
+    if (c.terminalBehind) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
+    }
     CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
@@ -1505,8 +1509,9 @@ TEST_P(ClosedInReadOfKeyed, TheUnitKeyedIsSwitchedOffAllTheSame)
 const ClosedInReadCase kClosedInReadCases[] = {
     {"EngineerTestBeforeTheReadStarted", Keyer::EngineerTest, false},
     {"EngineerTestReadStarted", Keyer::EngineerTest, true},
+    {"EngineerTestReadStartedTerminalBehind", Keyer::EngineerTest, true, true},
     {"ProductionTestReadStarted", Keyer::ProductionTest, true},
-    {"UserTestReadStarted", Keyer::UserTest, true},
+    {"UserTestReadStartedTerminalBehind", Keyer::UserTest, true, true},
     {"PowerCalibrationReadStarted", Keyer::PowerCalibration, true},
 };
 

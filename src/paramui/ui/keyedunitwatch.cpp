@@ -125,18 +125,7 @@ void KeyedUnitWatch::timerWatch_Timer()
     JoinLink(link);
     if (!link.Serves(this))
         return;
-    if (!MarkAwaitsUnit(link) || !link.GetDSR())
-        return;
-    // A read whose window has closed within it (a window closed while it read a unit that may
-    // be a marked one) is the watch's from now on: it goes on whatever window is in
-    // front, and switches the unit off if it is a marked one.
-    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (service.loaded && !service.forKeyedUnitWatch && !service.servedWindow.isNull() &&
-        !service.servedWindow->loaded) {
-        service.forKeyedUnitWatch = true;
-        return;
-    }
-    if (!ReadMayStart(link))
+    if (!MarkAwaitsUnit(link) || !link.GetDSR() || !ReadMayStart(link))
         return;
     const LinkEventCounts now = EventCountsOf(link);
     if (readsAt_ != now) {

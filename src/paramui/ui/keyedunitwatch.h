@@ -9,8 +9,7 @@
 // for no window): the service switches off a unit it finds among the marks. It never starts
 // over the operator's work: not while a window has a job over the link, a window holds it
 // for itself alone, the read service is open or a box is open; its tick tries again while the
-// unit is still unread. A read of the service whose window has closed within it is taken over
-// by the watch (it goes on behind whatever window is in front). A read that found the unit (the one marked or another), or that the
+// unit is still unread. A read that found the unit (the one marked or another), or that the
 // operator cancelled, ends the watch until the next line event; a read that failed is tried
 // again at most ReadsPerReturn times in all. With no mark left, the watcher leaves the link
 // and its tick stops.
