@@ -996,6 +996,7 @@ void formOffLine::StepTimeout()
                 LeaveKeying(keying);
                 if (quitAfterClose && keying.unitId == 0 && !keying.overZova) {
                     closingKeying.reset();
+                    KeyedUnitsAtQuit::NoteTold(keying.unit);
                     TellNotSwitchedOff({keying.unit.Serial()});
                     if (!loaded || !closing)
                         return;
@@ -1256,9 +1257,13 @@ void formOffLine::FinishQuitRead()
     if (OwnMarkAwaitsUnitOnCable()) {
         std::vector<std::uint32_t> serials;
         const LinkEventCounts now = EventCountsOf(Link());
-        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft())
-            if (IsOwnMark(left.unit) && left.settledAt != now && !KeyedUnitsAtQuit::Agreed(left.unit))
+        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft()) {
+            if (IsOwnMark(left.unit) && left.settledAt != now && !KeyedUnitsAtQuit::Agreed(left.unit)) {
                 serials.push_back(left.unit.Serial());
+                // Told here: the quit that follows does not ask about it again.
+                KeyedUnitsAtQuit::NoteTold(left.unit);
+            }
+        }
         if (!serials.empty())
             TellNotSwitchedOff(serials);
         if (!loaded || !closing)

@@ -1,6 +1,5 @@
 #include "paramui/ui/keyedunitsatquit.h"
 
-#include "foundation/convert.h"
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -12,6 +11,11 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace KeyedUnitsAtQuit {
 
@@ -93,11 +97,12 @@ bool AgreeToLeaveUnits()
     text += "\r\n";
     text += Tail;
     // No is the default: Enter keeps the program running.
-    const bool leave = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, Title, 2) ==
-                       Platform::MsgResult::Yes;
+    const bool leave = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, Title,
+                                        2) == Platform::MsgResult::Yes;
     if (!leave) {
         // Each window that holds such a unit has it switched off at its return, and no window
-        // resumes the quit; the link's marks are watched for already.
+        // resumes the quit; a unit of the link's marks is switched off by the read that finds
+        // it (a window's, or the link's watch once no window reads).
         std::vector<QPointer<ToolWindow>> windows;
         for (ToolWindow* window : ToolWindow::AllWindows())
             windows.emplace_back(window);
@@ -117,11 +122,18 @@ bool Agreed(const ExpectedUnit& unit)
                        [&unit](const UnitLeftBehind& left) { return left.unit.SameAs(unit); });
 }
 
+void NoteTold(const ExpectedUnit& unit)
+{
+    if (!Agreed(unit))
+        State().agreed.push_back(UnitLeftBehind{unit, {}});
+}
+
 bool QuitPutOff()
 {
     const std::vector<ToolWindow*> windows = ToolWindow::AllWindows();
-    return std::any_of(windows.begin(), windows.end(),
-                       [](const ToolWindow* window) { return window != nullptr && window->loaded && window->HoldsPutOffQuit(); });
+    return std::any_of(windows.begin(), windows.end(), [](const ToolWindow* window) {
+        return window != nullptr && window->loaded && window->HoldsPutOffQuit();
+    });
 }
 
 void EndQuit()

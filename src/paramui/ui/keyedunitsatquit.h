@@ -54,6 +54,9 @@ bool AgreeToLeaveUnits();
 // The operator agreed, in the quit under way, to leave `unit` keyed: the window whose unit it
 // is lets go of it to the link instead of waiting for it.
 bool Agreed(const ExpectedUnit& unit);
+// A window's quit told the operator that `unit` may still be transmitting (its switch-off at
+// the quit failed): the quit goes on, and does not ask about the unit again.
+void NoteTold(const ExpectedUnit& unit);
 // A loaded window holds the quit put off until its close is over (ToolWindow::HoldsPutOffQuit).
 bool QuitPutOff();
 // The quit under way is over (refused, with no window holding it put off): the next quit
