@@ -1414,7 +1414,9 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    // Nothing more is asked about the unit (a window that goes on with it may say what it does).
+    EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
+    EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 0u);
 }
 
 const QuitCase kQuitCases[] = {
