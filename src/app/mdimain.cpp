@@ -18,6 +18,7 @@
 #include "paramui/parmservices.h"
 #include "prodtest/ui/prodtestwindows.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/parmwindows.h"
 #include "paramui/ui/formradioparms.h"
 #include "params/factorydefaults.h"
@@ -394,6 +395,7 @@ void MDIMain::MDIForm_Unload()
         return;
     unloaded_ = true;
     ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
+    KeyedUnitsAtQuit::EndQuit();
     mdiArea_->closeAllSubWindows();
 
     ContextIDs::CloseHelp();
@@ -517,12 +519,22 @@ void MDIMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // A tool window may keep the program running until its job has ended.
+    // A tool window may keep the program running until its job has ended. A quit that a
+    // window put off and resumes is the same quit: what the operator answered in it stands.
     closing_ = true;
-    const bool agreed = MDIForm_QueryUnload() && ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm);
+    bool agreed = dataAnsweredThisQuit_ || MDIForm_QueryUnload();
+    dataAnsweredThisQuit_ = agreed;
+    // One question for every unit keyed that the quit would leave behind, then the windows.
+    agreed = agreed && KeyedUnitsAtQuit::AgreeToLeaveUnits() &&
+             ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm);
     closing_ = false;
     const bool askedAgain = std::exchange(closeAgain_, false);
     if (!agreed) {
+        if (!KeyedUnitsAtQuit::QuitPutOff()) {
+            // Refused: the next quit asks afresh.
+            dataAnsweredThisQuit_ = false;
+            KeyedUnitsAtQuit::EndQuit();
+        }
         event->ignore();
         if (askedAgain)
             CloseMainWindow();

@@ -249,6 +249,9 @@ private:
     // meanwhile, to be carried out once that decision has returned.
     bool closing_ = false;
     bool closeAgain_ = false;
+    // The close prompt was answered in the quit under way (a window may put the quit off and
+    // resume it): it is asked once a quit.
+    bool dataAnsweredThisQuit_ = false;
 };
 
 // The one main window of the run (null before Main creates it).

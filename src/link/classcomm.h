@@ -303,9 +303,13 @@ public:
         std::optional<LinkEventCounts> settledAt;
         // Nothing more is owed to this mark by the unit on the cable at `counts`.
         bool Known(LinkEventCounts counts) const { return foundAt == counts || settledAt == counts; }
+        // The caption of the window that keyed the unit (the program's quit names it).
+        std::string keyedBy;
     };
-    // `settledAt`: the counts of a return whose unit the operator said is not this one.
-    void RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt);
+    // `settledAt`: the counts of a return whose unit the operator said is not this one;
+    // `keyedBy`: the caption of the window that keyed it.
+    void RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt,
+                           std::string keyedBy = {});
     const std::vector<KeyedUnitLeft>& KeyedUnitsLeft() const { return keyedUnitsLeft; }
     // A read that started when the link's counts were `readStart` found the unit of that mark
     // (by its serial number, or by the operator's answer): it is the unit on the cable.

@@ -684,12 +684,13 @@ void classComm::TimerTick()
     }
 }
 
-void classComm::RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt)
+void classComm::RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt,
+                                  std::string keyedBy)
 {
     // A unit with a serial number is remembered once.
     if (unit.Serial() != 0)
         std::erase_if(keyedUnitsLeft, [&unit](const KeyedUnitLeft& left) { return left.unit.Serial() == unit.Serial(); });
-    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt, settledAt});
+    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt, settledAt, std::move(keyedBy)});
 }
 
 void classComm::NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart)

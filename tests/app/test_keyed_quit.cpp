@@ -14,10 +14,12 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "prodtest/consolestate.h"
 #include "platform/dde.h"
 #include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QCheckBox>
@@ -36,7 +38,7 @@
 
 namespace {
 
-enum class Keyer { UserTest, PowerCalibration, EngineerTest };
+enum class Keyer { UserTest, PowerCalibration, EngineerTest, ProductionTest };
 
 class KeyedQuit : public MainWindowFixture {
 protected:
@@ -65,6 +67,11 @@ protected:
         case Keyer::EngineerTest:
             Trigger("menuEngTest");
             w = &GlobalWindow<formEngTest>();
+            break;
+        case Keyer::ProductionTest:
+            ProductionMode = true;
+            Trigger("menuTestSelect");
+            w = &GlobalWindow<formProdTest>();
             break;
         }
         if (!w->loaded)
@@ -127,6 +134,25 @@ protected:
     }
 
     std::size_t Asked() const { return boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion); }
+
+    // The window reads the unit back on the cable: by its own ticks, or by the read its
+    // return or restart started (a read the watch starts is run too). True once the window
+    // holds the set of the unit and is idle.
+    bool ReadsUnitBack(CommandWindowFrame& w)
+    {
+        for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks; ++step) {
+            if (Idle(w) && w.parmsTaken)
+                return true;
+            if (ReadShown()) {
+                if (!RunParameterRead())
+                    return false;
+            } else if (w.stepState == w.Options().dsrHighState) {
+                w.timerResponse_Timer();
+            }
+            Pump([&] { return ReadShown() || (Idle(w) && w.parmsTaken); }, 100);
+        }
+        return false;
+    }
 };
 
 // Engineer Test (Engineer menu) keyed by the operator's F5; the cable reseated: the console
@@ -289,7 +315,7 @@ TEST_F(KeyedQuit, AsAPartnersControllerItsCloseAndTheQuitSwitchThePartnersUnitOf
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
-TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
+TEST_F(KeyedQuit, TheQuitAskedWithTheUnitAwayStaysAndTheUnitIsResetAtItsReturn)
 {
     formEngTest& eng = GlobalWindow<formEngTest>();
     ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
@@ -299,14 +325,16 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
     const std::size_t seen = sim.Commands().size();
-    main->close(); // Alt+F4 on the main window
+    main->close(); // Alt+F4 on the main window, Enter (No) on the question about the unit
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(eng.loaded);
     EXPECT_NE(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
     EXPECT_EQ(sim.Commands().size(), seen);
-    EXPECT_TRUE(boxes.Boxes().empty());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+    boxes.Clear();
 
     // Back: the console reads the unit at once (none of its ticks is given) and resets it.
     ASSERT_TRUE(SetSimDsr(true));
@@ -314,7 +342,9 @@ TEST_F(KeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
     EXPECT_EQ(sim.ResetsDone(), 1);
     EXPECT_FALSE(sim.Keyed());
-    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -384,6 +414,12 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
         ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
         ASSERT_NO_FATAL_FAILURE(Close(w));
         EXPECT_EQ(sim.Commands().size(), seen); // nothing sent to a unit away
+        if (c.leave == Leave::Quit) {
+            // The quit names the unit left keyed; Enter (No) stays, and the close waits.
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+            boxes.Clear();
+        }
     }
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(main->isVisible());
@@ -434,9 +470,13 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
     EXPECT_FALSE(Waiting(w));
-    if (c.leave == Leave::Quit || c.leave == Leave::QuitBeforeLossFound) {
+    if (c.leave == Leave::QuitBeforeLossFound) {
+        // The quit put off by the switch-off under way follows it.
         EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
     } else {
+        // A quit the operator stayed at does not follow.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         EXPECT_TRUE(main->isVisible());
     }
 }
@@ -1148,27 +1188,7 @@ struct OtherReadCase {
 
 void PrintTo(const OtherReadCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyedOtherRead : public KeyedQuit, public ::testing::WithParamInterface<OtherReadCase> {
-protected:
-    // The window reads the unit back on the cable: by its own ticks, or by the read its
-    // return or restart started (a read the watch starts is run too). True once the window
-    // holds the set of the unit and is idle.
-    bool ReadsUnitBack(CommandWindowFrame& w)
-    {
-        for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks; ++step) {
-            if (Idle(w) && w.parmsTaken)
-                return true;
-            if (ReadShown()) {
-                if (!RunParameterRead())
-                    return false;
-            } else if (w.stepState == w.Options().dsrHighState) {
-                w.timerResponse_Timer();
-            }
-            Pump([&] { return ReadShown() || (Idle(w) && w.parmsTaken); }, 100);
-        }
-        return false;
-    }
-};
+class KeyedOtherRead : public KeyedQuit, public ::testing::WithParamInterface<OtherReadCase> {};
 
 TEST_P(KeyedOtherRead, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterTheWindowClosed)
 {
@@ -1271,5 +1291,311 @@ TEST_F(KeyedQuit, AnUnserialledUnitReadIsNotTakenForTheUnitKeyedUnlessTheOperato
 
     ExpectSwitchedOffAtItsReturn(unitB, heardByA, [&] { return Move(unitB, sim); }, true);
 }
+
+// The program's quit while unit A (serial number 564), keyed by the window, is away from the
+// cable: pulled, or pulled with unit B put on the cable and read by the window (which then let
+// go of A to the link). The quit (File > Exit through the menu, or Alt+F4) asks once, in one
+// box, naming A and the window that keyed it; A hears nothing at the quit. Yes ends the
+// program. No (Enter: the default) keeps it running: A back is switched off at its read, by
+// the window's close waiting for it or by the read that finds the link's mark; the window
+// keyed again nothing, and B heard no keying.
+enum class QuitAnswer { Stay, GoOn };
+
+struct QuitCase {
+    const char* name;
+    Keyer keyer;
+    bool otherBetween;
+    QuitAnswer answer;
+    bool byMenu; // File > Exit, else Alt+F4
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedUnitLeftAtQuit : public KeyedQuit, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    void Quit()
+    {
+        if (GetParam().byMenu) {
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+        } else {
+            main->close(); // Alt+F4 on the main window
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+};
+
+TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
+{
+    const QuitCase& c = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "BCE");
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::string caption = w.PlainCaptionText();
+    const std::size_t heardByA = sim.Commands().size();
+
+    if (c.otherBetween) {
+        ASSERT_TRUE(Move(sim, unitB));
+        ASSERT_TRUE(ReadsUnitBack(w)) << boxes.LastBox().text;
+        ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+        EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().keyedBy, caption);
+    } else {
+        sim.SetSilent(true); // pulled
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    }
+    boxes.Clear();
+    if (c.answer == QuitAnswer::GoOn)
+        boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    const ScriptedResponder::Box box = boxes.LastBox();
+    ModemIdentity a;
+    a.serialNumber = 564;
+    EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    Modem Serial Number " +
+                            General::SerialNumberText(a) + ", keyed by " + caption + "\r\n" +
+                            KeyedUnitsAtQuit::Tail);
+    EXPECT_EQ(box.defaultButton, 2); // No
+    EXPECT_EQ(sim.Commands().size(), heardByA); // nothing reaches A at the quit
+    EXPECT_TRUE(sim.Keyed());
+
+    if (c.answer == QuitAnswer::GoOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_EQ(sim.Commands().size(), heardByA);
+        EXPECT_TRUE(sim.Keyed());
+        for (const std::string& command : unitB.Commands())
+            EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+        return;
+    }
+
+    // Stayed: the program runs on; A back is read and switched off.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    boxes.Clear();
+    sim.SetSilent(false);
+    if (c.otherBetween) {
+        ASSERT_TRUE(Move(unitB, sim));
+        ASSERT_TRUE(ReadsUnitBack(w)) << boxes.LastBox().text;
+    } else {
+        ASSERT_TRUE(SetSimDsr(true));
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000)); // the close waited for A
+    }
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    const bool console = c.keyer == Keyer::EngineerTest || c.keyer == Keyer::ProductionTest;
+    if (console && !c.otherBetween) {
+        EXPECT_EQ(sim.ResetsDone(), 1); // the console's end of test
+    } else {
+        // The read's "TXOFF" comes before anything that sets the unit up (a window that goes on
+        // with it may send its own "TXOFF" as it sets it up).
+        const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+        ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
+        for (auto command = heard.begin(); command != off; ++command) {
+            for (const char* head : {"ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
+                EXPECT_NE(command->rfind(head, 0), 0u) << *command;
+        }
+        if (c.keyer == Keyer::UserTest || !c.otherBetween) {
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1) << ::testing::PrintToString(heard);
+        }
+    }
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    // Nothing more is asked about the unit (a window that goes on with it may say what it does).
+    EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
+    EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 0u);
+}
+
+const QuitCase kQuitCases[] = {
+    {"UserTestStay", Keyer::UserTest, false, QuitAnswer::Stay, true},
+    {"UserTestGoOn", Keyer::UserTest, false, QuitAnswer::GoOn, false},
+    {"UserTestOtherReadStay", Keyer::UserTest, true, QuitAnswer::Stay, false},
+    {"UserTestOtherReadGoOn", Keyer::UserTest, true, QuitAnswer::GoOn, true},
+    {"PowerCalibrationStay", Keyer::PowerCalibration, false, QuitAnswer::Stay, false},
+    {"PowerCalibrationOtherReadGoOn", Keyer::PowerCalibration, true, QuitAnswer::GoOn, true},
+    {"PowerCalibrationOtherReadStay", Keyer::PowerCalibration, true, QuitAnswer::Stay, true},
+    {"EngineerTestStay", Keyer::EngineerTest, false, QuitAnswer::Stay, true},
+    {"EngineerTestGoOn", Keyer::EngineerTest, false, QuitAnswer::GoOn, true},
+    {"EngineerTestOtherReadStay", Keyer::EngineerTest, true, QuitAnswer::Stay, false},
+    {"EngineerTestOtherReadGoOn", Keyer::EngineerTest, true, QuitAnswer::GoOn, false},
+    {"ProductionTestStay", Keyer::ProductionTest, false, QuitAnswer::Stay, true},
+    {"ProductionTestGoOn", Keyer::ProductionTest, false, QuitAnswer::GoOn, false},
+    {"ProductionTestOtherReadStay", Keyer::ProductionTest, true, QuitAnswer::Stay, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedUnitLeftAtQuit, ::testing::ValuesIn(kQuitCases),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+// The window keyed A (serial number 564); A pulled, B put on the cable and read (the window
+// let go of A to the link), B pulled and A put back: the window's read of A starts, and the
+// window is closed (its close box) within that read, before the read started or with its
+// first command out. A is switched off all the same, by that read or by the link's watch for
+// it, and nothing keys it again; B never heard a keying.
+struct ClosedInReadCase {
+    const char* name;
+    Keyer keyer;
+    bool readStarted;
+    bool terminalBehind = false; // a terminal opened first comes to the front at the close
+};
+
+void PrintTo(const ClosedInReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedInReadOfKeyed : public KeyedQuit, public ::testing::WithParamInterface<ClosedInReadCase> {};
+
+TEST_P(ClosedInReadOfKeyed, TheUnitKeyedIsSwitchedOffAllTheSame)
+{
+    const ClosedInReadCase& c = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "BCE");
+    if (c.terminalBehind) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
+    }
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::size_t heardByA = sim.Commands().size();
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(ReadsUnitBack(w)) << boxes.LastBox().text;
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    boxes.Clear();
+
+    // A back: the window's read of it, and the close within it.
+    ASSERT_TRUE(Move(unitB, sim));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks && !ReadShown(); ++step) {
+        w.timerResponse_Timer();
+        Pump([] { return ReadShown(); }, 100);
+    }
+    ASSERT_TRUE(ReadShown());
+    if (c.readStarted) {
+        ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heardByA; }));
+    }
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the window's close box
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+
+    // Whatever read is left or comes next is run: A is switched off.
+    KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
+    for (int round = 0; round < 6 && sim.Keyed(); ++round) {
+        if (ReadShown()) {
+            service.timerAutoStart_Timer();
+            Pump([&] { return !service.loaded; }, 3000);
+        } else {
+            watch.timerWatch_Timer();
+            Pump([] { return ReadShown(); }, 300);
+        }
+    }
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }))
+        << "read open " << service.loaded << " for the watch " << service.forKeyedUnitWatch << " watching "
+        << watch.Watching() << " heard " << ::testing::PrintToString(CommandsFrom(heardByA));
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(Pump([] { return ComGen::PrimaryComm().KeyedUnitsLeft().empty(); }));
+}
+
+const ClosedInReadCase kClosedInReadCases[] = {
+    {"EngineerTestBeforeTheReadStarted", Keyer::EngineerTest, false},
+    {"EngineerTestReadStarted", Keyer::EngineerTest, true},
+    {"EngineerTestReadStartedTerminalBehind", Keyer::EngineerTest, true, true},
+    {"ProductionTestReadStarted", Keyer::ProductionTest, true},
+    {"UserTestReadStartedTerminalBehind", Keyer::UserTest, true, true},
+    {"PowerCalibrationReadStarted", Keyer::PowerCalibration, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClosedInReadOfKeyed, ::testing::ValuesIn(kClosedInReadCases),
+                         [](const ::testing::TestParamInfo<ClosedInReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A window that holds the Primary link for itself alone while `job` names its job (as the
+// programming window does during a firmware load).
+class HoldingWindow final : public CommSubscriber {
+public:
+    std::string ExclusiveLinkJob() const override { return job; }
+    std::string LinkJob() const override { return job; }
+    std::string job;
+};
+
+// Engineer Test keyed its unit, on the cable; another window holds the link for a firmware
+// load; the program is quit: the console's switch-off cannot go out before the load has ended,
+// and the operator is told so at once (one notice naming the load and the console). When the
+// load ends the console switches its unit off and the quit follows.
+TEST_F(KeyedQuit, AQuitWaitingForAHoldOfTheLinkSaysWhy)
+{
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::EngineerTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    HoldingWindow holder;
+    holder.job = "Program Flash";
+    ComGen::PrimaryComm().RegisterForDsrChange(&holder, false);
+    boxes.Clear();
+    const std::size_t heard = sim.Commands().size();
+
+    main->close(); // Alt+F4 on the main window
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(sim.Keyed());
+    ASSERT_EQ(boxes.CountBoxesContaining("Program Flash is under way: " + w.PlainCaptionText() +
+                                         CommandWindowFrame::QuitWaitsForHoldTail),
+              1u)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().front().text;
+
+    // The load ends: the console's next tick switches the unit off, and the quit follows.
+    holder.job.clear();
+    ComGen::PrimaryComm().DeRegisterForAll(&holder);
+    for (int tick = 0; tick < 3 * CommandRetryRule::MaxResends && w.loaded && sim.Keyed(); ++tick) {
+        w.timerResponse_Timer();
+        Pump([&] { return !sim.Keyed(); }, 300);
+    }
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+    EXPECT_FALSE(w.loaded);
+    EXPECT_GT(sim.Commands().size(), heard);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+}
+
+// The data changed, a window keyed its unit (on the cable), and the program is quit through
+// File > Exit: "Save Data before closing?" is asked once, answered No; the window switches its
+// unit off and unloads, and the quit it put off follows without asking again.
+class SaveAskedOnce : public KeyedQuit, public ::testing::WithParamInterface<Keyer> {};
+
+TEST_P(SaveAskedOnce, TheQuitPutOffByTheSwitchOffAsksOnce)
+{
+    CommandWindowFrame* opened = OpenKeyedBy(GetParam());
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    main->dataChanged = true;
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::No); // "Save Data before closing?"
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(boxes.CountBoxesContaining("Save Data before closing?"), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SaveAskedOnce, ::testing::Values(Keyer::UserTest, Keyer::EngineerTest),
+                         [](const ::testing::TestParamInfo<Keyer>& info) {
+                             return std::string(info.param == Keyer::UserTest ? "UserTest" : "EngineerTest");
+                         });
 
 } // namespace

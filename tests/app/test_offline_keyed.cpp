@@ -12,6 +12,8 @@
 #include "foundation/ui/windowservices.h"
 #include "link/commsubscriber.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "sim_modem_image.h"
 
 #include <QAction>
@@ -724,6 +726,152 @@ INSTANTIATE_TEST_SUITE_P(Rows, OfflineUnserialled,
                                            Between::OtherSwitchedOffByAnother),
                          [](const ::testing::TestParamInfo<Between>& info) {
                              return std::string(BetweenName(info.param));
+                         });
+
+// The unit keyed (A, serial number 564) is pulled, B (another serial number) put on the cable
+// and read where the row says, and the program quit (File > Exit through the menu): one box
+// names A and the window that keyed it, and nothing reaches A. Yes ends the program; No (Enter:
+// the default) keeps it running, and A back is read and switched off ("TXOFF" once).
+struct QuitLeftCase {
+    const char* name;
+    bool otherBetween;
+    bool goOn;
+};
+
+void PrintTo(const QuitLeftCase& c, std::ostream* os) { *os << c.name; }
+
+class OfflineQuitLeft : public OfflineKeyed, public ::testing::WithParamInterface<QuitLeftCase> {};
+
+TEST_P(OfflineQuitLeft, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
+{
+    const QuitLeftCase& c = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "BCE");
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t heardByA = sim.Commands().size();
+    if (c.otherBetween) {
+        ASSERT_TRUE(Move(sim, unitB));
+        ASSERT_TRUE(ReadAfterReturn(w));
+        ASSERT_EQ(w.unitParms.Identity.serialNumber, 565u);
+    } else {
+        sim.SetSilent(true); // pulled
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemGone; }));
+    }
+    boxes.Clear();
+    if (c.goOn)
+        boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    ModemIdentity a;
+    a.serialNumber = 564;
+    EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(boxes.LastBox().text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    Modem Serial Number " +
+                                        General::SerialNumberText(a) + ", keyed by " + w.PlainCaptionText() +
+                                        "\r\n" + KeyedUnitsAtQuit::Tail);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    if (c.goOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+        EXPECT_EQ(sim.Commands().size(), heardByA);
+        EXPECT_TRUE(sim.Keyed());
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(w.loaded);
+
+    // A back: the window's read switches it off.
+    boxes.Clear();
+    sim.SetSilent(false);
+    if (c.otherBetween) {
+        ASSERT_TRUE(Move(unitB, sim));
+    } else {
+        ASSERT_TRUE(SetSimDsr(true));
+    }
+    ASSERT_TRUE(ReadAfterReturn(w));
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    EXPECT_EQ(CountKeyings(sim), 1u);
+    EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const QuitLeftCase kQuitLeftCases[] = {
+    {"PulledStay", false, false},
+    {"PulledGoOn", false, true},
+    {"OtherReadStay", true, false},
+    {"OtherReadGoOn", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quits, OfflineQuitLeft, ::testing::ValuesIn(kQuitLeftCases),
+                         [](const ::testing::TestParamInfo<QuitLeftCase>& info) { return std::string(info.param.name); });
+
+// A (serial number 564) keyed and pulled, B put on the cable and read by the window, B pulled
+// and A put back: the window's read of A starts, and the window is closed (its close box)
+// within that read, before it started or with its first command out. A is switched off all the
+// same, by that read or by the link's watch for it, and nothing keys it again.
+class OfflineClosedInRead : public OfflineKeyed, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OfflineClosedInRead, TheUnitKeyedIsSwitchedOffAllTheSame)
+{
+    const bool readStarted = GetParam();
+    SimModem unitB(pty);
+    PrepareUnit(unitB, "BCE");
+    formOffLine* opened = OpenAndRead();
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t heardByA = sim.Commands().size();
+    ASSERT_TRUE(Move(sim, unitB));
+    ASSERT_TRUE(ReadAfterReturn(w));
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    boxes.Clear();
+
+    ASSERT_TRUE(Move(unitB, sim));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick < 8 && !service.loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(service.loaded);
+    if (readStarted) {
+        ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heardByA; }));
+    }
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the window's close box
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000))
+        << "step " << w.step() << " read open " << service.loaded << " boxes " << boxes.Boxes().size();
+
+    KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
+    for (int round = 0; round < 6 && sim.Keyed(); ++round) {
+        if (service.loaded) {
+            service.timerAutoStart_Timer();
+            Pump([&] { return !service.loaded; }, 3000);
+        } else {
+            watch.timerWatch_Timer();
+            Pump([&] { return service.loaded; }, 300);
+        }
+    }
+    EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }))
+        << "read open " << service.loaded << " for the watch " << service.forKeyedUnitWatch << " watching "
+        << watch.Watching() << " heard " << ::testing::PrintToString(CommandsFrom(heardByA));
+    EXPECT_EQ(CountKeyings(sim), 1u);
+    EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_TRUE(Pump([] { return ComGen::PrimaryComm().KeyedUnitsLeft().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OfflineClosedInRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ReadStarted" : "BeforeTheReadStarted");
                          });
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "link/swapports.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "params/deckblocks.h"
 #include "platform/profile.h"
 #include "prodtest/ui/formdacvals.h"
@@ -1048,9 +1049,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR
-// is low: the close waits, sends nothing, and the quit says so in the wizard's caption. When
-// the unit is back the wizard reads it and resets it (the transmitter goes off), closes, and a
-// quit follows. With a terminal opened in front meanwhile the wizard acts on the link's news
+// is low: the quit asks once about the unit left keyed, and Enter (No) stays; the close waits,
+// sends nothing, and says so in the wizard's caption. When the unit is back the wizard reads
+// it and resets it (the transmitter goes off) and closes; the program runs on. With a terminal opened in front meanwhile the wizard acts on the link's news
 // of the return: none of its ticks is given (the read's own start, 0.1 s, is the only timer),
 // so the reset reaches the unit well within 2 s of its return.
 class TuneKeyedQuit : public TuneKeyedMoves {};
@@ -1068,7 +1069,7 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
         boxes.Answer(Platform::MsgResult::Yes); // "Do you want to discard it? It is lost then."
         w().Unload(ToolWindow::UnloadMode::ControlMenu);
     } else {
-        main->close(); // Alt+F4 on the main window
+        main->close(); // Alt+F4 on the main window, Enter (No) on the question about the unit
     }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -1076,6 +1077,9 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     EXPECT_TRUE(w().loaded);
     if (!c.closeBox) {
         EXPECT_NE(w().windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+        ASSERT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 1u) << AllBoxes();
+        EXPECT_NE(boxes.LastBox().text.find(", keyed by " + w().PlainCaptionText()), std::string::npos)
+            << boxes.LastBox().text;
     }
     EXPECT_EQ(unit.Commands().size(), seen);
     if (c.terminalInFront) {
@@ -1106,12 +1110,37 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     if (c.terminalInFront) {
         EXPECT_FALSE(w().IsActiveChild());
     }
-    if (c.closeBox) {
-        EXPECT_TRUE(main->isVisible());
-    } else {
-        EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
-    }
+    // The operator stayed at the quit's question: the program runs on.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
 }
+
+// The program quit while the wizard's step keys the unit and DSR is low, Yes on the quit's
+// question naming the unit: the program ends at once and the unit hears nothing.
+class TuneKeyedQuitYes : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedQuitYes, TheProgramEndsAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& unit = unitA.Modem();
+    ASSERT_TRUE(unit.Keyed());
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+    const std::size_t seen = unit.Commands().size();
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }));
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(unit.Commands().size(), seen);
+    EXPECT_TRUE(unit.Keyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, TuneKeyedQuitYes,
+                         ::testing::Values(TuneMoveCase{"DsrLow", Move::DsrBlip, Moment::MidRun, Outcome::Saved}),
+                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Quit, TuneKeyedQuit,

@@ -288,6 +288,16 @@ public:
     // brings it to the front and opens it again once that close is over; not when the
     // program's quit follows the close.
     bool CloseUnderWay() const override { return loaded && (closing || endingTest) && !quitAfterClose; }
+    // The units this window keyed that are away from the cable (KeyingAway), for the quit's
+    // question (KeyedUnitsAtQuit).
+    std::vector<ExpectedUnit> KeyedUnitsOutOfReach() override;
+    // They are left to the link: the window's reads while it is open, and the watch once it
+    // has closed, switch each off at its return.
+    void StayAtQuit() override;
+    // The quit reads the unit on the cable first when it may be a unit this window left to
+    // the link (ReadThenQuit): those marks.
+    std::vector<ExpectedUnit> MarksReadAtQuit() const override;
+    bool HoldsPutOffQuit() const override { return loaded && closing && quitAfterClose; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }
 
     // ---- Step machine operations (formoffline_steps.cpp) --------------------------------

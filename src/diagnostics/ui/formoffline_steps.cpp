@@ -22,6 +22,7 @@
 #include "modem/globalx.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/devicelists.h"
 #include "platform/dialogs.h"
@@ -996,6 +997,7 @@ void formOffLine::StepTimeout()
                 LeaveKeying(keying);
                 if (quitAfterClose && keying.unitId == 0 && !keying.overZova) {
                     closingKeying.reset();
+                    KeyedUnitsAtQuit::NoteTold(keying.unit);
                     TellNotSwitchedOff({keying.unit.Serial()});
                     if (!loaded || !closing)
                         return;
@@ -1107,9 +1109,42 @@ void formOffLine::LeaveKeying(const Keying& keying)
 {
     if (keying.unitId != 0 || keying.overZova)
         return;
-    Link().RememberKeyedUnit(keying.unit);
+    Link().RememberKeyedUnit(keying.unit, std::nullopt, PlainCaptionText());
     unitsLeft_.push_back(keying.unit);
     watchAtUnload_ = true;
+}
+
+std::vector<ExpectedUnit> formOffLine::KeyedUnitsOutOfReach()
+{
+    std::vector<ExpectedUnit> units;
+    if (!loaded)
+        return units;
+    for (const Keying& keying : keyings)
+        if (keying.unitId == 0 && !keying.overZova && KeyingAway(keying))
+            units.push_back(keying.unit);
+    return units;
+}
+
+std::vector<ExpectedUnit> formOffLine::MarksReadAtQuit() const
+{
+    std::vector<ExpectedUnit> units;
+    if (!loaded || OverZova() || !OwnMarkAwaitsUnitOnCable())
+        return units;
+    const LinkEventCounts now = EventCountsOf(Link());
+    for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft())
+        if (IsOwnMark(left.unit) && left.settledAt != now)
+            units.push_back(left.unit);
+    return units;
+}
+
+void formOffLine::StayAtQuit()
+{
+    std::erase_if(keyings, [this](const Keying& keying) {
+        if (keying.unitId != 0 || keying.overZova || !KeyingAway(keying))
+            return false;
+        LeaveKeying(keying);
+        return true;
+    });
 }
 
 bool formOffLine::UnitOnCableRead() const
@@ -1241,14 +1276,20 @@ void formOffLine::FinishQuitRead()
     if (!loaded || !closing)
         return;
     // A unit this window keyed that the read may not have switched off: the unit on the cable
-    // did not answer the read or its "TXOFF". The quit ends all the same, and says so.
+    // did not answer the read or its "TXOFF". The quit ends all the same, and says so, unless
+    // the operator has already agreed to leave the unit keyed (the quit's question named it).
     if (OwnMarkAwaitsUnitOnCable()) {
         std::vector<std::uint32_t> serials;
         const LinkEventCounts now = EventCountsOf(Link());
-        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft())
-            if (IsOwnMark(left.unit) && left.settledAt != now)
+        for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft()) {
+            if (IsOwnMark(left.unit) && left.settledAt != now && !KeyedUnitsAtQuit::Agreed(left.unit)) {
                 serials.push_back(left.unit.Serial());
-        TellNotSwitchedOff(serials);
+                // Told here: the quit that follows does not ask about it again.
+                KeyedUnitsAtQuit::NoteTold(left.unit);
+            }
+        }
+        if (!serials.empty())
+            TellNotSwitchedOff(serials);
         if (!loaded || !closing)
             return;
     }

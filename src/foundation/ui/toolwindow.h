@@ -26,6 +26,8 @@
 // with this widget as parent. Handlers are named after their events and tests call them directly.
 #pragma once
 
+#include "link/expectedunit.h"
+
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
@@ -143,6 +145,24 @@ public:
     // it awaits from the unit first), still loaded meanwhile, and unloads once it is over. A
     // Show() asked meanwhile opens the window again after that unload. None by default.
     virtual bool CloseUnderWay() const { return false; }
+
+    // ---- The program's quit and the units a window keyed --------------------------------
+    // The units this window keyed and still holds keyed that the program cannot reach now
+    // (away from the cable, or back and not read since a line event): the quit names them
+    // in its one question about units left keyed (KeyedUnitsAtQuit). None by default.
+    virtual std::vector<ExpectedUnit> KeyedUnitsOutOfReach() { return {}; }
+    // The units of the link's marks (left keyed, classComm::KeyedUnitsLeft) that this
+    // window's quit reads the unit on the cable for, and so switches off if it is one of them:
+    // the quit's question does not name them. None by default.
+    virtual std::vector<ExpectedUnit> MarksReadAtQuit() const { return {}; }
+    // The operator stayed rather than quit leaving units keyed: a quit this window put off is
+    // not resumed, and each of its units out of reach is switched off at its return (the
+    // window's close waits for it, as a close asked while it is away does).
+    virtual void StayAtQuit() {}
+    // The window put the program's quit off until its own close is over, which resumes it.
+    virtual bool HoldsPutOffQuit() const { return false; }
+    // The caption that names the window, without what a wait adds to it.
+    virtual std::string PlainCaptionText() const { return CaptionText(); }
 
     // True from load to unload; the main window reads it to decide between Show and focus.
     bool loaded = false;

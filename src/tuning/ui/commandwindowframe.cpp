@@ -6,6 +6,7 @@
 #include "modem/linkgates.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
@@ -130,6 +131,15 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
         // The program's own unloads wait with the close under way, or start one.
         if (unloadMode == UnloadMode::Code)
             return !(closeWhenUnitBack || WaitForKeyedUnit(false));
+        // The operator agreed to quit leaving the unit keyed (KeyedUnitsAtQuit): the link
+        // remembers it, and nothing waits for it.
+        const ExpectedUnit keyed = keyedUnit_.value_or(heldUnit.Expected());
+        if (unloadMode == UnloadMode::MdiForm && KeyedUnitsAtQuit::Agreed(keyed)) {
+            if (!AgreesToClose(unloadMode))
+                return false;
+            LeaveUnitAtQuit();
+            return true;
+        }
         // What the close would lose is asked about before it waits: the unit's return then
         // switches it off and unloads the window on the answer given here.
         if (!closeWhenUnitBack && !AgreesToClose(unloadMode))
@@ -154,8 +164,26 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
     closing_ = true;
     quitWhenUnitBack = quitWhenUnitBack || unloadMode == UnloadMode::MdiForm;
     // The window unloads itself when the switch-off is over (a quit then follows).
+    if (unloadMode == UnloadMode::MdiForm && TellQuitWaitsForHold()) {
+        // Told why the quit waits: the hold's refusal of the switch-off, and of its resends,
+        // is the window's own work, which tells nobody again.
+        const ComGen::ActingAs acting(ComGen::Actor::OwnWorkOf(this));
+        SwitchOffThenClose(unloadMode);
+        return false;
+    }
     SwitchOffThenClose(unloadMode);
     return false;
+}
+
+bool CommandWindowFrame::TellQuitWaitsForHold()
+{
+    const std::string job = CommandRetryRule::Link().ExclusiveJob(this);
+    if (job.empty())
+        return false;
+    // A notice: the job goes on behind it, and its own boxes wait for the answer.
+    Platform::MsgBoxNotice(job + " is under way: " + PlainCaptionText() + QuitWaitsForHoldTail,
+                           Platform::MsgIcon::Information);
+    return true;
 }
 
 void CommandWindowFrame::SwitchOffThenClose(UnloadMode /*unloadMode*/)
@@ -701,6 +729,12 @@ bool CommandWindowFrame::WaitForKeyedUnit(bool quit)
         QTimer::singleShot(0, this, [this] { ReadReturnedUnitForClose(); });
         return true;
     }
+    if (quit) {
+        // The quit asks its one question about the units left keyed (KeyedUnitsAtQuit) when it
+        // is asked again: until then it waits with the close.
+        quitWhenUnitBack = true;
+        return true;
+    }
     // No is the default: Enter keeps the close waiting for the unit.
     const bool leave = Platform::MsgBox(LeaveKeyedQuestion, Platform::MsgButtons::YesNo,
                                         Platform::MsgIcon::Exclamation, {}, 2) == Platform::MsgResult::Yes;
@@ -792,7 +826,7 @@ void CommandWindowFrame::LetGoOfKeyedUnit(std::optional<LinkEventCounts> settled
     unitLetGo_ = keyedUnit_.value_or(expectedBefore_);
     // While the window is open its own reads (after each line event) meet the unit: the
     // watch for the unit's return with no window to read it begins when the window unloads.
-    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt);
+    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt, PlainCaptionText());
     watchAtUnload_ = true;
     transmitterKeyed = false;
     keyedUnitLetGo_ = true;
@@ -811,9 +845,9 @@ std::optional<bool> CommandWindowFrame::AnswerAboutUnitLetGo(LinkEventCounts rea
     return GlobalWindow<formParmsGetCurrent>().KeyedUnitAnswer(*unitLetGo_, readStart);
 }
 
-void CommandWindowFrame::RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt)
+void CommandWindowFrame::RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt) const
 {
-    CommandRetryRule::Link().RememberKeyedUnit(unit, settledAt);
+    CommandRetryRule::Link().RememberKeyedUnit(unit, settledAt, PlainCaptionText());
     // Switched off when it is seen again, whether or not a window reads it then.
     KeyedUnitWatch::Instance().Watch();
 }
@@ -826,6 +860,37 @@ void CommandWindowFrame::FollowPutOffQuit()
         // The program's quit put off for the unit follows once this unload has finished.
         QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
     }
+}
+
+void CommandWindowFrame::LeaveUnitAtQuit()
+{
+    if (!KeyedUnitAway())
+        return;
+    LeaveKeyedUnit(keyedUnit_.value_or(heldUnit.Expected()));
+    closeWhenUnitBack = false;
+    quitWhenUnitBack = false;
+    transmitterKeyed = false;
+    txOffBeforeClose = false;
+    ShowWaitCaption(false);
+}
+
+std::vector<ExpectedUnit> CommandWindowFrame::KeyedUnitsOutOfReach()
+{
+    if (!loaded || !KeyedUnitAway())
+        return {};
+    return {keyedUnit_.value_or(heldUnit.Expected())};
+}
+
+void CommandWindowFrame::StayAtQuit()
+{
+    quitWhenUnitBack = false;
+    if (loaded && KeyedUnitAway() && !closeWhenUnitBack && !WaitForKeyedUnit(false))
+        Unload();
+}
+
+std::string CommandWindowFrame::PlainCaptionText() const
+{
+    return (plainCaption_.isEmpty() ? windowTitle() : plainCaption_).toLatin1().toStdString();
 }
 
 void CommandWindowFrame::ShowWaitCaption(bool waiting)

@@ -93,6 +93,12 @@ public:
         "Modem, and its keying goes on until it is switched off.\r\nNo: it is another Modem, which this window "
         "does not key; the Modem keyed may still be transmitting, and its Transmitter is switched off when it "
         "is back.";
+    // Told when the program's quit must wait for another window's hold of the link (a firmware
+    // load) before this window can switch off the unit it keyed: the hold's job and the
+    // window's caption go before it.
+    static constexpr const char* QuitWaitsForHoldTail =
+        " switches off the Transmitter of the Modem it keyed when it has ended, and the program ends "
+        "after it.";
     // The caption's addition while the close waits.
     static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
 
@@ -213,6 +219,22 @@ public:
     // The window unloads by itself once its close is over, unless the program's quit follows
     // that close.
     bool CloseUnderWay() const override { return closing_ && !quitWhenUnitBack; }
+
+    // ---- The program's quit (KeyedUnitsAtQuit) -------------------------------------------------
+    // The unit this window keyed, while KeyedUnitAway.
+    std::vector<ExpectedUnit> KeyedUnitsOutOfReach() override;
+    // No quit follows this window's close; the close waits for the keyed unit away
+    // (WaitForKeyedUnit).
+    void StayAtQuit() override;
+    bool HoldsPutOffQuit() const override { return loaded && quitWhenUnitBack; }
+    std::string PlainCaptionText() const override;
+    // The quit goes on leaving the unit keyed that is away (the operator agreed to it): the
+    // link remembers the unit, and the window no longer waits for it.
+    void LeaveUnitAtQuit();
+    // The quit waits for the switch-off of the unit this window keyed, which another window's
+    // hold of the link (ExclusiveLinkJob) keeps from going out: the operator is told why
+    // (true).
+    bool TellQuitWaitsForHold();
 
     // The message of a request refused because the modem's parameters were not read.
     static constexpr const char* ParmsNotReadMessage = "The Modem's Parameters have not been read!";
@@ -362,7 +384,7 @@ protected:
     // The link remembers the unit keyed (classComm::RememberKeyedUnit; `settledAt`: the counts
     // of a return whose unit the operator said is not that one), and the watch for its return
     // begins (KeyedUnitWatch).
-    static void RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt);
+    void RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt) const;
     // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
     // (a station reset) ends it here and closes after it.
     virtual void SwitchReturnedUnitOff() { Unload(); }

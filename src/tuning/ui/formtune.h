@@ -203,6 +203,7 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     bool Form_QueryUnload(UnloadMode unloadMode) override;
+    void StayAtQuit() override;
     bool Form_Unload() override;
     void Form_KeyDown(int& keyCode, int shift) override;
 

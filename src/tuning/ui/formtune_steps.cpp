@@ -19,6 +19,7 @@
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
 #include "params/parmfile.h"
@@ -396,6 +397,12 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
     // The program's quit while the unit this wizard keyed is away waits as its close does
     // (the station reset once the unit is back), and follows it.
     if (unloadMode == UnloadMode::MdiForm && KeyedUnitAway()) {
+        if (KeyedUnitsAtQuit::Agreed(KeyedUnitsOutOfReach().front())) {
+            // The operator agreed to quit leaving the unit keyed: the link remembers it.
+            LeaveUnitAtQuit();
+            closeAfterReset = false;
+            return true;
+        }
         quitWhenUnitBack = true;
         ShowWaitCaption(true);
         if (!closeAfterReset)
@@ -406,6 +413,18 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
         return true;
     buttonClose_Click();
     return false;
+}
+
+void formTune::StayAtQuit()
+{
+    // The close waits for the unit as the wizard's own close does (the station reset once
+    // the unit is back), with no quit to follow.
+    quitWhenUnitBack = false;
+    if (!loaded || !KeyedUnitAway())
+        return;
+    ShowWaitCaption(true);
+    if (!closeAfterReset)
+        CloseRun();
 }
 
 // ---- Start of a run ------------------------------------------------------------------------
@@ -608,7 +627,7 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
             General::SameUnitQuestion(found, tuned, bothWithout, keyed.GivenSerial()) + KeyedUnitOnCableTail;
         QMetaObject::invokeMethod(
             this,
-            [question, keyed, readAt] {
+            [this, question, keyed, readAt] {
                 const bool isKeyed = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                                                       General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
                 // An answer given after the line changed was about a unit that may be gone.

@@ -1,0 +1,144 @@
+#include "paramui/ui/keyedunitsatquit.h"
+
+#include "foundation/ui/toolwindow.h"
+#include "foundation/ui/windowservices.h"
+#include "link/classcomm.h"
+#include "modem/records.h"
+#include "modem/ui/commandretryrule.h"
+#include "paramui/ui/guarded.h"
+#include "platform/dialogs.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KeyedUnitsAtQuit {
+
+namespace {
+
+struct QuitState {
+    // The units the operator agreed to leave keyed in the quit under way.
+    std::vector<UnitLeftBehind> agreed;
+};
+
+QuitState& State()
+{
+    static QuitState state;
+    return state;
+}
+
+void AddOnce(std::vector<UnitLeftBehind>& units, UnitLeftBehind left)
+{
+    const bool known = std::any_of(units.begin(), units.end(),
+                                   [&left](const UnitLeftBehind& unit) { return unit.unit.SameAs(left.unit); });
+    if (!known)
+        units.push_back(std::move(left));
+}
+
+} // namespace
+
+std::vector<UnitLeftBehind> UnitsLeftBehind()
+{
+    std::vector<UnitLeftBehind> units;
+    std::vector<ExpectedUnit> readAtQuit;
+    for (ToolWindow* window : ToolWindow::AllWindows()) {
+        if (window == nullptr || !window->loaded)
+            continue;
+        for (const ExpectedUnit& unit : window->KeyedUnitsOutOfReach())
+            AddOnce(units, UnitLeftBehind{unit, window->PlainCaptionText()});
+        for (const ExpectedUnit& unit : window->MarksReadAtQuit())
+            readAtQuit.push_back(unit);
+    }
+    for (const classComm::KeyedUnitLeft& mark : CommandRetryRule::Link().KeyedUnitsLeft()) {
+        const bool read = std::any_of(readAtQuit.begin(), readAtQuit.end(),
+                                      [&mark](const ExpectedUnit& unit) { return unit.SameAs(mark.unit); });
+        if (!read)
+            AddOnce(units, UnitLeftBehind{mark.unit, mark.keyedBy});
+    }
+    return units;
+}
+
+std::string UnitLine(const UnitLeftBehind& left)
+{
+    std::string line;
+    if (left.unit.Serial() != 0) {
+        ModemIdentity identity;
+        identity.serialNumber = left.unit.Serial();
+        line = "Modem Serial Number " + General::SerialNumberText(identity);
+    } else {
+        line = "Modem without a Serial Number";
+        if (const std::optional<std::uint32_t> given = left.unit.GivenSerial()) {
+            ModemIdentity identity;
+            identity.serialNumber = *given;
+            line += " (given Serial Number " + General::SerialNumberText(identity) + " since)";
+        }
+    }
+    if (!left.keyedBy.empty())
+        line += ", keyed by " + left.keyedBy;
+    return line;
+}
+
+bool AgreeToLeaveUnits()
+{
+    QuitState& state = State();
+    // A box answered after the operator already agreed in this quit names only units new since.
+    std::vector<UnitLeftBehind> units = UnitsLeftBehind();
+    std::erase_if(units, [](const UnitLeftBehind& left) { return Agreed(left.unit); });
+    if (units.empty())
+        return true;
+    std::string text = Heading;
+    for (const UnitLeftBehind& left : units)
+        text += "\r\n    " + UnitLine(left);
+    text += "\r\n";
+    text += Tail;
+    // No is the default: Enter keeps the program running.
+    const bool leave = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, Title,
+                                        2) == Platform::MsgResult::Yes;
+    if (!leave) {
+        // Each window that holds such a unit has it switched off at its return, and no window
+        // resumes the quit; a unit of the link's marks is switched off by the read that finds
+        // it (a window's, or the link's watch once no window reads).
+        std::vector<QPointer<ToolWindow>> windows;
+        for (ToolWindow* window : ToolWindow::AllWindows())
+            windows.emplace_back(window);
+        for (const QPointer<ToolWindow>& window : windows)
+            if (!window.isNull() && window->loaded)
+                ParmUi::Guarded("StayAtQuit", [&window] { window->StayAtQuit(); });
+        return false;
+    }
+    state.agreed.insert(state.agreed.end(), units.begin(), units.end());
+    return true;
+}
+
+bool Agreed(const ExpectedUnit& unit)
+{
+    const std::vector<UnitLeftBehind>& agreed = State().agreed;
+    return std::any_of(agreed.begin(), agreed.end(),
+                       [&unit](const UnitLeftBehind& left) { return left.unit.SameAs(unit); });
+}
+
+void NoteTold(const ExpectedUnit& unit)
+{
+    if (!Agreed(unit))
+        State().agreed.push_back(UnitLeftBehind{unit, {}});
+}
+
+bool QuitPutOff()
+{
+    const std::vector<ToolWindow*> windows = ToolWindow::AllWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const ToolWindow* window) {
+        return window != nullptr && window->loaded && window->HoldsPutOffQuit();
+    });
+}
+
+void EndQuit()
+{
+    State() = QuitState{};
+}
+
+} // namespace KeyedUnitsAtQuit

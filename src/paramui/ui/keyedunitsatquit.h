@@ -1,0 +1,66 @@
+// The program's quit and the units it still holds as keyed: one place decides, for every
+// window that keys a unit and for the link's marks (classComm::KeyedUnitsLeft), whether a quit
+// would leave behind a unit that may still be transmitting and that the program cannot reach
+// (away from the cable, or back and not read since a line event). Such a quit asks once, in
+// one box naming each unit and the window that keyed it: the operator goes on with the quit
+// (each window then lets go of its unit without waiting for it) or stays (the program runs
+// on, and each unit is switched off at its return: a window's close waits for its unit, the
+// link's marks are watched for by KeyedUnitWatch).
+//
+// A quit is one request of the operator's, from the main window's close until the program
+// ends or the quit is refused: a window that puts the quit off until its own close is over
+// (a switch-off it awaits) and then resumes it continues the same quit, and what the operator
+// agreed to in it stands.
+#pragma once
+
+#include "link/expectedunit.h"
+
+#include <string>
+#include <vector>
+
+namespace KeyedUnitsAtQuit {
+
+// The box's title and the lines around its list of units.
+inline constexpr const char* Title = "Modem Transmitting";
+inline constexpr const char* Heading =
+    "The Transmitter of each Modem below was keyed by this program and has not been switched off. "
+    "The Modem is not on the cable, or not read since it was disconnected, so the program cannot "
+    "switch it off now:";
+inline constexpr const char* Tail =
+    "Quit now? The Modems may still be transmitting!\r\n"
+    "No keeps the program running: each Transmitter is switched off when its Modem is back and read.";
+
+struct UnitLeftBehind {
+    ExpectedUnit unit;
+    // The caption of the window that keyed it.
+    std::string keyedBy;
+};
+
+// The units a quit now would leave behind: each loaded window's units out of reach
+// (ToolWindow::KeyedUnitsOutOfReach), then the Primary link's marks, each unit once. A mark
+// whose unit a window's quit reads the unit on the cable for (ToolWindow::MarksReadAtQuit) is
+// that window's to tell about if the read does not switch it off.
+std::vector<UnitLeftBehind> UnitsLeftBehind();
+// One line of the box for the unit: its serial number, or "without a Serial Number", and the
+// window that keyed it.
+std::string UnitLine(const UnitLeftBehind& left);
+
+// Asked by the main window's close before the windows are asked: true when the quit may go on.
+// Units that the operator already agreed to leave in this quit are not asked about again;
+// when any other is left, one box names them all (No is the default). No: the quit is refused,
+// and every window is told (ToolWindow::StayAtQuit): one that holds such a unit switches it
+// off at its return.
+bool AgreeToLeaveUnits();
+// The operator agreed, in the quit under way, to leave `unit` keyed: the window whose unit it
+// is lets go of it to the link instead of waiting for it.
+bool Agreed(const ExpectedUnit& unit);
+// A window's quit told the operator that `unit` may still be transmitting (its switch-off at
+// the quit failed): the quit goes on, and does not ask about the unit again.
+void NoteTold(const ExpectedUnit& unit);
+// A loaded window holds the quit put off until its close is over (ToolWindow::HoldsPutOffQuit).
+bool QuitPutOff();
+// The quit under way is over (refused, with no window holding it put off): the next quit
+// asks afresh.
+void EndQuit();
+
+} // namespace KeyedUnitsAtQuit
