@@ -211,8 +211,9 @@ std::string CalCommandWindow::KeyedUnitQuestionTail() const
     if (!HoldsReadings() && !saveOwed_)
         return CommandWindowFrame::KeyedUnitQuestionTail();
     return std::string(MeasurementQuestionTail) +
-           "\r\nThis window keyed the Transmitter of the Modem measured: No leaves it to be switched off when "
-           "that Modem is back (it may still be transmitting).";
+           "\r\nThis window keyed the Transmitter of the Modem measured. The Transmitter of the Modem on the cable "
+           "has been switched off, whatever the answer; No leaves the Modem measured to be switched off when it is "
+           "back (it may still be transmitting).";
 }
 
 bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held, LinkEventCounts readStart)

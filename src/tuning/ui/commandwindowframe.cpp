@@ -561,8 +561,7 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
         // The unit asked about is named by when this window keyed it, so that it is told from
         // another unit asked about at the same read.
         const std::string question =
-            General::SameUnitQuestion(modemParms.Identity, keyed.Serial(), bothWithout, keyed.GivenSerial()) +
-            KeyedUnitNameLine() + KeyedUnitQuestionTail();
+            KeyedUnitSameQuestion(keyed.Serial(), bothWithout, keyed.GivenSerial()) + KeyedUnitQuestionTail();
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
         // Switched off before the question, whatever the answer: the unit does not transmit
@@ -678,10 +677,16 @@ void CommandWindowFrame::NoteKeyed()
     keyedTime_ = Platform::SecondsSinceMidnight();
 }
 
-std::string CommandWindowFrame::KeyedUnitNameLine() const
+std::string CommandWindowFrame::KeyedUnitSameQuestion(std::uint32_t keyedSerial, bool eventSince,
+                                                      std::optional<std::uint32_t> givenSerial) const
 {
-    return "\r\nThe Modem asked about: the Modem whose Transmitter this window keyed at " + TimeOfDayText(keyedTime_) +
-           ".";
+    std::string question = General::SameUnitQuestion(modemParms.Identity, keyedSerial, eventSince, givenSerial);
+    // The unit asked about, named before the question itself.
+    const std::string named =
+        "\r\nThe Modem asked about: the Modem whose Transmitter this window keyed at " + TimeOfDayText(keyedTime_) + ".";
+    const std::size_t ask = question.rfind("\r\n");
+    question.insert(ask == std::string::npos ? question.size() : ask, named);
+    return question;
 }
 
 std::string CommandWindowFrame::TimeOfDayText(double seconds)

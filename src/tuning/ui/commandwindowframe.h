@@ -383,9 +383,11 @@ protected:
     void NoteKeyed();
     // Seconds since midnight as "hh:mm:ss".
     static std::string TimeOfDayText(double seconds);
-    // The line of a question about the unit this window keyed that names that unit (by when
-    // it was keyed), so that it is told from another unit asked about at the same read.
-    std::string KeyedUnitNameLine() const;
+    // The question whether the unit read (modemParms) is the unit this window keyed
+    // (General::SameUnitQuestion), with a line before its last one that names the unit keyed by
+    // when it was keyed, so that it is told from another unit asked about at the same read.
+    std::string KeyedUnitSameQuestion(std::uint32_t keyedSerial, bool eventSince,
+                                      std::optional<std::uint32_t> givenSerial) const;
     // The reply handlers' first call: while the close's "TXOFF" is awaited, takes its
     // acknowledgement (the transmitter is off and the window unloads) and answers true for
     // every reply then, which the window's own steps must not take.

@@ -278,9 +278,8 @@ void formUserTest::SwitchOffUnitRead()
         if (!said) {
             SwitchOffUnitReadFirst(readAt);
             const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
-            said = Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout,
-                                                              unitGivenBefore) +
-                                        KeyedUnitNameLine() + KeyedUnitReadTail,
+            said = Platform::MsgBox(KeyedUnitSameQuestion(unitHeldBefore, bothWithout, unitGivenBefore) +
+                                        KeyedUnitReadTail,
                                     Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                                     General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
             NoteKeyedUnitAnswer(readAt, *said);
