@@ -146,12 +146,13 @@ protected:
                "Number P - 0\r\nIs it the same Modem?";
     }
 
-    // The wizard's one question about the unit it read again.
-    void ExpectSameUnitQuestion(std::size_t index)
+    // The wizard's one question about the unit it read again (`tail`: what it adds when it
+    // keyed the unit tuned).
+    void ExpectSameUnitQuestion(std::size_t index, const std::string& tail = {})
     {
         ASSERT_GT(boxes.Boxes().size(), index) << AllBoxes();
         const auto& box = boxes.Boxes()[index];
-        EXPECT_EQ(box.text, SameUnitQuestion());
+        EXPECT_EQ(box.text, SameUnitQuestion() + tail);
         EXPECT_EQ(box.title, "Same Modem?");
         EXPECT_EQ(box.defaultButton, 2); // No: the run is kept
     }
@@ -904,7 +905,7 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
     if (row.serialled) {
         EXPECT_EQ(boxes.LastBox().text.rfind(BothUnits(), 0), 0u) << boxes.LastBox().text;
     } else {
-        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0, formTune::KeyedTunedUnitTail));
     }
     EXPECT_TRUE(w().otherUnitOnCable);
     EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
@@ -998,6 +999,15 @@ TEST_P(TuneKeyedOtherThenClose, TheUnitKeyedIsSwitchedOffAtItsReadAfterTheWizard
     EXPECT_FALSE(w().transmitterKeyed);
     ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     boxes.Clear();
+    if (!row.serialled) {
+        // Z, which the serial numbers cannot tell from A, was switched off at its read; the
+        // adapter stands for A's transmitter again from here on, still on.
+        Pump([] { return false; }, 200); // what was sent reaches the unit
+        const auto& heard = adapter.Commands();
+        EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(), "TXOFF"), 1);
+        EXPECT_FALSE(adapter.Keyed());
+        adapter.SetKeyed(true);
+    }
 
     boxes.Answer(Platform::MsgResult::Yes); // "Do you want to discard it? It is lost then."
     const std::size_t zHeard = adapter.Commands().size();
