@@ -14,6 +14,7 @@
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
 #include "link/swapports.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -146,12 +147,13 @@ protected:
                "Number P - 0\r\nIs it the same Modem?";
     }
 
-    // The wizard's one question about the unit it read again.
-    void ExpectSameUnitQuestion(std::size_t index)
+    // The wizard's one question about the unit it read again (`tail`: what it adds when it
+    // keyed the unit tuned).
+    void ExpectSameUnitQuestion(std::size_t index, const std::string& tail = {})
     {
         ASSERT_GT(boxes.Boxes().size(), index) << AllBoxes();
         const auto& box = boxes.Boxes()[index];
-        EXPECT_EQ(box.text, SameUnitQuestion());
+        EXPECT_EQ(box.text, SameUnitQuestion() + tail);
         EXPECT_EQ(box.title, "Same Modem?");
         EXPECT_EQ(box.defaultButton, 2); // No: the run is kept
     }
@@ -904,7 +906,7 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
     if (row.serialled) {
         EXPECT_EQ(boxes.LastBox().text.rfind(BothUnits(), 0), 0u) << boxes.LastBox().text;
     } else {
-        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0, formTune::KeyedTunedUnitTail));
     }
     EXPECT_TRUE(w().otherUnitOnCable);
     EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
@@ -998,6 +1000,15 @@ TEST_P(TuneKeyedOtherThenClose, TheUnitKeyedIsSwitchedOffAtItsReadAfterTheWizard
     EXPECT_FALSE(w().transmitterKeyed);
     ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     boxes.Clear();
+    if (!row.serialled) {
+        // Z, which the serial numbers cannot tell from A, was switched off at its read; the
+        // adapter stands for A's transmitter again from here on, still on.
+        Pump([] { return false; }, 200); // what was sent reaches the unit
+        const auto& heard = adapter.Commands();
+        EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(), "TXOFF"), 1);
+        EXPECT_FALSE(adapter.Keyed());
+        adapter.SetKeyed(true);
+    }
 
     boxes.Answer(Platform::MsgResult::Yes); // "Do you want to discard it? It is lost then."
     const std::size_t zHeard = adapter.Commands().size();
@@ -1046,6 +1057,89 @@ INSTANTIATE_TEST_SUITE_P(
                                    Outcome::Kept, true, Answer::Yes, false, false, true},
                       TuneMoveCase{"ToAnotherUnitNoSerialWithItsRestartFrame", Move::DsrToOther, Moment::MidRun,
                                    Outcome::Kept, false, Answer::No, false, false, true}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed in the frequency warp step on unit A, which has no serial number; the cable
+// is reseated on A (DSR falls and rises) and the wizard reads it. The serial numbers cannot tell
+// A from another unit: the wizard switches the unit on the cable off before it asks (the
+// question says so, and what each answer does), whatever the answer. No, or Enter: the run
+// waits for the unit tuned, the link remembers A (settled for this return), and the wizard
+// closed with its run discarded sends nothing more. Yes: the run goes on with A, unkeyed at the
+// warp's set-up step. No window is left keying, and nothing keys A again.
+class TuneKeyedReseat : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedReseat, TheUnitReadIsSwitchedOffBeforeTheQuestionWhateverTheAnswer)
+{
+    const TuneMoveCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& unit = unitA.Modem();
+    ASSERT_TRUE(unit.Keyed());
+    ASSERT_TRUE(w().transmitterKeyed);
+    bool offWhileAsked = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.title == General::SameUnitTitle)
+            offWhileAsked = Pump([&] { return !unit.Keyed(); });
+    });
+    struct Restore {
+        ScriptedResponder& boxes;
+        ~Restore() { boxes.SetWhileOpen({}); }
+    } restore{boxes};
+    QueueAnswer();
+    ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises());
+    ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
+    boxes.SetWhileOpen({});
+    Pump([] { return false; }, 300); // what was sent reaches the unit
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.LastBox().text, SameUnitQuestion() + formTune::KeyedTunedUnitTail);
+    EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_TRUE(offWhileAsked);
+    const auto& heard = unit.Commands();
+    const auto fromMove = heard.begin() + static_cast<std::ptrdiff_t>(moveMark);
+    // (Yes: the deck is then set up again unkeyed at the step's set-up, which sends "TXOFF" too.)
+    if (row.answer == Answer::Yes) {
+        EXPECT_GE(std::count(fromMove, heard.end(), "TXOFF"), 1);
+    } else {
+        EXPECT_EQ(std::count(fromMove, heard.end(), "TXOFF"), 1);
+    }
+    EXPECT_EQ(std::find_if(fromMove, heard.end(), [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
+              heard.end());
+    EXPECT_FALSE(unit.Keyed());
+    EXPECT_FALSE(w().transmitterKeyed);
+    const classComm& link = ComGen::PrimaryComm();
+    if (row.answer == Answer::Yes) {
+        EXPECT_TRUE(link.KeyedUnitsLeft().empty());
+        EXPECT_FALSE(w().otherUnitOnCable);
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 5; }));
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+        EXPECT_FALSE(unit.Keyed());
+        return;
+    }
+    EXPECT_TRUE(w().otherUnitOnCable);
+    ASSERT_EQ(link.KeyedUnitsLeft().size(), 1u);
+    EXPECT_TRUE(link.KeyedUnitsLeft().front().Known(EventCountsOf(link)));
+
+    // Closed with its run discarded: nothing keys the unit, and nothing is left keying.
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes); // "Discard Tuning?"
+    const std::size_t beforeClose = heard.size();
+    w().Unload(ToolWindow::UnloadMode::ControlMenu);
+    ASSERT_TRUE(Pump([] { return !GlobalWindow<formTune>().loaded; }));
+    Pump([] { return false; }, 200);
+    for (std::size_t i = beforeClose; i < heard.size(); ++i)
+        EXPECT_NE(heard[i].rfind("TXON", 0), 0u) << heard[i];
+    EXPECT_FALSE(unit.Keyed());
+    EXPECT_EQ(link.RunningJob(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TuneKeyedReseat,
+    ::testing::Values(TuneMoveCase{"ReseatedNo", Move::DsrBlip, Moment::MidRun, Outcome::Kept, false, Answer::No},
+                      TuneMoveCase{"ReseatedEnter", Move::DsrBlip, Moment::MidRun, Outcome::Kept, false,
+                                   Answer::Default},
+                      TuneMoveCase{"ReseatedYes", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false,
+                                   Answer::Yes}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR

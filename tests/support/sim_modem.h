@@ -170,6 +170,9 @@ public:
     int ResetsDone() const { return resets_; }
     // Whether its transmitter is keyed: from a heard "TXON <mode>" to a "TXOFF" or a reset.
     bool Keyed() const { return keyed_; }
+    // The transmitter as the test puts it: one simulated modem standing for two units in turn
+    // (another unit with its own transmitter put on the same adapter).
+    void SetKeyed(bool on) { keyed_ = on; }
     int ShortId() const { return shortId_; }
     const std::string& Comment() const { return comment_; }
     // The reply it gives now to a command with a set reply ("CWID" echoes the last CWID set).

@@ -34,16 +34,6 @@ constexpr const char* ProgDesignCaption = "Getting Modem Settings...";
 constexpr const char* FreqDesignCaption = "Please Wait";
 constexpr const char* LevelDesignCaption = "......................";
 
-// Seconds since midnight as "hh:mm:ss".
-std::string TimeOfDayText(double seconds)
-{
-    const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86399.0) : 0.0;
-    const int whole = static_cast<int>(bounded);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
-    return text;
-}
-
 } // namespace
 
 CalCommandWindow::CalCommandWindow(const char* objectName, FrameOptions options,
@@ -171,8 +161,9 @@ void CalCommandWindow::TakeParms()
     unitAwaited_ = false;
     // A window closing when its keyed unit is back takes nothing up: its close says the rest.
     // (The one just set aside is not this unit's: the read or the operator said so.)
+    const bool saidKeyed = KeyedUnitAnswerAt(readStart).value_or(false);
     const bool takenUp = !closeWhenUnitBack && !HoldsReadings() && !saveOwed_ &&
-                         TakeUpMeasurementAside(serial, readStart, setAside ? 1 : 0);
+                         TakeUpMeasurementAside(serial, readStart, setAside ? 1 : 0, !saidKeyed);
     if (unitFound == ExpectedUnit::Verdict::OtherSerial && !closeWhenUnitBack) {
         std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, true);
         if (setAside)
@@ -220,8 +211,9 @@ std::string CalCommandWindow::KeyedUnitQuestionTail() const
     if (!HoldsReadings() && !saveOwed_)
         return CommandWindowFrame::KeyedUnitQuestionTail();
     return std::string(MeasurementQuestionTail) +
-           "\r\nThis window keyed the Transmitter of the Modem measured: No leaves it to be switched off when "
-           "that Modem is back (it may still be transmitting).";
+           "\r\nThis window keyed the Transmitter of the Modem measured. The Transmitter of the Modem on the cable "
+           "has been switched off, whatever the answer; No leaves the Modem measured to be switched off when it is "
+           "back (it may still be transmitting).";
 }
 
 bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held, LinkEventCounts readStart)
@@ -262,7 +254,8 @@ void CalCommandWindow::SetMeasurementAside()
     ++owedCount_;
 }
 
-bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped)
+bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped,
+                                              bool offer)
 {
     if (aside_.size() <= latestSkipped)
         return false;
@@ -275,7 +268,7 @@ bool CalCommandWindow::TakeUpMeasurementAside(std::uint32_t serial, LinkEventCou
             break;
         }
     }
-    if (found == candidates)
+    if (found == candidates && offer)
         found = OfferMeasurementsAside(serial, readStart, candidates);
     if (found == candidates)
         return false;

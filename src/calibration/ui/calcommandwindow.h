@@ -308,9 +308,12 @@ private:
     void SetMeasurementAside();
     // A measurement set aside for the unit read (serial, read from readStart) is taken up
     // again: the one the serial numbers name, else the operator is offered each one they
-    // cannot tell (OfferMeasurementsAside); the latestSkipped ones set aside last are not
-    // candidates. True when one was taken up.
-    bool TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped);
+    // cannot tell (OfferMeasurementsAside) unless `offer` is false (the operator said at this
+    // read that the unit is the one this window keyed: no other unit's measurement is this
+    // unit's); the latestSkipped ones set aside last are not candidates. True when one was
+    // taken up.
+    bool TakeUpMeasurementAside(std::uint32_t serial, LinkEventCounts readStart, std::size_t latestSkipped,
+                                bool offer);
     struct MeasurementAside;
     using AsideList = std::vector<std::unique_ptr<MeasurementAside>>;
     // The measurements among aside_ up to `end` that the serial numbers cannot tell from the

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
+#include <utility>
+
 CommandRetryRule::CommandRetryRule(QTimer& timerResponse) : timer_(timerResponse) {}
 
 classComm& CommandRetryRule::Link()
@@ -149,6 +151,7 @@ void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
         // that is not back by now is not coming. The send before itself may still answer
         // when nothing came back after it.
         owedReply_ = false;
+        asideOk_ = nullptr;
         lateOkOwed_ = false;
         earlierSendOpen_ = !answeredSinceSend_;
         lastResendTime_ = Platform::SecondsSinceMidnight();
@@ -163,6 +166,7 @@ void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
 void CommandRetryRule::ForgetOwedReplies()
 {
     owedReply_ = false;
+    asideOk_ = nullptr;
     lateOkOwed_ = false;
     earlierSendOpen_ = false;
     answeredSinceSend_ = false;
@@ -181,6 +185,14 @@ void CommandRetryRule::AbandonStep()
     if (cmdStep != 0 && !answeredSinceSend_)
         owedReply_ = true;
     replyText.clear();
+}
+
+void CommandRetryRule::SendAside(std::string_view command, UnitAddress unit, std::function<void()> acknowledged)
+{
+    NoteSend(unit, false);
+    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    owedReply_ = true;
+    asideOk_ = std::move(acknowledged);
 }
 
 bool CommandRetryRule::FromUnit(const QspRxEntry& entry, UnitAddress unit) const
@@ -202,6 +214,8 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
     answeredSinceSend_ = true;
     if (owedReply_) {
         owedReply_ = false;
+        if (std::function<void()> acknowledged = std::exchange(asideOk_, nullptr); acknowledged && IsOkReply(entry))
+            acknowledged();
         return false;
     }
     if (!IsOkReply(entry)) {

@@ -151,6 +151,11 @@ public:
     // taken as that late one and answers nothing of the new run. A resend of the new run ends
     // the wait for it (a reply not back within a full interval is not coming).
     void AbandonStep();
+    // A command sent aside from the window's steps (the switch-off of a unit at its read): it
+    // goes out as a new command, and the next text reply from the unit is its answer, which
+    // answers nothing of the window's steps; when that answer is ":Ok", `acknowledged` runs.
+    // A resend of a later step ends the wait for it, as for an abandoned step.
+    void SendAside(std::string_view command, UnitAddress unit, std::function<void()> acknowledged);
     // Whether a received frame counts as a reply to the command outstanding: a text reply
     // must come from the unit addressed (FromUnit), and the ":Ok" still owed by an earlier
     // command (NoteSend) is dropped here. Frames that are no text replies always pass.
@@ -197,6 +202,7 @@ private:
     QTimer& timer_;
     UnitAddress sentUnit_ = 0;
     bool owedReply_ = false;          // the next text reply is an abandoned step's
+    std::function<void()> asideOk_;   // SendAside's: run when the reply owed is ":Ok"
     bool lateOkOwed_ = false;         // the next ":Ok" is an earlier command's late one
     bool earlierSendOpen_ = false;    // the send before the last may still be answered
     bool answeredSinceSend_ = false;

@@ -70,6 +70,8 @@ void formParmsGetCurrent::Form_Load()
     parmsWereFound = false;
     typeMismatch = false;
     unitLost = false;
+    asking_ = false;
+    offEndedWhileAsking_.reset();
     readUnit_.reset();
     readDone_.reset();
     read.Reset();
@@ -177,8 +179,13 @@ void formParmsGetCurrent::RxQspData(std::int16_t rxQspIndex)
         return;
     if (rule.cmdStep == SwitchOffStep) {
         const QspRxEntry copy = *entry;
-        if (rule.TakesReply(copy) && CommandRetryRule::IsTextReply(copy) && CommandRetryRule::IsOkReply(copy))
-            SwitchOffEnded(true);
+        if (rule.TakesReply(copy) && CommandRetryRule::IsTextReply(copy) && CommandRetryRule::IsOkReply(copy)) {
+            rule.StopTimer();
+            if (asking_)
+                offEndedWhileAsking_ = true; // taken once the question is answered
+            else
+                SwitchOffEnded(true);
+        }
         return;
     }
     if (!read.Active())
@@ -201,6 +208,8 @@ void formParmsGetCurrent::timerResponse_Timer()
     if (rule.cmdStep == SwitchOffStep) {
         if (rule.CanResend())
             rule.Resend("TXOFF", dstID);
+        else if (asking_)
+            offEndedWhileAsking_ = false; // taken once the question is answered
         else
             SwitchOffEnded(false);
         return;
@@ -277,18 +286,24 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
         }
     }
     if (!same && !mayBe.empty()) {
-        // The unit on the cable may be the one keyed: it is switched off whatever the answer.
-        // No (the default) keeps the mark: the unit keyed is still looked for.
-        rule.StopTimer();
-        rule.cmdStep = AskingKeyedUnitStep;
+        // The unit on the cable may be the one keyed: it is switched off first, whatever the
+        // answer, and does not transmit while the question is open. No (the default) keeps the
+        // mark: the unit keyed is still looked for. The switch-off's answer is taken once the
+        // question is answered (SwitchOffEnded ends the mark the answer found).
+        rule.Send("TXOFF", dstID, SwitchOffStep);
+        switchedOffAt_ = readStart;
         // The units asked about, as they are now (the list may change behind the box).
         std::vector<ExpectedUnit> asked;
         for (const std::size_t index : mayBe)
             asked.push_back(left[index].unit);
+        asking_ = true;
+        offEndedWhileAsking_.reset();
         const bool yes = Platform::MsgBox(KeyedUnitQuestion, Platform::MsgButtons::YesNo,
                                           Platform::MsgIcon::Question, General::SameUnitTitle,
                                           2) == Platform::MsgResult::Yes;
-        if (!loaded || rule.cmdStep != AskingKeyedUnitStep)
+        asking_ = false;
+        const std::optional<bool> offEnded = std::exchange(offEndedWhileAsking_, std::nullopt);
+        if (!loaded || rule.cmdStep != SwitchOffStep)
             return true; // the read was ended behind the question
         if (UnitWentAway()) {
             StopForLostUnit();
@@ -299,20 +314,23 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
         for (std::size_t i = 0; i < (yes ? std::size_t{1} : asked.size()); ++i)
             keyedAnswers_.push_back(KeyedAnswer{asked[i], readStart, yes});
         if (yes) {
-            same = mayBe.front();
+            // The confirmed switch-off ends this mark.
+            link.NoteKeyedUnitFound(mayBe.front(), readStart);
         } else {
             // The answer stands for this return of the unit: no read asks about it again.
             for (const std::size_t index : mayBe)
                 link.NoteKeyedUnitNotFound(index, readStart);
         }
-    } else if (!same) {
-        return false;
+        if (offEnded)
+            SwitchOffEnded(*offEnded);
+        return true;
     }
-    // The confirmed switch-off ends the mark found (SwitchOffEnded); after No it settles the
-    // unit on the cable for the marks, which stay.
-    if (same)
-        link.NoteKeyedUnitFound(*same, readStart);
+    if (!same)
+        return false;
+    // The confirmed switch-off ends the mark found (SwitchOffEnded).
+    link.NoteKeyedUnitFound(*same, readStart);
     rule.Send("TXOFF", dstID, SwitchOffStep);
+    switchedOffAt_ = readStart;
     return true;
 }
 
@@ -321,6 +339,14 @@ std::optional<bool> formParmsGetCurrent::KeyedUnitAnswer(const ExpectedUnit& uni
     for (const KeyedAnswer& answer : keyedAnswers_)
         if (answer.readStart == readStart && answer.unit.SameAs(unit))
             return answer.yes;
+    return std::nullopt;
+}
+
+std::optional<ExpectedUnit> formParmsGetCurrent::UnitFoundLeftKeyed(LinkEventCounts readStart) const
+{
+    for (const KeyedAnswer& answer : keyedAnswers_)
+        if (answer.readStart == readStart && answer.yes)
+            return answer.unit;
     return std::nullopt;
 }
 

@@ -46,20 +46,20 @@ public:
     static constexpr std::int32_t ModeParms = 1;
     static constexpr std::int32_t ModeParmsAndTable = 2;
     // The window's step numbers: 0 idle, 1..9 the read (banner .. table blocks); after the
-    // read, the question whether the unit read is one left keyed, and its switch-off.
+    // read, the switch-off of a unit that may be one left keyed (the question whether it is
+    // asked while it runs).
     static constexpr std::int32_t FirstReadStep = 1;
-    static constexpr std::int32_t AskingKeyedUnitStep = 100;
     static constexpr std::int32_t SwitchOffStep = 101;
 
     // Asked after a read that found a unit the serial numbers cannot tell from one a window
     // left keyed (KeyedUnitsLeft of the link), once for each return of the unit: the answer
     // stands, whichever window reads the unit next, until the next line event. The unit on the
-    // cable is switched off whatever the answer (it may be the unit keyed); the answer decides
-    // only whether the unit keyed is still remembered.
+    // cable is switched off before the question, whatever the answer (it may be the unit keyed);
+    // the answer decides only whether the unit keyed is still remembered.
     static constexpr const char* KeyedUnitQuestion =
         "A window keyed a Modem's Transmitter and let go of that Modem before it was switched off, and the "
         "Serial Numbers cannot tell whether it is the Modem on the cable now.\r\nThe Transmitter of the Modem "
-        "on the cable is switched off whatever the answer.\r\nIs this that Modem? Yes: it is not remembered "
+        "on the cable has been switched off, whatever the answer.\r\nIs this that Modem? Yes: it is not remembered "
         "any more. No: that Modem is still remembered and switched off when it is back; you are not asked "
         "again until a Modem is connected again.";
 
@@ -110,6 +110,12 @@ public:
     // unit); nothing when he was not asked about it then. A window that would ask the same of
     // that return takes this answer instead (one question per return).
     std::optional<bool> KeyedUnitAnswer(const ExpectedUnit& unit, LinkEventCounts readStart) const;
+    // The unit left keyed that the operator said, at the read of the return whose counts are
+    // `readStart`, is the unit on the cable; nothing when he said so of none.
+    std::optional<ExpectedUnit> UnitFoundLeftKeyed(LinkEventCounts readStart) const;
+    // The read that started at `readStart` switched the unit on the cable off (it found, or
+    // may have found, a unit left keyed).
+    bool SwitchedOffAt(LinkEventCounts readStart) const { return switchedOffAt_ == readStart; }
     std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
     std::int32_t state() const { return rule.cmdStep; }
 
@@ -184,6 +190,12 @@ private:
         bool yes = false;
     };
     std::vector<KeyedAnswer> keyedAnswers_;
+    // See SwitchedOffAt.
+    std::optional<LinkEventCounts> switchedOffAt_;
+    // KeyedUnitQuestion is open; how the switch-off sent before it ended meanwhile (true:
+    // acknowledged, false: unanswered after its resends), taken once it is answered.
+    bool asking_ = false;
+    std::optional<bool> offEndedWhileAsking_;
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
 };

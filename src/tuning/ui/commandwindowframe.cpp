@@ -10,8 +10,11 @@
 #include "paramui/ui/keyedunitwatch.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
+#include "platform/clock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 CommandWindowFrame::CommandWindowFrame(const char* objectName, FrameOptions options)
@@ -44,6 +47,8 @@ void CommandWindowFrame::Form_Load()
     keyedUnitAnswer_.reset();
     askingAboutKeyedUnit_ = false;
     offWhileAsking_.reset();
+    offSentAt_.reset();
+    offAckedAtRead_.reset();
     txOffBeforeClose = false;
     unitHeldThisLoad_ = false;
     unitEventSinceRead_ = false;
@@ -558,6 +563,15 @@ bool CommandWindowFrame::NoteParmsTaken()
         LetGoOfKeyedUnit();
         break;
     case ExpectedUnit::Verdict::MayBeOther:
+        if (const std::optional<ExpectedUnit> left =
+                GlobalWindow<formParmsGetCurrent>().UnitFoundLeftKeyed(readStart);
+            left && !left->SameAs(*keyedUnit_)) {
+            // The operator said at this read that the unit on the cable is another unit left
+            // keyed (which the read switched off): it is not the unit this window keyed.
+            NoteKeyedUnitAnswer(readStart, false);
+            LetGoOfKeyedUnit(readStart);
+            return true;
+        }
         return AskAboutKeyedUnit(readStart);
     }
     return true;
@@ -572,11 +586,15 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
     if (!same) {
         // No is the default: a unit not known to be the one keyed never takes over its keying.
         const bool bothWithout = keyed.Serial() == 0 && modemParms.Identity.serialNumber == 0;
+        // The unit asked about is named by when this window keyed it, so that it is told from
+        // another unit asked about at the same read.
         const std::string question =
-            General::SameUnitQuestion(modemParms.Identity, keyed.Serial(), bothWithout, keyed.GivenSerial()) +
-            KeyedUnitQuestionTail();
+            KeyedUnitSameQuestion(keyed.Serial(), bothWithout, keyed.GivenSerial()) + KeyedUnitQuestionTail();
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
+        // Switched off before the question, whatever the answer: the unit does not transmit
+        // while the question is open.
+        SwitchOffUnitReadFirst(readStart);
         same = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                                 General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
         askingAboutKeyedUnit_ = false;
@@ -609,7 +627,28 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
     keyedUnit_ = heldUnit.Expected();
     if (offHeard)
         LinkTransmitterOff(*offHeard);
+    else if (offAckedAtRead_ && offSentAt_ == readStart)
+        LinkTransmitterOff(*offAckedAtRead_); // acknowledged behind another question of the window
     return true;
+}
+
+void CommandWindowFrame::SwitchOffUnitReadFirst(LinkEventCounts readStart)
+{
+    if (offSentAt_ == readStart || EventCountsOf(CommandRetryRule::Link()) != readStart)
+        return;
+    offSentAt_ = readStart;
+    offAckedAtRead_.reset();
+    rule.SendAside("TXOFF", 0, [this, readStart] {
+        classComm& link = CommandRetryRule::Link();
+        // An answer from a unit put on the cable since is not this one's.
+        if (!loaded || offSentAt_ != readStart || EventCountsOf(link) != readStart)
+            return;
+        const std::uint64_t order = offSentOrder_;
+        offAckedAtRead_ = order;
+        link.TellTransmitterOff(this, order);
+        LinkTransmitterOff(order);
+    });
+    offSentOrder_ = rule.CommandOrder();
 }
 
 void CommandWindowFrame::DropReadGoneBehindQuestion()
@@ -663,6 +702,28 @@ void CommandWindowFrame::NoteKeyed()
     keyingStep_ = stepState;
     keyingOrder_ = rule.LastSendOrder();
     keyedUnit_ = heldUnit.Expected();
+    keyedTime_ = Platform::SecondsSinceMidnight();
+}
+
+std::string CommandWindowFrame::KeyedUnitSameQuestion(std::uint32_t keyedSerial, bool eventSince,
+                                                      std::optional<std::uint32_t> givenSerial) const
+{
+    std::string question = General::SameUnitQuestion(modemParms.Identity, keyedSerial, eventSince, givenSerial);
+    // The unit asked about, named before the question itself.
+    const std::string named =
+        "\r\nThe Modem asked about: the Modem whose Transmitter this window keyed at " + TimeOfDayText(keyedTime_) + ".";
+    const std::size_t ask = question.rfind("\r\n");
+    question.insert(ask == std::string::npos ? question.size() : ask, named);
+    return question;
+}
+
+std::string CommandWindowFrame::TimeOfDayText(double seconds)
+{
+    const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86399.0) : 0.0;
+    const int whole = static_cast<int>(bounded);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
 }
 
 void CommandWindowFrame::NoteTransmitterOff()

@@ -89,10 +89,10 @@ public:
     // Added to the question whether the unit read is the unit this window keyed, asked when a
     // read after a line event finds a unit the serial numbers cannot tell from it.
     static constexpr const char* SameKeyedUnitTail =
-        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from.\r\nYes: it is that "
-        "Modem, and its keying goes on until it is switched off.\r\nNo: it is another Modem, which this window "
-        "does not key; the Modem keyed may still be transmitting, and its Transmitter is switched off when it "
-        "is back.";
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. The Transmitter of "
+        "the Modem on the cable has been switched off, whatever the answer.\r\nYes: it is that Modem, and this "
+        "window goes on with it.\r\nNo: it is another Modem, which this window goes on with unkeyed; the Modem "
+        "keyed may still be transmitting, and its Transmitter is switched off when it is back.";
     // Told when the program's quit must wait for another window's hold of the link (a firmware
     // load) before this window can switch off the unit it keyed: the hold's job and the
     // window's caption go before it.
@@ -321,6 +321,16 @@ protected:
     std::optional<bool> KeyedUnitAnswerAt(LinkEventCounts readStart) const;
     // The tail of the question AskAboutKeyedUnit asks: what each answer does in this window.
     virtual std::string KeyedUnitQuestionTail() const { return SameKeyedUnitTail; }
+    // A read after a line event found a unit the serial numbers cannot tell from the unit this
+    // window keyed (the read started at `readStart`): its transmitter is switched off now, before
+    // the operator is asked about it, whatever he answers (a "TXOFF" to a unit that is not keyed
+    // changes nothing); once for that return, and nothing when the line changed since. The
+    // command goes aside from the window's steps (its ":Ok" answers none of them). Its
+    // acknowledgement tells the link and the other windows (TellTransmitterOff), and ends this
+    // window's keying once the unit read is known to be the unit keyed.
+    void SwitchOffUnitReadFirst(LinkEventCounts readStart);
+    // SwitchOffUnitReadFirst went to the unit of the return whose read started at `readStart`.
+    bool SwitchedOffAtRead(LinkEventCounts readStart) const { return offSentAt_ == readStart; }
     // parmsTaken, cleared first when the link's device changed since the set was taken (a
     // window inside a callback of its own hears LinkDeviceChanged only after it returns).
     bool ParmsStillTaken();
@@ -393,6 +403,13 @@ protected:
     void FollowPutOffQuit();
     // A keying command of the step now awaited has gone out: transmitterKeyed.
     void NoteKeyed();
+    // Seconds since midnight as "hh:mm:ss".
+    static std::string TimeOfDayText(double seconds);
+    // The question whether the unit read (modemParms) is the unit this window keyed
+    // (General::SameUnitQuestion), with a line before its last one that names the unit keyed by
+    // when it was keyed, so that it is told from another unit asked about at the same read.
+    std::string KeyedUnitSameQuestion(std::uint32_t keyedSerial, bool eventSince,
+                                      std::optional<std::uint32_t> givenSerial) const;
     // The reply handlers' first call: while the close's "TXOFF" is awaited, takes its
     // acknowledgement (the transmitter is off and the window unloads) and answers true for
     // every reply then, which the window's own steps must not take.
@@ -448,8 +465,10 @@ private:
     // order of that command.
     std::int32_t keyingStep_ = StateIdle;
     std::uint64_t keyingOrder_ = 0;
-    // The unit the window's last keying command went to (the unit held then).
+    // The unit the window's last keying command went to (the unit held then), and when that
+    // command went out (seconds since midnight): the question about the unit names it so.
     std::optional<ExpectedUnit> keyedUnit_;
+    double keyedTime_ = 0.0;
     // See KeyedUnitLetGo and UnitLetGo.
     bool keyedUnitLetGo_ = false;
     std::optional<ExpectedUnit> unitLetGo_;
@@ -465,4 +484,9 @@ private:
     // command order) ends the keying only if the answer is that the unit read is the unit keyed.
     bool askingAboutKeyedUnit_ = false;
     std::optional<std::uint64_t> offWhileAsking_;
+    // See SwitchOffUnitReadFirst: the return it went to, the order of its command and, once
+    // the unit acknowledged it, that order again.
+    std::optional<LinkEventCounts> offSentAt_;
+    std::uint64_t offSentOrder_ = 0;
+    std::optional<std::uint64_t> offAckedAtRead_;
 };

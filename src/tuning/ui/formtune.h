@@ -39,6 +39,14 @@ class formTune final : public CommandWindowFrame, public ProgCompleteSubscriber 
 
 public:
     static constexpr const char* SectionName = "Tune Test Window";
+    // Added to the question whether the unit read again is the unit tuned when the run keyed
+    // that unit's transmitter.
+    static constexpr const char* KeyedTunedUnitTail =
+        "\r\nThe Tuning keyed the Transmitter of the Modem tuned. The Transmitter of the Modem on the cable has "
+        "been switched off, whatever the answer.\r\nYes: it is the Modem tuned, and the Tuning goes on with it "
+        "(its Transmitter is keyed again only when you press OK at its step).\r\nNo: it is another Modem, which is "
+        "sent nothing more; the Tuning is kept for the Modem tuned, which may still be transmitting: its "
+        "Transmitter is switched off when it is back.";
 
     // tuneState values (see the run's step machine).
     enum TuneState : std::int32_t {
@@ -312,7 +320,9 @@ private:
     // The unit read again is the run's unit (same serial, or the operator said so): the held
     // unit is the one on the cable now, and the run goes on (or its save is offered).
     void TakeCheckedUnit(std::uint32_t foundSerial);
-    // The serial numbers cannot tell the unit read again from the unit tuned: asked once.
+    // The serial numbers cannot tell the unit read again from the unit tuned: asked once. When
+    // the run keyed the unit tuned, the unit on the cable is switched off before the question,
+    // whatever the answer.
     void AskSameUnit(ModemIdentity found, LinkEventCounts atCheck);
     // The unit on the cable is not the run's: the run keeps its set and waits for its unit.
     // A transmitter the run keyed is on the run's unit: the link remembers that unit and the

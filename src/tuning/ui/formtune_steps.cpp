@@ -710,12 +710,19 @@ void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
     // No (the default) keeps the run for the unit tuned and sends nothing to this one. The
     // operator who was asked at this read whether the unit is the one the run keyed (the
     // unit tuned) is not asked again.
-    const std::optional<bool> said = AnswerAboutUnitLetGo(atCheck);
-    const bool same =
-        said ? *said
-             : Platform::MsgBox(General::SameUnitQuestion(found, tuned, eventSince, heldUnit.Expected().GivenSerial()),
-                                Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
-                                2) == Platform::MsgResult::Yes;
+    std::optional<bool> said = AnswerAboutUnitLetGo(atCheck);
+    if (!said) {
+        std::string question = General::SameUnitQuestion(found, tuned, eventSince, heldUnit.Expected().GivenSerial());
+        if (transmitterKeyed || txOffBeforeClose) {
+            // The unit on the cable may be the one the run keyed: it is switched off before
+            // the question, whatever the answer.
+            SwitchOffUnitReadFirst(atCheck);
+            question += KeyedTunedUnitTail;
+        }
+        said = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
+                                General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+    }
+    const bool same = *said;
     // The answer is the one about the unit the run keyed too: its read asks nothing more.
     NoteKeyedUnitAnswer(atCheck, same);
     if (!loaded || tuneState != TuneCheckingUnit)

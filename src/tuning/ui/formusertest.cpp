@@ -263,32 +263,40 @@ void formUserTest::SwitchOffUnitRead()
     const auto lineChanged = [readAt] { return EventCountsOf(CommandRetryRule::Link()) != readAt; };
     if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
         // The unit keyed is not on the cable: the link remembers it (this unit is known not to
-        // be it), and the read that finds it again switches it off.
-        RememberUnitKeyed(keyed, readAt);
+        // be it), and the read that finds it again switches it off. A unit the window let go of
+        // already (its read did) is remembered once.
+        if (transmitterKeyed)
+            RememberUnitKeyed(keyed, readAt);
         transmitterKeyed = false;
         Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) + OtherUnitReadTail,
                          Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
-    } else if (unitFound == ExpectedUnit::Verdict::MayBeOther) {
+    } else if (unitFound == ExpectedUnit::Verdict::MayBeOther && transmitterKeyed) {
         // The operator answered at the read already (the frame's question about the unit keyed):
-        // that answer stands, and a No there has left the unit keyed to the link.
-        const std::optional<bool> said = KeyedUnitAnswerAt(readAt);
-        const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
-        const bool isKeyed =
-            said ? *said
-                 : Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout,
-                                                              unitGivenBefore) +
+        // that answer stands, and a No there has left the unit keyed to the link. Else he is
+        // asked now, the unit on the cable switched off first.
+        std::optional<bool> said = KeyedUnitAnswerAt(readAt);
+        if (!said) {
+            SwitchOffUnitReadFirst(readAt);
+            const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
+            said = Platform::MsgBox(KeyedUnitSameQuestion(unitHeldBefore, bothWithout, unitGivenBefore) +
                                         KeyedUnitReadTail,
                                     Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
                                     General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+            NoteKeyedUnitAnswer(readAt, *said);
+        }
         // Unless the operator says the unit on the cable is the one keyed (and it is still
         // there), the unit keyed is remembered below the windows for its own return; the
         // answer stands for this return of the unit on the cable.
         const bool changed = lineChanged();
-        if ((!isKeyed || changed) && transmitterKeyed) {
+        if ((!*said || changed) && transmitterKeyed) {
             RememberUnitKeyed(keyed, changed ? std::nullopt : std::optional<LinkEventCounts>(readAt));
             transmitterKeyed = false;
         }
     }
+    // A unit the serial numbers cannot tell from the unit keyed, after the window let go of
+    // that unit (a line event behind its question): the link remembers it, and the read
+    // service asks about it at the read and switches the unit off; the window asks nothing
+    // more about this return.
     offOwed_ = false;
     keyedUnit_.reset();
     // The line changed behind a box, or the window was closed or read again meanwhile: the
@@ -298,6 +306,12 @@ void formUserTest::SwitchOffUnitRead()
         return;
     }
     txOffPending = false;
+    // Switched off at this read already: before the question about it, or by the read itself
+    // (it found, or asked about, a unit left keyed).
+    if (SwitchedOffAtRead(readAt) || GlobalWindow<formParmsGetCurrent>().SwitchedOffAt(readAt)) {
+        EndSwitchOff();
+        return;
+    }
     SendAndAwait(StepTxOff, [] { SendText("TXOFF"); });
 }
 

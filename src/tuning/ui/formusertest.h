@@ -65,9 +65,10 @@ public:
         "\r\nThe Transmitter of the Modem on the cable is switched off. The Modem this window keyed may still be "
         "transmitting: its Transmitter is switched off when it is back.";
     static constexpr const char* KeyedUnitReadTail =
-        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. Whatever the answer, "
-        "the Transmitter of the Modem on the cable is switched off.\r\nNo also remembers the Modem keyed: its "
-        "Transmitter is switched off when it is back.";
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. The Transmitter of "
+        "the Modem on the cable has been switched off, whatever the answer.\r\nYes: it is that Modem, and the "
+        "test goes on with it unkeyed.\r\nNo: it is another Modem, which the test goes on with unkeyed; the "
+        "Modem keyed may still be transmitting, and its Transmitter is switched off when it is back.";
 
     formUserTest();
     ~formUserTest() override;
