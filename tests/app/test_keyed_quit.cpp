@@ -1151,7 +1151,7 @@ TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameB
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_EQ(boxes.Boxes().size(), serialled ? 0u : 1u) << boxes.LastBox().text;
     if (!serialled) {
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
     }
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_FALSE(w.transmitterKeyed);

@@ -247,7 +247,11 @@ TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
     ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
     EXPECT_NE(boxes.Boxes()[0].text.find(formUserTest::KeyedUnitReadTail), std::string::npos)
         << boxes.Boxes()[0].text;
-    EXPECT_EQ(boxes.Boxes()[1].text, formParmsGetCurrent::KeyedUnitQuestion);
+    EXPECT_EQ(boxes.Boxes()[1].text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.Boxes()[1].text;
+    // The read service's question names the unit it is about and the window that keyed it.
+    EXPECT_NE(boxes.Boxes()[1].text.find("\r\nThe Modem asked about: Modem without a Serial Number, keyed by User Test"),
+              std::string::npos)
+        << boxes.Boxes()[1].text;
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
     EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 1);
     for (const std::string& command : unitB.Commands())
@@ -314,7 +318,7 @@ TEST_F(KeyedReseatSwap, TheUnitTheReadFoundLeftKeyedIsNotTakenForTheUnitTheWindo
     ASSERT_TRUE(ReadsUnitBack(w));
     Pump([] { return false; }, 300); // what was sent reaches the unit
     ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
-    EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+    EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
     EXPECT_FALSE(sim.Keyed());
     EXPECT_EQ(std::count(sim.Commands().begin() + static_cast<std::ptrdiff_t>(heardByA), sim.Commands().end(), "TXOFF"),
               1);
@@ -331,7 +335,7 @@ TEST_F(KeyedReseatSwap, TheUnitTheReadFoundLeftKeyedIsNotTakenForTheUnitTheWindo
     ASSERT_TRUE(ReadsUnitBack(w));
     ASSERT_TRUE(Pump([&] { return !unitB.Keyed(); }));
     ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
-    EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+    EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
     EXPECT_TRUE(link.KeyedUnitsLeft().empty());
     for (std::size_t i = heardByB; i < unitB.Commands().size(); ++i)
         EXPECT_NE(unitB.Commands()[i].rfind("TXON", 0), 0u) << unitB.Commands()[i];

@@ -932,7 +932,7 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
     ASSERT_NO_FATAL_FAILURE(WaitForTheUnit());
     ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
     if (!row.serialled) {
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
     }
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_FALSE(w().otherUnitOnCable);
@@ -1040,7 +1040,7 @@ TEST_P(TuneKeyedOtherThenClose, TheUnitKeyedIsSwitchedOffAtItsReadAfterTheWizard
     }
     ASSERT_EQ(boxes.Boxes().size(), row.serialled ? 0u : 1u) << AllBoxes();
     if (!row.serialled) {
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
     }
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), !row.serialled && !yes ? 1u : 0u);

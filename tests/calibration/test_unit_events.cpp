@@ -1592,7 +1592,7 @@ TEST_P(CalKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     if (row.serialless) {
         // One question, the read's: whatever the answer, A is off.
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
     } else {
         EXPECT_EQ(boxes.LastBox().text, OtherSaid(SerialA, SerialB, false, true, false));
@@ -2053,7 +2053,7 @@ TEST_P(CalUnserialledKeyedRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKeyed)
         EXPECT_FALSE(Heard(sim, heardByA, "TXON"));
         EXPECT_TRUE(link.KeyedUnitsLeft().empty());
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         boxes.Clear();
     }
 

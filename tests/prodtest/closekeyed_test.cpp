@@ -297,7 +297,7 @@ TEST_P(ConsoleClosedKeyed, TheUnitKeyedIsSwitchedOffWhenItIsBackOrTheOperatorIsT
         ASSERT_TRUE(SetDsr(true));
         ASSERT_TRUE(RunParameterRead());
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
         if (row.ending == Ending::UnserialledLeftKeyedYes) {
             ExpectReadThenSwitchedOff(seen);

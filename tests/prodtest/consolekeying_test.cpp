@@ -488,7 +488,7 @@ TEST_P(ConsoleKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetwe
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     if (unserialled) {
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         return;
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
@@ -710,7 +710,7 @@ TEST_P(ConsoleUnserialledUnitRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKey
         EXPECT_FALSE(sim.Keyed());
         EXPECT_TRUE(link.KeyedUnitsLeft().empty());
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         boxes.Clear();
     }
 

@@ -267,7 +267,7 @@ protected:
             return;
         }
         ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1) << boxes.LastBox().text;
-        EXPECT_EQ(boxes.LastBox().text, formParmsGetCurrent::KeyedUnitQuestion);
+        EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
         EXPECT_EQ(boxes.PendingAnswers(), 0u);
     }

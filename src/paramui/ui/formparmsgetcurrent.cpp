@@ -2,6 +2,7 @@
 
 #include "foundation/ui/panel3d.h"
 #include "paramui/ui/guarded.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "link/heldunit.h"
@@ -298,7 +299,12 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             asked.push_back(left[index].unit);
         asking_ = true;
         offEndedWhileAsking_.reset();
-        const bool yes = Platform::MsgBox(KeyedUnitQuestion, Platform::MsgButtons::YesNo,
+        // Each unit asked about is named, with the window that keyed it, so that this question
+        // is told from a window's own question about the unit it keyed at the same read.
+        std::string question = KeyedUnitQuestion;
+        for (const std::size_t index : mayBe)
+            question += AskedAboutLine + KeyedUnitsAtQuit::UnitLine({left[index].unit, left[index].keyedBy});
+        const bool yes = Platform::MsgBox(question, Platform::MsgButtons::YesNo,
                                           Platform::MsgIcon::Question, General::SameUnitTitle,
                                           2) == Platform::MsgResult::Yes;
         asking_ = false;

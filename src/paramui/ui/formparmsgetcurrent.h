@@ -62,6 +62,9 @@ public:
         "on the cable has been switched off, whatever the answer.\r\nIs this that Modem? Yes: it is not remembered "
         "any more. No: that Modem is still remembered and switched off when it is back; you are not asked "
         "again until a Modem is connected again.";
+    // Follows KeyedUnitQuestion once for each unit asked about, before its serial number (or
+    // "without a Serial Number") and the window that keyed it.
+    static constexpr const char* AskedAboutLine = "\r\nThe Modem asked about: ";
 
     formParmsGetCurrent();
     ~formParmsGetCurrent() override;
