@@ -291,6 +291,7 @@ protected:
     void MoveCable(SimModem& from, SimModem& to)
     {
         CalCommandWindow& w = Window();
+        ASSERT_TRUE(SentHeard()); // a switch-off sent at the last read counts as heard before
         const bool keyed = from.Keyed();
         const std::size_t fromSeen = from.Commands().size();
         ASSERT_TRUE(SetDsr(false));
@@ -661,6 +662,7 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
         // After No nothing goes to the unit on the cable before the operator's OK: no
         // reading, no deck, no keying.
         CalCommandWindow& w = Window();
+        ASSERT_TRUE(SentHeard()); // the switch-off sent before the question is heard first
         const std::size_t heard = onCable->Commands().size();
         w.timerDiagnostics_Timer();
         w.timerResponse_Timer();

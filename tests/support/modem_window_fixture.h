@@ -280,6 +280,14 @@ protected:
         return command;
     }
 
+    // What the link has written so far has reached the listening unit and been taken by it:
+    // the events run once, then until nothing waits at the master.
+    bool SentHeard()
+    {
+        Pump([] { return false; }, 50);
+        return Pump([this] { return pty.UnreadAtMaster() == 0; });
+    }
+
     std::vector<std::string> HeadsFrom(std::size_t from) const
     {
         std::vector<std::string> heads;

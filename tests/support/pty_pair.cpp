@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -105,6 +106,14 @@ std::string PtyPair::ReadMaster(int maxMs)
         result.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return result;
+}
+
+int PtyPair::UnreadAtMaster() const
+{
+    int unread = 0;
+    if (master_ < 0 || ::ioctl(master_, FIONREAD, &unread) != 0 || unread < 0)
+        return 0;
+    return unread;
 }
 
 int PtyPair::SlaveBaudRate() const

@@ -23,6 +23,8 @@ public:
     bool WriteMaster(const std::string& bytes);
     // Reads what the link wrote, waiting at most maxMs for the first byte.
     std::string ReadMaster(int maxMs);
+    // Bytes the link wrote that wait at the master, not yet read by a simulated unit.
+    int UnreadAtMaster() const;
     // The line rate the link set on the slave (its termios output speed), 0 when unknown.
     // A pseudo-terminal carries bytes at any rate; this is the rate the link asked for.
     int SlaveBaudRate() const;
