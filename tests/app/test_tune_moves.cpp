@@ -162,6 +162,9 @@ protected:
     // diagnostics tick, not an activation, not the step keys and buttons.
     void ExpectNothingSentTo(const SimModem& unit)
     {
+        // What was sent to it before (a switch-off at its read) has reached it first.
+        Pump([] { return false; }, 50);
+        EXPECT_TRUE(Pump([&unit] { return unit.Unread() == 0; }));
         const std::size_t seen = unit.Commands().size();
         w().timerDiagnostics_Timer();
         w().Form_Activate();

@@ -285,7 +285,7 @@ protected:
     bool SentHeard()
     {
         Pump([] { return false; }, 50);
-        return Pump([this] { return pty.UnreadAtMaster() == 0; });
+        return Pump([this] { return sim.Unread() == 0; });
     }
 
     std::vector<std::string> HeadsFrom(std::size_t from) const

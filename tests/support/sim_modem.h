@@ -170,6 +170,8 @@ public:
     int ResetsDone() const { return resets_; }
     // Whether its transmitter is keyed: from a heard "TXON <mode>" to a "TXOFF" or a reset.
     bool Keyed() const { return keyed_; }
+    // Bytes written to this unit's line that it has not read yet (0 once it has heard all).
+    int Unread() const { return pty_.UnreadAtMaster(); }
     // The transmitter as the test puts it: one simulated modem standing for two units in turn
     // (another unit with its own transmitter put on the same adapter).
     void SetKeyed(bool on) { keyed_ = on; }
