@@ -549,6 +549,37 @@ TEST_F(PipelinedPartner, KeptRequestsAreDroppedWhenThePartnerGoesButItsSwitchOff
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
+// A partner that asks far faster than the console works: beyond the bound its lines are not
+// kept, but for a switch-off, which the unit gets after the requests kept before it.
+TEST_F(PipelinedPartner, BeyondTheBoundOnlyASwitchOffIsKept)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    const auto line = [this](const char* text) {
+        eng.labelDdeDst->setText(text);
+        eng.labelDdeDst_Change();
+    };
+    line("TXON 1");
+    for (std::size_t i = 0; i < TestConsoleWindow::MaxKeptPartnerRequests + 6; ++i)
+        line(i % 2 == 0 ? "GETRSSI" : "DIAG");
+    line("TXOFF");
+    line("TXOFF");
+    ASSERT_EQ(eng.partnerRequests.size(), TestConsoleWindow::MaxKeptPartnerRequests + 1);
+    EXPECT_EQ(eng.partnerRequests.back().line, "TXOFF");
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([this] { return eng.partnerRequests.empty() && eng.testState == StateIdle; }, 20000));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    const Strings heard = CommandsFrom(from);
+    ASSERT_EQ(heard.size(), TestConsoleWindow::MaxKeptPartnerRequests + 3);
+    EXPECT_EQ(heard.front(), "TXON 1");
+    EXPECT_EQ(heard.back(), "TXOFF");
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+}
+
 // A partner's "TXOFF" while another window's job holds the line is not dropped: the unit stays
 // keyed while the job runs (the partner is told so), and gets its "TXOFF" when the job lets go
 // of the line; the partner is then told "OK Rx".
