@@ -9,7 +9,9 @@
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -187,9 +189,13 @@ void LineJobEnded()
     if (!state.waitsForLineJob || !LineJobUnderWay().empty())
         return;
     state.waitsForLineJob = false;
-    // The main window's close asks again (from the event loop, once the holder's end is over):
-    // what the operator answered in this quit stands, and each window is asked now.
-    MainWindowSeam::Current().CloseMainWindow();
+    // The main window's close asks again once the holder's end has finished (its unload, and
+    // what the windows it hands the front to start then): what the operator answered in this
+    // quit stands, and each window is asked now.
+    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr)
+        QTimer::singleShot(0, app, [] { MainWindowSeam::Current().CloseMainWindow(); });
+    else
+        MainWindowSeam::Current().CloseMainWindow();
 }
 
 } // namespace KeyedUnitsAtQuit
