@@ -354,11 +354,12 @@ void formProgFlash::FinishRun()
     if (!v.writtenReport.empty())
         written += "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
                    v.writtenReport;
-    // An erase that ends because the operator asked for something else (also while its
-    // final message is open): the modem leaves its bootloader and runs its application again.
+    // An erase that ends because the operator asked for something else, or with the program's
+    // quit waiting for it (also while its final message is open): the modem leaves its
+    // bootloader and runs its application again.
     bool runSent = false;
     const auto leaveAfterErase = [&] {
-        if (progEraseParms && v.closePending && !runSent) {
+        if (progEraseParms && (v.closePending || QuitPending()) && !runSent) {
             SendRunCommand();
             runSent = true;
         }
