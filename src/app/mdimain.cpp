@@ -524,8 +524,11 @@ void MDIMain::closeEvent(QCloseEvent* event)
     closing_ = true;
     bool agreed = dataAnsweredThisQuit_ || MDIForm_QueryUnload();
     dataAnsweredThisQuit_ = agreed;
-    // One question for every unit keyed that the quit would leave behind, then the windows.
-    agreed = agreed && KeyedUnitsAtQuit::AgreeToLeaveUnits() &&
+    // One question for every unit keyed that the quit would leave behind, then the windows;
+    // while a job holds the line (a firmware load), no window is asked: the quit waits for the
+    // job's end, which asks again (KeyedUnitsAtQuit::LineJobEnded).
+    agreed = agreed && KeyedUnitsAtQuit::AgreeToLeaveUnits();
+    agreed = !KeyedUnitsAtQuit::WaitForLineJob(agreed) && agreed &&
              ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm);
     closing_ = false;
     const bool askedAgain = std::exchange(closeAgain_, false);

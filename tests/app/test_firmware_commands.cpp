@@ -10,6 +10,7 @@
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 
 #include "../firmware/fwtest.h"
 #include "sim_bootloader.h"
@@ -153,6 +154,8 @@ const char* const kNoRestart =
 const char* const kRestoreOffer =
     "The Flash was Programmed.\r\nThe Modem's Parameters are at their Factory Defaults.\r\n"
     "Do you want to Program the saved Parameters back into the Modem now?";
+// Told at the program's quit while the job holds the line.
+const std::string kQuitWaits = std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail;
 
 // The modem's application (the simulated modem) and its bootloader share the line: whichever
 // runs hears it. The modem holds the lab unit's values and answers every parameter window.
@@ -390,12 +393,19 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
             << "state " << static_cast<int>(State());
         MakeRequest();
         // The close waits for the restart, and says so; nothing is asked of the operator
-        // while the modem is on its way into its application.
+        // while the modem is on its way into its application. The quit only says that it
+        // waits for the job.
         EXPECT_TRUE(Flash().loaded);
         EXPECT_EQ(State(), FlashJobState::AwaitRestart);
-        EXPECT_NE(Flash().ProgramText().find("Closing when the Modem has restarted."), std::string::npos)
-            << Flash().ProgramText();
-        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        if (c.request == Request::Quit) {
+            EXPECT_EQ(Flash().ProgramText().find("Closing"), std::string::npos) << Flash().ProgramText();
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.LastBox().text, kQuitWaits);
+        } else {
+            EXPECT_NE(Flash().ProgramText().find("Closing when the Modem has restarted."), std::string::npos)
+                << Flash().ProgramText();
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        }
         // Its ticks count whichever window is in front; the restart ends the wait.
         Flash().timerResponse_Timer();
         EXPECT_TRUE(Flash().loaded);
@@ -437,8 +447,13 @@ TEST_P(FirmwareJobMoments, RequestIsCarriedOutWithoutLosingTheJobOrTheModem)
     const bool newJob = c.request == Request::EraseAgain;
     const bool stays = c.request == Request::None;
     ASSERT_TRUE(Pump([&] {
-        if (quits)
+        if (quits) {
+            // The job goes on to its end: an erase the quit found waiting for its command sends
+            // it at the job's next tick.
+            if (Flash().loaded && State() == FlashJobState::ErasePending)
+                Flash().timerResponse_Timer();
             return MainWindowClosed();
+        }
         if (stays)
             return State() == FlashJobState::Idle;
         return newJob ? Flash().loaded && State() == FlashJobState::Idle && requestMade && Core().RunCommands() > 0
@@ -499,26 +514,28 @@ INSTANTIATE_TEST_SUITE_P(
                    MsgResult::Yes, true, {kStop, kFlashComplete}, false, true},
         MomentCase{"CloseBoxQuestionOutlivedThenNo", Job::Load, Moment::MidLoad, Request::CloseBox,
                    MsgResult::No, true, {kStop, kFlashComplete}, false, true},
-        MomentCase{"QuitAsTheLoadEndsQuestionOutlived", Job::Load, Moment::LoadEnding, Request::Quit,
-                   MsgResult::Yes, true, {kStop, kFlashComplete}, false, true},
-        MomentCase{"QuitDuringTheLoadThenNo", Job::Load, Moment::MidLoad, Request::Quit, MsgResult::No, false,
-                   {kStop, kFlashComplete}, false, true},
+        // The program's quit stops nothing of the job: the operator is told that the program
+        // ends once the job has ended, and it ends then.
+        MomentCase{"QuitAsTheLoadEnds", Job::Load, Moment::LoadEnding, Request::Quit, std::nullopt, false,
+                   {kQuitWaits, kFlashComplete}, false, true},
+        MomentCase{"QuitDuringTheLoad", Job::Load, Moment::MidLoad, Request::Quit, std::nullopt, false,
+                   {kQuitWaits, kFlashComplete}, false, true},
         // Closed while the modem restarts after the load: the close waits for the restart, then
         // the restore is offered (its default programs the kept values back) and the job ends.
         MomentCase{"CloseBoxAsTheLoadedModemRestarts", Job::Load, Moment::AwaitingRestart, Request::CloseBox,
                    std::nullopt, false, {kRestoreOffer, kFlashComplete}, false, true},
         MomentCase{"QuitAsTheLoadedModemRestarts", Job::Load, Moment::AwaitingRestart, Request::Quit,
-                   std::nullopt, false, {kRestoreOffer, kFlashComplete}, false, true},
+                   std::nullopt, false, {kQuitWaits, kFlashComplete}, false, true},
         MomentCase{"CloseBoxBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::CloseBox,
                    std::nullopt, false, {}, false, true},
         MomentCase{"QuitBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand, Request::Quit,
-                   std::nullopt, false, {}, false, true},
+                   std::nullopt, false, {kQuitWaits, kEraseComplete}, true, true},
         MomentCase{"EraseAgainBeforeTheEraseCommand", Job::Erase, Moment::BeforeEraseCommand,
                    Request::EraseAgain, std::nullopt, false, {}, false, true},
         MomentCase{"CloseBoxAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand, Request::CloseBox,
                    std::nullopt, false, {kEraseComplete}, true, true},
         MomentCase{"QuitAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand, Request::Quit,
-                   std::nullopt, false, {kEraseComplete}, true, true},
+                   std::nullopt, false, {kQuitWaits, kEraseComplete}, true, true},
         MomentCase{"EraseAgainAfterTheEraseCommand", Job::Erase, Moment::AfterEraseCommand,
                    Request::EraseAgain, std::nullopt, false, {kEraseComplete}, true, true},
         MomentCase{"EraseAgainAsTheEraseEnds", Job::Erase, Moment::EraseEnding, Request::EraseAgain,
@@ -531,11 +548,11 @@ INSTANTIATE_TEST_SUITE_P(
         MomentCase{"CloseBoxAfterTheRunCommandBehindAnotherWindow", Job::BootVersion, Moment::RunBehind, Request::CloseBox,
                    std::nullopt, false, {}, false, true},
         MomentCase{"QuitAfterTheRunCommandBehindAnotherWindow", Job::BootVersion, Moment::RunBehind, Request::Quit,
-                   std::nullopt, false, {}, false, true},
+                   std::nullopt, false, {kQuitWaits}, false, true},
         MomentCase{"EraseAfterTheRunCommandBehindAnotherWindow", Job::BootVersion, Moment::RunBehind, Request::EraseAgain,
                    std::nullopt, false, {}, false, true},
         MomentCase{"QuitAfterTheRunCommandBehindAnotherWindowNoRestart", Job::BootVersion, Moment::RunBehind, Request::Quit,
-                   std::nullopt, false, {kNoRestart}, false, false},
+                   std::nullopt, false, {kQuitWaits, kNoRestart}, false, false},
         MomentCase{"EraseAfterTheRunCommandBehindAnotherWindowNoRestart", Job::BootVersion, Moment::RunBehind,
                    Request::EraseAgain, std::nullopt, false, {kNoRestart}, false, false},
         MomentCase{"CloseBoxAwaitingTheRestart", Job::BootVersion, Moment::AwaitingRestart, Request::CloseBox,

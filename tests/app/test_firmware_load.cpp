@@ -5,12 +5,14 @@
 // windows and moments is in test_firmware_hold.cpp).
 #include "app/appstate.h"
 #include "app/mdimain.h"
+#include "firmware/bootloader.h"
 #include "firmware/ui/formprogflash.h"
 #include "foundation/ui/keys.h"
 #include "firmware/ui/progflashcommands.h"
 #include "link/linkhold.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,12 @@ protected:
         EXPECT_TRUE(boot.Core().BankCrcValid(1));
         EXPECT_TRUE(std::equal(firmware.begin() + 3072 + 4, firmware.begin() + 3072 + 4 + 2000,
                                flash.begin() + static_cast<std::ptrdiff_t>(base)));
+        ExpectModemWhole();
+    }
+
+    // The modem holds every value it had before the job, value by value.
+    void ExpectModemWhole()
+    {
         for (int device = 0; device <= 2; ++device) {
             const std::map<int, int> now = Values(sim.DeviceList(device));
             for (const auto& [number, value] : before[device]) {
@@ -383,6 +393,216 @@ TEST_F(FirmwareLoadKeyed, UserTestKeyedBeforeTheLoadKeysTheLoadedModemOnlyAtF5)
     const std::vector<std::string> keyed = CommandsFrom(complete);
     EXPECT_EQ(std::count_if(keyed.begin(), keyed.end(), [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
               1);
+}
+
+// ---- Leaving the program during a load ------------------------------------------------------
+
+enum class QuitKeyer { UserTest, EngineerTest };
+enum class QuitAt { Read, FactoryDefaults };
+
+struct QuitDuringLoadCase {
+    const char* name;
+    QuitKeyer keyer;
+    QuitAt at;
+    // The bootloader never answers: the load fails, the retry is declined and the restore taken.
+    bool loadFails;
+};
+
+void PrintTo(const QuitDuringLoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FirmwareQuitDuringLoad : public FirmwareLoadKeyed, public ::testing::WithParamInterface<QuitDuringLoadCase> {
+protected:
+    // The window of the row, opened through its menu, its unit read and keyed by F5.
+    CommandWindowFrame* OpenKeyed(QuitKeyer keyer)
+    {
+        if (keyer == QuitKeyer::EngineerTest) {
+            formEngTest& eng = GlobalWindow<formEngTest>();
+            if (!OpenConsoleAndRead("menuEngTest", eng))
+                return nullptr;
+            PressKey(eng, Qt::Key_F5);
+            const bool keyed =
+                Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle && eng.transmitting; });
+            return keyed ? &eng : nullptr;
+        }
+        Trigger("menuUtilsUserTest");
+        formUserTest& user = GlobalWindow<formUserTest>();
+        if (!user.loaded)
+            return nullptr;
+        DetachTimers(user);
+        const auto idle = [&] { return user.stepState == CommandWindowFrame::StateIdle; };
+        if (!RunParameterRead() || !Pump([&] { return user.parmsTaken && idle(); }))
+            return nullptr;
+        PressKey(user, Qt::Key_F5);
+        return Pump([&] { return sim.Keyed() && idle(); }) ? &user : nullptr;
+    }
+};
+
+// A window keyed its unit on the cable; Program Firmware on that unit, OK, and File > Exit in
+// the load's first steps (its read, or its factory defaults): the operator is told once that
+// the program ends when the load has ended, and nothing else is asked or closed. The load goes
+// on through its own steps: the power prompt answered, the flashing, the restore (or, failing,
+// its error, the retry declined and the restore taken), every value back in the unit; the
+// power cycle is the load's and ends nothing. Only then the quit goes on: the unit is switched
+// off and the program ends.
+TEST_P(FirmwareQuitDuringLoad, TheProgramEndsAfterTheLoadHasEndedThroughItsOwnSteps)
+{
+    const QuitDuringLoadCase& c = GetParam();
+    CommandWindowFrame* keyedBy = OpenKeyed(c.keyer);
+    ASSERT_NE(keyedBy, nullptr);
+    CommandWindowFrame& w = *keyedBy;
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuProgramFirmware"));
+    QObject::disconnect(Flash().timerResponse, &QTimer::timeout, nullptr, nullptr);
+    // Whether the program still ran when the load's window went.
+    std::optional<bool> runningAtLoadEnd;
+    const QMetaObject::Connection atLoadEnd = QObject::connect(
+        &Flash(), &ToolWindow::WindowUnloaded, main.get(), [&] { runningAtLoadEnd = main->isVisible(); });
+    QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
+    if (c.at == QuitAt::FactoryDefaults)
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::DefaultsJob; }));
+    else
+        ASSERT_EQ(State(), FlashJobState::ReadingParms);
+    const std::size_t shown = boxes.Boxes().size();
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(w.loaded);
+    ASSERT_EQ(boxes.Boxes().size(), shown + 1);
+    EXPECT_EQ(boxes.LastBox().text, std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail);
+    EXPECT_TRUE(boxes.LastBox().notice);
+
+    if (c.loadFails)
+        boot.Core().SetSilent(true);
+    ASSERT_TRUE(Until([] { return State() == FlashJobState::WaitPowerOff; }, 60000))
+        << "state " << static_cast<int>(State());
+    ASSERT_EQ(sim.Comment(), factory.Identity.comment); // the factory defaults reached the unit
+    boot.SetPower(false);
+    ASSERT_TRUE(Until([] { return State() == FlashJobState::WaitPowerOn; }));
+    LineTo(false);
+    boot.SetPower(true);
+    ASSERT_TRUE(Until([] { return State() == FlashJobState::BootRequest; }));
+    // The power cycle is the load's: the program runs on, and so does the window keyed.
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(w.loaded);
+    Flash().timerResponse_Timer(); // boot request
+    if (c.loadFails) {
+        boxes.Answer(MsgResult::OK);     // "Modem not responding with Boot Information!"
+        boxes.Answer(MsgResult::Cancel); // no retry
+        boxes.Answer(MsgResult::Yes);    // the restore
+        for (int tick = 0; tick <= BootloaderCommandSet::MaxResends && State() == FlashJobState::AwaitBanner; ++tick)
+            Flash().timerResponse_Timer();
+    } else {
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::StatsRequest; }));
+        Flash().timerResponse_Timer(); // statistics
+        ASSERT_TRUE(Until([] { return State() == FlashJobState::Formatting; }));
+        Flash().timerResponse_Timer(); // the first frame
+    }
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
+    QObject::disconnect(atLoadEnd);
+    EXPECT_EQ(runningAtLoadEnd, std::optional<bool>(true));
+    ASSERT_TRUE(Until([&] { return !main->isVisible(); }, 30000));
+    EXPECT_FALSE(w.loaded);
+
+    // Every value back in the unit, the unit switched off.
+    if (c.loadFails) {
+        EXPECT_EQ(boot.Core().GoodFrames(), 0);
+        ExpectModemWhole();
+    } else {
+        ExpectLoadedAndModemWhole();
+    }
+    EXPECT_FALSE(sim.Keyed());
+    std::vector<std::string> texts;
+    for (std::size_t i = shown; i < boxes.Boxes().size(); ++i)
+        texts.push_back(boxes.Boxes()[i].text);
+    std::vector<std::string> expected = {std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail};
+    if (c.loadFails) {
+        expected.insert(expected.end(),
+                        {"Modem not responding with Boot Information!",
+                         "Do you want to try to Program the Flash Again? (Recommended)?",
+                         "The Modem's Parameters are at their Factory Defaults.\r\n"
+                         "Do you want to Program the saved Parameters back into the Modem now?",
+                         "The Parameters were Programmed back into the Modem.\r\nThe Flash was NOT Programmed."});
+    } else {
+        expected.emplace_back("Flash Programming Complete.");
+    }
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quits, FirmwareQuitDuringLoad,
+    ::testing::Values(QuitDuringLoadCase{"UserTestAtTheRead", QuitKeyer::UserTest, QuitAt::Read, false},
+                      QuitDuringLoadCase{"EngineerTestAtTheFactoryDefaults", QuitKeyer::EngineerTest,
+                                         QuitAt::FactoryDefaults, false},
+                      QuitDuringLoadCase{"UserTestAtTheFactoryDefaultsLoadFails", QuitKeyer::UserTest,
+                                         QuitAt::FactoryDefaults, true},
+                      QuitDuringLoadCase{"EngineerTestAtTheReadLoadFails", QuitKeyer::EngineerTest, QuitAt::Read,
+                                         true}),
+    [](const ::testing::TestParamInfo<QuitDuringLoadCase>& info) { return std::string(info.param.name); });
+
+// Unit A (with a serial number) keyed by User Test and left keyed (closed while away, closed
+// again: Yes); another unit on the cable is loaded. File > Exit during the load: the one
+// "Modem Transmitting" box names A (Yes: leave it), the operator is told that the program ends
+// after the load, and once the load has completed the program ends without asking about A again.
+TEST_F(FirmwareLoadKeyed, AQuitDuringALoadAsksOnceAboutAUnitKeyedAway)
+{
+    const ModemParmImage image = SimModemImage::LabUnit();
+    SimModem unitA(pty);
+    SimModemImage::Load(unitA, image);
+    unitA.SetSerialLetters("BCE");
+    sim.SetListening(false);
+    unitA.SetListening(true);
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+    formUserTest& user = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(user.loaded);
+    DetachTimers(user);
+    const auto idle = [&] { return user.stepState == CommandWindowFrame::StateIdle; };
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return user.parmsTaken && idle(); }));
+    PressKey(user, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return unitA.Keyed() && idle(); }));
+    unitA.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return user.stepState == user.Options().dsrLowState; }));
+    user.Unload(ToolWindow::UnloadMode::ControlMenu); // the close waits for A
+    ASSERT_TRUE(user.loaded);
+    boxes.Answer(MsgResult::Yes);
+    user.Unload(ToolWindow::UnloadMode::ControlMenu); // closed again: left keyed
+    ASSERT_FALSE(user.loaded);
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+
+    // The unit to load comes on the cable; the watch's read of it is cancelled.
+    unitA.SetListening(false);
+    LineTo(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.buttonCancel_Click();
+    ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+    boxes.Clear();
+
+    ASSERT_NO_FATAL_FAILURE(LoadUnderWay());
+    boxes.Answer(MsgResult::Yes); // leave A keyed
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].title, KeyedUnitsAtQuit::Title);
+    EXPECT_NE(boxes.Boxes()[0].text.find("Modem Serial Number"), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_EQ(boxes.Boxes()[1].text, std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail);
+
+    ASSERT_TRUE(Until([] { return !Flash().loaded; }, 60000)) << "state " << static_cast<int>(State());
+    ASSERT_TRUE(Until([&] { return !main->isVisible(); }, 30000));
+    ExpectLoadedAndModemWhole();
+    std::size_t asked = 0;
+    for (const auto& box : boxes.Boxes())
+        asked += box.title == KeyedUnitsAtQuit::Title ? 1 : 0;
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(boxes.LastBox().text, "Flash Programming Complete.");
+    EXPECT_EQ(boxes.Boxes().size(), 3u) << boxes.LastBox().text;
 }
 
 } // namespace

@@ -1532,9 +1532,10 @@ public:
 };
 
 // Engineer Test keyed its unit, on the cable; another window holds the link for a firmware
-// load; the program is quit: the console's switch-off cannot go out before the load has ended,
-// and the operator is told so at once (one notice naming the load and the console). When the
-// load ends the console switches its unit off and the quit follows.
+// load; the program is quit: no window is asked while the load holds the line (nothing reaches
+// the unit, the console stays as it was), and the operator is told once that the program ends
+// when the load has ended. A second quit meanwhile tells nothing more. When the load ends the
+// console switches its unit off and the quit follows.
 TEST_F(KeyedQuit, AQuitWaitingForAHoldOfTheLinkSaysWhy)
 {
     CommandWindowFrame* opened = OpenKeyedBy(Keyer::EngineerTest);
@@ -1545,26 +1546,26 @@ TEST_F(KeyedQuit, AQuitWaitingForAHoldOfTheLinkSaysWhy)
     ComGen::PrimaryComm().RegisterForDsrChange(&holder, false);
     boxes.Clear();
     const std::size_t heard = sim.Commands().size();
+    const std::string notice = std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail;
 
-    main->close(); // Alt+F4 on the main window
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(w.loaded);
-    EXPECT_TRUE(sim.Keyed());
-    ASSERT_EQ(boxes.CountBoxesContaining("Program Flash is under way: " + w.PlainCaptionText() +
-                                         CommandWindowFrame::QuitWaitsForHoldTail),
-              1u)
-        << boxes.LastBox().text;
-    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().front().text;
+    for (int quit = 0; quit < 2; ++quit) {
+        main->close(); // Alt+F4 on the main window
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(w.loaded);
+        EXPECT_FALSE(Waiting(w));
+        EXPECT_TRUE(sim.Keyed());
+        EXPECT_EQ(sim.Commands().size(), heard);
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_EQ(boxes.LastBox().text, notice);
+    }
 
-    // The load ends: the console's next tick switches the unit off, and the quit follows.
+    // The load ends: the quit asks the console, which switches the unit off, and the quit
+    // follows.
     holder.job.clear();
     ComGen::PrimaryComm().DeRegisterForAll(&holder);
-    for (int tick = 0; tick < 3 * CommandRetryRule::MaxResends && w.loaded && sim.Keyed(); ++tick) {
-        w.timerResponse_Timer();
-        Pump([&] { return !sim.Keyed(); }, 300);
-    }
+    KeyedUnitsAtQuit::LineJobEnded();
     EXPECT_TRUE(Pump([&] { return !sim.Keyed(); }));
     ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
     EXPECT_FALSE(w.loaded);

@@ -9,6 +9,7 @@
 
 #include "foundation/general.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "link/heldunit.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/factorydefaults.h"
@@ -614,7 +615,9 @@ TEST_F(ProgFlashModemTest, ParameterJobsGoOnWhileTheProgrammingWindowIsActive)
 // What the operator asks while the job runs (leaving the program, closing the window, another
 // firmware command) waits for the job: the restore under way goes on to its verify, the
 // dialogue at the power prompt runs with the restore taken, and once the job has ended what
-// was asked is carried out.
+// was asked is carried out. Leaving the program ends nothing of the job: it waits (the
+// operator is told once), the load at the power prompt goes on through its steps, and the
+// job's end asks the main window to close.
 TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
 {
     enum class Request { Quit, CloseBox, ProgramFirmware };
@@ -629,12 +632,12 @@ TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
     const char* const kRestoreOffer = "Parameters back into the Modem";
     const char* const kComplete = "Flash Programming Complete.";
     const char* const kNotFlashed = "The Flash was NOT Programmed.";
+    const std::string quitWaits = std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail;
     const std::vector<Case> cases = {
-        {"leaving the program during the restore", true, Request::Quit, {}, {kComplete}},
+        {"leaving the program during the restore", true, Request::Quit, {}, {quitWaits, kComplete}},
         {"the close box during the restore", true, Request::CloseBox, {}, {kComplete}},
         {"Program Firmware during the restore", true, Request::ProgramFirmware, {}, {kComplete}},
-        {"leaving the program at the power prompt", false, Request::Quit,
-         {MsgResult::Cancel, MsgResult::Yes}, {kRetryQuestion, kRestoreOffer, kNotFlashed}},
+        {"leaving the program at the power prompt", false, Request::Quit, {}, {quitWaits, kComplete}},
         {"Program Firmware at the power prompt", false, Request::ProgramFirmware,
          {MsgResult::Cancel, MsgResult::Yes}, {kRetryQuestion, kRestoreOffer, kNotFlashed}},
     };
@@ -654,10 +657,14 @@ TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
         }
         for (const MsgResult answer : c.answers)
             boxes.Answer(answer);
+        const FlashJobState asked = State();
         switch (c.request) {
         case Request::Quit:
-            // The main window asks its windows before it goes: this one keeps it open for now.
+            // The main window's close: the job holds the line, so the quit waits for its end.
+            // A window asked all the same keeps the job going.
+            EXPECT_TRUE(KeyedUnitsAtQuit::WaitForLineJob(true));
             EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
+            EXPECT_EQ(State(), asked);
             break;
         case Request::CloseBox:
             Window().SubWindow()->close();
@@ -667,10 +674,19 @@ TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
             break;
         }
         ASSERT_TRUE(Window().loaded);
-        if (c.atRestore) {
+        if (c.atRestore && c.request != Request::Quit) {
             // The window says that it closes once the parameter job has ended.
             EXPECT_NE(Window().ProgramText().find("Parameter"), std::string::npos) << Window().ProgramText();
             EXPECT_NE(Window().ProgramText().find("Clos"), std::string::npos) << Window().ProgramText();
+        }
+        if (c.request == Request::Quit) {
+            EXPECT_EQ(Window().ProgramText().find("Clos"), std::string::npos) << Window().ProgramText();
+            if (!c.atRestore) {
+                // The load goes on from its power prompt.
+                ASSERT_EQ(State(), FlashJobState::WaitPowerOff);
+                RunBootloaderStage();
+                EXPECT_TRUE(BankHolds(1, firmware));
+            }
         }
         EXPECT_EQ(mainWindow.mainWindowCloses, 0);
         if (c.request == Request::ProgramFirmware) {
@@ -689,8 +705,10 @@ TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
 
         ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
         EXPECT_EQ(mainWindow.mainWindowCloses, c.request == Request::Quit ? 1 : 0);
+        EXPECT_FALSE(KeyedUnitsAtQuit::WaitsForLineJob());
         ExpectModemAsBefore();
         Window().Unload();
+        KeyedUnitsAtQuit::EndQuit();
     }
 }
 
@@ -1107,7 +1125,7 @@ TEST_P(ProgFlashCloseTest, CloseEndsTheJobWithTheModemWhole)
     for (const MsgResult answer : close.answers)
         boxes.Answer(answer);
     if (close.leaveProgram) {
-        // The main window asks its windows before it goes: this one keeps the program open.
+        // Asked by the program's quit, the window keeps the program open and its job going.
         EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
     } else {
         Window().SubWindow()->close();
@@ -1115,7 +1133,8 @@ TEST_P(ProgFlashCloseTest, CloseEndsTheJobWithTheModemWhole)
     *holdAnswer = false;
     EXPECT_TRUE(Window().loaded);
     if (State() == FlashJobState::WaitPowerOff) {
-        // A stopped load: the modem was left in its bootloader, and is programmed again.
+        // A stopped load (the modem was left in its bootloader, and is programmed again), or
+        // one the quit left going.
         EXPECT_EQ(boot.Core().RunCommands(), 0);
         RunBootloaderStage();
     }
@@ -1153,36 +1172,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {MsgResult::Cancel, MsgResult::Yes},
                   {kRetryQuestion, kRestoreOffer, kRestored},
                   false},
-        CloseCase{"LeavingTheProgramAtThePowerPrompt",
-                  CloseAt::PowerPrompt,
-                  true,
-                  {MsgResult::Cancel, MsgResult::Yes},
-                  {kRetryQuestion, kRestoreOffer, kRestored},
-                  false}),
+        // The program's quit ends nothing of the job: the load goes on from its power prompt.
+        CloseCase{"LeavingTheProgramAtThePowerPrompt", CloseAt::PowerPrompt, true, {}, {kComplete}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Leaving the program during the load, answered by loading on: the quit waits for the job's
-// end, and a later close or firmware command answered the same way does not drop it. Only the
-// operator's retry, offered by a close, gives it up (the job goes on instead of ending).
+// Leaving the program during the load: the quit waits for the job's end (told once) and stops
+// nothing; a later close or firmware command answered by loading on does not drop it, nor does
+// a later close answered by stopping and a retry (the job goes on, and the quit waits on). The
+// job's end asks the main window to close, once.
 TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndCommands)
 {
     enum class Later { CloseBox, ProgramFirmware, StopAndRetry };
     struct Case {
         const char* label;
         Later later;
-        std::vector<MsgResult> answers; // the quit's question, then the later request's
+        std::vector<MsgResult> answers; // the later request's
         std::vector<std::string> shown;
-        int quits; // the main window closes once the job has ended
     };
     const char* const kStop = "Do you want to stop Programming the Flash?";
     const char* const kComplete = "Flash Programming Complete.";
+    const std::string quitWaits = std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail;
     const std::vector<Case> cases = {
-        {"a close box answered No", Later::CloseBox, {MsgResult::No, MsgResult::No}, {kStop, kStop, kComplete}, 1},
-        {"Program Firmware answered No", Later::ProgramFirmware, {MsgResult::No, MsgResult::No},
-         {kStop, kStop, kComplete}, 1},
-        {"a close box answered by a retry", Later::StopAndRetry,
-         {MsgResult::No, MsgResult::Yes, MsgResult::OK, MsgResult::OK},
-         {kStop, kStop, "will NOT run its Firmware", "Do you want to try to Program the Flash Again?", kComplete}, 0},
+        {"a close box answered No", Later::CloseBox, {MsgResult::No}, {quitWaits, kStop, kComplete}},
+        {"Program Firmware answered No", Later::ProgramFirmware, {MsgResult::No}, {quitWaits, kStop, kComplete}},
+        {"a close box answered by a retry", Later::StopAndRetry, {MsgResult::Yes, MsgResult::OK, MsgResult::OK},
+         {quitWaits, kStop, "will NOT run its Firmware", "Do you want to try to Program the Flash Again?", kComplete}},
     };
     // An image of more than a hundred sectors.
     constexpr std::uint16_t kLongCode = 20000;
@@ -1202,11 +1216,11 @@ TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndComman
         auto heldAt = std::make_shared<int>(frames + 40);
         boot.SetWriteGate([this, heldAt](std::size_t) { return boot.Core().GoodFrames() < *heldAt; });
         ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= frames + 40; }, 30000));
+        // The main window's close: the job holds the line, so the quit waits for its end.
+        EXPECT_TRUE(KeyedUnitsAtQuit::WaitForLineJob(true));
+        ASSERT_EQ(State(), FlashJobState::WritingSectors);
         for (const MsgResult answer : c.answers)
             boxes.Answer(answer);
-        // The main window asks its windows before it goes: this one keeps it open for now.
-        EXPECT_FALSE(ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm));
-        ASSERT_EQ(State(), FlashJobState::WritingSectors);
         *heldAt = frames + 60;
         ASSERT_TRUE(PumpEventsUntil([&] { return boot.Core().GoodFrames() >= frames + 60; }, 30000));
         ASSERT_EQ(State(), FlashJobState::WritingSectors);
@@ -1225,7 +1239,9 @@ TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndComman
         PumpEventsUntil([] { return false; }, 50);
 
         ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
-        EXPECT_EQ(mainWindow.mainWindowCloses, c.quits);
+        EXPECT_EQ(mainWindow.mainWindowCloses, 1);
+        EXPECT_FALSE(KeyedUnitsAtQuit::WaitsForLineJob());
+        KeyedUnitsAtQuit::EndQuit();
         // No command's window follows the quit.
         EXPECT_FALSE(Window().loaded);
         EXPECT_TRUE(BankHolds(1, firmware, kLongCode));

@@ -11,6 +11,7 @@
 #include "link/rings.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -323,30 +324,31 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
 {
     const ComGen::ActingAs acting(this);
     // Once the factory defaults have run, the operator's close (the close box, another
-    // firmware command, or leaving the program) ends the job through the failure dialogue;
+    // firmware command) ends the job through the failure dialogue;
     // the window stays until it ends. An erase whose command has gone out ends first: a modem
     // left in its bootloader would answer no other command. A job whose modem is in its
     // bootloader otherwise (the erase before its command, the version read before its run
     // command) sends the modem back to its application and closes once it has restarted, as
     // a version read closed while it awaits that restart does; before the banner the job ends
     // at once (the unload sends the run command).
+    if (unloadMode == UnloadMode::Code)
+        return true;
+    // The program's quit ends nothing of the job: it waits for the job's end, which the main
+    // window's close hears of (KeyedUnitsAtQuit::WaitForLineJob, LineJobEnded).
+    if (unloadMode == UnloadMode::MdiForm)
+        return !JobUnderWay();
     const bool erasing = EraseUnderWay();
     const bool runFirst = RunBeforeClose();
-    if (unloadMode == UnloadMode::Code || (!vars_.parmsAtRisk && !erasing && !runFirst))
+    if (!vars_.parmsAtRisk && !erasing && !runFirst)
         return true;
-    if (unloadMode == UnloadMode::MdiForm)
-        quitAfterJob_ = true;
     if (runFirst)
         CloseAfterRestart();
     else if (erasing)
         PutOffClose("Closing when the Parameters are Erased.");
     else
-        CloseDuringJob(unloadMode);
+        CloseDuringJob();
     if (!loaded) {
-        // The job has ended here: the caller carries on at once. Leaving the program asked
-        // for earlier still follows.
-        if (unloadMode == UnloadMode::MdiForm)
-            quitAfterJob_ = false;
+        // The job has ended here: the caller carries on at once.
         DropRequest();
     }
     return false;
@@ -355,6 +357,11 @@ bool formProgFlash::Form_QueryUnload(UnloadMode unloadMode)
 void formProgFlash::DropRequest()
 {
     afterJob_ = {};
+}
+
+bool formProgFlash::QuitPending() const
+{
+    return KeyedUnitsAtQuit::WaitsForLineJob();
 }
 
 // A job with nothing of the modem's parameters at stake (an erase before its command, a
@@ -419,17 +426,17 @@ bool formProgFlash::Form_Unload()
         link.RestoreTcpUseIpPort();
     }
     closeNotice_.clear();
-    if (afterJob_ || quitAfterJob_) {
+    // The job has ended: leaving the program, asked for while it ran, goes on now, and comes
+    // before any command asked for since.
+    if (QuitPending())
+        DropRequest();
+    KeyedUnitsAtQuit::LineJobEnded();
+    if (afterJob_) {
         // What the operator asked meanwhile, once this unload has finished (unless the one
-        // who asked has carried it out already, or the window was shown again). Leaving the
-        // program comes before any command asked for since.
+        // who asked has carried it out already, or the window was shown again).
         QTimer::singleShot(0, this, [this] {
-            if (std::exchange(quitAfterJob_, false)) {
-                afterJob_ = {};
-                MainWindowSeam::Current().CloseMainWindow();
-            } else if (!loaded && afterJob_) {
+            if (!loaded && afterJob_)
                 std::exchange(afterJob_, {})();
-            }
         });
     }
     return true;

@@ -231,10 +231,10 @@ public:
     // way has ended. An answer that keeps the job going (a retry, loading on) drops it; a new
     // load forgets it.
     void RequestAfterJob(std::function<void()> request) { afterJob_ = std::move(request); }
-    // Leaving the program, asked for while a job runs and put off until it has ended: kept
-    // through later closes and commands until it is carried out, or until the operator takes
-    // the retry offered by a close (the job goes on instead of ending).
-    bool QuitPending() const { return quitAfterJob_; }
+    // Leaving the program, asked for while a job runs, waits for the job's end
+    // (KeyedUnitsAtQuit::WaitsForLineJob): through later closes, commands and retries, until
+    // the job has ended whichever way.
+    bool QuitPending() const;
 
 private:
     // Whether the job's steps (its ticks, the next frame, the erase, the run command) act now:
@@ -308,7 +308,7 @@ private:
     bool UnitOnCable() const;
     void UnitBack();
     void EndUnitWait();
-    void CloseDuringJob(UnloadMode unloadMode);
+    void CloseDuringJob();
     bool ParmJobUnderWay() const;
     bool RunsParameterWindows() const;
     void ContinueAfterParmJob();
@@ -357,7 +357,6 @@ private:
 
     ProgFlashJobVars vars_;
     std::function<void()> afterJob_; // carried out once the window has unloaded
-    bool quitAfterJob_ = false;      // the program closes once the window has unloaded
     bool jobOpen_ = false;           // OK started a job that has not ended (JobUnderWay)
     // The stop question while it is open: the job's end closes it unanswered.
     Platform::MsgBoxCloser* stopQuestion_ = nullptr;

@@ -10,6 +10,7 @@
 #include "foundation/general.h"
 #include "foundation/modes.h"
 #include "link/classcomm.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "params/factorydefaults.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -692,6 +693,8 @@ void formProgFlash::EndBootVersionJob()
     v.flashStage = FlashStage::None;
     buttonOK->setEnabled(true);
     SetProgramCaption(ProgFlash::BootloaderVersionText(v.modemBootVersion));
+    // Leaving the program, asked for while the job ran, goes on now.
+    KeyedUnitsAtQuit::LineJobEnded();
 }
 
 void formProgFlash::RestartMissed()

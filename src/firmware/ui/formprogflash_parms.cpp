@@ -354,11 +354,12 @@ void formProgFlash::FinishRun()
     if (!v.writtenReport.empty())
         written += "\r\n\r\nProgramming set these Parameters (Parameter = Before / Written):\r\n" +
                    v.writtenReport;
-    // An erase that ends because the operator asked for something else (also while its
-    // final message is open): the modem leaves its bootloader and runs its application again.
+    // An erase that ends because the operator asked for something else, or with the program's
+    // quit waiting for it (also while its final message is open): the modem leaves its
+    // bootloader and runs its application again.
     bool runSent = false;
     const auto leaveAfterErase = [&] {
-        if (progEraseParms && v.closePending && !runSent) {
+        if (progEraseParms && (v.closePending || QuitPending()) && !runSent) {
             SendRunCommand();
             runSent = true;
         }
@@ -545,10 +546,8 @@ void formProgFlash::AskRetry(bool parmsMayBeLost)
     if (v.failureCount < RecommendRetryBelow)
         question += " (Recommended)?";
     if (Platform::MsgBox(question, Platform::MsgButtons::OKCancel) == Platform::MsgResult::OK) {
-        // Asked because the operator closed: the job goes on instead, and a quit put off
-        // until its end is given up with it.
-        if (closing)
-            quitAfterJob_ = false;
+        // Asked because the operator closed: the job goes on instead (a quit that waits for
+        // its end waits on).
         StartRetry();
         return;
     }
@@ -714,7 +713,7 @@ bool formProgFlash::RunsParameterWindows() const
 // The operator closed the window after the factory defaults: the job ends as after a Cancel,
 // with the retry, the restore (where the modem's application runs) and the save offered.
 // During the sector loop the close first asks whether to stop loading.
-void formProgFlash::CloseDuringJob(UnloadMode unloadMode)
+void formProgFlash::CloseDuringJob()
 {
     auto& v = vars_;
     if (v.jobState == FlashJobState::AwaitUnitBack) {
@@ -736,9 +735,9 @@ void formProgFlash::CloseDuringJob(UnloadMode unloadMode)
         if (question.Closed())
             return;
         if (stop != Platform::MsgResult::Yes) {
-            // Loading goes on; leaving the program still follows once the job has ended.
-            if (unloadMode != UnloadMode::MdiForm)
-                DropRequest();
+            // Loading goes on, and the command asked for with the close is dropped; leaving
+            // the program, asked for earlier, still follows once the job has ended.
+            DropRequest();
             return;
         }
     }

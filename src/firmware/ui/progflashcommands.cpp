@@ -49,10 +49,11 @@ void Run(ProgFlashCommand command)
     // Leaving the program, asked for earlier and put off until the job's end, comes first:
     // the command is not run then.
     if (window.loaded) {
-        if (!window.QuitPending())
+        const bool quitPending = window.QuitPending();
+        if (!quitPending)
             window.RequestAfterJob([command] { Run(command); });
         window.Unload(ToolWindow::UnloadMode::ControlMenu);
-        if (window.loaded || window.QuitPending())
+        if (window.loaded || quitPending)
             return;
         window.RequestAfterJob({}); // ended at once: the command runs now
     }

@@ -1,5 +1,6 @@
 #include "paramui/ui/keyedunitsatquit.h"
 
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -8,7 +9,9 @@
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +27,8 @@ namespace {
 struct QuitState {
     // The units the operator agreed to leave keyed in the quit under way.
     std::vector<UnitLeftBehind> agreed;
+    // The quit waits for a job that holds a link (WaitForLineJob).
+    bool waitsForLineJob = false;
 };
 
 QuitState& State()
@@ -130,6 +135,8 @@ void NoteTold(const ExpectedUnit& unit)
 
 bool QuitPutOff()
 {
+    if (State().waitsForLineJob)
+        return true;
     const std::vector<ToolWindow*> windows = ToolWindow::AllWindows();
     return std::any_of(windows.begin(), windows.end(), [](const ToolWindow* window) {
         return window != nullptr && window->loaded && window->HoldsPutOffQuit();
@@ -139,6 +146,56 @@ bool QuitPutOff()
 void EndQuit()
 {
     State() = QuitState{};
+}
+
+namespace {
+
+// The job that holds either link for itself alone; "" when none does.
+std::string LineJobUnderWay()
+{
+    for (const classComm* link : {&ComGen::PrimaryComm(), &ComGen::SecondaryComm()}) {
+        std::string job = link->ExclusiveJob(nullptr);
+        if (!job.empty())
+            return job;
+    }
+    return {};
+}
+
+} // namespace
+
+bool WaitForLineJob(bool agreed)
+{
+    QuitState& state = State();
+    const std::string job = agreed ? LineJobUnderWay() : std::string();
+    if (job.empty()) {
+        state.waitsForLineJob = false;
+        return false;
+    }
+    if (!std::exchange(state.waitsForLineJob, true)) {
+        // A notice: the job goes on behind it, and its own boxes wait for the answer.
+        Platform::MsgBoxNotice(job + WaitsForLineJobTail, Platform::MsgIcon::Information);
+    }
+    return true;
+}
+
+bool WaitsForLineJob()
+{
+    return State().waitsForLineJob;
+}
+
+void LineJobEnded()
+{
+    QuitState& state = State();
+    if (!state.waitsForLineJob || !LineJobUnderWay().empty())
+        return;
+    state.waitsForLineJob = false;
+    // The main window's close asks again once the holder's end has finished (its unload, and
+    // what the windows it hands the front to start then): what the operator answered in this
+    // quit stands, and each window is asked now.
+    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr)
+        QTimer::singleShot(0, app, [] { MainWindowSeam::Current().CloseMainWindow(); });
+    else
+        MainWindowSeam::Current().CloseMainWindow();
 }
 
 } // namespace KeyedUnitsAtQuit

@@ -9,8 +9,8 @@
 //
 // A quit is one request of the operator's, from the main window's close until the program
 // ends or the quit is refused: a window that puts the quit off until its own close is over
-// (a switch-off it awaits) and then resumes it continues the same quit, and what the operator
-// agreed to in it stands.
+// (a switch-off it awaits) and then resumes it continues the same quit, and so does the end of
+// a job the quit waited for (WaitForLineJob); what the operator agreed to in it stands.
 #pragma once
 
 #include "link/expectedunit.h"
@@ -57,10 +57,30 @@ bool Agreed(const ExpectedUnit& unit);
 // A window's quit told the operator that `unit` may still be transmitting (its switch-off at
 // the quit failed): the quit goes on, and does not ask about the unit again.
 void NoteTold(const ExpectedUnit& unit);
-// A loaded window holds the quit put off until its close is over (ToolWindow::HoldsPutOffQuit).
+// A loaded window holds the quit put off until its close is over (ToolWindow::HoldsPutOffQuit),
+// or the quit waits for a job that holds a link (WaitForLineJob).
 bool QuitPutOff();
 // The quit under way is over (refused, with no window holding it put off): the next quit
 // asks afresh.
 void EndQuit();
+
+// A quit and a job that holds a link for itself alone (CommSubscriber::ExclusiveLinkJob: a
+// firmware load): the quit ends nothing of the job, no window is asked to close while it runs,
+// and the program ends only after the job has ended through its own steps and questions. What
+// the operator answered in the quit (the data's save, the units left keyed) stands meanwhile.
+//
+// Asked by the main window's close once the operator has answered its questions (agreed: the
+// quit goes on): true when the quit goes on and a job holds a link now; the quit then waits for
+// the job's end (the operator is told once a quit). A quit refused, or with no job to wait for,
+// waits for none.
+bool WaitForLineJob(bool agreed);
+// The quit under way waits for a job that holds a link.
+bool WaitsForLineJob();
+// The holder's job has ended (the holder calls it at every end of its job): a quit that waits
+// for it goes on, as the main window's close, once no job holds a link. A line event inside
+// the job is the job's: nothing but the job's end carries out the quit.
+void LineJobEnded();
+// Told when the quit waits for the job: the job's name goes before it.
+inline constexpr const char* WaitsForLineJobTail = " is under way: the program ends when it has ended.";
 
 } // namespace KeyedUnitsAtQuit

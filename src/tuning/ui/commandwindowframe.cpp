@@ -168,27 +168,11 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
     // window goes (a pull the link has not seen yet makes the close wait for the unit).
     closing_ = true;
     quitWhenUnitBack = quitWhenUnitBack || unloadMode == UnloadMode::MdiForm;
-    // The window unloads itself when the switch-off is over (a quit then follows).
-    if (unloadMode == UnloadMode::MdiForm && TellQuitWaitsForHold()) {
-        // Told why the quit waits: the hold's refusal of the switch-off, and of its resends,
-        // is the window's own work, which tells nobody again.
-        const ComGen::ActingAs acting(ComGen::Actor::OwnWorkOf(this));
-        SwitchOffThenClose(unloadMode);
-        return false;
-    }
+    // The window unloads itself when the switch-off is over (a quit then follows; a quit is
+    // not asked of the windows while another window's job holds the line: it waits for the
+    // job's end, KeyedUnitsAtQuit::WaitForLineJob).
     SwitchOffThenClose(unloadMode);
     return false;
-}
-
-bool CommandWindowFrame::TellQuitWaitsForHold()
-{
-    const std::string job = CommandRetryRule::Link().ExclusiveJob(this);
-    if (job.empty())
-        return false;
-    // A notice: the job goes on behind it, and its own boxes wait for the answer.
-    Platform::MsgBoxNotice(job + " is under way: " + PlainCaptionText() + QuitWaitsForHoldTail,
-                           Platform::MsgIcon::Information);
-    return true;
 }
 
 void CommandWindowFrame::SwitchOffThenClose(UnloadMode /*unloadMode*/)

@@ -93,12 +93,6 @@ public:
         "the Modem on the cable has been switched off, whatever the answer.\r\nYes: it is that Modem, and this "
         "window goes on with it.\r\nNo: it is another Modem, which this window goes on with unkeyed; the Modem "
         "keyed may still be transmitting, and its Transmitter is switched off when it is back.";
-    // Told when the program's quit must wait for another window's hold of the link (a firmware
-    // load) before this window can switch off the unit it keyed: the hold's job and the
-    // window's caption go before it.
-    static constexpr const char* QuitWaitsForHoldTail =
-        " switches off the Transmitter of the Modem it keyed when it has ended, and the program ends "
-        "after it.";
     // The caption's addition while the close waits.
     static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
 
@@ -231,10 +225,6 @@ public:
     // The quit goes on leaving the unit keyed that is away (the operator agreed to it): the
     // link remembers the unit, and the window no longer waits for it.
     void LeaveUnitAtQuit();
-    // The quit waits for the switch-off of the unit this window keyed, which another window's
-    // hold of the link (ExclusiveLinkJob) keeps from going out: the operator is told why
-    // (true).
-    bool TellQuitWaitsForHold();
 
     // The message of a request refused because the modem's parameters were not read.
     static constexpr const char* ParmsNotReadMessage = "The Modem's Parameters have not been read!";
