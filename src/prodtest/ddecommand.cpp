@@ -90,6 +90,23 @@ DdeCommandLine ParseDdeCommandLine(std::string_view text, ConsoleKind kind, std:
     return command;
 }
 
+bool AsksForCommands(const DdeCommandLine& command)
+{
+    return command.freq || command.pair || command.adjust || command.txOn || command.txOff ||
+           command.keyingState;
+}
+
+std::optional<PartnerReading> ReadingAsked(const DdeCommandLine& command)
+{
+    if (command.getPower)
+        return PartnerReading::Power;
+    if (command.getRssi)
+        return PartnerReading::Rssi;
+    if (command.getStatus)
+        return PartnerReading::Status;
+    return std::nullopt;
+}
+
 std::string KeyingReport(bool transmitting)
 {
     return std::string(KeyingReportKey) + (transmitting ? "1" : "0");

@@ -11,12 +11,15 @@
 //                   console's line it is kept, answered with the keying as it stands
 //                   ("ddeTx=1" or "ddeTx=0"), and carried out (and answered "OK Rx") once the
 //                   job has let go of the line
-//   GETFWPOWER, GETRSSI, DIAG   a reading (only the first of them present is taken); asked
-//                   while the console has a step outstanding it is kept (each kind once) and
-//                   sent when the console is idle again
+//   GETFWPOWER, GETRSSI, DIAG   a reading (only the first of them present is taken)
 //   TXSTATE         the console's keying, answered "ddeTx=1" or "ddeTx=0"; from then on, while
 //                   the link stands, every change of the keying that no TXON or TXOFF of the
 //                   partner made is told the same way (a controller console asks for it)
+//
+// The names take effect when the line arrives. The rest of a line is two requests, its
+// commands and then its reading, which the console carries out in the order the partner asked,
+// behind the requests of its earlier lines: a partner may send its lines without waiting for
+// the answers, and each reading is taken and answered in the state the commands before it left.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +77,14 @@ inline constexpr double MaxReportedWatts = 3276.7;
 // locale's form (an exponent allowed, no "&H" or "&O" radix form) from 0 to MaxReportedWatts,
 // in single precision; std::nullopt for any other text.
 std::optional<float> ParsePartnerPower(std::string_view value);
+
+// The line asks the console to do something (a frequency, pair, adjustment, keying, switch-off
+// or the keying reports), beyond its names and its reading.
+bool AsksForCommands(const DdeCommandLine& command);
+
+// The reading a line asks for.
+enum class PartnerReading { Power, Rssi, Status };
+std::optional<PartnerReading> ReadingAsked(const DdeCommandLine& command);
 
 // Reads one command line as the console kind understands it; currentPair is the pair code
 // of the pair selected when the line arrives (the production console's default pair).

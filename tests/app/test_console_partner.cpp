@@ -1,6 +1,8 @@
 // Engineer Test opened from the real main window's Engineer menu and driven by a partner program
 // over the local IPC console: a reading the partner asks right behind a command is answered
-// after the command's step, which reaches the unit whole; and as the controller of another
+// after the command's step, which reaches the unit whole; a partner that sends its lines
+// without waiting has each carried out and answered in the order asked (also by another running
+// copy's console); and as the controller of another
 // running copy, its F6 while another window's job holds that copy's line switches the copy's
 // unit off once the job lets go, the controller showing what the copy did meanwhile.
 #include "main_window_fixture.h"
@@ -131,6 +133,100 @@ TEST_F(ConsolePartner, ReadingsAskedBehindCommandsAreAnsweredAfterTheirSteps)
         EXPECT_EQ(sim.Keyed(), eng.transmitting);
     }
     EXPECT_EQ(eng.radioParms.PwrSet, 120);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+namespace {
+
+// A partner's lines sent one after another without waiting for the answers: what the unit
+// receives (blocks cut after their command word) and the partner's answers, in order.
+struct PipelinedRow {
+    Strings lines;
+    Strings heads;
+    Strings answers;
+};
+
+const PipelinedRow kPipelinedRows[] = {
+    {{"TXON 1", "GETFWPOWER", "TXOFF"}, {"TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF"}, {"OK Tx", "ddePower=5", "OK Rx"}},
+    {{"Freq=451.025", "GETRSSI", "Freq=452.5", "GETRSSI"},
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:",
+      "GETRSSI"},
+     {"OK Freq", "ddeRSSI=-90", "OK Freq", "ddeRSSI=-90"}},
+    {{"TXON 1", "GETRSSI", "TXOFF", "GETRSSI"},
+     {"TXON 1", "GETRawFWPOWER", "GETRSSI", "TXOFF", "GETRSSI"},
+     {"OK Tx", "ddeRSSI=-90", "OK Rx", "ddeRSSI=-90"}},
+    {{"TXON 1 GETFWPOWER", "Freq=451.025", "GETFWPOWER", "TXOFF"},
+     {"TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1",
+      "GETRawFWPOWER", "GETFWPOWER", "TXOFF"},
+     {"OK Tx", "ddePower=5", "OK Freq", "ddePower=5", "OK Rx"}},
+};
+
+} // namespace
+
+// Engineer Test (Engineer menu) and a partner that sends its lines without waiting for the
+// answers: each step reaches the unit whole and each reading is taken between the steps asked
+// around it (the power read while keyed, one RSSI read per frequency of a sweep), every line
+// answered in the order asked.
+TEST_F(ConsolePartner, PipelinedLinesAreCarriedOutAndAnsweredInTheOrderAsked)
+{
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+    LinkPartner();
+    for (const PipelinedRow& row : kPipelinedRows) {
+        SCOPED_TRACE(row.lines.front() + " ... " + row.lines.back());
+        answers.clear();
+        const std::size_t from = sim.Commands().size();
+        for (const std::string& line : row.lines)
+            Command(line);
+        ASSERT_TRUE(Pump([&] { return answers.size() >= row.answers.size(); }, 10000)) << Text(eng.labelDdeSrc);
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+        Pump([] { return false; }, 100); // anything more reaches the unit
+        EXPECT_EQ(answers, row.answers);
+        EXPECT_EQ(HeadsFrom(from), row.heads);
+        EXPECT_FALSE(sim.Keyed());
+        EXPECT_FALSE(eng.transmitting);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// The same partner driving another running copy's Engineer Test (a process of its own, its unit
+// on a pseudo-terminal of its own) over the bridge: the copy's unit receives the steps and
+// readings in the order asked and the partner's answers come in that order.
+TEST_F(ConsolePartner, AnotherCopysConsoleAnswersPipelinedLinesInTheOrderAsked)
+{
+    PartnerCopyProcess copy;
+    ASSERT_TRUE(copy.Start(ENGTEST_PARTNER_PROGRAM, *Platform::Dde::SocketFolder()));
+    ASSERT_TRUE(source.Open("Cmd", "Tester"));
+    link.onData = [this](const std::string& item, const std::string& value) {
+        if (item == TestConsoleWindow::AnswerItem)
+            answers.push_back(value);
+    };
+    std::size_t mark = copy.Mark();
+    ASSERT_TRUE(link.Connect("DidararIV", formEngTest::DdeTopic));
+    ASSERT_TRUE(link.Advise(TestConsoleWindow::AnswerItem));
+    ASSERT_TRUE(link.Execute("App=Tester Topic=Cmd Item=Cmd"));
+    ASSERT_TRUE(copy.Heard("LINK App=Tester Topic=Cmd Item=Cmd", mark));
+    ASSERT_TRUE(Pump([this] { return !answers.empty(); }));
+    const std::size_t own = sim.Commands().size();
+    for (const PipelinedRow& row : kPipelinedRows) {
+        SCOPED_TRACE(row.lines.front() + " ... " + row.lines.back());
+        answers.clear();
+        mark = copy.Mark();
+        for (const std::string& line : row.lines)
+            Command(line);
+        ASSERT_TRUE(Pump([&] { return answers.size() >= row.answers.size(); }, 10000));
+        // The copy prints what its unit received a moment after: all of it has come once the
+        // last answer has, and nothing more follows (its timers tick only when told).
+        ASSERT_TRUE(Pump([&] { return copy.CommandsFrom(mark).size() >= row.heads.size(); }));
+        Pump([] { return false; }, 100);
+        Strings heads;
+        for (const std::string& command : copy.CommandsFrom(mark))
+            heads.push_back(Head(command));
+        EXPECT_EQ(answers, row.answers);
+        EXPECT_EQ(heads, row.heads);
+        EXPECT_FALSE(copy.Keyed());
+    }
+    EXPECT_EQ(sim.Commands().size(), own) << "nothing reaches the unit on this copy's cable";
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 

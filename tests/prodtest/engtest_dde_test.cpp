@@ -362,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PartnerReadingDuringStep, ::testing::ValuesIn(kRe
                              return std::string(info.param.name);
                          });
 
-// Readings asked while another of the partner's readings is outstanding: each kind kept once,
-// in the order asked, sent one at a time; each is answered.
+// Readings asked while another of the partner's readings is outstanding: kept in the order
+// asked, sent one at a time, each answered (a kind asked twice is read and answered twice).
 TEST_F(EngDdeTest, PartnersReadingsDuringAReadingFollowItOneAtATime)
 {
     ASSERT_TRUE(OpenInTestMode(eng));
@@ -380,13 +380,204 @@ TEST_F(EngDdeTest, PartnersReadingsDuringAReadingFollowItOneAtATime)
     PumpEventsUntil([] { return false; }, 100);
     EXPECT_EQ(eng.testState, StateReadStatus);
 
-    // The status reading completes; then the two kept readings, each once.
+    // The status reading completes; then the three kept readings, one at a time.
     sim.SetListening(true);
-    ASSERT_TRUE(Pump([&] { return answers.size() >= 2; })) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 3; })) << Text(eng.labelDdeSrc);
     ASSERT_TRUE(WaitIdle(eng));
     PumpEventsUntil([] { return false; }, 100);
-    EXPECT_EQ(CommandsFrom(from), (Strings{"DIAG", "GETRSSI", "GETFWPOWER"}));
-    EXPECT_EQ(answers, (Strings{"ddeRSSI=-90", "ddePower=5"}));
+    EXPECT_EQ(CommandsFrom(from), (Strings{"DIAG", "GETRSSI", "GETFWPOWER", "GETRSSI"}));
+    EXPECT_EQ(answers, (Strings{"ddeRSSI=-90", "ddePower=5", "ddeRSSI=-90"}));
+}
+
+namespace {
+
+// A partner's lines sent one after another without waiting for the answers, all of them in
+// before the unit answers the first step: what the unit receives, command by command, and the
+// partner's answers in order.
+struct PipelinedCase {
+    const char* name;
+    Strings lines;
+    Strings heads;
+    Strings answers;
+};
+
+class PipelinedPartner : public EngDdeTest {
+protected:
+    void TearDown() override
+    {
+        sim.SetListening(true);
+        EngDdeTest::TearDown();
+    }
+
+    // Sends the lines while the unit reads nothing, each seen by the console before the next.
+    void SendWhileTheUnitWaits(const Strings& lines)
+    {
+        sim.SetListening(false);
+        for (const std::string& line : lines) {
+            Command(line);
+            ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == line; })) << line;
+        }
+    }
+
+    // The synthesizer blocks ("TJDECK00SET 01:", the frequencies) among the commands from `from`.
+    Strings SynthBlocksFrom(std::size_t from) const
+    {
+        Strings blocks;
+        for (std::size_t i = from; i < sim.Commands().size(); ++i)
+            if (sim.Commands()[i].rfind("TJDECK00SET 01:", 0) == 0)
+                blocks.push_back(sim.Commands()[i]);
+        return blocks;
+    }
+};
+
+class PartnerPipelinedLines : public PipelinedPartner, public ::testing::WithParamInterface<PipelinedCase> {};
+
+} // namespace
+
+// Each reading is taken after the steps asked before it and before those asked after it, and
+// answered in its turn; no reading is merged with another asked at another point.
+TEST_P(PartnerPipelinedLines, EachReadingIsTakenAndAnsweredInTheStateItWasAskedIn)
+{
+    const PipelinedCase& c = GetParam();
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits(c.lines));
+    EXPECT_NE(eng.testState, StateIdle); // the first line's step or reading is outstanding
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= c.answers.size(); }, 10000)) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(HeadsFrom(from), c.heads);
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(sim.Keyed(), eng.transmitting);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(eng.partnerRequests.empty());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const PipelinedCase kPipelinedCases[] = {
+    {"KeyPowerSwitchOff",
+     {"TXON 1", "GETFWPOWER", "TXOFF"},
+     {"TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF"},
+     {"OK Tx", "ddePower=5", "OK Rx"}},
+    {"KeyAndPowerInOneLineThenSwitchOff",
+     {"TXON 1 GETFWPOWER", "TXOFF"},
+     {"TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF"},
+     {"OK Tx", "ddePower=5", "OK Rx"}},
+    {"RssiSweepOfTwoFrequencies",
+     {"Freq=451.025", "GETRSSI", "Freq=452.5", "GETRSSI"},
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:",
+      "GETRSSI"},
+     {"OK Freq", "ddeRSSI=-90", "OK Freq", "ddeRSSI=-90"}},
+    {"RssiKeyedThenReceiving",
+     {"TXON 1", "GETRSSI", "TXOFF", "GETRSSI"},
+     {"TXON 1", "GETRawFWPOWER", "GETRSSI", "TXOFF", "GETRSSI"},
+     {"OK Tx", "ddeRSSI=-90", "OK Rx", "ddeRSSI=-90"}},
+    {"PowerBeforeAndWhileKeyed",
+     {"GETFWPOWER", "TXON 1", "GETFWPOWER", "TXOFF"},
+     {"GETFWPOWER", "TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF"},
+     {"ddePower=5", "OK Tx", "ddePower=5", "OK Rx"}},
+    {"PowerSweepKeyed",
+     {"Freq=451.025", "TXON 1", "GETFWPOWER", "Freq=452.5", "GETFWPOWER", "TXOFF"},
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF",
+      "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF"},
+     {"OK Freq", "OK Tx", "ddePower=5", "OK Freq", "ddePower=5", "OK Rx"}},
+    {"AdjustmentBetweenReadings",
+     {"GETRSSI", "Adjust0=120 GETRSSI", "DIAG", "GETRSSI"},
+     {"GETRSSI", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "DIAG", "GETRSSI"},
+     {"ddeRSSI=-90", "OK Adjust", "ddeRSSI=-90", "", "ddeRSSI=-90"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, PartnerPipelinedLines, ::testing::ValuesIn(kPipelinedCases),
+                         [](const ::testing::TestParamInfo<PipelinedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The two frequencies of a sweep each reach the unit before the reading asked after them: the
+// first reading is taken on the first frequency, the second on the second.
+TEST_F(PipelinedPartner, EachRssiOfASweepIsReadOnItsOwnFrequency)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits({"Freq=451.025", "GETRSSI", "Freq=452.5", "GETRSSI"}));
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 4; }, 10000)) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    const Strings sweep = SynthBlocksFrom(from);
+    ASSERT_EQ(sweep.size(), 2U);
+    EXPECT_NE(sweep[0], sweep[1]);
+    const std::size_t firstRead = IndexOf("GETRSSI", from);
+    ASSERT_NE(firstRead, std::string::npos);
+    EXPECT_EQ(SynthBlocksFrom(firstRead + 1), Strings{sweep[1]});
+    EXPECT_EQ(eng.textRxFreq->Value(), 452500000.0);
+
+    // The first block is the first frequency's: the console sends the same for it alone.
+    const std::size_t again = sim.Commands().size();
+    Command("Freq=451.025");
+    ASSERT_TRUE(Pump([&] { return SynthBlocksFrom(again).size() == 1; }));
+    ASSERT_TRUE(WaitIdle(eng));
+    EXPECT_EQ(SynthBlocksFrom(again), Strings{sweep[0]});
+}
+
+// Requests kept for a partner are dropped when its link closes, but for a switch-off, which the
+// unit still gets: nothing else is read, tuned or keyed for a partner that has gone.
+TEST_F(PipelinedPartner, KeptRequestsAreDroppedWhenThePartnerGoesButItsSwitchOff)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    const std::size_t from = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(
+        SendWhileTheUnitWaits({"TXON 1", "GETFWPOWER", "Freq=452.5", "TXOFF", "GETRSSI", "TXON 3"}));
+    EXPECT_EQ(eng.partnerRequests.size(), 5U);
+    link.Close();
+    ASSERT_TRUE(Pump([this] { return Text(eng.labelTest) == "Link Closed!!!"; }));
+    EXPECT_FALSE(eng.DdeLinked());
+    EXPECT_EQ(eng.partnerRequests.size(), 1U);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([this] { return eng.partnerRequests.empty() && eng.testState == StateIdle; }));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(CommandsFrom(from), (Strings{"TXON 1", "GETRawFWPOWER", "TXOFF"}));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_NE(eng.textRxFreq->Value(), 452500000.0);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A partner that asks far faster than the console works: beyond the bound its lines are not
+// kept, but for a switch-off, which the unit gets after the requests kept before it.
+TEST_F(PipelinedPartner, BeyondTheBoundOnlyASwitchOffIsKept)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    const auto line = [this](const char* text) {
+        eng.labelDdeDst->setText(text);
+        eng.labelDdeDst_Change();
+    };
+    line("TXON 1");
+    for (std::size_t i = 0; i < TestConsoleWindow::MaxKeptPartnerRequests + 6; ++i)
+        line(i % 2 == 0 ? "GETRSSI" : "DIAG");
+    line("TXOFF");
+    line("TXOFF");
+    ASSERT_EQ(eng.partnerRequests.size(), TestConsoleWindow::MaxKeptPartnerRequests + 1);
+    EXPECT_EQ(eng.partnerRequests.back().line, "TXOFF");
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([this] { return eng.partnerRequests.empty() && eng.testState == StateIdle; }, 20000));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    const Strings heard = CommandsFrom(from);
+    ASSERT_EQ(heard.size(), TestConsoleWindow::MaxKeptPartnerRequests + 3);
+    EXPECT_EQ(heard.front(), "TXON 1");
+    EXPECT_EQ(heard.back(), "TXOFF");
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
 }
 
 // A partner's "TXOFF" while another window's job holds the line is not dropped: the unit stays

@@ -371,8 +371,7 @@ void TestConsoleWindow::ClearPendingFlags()
     pendingTxOn = false;
     pendingTxOff = false;
     pendingEndTest = false;
-    pendingPartnerReadings.clear();
-    partnerTxOffOwed = false;
+    partnerRequests.clear();
     closeAfterOwnJob = false;
 }
 
@@ -502,8 +501,8 @@ void TestConsoleWindow::RunPendingRequests()
         pendingTxOff = false;
         SendTxOff();
     }
-    // A partner's reading waits until no step of the console is left.
-    RunPartnerReading();
+    // A partner's requests kept follow the console's own steps.
+    RunPartnerRequests();
 }
 
 // ---- Step routines -----------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -56,6 +57,15 @@ public:
     // How often timerPartnerOwed looks whether the console can carry out what it owes a
     // partner (ms).
     static constexpr int PartnerOwedInterval = 200;
+    // The most requests kept for a partner that sends faster than the console carries them
+    // out; beyond it a line is not kept, but for its switch-off.
+    static constexpr std::size_t MaxKeptPartnerRequests = 64;
+
+    // A partner's request waiting for its turn: the commands of a line, or its reading.
+    struct PartnerRequest {
+        std::string line;                              // the command line it came in
+        std::int32_t reading = TestConsole::StateIdle; // the reading's step; StateIdle: commands
+    };
 
     // ---- Controls ------------------------------------------------------------------------
     QGroupBox* frameSa702xSynth = nullptr;
@@ -136,13 +146,14 @@ public:
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool pendingEndTest = false;
-    // A partner's readings asked while a step or another reading was outstanding, by their
-    // steps (StateReadPower, StateReadRssi, StateReadStatus) in the order first asked, each
-    // kind once: sent one at a time when the console is idle, each answered as it completes.
-    std::vector<std::int32_t> pendingPartnerReadings;
-    // A partner's "TXOFF" that came while the console could not send (another window's job
-    // held its line, or its own parameter job wrote): carried out as soon as it can send.
-    bool partnerTxOffOwed = false;
+    // A partner's requests (the commands of a line, its reading) in the order asked, kept
+    // while the console cannot carry out the first of them: a step or reading of the console
+    // outstanding, the unit away or not yet in test mode (readings), another window's job on
+    // the line or the console's own job writing (a switch-off asked while the line is held is
+    // kept too). Carried out one at a time from the front, each when the console has finished
+    // the one before, so that each reading is taken and answered in the state the commands
+    // asked before it left. A controller console's polls are not kept.
+    std::deque<PartnerRequest> partnerRequests;
     // The console was closed while its own parameter job wrote: the close follows the job.
     bool closeAfterOwnJob = false;
     std::int16_t parmIndex = 0;
@@ -176,8 +187,7 @@ public:
     virtual void comboTransmitMode_Click();
     virtual void scrollRssiThreshold_Change();
     void scrollRssiThreshold_Scroll() { scrollRssiThreshold_Change(); }
-    // Runs while something is owed to a partner that waits for the line or for the console to
-    // be idle (partnerTxOffOwed, pendingPartnerReadings): carries it out once it can.
+    // Runs while partnerRequests holds requests: carries them out once the console can.
     void timerPartnerOwed_Timer();
 
     // ---- Link callbacks ------------------------------------------------------------------
@@ -375,22 +385,30 @@ private:
     void DdeConversationClosed() override;
     void SetDdeDstCaption(const std::string& text);
     void DdeAdjust(std::int16_t k, std::int16_t value, std::int16_t pairCode);
-    // A partner's reading (its step): sent now when the console is idle, else kept for when
-    // it is (a controller console's poll is not kept: it asks again at its next poll).
-    void DdeReading(std::int32_t state);
+    // A controller console's poll (its reading's step): sent now when the console is idle and
+    // nothing of the partner's is kept, in place of a poll outstanding, else dropped: it asks
+    // again at its next poll.
+    void DdeControllerPoll(std::int32_t state);
     // Sends a reading request and waits for its reply in `state`.
     void SendReading(std::int32_t state);
-    // The first of pendingPartnerReadings, when the console is idle and may send.
-    void RunPartnerReading();
-    // A partner's "TXOFF": F6 carried out and answered "OK Rx"; while the console cannot send,
-    // owed (partnerTxOffOwed) and answered with the keying as it stands ("ddeTx=").
+    // Keeps a partner's request behind those kept before (see MaxKeptPartnerRequests).
+    void KeepPartnerRequest(PartnerRequest request);
+    // Carries out the kept requests from the front, as long as the console can.
+    void RunPartnerRequests();
+    bool PartnerRequestMayRun(const PartnerRequest& request) const;
+    // The commands of a partner's line (all but its names and its reading), answered.
+    void CarryOutPartnerCommands(const std::string& line);
+    // The partner's link is gone: nobody to answer. Of the requests kept only the switch-offs
+    // are still carried out.
+    void DropPartnerRequestsOfLink();
+    // A partner's "TXOFF": F6 carried out and answered "OK Rx".
     void DdeTxOff();
     // The console cannot send for its partner now: another window's job holds its line, or
     // its own parameter job writes.
     bool PartnerMustWait() const;
     // A partner's command line that arrives while another window's job holds the line: nothing
-    // of it is carried out now but its "TXOFF", which is owed; a keying asked is answered as
-    // refused.
+    // of it is carried out now but its "TXOFF", which is kept (answered with the keying as it
+    // stands, "ddeTx="); a keying asked is answered as refused.
     void TakePartnerLineWhileHeld(const std::string& line);
     // Controller mode: what the partner tells (its keying, its readings) is shown here.
     void TakePartnerAnswer(const std::string& text);
@@ -416,4 +434,6 @@ protected:
     // The interpreter carries out a partner's TXON or TXOFF: the change of keying it makes is
     // answered with "OK Tx" (or "NO Tx") or "OK Rx", not reported.
     bool ddeKeyingCommand = false;
+    // RunPartnerRequests is carrying out a request (a call from within it returns at once).
+    bool runningPartnerRequest = false;
 };

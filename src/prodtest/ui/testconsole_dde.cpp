@@ -32,13 +32,14 @@ using ConsoleWidgets::ToQt;
 
 namespace {
 
-// Marks the time the interpreter carries out a partner's keying command.
-class KeyingCommand {
+// Raises a flag for its lifetime: the interpreter carrying out a partner's keying command, or
+// a partner's request.
+class SetWhile {
 public:
-    explicit KeyingCommand(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
-    ~KeyingCommand() { flag_ = was_; }
-    KeyingCommand(const KeyingCommand&) = delete;
-    KeyingCommand& operator=(const KeyingCommand&) = delete;
+    explicit SetWhile(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+    ~SetWhile() { flag_ = was_; }
+    SetWhile(const SetWhile&) = delete;
+    SetWhile& operator=(const SetWhile&) = delete;
 
 private:
     bool& flag_;
@@ -108,6 +109,7 @@ bool TestConsoleWindow::SetDdeDstLink(const std::string& application, const std:
         // cable's unit again.
         ddeDstLinkMode = 0;
         ddeDstPresentValueDue = false;
+        DropPartnerRequestsOfLink();
         ForgetPartnerKeying();
         if (loaded)
             ParmUi::Guarded("UpdateLevelMeter", [this] { UpdateLevelMeter(); });
@@ -133,9 +135,7 @@ void TestConsoleWindow::CloseDdeDstLink()
     ddeDstLinkItem.clear();
     ddeDstPresentValueDue = false;
     ddeKeyingReports = false;
-    // Readings kept for the partner have nobody to answer now. A switch-off it asked for is
-    // still carried out.
-    pendingPartnerReadings.clear();
+    DropPartnerRequestsOfLink();
     ForgetPartnerKeying();
 }
 
@@ -277,6 +277,32 @@ bool IsReadingStep(std::int32_t state)
     return state >= StateReadPower && state <= StateReadStatus;
 }
 
+std::int32_t ReadingStep(PartnerReading reading)
+{
+    switch (reading) {
+    case PartnerReading::Power:
+        return StateReadPower;
+    case PartnerReading::Rssi:
+        return StateReadRssi;
+    case PartnerReading::Status:
+        break;
+    }
+    return StateReadStatus;
+}
+
+// A command step or a reading of the console is outstanding, or its end of test is under way:
+// a partner's commands wait for it. (While the unit is away or being read they are carried out
+// as always: a keying is refused, a setting is kept for the unit's entry into test mode.)
+bool StepOutstanding(std::int32_t state)
+{
+    return (state >= StateTestModeParms && state <= StateReadStatus) || state >= StateResetSent;
+}
+
+bool IsSwitchOffOnly(const TestConsoleWindow::PartnerRequest& request)
+{
+    return request.reading == StateIdle && request.line == "TXOFF";
+}
+
 } // namespace
 
 void TestConsoleWindow::SendReading(std::int32_t state)
@@ -288,43 +314,76 @@ void TestConsoleWindow::SendReading(std::int32_t state)
     replyText.clear();
 }
 
-void TestConsoleWindow::DdeReading(std::int32_t state)
+void TestConsoleWindow::DdeControllerPoll(std::int32_t state)
 {
-    // A partner's reading never abandons a step of the console's own (the read of a unit back
-    // on the cable, its entry into test mode, a frequency, an adjustment, a keying, the end of
-    // the test) nor another reading: asked meanwhile, it is kept and sent when the console is
-    // idle again, after the steps deferred meanwhile, and answered when it completes. A
-    // repeated request of a kind already kept is the one kept.
-    if (testState == StateIdle && !OwnJobWrites()) {
-        SendReading(state);
-        return;
-    }
     // A controller console polls its partner at every tick: a poll that finds a step
-    // outstanding goes unanswered, as a reading that does not complete, and the next poll asks
-    // again. While the controller's poll finds another reading outstanding, it takes its place.
-    if (ddeKeyingReports) {
-        if (IsReadingStep(testState) && !OwnJobWrites())
-            SendReading(state);
+    // outstanding, or requests of the partner kept, goes unanswered, as a reading that does
+    // not complete, and the next poll asks again. While the controller's poll finds another
+    // reading outstanding, it takes its place.
+    if (!partnerRequests.empty() || OwnJobWrites())
         return;
-    }
-    if (std::find(pendingPartnerReadings.begin(), pendingPartnerReadings.end(), state) ==
-        pendingPartnerReadings.end())
-        pendingPartnerReadings.push_back(state);
-    timerPartnerOwed->start();
+    if (testState == StateIdle || IsReadingStep(testState))
+        SendReading(state);
 }
 
-void TestConsoleWindow::RunPartnerReading()
+void TestConsoleWindow::KeepPartnerRequest(PartnerRequest request)
 {
-    if (!loaded || pendingPartnerReadings.empty() || testState != StateIdle || closeWhenUnitBack ||
-        PartnerMustWait())
-        return;
-    if (!DdeLinked()) {
-        pendingPartnerReadings.clear(); // nobody to answer
-        return;
+    if (partnerRequests.size() >= MaxKeptPartnerRequests) {
+        // A partner that asks far faster than the console works loses what it asks beyond the
+        // bound, but never a switch-off (one kept at the end stands for those after it).
+        const bool switchOff = request.reading == StateIdle &&
+                               ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOff;
+        if (!switchOff || IsSwitchOffOnly(partnerRequests.back()))
+            return;
+        request.line = "TXOFF";
     }
-    const std::int32_t state = pendingPartnerReadings.front();
-    pendingPartnerReadings.erase(pendingPartnerReadings.begin());
-    SendReading(state);
+    partnerRequests.push_back(std::move(request));
+    if (!timerPartnerOwed->isActive())
+        timerPartnerOwed->start();
+}
+
+bool TestConsoleWindow::PartnerRequestMayRun(const PartnerRequest& request) const
+{
+    if (PartnerMustWait())
+        return false;
+    if (request.reading != StateIdle)
+        return testState == StateIdle && !closeWhenUnitBack;
+    return !StepOutstanding(testState);
+}
+
+void TestConsoleWindow::RunPartnerRequests()
+{
+    // Called again while a request is carried out (its step ended at once, a box's event loop):
+    // the loop below takes the next request when this one is done.
+    if (runningPartnerRequest)
+        return;
+    while (loaded && !partnerRequests.empty() && PartnerRequestMayRun(partnerRequests.front())) {
+        const PartnerRequest request = std::move(partnerRequests.front());
+        partnerRequests.pop_front();
+        const SetWhile running(runningPartnerRequest);
+        if (request.reading == StateIdle)
+            CarryOutPartnerCommands(request.line);
+        else if (DdeLinked())
+            SendReading(request.reading); // answered when it completes
+    }
+    if (!loaded || partnerRequests.empty())
+        timerPartnerOwed->stop();
+    else if (!timerPartnerOwed->isActive())
+        timerPartnerOwed->start();
+}
+
+void TestConsoleWindow::DropPartnerRequestsOfLink()
+{
+    // Readings and settings kept for the partner have nobody to answer now; a switch-off it
+    // asked for is still carried out.
+    std::deque<PartnerRequest> kept;
+    for (const PartnerRequest& request : partnerRequests) {
+        const bool switchOff =
+            request.reading == StateIdle && ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOff;
+        if (switchOff && (kept.empty() || !IsSwitchOffOnly(kept.back())))
+            kept.push_back({"TXOFF", StateIdle});
+    }
+    partnerRequests = std::move(kept);
 }
 
 bool TestConsoleWindow::PartnerMustWait() const
@@ -334,18 +393,9 @@ bool TestConsoleWindow::PartnerMustWait() const
 
 void TestConsoleWindow::DdeTxOff()
 {
-    if (PartnerMustWait()) {
-        // Not dropped: switched off once the console can send; the partner is told the keying
-        // as it stands meanwhile, so that a controller shows the unit still transmitting.
-        partnerTxOffOwed = true;
-        timerPartnerOwed->start();
-        SetDdeSource(KeyingReport(transmitting));
-        return;
-    }
-    partnerTxOffOwed = false;
     int keyCode = KeyCodes::KeyF6;
     {
-        const KeyingCommand answered(ddeKeyingCommand);
+        const SetWhile answered(ddeKeyingCommand);
         Form_KeyDown(keyCode, 256);
     }
     SetDdeSource("OK Rx");
@@ -353,25 +403,19 @@ void TestConsoleWindow::DdeTxOff()
 
 void TestConsoleWindow::timerPartnerOwed_Timer()
 {
-    if (!loaded || (!partnerTxOffOwed && pendingPartnerReadings.empty())) {
+    if (!loaded || partnerRequests.empty()) {
         timerPartnerOwed->stop();
         return;
     }
-    if (PartnerMustWait())
-        return;
-    if (partnerTxOffOwed)
-        DdeTxOff();
-    RunPartnerReading();
-    if (!partnerTxOffOwed && (pendingPartnerReadings.empty() || !DdeLinked()))
-        timerPartnerOwed->stop();
+    RunPartnerRequests();
 }
 
 void TestConsoleWindow::labelDdeDst_Change()
 {
     if (IgnoresPartner())
         return; // a controller ignores what its partner sends
-    const DdeCommandLine command =
-        ParseDdeCommandLine(FromQt(labelDdeDst->text()), kind_, CurrentPairCode());
+    const std::string line = FromQt(labelDdeDst->text());
+    const DdeCommandLine command = ParseDdeCommandLine(line, kind_, CurrentPairCode());
 
     if (command.app) {
         ddeApp = *command.app;
@@ -385,12 +429,35 @@ void TestConsoleWindow::labelDdeDst_Change()
         ddeItem = *command.item;
         ConnectDdeLink();
     }
+
+    // The line's commands, then its reading, behind what the partner asked before.
+    const bool mustWait = PartnerMustWait();
+    if (AsksForCommands(command))
+        KeepPartnerRequest({line, StateIdle});
+    RunPartnerRequests();
+    if (command.txOff && mustWait) {
+        // The console's own job writes: the switch-off follows it; the partner is told the
+        // keying as it stands meanwhile, so that a controller shows the unit still transmitting.
+        SetDdeSource(KeyingReport(transmitting));
+    }
+    const auto reading = ReadingAsked(command);
+    if (!reading || !DdeLinked())
+        return;
+    if (ddeKeyingReports) {
+        DdeControllerPoll(ReadingStep(*reading));
+        return;
+    }
+    KeepPartnerRequest({line, ReadingStep(*reading)});
+    RunPartnerRequests();
+}
+
+void TestConsoleWindow::CarryOutPartnerCommands(const std::string& line)
+{
+    // Parsed now: the pair an adjustment applies to by default is the one selected when it is
+    // carried out, after the partner's earlier lines.
+    const DdeCommandLine command = ParseDdeCommandLine(line, kind_, CurrentPairCode());
     if (command.txOn && !ConsoleWidgets::SelectExactItemData(*comboTransmitMode, command.txMode))
         comboTransmitMode->setCurrentIndex(0); // "Tone"
-    // A switch-off owed from before comes before what this line asks.
-    if (partnerTxOffOwed && !command.txOff && !PartnerMustWait())
-        DdeTxOff();
-
     if (command.freq) {
         DdeFrequency(command.freqHz);
         SetDdeSource("OK Freq");
@@ -407,7 +474,7 @@ void TestConsoleWindow::labelDdeDst_Change()
         const bool wasTransmitting = transmitting;
         int keyCode = KeyCodes::KeyF5;
         {
-            const KeyingCommand answered(ddeKeyingCommand);
+            const SetWhile answered(ddeKeyingCommand);
             Form_KeyDown(keyCode, 256); // no modifier
             // Keyed now, or behind the step outstanding on the unit read: carried out. A
             // keying the key would keep for a later read of the unit is not kept for a partner.
@@ -424,28 +491,24 @@ void TestConsoleWindow::labelDdeDst_Change()
         ddeKeyingReports = true;
         SetDdeSource(KeyingReport(transmitting));
     }
-    if (!DdeLinked())
-        return;
-    if (command.getPower)
-        DdeReading(StateReadPower);
-    else if (command.getRssi)
-        DdeReading(StateReadRssi);
-    else if (command.getStatus)
-        DdeReading(StateReadStatus);
 }
 
 void TestConsoleWindow::TakePartnerLineWhileHeld(const std::string& line)
 {
-    // A partner that asked for keying is told it was not done; a switch-off is owed and
-    // carried out when the job lets go of the line. Nothing else of the line is answered, as
-    // nothing else of it is carried out.
+    // A partner that asked for keying is told it was not done; a switch-off is kept and
+    // carried out in its turn when the job lets go of the line. Nothing else of the line is
+    // answered, as nothing else of it is carried out.
     if (IgnoresPartner())
         return;
     const DdeCommandLine command = ParseDdeCommandLine(line, kind_, CurrentPairCode());
     if (command.txOn)
         SetDdeSource(std::string(KeyingRefused));
-    if (command.txOff)
-        DdeTxOff();
+    if (command.txOff) {
+        KeepPartnerRequest({"TXOFF", StateIdle});
+        // Told the keying as it stands meanwhile, so that a controller shows the unit still
+        // transmitting.
+        SetDdeSource(KeyingReport(transmitting));
+    }
 }
 
 // ---- Served topic ------------------------------------------------------------------------------
