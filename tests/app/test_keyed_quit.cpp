@@ -1356,8 +1356,10 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     ModemIdentity a;
     a.serialNumber = 564;
     EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
+    // B, on the cable, was told apart from A at its read: the line says so.
     EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    Modem Serial Number " +
-                            General::SerialNumberText(a) + ", keyed by " + caption + "\r\n" +
+                            General::SerialNumberText(a) + ", keyed by " + caption +
+                            (c.otherBetween ? KeyedUnitsAtQuit::SettledOnCableNote : "") + "\r\n" +
                             KeyedUnitsAtQuit::Tail);
     EXPECT_EQ(box.defaultButton, 2); // No
     EXPECT_EQ(sim.Commands().size(), heardByA); // nothing reaches A at the quit

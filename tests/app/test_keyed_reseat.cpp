@@ -223,7 +223,7 @@ TEST_P(KeyedReseatThenQuit, TheBoxNamesOnlyAUnitThatMayStillTransmit)
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     ASSERT_EQ(boxes.LastBox().title, General::SameUnitTitle);
-    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_TRUE(Pump([&] { return !w.transmitterKeyed; })); // (Yes: once the "TXOFF" is acknowledged)
     EXPECT_TRUE(w.KeyedUnitsOutOfReach().empty());
 
     boxes.Clear();
