@@ -1356,8 +1356,10 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     ModemIdentity a;
     a.serialNumber = 564;
     EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
+    // B, on the cable, was told apart from A at its read: the line says so.
     EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    Modem Serial Number " +
-                            General::SerialNumberText(a) + ", keyed by " + caption + "\r\n" +
+                            General::SerialNumberText(a) + ", keyed by " + caption +
+                            (c.otherBetween ? KeyedUnitsAtQuit::SettledOnCableNote : "") + "\r\n" +
                             KeyedUnitsAtQuit::Tail);
     EXPECT_EQ(box.defaultButton, 2); // No
     EXPECT_EQ(sim.Commands().size(), heardByA); // nothing reaches A at the quit
@@ -1519,6 +1521,193 @@ const ClosedInReadCase kClosedInReadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ClosedInReadOfKeyed, ::testing::ValuesIn(kClosedInReadCases),
                          [](const ::testing::TestParamInfo<ClosedInReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A window keyed its unit; DSR blips on the cable, or the same unit is pulled and put back; the
+// program is quit (File > Exit, or Alt+F4 on the main window) before the window has read the
+// unit again. The unit is on the cable, so the quit reaches it: its box names nothing, the quit
+// reads the unit and switches it off ("TXOFF"; the consoles end their test with the station
+// reset), and the program ends. Without a serial number the read asks whether the unit is the
+// one keyed (the operator says it is).
+enum class Return { Blip, Reseat };
+
+struct OnCableCase {
+    const char* name;
+    Keyer keyer;
+    Return how;
+    bool serialled;
+    bool byMenu; // File > Exit, else Alt+F4
+};
+
+void PrintTo(const OnCableCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedOnCableAtQuit : public KeyedQuit, public ::testing::WithParamInterface<OnCableCase> {};
+
+TEST_P(KeyedOnCableAtQuit, TheQuitReadsTheUnitSwitchesItOffAndEnds)
+{
+    const OnCableCase& c = GetParam();
+    if (!c.serialled)
+        sim.SetSerialLetters("P");
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    if (c.how == Return::Reseat) {
+        sim.SetSilent(true); // pulled
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        sim.SetSilent(false); // put back
+    }
+    const std::size_t heard = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
+    ASSERT_TRUE(sim.Keyed());
+    EXPECT_TRUE(w.KeyedUnitsOutOfReach().empty());
+    EXPECT_TRUE(KeyedUnitsAtQuit::UnitsLeftBehind().empty());
+
+    boxes.Clear();
+    if (!c.serialled)
+        boxes.Answer(Platform::MsgResult::Yes); // "Same Modem?": it is
+    if (c.byMenu) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    } else {
+        main->close();
+    }
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000)) << ::testing::PrintToString(CommandsFrom(heard));
+    EXPECT_FALSE(w.loaded);
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ""); // read first
+    const bool console = c.keyer == Keyer::EngineerTest || c.keyer == Keyer::ProductionTest;
+    if (console) {
+        EXPECT_EQ(sim.ResetsDone(), 1) << ::testing::PrintToString(commands);
+    } else {
+        EXPECT_EQ(commands.back(), "TXOFF") << ::testing::PrintToString(commands);
+    }
+    for (const std::string& command : commands)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
+    if (c.serialled) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    } else {
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    }
+}
+
+const OnCableCase kOnCableCases[] = {
+    {"UserTestBlip", Keyer::UserTest, Return::Blip, true, true},
+    {"UserTestReseat", Keyer::UserTest, Return::Reseat, true, false},
+    {"UserTestBlipNoSerial", Keyer::UserTest, Return::Blip, false, false},
+    {"UserTestReseatNoSerial", Keyer::UserTest, Return::Reseat, false, true},
+    {"PowerCalibrationBlip", Keyer::PowerCalibration, Return::Blip, true, false},
+    {"PowerCalibrationReseatNoSerial", Keyer::PowerCalibration, Return::Reseat, false, true},
+    {"EngineerTestBlip", Keyer::EngineerTest, Return::Blip, true, true},
+    {"EngineerTestReseatNoSerial", Keyer::EngineerTest, Return::Reseat, false, false},
+    {"ProductionTestReseat", Keyer::ProductionTest, Return::Reseat, true, false},
+    {"ProductionTestBlipNoSerial", Keyer::ProductionTest, Return::Blip, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedOnCableAtQuit, ::testing::ValuesIn(kOnCableCases),
+                         [](const ::testing::TestParamInfo<OnCableCase>& info) { return std::string(info.param.name); });
+
+// A window keyed A; A pulled and B put on the cable (B with another serial number, or A and B
+// both without one); the program is quit while the window reads B (its read under way, a
+// table read included where the window reads one): nothing has told yet whether B is A, so
+// A is out of the quit's reach, and its one box names A and the window that keyed it. Yes
+// ends the program, and B hears nothing more than the read; No keeps the program running.
+struct ReadingOtherCase {
+    const char* name;
+    Keyer keyer;
+    bool serialled;
+    bool goOn;
+};
+
+void PrintTo(const ReadingOtherCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitWhileReadingAnother : public KeyedQuit, public ::testing::WithParamInterface<ReadingOtherCase> {};
+
+TEST_P(QuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
+{
+    const ReadingOtherCase& c = GetParam();
+    if (!c.serialled)
+        sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    PrepareUnit(unitB, c.serialled ? "BCE" : "P");
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::string caption = w.PlainCaptionText();
+    const std::size_t heardByA = sim.Commands().size();
+
+    ASSERT_TRUE(Move(sim, unitB));
+    for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks && !ReadShown(); ++step) {
+        w.timerResponse_Timer();
+        Pump([] { return ReadShown(); }, 100);
+    }
+    ASSERT_TRUE(ReadShown());
+    GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+    // Within the read: with a table, once B's parameters are read and its table is being read.
+    const bool table = c.keyer == Keyer::PowerCalibration;
+    ASSERT_TRUE(Pump([&] {
+        const auto& heard = unitB.Commands();
+        return table ? std::any_of(heard.begin(), heard.end(),
+                                   [](const std::string& command) { return command.rfind("DECK00NOVTABLEGET", 0) == 0; })
+                     : !heard.empty();
+    }));
+    ASSERT_TRUE(ReadShown());
+    EXPECT_EQ(w.KeyedUnitsOutOfReach().size(), 1u);
+
+    boxes.Clear();
+    boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    const ScriptedResponder::Box box = boxes.Boxes().front();
+    EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
+    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(c.serialled ? 564u : 0u), caption};
+    EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) + "\r\n" +
+                            KeyedUnitsAtQuit::Tail);
+    EXPECT_EQ(box.defaultButton, 2);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+
+    const auto heardByB = [&] { return unitB.Commands(); };
+    if (c.goOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        Pump([] { return false; }, 200); // anything sent reaches the units
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        for (const std::string& command : heardByB()) {
+            for (const char* head : {"TXON", "TXOFF", "STATIONRESET", "XSTATIONRESET", "ONTP", "DEV00SET", "TJDECK"})
+                EXPECT_NE(command.rfind(head, 0), 0u) << command;
+        }
+        EXPECT_EQ(sim.Commands().size(), heardByA);
+        EXPECT_TRUE(sim.Keyed());
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    for (const std::string& command : heardByB())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+}
+
+const ReadingOtherCase kReadingOtherCases[] = {
+    {"UserTestGoOn", Keyer::UserTest, true, true},
+    {"UserTestNoSerialStay", Keyer::UserTest, false, false},
+    {"PowerCalibrationInTheTableGoOn", Keyer::PowerCalibration, true, true},
+    {"PowerCalibrationInTheTableNoSerialGoOn", Keyer::PowerCalibration, false, true},
+    {"EngineerTestNoSerialGoOn", Keyer::EngineerTest, false, true},
+    {"ProductionTestStay", Keyer::ProductionTest, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitWhileReadingAnother, ::testing::ValuesIn(kReadingOtherCases),
+                         [](const ::testing::TestParamInfo<ReadingOtherCase>& info) {
                              return std::string(info.param.name);
                          });
 

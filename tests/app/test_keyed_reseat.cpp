@@ -9,6 +9,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
 #include "tuning/ui/formusertest.h"
@@ -194,6 +195,63 @@ const ReseatCase kReseatCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyedReseat, ::testing::ValuesIn(kReseatCases),
                          [](const ::testing::TestParamInfo<ReseatCase>& info) { return std::string(info.param.name); });
+
+// The same reseat and question, then the program's quit (Alt+F4 on the main window). Yes at the
+// question: the unit keyed was switched off at its read, nothing is left keyed, and the program
+// ends with no box. No, or Enter: the operator said the unit on the cable is another Modem, so
+// the unit keyed may still be transmitting elsewhere: the quit's one box names it once, and says
+// that the unit on the cable is another Modem or switched off; Yes there ends the program and
+// sends nothing more to the unit on the cable.
+class KeyedReseatThenQuit : public KeyedReseat {};
+
+TEST_P(KeyedReseatThenQuit, TheBoxNamesOnlyAUnitThatMayStillTransmit)
+{
+    const ReseatCase& row = GetParam();
+    CommandWindowFrame* opened = OpenKeyed();
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::string caption = w.PlainCaptionText();
+    boxes.Clear();
+    if (row.answer == Answer::Yes)
+        boxes.Answer(Platform::MsgResult::Yes);
+    else if (row.answer == Answer::No)
+        boxes.Answer(Platform::MsgResult::No); // else Enter: the default, No
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ReadsUnitBack(w));
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    EXPECT_TRUE(Pump([&] { return !w.transmitterKeyed; })); // (Yes: once the "TXOFF" is acknowledged)
+    EXPECT_TRUE(w.KeyedUnitsOutOfReach().empty());
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes); // quit, where a box asks
+    main->close(); // Alt+F4 on the main window
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000)) << boxes.LastBox().text;
+    Pump([] { return false; }, 200); // anything sent reaches the unit
+    const std::size_t boxesShown = boxes.Boxes().size();
+    if (row.answer == Answer::Yes) {
+        EXPECT_EQ(boxesShown, 0u) << boxes.LastBox().text;
+    } else {
+        ASSERT_EQ(boxesShown, 1u);
+        const KeyedUnitsAtQuit::UnitLeftBehind keyed{ExpectedUnit(0u), caption, true};
+        EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+        EXPECT_EQ(boxes.LastBox().text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " +
+                                            KeyedUnitsAtQuit::UnitLine(keyed) + "\r\n" + KeyedUnitsAtQuit::Tail);
+        EXPECT_NE(boxes.LastBox().text.find(KeyedUnitsAtQuit::SettledOnCableNote), std::string::npos);
+    }
+    // Keyed once, by the operator's F5.
+    EXPECT_EQ(std::count_if(sim.Commands().begin(), sim.Commands().end(),
+                            [](const std::string& command) { return command.rfind("TXON", 0) == 0; }),
+              1);
+    EXPECT_FALSE(sim.Keyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedReseatThenQuit, ::testing::ValuesIn(kReseatCases),
+                         [](const ::testing::TestParamInfo<ReseatCase>& info) { return std::string(info.param.name); });
+
 
 // User Test keyed unit A (no serial number); the cable is reseated on A and the window asks
 // whether the unit read is the unit keyed. While that question is open the cable goes to unit B

@@ -818,6 +818,83 @@ const QuitLeftCase kQuitLeftCases[] = {
 INSTANTIATE_TEST_SUITE_P(Quits, OfflineQuitLeft, ::testing::ValuesIn(kQuitLeftCases),
                          [](const ::testing::TestParamInfo<QuitLeftCase>& info) { return std::string(info.param.name); });
 
+// A keyed by F5; A pulled and B put on the cable (B with another serial number, or A and B both
+// without one); the program quit (File > Exit) while the window reads B: nothing has told yet
+// whether B is A, so A is out of the quit's reach and its one box names A and the window. Yes
+// ends the program, and B hears nothing but the read; No keeps the program running.
+struct ReadingOtherCase {
+    const char* name;
+    bool serialled;
+    bool goOn;
+};
+
+void PrintTo(const ReadingOtherCase& c, std::ostream* os) { *os << c.name; }
+
+class OfflineQuitWhileReadingAnother : public OfflineKeyed, public ::testing::WithParamInterface<ReadingOtherCase> {};
+
+TEST_P(OfflineQuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
+{
+    const ReadingOtherCase& c = GetParam();
+    if (!c.serialled)
+        sim.SetSerialLetters("P");
+    SimModem unitB(pty);
+    PrepareUnit(unitB, c.serialled ? "BCE" : "P");
+    formOffLine* opened = OpenAndRead(c.serialled ? 564u : 0u);
+    ASSERT_NE(opened, nullptr);
+    formOffLine& w = *opened;
+    ASSERT_TRUE(KeyedByF5(w));
+    const std::size_t heardByA = sim.Commands().size();
+
+    ASSERT_TRUE(Move(sim, unitB));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick < 8 && !service.loaded; ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(service.loaded);
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return !unitB.Commands().empty(); }));
+    ASSERT_TRUE(service.loaded);
+    EXPECT_TRUE(w.MarksReadAtQuit().empty());
+
+    boxes.Clear();
+    boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    const ScriptedResponder::Box box = boxes.Boxes().front();
+    EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
+    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(c.serialled ? 564u : 0u), w.PlainCaptionText()};
+    EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) + "\r\n" +
+                            KeyedUnitsAtQuit::Tail);
+    EXPECT_EQ(box.defaultButton, 2);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+
+    if (c.goOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        Pump([] { return false; }, 200); // anything sent reaches the units
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_EQ(Count(unitB, "TXOFF"), 0u);
+        EXPECT_EQ(CountKeyings(unitB), 0u);
+        EXPECT_EQ(sim.Commands().size(), heardByA);
+        EXPECT_TRUE(sim.Keyed());
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+}
+
+const ReadingOtherCase kReadingOtherCases[] = {
+    {"AnotherSerialGoOn", true, true},
+    {"NoSerialsGoOn", false, true},
+    {"AnotherSerialStay", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quits, OfflineQuitWhileReadingAnother, ::testing::ValuesIn(kReadingOtherCases),
+                         [](const ::testing::TestParamInfo<ReadingOtherCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A (serial number 564) keyed and pulled, B put on the cable and read by the window, B pulled
 // and A put back: the window's read of A starts, and the window is closed (its close box)
 // within that read, before it started or with its first command out. A is switched off all the

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -1246,6 +1247,131 @@ INSTANTIATE_TEST_SUITE_P(
                                    Answer::Yes, false, true},
                       TuneMoveCase{"DsrLowCloseBoxTerminalInFront", Move::DsrBlip, Moment::MidRun, Outcome::Saved,
                                    true, Answer::Yes, true, true}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed (the frequency warp step) on unit A; DSR blips, or A is pulled and put back
+// (the row's restart-frame flag), and the program is quit (File > Exit) before the wizard has
+// read the unit again. A is on the cable, so the quit reaches it: no box names it; the wizard
+// reads it first, ends its run with the station reset (without a serial number it asks whether
+// the unit is the one tuned, and is told it is) and closes, and the program ends.
+class TuneKeyedOnCableQuit : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedOnCableQuit, TheQuitReadsTheUnitResetsItAndEnds)
+{
+    const TuneMoveCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& unit = unitA.Modem();
+    ASSERT_TRUE(unit.Keyed());
+    const bool reseat = row.restartFrame;
+    ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([&] {
+        if (!reseat)
+            return;
+        unit.SetSilent(true); // pulled
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        unit.SetSilent(false); // put back
+    }));
+    ASSERT_TRUE(unit.Keyed());
+    EXPECT_TRUE(w().KeyedUnitsOutOfReach().empty());
+    EXPECT_TRUE(KeyedUnitsAtQuit::UnitsLeftBehind().empty());
+
+    boxes.Clear();
+    if (!row.serialled)
+        boxes.Answer(Platform::MsgResult::Yes); // "Same Modem?": it is
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 20000)) << "state " << w().tuneState << AllBoxes();
+    EXPECT_FALSE(w().loaded);
+    EXPECT_TRUE(Pump([&] { return !unit.Keyed(); }));
+    EXPECT_EQ(unit.ResetsDone(), 1);
+    const auto& heard = unit.Commands();
+    ASSERT_GT(heard.size(), moveMark);
+    EXPECT_EQ(heard[moveMark], ""); // read first
+    for (std::size_t i = moveMark; i < heard.size(); ++i)
+        EXPECT_NE(heard[i].rfind("TXON", 0), 0u) << heard[i];
+    EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u) << AllBoxes();
+    if (row.serialled) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+    } else {
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quit, TuneKeyedOnCableQuit,
+    ::testing::Values(TuneMoveCase{"Blip", Move::DsrBlip, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"ReseatNoSerial", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false, Answer::Yes,
+                                   false, false, true}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed (the frequency warp step) on unit A; A pulled and unit B put on the cable
+// (another serial number, or neither with one); the program is quit (File > Exit) while the
+// wizard reads B, its parameters read and its deck table being read: nothing has told yet
+// whether B is A, so the quit's one box names A and the wizard. Yes (the row's answer) ends the
+// program with nothing sent to B but the read, and A (its transmitter, which the adapter
+// models) still keyed; No keeps the program running, and B is keyed by nothing.
+class TuneKeyedQuitWhileReadingAnother : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedQuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
+{
+    const TuneMoveCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& adapter = unitA.Modem();
+    ASSERT_TRUE(adapter.Keyed());
+    const std::string caption = w().PlainCaptionText();
+    const std::uint32_t serialA = w().heldUnit.Serial();
+    ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain); }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh; ++tick)
+        w().timerResponse_Timer();
+    ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+    const auto& heard = adapter.Commands();
+    ASSERT_TRUE(Pump([&] {
+        return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(moveMark), heard.end(),
+                           [](const std::string& command) { return command.rfind("DECK00NOVTABLEGET", 0) == 0; });
+    }, 15000));
+    ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+    EXPECT_EQ(w().KeyedUnitsOutOfReach().size(), 1u);
+
+    const bool goOn = row.answer == Answer::Yes;
+    boxes.Clear();
+    boxes.Answer(goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    const ScriptedResponder::Box box = boxes.Boxes().front();
+    EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
+    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(serialA), caption};
+    EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) + "\r\n" +
+                            KeyedUnitsAtQuit::Tail);
+    EXPECT_EQ(box.defaultButton, 2);
+
+    if (goOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        Pump([] { return false; }, 200); // anything sent reaches the unit
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        for (std::size_t i = moveMark; i < heard.size(); ++i) {
+            for (const char* head : {"TXON", "TXOFF", "STATIONRESET", "XSTATIONRESET", "ONTP", "TJDECK", "ADJ"})
+                EXPECT_NE(heard[i].rfind(head, 0), 0u) << heard[i];
+        }
+        EXPECT_TRUE(adapter.Keyed());
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    for (std::size_t i = moveMark; i < heard.size(); ++i)
+        EXPECT_NE(heard[i].rfind("TXON", 0), 0u) << heard[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quit, TuneKeyedQuitWhileReadingAnother,
+    ::testing::Values(TuneMoveCase{"AnotherSerialGoOn", Move::DsrToOther, Moment::MidRun, Outcome::Kept, true,
+                                   Answer::Yes},
+                      TuneMoveCase{"NoSerialsGoOn", Move::DsrToOther, Moment::MidRun, Outcome::Kept, false,
+                                   Answer::Yes},
+                      TuneMoveCase{"AnotherSerialStay", Move::DsrToOther, Moment::MidRun, Outcome::Kept, true,
+                                   Answer::No},
+                      TuneMoveCase{"NoSerialsStay", Move::DsrToOther, Moment::MidRun, Outcome::Kept, false,
+                                   Answer::No}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The wizard keyed by unit A (with a serial number) is closed while A is away; unit B, without

@@ -14,6 +14,7 @@
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
@@ -30,8 +31,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 using DiagWidgets::MakeCheck;
 using DiagWidgets::MakeFrame;
@@ -407,10 +410,18 @@ bool formOffLine::Form_QueryUnload(UnloadMode unloadMode)
         return false;
     }
     // A unit this window keyed and left to the link at a line event may be the unit on the
-    // cable, not read since: it is read (and switched off by the read) before the program goes.
+    // cable, not read since: it is read (and switched off by the read) before the program goes,
+    // unless the operator agreed to leave it at this quit (its box named it while the window's
+    // read of the unit on the cable had not told yet).
     if (!OverZova() && OwnMarkAwaitsUnitOnCable()) {
-        ReadThenQuit();
-        return false;
+        const LinkEventCounts now = EventCountsOf(Link());
+        const std::vector<classComm::KeyedUnitLeft>& marks = Link().KeyedUnitsLeft();
+        if (std::any_of(marks.begin(), marks.end(), [&](const classComm::KeyedUnitLeft& left) {
+                return IsOwnMark(left.unit) && left.settledAt != now && !KeyedUnitsAtQuit::Agreed(left.unit);
+            })) {
+            ReadThenQuit();
+            return false;
+        }
     }
     return true;
 }

@@ -295,7 +295,8 @@ public:
     // has closed, switch each off at its return.
     void StayAtQuit() override;
     // The quit reads the unit on the cable first when it may be a unit this window left to
-    // the link (ReadThenQuit): those marks.
+    // the link (ReadThenQuit): those marks. None while the window's own read of that unit is
+    // under way: it has not told yet whether the unit is one of them.
     std::vector<ExpectedUnit> MarksReadAtQuit() const override;
     bool HoldsPutOffQuit() const override { return loaded && closing && quitAfterClose; }
     void SubscriberTakeFocus() override { SetFocusToWindow(); }

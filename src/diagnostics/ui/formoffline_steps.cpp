@@ -1128,7 +1128,9 @@ std::vector<ExpectedUnit> formOffLine::KeyedUnitsOutOfReach()
 std::vector<ExpectedUnit> formOffLine::MarksReadAtQuit() const
 {
     std::vector<ExpectedUnit> units;
-    if (!loaded || OverZova() || !OwnMarkAwaitsUnitOnCable())
+    // While the window's read of the unit on the cable is under way, nothing has told yet
+    // whether it is one of them: the quit's question names them.
+    if (!loaded || OverZova() || OwnReadUnderWay() || !OwnMarkAwaitsUnitOnCable())
         return units;
     const LinkEventCounts now = EventCountsOf(Link());
     for (const classComm::KeyedUnitLeft& left : Link().KeyedUnitsLeft())

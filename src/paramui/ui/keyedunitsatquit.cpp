@@ -4,6 +4,7 @@
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
+#include "link/heldunit.h"
 #include "modem/records.h"
 #include "modem/ui/commandretryrule.h"
 #include "paramui/ui/guarded.h"
@@ -59,11 +60,17 @@ std::vector<UnitLeftBehind> UnitsLeftBehind()
         for (const ExpectedUnit& unit : window->MarksReadAtQuit())
             readAtQuit.push_back(unit);
     }
-    for (const classComm::KeyedUnitLeft& mark : CommandRetryRule::Link().KeyedUnitsLeft()) {
+    classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts now = EventCountsOf(link);
+    const bool onCable = link.GetDSR();
+    for (const classComm::KeyedUnitLeft& mark : link.KeyedUnitsLeft()) {
         const bool read = std::any_of(readAtQuit.begin(), readAtQuit.end(),
                                       [&mark](const ExpectedUnit& unit) { return unit.SameAs(mark.unit); });
+        // A mark the unit on the cable was settled for (the operator said it is another Modem,
+        // or its serial number did, or it confirmed its switch-off) is of a unit that may
+        // still transmit elsewhere: it is named, with what is known of the unit on the cable.
         if (!read)
-            AddOnce(units, UnitLeftBehind{mark.unit, mark.keyedBy});
+            AddOnce(units, UnitLeftBehind{mark.unit, mark.keyedBy, onCable && mark.settledAt == now});
     }
     return units;
 }
@@ -85,6 +92,8 @@ std::string UnitLine(const UnitLeftBehind& left)
     }
     if (!left.keyedBy.empty())
         line += ", keyed by " + left.keyedBy;
+    if (left.unitOnCableSettled)
+        line += SettledOnCableNote;
     return line;
 }
 

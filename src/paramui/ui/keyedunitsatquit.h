@@ -34,15 +34,23 @@ struct UnitLeftBehind {
     ExpectedUnit unit;
     // The caption of the window that keyed it.
     std::string keyedBy;
+    // The unit on the cable now was settled for it since the last line event: told apart
+    // from it (another serial number, or the operator's answer that it is another Modem), or
+    // switched off. The unit left may still transmit only where it is not that unit.
+    bool unitOnCableSettled = false;
 };
+
+// Added to the line of a unit left whose unit on the cable now was settled for it.
+inline constexpr const char* SettledOnCableNote =
+    " (the Modem on the cable now is another Modem, or switched off)";
 
 // The units a quit now would leave behind: each loaded window's units out of reach
 // (ToolWindow::KeyedUnitsOutOfReach), then the Primary link's marks, each unit once. A mark
 // whose unit a window's quit reads the unit on the cable for (ToolWindow::MarksReadAtQuit) is
 // that window's to tell about if the read does not switch it off.
 std::vector<UnitLeftBehind> UnitsLeftBehind();
-// One line of the box for the unit: its serial number, or "without a Serial Number", and the
-// window that keyed it.
+// One line of the box for the unit: its serial number, or "without a Serial Number", the
+// window that keyed it, and what is known of the unit on the cable now (SettledOnCableNote).
 std::string UnitLine(const UnitLeftBehind& left);
 
 // Asked by the main window's close before the windows are asked: true when the quit may go on.

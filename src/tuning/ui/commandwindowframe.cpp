@@ -132,19 +132,19 @@ void CommandWindowFrame::Form_Activate()
 bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
 {
     const bool mayBeKeyed = transmitterKeyed || txOffBeforeClose;
+    // The operator agreed to quit leaving the unit keyed out of reach (KeyedUnitsAtQuit): the
+    // link remembers it, and nothing waits for it.
+    if (unloadMode == UnloadMode::MdiForm && KeyedUnitOutOfReach() &&
+        KeyedUnitsAtQuit::Agreed(keyedUnit_.value_or(heldUnit.Expected()))) {
+        if (!AgreesToClose(unloadMode))
+            return false;
+        LeaveUnitAtQuit();
+        return true;
+    }
     if (KeyedUnitAway()) {
         // The program's own unloads wait with the close under way, or start one.
         if (unloadMode == UnloadMode::Code)
             return !(closeWhenUnitBack || WaitForKeyedUnit(false));
-        // The operator agreed to quit leaving the unit keyed (KeyedUnitsAtQuit): the link
-        // remembers it, and nothing waits for it.
-        const ExpectedUnit keyed = keyedUnit_.value_or(heldUnit.Expected());
-        if (unloadMode == UnloadMode::MdiForm && KeyedUnitsAtQuit::Agreed(keyed)) {
-            if (!AgreesToClose(unloadMode))
-                return false;
-            LeaveUnitAtQuit();
-            return true;
-        }
         // What the close would lose is asked about before it waits: the unit's return then
         // switches it off and unloads the window on the answer given here.
         if (!closeWhenUnitBack && !AgreesToClose(unloadMode))
@@ -909,7 +909,7 @@ void CommandWindowFrame::FollowPutOffQuit()
 
 void CommandWindowFrame::LeaveUnitAtQuit()
 {
-    if (!KeyedUnitAway())
+    if (!KeyedUnitOutOfReach())
         return;
     LeaveKeyedUnit(keyedUnit_.value_or(heldUnit.Expected()));
     closeWhenUnitBack = false;
@@ -919,9 +919,24 @@ void CommandWindowFrame::LeaveUnitAtQuit()
     ShowWaitCaption(false);
 }
 
+bool CommandWindowFrame::KeyedUnitUntold() const
+{
+    if (askingAboutKeyedUnit_)
+        return true;
+    const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    return unitEventSinceRead_ && stepState == StateReadingParms && service.loaded && service.IsRegistered(this);
+}
+
+bool CommandWindowFrame::KeyedUnitOutOfReach()
+{
+    if (!loaded || !(transmitterKeyed || txOffBeforeClose))
+        return false;
+    return KeyedUnitUntold() || (KeyedUnitAway() && !CommandRetryRule::Link().GetDSR());
+}
+
 std::vector<ExpectedUnit> CommandWindowFrame::KeyedUnitsOutOfReach()
 {
-    if (!loaded || !KeyedUnitAway())
+    if (!KeyedUnitOutOfReach())
         return {};
     return {keyedUnit_.value_or(heldUnit.Expected())};
 }

@@ -215,7 +215,7 @@ public:
     bool CloseUnderWay() const override { return closing_ && !quitWhenUnitBack; }
 
     // ---- The program's quit (KeyedUnitsAtQuit) -------------------------------------------------
-    // The unit this window keyed, while KeyedUnitAway.
+    // The unit this window keyed, while KeyedUnitOutOfReach.
     std::vector<ExpectedUnit> KeyedUnitsOutOfReach() override;
     // No quit follows this window's close; the close waits for the keyed unit away
     // (WaitForKeyedUnit).
@@ -346,6 +346,16 @@ protected:
     // A transmitter this window keyed is on a unit that is away: DSR is low, or a line event
     // came since the window's last read of the unit.
     virtual bool KeyedUnitAway();
+    // The window has not told yet whether the unit on the cable is the unit it keyed: its read
+    // of that unit after a line event is under way (a table read included), or its question
+    // whether it is that unit is open.
+    virtual bool KeyedUnitUntold() const;
+    // What the program's quit can do about the unit this window keyed (KeyedUnitsAtQuit): a
+    // transmitter it keyed is on a unit off the cable, or on one the window has not told from
+    // the unit on the cable yet (KeyedUnitUntold). A unit on the cable that can be read now is
+    // in reach, read or not since a line event: the quit reads it if it must and switches it
+    // off (WaitForKeyedUnit).
+    bool KeyedUnitOutOfReach();
     // A close (quit: the program's) asked while KeyedUnitAway: the first one waits for the
     // unit; asked again, the operator may close now, told that the modem may still be
     // transmitting. True while the close waits.

@@ -275,6 +275,12 @@ public:
 
 private:
     // Frame hooks.
+    // The unit the run keyed is away also while the unit on the cable has not been told from
+    // it since a line event: not read since (UnitCheckOwed), or being read (TuneCheckingUnit).
+    bool KeyedUnitAway() override;
+    // The check read of the unit on the cable after a line event (its deck table too) and the
+    // question whether it is the unit tuned: the unit keyed is out of the quit's reach.
+    bool KeyedUnitUntold() const override;
     void RunPendingRequests() override;
     void ResponseTimeout() override;
     void DiagnosticsTick() override;

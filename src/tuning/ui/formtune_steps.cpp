@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -397,7 +398,8 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
     // The program's quit while the unit this wizard keyed is away waits as its close does
     // (the station reset once the unit is back), and follows it.
     if (unloadMode == UnloadMode::MdiForm && KeyedUnitAway()) {
-        if (KeyedUnitsAtQuit::Agreed(KeyedUnitsOutOfReach().front())) {
+        const std::vector<ExpectedUnit> outOfReach = KeyedUnitsOutOfReach();
+        if (!outOfReach.empty() && KeyedUnitsAtQuit::Agreed(outOfReach.front())) {
             // The operator agreed to quit leaving the unit keyed: the link remembers it.
             LeaveUnitAtQuit();
             closeAfterReset = false;
@@ -405,14 +407,38 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
         }
         quitWhenUnitBack = true;
         ShowWaitCaption(true);
-        if (!closeAfterReset)
-            CloseRun();
+        if (!closeAfterReset) {
+            if (tuneState != TuneCheckingUnit && !ServiceRuns() && CommandRetryRule::Link().GetDSR()) {
+                // On the cable and not read since the line event: it is read now, and the reset
+                // that ends the run goes to it once it is found to be the unit keyed
+                // (EndRunOfReturnedUnit).
+                closeAfterReset = true;
+                QTimer::singleShot(0, this, [this] {
+                    if (loaded && closeAfterReset && !ServiceRuns() && tuneState != TuneResetSent)
+                        CheckUnitOrRest();
+                });
+            } else {
+                CloseRun();
+            }
+        }
         return !loaded;
     }
     if (unloadMode != UnloadMode::ControlMenu)
         return true;
     buttonClose_Click();
     return false;
+}
+
+bool formTune::KeyedUnitAway()
+{
+    if (CommandWindowFrame::KeyedUnitAway())
+        return true;
+    return (transmitterKeyed || txOffBeforeClose) && (tuneState == TuneCheckingUnit || UnitCheckOwed());
+}
+
+bool formTune::KeyedUnitUntold() const
+{
+    return CommandWindowFrame::KeyedUnitUntold() || tuneState == TuneCheckingUnit;
 }
 
 void formTune::StayAtQuit()
