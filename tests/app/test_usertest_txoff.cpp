@@ -111,10 +111,10 @@ TEST_P(UserTestTxOffBeforeRead, GoesToTheUnitOnTheCableAtOnce)
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     EXPECT_EQ(CommandsFrom(blip), std::vector<std::string>{"TXOFF"});
     // Acknowledged by the unit on the cable, which the window has not read yet.
-    ASSERT_TRUE(Pump([&] { return w.SwitchOffAcknowledgedAt(EventCountsOf(ComGen::PrimaryComm())); }));
+    const std::string acked = std::string(formUserTest::TxOffAckedStatus) + formUserTest::KeyedUnitNotKnownOffTail;
+    EXPECT_TRUE(Pump([&] { return StatusLine(w) == acked; })) << StatusLine(w);
     EXPECT_EQ(w.stepState, StepModemBack);
     EXPECT_TRUE(w.transmitterKeyed);
-    EXPECT_EQ(StatusLine(w), std::string(formUserTest::TxOffAckedStatus) + formUserTest::KeyedUnitNotKnownOffTail);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 
     // The read: the unit keyed, its keying ended by the switch-off it acknowledged.
