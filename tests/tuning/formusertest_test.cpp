@@ -402,4 +402,86 @@ TEST_F(UserTest, AKeyingAskedBeforeTheCableWasReseatedIsNotSentToTheUnitReadAfte
     ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Keyed(); }));
 }
 
+// Keyed, the cable blips; the window's ticks start its read of the unit, and F6 comes before
+// that read has sent anything: nothing goes between the read's commands (their answers would be
+// taken for each other). The status line says the switch-off follows the read, and the read's
+// end switches the unit off, once.
+TEST_F(UserTest, F6DuringTheReadAfterABlipSwitchesOffWhenTheReadHasEnded)
+{
+    formUserTest& w = OpenIdle();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Keyed(); }));
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(GlobalWindow<formParmsGetCurrent>().loaded);
+    const std::size_t blip = sim.Commands().size();
+    const std::uint32_t sent = CommandRetryRule::Link().GetTxBytes();
+
+    key = KeyCodes::KeyF6;
+    w.Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(CommandRetryRule::Link().GetTxBytes(), sent);
+    EXPECT_EQ(Text(w.labelTxOffStatus), formUserTest::TxOffAfterReadStatus);
+    EXPECT_TRUE(w.labelTxOffStatus->isVisible());
+
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed() && w.stepState == StepIdle; }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    const std::vector<std::string> heard = CommandsFrom(blip);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // the read first
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_FALSE(w.labelTxOffStatus->isVisible());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// F6 after a blip whose "TXOFF" the unit never hears: the status line says it was sent with no
+// answer yet, and the keying stands. The read of the unit does not take that switch-off for
+// done: the unit hears "TXOFF" again after its read, which ends the keying.
+TEST_F(UserTest, AnUnansweredF6AfterABlipIsSentAgainAfterTheRead)
+{
+    formUserTest& w = OpenIdle();
+    int key = KeyCodes::KeyF5;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Keyed(); }));
+    Platform::SetLinelessDsr(pty.SlavePath(), false);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
+    const std::size_t blip = sim.Commands().size();
+    sim.SetHearOnlySend("TXOFF", 2); // the first "TXOFF" from now is lost
+
+    key = KeyCodes::KeyF6;
+    w.Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitCommands(blip + 1));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_EQ(Text(w.labelTxOffStatus), formUserTest::TxOffSentStatus);
+    EXPECT_TRUE(w.transmitterKeyed);
+    EXPECT_EQ(w.stepState, StepModemBack);
+
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        w.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed() && w.stepState == StepIdle; }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    const std::vector<std::string> heard = CommandsFrom(blip);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[1], ""); // the read after the lost switch-off
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 2);
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_FALSE(w.labelTxOffStatus->isVisible());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 } // namespace

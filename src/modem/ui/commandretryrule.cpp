@@ -189,7 +189,13 @@ void CommandRetryRule::AbandonStep()
 
 void CommandRetryRule::SendAside(std::string_view command, UnitAddress unit, std::function<void()> acknowledged)
 {
+    // The window's wait for its unit, or for its activation, goes on: a command aside is none
+    // of its steps.
+    const std::optional<std::int32_t> unitWait = unitWaitStep_;
+    const bool activationWait = activationWait_;
     NoteSend(unit, false);
+    unitWaitStep_ = unitWait;
+    activationWait_ = activationWait;
     ZoruvurTx::SendCommand(command, unit, QspFuncText);
     owedReply_ = true;
     asideOk_ = std::move(acknowledged);

@@ -154,7 +154,8 @@ public:
     // A command sent aside from the window's steps (the switch-off of a unit at its read): it
     // goes out as a new command, and the next text reply from the unit is its answer, which
     // answers nothing of the window's steps; when that answer is ":Ok", `acknowledged` runs.
-    // A resend of a later step ends the wait for it, as for an abandoned step.
+    // A resend of a later step ends the wait for it, as for an abandoned step. A unit wait or
+    // an activation wait under way goes on (the timer is not touched).
     void SendAside(std::string_view command, UnitAddress unit, std::function<void()> acknowledged);
     // Whether a received frame counts as a reply to the command outstanding: a text reply
     // must come from the unit addressed (FromUnit), and the ":Ok" still owed by an earlier

@@ -542,6 +542,10 @@ bool CommandWindowFrame::NoteParmsTaken()
         return true;
     switch (keyedUnit_->Check(serial, readStart)) {
     case ExpectedUnit::Verdict::Same:
+        // The unit that acknowledged a switch-off sent to this return before the read
+        // (SwitchOffUnitOnCable) is the unit keyed: its keying ends with that switch-off.
+        if (SwitchOffAcknowledgedAt(readStart))
+            LinkTransmitterOff(*offAckedAtRead_);
         break;
     case ExpectedUnit::Verdict::OtherSerial:
         LetGoOfKeyedUnit();
@@ -620,12 +624,19 @@ void CommandWindowFrame::SwitchOffUnitReadFirst(LinkEventCounts readStart)
 {
     if (offSentAt_ == readStart || EventCountsOf(CommandRetryRule::Link()) != readStart)
         return;
-    offSentAt_ = readStart;
-    offAckedAtRead_.reset();
-    rule.SendAside("TXOFF", 0, [this, readStart] {
+    SendSwitchOffAside(readStart);
+}
+
+void CommandWindowFrame::SendSwitchOffAside(LinkEventCounts at)
+{
+    // A switch-off sent again to the same return keeps the acknowledgement of the one before.
+    if (offSentAt_ != at)
+        offAckedAtRead_.reset();
+    offSentAt_ = at;
+    rule.SendAside("TXOFF", 0, [this, at] {
         classComm& link = CommandRetryRule::Link();
         // An answer from a unit put on the cable since is not this one's.
-        if (!loaded || offSentAt_ != readStart || EventCountsOf(link) != readStart)
+        if (!loaded || offSentAt_ != at || EventCountsOf(link) != at)
             return;
         const std::uint64_t order = offSentOrder_;
         offAckedAtRead_ = order;
@@ -633,6 +644,24 @@ void CommandWindowFrame::SwitchOffUnitReadFirst(LinkEventCounts readStart)
         LinkTransmitterOff(order);
     });
     offSentOrder_ = rule.CommandOrder();
+}
+
+CommandWindowFrame::SwitchOffOnCable CommandWindowFrame::SwitchOffUnitOnCable()
+{
+    classComm& link = CommandRetryRule::Link();
+    if (!link.GetDSR())
+        return SwitchOffOnCable::NoUnitOnCable;
+    // A read of the unit under way, this window's or another's, would take the "TXOFF"'s answer
+    // for one of its own: the switch-off follows the read.
+    if (stepState == StateReadingParms || GlobalWindow<formParmsGetCurrent>().loaded)
+        return SwitchOffOnCable::AfterRead;
+    if (!ComGen::JobMayStart(*this))
+        return SwitchOffOnCable::Refused;
+    // The unit on the cable is not known since the event: its answer is taken whatever unit
+    // address it gives (the window's read names the unit again).
+    rule.localUnit = NoUnitAddress;
+    SendSwitchOffAside(EventCountsOf(link));
+    return SwitchOffOnCable::Sent;
 }
 
 void CommandWindowFrame::DropReadGoneBehindQuestion()

@@ -319,8 +319,30 @@ protected:
     // acknowledgement tells the link and the other windows (TellTransmitterOff), and ends this
     // window's keying once the unit read is known to be the unit keyed.
     void SwitchOffUnitReadFirst(LinkEventCounts readStart);
-    // SwitchOffUnitReadFirst went to the unit of the return whose read started at `readStart`.
+    // SwitchOffUnitReadFirst (or SwitchOffUnitOnCable) went to the unit of the return whose
+    // read started at `readStart`.
     bool SwitchedOffAtRead(LinkEventCounts readStart) const { return offSentAt_ == readStart; }
+    // ...and that unit acknowledged it.
+    bool SwitchOffAcknowledgedAt(LinkEventCounts readStart) const
+    {
+        return offSentAt_ == readStart && offAckedAtRead_.has_value();
+    }
+    // What the operator's switch-off, asked after a line event before the window has read the
+    // unit on the cable again, did (SwitchOffUnitOnCable).
+    enum class SwitchOffOnCable {
+        Sent,          // "TXOFF" went to the unit on the cable
+        NoUnitOnCable, // DSR is low: nothing was sent
+        AfterRead,     // a read of the unit is under way: the switch-off follows it
+        Refused,       // another window holds the link (the operator was told)
+    };
+    // The operator asks for the transmitter off after a line event, before the window has read
+    // the unit on the cable again: "TXOFF" goes to that unit at once, aside from the window's
+    // steps and its wait for the unit (a switch-off of a unit that is not keyed changes nothing,
+    // so it needs no read first), every time it is asked. As at SwitchOffUnitReadFirst, its
+    // acknowledgement tells the link and the other windows, and it ends this window's keying only
+    // once the window's read has found that the unit on the cable is the unit keyed
+    // (NoteParmsTaken), since the unit on the cable may not be the unit keyed.
+    SwitchOffOnCable SwitchOffUnitOnCable();
     // parmsTaken, cleared first when the link's device changed since the set was taken (a
     // window inside a callback of its own hears LinkDeviceChanged only after it returns).
     bool ParmsStillTaken();
@@ -420,6 +442,9 @@ protected:
 
 private:
     void DsrReturnTick();
+    // "TXOFF" aside to the unit on the cable of the return whose counts are `at`; see
+    // SwitchOffUnitReadFirst.
+    void SendSwitchOffAside(LinkEventCounts at);
     // A read after a line event found a unit the serial numbers cannot tell from the unit this
     // window keyed: the operator says whether it is that unit (once for this return; an answer
     // given to another question of the window or of the read service about the same return

@@ -22,6 +22,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -131,6 +133,9 @@ formUserTest::formUserTest() : CommandWindowFrame("formUserTest", UserTestOption
     }
     labelHelp[0] = MakeLabel(this, "labelHelp", "F5: Tx on Tx Freq");
     labelHelp[1] = MakeLabel(this, "labelHelp", "F6: Rx on Rx Freq");
+    labelTxOffStatus = MakeLabel(this, "labelTxOffStatus", "");
+    labelTxOffStatus->setWordWrap(true);
+    labelTxOffStatus->hide();
 
     auto* chanLabel = MakeLabel(this, nullptr, "Se&lected Channel:");
     chanLabel->setBuddy(comboSelectedChan);
@@ -163,6 +168,7 @@ formUserTest::formUserTest() : CommandWindowFrame("formUserTest", UserTestOption
     top->addWidget(frameDiags);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(labelTxOffStatus);
     layout->addLayout(buttons);
 
     connect(comboSelectedChan, &QComboBox::currentIndexChanged, this,
@@ -184,6 +190,7 @@ void formUserTest::ClearPendingFlags()
     txOnPending = false;
     txOffPending = false;
     endPending = false;
+    offAsked_.reset();
 }
 
 void formUserTest::OwnLoad()
@@ -202,6 +209,7 @@ void formUserTest::OwnLoad()
 
     transmitting = false;
     UpdateLevelMeter();
+    ShowSwitchOffStatus();
     offOwed_ = false;
     keyedUnit_.reset();
     activateAfterOff_ = false;
@@ -306,9 +314,12 @@ void formUserTest::SwitchOffUnitRead()
         return;
     }
     txOffPending = false;
-    // Switched off at this read already: before the question about it, or by the read itself
-    // (it found, or asked about, a unit left keyed).
-    if (SwitchedOffAtRead(readAt) || GlobalWindow<formParmsGetCurrent>().SwitchedOffAt(readAt)) {
+    // Switched off at this read already: before the question about it, by the operator's F6
+    // before the read once the unit has acknowledged it, or by the read itself (it found, or
+    // asked about, a unit left keyed).
+    const bool f6Unanswered = offAsked_ && offAsked_->done == SwitchOffOnCable::Sent && offAsked_->at == readAt &&
+                              !SwitchOffAcknowledgedAt(readAt);
+    if ((SwitchedOffAtRead(readAt) && !f6Unanswered) || GlobalWindow<formParmsGetCurrent>().SwitchedOffAt(readAt)) {
         EndSwitchOff();
         return;
     }
@@ -345,6 +356,8 @@ void formUserTest::TakeParms()
     }
     readAt_ = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
         EventCountsOf(CommandRetryRule::Link()));
+    // The unit on the cable has been read: what F6 did before the read is no longer shown.
+    ShowSwitchOffStatus();
 }
 
 void formUserTest::ReadCurrentParms()
@@ -356,6 +369,8 @@ void formUserTest::RxDsrChange(bool& dsrFlag)
 {
     if (!dsrFlag && loaded)
         KeyingEndedByLineEvent();
+    else if (loaded && std::exchange(offAsked_, std::nullopt))
+        ShowSwitchOffStatus(); // a unit is back on the cable: F6 now reaches it
     CommandWindowFrame::RxDsrChange(dsrFlag);
 }
 
@@ -372,6 +387,9 @@ void formUserTest::LinkTransmitterOff(std::uint64_t commandOrder)
     CommandWindowFrame::LinkTransmitterOff(commandOrder);
     if (keyed && !transmitterKeyed && loaded)
         ShowKeyingEnded();
+    // The unit on the cable may have acknowledged the switch-off F6 sent it before its read.
+    if (loaded && offAsked_)
+        ShowSwitchOffStatus();
 }
 
 void formUserTest::ShowKeyingEnded()
@@ -394,6 +412,9 @@ void formUserTest::KeyingEndedByLineEvent()
     }
     activateAfterOff_ = false;
     ShowKeyingEnded();
+    // What F6 did concerned the unit on the cable before this event.
+    if (std::exchange(offAsked_, std::nullopt))
+        ShowSwitchOffStatus();
 }
 
 void formUserTest::ShowChannelFreqs(int index)
@@ -502,12 +523,68 @@ void formUserTest::TransmitOff()
         transmitting = false;
         UpdateLevelMeter();
     }
+    // After a line event the unit on the cable has not been read: the switch-off goes to it now,
+    // not after the read (unless the window is closing: its close switches the unit off).
+    if (UnitEventSinceRead() && !Closing()) {
+        SwitchOffBeforeRead();
+        return;
+    }
     if (stepState != StepIdle) {
         txOffPending = true;
         return;
     }
     SendAndAwait(StepTxOff, [] { SendText("TXOFF"); });
     txOffPending = false;
+}
+
+void formUserTest::SwitchOffBeforeRead()
+{
+    const SwitchOffOnCable done = SwitchOffUnitOnCable();
+    // While the unit is being read its switch-off follows the read (the read of a unit that
+    // may be keyed switches it off anyway); in every other case nothing is left owed: a unit
+    // back on the cable is switched off at its read when this window may have keyed it.
+    txOffPending = done == SwitchOffOnCable::AfterRead;
+    offAsked_ = OffAsked{done, EventCountsOf(CommandRetryRule::Link())};
+    ShowSwitchOffStatus();
+}
+
+std::string formUserTest::SwitchOffStatus() const
+{
+    if (!offAsked_ || !UnitEventSinceRead())
+        return {};
+    switch (offAsked_->done) {
+    case SwitchOffOnCable::Sent:
+        if (!SwitchOffAcknowledgedAt(offAsked_->at))
+            return TxOffSentStatus;
+        return std::string(TxOffAckedStatus) + (transmitterKeyed ? KeyedUnitNotKnownOffTail : "");
+    case SwitchOffOnCable::NoUnitOnCable:
+        return std::string(TxOffNoModemStatus) + (transmitterKeyed ? KeyedUnitOffAtReadTail : "");
+    case SwitchOffOnCable::AfterRead:
+        return TxOffAfterReadStatus;
+    case SwitchOffOnCable::Refused:
+        return TxOffRefusedStatus;
+    }
+    return {};
+}
+
+void formUserTest::ShowSwitchOffStatus()
+{
+    const std::string text = SwitchOffStatus();
+    ReadingDisplay::SetText(labelTxOffStatus, text);
+    if (text.empty()) {
+        labelTxOffStatus->hide();
+        return;
+    }
+    const bool shown = labelTxOffStatus->isVisible();
+    labelTxOffStatus->show();
+    // The window grows where the line needs room (it keeps the room once the line goes).
+    if (QMdiSubWindow* frame = SubWindow(); frame != nullptr && !shown) {
+        if (QLayout* own = layout())
+            own->activate();
+        const QSize wanted = frame->size().expandedTo(frame->sizeHint());
+        if (wanted != frame->size())
+            frame->resize(wanted);
+    }
 }
 
 void formUserTest::SendResetCommand(std::int32_t ackState)

@@ -70,6 +70,23 @@ public:
         "test goes on with it unkeyed.\r\nNo: it is another Modem, which the test goes on with unkeyed; the "
         "Modem keyed may still be transmitting, and its Transmitter is switched off when it is back.";
 
+    // The status line after F6 pressed while the unit on the cable has not been read since a
+    // line event (the switch-off goes to that unit at once): what was done and, while the read
+    // is still to tell whether the unit on the cable is the unit keyed, that the unit keyed is not
+    // known to be off. Shown until the read or the next line event.
+    static constexpr const char* TxOffSentStatus =
+        "Tx Off sent to the Modem on the cable (not read since it was disconnected): no answer yet.";
+    static constexpr const char* TxOffAckedStatus = "Tx Off sent to the Modem on the cable and acknowledged.";
+    static constexpr const char* KeyedUnitNotKnownOffTail =
+        " Whether it is the Modem this window keyed is known when it has been read: until then that Modem may "
+        "still be transmitting.";
+    static constexpr const char* TxOffNoModemStatus = "No Modem is on the cable: Tx Off was not sent.";
+    static constexpr const char* KeyedUnitOffAtReadTail =
+        " The Modem this window keyed is switched off when it is back and has been read.";
+    static constexpr const char* TxOffAfterReadStatus =
+        "The Modem on the cable is being read: Tx Off is sent to it when the read has ended.";
+    static constexpr const char* TxOffRefusedStatus = "Tx Off was not sent: another window holds the link.";
+
     formUserTest();
     ~formUserTest() override;
 
@@ -98,6 +115,8 @@ public:
     QLabel* labelPreambleGood = nullptr;
     QLabel* labelPreambleTotal = nullptr;
     std::array<QLabel*, 2> labelHelp{};
+    // What F6 did while the unit on the cable was not read (hidden otherwise).
+    QLabel* labelTxOffStatus = nullptr;
 
     // Members.
     std::int16_t resetWaitLimit = 0;
@@ -182,6 +201,14 @@ private:
     // After the switch-off of the unit read: idle, or, for a read taken while the window was
     // behind, back to the activation step it still owes.
     void EndSwitchOff();
+    // F6 after a line event, before the window has read the unit on the cable: "TXOFF" goes to
+    // the unit on the cable now (SwitchOffUnitOnCable), or, while a read of it is under way,
+    // after that read; with no unit on the cable nothing is sent. The status line says which.
+    void SwitchOffBeforeRead();
+    // The status line's text for that F6 while the unit on the cable is still not read (empty:
+    // the line is hidden), and the line shown so.
+    std::string SwitchOffStatus() const;
+    void ShowSwitchOffStatus();
 
     std::unique_ptr<Diagnostics::LevelMeterControls> meter_;
     // The unit read next is switched off first (see SwitchOffUnitRead), and the unit this
@@ -192,4 +219,11 @@ private:
     LinkEventCounts readAt_;
     // The switch-off of a read taken while the window was behind: its activation step follows.
     bool activateAfterOff_ = false;
+    // What the last F6 before a read did (SwitchOffBeforeRead), and the link's counts then;
+    // forgotten at the next line event.
+    struct OffAsked {
+        SwitchOffOnCable done = SwitchOffOnCable::NoUnitOnCable;
+        LinkEventCounts at;
+    };
+    std::optional<OffAsked> offAsked_;
 };
