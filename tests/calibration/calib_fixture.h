@@ -25,6 +25,7 @@ protected:
         UserParms.Dev0.OriginAddress = 7;
         TransferParms = ModemParmImage{};
         LoadSim(unit);
+        DetachServiceTimers();
     }
 
     void TearDown() override
@@ -47,10 +48,12 @@ protected:
     }
 
     // Shows a command window and lets the read-current-parameters service read the modem;
-    // the diagnostics timer is stopped so that tests tick it themselves.
+    // the diagnostics timer is stopped, and the window's timers reach no handler, so that
+    // tests tick them themselves (no resend depends on the wall clock).
     template <class Window>
     bool OpenAndRead(Window& window)
     {
+        DetachTimers(window);
         window.Show();
         if (window.timerDiagnostics != nullptr)
             window.timerDiagnostics->stop();

@@ -17,6 +17,7 @@ protected:
         CalibrationWindows::OpenTestLeds();
         formTestLEDs& w = GlobalWindow<formTestLEDs>();
         w.timerTestLed->stop();
+        DetachTimers(w); // the tests tick its resends themselves
         EXPECT_TRUE(Pump([&] { return w.IsActiveChild(); }));
         return w;
     }

@@ -32,6 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenPrimaryLink());
 
         ShowMdiArea(1400, 1000);
+        DetachServiceTimers();
     }
 
     void TearDown() override

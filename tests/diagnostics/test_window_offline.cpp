@@ -37,6 +37,7 @@ protected:
     // Opens the window and lets it read the local modem's parameters (unit 1).
     formOffLine& Open()
     {
+        DetachTimers(GlobalWindow<formOffLine>()); // the tests tick its time-outs themselves
         DiagWindows::ShowOfflineDiagnostics();
         formOffLine& window = GlobalWindow<formOffLine>();
         EXPECT_TRUE(window.loaded);
@@ -57,6 +58,7 @@ protected:
     // serial number).
     formOffLine& OpenRead()
     {
+        DetachTimers(GlobalWindow<formOffLine>());
         DiagWindows::ShowOfflineDiagnostics();
         formOffLine& window = GlobalWindow<formOffLine>();
         EXPECT_TRUE(window.loaded);

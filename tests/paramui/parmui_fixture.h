@@ -44,6 +44,7 @@ protected:
         AppState::FreqWarpEnabled = false;
         unit = UnitImage();
         LoadSim(unit);
+        DetachServiceTimers();
     }
 
     void TearDown() override

@@ -902,17 +902,23 @@ protected:
     }
 
     // The requests of two diagnostics ticks, as the partner is asked them; the partner's unit
-    // has had them and the partner's answer to the level reading has come back.
+    // has had them and the partner's answer to the level reading has come back. The partner's
+    // hot link on this console's answer item may still be on its way when the first tick
+    // comes: the partner then gets that request as the item's present value when the link is
+    // accepted, and a second tick before that would have replaced it there. So the second
+    // tick comes once the partner's unit has had the first request.
     Strings TwoPolls(PartnerCopyProcess& copy)
     {
         const std::size_t mark = copy.Mark();
-        Strings asked = Polls(2);
+        Strings asked;
+        for (int tick = 0; tick < 2; ++tick) {
+            asked.push_back(Polls(1).front());
+            EXPECT_TRUE(copy.Heard("> " + asked.back(), mark)) << Said(copy);
+        }
         EXPECT_TRUE(Pump([this] {
             const std::string answer = Text(eng.labelDdeDst);
             return answer.rfind("ddeRSSI=", 0) == 0 || answer.rfind("ddePower=", 0) == 0;
         })) << Text(eng.labelDdeDst);
-        for (const std::string& request : asked)
-            EXPECT_TRUE(copy.Heard("> " + request, mark)) << Said(copy);
         std::sort(asked.begin(), asked.end());
         return asked;
     }

@@ -62,6 +62,7 @@ protected:
         TransferParms = UserParms;
         unit = UnitImage();
         LoadSim(unit);
+        DetachServiceTimers();
     }
 
     void TearDown() override

@@ -17,6 +17,7 @@
 #include "foundation/ui/toolwindow.h"
 #include "link/classcomm.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "params/deckblocks.h"
 #include "params/devicelists.h"
 #include "params/factorydefaults.h"
@@ -198,8 +199,22 @@ protected:
     static void DetachTimers(Window& window)
     {
         QObject::disconnect(window.timerResponse, &QTimer::timeout, nullptr, nullptr);
-        if (window.timerDiagnostics != nullptr)
-            QObject::disconnect(window.timerDiagnostics, &QTimer::timeout, nullptr, nullptr);
+        if constexpr (requires { window.timerDiagnostics; }) {
+            if (window.timerDiagnostics != nullptr)
+                QObject::disconnect(window.timerDiagnostics, &QTimer::timeout, nullptr, nullptr);
+        }
+    }
+
+    // The read-current-parameters service and the parameter job dialog, which the windows
+    // start, resend an unanswered command when their response timer runs out. On a busy
+    // machine a reply can take longer than that interval of wall time, and a resend would add
+    // a command to what a test counts: their response timers run but reach no handler, and a
+    // test that wants a resend ticks the handler itself.
+    static void DetachServiceTimers()
+    {
+        for (QTimer* timer : {GlobalWindow<formParmsGetCurrent>().timerResponse,
+                              GlobalWindow<formParmsRdWr>().timerResponse})
+            QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
     }
 
     // Waits until the modem has seen n commands in all.

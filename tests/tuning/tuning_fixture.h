@@ -37,6 +37,7 @@ protected:
         // handler, so no time-out ever depends on the wall clock.
         DetachTimers(GlobalWindow<formUserTest>());
         DetachTimers(GlobalWindow<formTune>());
+        DetachServiceTimers();
     }
 
     void TearDown() override
