@@ -374,6 +374,13 @@ void formUserTest::LinkTransmitterOff(std::uint64_t commandOrder)
         ShowKeyingEnded();
 }
 
+void formUserTest::KeyingLeftAtQuit()
+{
+    offOwed_ = false;
+    keyedUnit_.reset();
+    ShowKeyingEnded();
+}
+
 void formUserTest::ShowKeyingEnded()
 {
     txOnPending = false;
