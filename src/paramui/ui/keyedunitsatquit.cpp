@@ -6,7 +6,6 @@
 #include "modem/records.h"
 #include "modem/ui/commandretryrule.h"
 #include "paramui/ui/guarded.h"
-#include "paramui/ui/keyedunitwatch.h"
 #include "platform/dialogs.h"
 
 #include <QPointer>
@@ -103,15 +102,13 @@ bool AgreeToLeaveUnits()
     if (!leave) {
         // Nothing ends: every window stays open with what it holds, lets go of such a unit to
         // the link's marks, and resumes no quit. The read that finds a marked unit switches it
-        // off: a window's, or the link's watch, started now so that a unit back is read at
-        // once whatever window is in front.
+        // off: a window's, or the link's watch.
         std::vector<QPointer<ToolWindow>> windows;
         for (ToolWindow* window : ToolWindow::AllWindows())
             windows.emplace_back(window);
         for (const QPointer<ToolWindow>& window : windows)
             if (!window.isNull() && window->loaded)
                 ParmUi::Guarded("StayAtQuit", [&window] { window->StayAtQuit(); });
-        KeyedUnitWatch::Instance().Watch();
         return false;
     }
     state.agreed.insert(state.agreed.end(), units.begin(), units.end());

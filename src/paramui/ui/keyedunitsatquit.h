@@ -51,8 +51,7 @@ std::string UnitLine(const UnitLeftBehind& left);
 // Units that the operator already agreed to leave in this quit are not asked about again;
 // when any other is left, one box names them all (No is the default). No: the quit is refused,
 // and every window is told (ToolWindow::StayAtQuit): one that holds such a unit leaves it to
-// the link's marks and stays open; the link's watch is started for every mark, so that each
-// unit is switched off at its return whatever window is in front.
+// the link's marks and stays open, and the read that finds the unit switches it off.
 bool AgreeToLeaveUnits();
 // The operator agreed, in the quit under way, to leave `unit` keyed: the window whose unit it
 // is lets go of it to the link instead of waiting for it.
