@@ -4,7 +4,9 @@
 // is back the window reads it at once, whatever window is in front, and switches its
 // transmitter off (the Engineer Test with its station reset, User Test and the power
 // calibration with "TXOFF"); a second close may leave at once, told that the modem may still
-// be transmitting, and Enter there keeps the close waiting.
+// be transmitting, and Enter there keeps the close waiting. The program's quit asks about such
+// a unit in one box; staying there keeps every window open as it was, and the unit is switched
+// off at its return by the link's watch, whatever window is in front.
 #include "main_window_fixture.h"
 #include "partner_copy.h"
 
@@ -20,6 +22,7 @@
 #include "platform/dde.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
+#include "radio/radspecs.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QCheckBox>
@@ -315,7 +318,12 @@ TEST_F(KeyedQuit, AsAPartnersControllerItsCloseAndTheQuitSwitchThePartnersUnitOf
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
-TEST_F(KeyedQuit, TheQuitAskedWithTheUnitAwayStaysAndTheUnitIsResetAtItsReturn)
+// Engineer Test keyed by the operator's F5, its unit pulled, and the program quit (Alt+F4):
+// the quit's one box names the unit, and Enter (No) stays. The console stays open as it was,
+// not closing, its keying shown ended; the unit back is read and switched off ("TXOFF") at
+// once, before the console's own read; the console then reads it and puts it in test mode
+// unkeyed, and only the operator's F5 keys it again. Its close is its own: the end of test.
+TEST_F(KeyedQuit, StayingAtTheQuitKeepsTheConsoleOpenAndSwitchesTheUnitOffAtItsReturn)
 {
     formEngTest& eng = GlobalWindow<formEngTest>();
     ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
@@ -330,27 +338,53 @@ TEST_F(KeyedQuit, TheQuitAskedWithTheUnitAwayStaysAndTheUnitIsResetAtItsReturn)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(eng.loaded);
-    EXPECT_NE(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
+    EXPECT_EQ(eng.windowTitle().toStdString().find(TestConsoleWindow::WaitCaption), std::string::npos);
+    EXPECT_FALSE(eng.Closing());
+    EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Rx'ing");
     EXPECT_EQ(sim.Commands().size(), seen);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+    EXPECT_NE(boxes.LastBox().text.find(KeyedUnitsAtQuit::Tail), std::string::npos);
     boxes.Clear();
 
-    // Back: the console reads the unit at once (none of its ticks is given) and resets it.
+    // Back: read at once (none of the console's ticks given) and switched off.
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(seen);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(heard.back(), "TXOFF") << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1) << ::testing::PrintToString(heard);
+    EXPECT_EQ(sim.ResetsDone(), 0);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_TRUE(eng.loaded);
+
+    // The console reads the unit itself and goes on with it, unkeyed.
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !GlobalWindow<formParmsGetCurrent>().loaded;
+         ++tick)
+        eng.timerResponse_Timer();
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle; }, 15000));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    for (const std::string& command : CommandsFrom(seen))
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    // Usable: the operator's F5 keys it, and the console's close ends the test with its reset.
+    PressKey(eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+    eng.buttonClose->click();
     ASSERT_TRUE(Pump([&] { return !eng.loaded; }, 15000));
     EXPECT_EQ(sim.ResetsDone(), 1);
     EXPECT_FALSE(sim.Keyed());
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 enum class Leave {
     CloseBox,            // the window's close box while the unit is away
-    Quit,                // the program's quit while the unit is away
+    Quit,                // the program's quit while the unit is away, Enter (No: stay) on its box
     CloseTwiceLeaves,    // closed again while it waits, Yes: it closes, the unit left keyed
     CloseTwiceEnter,     // closed again while it waits, Enter: the default (No) keeps it waiting
     CloseBeforeLossFound, // the close box pressed right after the pull, before the link found it
@@ -385,8 +419,9 @@ protected:
 
 // The unit keyed goes away (the cable pulled: DSR low and nothing heard), the window is closed,
 // and may be put behind a terminal the operator opens meanwhile. The close waits, says so and
-// sends nothing; the same unit back, the window reads it at once, in front or not, and switches
-// its transmitter off: no response tick of the window is given (the read's own start, 0.1 s,
+// sends nothing (the quit stayed at: the window stays open, not waiting, and leaves the unit to
+// the link); the same unit back, the window (the link's watch) reads it at once, in front or
+// not, and switches its transmitter off: no response tick of the window is given (the read's own start, 0.1 s,
 // is the only timer), so the unit is off well within 2 s of its return. Nothing keys it again.
 TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
 {
@@ -415,7 +450,8 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
         ASSERT_NO_FATAL_FAILURE(Close(w));
         EXPECT_EQ(sim.Commands().size(), seen); // nothing sent to a unit away
         if (c.leave == Leave::Quit) {
-            // The quit names the unit left keyed; Enter (No) stays, and the close waits.
+            // The quit names the unit left keyed; Enter (No) stays: the window stays open as
+            // it was, not closing, and leaves the unit to the link.
             ASSERT_EQ(boxes.Boxes().size(), 1u);
             EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
             boxes.Clear();
@@ -423,7 +459,13 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     }
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(Waiting(w));
+    const bool stayed = c.leave == Leave::Quit;
+    EXPECT_EQ(Waiting(w), !stayed);
+    if (stayed) {
+        EXPECT_FALSE(w.transmitterKeyed);
+        EXPECT_FALSE(w.Closing());
+        ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
     if (c.leave == Leave::CloseTwiceLeaves || c.leave == Leave::CloseTwiceEnter) {
         const bool leave = c.leave == Leave::CloseTwiceLeaves;
@@ -453,26 +495,54 @@ TEST_P(KeyedAway, TheCloseWaitsForTheKeyedUnitAndSwitchesItOff)
     const std::size_t away = sim.Commands().size();
     EXPECT_TRUE(w.loaded);
 
-    // The unit is back (the same one): read first, then switched off, and the window closes.
+    // The unit is back (the same one): read first, then switched off; the window closes, or,
+    // stayed at the quit, stays open (the link's watch read the unit, whatever window is in
+    // front).
     sim.SetSilent(false);
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    if (stayed) {
+        ASSERT_TRUE(Pump([&] { return !sim.Keyed() && ComGen::PrimaryComm().KeyedUnitsLeft().empty(); }, 15000));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(w.loaded);
+    } else {
+        ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    }
     ASSERT_GT(sim.Commands().size(), away);
     EXPECT_EQ(sim.Commands()[away], ""); // the unit was read first
     EXPECT_TRUE(Pump([&] { return !sim.Keyed(); })); // the "TXOFF" (the console: the reset) reaches it
-    if (console) {
+    if (stayed) {
+        // The read's "TXOFF" (a window in front that reads the unit itself may send its own as
+        // it sets it up, after it); no reset: the window's test goes on.
+        const std::vector<std::string> heard = CommandsFrom(away);
+        const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+        ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
+        for (auto command = heard.begin(); command != off; ++command) {
+            for (const char* head : {"ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
+                EXPECT_NE(command->rfind(head, 0), 0u) << *command;
+        }
+        EXPECT_EQ(sim.ResetsDone(), 0);
+    } else if (console) {
         EXPECT_EQ(sim.ResetsDone(), 1);
     }
     for (std::size_t i = seen; i < sim.Commands().size(); ++i) {
         EXPECT_EQ(sim.Commands()[i].rfind("TXON", 0), std::string::npos) << i;
-        EXPECT_EQ(sim.Commands()[i].rfind("TJDECK", 0), std::string::npos) << i;
+        // (A window stayed at the quit may go on with the unit, its deck set up unkeyed.)
+        if (!stayed) {
+            EXPECT_EQ(sim.Commands()[i].rfind("TJDECK", 0), std::string::npos) << i;
+        }
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
     EXPECT_FALSE(Waiting(w));
     if (c.leave == Leave::QuitBeforeLossFound) {
         // The quit put off by the switch-off under way follows it.
         EXPECT_TRUE(Pump([&] { return !main->isVisible(); }));
+    } else if (stayed) {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(w.loaded);
     } else {
         // A quit the operator stayed at does not follow.
         for (int i = 0; i < 5; ++i)
@@ -766,13 +836,22 @@ TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
     ASSERT_TRUE(PullAndClose(w));
     const std::size_t seen = sim.Commands().size();
 
-    // B comes first: read, asked about, switched off, and the window closes.
+    // B comes first: read, switched off ("TXOFF" reaches it while the question is open),
+    // asked about, and the window closes.
     boxes.Clear();
     answer(c.atClose);
+    bool offBeforeAnswer = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        offBeforeAnswer = Pump([&] {
+            return std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF") == 1;
+        });
+    });
     sim.SetSilent(false);
     ASSERT_TRUE(Move(sim, unitB));
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    boxes.SetWhileOpen({});
+    EXPECT_TRUE(offBeforeAnswer);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::KeyedUnitOnCableTail), std::string::npos)
         << boxes.LastBox().text;
@@ -860,6 +939,84 @@ const MetCase kMetCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Returns, KeyedMet, ::testing::ValuesIn(kMetCases),
                          [](const ::testing::TestParamInfo<MetCase>& info) { return std::string(info.param.name); });
+
+// The window keyed unit A, without a serial number, and closes while A is away (it waits). A
+// comes back: the serial numbers cannot tell it from the unit keyed, so the close asks whether
+// it is; "TXOFF" reaches A before the question, whatever the answer, and nothing after it
+// keys A or sends it a second switch-off (the console ends its test with its station reset).
+// Yes: the keying has ended, nothing is left to the link. No (and Enter, the default): the unit
+// keyed is remembered by the link, this return of A settled by the answer.
+struct AskedCase {
+    const char* name;
+    Keyer keyer;
+    Answer answer;
+};
+
+void PrintTo(const AskedCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedReturnAsked : public KeyedQuit, public ::testing::WithParamInterface<AskedCase> {};
+
+TEST_P(KeyedReturnAsked, TheUnitOnTheCableIsSwitchedOffBeforeTheQuestion)
+{
+    const AskedCase& c = GetParam();
+    sim.SetSerialLetters("P");
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(PullAndClose(w));
+    const std::size_t seen = sim.Commands().size();
+
+    boxes.Clear();
+    if (c.answer != Answer::Default)
+        boxes.Answer(c.answer == Answer::Yes ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    bool offBeforeAnswer = false;
+    bool keyedWhileAsked = true;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
+        offBeforeAnswer = Pump([&] { return !sim.Keyed(); });
+        keyedWhileAsked = sim.Keyed();
+    });
+    sim.SetSilent(false);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000));
+    boxes.SetWhileOpen({});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::KeyedUnitOnCableTail), std::string::npos)
+        << boxes.LastBox().text;
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2); // No
+    EXPECT_TRUE(offBeforeAnswer);
+    EXPECT_FALSE(keyedWhileAsked);
+
+    Pump([] { return false; }, 200); // anything more reaches the unit
+    const std::vector<std::string> heard = CommandsFrom(seen);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+    ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1) << ::testing::PrintToString(heard);
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_EQ(sim.ResetsDone(), c.keyer == Keyer::EngineerTest ? 1 : 0);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), c.answer == Answer::Yes ? 0u : 1u);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+}
+
+const AskedCase kAskedCases[] = {
+    {"UserTestNo", Keyer::UserTest, Answer::No},
+    {"UserTestYes", Keyer::UserTest, Answer::Yes},
+    {"UserTestEnter", Keyer::UserTest, Answer::Default},
+    {"PowerCalibrationNo", Keyer::PowerCalibration, Answer::No},
+    {"PowerCalibrationYes", Keyer::PowerCalibration, Answer::Yes},
+    {"EngineerTestNo", Keyer::EngineerTest, Answer::No},
+    {"EngineerTestYes", Keyer::EngineerTest, Answer::Yes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedReturnAsked, ::testing::ValuesIn(kAskedCases),
+                         [](const ::testing::TestParamInfo<AskedCase>& info) { return std::string(info.param.name); });
 
 // A unit without a serial number left keyed (the power window closed while the unit was away,
 // closed again, Yes): every later unit without one may be it. Such a unit is asked about once
@@ -1296,9 +1453,12 @@ TEST_F(KeyedQuit, AnUnserialledUnitReadIsNotTakenForTheUnitKeyedUnlessTheOperato
 // cable: pulled, or pulled with unit B put on the cable and read by the window (which then let
 // go of A to the link). The quit (File > Exit through the menu, or Alt+F4) asks once, in one
 // box, naming A and the window that keyed it; A hears nothing at the quit. Yes ends the
-// program. No (Enter: the default) keeps it running: A back is switched off at its read, by
-// the window's close waiting for it or by the read that finds the link's mark; the window
-// keyed again nothing, and B heard no keying.
+// program. No (Enter: the default) keeps it running as it was: the window stays open with what
+// it holds (the power calibration's point measured, the production console's step), not
+// closing, its keying shown ended, and A is left to the link. A back is switched off at its
+// read (the link's watch, or the window's own read finding the link's mark); the window reads
+// it and goes on with it unkeyed, nothing keyed again until the operator's key, which keys it;
+// B heard no keying.
 enum class QuitAnswer { Stay, GoOn };
 
 struct QuitCase {
@@ -1313,6 +1473,75 @@ void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyedUnitLeftAtQuit : public KeyedQuit, public ::testing::WithParamInterface<QuitCase> {
 protected:
+    // The power calibration measures its first point and is keyed for the second; the
+    // production console takes a power step (Page Up) it does not save.
+    void Hold(Keyer keyer)
+    {
+        if (keyer == Keyer::PowerCalibration) {
+            formProgPwr& power = GlobalWindow<formProgPwr>();
+            sim.SetReply("GETRawFWPOWER", "001:Raw_Forward Power: 30");
+            QTest::keyClick(power.buttonOK, Qt::Key_Space); // measured
+            for (int i = 0; i < 4 && power.calPoint == 0; ++i) {
+                power.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump([&] { return Idle(power) || power.calPoint == 1; }));
+            }
+            ASSERT_TRUE(Pump([&] { return Idle(power) && power.calPoint == 1; }));
+            measuredPoint = power.powerCalPoints.AdPoint[0];
+            ASSERT_NE(measuredPoint, TestRadSpecs.PowerCalPoints.AdPoint[0]);
+            QTest::keyClick(power.buttonOK, Qt::Key_Space); // keyed for the second point
+            ASSERT_TRUE(Pump([&] { return Idle(power) && sim.Keyed(); }));
+        } else if (keyer == Keyer::ProductionTest) {
+            formProdTest& prod = GlobalWindow<formProdTest>();
+            const auto stepped = prod.radioParms.PwrAdj[1];
+            PressKey(prod, Qt::Key_PageUp);
+            ASSERT_TRUE(Pump([&] { return Idle(prod) && prod.radioParms.PwrAdj[1] != stepped; }));
+            steppedPower = prod.radioParms.PwrAdj[1];
+        }
+    }
+
+    // What Hold left is still there while the unit is away.
+    void ExpectHeld(Keyer keyer)
+    {
+        if (keyer == Keyer::PowerCalibration) {
+            const formProgPwr& power = GlobalWindow<formProgPwr>();
+            EXPECT_EQ(power.calPoint, 1);
+            EXPECT_EQ(power.powerCalPoints.AdPoint[0], measuredPoint);
+        } else if (keyer == Keyer::ProductionTest) {
+            EXPECT_EQ(GlobalWindow<formProdTest>().radioParms.PwrAdj[1], steppedPower);
+        }
+    }
+
+    // The window shows no keying of its own.
+    static void ExpectKeyingShownEnded(Keyer keyer)
+    {
+        switch (keyer) {
+        case Keyer::UserTest:
+            EXPECT_EQ(GlobalWindow<formUserTest>().labelXcvrStatus->text().toStdString(), "Rx'ing");
+            break;
+        case Keyer::PowerCalibration:
+            EXPECT_FALSE(GlobalWindow<formProgPwr>().txOn);
+            break;
+        case Keyer::EngineerTest:
+            EXPECT_EQ(GlobalWindow<formEngTest>().labelXcvrStatus->text().toStdString(), "Rx'ing");
+            break;
+        case Keyer::ProductionTest:
+            EXPECT_EQ(GlobalWindow<formProdTest>().labelXcvrStatus->text().toStdString(), "Rx'ing");
+            break;
+        }
+    }
+
+    // The operator's key that keys the unit: OK in the power calibration, F5 elsewhere.
+    void KeyAgain(Keyer keyer, CommandWindowFrame& w)
+    {
+        if (keyer == Keyer::PowerCalibration)
+            QTest::keyClick(GlobalWindow<formProgPwr>().buttonOK, Qt::Key_Space);
+        else
+            PressKey(w, Qt::Key_F5);
+    }
+
+    int measuredPoint = 0;
+    int steppedPower = 0;
+
     void Quit()
     {
         if (GetParam().byMenu) {
@@ -1334,7 +1563,7 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
     const std::string caption = w.PlainCaptionText();
-    const std::size_t heardByA = sim.Commands().size();
+    std::size_t heardByA = sim.Commands().size();
 
     if (c.otherBetween) {
         ASSERT_TRUE(Move(sim, unitB));
@@ -1342,6 +1571,11 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
         ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
         EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().keyedBy, caption);
     } else {
+        // What the window holds when its unit goes: the power calibration a point measured
+        // (and keyed for the next), the production console a step not saved.
+        ASSERT_NO_FATAL_FAILURE(Hold(c.keyer));
+        ASSERT_TRUE(sim.Keyed());
+        heardByA = sim.Commands().size();
         sim.SetSilent(true); // pulled
         ASSERT_TRUE(SetSimDsr(false));
         ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
@@ -1375,50 +1609,87 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
         return;
     }
 
-    // Stayed: the program runs on; A back is read and switched off.
+    // Stayed: the program runs on as it was. The window stays open with what it holds, not
+    // closing, its keying shown ended; A is left to the link (a later quit names it again).
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
+    ASSERT_TRUE(w.loaded);
+    EXPECT_FALSE(Waiting(w));
+    EXPECT_FALSE(w.Closing());
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_EQ(w.LinkJob(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectKeyingShownEnded(c.keyer));
+    ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().keyedBy, caption);
+    if (!c.otherBetween) {
+        ASSERT_NO_FATAL_FAILURE(ExpectHeld(c.keyer));
+    }
     boxes.Clear();
+
+    // A back: read and switched off (by the link's watch, or the window's own read), and the
+    // window reads it and goes on with it unkeyed.
     sim.SetSilent(false);
     if (c.otherBetween) {
         ASSERT_TRUE(Move(unitB, sim));
-        ASSERT_TRUE(ReadsUnitBack(w)) << boxes.LastBox().text;
     } else {
         ASSERT_TRUE(SetSimDsr(true));
-        ASSERT_TRUE(RunParameterRead());
-        ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000)); // the close waited for A
     }
+    ASSERT_TRUE(ReadsUnitBack(w)) << boxes.LastBox().text;
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
     const std::vector<std::string> heard = CommandsFrom(heardByA);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), ""); // read first
-    const bool console = c.keyer == Keyer::EngineerTest || c.keyer == Keyer::ProductionTest;
-    if (console && !c.otherBetween) {
-        EXPECT_EQ(sim.ResetsDone(), 1); // the console's end of test
-    } else {
-        // The read's "TXOFF" comes before anything that sets the unit up (a window that goes on
-        // with it may send its own "TXOFF" as it sets it up).
-        const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
-        ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
-        for (auto command = heard.begin(); command != off; ++command) {
-            for (const char* head : {"ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
-                EXPECT_NE(command->rfind(head, 0), 0u) << *command;
-        }
-        if (c.keyer == Keyer::UserTest || !c.otherBetween) {
-            EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1) << ::testing::PrintToString(heard);
-        }
+    // The read's "TXOFF" comes before anything that sets the unit up (a window that goes on
+    // with it may send its own "TXOFF" as it sets it up).
+    const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+    ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
+    for (auto command = heard.begin(); command != off; ++command) {
+        for (const char* head : {"ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
+            EXPECT_NE(command->rfind(head, 0), 0u) << *command;
     }
+    if (c.keyer == Keyer::UserTest) {
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1) << ::testing::PrintToString(heard);
+    }
+    EXPECT_EQ(sim.ResetsDone(), 0);
     for (const std::string& command : heard)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     for (const std::string& command : unitB.Commands())
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
-    // Nothing more is asked about the unit (a window that goes on with it may say what it does).
+    EXPECT_TRUE(w.loaded);
+    EXPECT_FALSE(sim.Keyed());
+    // Nothing more is asked about the unit (a window that goes on with it after another unit
+    // may say what it does); the production console says at its read that the step it held
+    // was replaced by the unit's values (as at any return), once.
     EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
     EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::KeyedUnitQuestion), 0u);
+    if (c.keyer == Keyer::ProductionTest && !c.otherBetween) {
+        ASSERT_TRUE(Pump([&] { return boxes.CountBoxesContaining(formProdTest::StepsNotSavedMessage) == 1u; }));
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    } else if (!c.otherBetween) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    }
+    if (c.keyer == Keyer::PowerCalibration && !c.otherBetween) {
+        // The point measured before the pull is kept, and the next is to be keyed.
+        const formProgPwr& power = GlobalWindow<formProgPwr>();
+        EXPECT_EQ(power.calPoint, 1);
+        EXPECT_EQ(power.powerCalPoints.AdPoint[0], measuredPoint);
+    }
+
+    // The window is usable: the operator's key keys the unit again.
+    const std::size_t beforeKey = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(KeyAgain(c.keyer, w));
+    ASSERT_TRUE(Pump([&] { return sim.Keyed(); }));
+    const std::vector<std::string> keyedNow = CommandsFrom(beforeKey);
+    EXPECT_EQ(std::count_if(keyedNow.begin(), keyedNow.end(),
+                            [](const std::string& command) { return command.rfind("TXON", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(keyedNow);
 }
 
 const QuitCase kQuitCases[] = {

@@ -731,7 +731,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, OfflineUnserialled,
 // The unit keyed (A, serial number 564) is pulled, B (another serial number) put on the cable
 // and read where the row says, and the program quit (File > Exit through the menu): one box
 // names A and the window that keyed it, and nothing reaches A. Yes ends the program; No (Enter:
-// the default) keeps it running, and A back is read and switched off ("TXOFF" once).
+// the default) keeps it running, the window open as it was and showing no keying; A back is
+// read and switched off ("TXOFF" once), and the window keys it again only at the operator's
+// F5.
 struct QuitLeftCase {
     const char* name;
     bool otherBetween;
@@ -786,8 +788,10 @@ TEST_P(OfflineQuitLeft, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+    EXPECT_EQ(w.LinkJob(), "");
 
-    // A back: the window's read switches it off.
+    // A back: the window's read switches it off, and its F5 keys it again.
     boxes.Clear();
     sim.SetSilent(false);
     if (c.otherBetween) {
@@ -797,15 +801,20 @@ TEST_P(OfflineQuitLeft, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
     }
     ASSERT_TRUE(ReadAfterReturn(w));
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
     const std::vector<std::string> heard = CommandsFrom(heardByA);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), ""); // read first
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
     EXPECT_EQ(CountKeyings(sim), 1u);
     EXPECT_EQ(CountKeyings(unitB), 0u);
+    EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    ASSERT_TRUE(KeyedByF5(w));
+    EXPECT_EQ(CountKeyings(sim), 2u);
 }
 
 const QuitLeftCase kQuitLeftCases[] = {

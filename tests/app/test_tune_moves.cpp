@@ -1147,14 +1147,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The program quit (or the wizard's close box) while the wizard's step keys the unit and DSR
-// is low: the quit asks once about the unit left keyed, and Enter (No) stays; the close waits,
-// sends nothing, and says so in the wizard's caption. When the unit is back the wizard reads
-// it and resets it (the transmitter goes off) and closes; the program runs on. With a terminal opened in front meanwhile the wizard acts on the link's news
-// of the return: none of its ticks is given (the read's own start, 0.1 s, is the only timer),
-// so the reset reaches the unit well within 2 s of its return.
+// is low. The close box: the close waits, sends nothing, and says so in the wizard's caption;
+// when the unit is back the wizard reads it and resets it (the transmitter goes off) and
+// closes. The quit asks once about the unit left keyed, and Enter (No) stays: the wizard stays
+// open as it was, with its run, not closing, and leaves the unit to the link; the unit back is
+// read at once by the link's watch and switched off ("TXOFF"), whatever window is in front;
+// the wizard then reads it and goes on with its run at the warp's set-up step, unkeyed, the
+// warp tuned kept; the operator's OK keys it again and the run saves the warp into it. With a
+// terminal opened in front meanwhile none of the wizard's ticks is given (the read's own
+// start, 0.1 s, is the only timer), so the unit is off well within 2 s of its return. The
+// program runs on.
 class TuneKeyedQuit : public TuneKeyedMoves {};
 
-TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
+TEST_P(TuneKeyedQuit, TheCloseWaitsForTheKeyedUnitAndStayingAtTheQuitKeepsTheRun)
 {
     const TuneMoveCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
@@ -1173,11 +1178,15 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(w().loaded);
+    const bool waits = w().windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos;
     if (!c.closeBox) {
-        EXPECT_NE(w().windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+        EXPECT_FALSE(waits);
         ASSERT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 1u) << AllBoxes();
         EXPECT_NE(boxes.LastBox().text.find(", keyed by " + w().PlainCaptionText()), std::string::npos)
             << boxes.LastBox().text;
+        EXPECT_FALSE(w().transmitterKeyed);
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+        EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     }
     EXPECT_EQ(unit.Commands().size(), seen);
     if (c.terminalInFront) {
@@ -1188,6 +1197,57 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     }
 
     ASSERT_TRUE(SetDsr(true));
+    if (!c.closeBox) {
+        // Read at once (by the link's watch, or the wizard's own read of the unit) and switched
+        // off, before anything sets it up.
+        boxes.Clear();
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return !unit.Keyed() && ComGen::PrimaryComm().KeyedUnitsLeft().empty(); }));
+        EXPECT_EQ(unit.ResetsDone(), 0);
+        EXPECT_TRUE(w().loaded);
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+        if (c.terminalInFront) {
+            EXPECT_FALSE(w().IsActiveChild());
+        }
+
+        // The wizard reads the unit (its ticks, or its activation) and goes on with the run.
+        ToFront();
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh;
+             ++tick)
+            w().timerResponse_Timer();
+        ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 5; }));
+        const std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(seen),
+                                             unit.Commands().end());
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), ""); // the unit was read first
+        const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+        ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
+        for (auto command = heard.begin(); command != off; ++command) {
+            EXPECT_EQ(command->find("SET"), std::string::npos) << *command;
+            EXPECT_EQ(command->find("ADJ"), std::string::npos) << *command;
+        }
+        EXPECT_EQ(w().tuneChannel.FreqWarpAdj, tunedWarp);
+        Pump([] { return false; }, 200); // what was sent reaches the unit
+        for (std::size_t i = seen; i < unit.Commands().size(); ++i)
+            EXPECT_NE(unit.Commands()[i].rfind("TXON", 0), 0u) << unit.Commands()[i];
+        EXPECT_FALSE(unit.Keyed());
+        EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+
+        // The operator's OK keys the warp step again; OK ends the warp test and the save puts
+        // the warp tuned into the unit.
+        w().buttonOK->click();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().currentStep == 6 && unit.Keyed(); }));
+        boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+        w().buttonOK->click();
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(Pump([&] { return job.loaded; }, 15000));
+        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(ExpectWarpHeld(unit, tunedWarp));
+        EXPECT_TRUE(w().loaded);
+        EXPECT_TRUE(main->isVisible());
+        return;
+    }
     if (!c.terminalInFront) {
         // The wait's ticks, each given the time to let the unit's answer in. A reset on its way
         // is not ticked at: on a slow machine that tick would be its resend.
@@ -1208,7 +1268,7 @@ TEST_P(TuneKeyedQuit, TheQuitWaitsForTheKeyedUnitAndFollowsItsReset)
     if (c.terminalInFront) {
         EXPECT_FALSE(w().IsActiveChild());
     }
-    // The operator stayed at the quit's question: the program runs on.
+    // No quit was asked: the program runs on.
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());

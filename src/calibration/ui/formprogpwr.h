@@ -76,6 +76,10 @@ public:
     void timerDiagnostics_Timer() override;
 
     void StopKeying() override;
+    // The operator stayed at the program's quit and the window let go of the unit it keyed
+    // (the link switches it off at its return): the keying has ended (StopKeying), and what
+    // was measured is kept.
+    void KeyingLeftAtQuit() override { StopKeying(); }
     // Another window's switch-off, or the unit's restart, ends the operator's keying; news of
     // a unit not read since a line event is not taken for the unit keyed.
     void LinkTransmitterOff(std::uint64_t commandOrder) override;

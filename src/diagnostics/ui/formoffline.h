@@ -291,8 +291,9 @@ public:
     // The units this window keyed that are away from the cable (KeyingAway), for the quit's
     // question (KeyedUnitsAtQuit).
     std::vector<ExpectedUnit> KeyedUnitsOutOfReach() override;
-    // They are left to the link: the window's reads while it is open, and the watch once it
-    // has closed, switch each off at its return.
+    // The operator stayed at the quit: they are left to the link (the window's reads while
+    // it is open, and the watch once it has closed, switch each off at its return); the window
+    // stays open with what it holds, its keyed period shown ended.
     void StayAtQuit() override;
     // The quit reads the unit on the cable first when it may be a unit this window left to
     // the link (ReadThenQuit): those marks. None while the window's own read of that unit is

@@ -1141,12 +1141,17 @@ std::vector<ExpectedUnit> formOffLine::MarksReadAtQuit() const
 
 void formOffLine::StayAtQuit()
 {
+    // The window stays open as it is; a unit it keyed that is away is left to the link, which
+    // switches it off at its return, and the keyed period shown for it ends.
+    const std::size_t before = keyings.size();
     std::erase_if(keyings, [this](const Keying& keying) {
         if (keying.unitId != 0 || keying.overZova || !KeyingAway(keying))
             return false;
         LeaveKeying(keying);
         return true;
     });
+    if (keyings.size() != before)
+        ShowKeyingEnded();
 }
 
 bool formOffLine::UnitOnCableRead() const

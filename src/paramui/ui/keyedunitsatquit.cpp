@@ -114,9 +114,9 @@ bool AgreeToLeaveUnits()
     const bool leave = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, Title,
                                         2) == Platform::MsgResult::Yes;
     if (!leave) {
-        // Each window that holds such a unit has it switched off at its return, and no window
-        // resumes the quit; a unit of the link's marks is switched off by the read that finds
-        // it (a window's, or the link's watch once no window reads).
+        // Nothing ends: every window stays open with what it holds, lets go of such a unit to
+        // the link's marks, and resumes no quit. The read that finds a marked unit switches it
+        // off: a window's, or the link's watch.
         std::vector<QPointer<ToolWindow>> windows;
         for (ToolWindow* window : ToolWindow::AllWindows())
             windows.emplace_back(window);

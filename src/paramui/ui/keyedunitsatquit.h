@@ -4,8 +4,9 @@
 // (away from the cable, or back and not read since a line event). Such a quit asks once, in
 // one box naming each unit and the window that keyed it: the operator goes on with the quit
 // (each window then lets go of its unit without waiting for it) or stays (the program runs
-// on, and each unit is switched off at its return: a window's close waits for its unit, the
-// link's marks are watched for by KeyedUnitWatch).
+// on as it was, every window open with what it holds; each window lets go of its unit to the
+// link's marks, which KeyedUnitWatch and the read service switch off at the unit's return,
+// whatever window reads; a close the operator asked for before the quit waits for its unit).
 //
 // A quit is one request of the operator's, from the main window's close until the program
 // ends or the quit is refused: a window that puts the quit off until its own close is over
@@ -28,7 +29,8 @@ inline constexpr const char* Heading =
     "switch it off now:";
 inline constexpr const char* Tail =
     "Quit now? The Modems may still be transmitting!\r\n"
-    "No keeps the program running: each Transmitter is switched off when its Modem is back and read.";
+    "No keeps the program running and every window open as it is: each Transmitter is switched off "
+    "when its Modem is back and read, and nothing keys it again until you do.";
 
 struct UnitLeftBehind {
     ExpectedUnit unit;
@@ -56,8 +58,8 @@ std::string UnitLine(const UnitLeftBehind& left);
 // Asked by the main window's close before the windows are asked: true when the quit may go on.
 // Units that the operator already agreed to leave in this quit are not asked about again;
 // when any other is left, one box names them all (No is the default). No: the quit is refused,
-// and every window is told (ToolWindow::StayAtQuit): one that holds such a unit switches it
-// off at its return.
+// and every window is told (ToolWindow::StayAtQuit): one that holds such a unit leaves it to
+// the link's marks and stays open, and the read that finds the unit switches it off.
 bool AgreeToLeaveUnits();
 // The operator agreed, in the quit under way, to leave `unit` keyed: the window whose unit it
 // is lets go of it to the link instead of waiting for it.

@@ -372,6 +372,9 @@ private:
     // The unit keyed is back and read while the close waits: the end of test resets it, and
     // the console closes after it.
     void SwitchReturnedUnitOff() override;
+    // The operator stayed at the program's quit and the console let go of the unit it keyed
+    // (the link switches it off at its return): its keying has ended, as at a line event.
+    void KeyingLeftAtQuit() override { KeyingEnded(); }
     // The program's quit with a unit this console keyed on the cable: "TXOFF", awaited, as
     // every window does; while the console's own job writes, the test ends after the job.
     void SwitchOffThenClose(UnloadMode unloadMode) override;

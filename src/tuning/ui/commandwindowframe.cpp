@@ -858,11 +858,19 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         const ExpectedUnit keyed = expectedBefore_;
         const LinkEventCounts readAt = readCounts_;
         const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
+        // Switched off before the question, whatever the answer: the unit does not transmit
+        // while the question is open. Its acknowledgement, heard meanwhile, is kept until the
+        // answer says whether the unit is the one keyed.
+        askingAboutKeyedUnit_ = true;
+        offWhileAsking_.reset();
+        SwitchOffUnitReadFirst(readAt);
         const bool isKeyed =
             Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
                                  KeyedUnitOnCableTail,
                              Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
                              2) == Platform::MsgResult::Yes;
+        askingAboutKeyedUnit_ = false;
+        offWhileAsking_.reset();
         const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;
         if (!loaded) {
             // Closed behind the question (its unload switched the unit on the cable off).
@@ -882,6 +890,12 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         }
         if (!isKeyed)
             LeaveKeyedUnit(keyed, readAt);
+        if (SwitchedOffAtRead(readAt)) {
+            // The unit on the cable heard its switch-off before the question, and the unit keyed
+            // is that unit or is remembered by the link: the unload sends no second "TXOFF".
+            transmitterKeyed = false;
+            txOffBeforeClose = false;
+        }
     }
     SwitchReturnedUnitOff();
 }
@@ -972,9 +986,21 @@ std::vector<ExpectedUnit> CommandWindowFrame::KeyedUnitsOutOfReach()
 
 void CommandWindowFrame::StayAtQuit()
 {
+    // No quit follows a close put off for it. A close the operator asked for before the quit
+    // goes on: it waits for the unit keyed and switches it off.
     quitWhenUnitBack = false;
-    if (loaded && KeyedUnitAway() && !closeWhenUnitBack && !WaitForKeyedUnit(false))
-        Unload();
+    if (!loaded || closing_ || !KeyedUnitAway())
+        return;
+    // The window stays open with everything it holds. The unit it keyed is left to the link,
+    // whose watch and read service switch it off when it is seen again, whatever window is in
+    // front and whichever window reads it; nothing keys it again but the operator's key.
+    const ExpectedUnit keyed = keyedUnit_.value_or(heldUnit.Expected());
+    if (transmitterKeyed)
+        unitLetGo_ = keyed;
+    RememberUnitKeyed(keyed, std::nullopt);
+    transmitterKeyed = false;
+    txOffBeforeClose = false;
+    KeyingLeftAtQuit();
 }
 
 std::string CommandWindowFrame::PlainCaptionText() const

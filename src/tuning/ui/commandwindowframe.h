@@ -82,8 +82,8 @@ public:
     // Added to the question whether the unit on the cable is the unit this window keyed, asked
     // when the close meets a unit the serial numbers cannot tell from it.
     static constexpr const char* KeyedUnitOnCableTail =
-        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. Whatever the "
-        "answer, the Transmitter of the Modem on the cable is switched off and the window closes.\r\nNo also "
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. The Transmitter of "
+        "the Modem on the cable has been switched off, whatever the answer, and the window closes.\r\nNo also "
         "remembers the Modem keyed: its Transmitter is switched off when it is back (you are asked then if "
         "the Serial Numbers cannot tell).";
     // Added to the question whether the unit read is the unit this window keyed, asked when a
@@ -217,8 +217,11 @@ public:
     // ---- The program's quit (KeyedUnitsAtQuit) -------------------------------------------------
     // The unit this window keyed, while KeyedUnitOutOfReach.
     std::vector<ExpectedUnit> KeyedUnitsOutOfReach() override;
-    // No quit follows this window's close; the close waits for the keyed unit away
-    // (WaitForKeyedUnit).
+    // The operator stayed at the quit: no quit follows this window's close. A window not
+    // closing stays open with all it holds, and lets go of the unit it keyed that is away (or
+    // back and not read since a line event) to the link, whose watch and read service switch
+    // it off at its return whatever window reads (RememberUnitKeyed); what the window shows
+    // of its keying ends (KeyingLeftAtQuit). A close asked before the quit goes on.
     void StayAtQuit() override;
     bool HoldsPutOffQuit() const override { return loaded && quitWhenUnitBack; }
     std::string PlainCaptionText() const override;
@@ -384,7 +387,8 @@ protected:
     bool WaitForKeyedUnit(bool quit);
     // The unit is back and read while the close waits: its transmitter is switched off
     // (SwitchReturnedUnitOff) when it is the unit keyed or may be; in the second case the
-    // operator is asked whether it is, and unless he says so the unit keyed is remembered
+    // unit on the cable is sent "TXOFF" first (SwitchOffUnitReadFirst) and the operator is
+    // then asked whether it is the unit keyed: unless he says so the unit keyed is remembered
     // (LeaveKeyedUnit) for its own return, the unit on the cable settled by his answer.
     // Another serial number is left as it is and the window closes, the operator told,
     // naming both, that the keyed one may still be transmitting (the link remembers it, and
@@ -417,6 +421,9 @@ protected:
     // of a return whose unit the operator said is not that one), and the watch for its return
     // begins (KeyedUnitWatch).
     void RememberUnitKeyed(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt) const;
+    // The operator stayed at the quit and the window let go of the unit it keyed
+    // (StayAtQuit): what it shows of the keying ends, and nothing it holds keys the unit again.
+    virtual void KeyingLeftAtQuit() {}
     // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
     // (a station reset) ends it here and closes after it.
     virtual void SwitchReturnedUnitOff() { Unload(); }

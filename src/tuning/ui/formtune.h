@@ -211,7 +211,13 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     bool Form_QueryUnload(UnloadMode unloadMode) override;
+    // The operator stayed at the program's quit: a close of the wizard's under way (its reset
+    // once the unit is back) goes on, with no quit after it; otherwise the wizard stays as it
+    // is with its run (CommandWindowFrame::StayAtQuit).
     void StayAtQuit() override;
+    // The wizard let go of the unit its step keyed at the quit's stay: the step's keying has
+    // ended, and only the operator's step keys the unit again.
+    void KeyingLeftAtQuit() override;
     bool Form_Unload() override;
     void Form_KeyDown(int& keyCode, int shift) override;
 

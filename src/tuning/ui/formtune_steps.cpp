@@ -443,14 +443,17 @@ bool formTune::KeyedUnitUntold() const
 
 void formTune::StayAtQuit()
 {
-    // The close waits for the unit as the wizard's own close does (the station reset once
-    // the unit is back), with no quit to follow.
-    quitWhenUnitBack = false;
-    if (!loaded || !KeyedUnitAway())
+    if (closeAfterReset) {
+        quitWhenUnitBack = false;
         return;
-    ShowWaitCaption(true);
-    if (!closeAfterReset)
-        CloseRun();
+    }
+    CommandWindowFrame::StayAtQuit();
+}
+
+void formTune::KeyingLeftAtQuit()
+{
+    stepKeyingStands = false;
+    pendingTxOn = false;
 }
 
 // ---- Start of a run ------------------------------------------------------------------------

@@ -392,6 +392,13 @@ void formUserTest::LinkTransmitterOff(std::uint64_t commandOrder)
         ShowSwitchOffStatus();
 }
 
+void formUserTest::KeyingLeftAtQuit()
+{
+    offOwed_ = false;
+    keyedUnit_.reset();
+    ShowKeyingEnded();
+}
+
 void formUserTest::ShowKeyingEnded()
 {
     txOnPending = false;

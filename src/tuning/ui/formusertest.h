@@ -156,6 +156,10 @@ public:
     // The transmitter this window keyed was switched off by another window, or the unit
     // restarted: the display shows receiving, and nothing keys the unit before F5.
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
+    // The operator stayed at the program's quit and the test let go of the unit it keyed (the
+    // link switches it off at its return): the display shows receiving, a keying asked for is
+    // dropped, and the read of the unit's return owes no switch-off of the test's own.
+    void KeyingLeftAtQuit() override;
     // A read taken while the window is behind, after a line event that met a keyed unit:
     // the unit read is switched off at once; the window's own activation step follows
     // when it comes to the front.
