@@ -1675,8 +1675,9 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), ""); // read first
     const bool console = c.keyer == Keyer::EngineerTest;
-    if (!c.serialled || !console)
+    if (!c.serialled || !console) {
         EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end()) << ::testing::PrintToString(heard);
+    }
     for (const std::string& command : heard)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
 
@@ -1703,7 +1704,8 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
         EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
     }
     EXPECT_FALSE(sim.Keyed());
-    EXPECT_FALSE(w.transmitterKeyed);
+    // (The unit's acknowledgement of its "TXOFF" may come after the answer.)
+    EXPECT_TRUE(Pump([&] { return !w.transmitterKeyed; }));
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_FALSE(Waiting(w));
 
