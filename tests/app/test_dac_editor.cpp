@@ -4,7 +4,8 @@
 // High power 99 and presses Enter (OK). The console keeps 51 and takes 99, and F10 writes both
 // into the unit, every other tune value as the unit held it. Steps across a blip of the cable:
 // the read after it says once that the steps were replaced, and F10 saves the steps made after
-// that read.
+// that read. F10 whose writes and save the unit acknowledged, the unit pulled before its restart
+// was seen: the save counts, and the read after its return says nothing of lost steps.
 #include "main_window_fixture.h"
 
 #include "foundation/ui/textnum.h"
@@ -170,6 +171,50 @@ TEST_F(DacEditorBesideConsole, StepsAcrossABlipAreReportedAtTheReadAndF10SavesTh
     RadioTuneParms expected = image.Tune;
     expected.PwrAdj[1] = 112;
     ExpectTuneValues(TuneHeld(), expected);
+}
+
+// Power stepped 110 to 111 on Mid and F10: the unit acknowledges every write, the save and the
+// reset, and is pulled and put back in the job's last seconds; its restart is not seen. The job
+// says the unit did not answer its reset's end; the console then reads the unit back: no word
+// that the steps were not saved, the unit holds 111 and the console shows it.
+TEST_F(DacEditorBesideConsole, F10WhoseRestartIsNotSeenCountsTheSaveTheUnitAcknowledged)
+{
+    formProdTest& console = GlobalWindow<formProdTest>();
+    ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+    QRadioButton* power = console.optionAdjSelect[TestConsole::adjPower];
+    ASSERT_TRUE(power->isChecked());
+    power->setFocus();
+    QTest::keyClick(power, Qt::Key_PageUp);
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateIdle; }, 15000));
+    ASSERT_EQ(console.labelPwrAdj->text().toStdString(), "111");
+
+    sim.SetResetAnswers(false, false);
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(job.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    QTest::keyClick(power, Qt::Key_F10);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(Pump([&] { return job.state() == formParmsRdWr::StateWaitRestart; }, 30000));
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    for (int tick = 0; tick < 100 && job.loaded; ++tick)
+        job.timerResponse_Timer();
+    ASSERT_FALSE(job.loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "Unit not responding to Program Complete!");
+    boxes.Clear();
+
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateModemBack; }));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !service.loaded; ++tick)
+        console.timerResponse_Timer();
+    ASSERT_TRUE(ReadsToItsEnd());
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 15000));
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    RadioTuneParms expected = image.Tune;
+    expected.PwrAdj[1] = 111;
+    ExpectTuneValues(TuneHeld(), expected);
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "111");
 }
 
 } // namespace

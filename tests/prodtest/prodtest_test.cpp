@@ -505,6 +505,130 @@ TEST_F(ProdTestTest, StepsOfACancelledSaveAreReportedAtTheReadAfterABlip)
     ExpectTuneHeld(unit.Tune);
 }
 
+// How F10's job ends, Power stepped 110 to 111 on Mid: every write and save acknowledged and the
+// restart after the reset not seen (its frame lost with the unit on the cable; the unit pulled
+// after acknowledging the reset, or when the reset went out, and back before the job gave up),
+// no reply to the tune write, or the deck's save sent and not acknowledged. Then the cable blips
+// (unless the unit was pulled in the job) and the console reads the unit: the save the unit
+// acknowledged counts, and the read says only what is known of the steps.
+enum class SaveEnd { RestartFrameLost, PulledAfterResetAck, PulledAtReset, NoReplyToTune, DeckSaveUnanswered };
+
+struct SaveEndCase {
+    const char* name;
+    SaveEnd end;
+    const char* jobBox;     // the job's own word at its end
+    const char* readWord;   // the console's word at the read after the blip; nullptr: none
+    std::int16_t powerHeld; // Mid Power Adj the unit holds after it all
+};
+
+class ProdTestSaveEnds : public ProdTestTest, public ::testing::WithParamInterface<SaveEndCase> {};
+
+TEST_P(ProdTestSaveEnds, TheReadAfterABlipSaysOnlyWhatTheUnitAcknowledged)
+{
+    const SaveEndCase c = GetParam();
+    sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 SM=02 "
+                         "T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    ASSERT_TRUE(OpenInTestMode(prod));
+    int key = KeyCodes::KeyPageUp;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(WaitIdle(prod));
+    ASSERT_EQ(prod.radioParms.PwrAdj[1], 111);
+
+    // The job's time-outs are the test's to call.
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    QObject::disconnect(job.timerResponse, &QTimer::timeout, nullptr, nullptr);
+    switch (c.end) {
+    case SaveEnd::RestartFrameLost:
+    case SaveEnd::PulledAfterResetAck: sim.SetResetAnswers(false, false); break;
+    case SaveEnd::PulledAtReset: sim.SetSilentFrom("XSTATIONRESET"); break;
+    case SaveEnd::NoReplyToTune: sim.SetSilentFrom("DECK00NOVSET 00:"); break;
+    case SaveEnd::DeckSaveUnanswered: sim.SetSilentFrom("DECK00NOVSAVE"); break;
+    }
+    const std::size_t from = sim.Commands().size();
+    boxes.Clear();
+    key = KeyCodes::KeyF10;
+    prod.Form_KeyDown(key, 0);
+    ASSERT_TRUE(job.loaded);
+
+    // The job reaches the step where the unit stops answering: then its time-outs run out.
+    const auto heard = [&](const char* head) {
+        const auto commands = CommandsFrom(from);
+        return std::any_of(commands.begin(), commands.end(),
+                           [head](const std::string& command) { return command.rfind(head, 0) == 0; });
+    };
+    switch (c.end) {
+    case SaveEnd::RestartFrameLost:
+    case SaveEnd::PulledAfterResetAck:
+        ASSERT_TRUE(Pump([&] { return job.state() == formParmsRdWr::StateWaitRestart; }, 15000));
+        break;
+    case SaveEnd::PulledAtReset:
+        ASSERT_TRUE(Pump([&] { return heard("XSTATIONRESET") && job.state() == formParmsRdWr::StateResetSent; }, 15000));
+        break;
+    case SaveEnd::NoReplyToTune:
+        ASSERT_TRUE(Pump([&] { return heard("DECK00NOVSET 00:") && job.state() == formParmsRdWr::StateTune; }, 15000));
+        break;
+    case SaveEnd::DeckSaveUnanswered:
+        ASSERT_TRUE(Pump([&] { return heard("DECK00NOVSAVE") && job.state() == formParmsRdWr::StateDeckSave; }, 15000));
+        break;
+    }
+    const bool pulledInJob = c.end == SaveEnd::PulledAfterResetAck || c.end == SaveEnd::PulledAtReset;
+    // Pulled, and back before the job has given up waiting: its restart is not seen.
+    if (pulledInJob) {
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(SetDsr(true));
+    }
+    for (int tick = 0; tick < 200 && job.loaded; ++tick)
+        job.timerResponse_Timer();
+    ASSERT_FALSE(job.loaded);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, c.jobBox);
+    // The unit has heard every send of the job before it answers again.
+    ASSERT_TRUE(SentHeard());
+    sim.SetSilent(false);
+
+    // The cable blips under the unit (unless it was pulled in the job), and the console reads it.
+    boxes.Clear();
+    if (!pulledInJob) {
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(SetDsr(true));
+    }
+    ASSERT_TRUE(ReadAfterReturn(prod));
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle; }));
+    QCoreApplication::processEvents();
+    if (c.readWord == nullptr) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    } else {
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, c.readWord);
+    }
+    RadioTuneParms expected = unit.Tune;
+    expected.PwrAdj[1] = c.powerHeld;
+    ExpectTuneHeld(expected);
+    EXPECT_EQ(prod.radioParms.PwrAdj[1], c.powerHeld);
+    EXPECT_EQ(prod.labelPwrAdj->text().toStdString(), std::to_string(c.powerHeld));
+
+    // Nothing more is said at a later read after a line event.
+    boxes.Clear();
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(ReadAfterReturn(prod));
+    ASSERT_TRUE(Pump([&] { return prod.parmsTaken && prod.testState == StateIdle; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProdTestSaveEnds,
+    ::testing::Values(
+        SaveEndCase{"RestartFrameLost", SaveEnd::RestartFrameLost, "Unit not responding to Program Complete!", nullptr, 111},
+        SaveEndCase{"PulledAfterResetAck", SaveEnd::PulledAfterResetAck, "Unit not responding to Program Complete!", nullptr, 111},
+        SaveEndCase{"PulledAtReset", SaveEnd::PulledAtReset, "Unit not responding to Zoruvur Reset!", nullptr, 111},
+        SaveEndCase{"NoReplyToTune", SaveEnd::NoReplyToTune, "Unit not responding to Program Tune!",
+                    formProdTest::StepsNotSavedMessage, 110},
+        SaveEndCase{"DeckSaveUnanswered", SaveEnd::DeckSaveUnanswered, "Unit not responding to Deck Save!",
+                    formProdTest::StepsSaveNotKnownMessage, 111}),
+    [](const ::testing::TestParamInfo<SaveEndCase>& info) { return std::string(info.param.name); });
+
 // A read the operator asks for (F9) replaces the steps without a word, as he asked; the read
 // after a later line event has nothing of them to report.
 TEST_F(ProdTestTest, F9ReplacesTheStepsWithoutAWord)

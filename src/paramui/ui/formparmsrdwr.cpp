@@ -99,6 +99,13 @@ bool IsWriteState(std::int32_t state)
     return state >= formParmsRdWr::StateComment && state <= formParmsRdWr::StateNovSave;
 }
 
+// The write steps that save in the unit what the steps before them wrote.
+bool IsSaveState(std::int32_t state)
+{
+    return state == formParmsRdWr::StateCommentSave || state == formParmsRdWr::StateDeckSave ||
+           state == formParmsRdWr::StateTableSave || state == formParmsRdWr::StateNovSave;
+}
+
 // From the read's first command to the factory-defaults command: the job talks to one unit,
 // and a DSR fall or another device ends it. The reset states that follow wait for the unit's
 // own restart, which may drop DSR.
@@ -244,6 +251,7 @@ void formParmsRdWr::Form_Load()
     typeMismatch = false;
     programCompleted = false;
     valuesSaved = false;
+    saveSent = false;
     stepsDone = 0;
     refusedReport.clear();
     cancelled = false;
@@ -792,6 +800,8 @@ void formParmsRdWr::SendWrite(std::int32_t writeState)
     stepAnswered = false;
     rule.NoteSend(rule.dstID, false);
     CommandRetryRule::Link().NoteParmWriteSent();
+    if (IsSaveState(writeState))
+        saveSent = true;
     TransmitWrite(writeState);
     rule.StartTimer();
 }

@@ -121,6 +121,9 @@ public:
     // The unit acknowledged the job's last save of the values it wrote (its reset may still be
     // missing); cleared at load.
     bool valuesSaved = false;
+    // A save command of the job went to the unit: the values written before it may be saved
+    // there, whether or not its acknowledgement came; cleared at load.
+    bool saveSent = false;
 
     // What the write sends.
     bool cwidChanged = false;

@@ -106,6 +106,11 @@ JobWrites ParmJobWritten()
     return dialog.stepsDone > 0 ? JobWrites::Part : JobWrites::Nothing;
 }
 
+bool ParmJobSaveSent()
+{
+    return GlobalWindow<formParmsRdWr>().saveSent;
+}
+
 bool OpenRadioParms()
 {
     formRadioParms& editor = GlobalWindow<formRadioParms>();

@@ -59,6 +59,10 @@ bool ParmJobLostUnit();
 // them saved in the unit), or every value written and saved (the reset may still be missing).
 enum class JobWrites { Nothing, Part, Saved };
 JobWrites ParmJobWritten();
+// Whether its last job sent the unit a save command: short of JobWrites::Saved, what it wrote
+// before that save may or may not be saved in the unit (the acknowledgement did not come, or a
+// later write or save was not acknowledged). Without one, nothing it wrote was saved.
+bool ParmJobSaveSent();
 
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).

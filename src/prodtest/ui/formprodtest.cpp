@@ -161,9 +161,9 @@ void formProdTest::OwnLoad()
     }
     LoadShared();
     settingsReady = false;
-    tuneStepsUnsaved_ = false;
-    tuneStepsInJob_ = false;
-    tuneStepsLost_ = false;
+    tuneSteps_ = TuneSteps::Saved;
+    tuneStepsInJob_ = TuneSteps::Saved;
+    tuneStepsLost_.reset();
 
     comboFreqPair->setCurrentIndex(2); // "MID"
     freqPair = static_cast<std::int16_t>(SelectedItemData(*comboFreqPair).value_or(1));
@@ -207,12 +207,13 @@ void formProdTest::TakeParms()
     // whatever keys he pressed before it; a read the operator asked for (F9) says nothing. The
     // word follows the read's intake, so that the console takes the unit up behind it.
     const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
-    if (tuneStepsUnsaved_ && counts != takenCounts_ && !std::exchange(tuneStepsLost_, true)) {
+    if (tuneSteps_ != TuneSteps::Saved && counts != takenCounts_ && !tuneStepsLost_) {
+        tuneStepsLost_ = tuneSteps_;
         QMetaObject::invokeMethod(
             this, [this] { ParmUi::Guarded("TellStepsReplaced", [this] { TellStepsReplaced(); }); },
             Qt::QueuedConnection);
     }
-    tuneStepsUnsaved_ = false;
+    tuneSteps_ = TuneSteps::Saved;
     takenCounts_ = counts;
     settingsReady = false;
     DidararIVSynthesizer::GetChannelRadioParms(radioParms, modemParms, 0);
@@ -240,7 +241,7 @@ void formProdTest::TakeParms()
 void formProdTest::UpdateDacValues(const DacValuesEntries& entries)
 {
     DacValueCopy::ToChannel(radioParms, entries);
-    tuneStepsUnsaved_ = true;
+    tuneSteps_ = TuneSteps::Unsaved;
     TakePointSettings();
 }
 
@@ -254,7 +255,7 @@ void formProdTest::TakePointSettings()
 
 void formProdTest::AdjustmentStored()
 {
-    tuneStepsUnsaved_ = true;
+    tuneSteps_ = TuneSteps::Unsaved;
     TakePointSettings();
 }
 
@@ -566,9 +567,9 @@ void formProdTest::SaveTuneSettings()
     // adjusted stays unsaved: the read that replaces it says so.
     if (!ParmsTakenOrRefuse())
         return;
-    // What the console shows is saved, steps made since the read included; they count as
-    // saved once the job has completed in the unit (ProgrammingComplete).
-    tuneStepsInJob_ = std::exchange(tuneStepsUnsaved_, false);
+    // What the console shows is saved, steps made since the read included; what the unit
+    // acknowledged of the job decides whether they count as saved (ProgrammingComplete).
+    tuneStepsInJob_ = std::exchange(tuneSteps_, TuneSteps::Saved);
     ChannelRadioParms& r = radioParms;
     if (const auto point = SelectedPoint()) {
         const auto p = static_cast<std::size_t>(*point);
@@ -604,9 +605,11 @@ void formProdTest::SaveTuneSettings()
 
 void formProdTest::TellStepsReplaced()
 {
-    if (!std::exchange(tuneStepsLost_, false) || !loaded || CloseUnderWay())
+    const std::optional<TuneSteps> lost = std::exchange(tuneStepsLost_, std::nullopt);
+    if (!lost || !loaded || CloseUnderWay())
         return;
-    Platform::MsgBox(StepsNotSavedMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    Platform::MsgBox(*lost == TuneSteps::SaveNotKnown ? StepsSaveNotKnownMessage : StepsNotSavedMessage,
+                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
 }
 
 bool formProdTest::OwnJobWrites() const
@@ -622,10 +625,18 @@ void formProdTest::ShowOwnJob()
 void formProdTest::ProgrammingComplete(bool& programCompleted)
 {
     tuneSettingsJob_ = false;
-    // A job that ended any other way (no reply, Cancel, a refusal, another unit) saved none of
-    // the steps it carried: they stay unsaved, and a read that replaces them says so.
-    if (std::exchange(tuneStepsInJob_, false) && !programCompleted)
-        tuneStepsUnsaved_ = true;
+    // The steps the job carried are saved when the unit acknowledged the job's writes and
+    // saves, whether or not its restart after the reset was seen (the unit pulled in the
+    // job's last seconds, its restart frame lost): the unit holds them. A job that sent no
+    // save (no reply, Cancel, a refusal, another unit) saved none of them: they stay unsaved.
+    // One whose save went out unacknowledged may have saved them or not. A read after a line
+    // event that replaces steps not known to be saved says which it is.
+    const TuneSteps carried = std::exchange(tuneStepsInJob_, TuneSteps::Saved);
+    if (carried != TuneSteps::Saved && !programCompleted &&
+        ParmWindows::ParmJobWritten() != ParmWindows::JobWrites::Saved) {
+        const TuneSteps left = ParmWindows::ParmJobSaveSent() ? TuneSteps::SaveNotKnown : carried;
+        tuneSteps_ = std::max(tuneSteps_, left);
+    }
     // The job found another unit on the cable than the one this set was read from (or one it
     // cannot tell from it): the set is forgotten, and the unit there is read before anything
     // more is sent to it. It has just answered the job: it is read at once, not after the

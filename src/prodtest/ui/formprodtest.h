@@ -17,6 +17,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 class CalCommandWindow;
@@ -33,6 +34,14 @@ public:
         "The tune settings adjusted since they were last saved were not saved: the Modem was "
         "disconnected, and its Parameters have been read again. The Modem's own settings are "
         "shown now. Adjust the settings again, then save them with F10.";
+    // Said instead when F10's job sent those settings and their save but the unit's
+    // acknowledgement of the save did not come before the job ended: whether the unit holds
+    // them saved is not known.
+    static constexpr const char* StepsSaveNotKnownMessage =
+        "It is not known whether the tune settings saved with F10 were saved: the Modem did not "
+        "acknowledge their save, and it was disconnected since. Its Parameters have been read "
+        "again, and the Modem's own settings are shown now. If they are not the settings "
+        "adjusted, adjust the settings again, then save them with F10.";
 
     formProdTest();
     ~formProdTest() override;
@@ -123,16 +132,21 @@ private:
     std::vector<QPointer<CalCommandWindow>> openedCalibrations_;
     // F10's job was started and has not ended.
     bool tuneSettingsJob_ = false;
-    // The operator adjusted the settings held (keys, the direct DAC value, a partner's adjust,
-    // the DAC values editor's OK) since they were read or last saved. Only a read or F10's
-    // job completed in the unit ends it: a refused F10, or a job that did not complete, does
-    // not.
-    bool tuneStepsUnsaved_ = false;
-    // F10's job under way carries such steps: they count as saved only once it completed.
-    bool tuneStepsInJob_ = false;
-    // Such settings were replaced by the read that followed a line event, and the word about it
-    // (TellStepsReplaced) has not been said yet.
-    bool tuneStepsLost_ = false;
+    // What the unit holds of the settings the operator adjusted (keys, the direct DAC value, a
+    // partner's adjust, the DAC values editor's OK) since the console read it, ordered from
+    // the best known to the worst: a later state never hides a worse one.
+    enum class TuneSteps {
+        Saved,        // none adjusted, or F10's job saved them (its saves acknowledged)
+        SaveNotKnown, // F10's job sent them and their save, and the acknowledgement is missing
+        Unsaved,      // adjusted since, not saved (a refused F10, a job that saved nothing)
+    };
+    // Only a read or F10's job ends it.
+    TuneSteps tuneSteps_ = TuneSteps::Saved;
+    // What F10's job under way carries: decided by what the unit acknowledged (its end).
+    TuneSteps tuneStepsInJob_ = TuneSteps::Saved;
+    // Settings not known to be saved were replaced by the read that followed a line event, and
+    // the word about it (TellStepsReplaced) has not been said yet: what was known of them.
+    std::optional<TuneSteps> tuneStepsLost_;
     // The link's line events as they stood at the console's last read of the unit.
     LinkEventCounts takenCounts_;
 };
