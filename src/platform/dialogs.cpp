@@ -47,6 +47,13 @@ int& NoticeCount()
     return open;
 }
 
+// Open boxes, notices and MsgBoxFirst's questions, that a later box waits for.
+int& WaitedForCount()
+{
+    static int open = 0;
+    return open;
+}
+
 int& BoxCount()
 {
     static int open = 0;
@@ -157,18 +164,6 @@ void WaitWhile(HeldBack heldBack, TellService tellService)
     }
 }
 
-// A box waits for the notices open to be answered and for the modal windows of the program's own
-// to close, whichever holds it back, until neither does.
-void WaitUntilBoxMayOpen()
-{
-    while (NoticeCount() > 0 || ModalWindowInTheWay()) {
-        WaitWhile([] { return NoticeCount() > 0; }, [](DialogService& service) { service.LaterBoxWaits(); });
-        WaitWhile(ModalWindowInTheWay, [](DialogService& service) { service.BoxWaitsForModalWindow(); });
-        if (QCoreApplication::instance() == nullptr)
-            return;
-    }
-}
-
 // A box that must come after every box open now waits until each has been answered and the
 // modal windows of the program's own have closed (events go on meanwhile).
 void WaitForEveryOpenBox()
@@ -176,6 +171,23 @@ void WaitForEveryOpenBox()
     WaitWhile([] { return UnansweredBoxes() > 0 || ModalWindowInTheWay(); },
               [](DialogService& service) { service.FinalBoxWaits(); });
 }
+
+} // namespace
+
+// A box waits for the notices and the questions asked first (MsgBoxFirst) open to be answered
+// and for the modal windows of the program's own to close, whichever holds it back, until
+// neither does.
+void WaitUntilBoxMayOpen()
+{
+    while (WaitedForCount() > 0 || ModalWindowInTheWay()) {
+        WaitWhile([] { return WaitedForCount() > 0; }, [](DialogService& service) { service.LaterBoxWaits(); });
+        WaitWhile(ModalWindowInTheWay, [](DialogService& service) { service.BoxWaitsForModalWindow(); });
+        if (QCoreApplication::instance() == nullptr)
+            return;
+    }
+}
+
+namespace {
 
 // Before a message box opens: it waits as every box does, and the questions that give way close.
 void MakeWayForBox()
@@ -302,7 +314,7 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
         // Answered: a box shown later no longer closes it (its answer stands).
-        request.answered = [answered = open.Answered(), closer] {
+        request.answered = [answered = open.Answered(), closer](MsgResult) {
             answered();
             if (closer != nullptr)
                 Forget(closer);
@@ -324,22 +336,25 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
 void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& title)
 {
     MakeWayForBox();
-    MsgBoxRequest request{text, MsgButtons::OK, icon, ResolveTitle(title), 1, nullptr, {}, true};
+    MsgBoxRequest request{text, MsgButtons::OK, icon, ResolveTitle(title), 1, nullptr, {}, true, true};
     auto answered = std::make_shared<bool>(false);
     ++NoticeCount();
-    request.answered = [answered] {
-        if (!std::exchange(*answered, true))
+    ++WaitedForCount();
+    request.answered = [answered](MsgResult) {
+        if (!std::exchange(*answered, true)) {
             --NoticeCount();
+            --WaitedForCount();
+        }
     };
     // However the service's call ends, the notice holds back no later box.
     struct Answered {
-        const std::function<void()>& answer;
-        ~Answered() { answer(); }
+        const std::function<void(MsgResult)>& answer;
+        ~Answered() { answer(MsgResult::OK); }
     } const ends{request.answered};
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
-        request.answered = [noticeAnswered = request.answered, boxAnswered = open.Answered()] {
-            noticeAnswered();
+        request.answered = [noticeAnswered = request.answered, boxAnswered = open.Answered()](MsgResult answer) {
+            noticeAnswered(answer);
             boxAnswered();
         };
         service->MsgBox(request);
@@ -351,6 +366,37 @@ void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& titl
 int OpenNotices()
 {
     return NoticeCount();
+}
+
+MsgResult MsgBoxFirst(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
+                      int defaultButton, std::function<void(MsgResult)> answered)
+{
+    MakeWayForBox();
+    MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton, nullptr, {}, false, true};
+    MsgResult answer = DefaultAnswer(buttons, defaultButton);
+    // Told once, as soon as the operator has answered (or the service's call has returned).
+    auto told = std::make_shared<bool>(false);
+    const auto tell = [told, answered](MsgResult given) {
+        if (std::exchange(*told, true))
+            return;
+        --WaitedForCount();
+        if (answered)
+            answered(given);
+    };
+    ++WaitedForCount();
+    if (DialogService* service = InstalledService()) {
+        const OpenBox open;
+        request.answered = [tell, boxAnswered = open.Answered()](MsgResult given) {
+            boxAnswered();
+            tell(given);
+        };
+        answer = service->MsgBox(request);
+    } else {
+        std::fprintf(stderr, "[%s] %s (answered %d)\n", request.title.c_str(), text.c_str(),
+                     static_cast<int>(answer));
+    }
+    tell(answer);
+    return answer;
 }
 
 int OpenBoxes()

@@ -84,10 +84,13 @@ struct MsgBoxRequest {
     int defaultButton = 1; // 1-based position in the button set
     MsgBoxCloser* closer = nullptr; // set: the box may be closed unanswered (see MsgBoxCloser)
     // The service calls it once the operator has answered the box (or it was closed), as soon
-    // as that is so (its own call may return later, after boxes shown meanwhile); may be empty.
-    std::function<void()> answered = {};
-    // A notice (MsgBoxNotice): a later box waits until it is answered.
+    // as that is so (its own call may return later, after boxes shown meanwhile), with the
+    // answer its call returns; may be empty.
+    std::function<void(MsgResult)> answered = {};
+    // A notice (MsgBoxNotice).
     bool notice = false;
+    // A later box waits until this one is answered (a notice, MsgBoxFirst).
+    bool laterBoxesWait = false;
 };
 
 struct InputBoxRequest {
@@ -167,6 +170,17 @@ void MsgBoxNotice(const std::string& text, MsgIcon icon = MsgIcon::None, const s
 
 // Notices open now and not answered yet.
 int OpenNotices();
+
+// Shows a question that every box asked for while it is open waits for, as for a notice (events
+// go on meanwhile): the program's quit asking whether it may leave units behind. `answered` is
+// told the operator's answer as soon as he has given it, before a box that waited for it shows
+// (this call itself returns only after such boxes have returned).
+MsgResult MsgBoxFirst(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
+                      int defaultButton, std::function<void(MsgResult)> answered);
+
+// Runs events until no open box holds a box asked for now back (an open notice or MsgBoxFirst,
+// a modal window of the program's own), as every box waits before it shows.
+void WaitUntilBoxMayOpen();
 
 // Boxes of any kind (message boxes, notices, input boxes, the file dialog) that a service is
 // showing now and that are not answered yet.

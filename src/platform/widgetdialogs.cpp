@@ -140,23 +140,28 @@ MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
     }
     if (request.closer != nullptr)
         request.closer->SetCloseAction([&box] { box.done(QDialog::Rejected); });
+    const auto answerGiven = [&box, &buttons, &answers, preferred] {
+        const QAbstractButton* clicked = box.clickedButton();
+        for (const auto& [button, answer] : buttons)
+            if (button == clicked)
+                return answer;
+        // Closed without a button: Cancel where the set has one, else its default.
+        for (const MsgResult answer : answers)
+            if (answer == MsgResult::Cancel)
+                return answer;
+        return preferred;
+    };
     // A box is answered as the operator answers it: a box waiting for that goes on at once,
     // while this call returns only once the boxes shown meanwhile have.
+    QMetaObject::Connection toldAnswer;
     if (request.answered)
-        QObject::connect(&box, &QDialog::finished, &box, [&request] { request.answered(); });
+        toldAnswer = QObject::connect(&box, &QDialog::finished, &box,
+                                      [&request, &answerGiven] { request.answered(answerGiven()); });
     box.exec();
+    QObject::disconnect(toldAnswer);
     if (request.closer != nullptr)
         request.closer->SetCloseAction({});
-
-    const QAbstractButton* clicked = box.clickedButton();
-    for (const auto& [button, answer] : buttons)
-        if (button == clicked)
-            return answer;
-    // Closed without a button: Cancel where the set has one, else its default.
-    for (const MsgResult answer : answers)
-        if (answer == MsgResult::Cancel)
-            return answer;
-    return preferred;
+    return answerGiven();
 }
 
 std::optional<std::string> WidgetDialogService::InputBox(const InputBoxRequest& request)

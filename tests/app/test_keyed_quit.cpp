@@ -2059,4 +2059,136 @@ INSTANTIATE_TEST_SUITE_P(Windows, SaveAskedOnce, ::testing::Values(Keyer::UserTe
                              return std::string(info.param == Keyer::UserTest ? "UserTest" : "EngineerTest");
                          });
 
+// One box at a time at the quit. The window keyed unit A (without a serial number, or with one
+// in the serialled rows); A pulled; the program quit through File > Exit: the quit's box names
+// A. While it is open, A is put back and the window reads it: A is switched off at that read
+// while the box is still open ("TXOFF" before its question, the console's end of test where no
+// question is asked), and nothing shows over the box: the question whether A is the unit keyed
+// waits for the box's answer. Yes ends the program without it. No keeps the program running,
+// and the question is asked then, once (answered Yes: A is the unit keyed and was switched off,
+// so the window holds nothing keyed, no unit is left marked as keyed, and the next quit ends the
+// program without a box).
+struct OneBoxCase {
+    const char* name;
+    Keyer keyer;
+    bool serialled;
+    QuitAnswer answer;
+};
+
+void PrintTo(const OneBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class OneBoxAtTheQuit : public KeyedQuit, public ::testing::WithParamInterface<OneBoxCase> {};
+
+TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQuestionWaits)
+{
+    const OneBoxCase& c = GetParam();
+    if (!c.serialled)
+        sim.SetSerialLetters("P");
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    sim.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    const std::size_t heardByA = sim.Commands().size();
+    boxes.Clear();
+    const bool goOn = c.answer == QuitAnswer::GoOn;
+    boxes.Answer(goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No); // the quit's box
+    if (!c.serialled && !goOn)
+        boxes.Answer(Platform::MsgResult::Yes); // "Same Modem?" after it: A is the unit keyed
+
+    // While the question waits, before the quit's box is answered.
+    bool offWhileWaiting = false;
+    std::size_t boxesWhileWaiting = 0;
+    boxes.SetBeforeAnsweringForLater([&] {
+        offWhileWaiting = Pump([&] { return !sim.Keyed(); });
+        boxesWhileWaiting = boxes.Boxes().size();
+    });
+    bool putBack = false;
+    bool offWhileOpen = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (putBack || box.title != KeyedUnitsAtQuit::Title)
+            return;
+        putBack = true;
+        sim.SetSilent(false);
+        EXPECT_TRUE(SetSimDsr(true));
+        EXPECT_TRUE(ReadsUnitBack(w));
+        if (c.serialled)
+            offWhileOpen = Pump([&] { return !sim.Keyed(); });
+    });
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    boxes.SetWhileOpen({});
+    boxes.SetBeforeAnsweringForLater({});
+    ASSERT_TRUE(putBack);
+
+    ASSERT_GE(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().front().title, KeyedUnitsAtQuit::Title);
+    const std::size_t questions = boxes.CountBoxesContaining("Is it the same Modem?");
+    if (c.serialled) {
+        EXPECT_TRUE(offWhileOpen);
+        EXPECT_EQ(questions, 0u);
+    } else {
+        EXPECT_TRUE(offWhileWaiting) << "TXOFF reaches A while the quit's box is open";
+        EXPECT_EQ(boxesWhileWaiting, 1u) << boxes.LastBox().text;
+        EXPECT_FALSE(boxes.Boxes().front().closed);
+    }
+    const std::vector<std::string> heard = CommandsFrom(heardByA);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    const bool console = c.keyer == Keyer::EngineerTest;
+    if (!c.serialled || !console) {
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end()) << ::testing::PrintToString(heard);
+    }
+    for (const std::string& command : heard)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+
+    if (goOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        EXPECT_EQ(questions, 0u);
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_FALSE(sim.Keyed());
+        return;
+    }
+
+    // Stayed: the question comes after the box, once, over nothing.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(w.loaded);
+    if (!c.serialled) {
+        ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+        const ScriptedResponder::Box& question = boxes.Boxes().back();
+        EXPECT_EQ(question.title, General::SameUnitTitle);
+        EXPECT_EQ(question.openBeneath, 0u);
+        EXPECT_EQ(question.answer, Platform::MsgResult::Yes);
+    } else {
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    }
+    EXPECT_FALSE(sim.Keyed());
+    // (The unit's acknowledgement of its "TXOFF" may come after the answer.)
+    EXPECT_TRUE(Pump([&] { return !w.transmitterKeyed; }));
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+    EXPECT_FALSE(Waiting(w));
+
+    // Nothing is left keyed: the next quit asks nothing about units and ends the program.
+    const std::size_t shown = boxes.Boxes().size();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+    EXPECT_EQ(boxes.Boxes().size(), shown) << boxes.LastBox().text;
+    for (const std::string& command : CommandsFrom(heardByA))
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+}
+
+const OneBoxCase kOneBoxCases[] = {
+    {"UserTestGoOn", Keyer::UserTest, false, QuitAnswer::GoOn},
+    {"UserTestStay", Keyer::UserTest, false, QuitAnswer::Stay},
+    {"UserTestSerialledStay", Keyer::UserTest, true, QuitAnswer::Stay},
+    {"EngineerTestGoOn", Keyer::EngineerTest, false, QuitAnswer::GoOn},
+    {"EngineerTestStay", Keyer::EngineerTest, false, QuitAnswer::Stay},
+    {"EngineerTestSerialledGoOn", Keyer::EngineerTest, true, QuitAnswer::GoOn},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, OneBoxAtTheQuit, ::testing::ValuesIn(kOneBoxCases),
+                         [](const ::testing::TestParamInfo<OneBoxCase>& info) { return std::string(info.param.name); });
+
 } // namespace

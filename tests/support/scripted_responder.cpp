@@ -51,30 +51,31 @@ Platform::MsgResult ScriptedResponder::MsgBox(const Platform::MsgBoxRequest& req
     const std::size_t index = boxes_.size() - 1;
     bool closed = false;   // counted as no longer open
     bool answered = false; // the service told the program so
-    const auto answer = [this, &closed, &answered, &request] {
+    const auto answer = [this, &closed, &answered, &request](Platform::MsgResult given) {
         if (!closed) {
             closed = true;
             open_ -= open_ > 0 ? 1 : 0;
         }
         if (!std::exchange(answered, true) && request.answered)
-            request.answered();
+            request.answered(given);
     };
     const auto leaveOpenList = [this, index] {
         std::erase_if(openBoxes_, [index](const OpenBox& open) { return open.index == index; });
     };
     // Answered once: when a later box waits for it, as the program closes it, or as its hook
     // returns.
-    openBoxes_.push_back({index, box.notice, [this, index, answer] {
-                               if (index < boxes_.size())
-                                   boxes_[index].answeredForLater = true;
-                               answer();
-                           }});
+    const Platform::MsgResult byDefault = Platform::DefaultAnswer(request.buttons, request.defaultButton);
+    openBoxes_.push_back({index, request.laterBoxesWait, [this, index, answer, given = box.answer] {
+                              if (index < boxes_.size())
+                                  boxes_[index].answeredForLater = true;
+                              answer(given);
+                          }});
     if (request.closer != nullptr) {
-        request.closer->SetCloseAction([this, index, answer, leaveOpenList] {
+        request.closer->SetCloseAction([this, index, answer, leaveOpenList, byDefault] {
             if (index < boxes_.size())
                 boxes_[index].closed = true; // (unless the test cleared the record meanwhile)
             leaveOpenList();
-            answer();
+            answer(byDefault);
         });
     }
     if (whileOpen_)
@@ -82,7 +83,7 @@ Platform::MsgResult ScriptedResponder::MsgBox(const Platform::MsgBoxRequest& req
     leaveOpenList();
     if (request.closer != nullptr)
         request.closer->SetCloseAction({});
-    answer();
+    answer(box.answer);
     return box.answer;
 }
 
@@ -100,6 +101,11 @@ void ScriptedResponder::AnswerOpenBoxes(bool noticesOnly)
 
 void ScriptedResponder::LaterBoxWaits()
 {
+    if (beforeAnsweringForLater_) {
+        // Once per wait: the hook may run events, and a box that waits meanwhile waits with it.
+        const auto hook = std::exchange(beforeAnsweringForLater_, {});
+        hook();
+    }
     AnswerOpenBoxes(true);
 }
 

@@ -57,6 +57,10 @@ public:
     // Runs while a message box "is open" (after it was recorded, before it answers), so a
     // test can deliver events that arrive behind a modal box.
     void SetWhileOpen(std::function<void(const Box&)> hook) { whileOpen_ = std::move(hook); }
+    // Runs once, the next time a box waits for an open box that later boxes wait for (a notice,
+    // Platform::MsgBoxFirst), before that box is answered: a test can deliver the events that
+    // arrive while the later box waits, the earlier one still open.
+    void SetBeforeAnsweringForLater(std::function<void()> hook) { beforeAnsweringForLater_ = std::move(hook); }
 
     const std::vector<Box>& Boxes() const { return boxes_; }
     const std::vector<Input>& Inputs() const { return inputs_; }
@@ -75,7 +79,8 @@ public:
     Platform::MsgResult MsgBox(const Platform::MsgBoxRequest& request) override;
     std::optional<std::string> InputBox(const Platform::InputBoxRequest& request) override;
     std::optional<std::string> FileDialog(const Platform::FileDialogRequest& request) override;
-    // A box waits for the open notices: they are answered now, the innermost first.
+    // A box waits for the open boxes that later boxes wait for (notices, Platform::MsgBoxFirst):
+    // they are answered now, the innermost first.
     void LaterBoxWaits() override;
     // A box waits for every open box: each is answered now, the innermost first.
     void FinalBoxWaits() override;
@@ -98,11 +103,12 @@ private:
     std::vector<Input> inputs_;
     std::vector<File> files_;
     std::function<void(const Box&)> whileOpen_;
+    std::function<void()> beforeAnsweringForLater_;
     std::size_t finalWaits_ = 0;
     std::size_t modalWindowWaits_ = 0;
     std::size_t open_ = 0; // boxes shown and neither answered nor closed yet
     // The message boxes open now and not answered yet, innermost last: their record, whether
-    // each is a notice, and their answer.
+    // later boxes wait for each (a notice, Platform::MsgBoxFirst), and their answer.
     struct OpenBox {
         std::size_t index;
         bool notice;

@@ -2,6 +2,7 @@
 
 #include "calibration/ui/calwindowkit.h"
 #include "diagnostics/replyparsers.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "link/linkhold.h"
@@ -233,8 +234,7 @@ bool CalCommandWindow::ReadingsGoOnWithUnitRead(bool held, LinkEventCounts readS
     const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
     std::string text = General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore);
     text += MeasurementQuestionTail;
-    return Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                            General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+    return General::AskSameUnit(text);
 }
 
 void CalCommandWindow::SetMeasurementAside()
@@ -317,8 +317,7 @@ CalCommandWindow::AsideList::iterator CalCommandWindow::OfferMeasurementsAside(s
                 aside.summary + ".";
         text += "\r\nYes: it is taken up again with this Modem.\r\nNo: it stays kept for that Modem";
         text += i + 1 < offered.size() ? "; the next one is offered." : ".";
-        const bool yes = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                          General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+        const bool yes = General::AskSameUnit(text);
         // A line event behind the box: the unit the answer was about may be gone; every
         // measurement stays kept, and the read that follows offers them again.
         if (EventCountsOf(CommandRetryRule::Link()) != atOffer)

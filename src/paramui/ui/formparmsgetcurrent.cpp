@@ -1,5 +1,6 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/panel3d.h"
 #include "paramui/ui/guarded.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -304,9 +305,7 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
         std::string question = KeyedUnitQuestion;
         for (const std::size_t index : mayBe)
             question += AskedAboutLine + KeyedUnitsAtQuit::UnitLine({left[index].unit, left[index].keyedBy});
-        const bool yes = Platform::MsgBox(question, Platform::MsgButtons::YesNo,
-                                          Platform::MsgIcon::Question, General::SameUnitTitle,
-                                          2) == Platform::MsgResult::Yes;
+        const bool yes = General::AskSameUnit(question);
         asking_ = false;
         const std::optional<bool> offEnded = std::exchange(offEndedWhileAsking_, std::nullopt);
         if (!loaded || rule.cmdStep != SwitchOffStep)

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "foundation/convert.h"
 #include "foundation/modes.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/mainwindowseam.h"
@@ -1288,11 +1289,8 @@ bool formParmsRdWr::ReadBannerTaken()
     // with what it holds.
     rule.StopTimer();
     const std::int32_t askedAt = rule.cmdStep;
-    const bool same = Platform::MsgBox(General::SameUnitQuestion(found, expectedUnit.Serial(),
-                                                                 expectedUnit.EventSince(now),
-                                                                 expectedUnit.GivenSerial()),
-                                       Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                       General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+    const bool same = General::AskSameUnit(General::SameUnitQuestion(
+        found, expectedUnit.Serial(), expectedUnit.EventSince(now), expectedUnit.GivenSerial()));
     // The job may have ended behind the box (Cancel, the unit went away).
     if (!loaded || rule.cmdStep != askedAt)
         return false;

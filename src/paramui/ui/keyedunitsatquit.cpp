@@ -1,6 +1,7 @@
 #include "paramui/ui/keyedunitsatquit.h"
 
 #include "foundation/ui/mainwindowseam.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -110,9 +111,10 @@ bool AgreeToLeaveUnits()
         text += "\r\n    " + UnitLine(left);
     text += "\r\n";
     text += Tail;
-    // No is the default: Enter keeps the program running.
-    const bool leave = Platform::MsgBox(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, Title,
-                                        2) == Platform::MsgResult::Yes;
+    // No is the default: Enter keeps the program running. A question that a read of a unit
+    // raises while the box is open waits for its answer (QuitBoxGate).
+    const bool leave = QuitBoxGate::Ask(text, Platform::MsgButtons::YesNo, Platform::MsgIcon::Exclamation, Title, 2,
+                                        Platform::MsgResult::Yes) == Platform::MsgResult::Yes;
     if (!leave) {
         // Nothing ends: every window stays open with what it holds, lets go of such a unit to
         // the link's marks, and resumes no quit. The read that finds a marked unit switches it
@@ -125,7 +127,15 @@ bool AgreeToLeaveUnits()
                 ParmUi::Guarded("StayAtQuit", [&window] { window->StayAtQuit(); });
         return false;
     }
-    state.agreed.insert(state.agreed.end(), units.begin(), units.end());
+    // The list was made before the box opened: a unit read and switched off while it was open
+    // is no longer left behind, and nothing is agreed about it.
+    const std::vector<UnitLeftBehind> stillLeft = UnitsLeftBehind();
+    for (const UnitLeftBehind& left : units) {
+        const bool still = std::any_of(stillLeft.begin(), stillLeft.end(),
+                                       [&left](const UnitLeftBehind& now) { return now.unit.SameAs(left.unit); });
+        if (still)
+            state.agreed.push_back(left);
+    }
     return true;
 }
 

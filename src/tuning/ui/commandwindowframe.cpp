@@ -1,5 +1,6 @@
 #include "tuning/ui/commandwindowframe.h"
 
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
@@ -583,8 +584,7 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
         // Switched off before the question, whatever the answer: the unit does not transmit
         // while the question is open.
         SwitchOffUnitReadFirst(readStart);
-        same = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+        same = General::AskSameUnit(question);
         askingAboutKeyedUnit_ = false;
     }
     NoteKeyedUnitAnswer(readStart, *same);
@@ -864,11 +864,9 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
         SwitchOffUnitReadFirst(readAt);
-        const bool isKeyed =
-            Platform::MsgBox(General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
-                                 KeyedUnitOnCableTail,
-                             Platform::MsgButtons::YesNo, Platform::MsgIcon::Question, General::SameUnitTitle,
-                             2) == Platform::MsgResult::Yes;
+        const bool isKeyed = General::AskSameUnit(
+            General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
+            KeyedUnitOnCableTail);
         askingAboutKeyedUnit_ = false;
         offWhileAsking_.reset();
         const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;

@@ -8,6 +8,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/modes.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
@@ -657,8 +658,7 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
         QMetaObject::invokeMethod(
             this,
             [this, question, keyed, readAt] {
-                const bool isKeyed = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                                      General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+                const bool isKeyed = General::AskSameUnit(question);
                 // An answer given after the line changed was about a unit that may be gone.
                 const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;
                 if (!isKeyed || !sameReturn)
@@ -748,8 +748,7 @@ void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)
             SwitchOffUnitReadFirst(atCheck);
             question += KeyedTunedUnitTail;
         }
-        said = Platform::MsgBox(question, Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+        said = General::AskSameUnit(question);
     }
     const bool same = *said;
     // The answer is the one about the unit the run keyed too: its read asks nothing more.

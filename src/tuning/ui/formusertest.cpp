@@ -5,6 +5,7 @@
 #include "diagnostics/diagdecoders.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/modes.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
@@ -286,10 +287,8 @@ void formUserTest::SwitchOffUnitRead()
         if (!said) {
             SwitchOffUnitReadFirst(readAt);
             const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
-            said = Platform::MsgBox(KeyedUnitSameQuestion(unitHeldBefore, bothWithout, unitGivenBefore) +
-                                        KeyedUnitReadTail,
-                                    Platform::MsgButtons::YesNo, Platform::MsgIcon::Question,
-                                    General::SameUnitTitle, 2) == Platform::MsgResult::Yes;
+            said = General::AskSameUnit(KeyedUnitSameQuestion(unitHeldBefore, bothWithout, unitGivenBefore) +
+                                        KeyedUnitReadTail);
             NoteKeyedUnitAnswer(readAt, *said);
         }
         // Unless the operator says the unit on the cable is the one keyed (and it is still
