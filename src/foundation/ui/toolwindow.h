@@ -156,8 +156,9 @@ public:
     // the quit's question does not name them. None by default.
     virtual std::vector<ExpectedUnit> MarksReadAtQuit() const { return {}; }
     // The operator stayed rather than quit leaving units keyed: a quit this window put off is
-    // not resumed, and each of its units out of reach is switched off at its return (the
-    // window's close waits for it, as a close asked while it is away does).
+    // not resumed, and the window stays open with what it holds; each of its units out of
+    // reach is left to the link, which switches it off at its return (classComm's marks,
+    // KeyedUnitWatch). A close the operator asked for before the quit goes on.
     virtual void StayAtQuit() {}
     // The window put the program's quit off until its own close is over, which resumes it.
     virtual bool HoldsPutOffQuit() const { return false; }
