@@ -172,6 +172,13 @@ TEST_F(ConsolePartner, PipelinedLinesAreCarriedOutAndAnsweredInTheOrderAsked)
     ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
     ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
     LinkPartner();
+    // The console's link to the partner's item may still be on its way: until the partner's
+    // side has it, a line reaches the console only as the item's value when the link arrives,
+    // so lines sent back to back would reach it as their last one. One line answered first.
+    const std::size_t linkedAnswers = answers.size();
+    Command("TXOFF");
+    ASSERT_TRUE(Pump([&] { return answers.size() > linkedAnswers; }, 10000));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
     for (const PipelinedRow& row : kPipelinedRows) {
         SCOPED_TRACE(row.lines.front() + " ... " + row.lines.back());
         answers.clear();
