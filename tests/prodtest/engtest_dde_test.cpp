@@ -582,6 +582,36 @@ TEST_F(PipelinedPartner, EachRssiOfASweepIsReadOnItsOwnFrequency)
     EXPECT_EQ(SynthBlocksFrom(again), Strings{sweep[0]});
 }
 
+// A step carried out for a partner with another window in front is resent and given up by the
+// console's own ticks as with the console in front, and the partner's next request follows it;
+// the window in front stays in front.
+TEST_F(PipelinedPartner, APartnersStepTimesOutWithAnotherWindowInFront)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits({"Freq=451.025", "GETRSSI"}));
+    ASSERT_EQ(eng.testState, StateApplyTxOff);
+    ASSERT_EQ(eng.partnerRequests.size(), 1U);
+    for (int tick = 0; tick < MaxResends; ++tick) {
+        eng.timerResponse_Timer(); // resent
+        EXPECT_EQ(eng.testState, StateApplyTxOff);
+    }
+    eng.timerResponse_Timer(); // given up: the reading asked next is sent
+    EXPECT_EQ(eng.testState, StateReadRssi);
+    EXPECT_TRUE(eng.partnerRequests.empty());
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return CommandsFrom(from).size() >= 5; }));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(HeadsFrom(from), (Strings{"TXOFF", "TXOFF", "TXOFF", "TXOFF", "GETRSSI"}));
+    EXPECT_FALSE(answers.empty());
+    EXPECT_EQ(answers.front(), "OK Freq");
+    EXPECT_TRUE(GlobalWindow<PartnerFrontWindow>().IsActiveChild());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 // Requests kept for a partner are dropped when its link closes, but for a switch-off, which the
 // unit still gets: nothing else is read, tuned or keyed for a partner that has gone.
 TEST_F(PipelinedPartner, KeptRequestsAreDroppedWhenThePartnerGoesButItsSwitchOff)

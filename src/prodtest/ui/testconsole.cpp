@@ -521,6 +521,7 @@ void TestConsoleWindow::ActivateNextStep()
     // While the quit's box is open no unit is set up for test: its answer may end the program,
     // which leaves a unit as the operator found it. The entry follows if the program stays.
     if (QuitBoxGate::Open()) {
+        quitBoxSwitchOffSent = false;
         if (!std::exchange(setUpAfterQuitBox, true))
             QTimer::singleShot(PartnerOwedInterval, this,
                                [this] { Handle("SetUpAfterQuitBox", [this] { SetUpAfterQuitBox(); }); });
@@ -535,6 +536,10 @@ void TestConsoleWindow::SetUpAfterQuitBox()
     if (!loaded || !setUpAfterQuitBox)
         return;
     if (QuitBoxGate::Open()) {
+        // The unit this console keyed, back and read: its transmitter is switched off meanwhile,
+        // which sets nothing up (once the read has let go of the line).
+        if (transmitterKeyed && !quitBoxSwitchOffSent)
+            quitBoxSwitchOffSent = SwitchOffUnitOnCable() == SwitchOffOnCable::Sent;
         QTimer::singleShot(PartnerOwedInterval, this,
                            [this] { Handle("SetUpAfterQuitBox", [this] { SetUpAfterQuitBox(); }); });
         return;

@@ -476,6 +476,8 @@ protected:
     bool runningPartnerRequest = false;
     // The step outstanding was started for a partner's request.
     bool partnerStep = false;
-    // The unit read was to be put in test mode while the quit's box was open.
+    // The unit read was to be put in test mode while the quit's box was open; the unit keyed
+    // has been sent its switch-off meanwhile.
     bool setUpAfterQuitBox = false;
+    bool quitBoxSwitchOffSent = false;
 };
