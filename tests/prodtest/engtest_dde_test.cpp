@@ -896,7 +896,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PartnerKeyingOfUnitAway, ::testing::ValuesIn(kAwa
 namespace {
 
 // The operator's key pressed while a partner's request waits behind a step: the two are
-// carried out in the order made, whatever their kinds.
+// carried out in the order made, whatever their kinds; a switch-off with no keying waiting before
+// it goes at once (the unit ends as in the order made).
 struct KeyOrderCase {
     const char* name;
     Strings lines;      // the partner's, sent while the unit reads nothing
@@ -910,7 +911,7 @@ class OperatorKeyAfterPartner : public PipelinedPartner, public ::testing::WithP
 
 } // namespace
 
-TEST_P(OperatorKeyAfterPartner, IsCarriedOutAfterThePartnersRequest)
+TEST_P(OperatorKeyAfterPartner, IsCarriedOutAsInTheOrderMade)
 {
     const KeyOrderCase& c = GetParam();
     ASSERT_TRUE(OpenInTestMode(eng));
@@ -964,6 +965,12 @@ const KeyOrderCase kKeyOrderCases[] = {
       "GETRawFWPOWER"},
      {"OK Freq", "OK Rx"},
      true},
+    {"KeyedF6BehindAFrequencyGoesAtOnce",
+     {"Freq=451.025", "GETRSSI"},
+     Qt::Key_F6,
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXOFF", "GETRSSI"},
+     {"OK Freq", "ddeRSSI=-90"},
+     false},
     {"PageUpAfterAdjustment",
      {"Freq=451.025", "Adjust0=120"},
      Qt::Key_PageUp,

@@ -243,7 +243,8 @@ public:
     // value labels refreshed.
     void AdjustByStep(std::int32_t step);
     // The operator's key that acts on the unit (a hot-key step, F5, F6, F8), pressed while a
-    // partner's requests wait: kept behind them and carried out in its turn. True when kept.
+    // partner's requests wait: kept behind them and carried out in its turn (F6 only behind a
+    // keying kept before it; otherwise it goes at once). True when kept.
     bool KeepOperatorKey(int keyCode, int shift);
 
     // ---- DDE -----------------------------------------------------------------------------

@@ -417,6 +417,18 @@ bool TestConsoleWindow::KeepOperatorKey(int keyCode, int shift)
     // Only while a partner's requests wait, and not for the keys they press themselves.
     if (partnerRequests.empty() || runningPartnerRequest || ddeKeyingCommand)
         return false;
+    // A switch-off waits only for a keying asked before it: behind anything else it goes now.
+    if (keyCode == KeyCodes::KeyF6) {
+        const bool keyingAhead =
+            std::any_of(partnerRequests.begin(), partnerRequests.end(), [this](const PartnerRequest& request) {
+                if (request.operatorKey != 0)
+                    return request.operatorKey == KeyCodes::KeyF5;
+                return request.reading == StateIdle && !request.keyingRefused &&
+                       ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOn;
+            });
+        if (!keyingAhead)
+            return false;
+    }
     PartnerRequest request;
     request.operatorKey = keyCode;
     request.operatorShift = shift;
