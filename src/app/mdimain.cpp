@@ -38,6 +38,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -395,6 +396,7 @@ void MDIMain::MDIForm_Unload()
         return;
     unloaded_ = true;
     ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
+    ToolWindow::EndOfProgram();
     KeyedUnitsAtQuit::EndQuit();
     mdiArea_->closeAllSubWindows();
 
@@ -517,6 +519,22 @@ void MDIMain::closeEvent(QCloseEvent* event)
         // the request waits for it to return.
         closeAgain_ = true;
         event->ignore();
+        return;
+    }
+    if (Platform::OpenBoxes() > 0) {
+        // Asked while a box is open (a window's job or read that the quit waits for ended
+        // beneath a box of its own, or a word it said): the program never ends beneath a box,
+        // and its questions wait for the open one. The quit goes on once the last box has been
+        // answered and the code beneath it has returned; what was answered in it stands.
+        event->ignore();
+        if (!std::exchange(closeWaitsForBoxes_, true)) {
+            Platform::WhenNoBoxOpen([window = QPointer<MDIMain>(this)] {
+                if (window.isNull())
+                    return;
+                window->closeWaitsForBoxes_ = false;
+                window->close();
+            });
+        }
         return;
     }
     // A tool window may keep the program running until its job has ended. A quit that a

@@ -55,6 +55,7 @@ public:
     void SaveFileAs() override;
     // File > Exit, for a window that kept the program open until its job had ended.
     void CloseMainWindow() override;
+    bool QuitUnderWay() const override;
     // Status bar panel 1: True counts the resent-command number up (wrapping at 10000),
     // False empties it.
     void IncrementTestNumber(bool tmpFlag) override;
@@ -252,6 +253,8 @@ private:
     // The close prompt was answered in the quit under way (a window may put the quit off and
     // resume it): it is asked once a quit.
     bool dataAnsweredThisQuit_ = false;
+    // The close waits for the boxes open when it was asked to be answered (WhenNoBoxOpen).
+    bool closeWaitsForBoxes_ = false;
 };
 
 // The one main window of the run (null before Main creates it).

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +61,43 @@ int& BoxCount()
     return open;
 }
 
+// What waits for no box to be open (WhenNoBoxOpen), and whether a look at it is queued.
+struct NoBoxWaiters {
+    std::vector<std::function<void()>> waiting;
+    bool lookQueued = false;
+};
+
+NoBoxWaiters& NoBoxWaiting()
+{
+    static NoBoxWaiters waiters;
+    return waiters;
+}
+
+void RunNoBoxWaiters()
+{
+    NoBoxWaiters& waiters = NoBoxWaiting();
+    waiters.lookQueued = false;
+    if (BoxCount() > 0)
+        return; // a box shown since: its end looks again
+    std::vector<std::function<void()>> due;
+    due.swap(waiters.waiting);
+    for (const std::function<void()>& then : due)
+        then();
+}
+
+// A box's call has returned: once none is open, what waits for that runs from the event loop,
+// after the code beneath the box has gone on.
+void LookAtNoBoxWaiters()
+{
+    NoBoxWaiters& waiters = NoBoxWaiting();
+    if (BoxCount() > 0 || waiters.waiting.empty() || waiters.lookQueued)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) {
+        waiters.lookQueued = true;
+        QTimer::singleShot(0, app, [] { RunNoBoxWaiters(); });
+    }
+}
+
 // Boxes shown and not answered yet: a box counts until the operator has answered it (its
 // service says so at once), or its service's call has returned.
 int& UnansweredCount()
@@ -113,6 +151,7 @@ public:
         --BoxCount();
         if (window_ > 0)
             --ModalWindows().ownBoxes[static_cast<std::size_t>(window_)];
+        LookAtNoBoxWaiters();
     }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
@@ -189,12 +228,15 @@ void WaitUntilBoxMayOpen()
 
 namespace {
 
-// Before a message box opens: it waits as every box does, and the questions that give way close.
+// Before a message box opens: it waits as every box does, the questions that give way close,
+// and then it waits for every other box open to be answered: one box at a time, so a key meant
+// for one box never answers another and no box stands over one not answered yet.
 void MakeWayForBox()
 {
     WaitUntilBoxMayOpen();
     for (MsgBoxCloser* open : std::vector<MsgBoxCloser*>(OpenClosableBoxes()))
         open->Close();
+    WaitForEveryOpenBox();
 }
 
 } // namespace
@@ -404,6 +446,17 @@ int OpenBoxes()
     return BoxCount();
 }
 
+void WhenNoBoxOpen(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (BoxCount() == 0) {
+        then();
+        return;
+    }
+    NoBoxWaiting().waiting.push_back(std::move(then));
+}
+
 std::function<void()> ModalWindowOpened()
 {
     ++BoxCount();
@@ -415,6 +468,7 @@ std::function<void()> ModalWindowOpened()
         --ModalWindows().open;
         --UnansweredCount();
         --BoxCount();
+        LookAtNoBoxWaiters();
     };
 }
 
@@ -434,7 +488,7 @@ MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons, MsgI
 
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
 {
-    WaitUntilBoxMayOpen();
+    MakeWayForBox();
     InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
@@ -447,7 +501,7 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
 
 std::optional<std::string> FileDialog(const FileDialogRequest& asked)
 {
-    WaitUntilBoxMayOpen();
+    MakeWayForBox();
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
         FileDialogRequest request = asked;

@@ -186,6 +186,12 @@ void WaitUntilBoxMayOpen();
 // showing now and that are not answered yet.
 int OpenBoxes();
 
+// Calls `then` once no box of any kind is open: at once when none is; else from the event loop
+// after the last open box's call has returned and the code beneath it has gone on (a box shown
+// meanwhile is waited for too). What must not happen beneath a box (the program's end) waits
+// here.
+void WhenNoBoxOpen(std::function<void()> then);
+
 // A modal window of the program's own (the about box, the radio specifications editor) counts as
 // an open box from this call until the function returned is called, when it closes. Every box
 // (message box, notice, input box, file dialog) asked for while it is open waits until it has

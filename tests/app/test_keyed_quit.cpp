@@ -2194,4 +2194,87 @@ const OneBoxCase kOneBoxCases[] = {
 INSTANTIATE_TEST_SUITE_P(Windows, OneBoxAtTheQuit, ::testing::ValuesIn(kOneBoxCases),
                          [](const ::testing::TestParamInfo<OneBoxCase>& info) { return std::string(info.param.name); });
 
+// The production console holds a tune step it has not saved; DSR blips on the cable, and the
+// program is quit before the console has read its unit again. The quit reads the unit and ends
+// its test, and the console's read says that the step was not saved, in the words for a
+// program that is ending. That box is left open while events go on: nothing is torn down
+// beneath it, no other box shows over it, and the program ends only once it has been answered.
+// Without a serial number on the unit, "Same Modem?" comes first and the word waits for it.
+struct WordAtQuitCase {
+    const char* name;
+    bool serialled;
+    bool byMenu; // File > Exit, else Alt+F4
+};
+
+void PrintTo(const WordAtQuitCase& c, std::ostream* os) { *os << c.name; }
+
+class WordAtQuit : public KeyedQuit, public ::testing::WithParamInterface<WordAtQuitCase> {};
+
+TEST_P(WordAtQuit, TheProgramEndsOnlyAfterTheWordAboutTheUnsavedStepIsAnswered)
+{
+    const WordAtQuitCase& c = GetParam();
+    if (!c.serialled)
+        sim.SetSerialLetters("P");
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::ProductionTest);
+    ASSERT_NE(opened, nullptr);
+    formProdTest& prod = GlobalWindow<formProdTest>();
+    const auto before = prod.radioParms.PwrAdj[1];
+    PressKey(prod, Qt::Key_PageUp); // a step, not saved
+    ASSERT_TRUE(Pump([&] { return Idle(prod) && prod.radioParms.PwrAdj[1] != before; }));
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return prod.stepState == prod.Options().dsrLowState; }));
+    const std::size_t heard = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return prod.stepState == prod.Options().dsrHighState; }));
+
+    boxes.Clear();
+    if (!c.serialled)
+        boxes.Answer(Platform::MsgResult::Yes); // "Same Modem?": it is
+    int wordsOpen = 0;
+    bool endedBeneathTheWord = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text.find("tune settings") == std::string::npos)
+            return;
+        ++wordsOpen;
+        // Left open a while: the quit goes on behind the box, and waits for it.
+        Pump([] { return false; }, 1500);
+        endedBeneathTheWord = !main->isVisible() || !prod.loaded;
+    });
+    if (c.byMenu) {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    } else {
+        main->close();
+    }
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000)) << ::testing::PrintToString(CommandsFrom(heard));
+    boxes.SetWhileOpen(nullptr);
+
+    EXPECT_EQ(wordsOpen, 1);
+    EXPECT_FALSE(endedBeneathTheWord);
+    EXPECT_EQ(boxes.CountBoxesContaining(formProdTest::StepsNotSavedAtQuitMessage), 1u);
+    EXPECT_EQ(boxes.CountBoxesContaining(formProdTest::StepsNotSavedMessage), 0u);
+    for (const ScriptedResponder::Box& box : boxes.Boxes())
+        EXPECT_EQ(box.openBeneath, 0u) << box.text;
+    EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
+    EXPECT_EQ(boxes.Boxes().size(), c.serialled ? 1u : 2u) << boxes.LastBox().text;
+    // In the unit: read, its test ended by the reset, never keyed again.
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ""); // read first
+    EXPECT_EQ(sim.ResetsDone(), 1) << ::testing::PrintToString(commands);
+    for (const std::string& command : commands)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(prod.loaded);
+}
+
+const WordAtQuitCase kWordAtQuitCases[] = {
+    {"SerialledAltF4", true, false},
+    {"SerialledFileExit", true, true},
+    {"NoSerialFileExit", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProductionTest, WordAtQuit, ::testing::ValuesIn(kWordAtQuitCases),
+                         [](const ::testing::TestParamInfo<WordAtQuitCase>& info) { return std::string(info.param.name); });
+
 } // namespace

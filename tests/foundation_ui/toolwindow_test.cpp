@@ -364,6 +364,48 @@ TEST_F(ToolWindowTest, CloseBoxGoesThroughUnloadAndCanBeRefused)
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+// A service asked for a new run while it unloads starts it once the unload has finished; at
+// the program's end (the main window unloaded every window and released the links) no run
+// starts, and nothing loads again until a main window sets its area anew.
+class RunAgainWindow final : public ToolWindow {
+public:
+    bool Form_Unload() override
+    {
+        ++unloads;
+        if (askAgain)
+            Show(); // a subscriber's call-back asks for the next run
+        return true;
+    }
+    bool askAgain = true;
+    int unloads = 0;
+};
+
+TEST_F(ToolWindowTest, NoWindowLoadsAfterTheProgramHasEnded)
+{
+    RunAgainWindow window;
+    window.Show();
+    ASSERT_TRUE(window.loaded);
+    window.Unload(ToolWindow::UnloadMode::Code);
+    EXPECT_FALSE(window.loaded);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.loaded); // the run asked for starts once the unload has finished
+
+    ToolWindow::UnloadAll(ToolWindow::UnloadMode::MdiForm);
+    ToolWindow::EndOfProgram();
+    EXPECT_FALSE(window.loaded);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(window.loaded);
+    window.Show();
+    EXPECT_FALSE(window.loaded);
+
+    ToolWindow::SetMdiArea(&area);
+    window.askAgain = false;
+    window.Show();
+    EXPECT_TRUE(window.loaded);
+    window.Unload(ToolWindow::UnloadMode::Code);
+}
+
 // The window's job ends and unloads it while its close box's question is open: the frame is
 // not deleted beneath the close still under way (events that run meanwhile delete nothing),
 // and goes once that close has returned.

@@ -233,6 +233,37 @@ TEST(ScriptedResponder, NestsAndRunsCodeWhileABoxIsOpen)
     EXPECT_EQ(outer.Boxes().size(), 1u);
 }
 
+// What must not happen beneath a box (the program's end) waits until no box is open: a box
+// that a box's own hook opens (one waits for the other) is waited for too, and the waiter runs
+// from the event loop once the code beneath the last box has gone on.
+TEST(Dialogs, WhatWaitsForNoBoxRunsOnceTheLastBoxHasReturned)
+{
+    ScriptedResponder responder;
+    std::vector<std::string> log;
+    Platform::WhenNoBoxOpen([&] { log.push_back("at once"); });
+    EXPECT_EQ(log, std::vector<std::string>{"at once"});
+    log.clear();
+
+    responder.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.text != "first")
+            return;
+        Platform::WhenNoBoxOpen([&] { log.push_back("ran"); });
+        Platform::MsgBox("second"); // waits for the first, which is answered first
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        log.push_back("beneath");
+    });
+    Platform::MsgBox("first");
+    log.push_back("returned");
+    EXPECT_EQ(log, (std::vector<std::string>{"beneath", "returned"}));
+    ASSERT_EQ(responder.Boxes().size(), 2u);
+    EXPECT_EQ(responder.Boxes()[1].openBeneath, 0u);
+    EXPECT_TRUE(responder.Boxes()[0].answeredForLater);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"beneath", "returned", "ran"}));
+    EXPECT_EQ(Platform::OpenBoxes(), 0);
+}
+
 TEST(Dialogs, FileFilterParsing)
 {
     const auto entries = Platform::ParseFileFilter("Text (*.txt)|*.txt;*.log|All (*.*)|*.*|Dangling");

@@ -103,15 +103,18 @@ TEST(WidgetDialogs, QuestionWithACloserClosesUnansweredAndGivesWayToALaterBox)
     Platform::SetDialogService(before);
 }
 
-// A box open when a later box is asked for (a job's final box as the job ends behind it): a
-// notice holds back any box, any box holds back a job's final box (MsgBoxAfterOpenBoxes). The
-// later box waits, the earlier one stays in front and keeps the operator's key, and the later
-// box shows once the earlier one is answered, to be answered by a key of its own.
-class WidgetDialogsLaterBox : public ::testing::TestWithParam<bool> {};
+// A box open when a later box is asked for (a job's final box as the job ends behind it, a
+// word a read says while a question is open): one box at a time. The later box waits, the
+// earlier one stays in front and keeps the operator's key, and the later box shows once the
+// earlier one is answered, to be answered by a key of its own.
+enum class LaterBoxCase { Notice, FinalBox, AnyBox };
+
+class WidgetDialogsLaterBox : public ::testing::TestWithParam<LaterBoxCase> {};
 
 TEST_P(WidgetDialogsLaterBox, WaitsForTheAnswerOfTheBoxOpen)
 {
-    const bool notice = GetParam();
+    const bool notice = GetParam() == LaterBoxCase::Notice;
+    const bool finalBox = GetParam() == LaterBoxCase::FinalBox;
     Platform::WidgetDialogService service;
     Platform::DialogService* const before = Platform::SetDialogService(&service);
     constexpr const char* kFinal = "Flash Programming Complete.";
@@ -146,8 +149,8 @@ TEST_P(WidgetDialogsLaterBox, WaitsForTheAnswerOfTheBoxOpen)
                 QTest::keyClick(box, Qt::Key_Escape);
             };
             QTimer::singleShot(0, [&] { answerFinal(200); });
-            finalAnswer = notice ? Platform::MsgBox(kFinal, MsgButtons::OKCancel)
-                                 : Platform::MsgBoxAfterOpenBoxes(kFinal, MsgButtons::OKCancel);
+            finalAnswer = finalBox ? Platform::MsgBoxAfterOpenBoxes(kFinal, MsgButtons::OKCancel)
+                                   : Platform::MsgBox(kFinal, MsgButtons::OKCancel);
         });
     });
     if (notice) {
@@ -164,8 +167,19 @@ TEST_P(WidgetDialogsLaterBox, WaitsForTheAnswerOfTheBoxOpen)
     Platform::SetDialogService(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlierBox, WidgetDialogsLaterBox, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Notice" : "AnyBox"); });
+INSTANTIATE_TEST_SUITE_P(EarlierBox, WidgetDialogsLaterBox,
+                         ::testing::Values(LaterBoxCase::Notice, LaterBoxCase::FinalBox, LaterBoxCase::AnyBox),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case LaterBoxCase::Notice:
+                                 return std::string("Notice");
+                             case LaterBoxCase::FinalBox:
+                                 return std::string("FinalBox");
+                             case LaterBoxCase::AnyBox:
+                                 break;
+                             }
+                             return std::string("AnyBox");
+                         });
 
 // A window of the program's own shown modally (the about box): a box that other code asks for
 // while it is open (a job's question, a failed read's error, an input box) waits until the

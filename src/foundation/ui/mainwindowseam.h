@@ -62,6 +62,9 @@ public:
     // Leaving the program, asked again by a window that kept it open until its job had ended:
     // the main window closes as when the operator closes it (its own questions included).
     virtual void CloseMainWindow() {}
+    // The operator asked to leave the program and the quit has not been refused yet: what is
+    // said now is said to a program that is ending.
+    virtual bool QuitUnderWay() const { return false; }
 
     // ---- Parameter services (the modem on the cable, unit 0) -----------------------------
     // The read-current-parameters service reads parmMode (1 the parameter set, 2 with the

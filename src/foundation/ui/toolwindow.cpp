@@ -130,6 +130,8 @@ struct WindowRegistry {
     // Per loaded window, the control that gets the focus at the window's first activation
     // after its load.
     std::vector<std::pair<QPointer<ToolWindow>, QPointer<QWidget>>> initialFocus;
+    // The program's quit has unloaded every window (EndOfProgram): none loads again.
+    bool programEnded = false;
 };
 
 WindowRegistry& Registry()
@@ -217,6 +219,8 @@ void ToolWindow::SetMdiArea(QMdiArea* area)
         QObject::disconnect(registry.activation);
     registry.area = area;
     registry.lastActivated = nullptr;
+    if (area != nullptr)
+        registry.programEnded = false;
     // Requests made for the previous area went with it (its queued call is dropped with it).
     registry.pendingShow.clear();
     registry.pendingActivation = nullptr;
@@ -252,6 +256,14 @@ void ToolWindow::UnloadAll(UnloadMode mode)
     for (const QPointer<ToolWindow>& window : windows)
         if (!window.isNull() && window->loaded)
             window->Unload(mode);
+}
+
+void ToolWindow::EndOfProgram()
+{
+    WindowRegistry& registry = Registry();
+    registry.programEnded = true;
+    registry.pendingShow.clear();
+    registry.pendingActivation = nullptr;
 }
 
 bool ToolWindow::QueryUnloadAll(UnloadMode mode)
@@ -459,6 +471,8 @@ void ToolWindow::Show()
         return;
     }
     showAfterClose_ = false;
+    if (Registry().programEnded)
+        return; // the program has ended: nothing loads and reaches for a link now
     QMdiArea* area = MdiArea();
     if (area != nullptr) {
         auto* sub = new ToolSubWindow(this);
@@ -627,6 +641,12 @@ bool ToolWindow::Unload(UnloadMode mode)
 {
     if (!loaded || unloading_)
         return false;
+    if (wordsOpen_ > 0) {
+        // Beneath a word of the window's own: the unload follows its answer.
+        if (!unloadAfterWord_ || mode == UnloadMode::MdiForm)
+            unloadAfterWord_ = mode;
+        return false;
+    }
     // The query may unload the window itself (a close box that ends a test first) and
     // refuse this unload; the window is unloaded all the same then.
     BusyScope busy;
@@ -657,6 +677,20 @@ bool ToolWindow::Unload(UnloadMode mode)
         });
     }
     return true;
+}
+
+void ToolWindow::SayWord(const std::string& text, Platform::MsgIcon icon)
+{
+    const QPointer<ToolWindow> self(this);
+    ++wordsOpen_;
+    Platform::MsgBox(text, Platform::MsgButtons::OK, icon);
+    if (self.isNull())
+        return;
+    --wordsOpen_;
+    if (wordsOpen_ > 0)
+        return;
+    if (const std::optional<UnloadMode> mode = std::exchange(unloadAfterWord_, std::nullopt); mode && loaded)
+        Unload(*mode);
 }
 
 void ToolWindow::FinishUnload()

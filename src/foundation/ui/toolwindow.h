@@ -27,6 +27,7 @@
 #pragma once
 
 #include "link/expectedunit.h"
+#include "platform/dialogs.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -34,6 +35,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,10 @@ public:
     // Unloads every loaded tool window with the given mode (the main window's shut-down);
     // a window that refuses stays loaded.
     static void UnloadAll(UnloadMode mode);
+    // The program's quit has unloaded the windows and is releasing the links: no window loads
+    // again (a run asked for by a window's unload, a timer's) until a main window sets an area
+    // anew (SetMdiArea), so nothing opens or uses a link after the quit released it.
+    static void EndOfProgram();
     // Asks every loaded tool window's Form_QueryUnload whether it may go (the main window is
     // closing); false when one refuses and stays loaded. A window whose query ends it agrees.
     static bool QueryUnloadAll(UnloadMode mode);
@@ -78,6 +84,10 @@ public:
     // Unloads the window; returns true when it was loaded and is unloaded now (false when it
     // was not loaded or refused).
     bool Unload(UnloadMode mode = UnloadMode::Code);
+    // Says a word of the window's own (an OK box) as events go on behind it: an unload asked
+    // for meanwhile (the window's close finishing, a quit's) waits for its answer and then goes
+    // on, so the window never goes beneath its own box.
+    void SayWord(const std::string& text, Platform::MsgIcon icon);
     // Gives the window the focus: brings a loaded window to the front and makes it
     // the active child; nothing when it is not loaded.
     void SetFocusToWindow();
@@ -216,6 +226,8 @@ private:
     bool unloading_ = false;
     bool showAfterUnload_ = false; // Show() was asked while the window unloaded
     bool showAfterClose_ = false;  // Show() was asked while the window's own close was under way
+    int wordsOpen_ = 0;            // SayWord's boxes open now
+    std::optional<UnloadMode> unloadAfterWord_; // an unload asked for while one was open
     std::uint64_t loadSerial_ = 0;
     bool keyPreview_ = false;
     bool topLevel_ = false; // loaded without an MDI area

@@ -5,6 +5,7 @@
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "params/modemparmimage.h"
@@ -617,8 +618,11 @@ void formProdTest::TellStepsReplaced()
     const std::optional<TuneSteps> lost = std::exchange(tuneStepsLost_, std::nullopt);
     if (!lost || !loaded || CloseUnderWay())
         return;
-    Platform::MsgBox(*lost == TuneSteps::SaveNotKnown ? StepsSaveNotKnownMessage : StepsNotSavedMessage,
-                     Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    const bool notKnown = *lost == TuneSteps::SaveNotKnown;
+    const char* text = MainWindowSeam::Current().QuitUnderWay()
+                           ? (notKnown ? StepsSaveNotKnownAtQuitMessage : StepsNotSavedAtQuitMessage)
+                           : (notKnown ? StepsSaveNotKnownMessage : StepsNotSavedMessage);
+    SayWord(text, Platform::MsgIcon::Exclamation);
 }
 
 bool formProdTest::OwnJobWrites() const

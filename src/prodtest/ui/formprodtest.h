@@ -42,6 +42,15 @@ public:
         "acknowledge their save, and it was disconnected since. Its Parameters have been read "
         "again, and the Modem's own settings are shown now. If they are not the settings "
         "adjusted, adjust the settings again, then save them with F10.";
+    // The same two words when the read comes in the program's quit: no F10 can follow.
+    static constexpr const char* StepsNotSavedAtQuitMessage =
+        "The tune settings adjusted since they were last saved were not saved: the Modem was "
+        "disconnected before they were saved. The program is ending: the Modem keeps its own "
+        "settings.";
+    static constexpr const char* StepsSaveNotKnownAtQuitMessage =
+        "It is not known whether the tune settings saved with F10 were saved: the Modem did not "
+        "acknowledge their save, and it was disconnected since. The program is ending: the Modem "
+        "keeps the settings it holds.";
 
     formProdTest();
     ~formProdTest() override;
