@@ -434,8 +434,12 @@ TEST_P(ConsoleAtTheQuitsBox, AUnitPutBackIsNotPutInTestModeBeforeTheAnswer)
              ++tick)
             eng.timerResponse_Timer();
         readWhileOpen = RunParameterRead() && Pump([&] { return eng.parmsTaken; });
+        // The console's next looks while the box is open (its timer's ticks).
+        for (int tick = 0; tick < 3; ++tick) {
+            eng.timerPartnerOwed_Timer();
+            Pump([] { return false; }, 50); // what it sends reaches the unit
+        }
         offWhileOpen = Pump([&] { return !sim.Keyed(); });
-        Pump([] { return false; }, 3 * TestConsoleWindow::PartnerOwedInterval); // what else it sends
         heardWhileOpen = HeadsFrom(back);
     });
     ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
@@ -463,6 +467,7 @@ TEST_P(ConsoleAtTheQuitsBox, AUnitPutBackIsNotPutInTestModeBeforeTheAnswer)
     ASSERT_TRUE(main->isVisible());
     ASSERT_TRUE(eng.loaded);
     from = back + heardWhileOpen.size();
+    eng.timerPartnerOwed_Timer(); // its next look, after the answer
     ASSERT_TRUE(Pump([&] {
         const Strings heads = HeadsFrom(from);
         return std::find(heads.begin(), heads.end(), "TJDECK00SET 01:") != heads.end() &&

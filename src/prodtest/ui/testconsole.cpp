@@ -521,10 +521,11 @@ void TestConsoleWindow::ActivateNextStep()
     // While the quit's box is open no unit is set up for test: its answer may end the program,
     // which leaves a unit as the operator found it. The entry follows if the program stays.
     if (QuitBoxGate::Open()) {
+        // timerPartnerOwed looks again until the box has been answered.
         quitBoxSwitchOffSent = false;
-        if (!std::exchange(setUpAfterQuitBox, true))
-            QTimer::singleShot(PartnerOwedInterval, this,
-                               [this] { Handle("SetUpAfterQuitBox", [this] { SetUpAfterQuitBox(); }); });
+        setUpAfterQuitBox = true;
+        if (!timerPartnerOwed->isActive())
+            timerPartnerOwed->start();
         return;
     }
     // Every activation after the parameters were read enters test mode from its first step.
@@ -540,8 +541,6 @@ void TestConsoleWindow::SetUpAfterQuitBox()
         // which sets nothing up (once the read has let go of the line).
         if (transmitterKeyed && !quitBoxSwitchOffSent)
             quitBoxSwitchOffSent = SwitchOffUnitOnCable() == SwitchOffOnCable::Sent;
-        QTimer::singleShot(PartnerOwedInterval, this,
-                           [this] { Handle("SetUpAfterQuitBox", [this] { SetUpAfterQuitBox(); }); });
         return;
     }
     setUpAfterQuitBox = false;

@@ -55,7 +55,7 @@ public:
     // The console's own item that a DDE partner links to for the answers.
     static constexpr const char* AnswerItem = "labelDdeSrc";
     // How often timerPartnerOwed looks whether the console can carry out what it owes a
-    // partner (ms).
+    // partner, or the test-mode entry put off while the quit's box was open (ms).
     static constexpr int PartnerOwedInterval = 200;
     // The most requests kept for a partner that sends faster than the console carries them
     // out; beyond it a request is refused at once with its refusal ("NO Freq", "NO RSSI", ...),
@@ -201,7 +201,8 @@ public:
     virtual void comboTransmitMode_Click();
     virtual void scrollRssiThreshold_Change();
     void scrollRssiThreshold_Scroll() { scrollRssiThreshold_Change(); }
-    // Runs while partnerRequests holds requests: carries them out once the console can.
+    // Runs while partnerRequests holds requests, or a test-mode entry waits for the quit's box
+    // to be answered (SetUpAfterQuitBox): carries them out once the console can.
     void timerPartnerOwed_Timer();
 
     // ---- Link callbacks ------------------------------------------------------------------
@@ -443,7 +444,8 @@ private:
     // own parameter job writes, or the quit's box is open.
     bool PartnerMustWait() const;
     // The test-mode entry put off while the quit's box is open: carried out when the box has
-    // been answered and the program stays.
+    // been answered and the program stays; meanwhile the unit keyed, back and read, is sent its
+    // switch-off. Called by timerPartnerOwed.
     void SetUpAfterQuitBox();
     // A partner's command line that arrives while another window's job holds the line: nothing
     // of it is carried out now but its "TXOFF", which is kept (answered with the keying as it

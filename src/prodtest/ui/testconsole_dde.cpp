@@ -473,7 +473,7 @@ void TestConsoleWindow::RunPartnerRequests()
         // A step the partner's request started times out whichever window is in front.
         partnerStep = request.operatorKey == 0 && IsPartnerStep(testState);
     }
-    if (!loaded || partnerRequests.empty())
+    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox))
         timerPartnerOwed->stop();
     else if (!timerPartnerOwed->isActive())
         timerPartnerOwed->start();
@@ -515,7 +515,9 @@ void TestConsoleWindow::DdeTxOff(std::size_t switchOffs)
 
 void TestConsoleWindow::timerPartnerOwed_Timer()
 {
-    if (!loaded || partnerRequests.empty()) {
+    if (loaded && setUpAfterQuitBox)
+        SetUpAfterQuitBox();
+    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox)) {
         timerPartnerOwed->stop();
         return;
     }
