@@ -612,6 +612,41 @@ TEST_F(PipelinedPartner, APartnersStepTimesOutWithAnotherWindowInFront)
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
+// A console its partner controls enters test mode at its activation, and another window comes
+// to the front before the unit has acknowledged "ONTP": the test frequencies are applied all the
+// same, and the partner's keying asked meanwhile follows them; the window in front stays there.
+TEST_F(PipelinedPartner, ATestModeEntryEndedBehindAnotherWindowAppliesTheFrequencies)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    eng.SetFocusToWindow(); // its activation enters test mode again
+    ASSERT_TRUE(Pump([this] { return eng.IsActiveChild() && eng.testState == StateTestModeParms; }));
+    ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    answers.clear();
+    Command("TXON 1");
+    ASSERT_TRUE(Pump([this] { return eng.partnerRequests.size() == 1; }));
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 1 && eng.partnerRequests.empty(); }, 10000))
+        << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(answers, Strings{"OK Tx"});
+    const Strings heads = HeadsFrom(from);
+    const auto ontp = std::find(heads.begin(), heads.end(), "ONTP");
+    ASSERT_NE(ontp, heads.end()) << ::testing::PrintToString(heads);
+    ASSERT_NE(ontp, heads.begin());
+    for (auto head = heads.begin(); head != ontp; ++head)
+        EXPECT_EQ(head->rfind("DEV00SET ", 0), 0U) << *head;
+    EXPECT_EQ(Strings(ontp + 1, heads.end()),
+              (Strings{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER"}));
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_TRUE(GlobalWindow<PartnerFrontWindow>().IsActiveChild());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 // Requests kept for a partner are dropped when its link closes, but for a switch-off, which the
 // unit still gets: nothing else is read, tuned or keyed for a partner that has gone.
 TEST_F(PipelinedPartner, KeptRequestsAreDroppedWhenThePartnerGoesButItsSwitchOff)
@@ -822,7 +857,6 @@ TEST_P(PartnerKeyingOfUnitAway, IsRefusedAtOnceAndKeysNoUnitReadAfterTheReturn)
     ASSERT_TRUE(OpenInTestMode(eng));
     LinkPartner();
     answers.clear();
-    const std::size_t from = sim.Commands().size();
     switch (c.asked) {
     case KeyingAsked::AwayBehindAReading:
     case KeyingAsked::AwayOtherUnitBack:
@@ -875,7 +909,6 @@ TEST_P(PartnerKeyingOfUnitAway, IsRefusedAtOnceAndKeysNoUnitReadAfterTheReturn)
     if (c.asked == KeyingAsked::WaitingBehindAFrequency) {
         EXPECT_EQ(eng.textRxFreq->Value(), 452500000.0); // the rest of the line was carried out
     }
-    (void)from;
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 

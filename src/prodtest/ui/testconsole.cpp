@@ -469,9 +469,10 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
         return false;
     }
     if (testState == StateIdle) {
-        // A partner's request is carried out whichever window is in front.
+        // A console a partner controls acts whichever window is in front: what it carries out
+        // for its partner, and the steps its partner's requests follow, never depend on it.
         if (UnitRead())
-            return IsActiveChild() || runningPartnerRequest;
+            return IsActiveChild() || runningPartnerRequest || PartnerControls();
         // Dropped: the read that comes next enters test mode with the console's settings.
         pendingFlag = false;
         return false;
@@ -736,9 +737,9 @@ void TestConsoleWindow::timerResponse_Timer()
 {
     if (loaded && OwnJobWrites())
         return;
-    // A step carried out for a partner is resent or given up whichever window is in front, as
-    // it was sent: the partner's later requests wait for it.
-    if (loaded && PartnerStepOutstanding() && !IsActiveChild() && !closeWhenUnitBack && !InLinkCallback()) {
+    // A step carried out for a partner (or by a console a partner controls) is resent or given
+    // up whichever window is in front, as it was sent: the partner's later requests wait for it.
+    if (loaded && StepTimesOutBehind() && !IsActiveChild() && !closeWhenUnitBack && !InLinkCallback()) {
         rule.StopTimer();
         ResponseTimeout();
         return;

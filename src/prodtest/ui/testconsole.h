@@ -336,7 +336,8 @@ protected:
     // the shared check boxes), the Close button and the DDE line.
     void LayoutConsole(QGridLayout* settings, std::initializer_list<QWidget*> extraLevelControls);
     // The deferral rule of ApplyTestFrequencies and SendDeckSettings: true when the routine
-    // may send now (idle, the unit on the cable read, and the active window); idle without
+    // may send now (idle, the unit on the cable read, and the active window or a partner's
+    // request or a console a partner controls); idle without
     // that unit's set and in the parameter states the request is dropped; in any other
     // state it is deferred in pendingFlag (and meets the same rule when it runs).
     bool MaySendNow(bool& pendingFlag);
@@ -443,6 +444,12 @@ private:
     // The console cannot send for its partner now: another window's job holds its line, its
     // own parameter job writes, or the quit's box is open.
     bool PartnerMustWait() const;
+    // A partner controls the console (linked, not in controller mode): it acts whichever window
+    // is in front.
+    bool PartnerControls() const;
+    // The step outstanding is resent or given up by the response timer with another window in
+    // front: a partner's step, or any step of a console a partner controls.
+    bool StepTimesOutBehind() const;
     // The test-mode entry put off while the quit's box is open: carried out when the box has
     // been answered and the program stays; meanwhile the unit keyed, back and read, is sent its
     // switch-off. Called by timerPartnerOwed.

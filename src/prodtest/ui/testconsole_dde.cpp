@@ -450,6 +450,17 @@ bool TestConsoleWindow::PartnerStepOutstanding() const
     return partnerStep && IsPartnerStep(testState);
 }
 
+bool TestConsoleWindow::PartnerControls() const
+{
+    return DdeLinked() && !ControllerMode();
+}
+
+bool TestConsoleWindow::StepTimesOutBehind() const
+{
+    return PartnerStepOutstanding() ||
+           (PartnerControls() && testState >= StateTestModeParms && testState <= StateReadStatus);
+}
+
 void TestConsoleWindow::RunPartnerRequests()
 {
     // Called again while a request is carried out (its step ended at once, a box's event loop):
