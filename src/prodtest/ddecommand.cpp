@@ -107,6 +107,19 @@ std::optional<PartnerReading> ReadingAsked(const DdeCommandLine& command)
     return std::nullopt;
 }
 
+std::string_view ReadingRefused(PartnerReading reading)
+{
+    switch (reading) {
+    case PartnerReading::Power:
+        return "NO Power";
+    case PartnerReading::Rssi:
+        return "NO RSSI";
+    case PartnerReading::Status:
+        break;
+    }
+    return "NO DIAG";
+}
+
 std::string KeyingReport(bool transmitting)
 {
     return std::string(KeyingReportKey) + (transmitting ? "1" : "0");

@@ -16,6 +16,12 @@
 //                   the link stands, every change of the keying that no TXON or TXOFF of the
 //                   partner made is told the same way (a controller console asks for it)
 //
+// Every request is answered: carried out, or refused at once with its refusal ("NO Freq",
+// "NO Pair", "NO Adjust", "NO Tx", "NO Power", "NO RSSI", "NO DIAG") while another window's job
+// holds the console's line or beyond the requests the console keeps; a switch-off is never
+// refused. A keying asked while the console's unit is away (or back and not read since), or
+// still waiting when a line event comes, is refused with "NO Tx", whatever stands ahead of it.
+//
 // The names take effect when the line arrives. The rest of a line is two requests, its
 // commands and then its reading, which the console carries out in the order the partner asked,
 // behind the requests of its earlier lines: a partner may send its lines without waiting for
@@ -64,6 +70,13 @@ struct DdeCommandLine {
 inline constexpr std::string_view KeyingTaken = "OK Tx";
 inline constexpr std::string_view KeyingRefused = "NO Tx";
 
+// The answers to a request the console refuses at once ("NO Tx" for a keying, above): it keeps
+// no more of the partner's requests, or another window's job holds its line. A switch-off is
+// never refused: it is kept and carried out in its turn.
+inline constexpr std::string_view FrequencyRefused = "NO Freq";
+inline constexpr std::string_view PairRefused = "NO Pair";
+inline constexpr std::string_view AdjustRefused = "NO Adjust";
+
 // The answer that tells a partner the console's keying: "ddeTx=1" or "ddeTx=0".
 inline constexpr std::string_view KeyingReportKey = "ddeTx=";
 std::string KeyingReport(bool transmitting);
@@ -85,6 +98,8 @@ bool AsksForCommands(const DdeCommandLine& command);
 // The reading a line asks for.
 enum class PartnerReading { Power, Rssi, Status };
 std::optional<PartnerReading> ReadingAsked(const DdeCommandLine& command);
+// The answer to a reading the console refuses at once: "NO Power", "NO RSSI" or "NO DIAG".
+std::string_view ReadingRefused(PartnerReading reading);
 
 // Reads one command line as the console kind understands it; currentPair is the pair code
 // of the pair selected when the line arrives (the production console's default pair).

@@ -4,17 +4,25 @@
 // without waiting has each carried out and answered in the order asked (also by another running
 // copy's console); and as the controller of another
 // running copy, its F6 while another window's job holds that copy's line switches the copy's
-// unit off once the job lets go, the controller showing what the copy did meanwhile.
+// unit off once the job lets go, the controller showing what the copy did meanwhile. A partner's
+// sweep with Port Statistics in front is carried out as with the console in front; the
+// operator's F6 after a partner's keying waiting behind a step comes after it. And at the quit:
+// a unit put back while the quit's box is open is not put in test mode before the answer.
 #include "main_window_fixture.h"
 #include "partner_copy.h"
 
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "platform/dde.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ddecommand.h"
 #include "prodtest/ui/formengtest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <cstddef>
@@ -284,3 +292,198 @@ TEST_F(ConsolePartner, ControllersSwitchOffWhileThePartnersLineIsHeldFollowsTheJ
     eng.checkDdeEnable->click();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// Engineer Test (Engineer menu) with Port Statistics (Utilities menu) in front: a partner's sweep
+// of eight frequencies, each read once, sent without waiting: every frequency reaches the unit
+// before the reading asked after it, every line is answered in order, and Port Statistics stays
+// in front.
+TEST_F(ConsolePartner, ASweepWithAnotherWindowInFrontIsCarriedOutAndAnsweredInOrder)
+{
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+    LinkPartner();
+    const std::size_t linkedAnswers = answers.size();
+    Command("TXOFF");
+    ASSERT_TRUE(Pump([&] { return answers.size() > linkedAnswers; }, 10000));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+    Trigger("menuUtilsPortStats");
+    QMdiSubWindow* front = main->findChild<QMdiArea*>()->currentSubWindow();
+    ASSERT_NE(front, nullptr);
+    ASSERT_FALSE(eng.IsActiveChild());
+
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    Strings heads;
+    Strings expected;
+    for (int point = 0; point < 8; ++point) {
+        Command("Freq=45" + std::to_string(point) + ".5");
+        Command("GETRSSI");
+        heads.insert(heads.end(), {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI"});
+        expected.insert(expected.end(), {"OK Freq", "ddeRSSI=-90"});
+    }
+    ASSERT_TRUE(Pump([&] { return answers.size() >= expected.size(); }, 20000)) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+    Pump([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(HeadsFrom(from), heads);
+    // Each frequency block differs from the one before: the sweep's readings are on its points.
+    Strings blocks;
+    for (const std::string& command : CommandsFrom(from))
+        if (command.rfind("TJDECK00SET 01:", 0) == 0)
+            blocks.push_back(command);
+    ASSERT_EQ(blocks.size(), 8U);
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_NE(blocks[i], blocks[i - 1]) << i;
+    EXPECT_EQ(main->findChild<QMdiArea*>()->currentSubWindow(), front) << "the window in front stays in front";
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// Engineer Test (Engineer menu): a partner's "TXON" waits behind its frequency's step; the
+// operator presses F6 just after it: the keying is carried out, then F6: the unit ends unkeyed
+// and the console shows "Rx'ing"; the partner is answered for what was done.
+TEST_F(ConsolePartner, TheOperatorsF6AfterAPartnersWaitingKeyingComesAfterIt)
+{
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+    LinkPartner();
+    const std::size_t linkedAnswers = answers.size();
+    Command("TXOFF");
+    ASSERT_TRUE(Pump([&] { return answers.size() > linkedAnswers; }, 10000));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    Command("Freq=451.025");
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelDdeDst) == "Freq=451.025"; }));
+    Command("TXON 1");
+    ASSERT_TRUE(Pump([&] { return eng.partnerRequests.size() == 1; }));
+    PressKey(eng, Qt::Key_F6);
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 2; }, 10000)) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+    Pump([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(HeadsFrom(from),
+              (Strings{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "TXOFF"}));
+    EXPECT_EQ(answers, (Strings{"OK Freq", "OK Tx"}));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+namespace {
+
+// Engineer Test (Engineer menu) keyed by F5; the unit pulled; File > Exit: the quit's box names
+// it. While the box is open the unit is put back and the console reads it: it is switched off,
+// and not put in test mode ("DEV00SET", "ONTP", "TJDECK00SET") before the box is answered. Yes
+// ends the program with the unit as it was before the test (no reset owed); No keeps the
+// program, and the console goes on: the unit is put in test mode unkeyed.
+class ConsoleAtTheQuitsBox : public MainWindowFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+
+    void TearDown() override { StopMainWindow(); }
+
+    static bool SetsUp(const std::string& head)
+    {
+        return head.rfind("DEV00SET", 0) == 0 || head == "ONTP" || head.rfind("TJDECK00SET", 0) == 0;
+    }
+};
+
+} // namespace
+
+TEST_P(ConsoleAtTheQuitsBox, AUnitPutBackIsNotPutInTestModeBeforeTheAnswer)
+{
+    const bool goOn = GetParam();
+    formEngTest& eng = GlobalWindow<formEngTest>();
+    std::size_t from = sim.Commands().size();
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    ASSERT_TRUE(Pump([&] {
+        const Strings heads = HeadsFrom(from);
+        return std::find(heads.begin(), heads.end(), "TJDECK00SET 01:") != heads.end() &&
+               eng.testState == TestConsole::StateIdle;
+    }));
+    PressKey(eng, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && eng.testState == TestConsole::StateIdle; }));
+    sim.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+
+    boxes.Clear();
+    boxes.Answer(goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    const std::size_t back = sim.Commands().size();
+    bool putBack = false;
+    bool readWhileOpen = false;
+    bool offWhileOpen = false;
+    Strings heardWhileOpen;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (putBack || box.title != KeyedUnitsAtQuit::Title)
+            return;
+        putBack = true;
+        sim.SetSilent(false);
+        EXPECT_TRUE(SetSimDsr(true));
+        // The console's ticks after the return, and its read.
+        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !GlobalWindow<formParmsGetCurrent>().loaded;
+             ++tick)
+            eng.timerResponse_Timer();
+        readWhileOpen = RunParameterRead() && Pump([&] { return eng.parmsTaken; });
+        // The console's next looks while the box is open (its timer's ticks).
+        for (int tick = 0; tick < 3; ++tick) {
+            eng.timerPartnerOwed_Timer();
+            Pump([] { return false; }, 50); // what it sends reaches the unit
+        }
+        offWhileOpen = Pump([&] { return !sim.Keyed(); });
+        heardWhileOpen = HeadsFrom(back);
+    });
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+    boxes.SetWhileOpen({});
+    ASSERT_TRUE(putBack);
+    EXPECT_TRUE(readWhileOpen);
+    EXPECT_TRUE(offWhileOpen);
+    for (const std::string& head : heardWhileOpen)
+        EXPECT_FALSE(SetsUp(head)) << ::testing::PrintToString(heardWhileOpen);
+
+    if (goOn) {
+        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        for (const std::string& head : HeadsFrom(back)) {
+            EXPECT_FALSE(SetsUp(head)) << head;
+            EXPECT_EQ(head.find("STATIONRESET"), std::string::npos) << head;
+            EXPECT_NE(head.rfind("TXON", 0), 0u) << head;
+        }
+        EXPECT_FALSE(sim.Keyed());
+        return;
+    }
+
+    // Stayed: the console goes on with the unit read, which it puts in test mode unkeyed.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(main->isVisible());
+    ASSERT_TRUE(eng.loaded);
+    from = back + heardWhileOpen.size();
+    eng.timerPartnerOwed_Timer(); // its next look, after the answer
+    ASSERT_TRUE(Pump([&] {
+        const Strings heads = HeadsFrom(from);
+        return std::find(heads.begin(), heads.end(), "TJDECK00SET 01:") != heads.end() &&
+               eng.testState == TestConsole::StateIdle;
+    })) << ::testing::PrintToString(HeadsFrom(back));
+    const Strings heads = HeadsFrom(from);
+    ASSERT_FALSE(heads.empty());
+    EXPECT_EQ(heads.front().rfind("DEV00SET", 0), 0u) << heads.front();
+    for (const std::string& head : heads)
+        EXPECT_NE(head.rfind("TXON", 0), 0u) << head;
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(eng.labelXcvrStatus->text().toStdString(), "Rx'ing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ConsoleAtTheQuitsBox, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "YesEndsTheProgram" : "NoStays");
+                         });

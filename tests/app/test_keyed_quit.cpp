@@ -14,6 +14,7 @@
 #include "app/formdbmconv.h"
 #include "calibration/ui/formprogpwr.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -144,7 +145,9 @@ protected:
     bool ReadsUnitBack(CommandWindowFrame& w)
     {
         for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks; ++step) {
-            if (Idle(w) && w.parmsTaken)
+            // A test console puts the unit read in test mode only once the quit's box is answered.
+            const bool setUpPutOff = QuitBoxGate::Open() && w.stepState == CommandWindowFrame::StateParmsRead;
+            if ((Idle(w) || setUpPutOff) && w.parmsTaken)
                 return true;
             if (ReadShown()) {
                 if (!RunParameterRead())

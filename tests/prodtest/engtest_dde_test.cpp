@@ -36,6 +36,31 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// Another tool window the operator brings to the front of the console.
+class PartnerFrontWindow final : public ToolWindow {
+public:
+    PartnerFrontWindow()
+    {
+        setObjectName("formPartnerFront");
+        setWindowTitle("Front");
+        resize(200, 100);
+    }
+};
+
+// The answers a partner sees for these, in order: a repeated answer comes after an empty text.
+Strings AsSeen(const Strings& answers)
+{
+    Strings seen;
+    std::string last;
+    for (const std::string& answer : answers) {
+        if (answer == last)
+            seen.push_back("");
+        seen.push_back(answer);
+        last = answer;
+    }
+    return seen;
+}
+
 // A partner program's topic: its item carries the command lines for the console.
 class PartnerTopic final : public Platform::Dde::TopicHandler {
 public:
@@ -93,6 +118,14 @@ protected:
         // The advise sends the item's value of the moment: it has arrived before a test counts
         // the answers that follow.
         ASSERT_TRUE(Pump([this] { return !answers.empty(); }));
+    }
+
+    // Another window comes to the front of the console.
+    void BringAnotherWindowToTheFront()
+    {
+        GlobalWindow<PartnerFrontWindow>().Show();
+        ASSERT_TRUE(Pump([] { return GlobalWindow<PartnerFrontWindow>().IsActiveChild(); }));
+        ASSERT_FALSE(eng.IsActiveChild());
     }
 
     formEngTest& eng = GlobalWindow<formEngTest>();
@@ -399,6 +432,7 @@ struct PipelinedCase {
     Strings lines;
     Strings heads;
     Strings answers;
+    bool behind = false; // another window is in front of the console meanwhile
 };
 
 class PipelinedPartner : public EngDdeTest {
@@ -441,6 +475,9 @@ TEST_P(PartnerPipelinedLines, EachReadingIsTakenAndAnsweredInTheStateItWasAskedI
     const PipelinedCase& c = GetParam();
     ASSERT_TRUE(OpenInTestMode(eng));
     LinkPartner();
+    if (c.behind) {
+        ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    }
     answers.clear();
     const std::size_t from = sim.Commands().size();
     ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits(c.lines));
@@ -455,6 +492,9 @@ TEST_P(PartnerPipelinedLines, EachReadingIsTakenAndAnsweredInTheStateItWasAskedI
     EXPECT_EQ(sim.Keyed(), eng.transmitting);
     EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(eng.partnerRequests.empty());
+    if (c.behind) {
+        EXPECT_TRUE(GlobalWindow<PartnerFrontWindow>().IsActiveChild()) << "the window in front stays in front";
+    }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
@@ -489,6 +529,24 @@ const PipelinedCase kPipelinedCases[] = {
      {"GETRSSI", "Adjust0=120 GETRSSI", "DIAG", "GETRSSI"},
      {"GETRSSI", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "DIAG", "GETRSSI"},
      {"ddeRSSI=-90", "OK Adjust", "ddeRSSI=-90", "", "ddeRSSI=-90"}},
+    // Another window in front: the console carries out what its partner asks all the same.
+    {"RssiSweepBehindAnotherWindow",
+     {"Freq=451.025", "GETRSSI", "Freq=452.5", "GETRSSI", "Freq=453.75", "GETRSSI"},
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:",
+      "GETRSSI", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI"},
+     {"OK Freq", "ddeRSSI=-90", "OK Freq", "ddeRSSI=-90", "OK Freq", "ddeRSSI=-90"},
+     true},
+    {"AdjustmentsBehindAnotherWindow",
+     {"Adjust0=120", "GETRSSI", "Adjust3=12", "GETRSSI"},
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "DECK00SET 01:", "MODSET", "GETRSSI"},
+     {"OK Adjust", "ddeRSSI=-90", "OK Adjust", "ddeRSSI=-90"},
+     true},
+    {"PowerSweepKeyedBehindAnotherWindow",
+     {"Freq=451.025", "TXON 1", "GETFWPOWER", "Freq=452.5", "GETFWPOWER", "TXOFF"},
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF",
+      "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "GETFWPOWER", "TXOFF"},
+     {"OK Freq", "OK Tx", "ddePower=5", "OK Freq", "ddePower=5", "OK Rx"},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, PartnerPipelinedLines, ::testing::ValuesIn(kPipelinedCases),
@@ -524,6 +582,71 @@ TEST_F(PipelinedPartner, EachRssiOfASweepIsReadOnItsOwnFrequency)
     EXPECT_EQ(SynthBlocksFrom(again), Strings{sweep[0]});
 }
 
+// A step carried out for a partner with another window in front is resent and given up by the
+// console's own ticks as with the console in front, and the partner's next request follows it;
+// the window in front stays in front.
+TEST_F(PipelinedPartner, APartnersStepTimesOutWithAnotherWindowInFront)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits({"Freq=451.025", "GETRSSI"}));
+    ASSERT_EQ(eng.testState, StateApplyTxOff);
+    ASSERT_EQ(eng.partnerRequests.size(), 1U);
+    for (int tick = 0; tick < MaxResends; ++tick) {
+        eng.timerResponse_Timer(); // resent
+        EXPECT_EQ(eng.testState, StateApplyTxOff);
+    }
+    eng.timerResponse_Timer(); // given up: the reading asked next is sent
+    EXPECT_EQ(eng.testState, StateReadRssi);
+    EXPECT_TRUE(eng.partnerRequests.empty());
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return CommandsFrom(from).size() >= 5; }));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(HeadsFrom(from), (Strings{"TXOFF", "TXOFF", "TXOFF", "TXOFF", "GETRSSI"}));
+    EXPECT_FALSE(answers.empty());
+    EXPECT_EQ(answers.front(), "OK Freq");
+    EXPECT_TRUE(GlobalWindow<PartnerFrontWindow>().IsActiveChild());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A console its partner controls enters test mode at its activation, and another window comes
+// to the front before the unit has acknowledged "ONTP": the test frequencies are applied all the
+// same, and the partner's keying asked meanwhile follows them; the window in front stays there.
+TEST_F(PipelinedPartner, ATestModeEntryEndedBehindAnotherWindowAppliesTheFrequencies)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    eng.SetFocusToWindow(); // its activation enters test mode again
+    ASSERT_TRUE(Pump([this] { return eng.IsActiveChild() && eng.testState == StateTestModeParms; }));
+    ASSERT_NO_FATAL_FAILURE(BringAnotherWindowToTheFront());
+    answers.clear();
+    Command("TXON 1");
+    ASSERT_TRUE(Pump([this] { return eng.partnerRequests.size() == 1; }));
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 1 && eng.partnerRequests.empty(); }, 10000))
+        << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(answers, Strings{"OK Tx"});
+    const Strings heads = HeadsFrom(from);
+    const auto ontp = std::find(heads.begin(), heads.end(), "ONTP");
+    ASSERT_NE(ontp, heads.end()) << ::testing::PrintToString(heads);
+    ASSERT_NE(ontp, heads.begin());
+    for (auto head = heads.begin(); head != ontp; ++head)
+        EXPECT_EQ(head->rfind("DEV00SET ", 0), 0U) << *head;
+    EXPECT_EQ(Strings(ontp + 1, heads.end()),
+              (Strings{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER"}));
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_TRUE(GlobalWindow<PartnerFrontWindow>().IsActiveChild());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 // Requests kept for a partner are dropped when its link closes, but for a switch-off, which the
 // unit still gets: nothing else is read, tuned or keyed for a partner that has gone.
 TEST_F(PipelinedPartner, KeptRequestsAreDroppedWhenThePartnerGoesButItsSwitchOff)
@@ -549,35 +672,61 @@ TEST_F(PipelinedPartner, KeptRequestsAreDroppedWhenThePartnerGoesButItsSwitchOff
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
-// A partner that asks far faster than the console works: beyond the bound its lines are not
-// kept, but for a switch-off, which the unit gets after the requests kept before it.
-TEST_F(PipelinedPartner, BeyondTheBoundOnlyASwitchOffIsKept)
+// A partner that asks far faster than the console works: beyond the bound each request is
+// refused at once with its refusal, but a switch-off, which is kept (those one behind the other
+// are one) and reaches the unit after the requests kept before it, answered to each.
+TEST_F(PipelinedPartner, BeyondTheBoundEachRequestIsRefusedAtOnceButASwitchOff)
 {
     ASSERT_TRUE(OpenInTestMode(eng));
     LinkPartner();
+    answers.clear();
     const std::size_t from = sim.Commands().size();
+    const double frequency = eng.textRxFreq->Value();
     sim.SetListening(false);
     const auto line = [this](const char* text) {
         eng.labelDdeDst->setText(text);
         eng.labelDdeDst_Change();
     };
-    line("TXON 1");
-    for (std::size_t i = 0; i < TestConsoleWindow::MaxKeptPartnerRequests + 6; ++i)
+    line("TXON 1"); // carried out at once: its step is outstanding
+    Strings expected{"OK Tx"};
+    for (std::size_t i = 0; i < TestConsoleWindow::MaxKeptPartnerRequests; ++i)
         line(i % 2 == 0 ? "GETRSSI" : "DIAG");
-    line("TXOFF");
-    line("TXOFF");
+    ASSERT_EQ(eng.partnerRequests.size(), TestConsoleWindow::MaxKeptPartnerRequests);
+    const std::pair<const char*, Strings> beyond[] = {
+        {"Freq=452.5", {"NO Freq"}},    {"GETRSSI", {"NO RSSI"}},
+        {"DIAG", {"NO DIAG"}},          {"GETFWPOWER", {"NO Power"}},
+        {"Adjust0=5", {"NO Adjust"}},   {"TXON 1", {"NO Tx"}},
+        {"Freq=453 TXON 3 GETRSSI", {"NO Freq", "NO Tx", "NO RSSI"}},
+        {"TXOFF", {}},                  {"TXOFF", {}},
+    };
+    for (const auto& [text, refusals] : beyond) {
+        line(text);
+        expected.insert(expected.end(), refusals.begin(), refusals.end());
+    }
     ASSERT_EQ(eng.partnerRequests.size(), TestConsoleWindow::MaxKeptPartnerRequests + 1);
     EXPECT_EQ(eng.partnerRequests.back().line, "TXOFF");
+    EXPECT_EQ(eng.partnerRequests.back().switchOffs, 2U);
+    // The refusals are the partner's at once, before anything kept is carried out.
+    ASSERT_TRUE(Pump([&] { return answers.size() >= AsSeen(expected).size(); })) << Text(eng.labelDdeSrc);
+    EXPECT_EQ(answers, AsSeen(expected));
 
     sim.SetListening(true);
     ASSERT_TRUE(Pump([this] { return eng.partnerRequests.empty() && eng.testState == StateIdle; }, 20000));
-    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    for (std::size_t i = 0; i < TestConsoleWindow::MaxKeptPartnerRequests; i += 2)
+        expected.push_back("ddeRSSI=-90"); // a "DIAG" is shown, not answered
+    expected.push_back("OK Rx");
+    expected.push_back("OK Rx");
+    ASSERT_TRUE(Pump([&] { return answers.size() >= AsSeen(expected).size(); }, 10000)) << Text(eng.labelDdeSrc);
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit and the partner
+    EXPECT_EQ(answers, AsSeen(expected));
     const Strings heard = CommandsFrom(from);
     ASSERT_EQ(heard.size(), TestConsoleWindow::MaxKeptPartnerRequests + 3);
     EXPECT_EQ(heard.front(), "TXON 1");
     EXPECT_EQ(heard.back(), "TXOFF");
+    EXPECT_FALSE(HeardKeying(from + 1));
     EXPECT_FALSE(sim.Keyed());
     EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(eng.textRxFreq->Value(), frequency);
 }
 
 // A partner's "TXOFF" while another window's job holds the line is not dropped: the unit stays
@@ -620,6 +769,254 @@ TEST_F(EngDdeTest, PartnersSwitchOffWhileTheLineIsHeldFollowsTheJob)
     EXPECT_FALSE(eng.timerPartnerOwed->isActive());
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// A partner's switch-offs while another window's job holds the line, many of them: each is told
+// the keying as it stands, and when the job lets go the unit gets one "TXOFF", each answered
+// "OK Rx". What else the partner asks meanwhile is refused, each with its refusal.
+TEST_F(EngDdeTest, SwitchOffsKeptThroughAHoldAreOneSwitchOffAnsweredToEach)
+{
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    Command("TXON 1");
+    ASSERT_TRUE(Answered("OK Tx"));
+    ASSERT_TRUE(WaitIdle(eng));
+    ASSERT_TRUE(sim.Keyed());
+
+    std::optional<LineHolder> holder;
+    holder.emplace();
+    ASSERT_TRUE(holder->Held());
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    Strings expected;
+    const std::pair<const char*, Strings> refused[] = {
+        {"Freq=452.5", {"NO Freq"}},
+        {"Adjust0=5 GETRSSI", {"NO Adjust", "NO RSSI"}},
+        {"GETFWPOWER", {"NO Power"}},
+    };
+    for (const auto& [text, refusals] : refused) {
+        Command(text);
+        expected.insert(expected.end(), refusals.begin(), refusals.end());
+        ASSERT_TRUE(Pump([&] { return answers.size() >= AsSeen(expected).size(); })) << text;
+    }
+    constexpr std::size_t switchOffs = TestConsoleWindow::MaxKeptPartnerRequests;
+    for (std::size_t i = 0; i < switchOffs; ++i) {
+        Command("TXOFF");
+        expected.push_back(KeyingReport(true));
+        ASSERT_TRUE(Pump([&] { return answers.size() >= AsSeen(expected).size(); })) << i;
+    }
+    ASSERT_EQ(eng.partnerRequests.size(), 1U);
+    EXPECT_EQ(eng.partnerRequests.front().switchOffs, switchOffs);
+    eng.timerPartnerOwed_Timer();
+    PumpEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(CommandsFrom(from), Strings{});
+    EXPECT_TRUE(sim.Keyed());
+
+    holder.reset();
+    eng.timerPartnerOwed_Timer();
+    for (std::size_t i = 0; i < switchOffs; ++i)
+        expected.push_back("OK Rx");
+    ASSERT_TRUE(Pump([&] { return answers.size() >= AsSeen(expected).size(); })) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit and the partner
+    EXPECT_EQ(CommandsFrom(from), Strings{"TXOFF"});
+    EXPECT_EQ(answers, AsSeen(expected));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_NE(eng.textRxFreq->Value(), 452500000.0);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+namespace {
+
+// A partner's "TXON" that cannot key the unit it was asked for: asked while the unit is away
+// (behind a reading kept meanwhile, or alone), or still waiting behind a step or reading when a
+// line event comes. Refused with "NO Tx" at once; the unit read after the return (the same unit
+// or another one) is put in test mode unkeyed, and the rest of what the partner asked follows.
+enum class KeyingAsked {
+    AwayBehindAReading,      // unit away; "GETRSSI" kept, then "TXON 1"
+    AwayAlone,               // unit away; "TXON 1"
+    AwayOtherUnitBack,       // as AwayBehindAReading, another unit put on the cable
+    WaitingBehindAReading,   // "GETRSSI" outstanding, "TXON 1" kept; DSR falls
+    WaitingBehindAFrequency, // "Freq=" outstanding, "Freq=... TXON 1" kept; DSR falls
+};
+
+struct AwayKeyingCase {
+    const char* name;
+    KeyingAsked asked;
+    Strings answersAtOnce; // before the unit is back
+    Strings answersAfter;  // after it is read and in test mode
+};
+
+class PartnerKeyingOfUnitAway : public PipelinedPartner, public ::testing::WithParamInterface<AwayKeyingCase> {};
+
+} // namespace
+
+TEST_P(PartnerKeyingOfUnitAway, IsRefusedAtOnceAndKeysNoUnitReadAfterTheReturn)
+{
+    const AwayKeyingCase& c = GetParam();
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    answers.clear();
+    switch (c.asked) {
+    case KeyingAsked::AwayBehindAReading:
+    case KeyingAsked::AwayOtherUnitBack:
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([this] { return eng.testState == StateModemAbsent; }));
+        Command("GETRSSI");
+        ASSERT_TRUE(Pump([this] { return eng.partnerRequests.size() == 1; }));
+        Command("TXON 1");
+        break;
+    case KeyingAsked::AwayAlone:
+        ASSERT_TRUE(SetDsr(false));
+        ASSERT_TRUE(Pump([this] { return eng.testState == StateModemAbsent; }));
+        Command("TXON 1");
+        break;
+    case KeyingAsked::WaitingBehindAReading:
+        ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits({"GETRSSI", "TXON 1"}));
+        ASSERT_EQ(eng.partnerRequests.size(), 1U);
+        ASSERT_TRUE(SetDsr(false));
+        break;
+    case KeyingAsked::WaitingBehindAFrequency:
+        ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits({"Freq=451.025", "Freq=452.5 TXON 1"}));
+        ASSERT_EQ(eng.partnerRequests.size(), 1U);
+        ASSERT_TRUE(SetDsr(false));
+        break;
+    }
+    ASSERT_TRUE(Pump([&] { return answers.size() >= c.answersAtOnce.size(); })) << Text(eng.labelDdeSrc);
+    PumpEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(answers, c.answersAtOnce);
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), "Rx'ing");
+
+    // Back on the cable (another unit, in one row), read and put in test mode.
+    if (c.asked == KeyingAsked::AwayOtherUnitBack)
+        sim.SetSerialLetters("Q");
+    sim.SetListening(true);
+    const std::size_t back = sim.Commands().size();
+    ASSERT_TRUE(SetDsr(true));
+    ASSERT_TRUE(ReadAfterReturn(eng));
+    ASSERT_TRUE(InTestModeFrom(eng, back));
+    Strings expected = c.answersAtOnce;
+    expected.insert(expected.end(), c.answersAfter.begin(), c.answersAfter.end());
+    ASSERT_TRUE(Pump([&] { return answers.size() >= expected.size() && eng.partnerRequests.empty(); }))
+        << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(WaitIdle(eng));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(answers, expected);
+    EXPECT_FALSE(HeardKeying(back));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    if (c.asked == KeyingAsked::WaitingBehindAFrequency) {
+        EXPECT_EQ(eng.textRxFreq->Value(), 452500000.0); // the rest of the line was carried out
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const AwayKeyingCase kAwayKeyingCases[] = {
+    {"AwayBehindAReading", KeyingAsked::AwayBehindAReading, {"NO Tx"}, {"ddeRSSI=-90"}},
+    {"AwayAlone", KeyingAsked::AwayAlone, {"NO Tx"}, {}},
+    {"AwayAnotherUnitBack", KeyingAsked::AwayOtherUnitBack, {"NO Tx"}, {"ddeRSSI=-90"}},
+    {"WaitingBehindAReadingAtALineEvent", KeyingAsked::WaitingBehindAReading, {"NO RSSI", "NO Tx"}, {}},
+    {"WaitingBehindAFrequencyAtALineEvent", KeyingAsked::WaitingBehindAFrequency, {"OK Freq", "NO Tx"},
+     {"OK Freq"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, PartnerKeyingOfUnitAway, ::testing::ValuesIn(kAwayKeyingCases),
+                         [](const ::testing::TestParamInfo<AwayKeyingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// The operator's key pressed while a partner's request waits behind a step: the two are
+// carried out in the order made, whatever their kinds; a switch-off with no keying waiting before
+// it goes at once (the unit ends as in the order made).
+struct KeyOrderCase {
+    const char* name;
+    Strings lines;      // the partner's, sent while the unit reads nothing
+    Qt::Key key;        // then the operator's key
+    Strings heads;      // what the unit receives, in order
+    Strings answers;    // the partner's answers
+    bool keyed;         // the unit transmits at the end
+};
+
+class OperatorKeyAfterPartner : public PipelinedPartner, public ::testing::WithParamInterface<KeyOrderCase> {};
+
+} // namespace
+
+TEST_P(OperatorKeyAfterPartner, IsCarriedOutAsInTheOrderMade)
+{
+    const KeyOrderCase& c = GetParam();
+    ASSERT_TRUE(OpenInTestMode(eng));
+    LinkPartner();
+    if (std::string(c.name).find("Keyed") != std::string::npos) {
+        Command("TXON 1");
+        ASSERT_TRUE(Answered("OK Tx"));
+        ASSERT_TRUE(WaitIdle(eng));
+        ASSERT_TRUE(sim.Keyed());
+    }
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(SendWhileTheUnitWaits(c.lines));
+    ASSERT_FALSE(eng.partnerRequests.empty());
+    eng.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return eng.IsActiveChild(); }));
+    QTest::keyClick(eng.focusWidget() != nullptr ? eng.focusWidget() : &eng, c.key);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return answers.size() >= c.answers.size(); }, 10000)) << Text(eng.labelDdeSrc);
+    ASSERT_TRUE(Pump([&] { return eng.partnerRequests.empty() && eng.testState == StateIdle; }));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(HeadsFrom(from), c.heads);
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(sim.Keyed(), c.keyed);
+    EXPECT_EQ(eng.transmitting, c.keyed);
+    EXPECT_EQ(Text(eng.labelXcvrStatus), c.keyed ? "Tx'ing" : "Rx'ing");
+    if (c.key == Qt::Key_PageUp) {
+        EXPECT_EQ(eng.radioParms.PwrSet, 121); // the step on the partner's setting
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+const KeyOrderCase kKeyOrderCases[] = {
+    {"F6AfterKeying",
+     {"Freq=451.025", "TXON 1"},
+     Qt::Key_F6,
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "TXOFF"},
+     {"OK Freq", "OK Tx"},
+     false},
+    {"F6AfterKeyingBehindAReading",
+     {"GETRSSI", "TXON 1"},
+     Qt::Key_F6,
+     {"GETRSSI", "TXON 1", "GETRawFWPOWER", "TXOFF"},
+     {"ddeRSSI=-90", "OK Tx"},
+     false},
+    {"KeyedF5AfterSwitchOff",
+     {"Freq=451.025", "TXOFF"},
+     Qt::Key_F5,
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1", "GETRawFWPOWER", "TXOFF", "TXON 1",
+      "GETRawFWPOWER"},
+     {"OK Freq", "OK Rx"},
+     true},
+    {"KeyedF6BehindAFrequencyGoesAtOnce",
+     {"Freq=451.025", "GETRSSI"},
+     Qt::Key_F6,
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXOFF", "GETRSSI"},
+     {"OK Freq", "ddeRSSI=-90"},
+     false},
+    {"PageUpAfterAdjustment",
+     {"Freq=451.025", "Adjust0=120"},
+     Qt::Key_PageUp,
+     {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXOFF",
+      "TJDECK00SET 00:", "TJDECK00SET 01:"},
+     {"OK Freq", "OK Adjust"},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, OperatorKeyAfterPartner, ::testing::ValuesIn(kKeyOrderCases),
+                         [](const ::testing::TestParamInfo<KeyOrderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A partner's reading request never abandons the console's step outstanding: with the unit
 // back on the cable the console reads it and enters test mode although the partner asks for

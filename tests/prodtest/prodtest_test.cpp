@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -1526,6 +1527,64 @@ TEST_F(ProdTestTest, DdePairCommandSelectsThePairOrLeavesIt)
     EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "HIGH");
     EXPECT_EQ(prod.radioParms.PwrAdj, (std::array<std::int16_t, 3>{100, 110, 44}));
     ASSERT_TRUE(WaitIdle(prod));
+}
+
+namespace {
+
+// Another tool window the operator brings to the front of the console.
+class ProdFrontWindow final : public ToolWindow {
+public:
+    ProdFrontWindow()
+    {
+        setObjectName("formProdFront");
+        setWindowTitle("Front");
+        resize(200, 100);
+    }
+};
+
+} // namespace
+
+// A partner's "Pair=" with another window in front is carried out as with the console in front;
+// the operator's F6 pressed just after a partner's "TXON" that waits behind a step is carried
+// out after it: the unit ends unkeyed.
+TEST_F(ProdTestTest, PartnerRequestsAndTheOperatorsKeysGoInTheOrderMadeWhicheverWindowIsInFront)
+{
+    ASSERT_TRUE(OpenInTestMode(prod));
+    const auto line = [this](const char* text) {
+        prod.labelDdeDst->setText(text);
+        prod.labelDdeDst_Change();
+    };
+    GlobalWindow<ProdFrontWindow>().Show();
+    ASSERT_TRUE(Pump([] { return GlobalWindow<ProdFrontWindow>().IsActiveChild(); }));
+    std::size_t from = sim.Commands().size();
+    line("Pair=2");
+    ASSERT_TRUE(Pump([&] { return IndexOf("TJDECK00SET 01:", from) != std::string::npos; }));
+    ASSERT_TRUE(WaitIdle(prod));
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "HIGH");
+    EXPECT_EQ(HeadsFrom(from), (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"}));
+    EXPECT_TRUE(GlobalWindow<ProdFrontWindow>().IsActiveChild());
+
+    prod.SetFocusToWindow(); // its activation enters test mode again
+    ASSERT_TRUE(Pump([&] { return prod.IsActiveChild(); }));
+    ASSERT_TRUE(Pump([&] {
+        return prod.testState == StateIdle && IndexOf("TJDECK00SET 01:", from + 3) != std::string::npos;
+    }));
+    from = sim.Commands().size();
+    sim.SetListening(false);
+    line("Pair=0");
+    ASSERT_TRUE(Pump([&] { return prod.testState != StateIdle; }));
+    line("TXON 1");
+    ASSERT_EQ(prod.partnerRequests.size(), 1U);
+    QTest::keyClick(prod.focusWidget() != nullptr ? prod.focusWidget() : &prod, Qt::Key_F6);
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return prod.partnerRequests.empty() && prod.testState == StateIdle; }));
+    PumpEventsUntil([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_EQ(HeadsFrom(from), (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1",
+                                                         "GETRawFWPOWER", "TXOFF"}));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(prod.transmitting);
+    EXPECT_EQ(prod.labelXcvrStatus->text().toStdString(), "Rx'ing");
+    EXPECT_EQ(prod.comboFreqPair->currentText().toStdString(), "LOW");
 }
 
 TEST_F(ProdTestTest, OutsideEngineeringModeTheWindowEndsBelowItsCloseButton)

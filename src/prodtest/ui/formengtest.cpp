@@ -279,6 +279,15 @@ std::int16_t* formEngTest::DdeAdjustTarget(AdjustKind kind, std::int16_t /*pairC
 void formEngTest::Form_KeyDown(int& keyCode, int shift)
 {
     const int state = shift & 7;
+    // A key that acts on the unit waits behind a partner's requests made before it.
+    const bool stepKey = (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) &&
+                         (state == 0 || state == KeyCodes::CtrlMask);
+    const bool functionKey =
+        state == 0 && (keyCode == KeyCodes::KeyF5 || keyCode == KeyCodes::KeyF6 || keyCode == KeyCodes::KeyF1 + 7);
+    if ((stepKey || functionKey) && !ControllerMode() && KeepOperatorKey(keyCode, shift)) {
+        keyCode = 0;
+        return;
+    }
     switch (keyCode) {
     case KeyCodes::KeyPageUp:
     case KeyCodes::KeyPageDown: {

@@ -465,6 +465,11 @@ void formProdTest::Form_KeyDown(int& keyCode, int shift)
     if (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) {
         if (state != 0 && state != KeyCodes::CtrlMask)
             return;
+        // A key that acts on the unit waits behind a partner's requests made before it.
+        if (KeepOperatorKey(keyCode, shift)) {
+            keyCode = 0;
+            return;
+        }
         const bool up = keyCode == KeyCodes::KeyPageUp;
         const bool ctrl = state == KeyCodes::CtrlMask;
         keyCode = 0;
@@ -479,6 +484,10 @@ void formProdTest::Form_KeyDown(int& keyCode, int shift)
         return;
     if (OwnJobWrites() && keyCode >= KeyCodes::KeyF1 + 3 && keyCode <= KeyCodes::KeyF9) {
         // F4 to F9 would send to the unit the job is writing.
+        keyCode = 0;
+        return;
+    }
+    if ((keyCode == KeyCodes::KeyF5 || keyCode == KeyCodes::KeyF6) && KeepOperatorKey(keyCode, shift)) {
         keyCode = 0;
         return;
     }

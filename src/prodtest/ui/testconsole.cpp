@@ -5,6 +5,7 @@
 #include "diagnostics/levelconv.h"
 #include "foundation/convert.h"
 #include "foundation/ui/panel3d.h"
+#include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/textnum.h"
 #include "link/rings.h"
 #include "modem/globalx.h"
@@ -372,6 +373,8 @@ void TestConsoleWindow::ClearPendingFlags()
     pendingTxOff = false;
     pendingEndTest = false;
     partnerRequests.clear();
+    partnerStep = false;
+    setUpAfterQuitBox = false;
     closeAfterOwnJob = false;
 }
 
@@ -466,8 +469,10 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
         return false;
     }
     if (testState == StateIdle) {
+        // A console a partner controls acts whichever window is in front: what it carries out
+        // for its partner, and the steps its partner's requests follow, never depend on it.
         if (UnitRead())
-            return IsActiveChild();
+            return IsActiveChild() || runningPartnerRequest || PartnerControls();
         // Dropped: the read that comes next enters test mode with the console's settings.
         pendingFlag = false;
         return false;
@@ -480,6 +485,7 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
 
 void TestConsoleWindow::RunPendingRequests()
 {
+    partnerStep = false; // the step has ended
     if (pendingEndTest) {
         pendingEndTest = false;
         EndTest();
@@ -513,8 +519,36 @@ void TestConsoleWindow::ActivateNextStep()
         return; // test mode is entered again once the job has ended
     if (!UnitRead())
         return; // the read failed: F9 reads again
+    // While the quit's box is open no unit is set up for test: its answer may end the program,
+    // which leaves a unit as the operator found it. The entry follows if the program stays.
+    if (QuitBoxGate::Open()) {
+        // timerPartnerOwed looks again until the box has been answered.
+        quitBoxSwitchOffSent = false;
+        setUpAfterQuitBox = true;
+        if (!timerPartnerOwed->isActive())
+            timerPartnerOwed->start();
+        return;
+    }
     // Every activation after the parameters were read enters test mode from its first step.
     SendTestModeParms();
+}
+
+void TestConsoleWindow::SetUpAfterQuitBox()
+{
+    if (!loaded || !setUpAfterQuitBox)
+        return;
+    if (QuitBoxGate::Open()) {
+        // The unit this console keyed, back and read: its transmitter is switched off meanwhile,
+        // which sets nothing up (once the read has let go of the line).
+        if (transmitterKeyed && !quitBoxSwitchOffSent)
+            quitBoxSwitchOffSent = SwitchOffUnitOnCable() == SwitchOffOnCable::Sent;
+        return;
+    }
+    setUpAfterQuitBox = false;
+    // The program stays: the console goes on as it would have, unless something came between
+    // (a line event, a close, a step of its own).
+    if ((testState == StateParmsRead || testState == StateIdle) && !CloseUnderWay())
+        ActivateNextStep();
 }
 
 void TestConsoleWindow::SendTestModePair()
@@ -645,14 +679,37 @@ void TestConsoleWindow::RxDsrChange(bool& dsrFlag)
     // is back is put in test mode with its transmitter off.
     if (!dsrFlag)
         KeyingEnded();
+    const std::int32_t abandoned = testState;
+    const bool partnerStepAbandoned = PartnerStepOutstanding();
     CommandWindowFrame::RxDsrChange(dsrFlag);
+    if (partnerStepAbandoned)
+        PartnerStepLost(abandoned);
+    // A keying a partner asked and still waiting is refused: it never keys the unit read after
+    // the return.
+    if (!dsrFlag && loaded)
+        RefuseKeptKeyings();
+}
+
+void TestConsoleWindow::PartnerStepLost(std::int32_t state)
+{
+    partnerStep = false;
+    // A partner's reading that cannot complete is answered as refused; a step of its commands
+    // was answered when it was carried out.
+    if (loaded && state >= StateReadPower && state <= StateReadStatus)
+        RefusePartnerRequest({"", state});
 }
 
 void TestConsoleWindow::LinkDeviceChanged(bool present)
 {
     if (loaded)
         KeyingEnded();
+    const std::int32_t abandoned = testState;
+    const bool partnerStepAbandoned = PartnerStepOutstanding();
     CommandWindowFrame::LinkDeviceChanged(present);
+    if (partnerStepAbandoned && partnerStep)
+        PartnerStepLost(abandoned);
+    if (loaded)
+        RefuseKeptKeyings();
 }
 
 bool TestConsoleWindow::UnitRead()
@@ -680,6 +737,13 @@ void TestConsoleWindow::timerResponse_Timer()
 {
     if (loaded && OwnJobWrites())
         return;
+    // A step carried out for a partner (or by a console a partner controls) is resent or given
+    // up whichever window is in front, as it was sent: the partner's later requests wait for it.
+    if (loaded && StepTimesOutBehind() && !IsActiveChild() && !closeWhenUnitBack && !InLinkCallback()) {
+        rule.StopTimer();
+        ResponseTimeout();
+        return;
+    }
     CommandWindowFrame::timerResponse_Timer();
 }
 
@@ -1071,7 +1135,10 @@ void TestConsoleWindow::ResponseTimeout()
     case StateReadRssi:
     case StateReadPeak:
     case StateReadStatus:
-        RunPendingCommand(); // a reading is not resent and its loss not reported
+        // A reading is not resent; a partner's is answered as refused.
+        if (PartnerStepOutstanding())
+            PartnerStepLost(testState);
+        RunPendingCommand();
         break;
     case StateResetSent:
         if (LinkOnZovaPort()) {

@@ -55,16 +55,27 @@ public:
     // The console's own item that a DDE partner links to for the answers.
     static constexpr const char* AnswerItem = "labelDdeSrc";
     // How often timerPartnerOwed looks whether the console can carry out what it owes a
-    // partner (ms).
+    // partner, or the test-mode entry put off while the quit's box was open (ms).
     static constexpr int PartnerOwedInterval = 200;
     // The most requests kept for a partner that sends faster than the console carries them
-    // out; beyond it a line is not kept, but for its switch-off.
+    // out; beyond it a request is refused at once with its refusal ("NO Freq", "NO RSSI", ...),
+    // but for a switch-off, which is always kept.
     static constexpr std::size_t MaxKeptPartnerRequests = 64;
 
-    // A partner's request waiting for its turn: the commands of a line, or its reading.
+    // A request waiting for its turn: the commands of a partner's line, its reading, or a key
+    // of the operator's pressed while a partner's requests wait (so that both are carried out
+    // in the order made).
     struct PartnerRequest {
         std::string line;                              // the command line it came in
         std::int32_t reading = TestConsole::StateIdle; // the reading's step; StateIdle: commands
+        // The partner's switch-offs this one stands for (consecutive "TXOFF" lines kept are one
+        // switch-off, answered "OK Rx" to each).
+        std::size_t switchOffs = 1;
+        // The line's keying was refused already ("NO Tx", its unit away): nothing of it runs.
+        bool keyingRefused = false;
+        // The operator's key (0: a partner's request) and its shift state.
+        int operatorKey = 0;
+        int operatorShift = 0;
     };
 
     // ---- Controls ------------------------------------------------------------------------
@@ -149,10 +160,12 @@ public:
     // A partner's requests (the commands of a line, its reading) in the order asked, kept
     // while the console cannot carry out the first of them: a step or reading of the console
     // outstanding, the unit away or not yet in test mode (readings), another window's job on
-    // the line or the console's own job writing (a switch-off asked while the line is held is
-    // kept too). Carried out one at a time from the front, each when the console has finished
-    // the one before, so that each reading is taken and answered in the state the commands
-    // asked before it left. A controller console's polls are not kept.
+    // the line, the console's own job writing or the quit's box open (a switch-off asked while
+    // the line is held is kept too); and the operator's keys pressed meanwhile, behind them.
+    // Carried out one at a time from the front, each when the console has finished the one
+    // before, so that each reading is taken and answered in the state the commands asked before
+    // it left. A controller console's polls are not kept. A keying kept is refused ("NO Tx")
+    // when a line event comes, or when it was asked with the unit away.
     std::deque<PartnerRequest> partnerRequests;
     // The console was closed while its own parameter job wrote: the close follows the job.
     bool closeAfterOwnJob = false;
@@ -177,7 +190,8 @@ public:
     // activation without DSR that would close the console with its unit keyed puts the close
     // off the same way.
     void Form_Activate() override;
-    // Held while OwnJobWrites: the timer runs on and its step is taken up after the job.
+    // Held while OwnJobWrites: the timer runs on and its step is taken up after the job. A
+    // step carried out for a partner times out whichever window is in front.
     void timerResponse_Timer() override;
     void buttonClose_Click();
     void buttonDirectDac_Click();
@@ -187,7 +201,8 @@ public:
     virtual void comboTransmitMode_Click();
     virtual void scrollRssiThreshold_Change();
     void scrollRssiThreshold_Scroll() { scrollRssiThreshold_Change(); }
-    // Runs while partnerRequests holds requests: carries them out once the console can.
+    // Runs while partnerRequests holds requests, or a test-mode entry waits for the quit's box
+    // to be answered (SetUpAfterQuitBox): carries them out once the console can.
     void timerPartnerOwed_Timer();
 
     // ---- Link callbacks ------------------------------------------------------------------
@@ -228,6 +243,10 @@ public:
     // A hot-key step (1, 10, 255 or 246) on the selected adjustment, its follow-up, and the
     // value labels refreshed.
     void AdjustByStep(std::int32_t step);
+    // The operator's key that acts on the unit (a hot-key step, F5, F6, F8), pressed while a
+    // partner's requests wait: kept behind them and carried out in its turn (F6 only behind a
+    // keying kept before it; otherwise it goes at once). True when kept.
+    bool KeepOperatorKey(int keyCode, int shift);
 
     // ---- DDE -----------------------------------------------------------------------------
     void labelDdeDst_Change();
@@ -317,7 +336,8 @@ protected:
     // the shared check boxes), the Close button and the DDE line.
     void LayoutConsole(QGridLayout* settings, std::initializer_list<QWidget*> extraLevelControls);
     // The deferral rule of ApplyTestFrequencies and SendDeckSettings: true when the routine
-    // may send now (idle, the unit on the cable read, and the active window); idle without
+    // may send now (idle, the unit on the cable read, and the active window or a partner's
+    // request or a console a partner controls); idle without
     // that unit's set and in the parameter states the request is dropped; in any other
     // state it is deferred in pendingFlag (and meets the same rule when it runs).
     bool MaySendNow(bool& pendingFlag);
@@ -394,21 +414,46 @@ private:
     void DdeControllerPoll(std::int32_t state);
     // Sends a reading request and waits for its reply in `state`.
     void SendReading(std::int32_t state);
-    // Keeps a partner's request behind those kept before (see MaxKeptPartnerRequests).
+    // Keeps a request behind those kept before; beyond MaxKeptPartnerRequests a partner's
+    // request is refused at once, but for its switch-off.
     void KeepPartnerRequest(PartnerRequest request);
+    // Answers the refusals of what a partner's request asks, in the order of its answers (its
+    // keying reports asked are carried out, as they send nothing). A switch-off is not refused:
+    // the caller keeps it.
+    void RefusePartnerRequest(const PartnerRequest& request);
+    // Every keying kept for the partner is refused now ("NO Tx"), the rest of its line kept:
+    // its unit went away (a line event) or is away while it waits.
+    void RefuseKeptKeyings();
     // Carries out the kept requests from the front, as long as the console can.
     void RunPartnerRequests();
     bool PartnerRequestMayRun(const PartnerRequest& request) const;
     // The commands of a partner's line (all but its names and its reading), answered.
-    void CarryOutPartnerCommands(const std::string& line);
+    void CarryOutPartnerCommands(const PartnerRequest& request);
+    // The partner's step outstanding ended without completing (a line event, a reading's
+    // time-out): a reading is answered as refused.
+    void PartnerStepLost(std::int32_t state);
+    // The step outstanding is one a partner's request started (its frequencies, deck settings,
+    // keying or reading).
+    bool PartnerStepOutstanding() const;
     // The partner's link is gone: nobody to answer. Of the requests kept only the switch-offs
     // are still carried out.
     void DropPartnerRequestsOfLink();
-    // A partner's "TXOFF": F6 carried out and answered "OK Rx".
-    void DdeTxOff();
-    // The console cannot send for its partner now: another window's job holds its line, or
-    // its own parameter job writes.
+    // A partner's "TXOFF": F6 carried out and answered "OK Rx", once for each switch-off it
+    // stands for.
+    void DdeTxOff(std::size_t switchOffs = 1);
+    // The console cannot send for its partner now: another window's job holds its line, its
+    // own parameter job writes, or the quit's box is open.
     bool PartnerMustWait() const;
+    // A partner controls the console (linked, not in controller mode): it acts whichever window
+    // is in front.
+    bool PartnerControls() const;
+    // The step outstanding is resent or given up by the response timer with another window in
+    // front: a partner's step, or any step of a console a partner controls.
+    bool StepTimesOutBehind() const;
+    // The test-mode entry put off while the quit's box is open: carried out when the box has
+    // been answered and the program stays; meanwhile the unit keyed, back and read, is sent its
+    // switch-off. Called by timerPartnerOwed.
+    void SetUpAfterQuitBox();
     // A partner's command line that arrives while another window's job holds the line: nothing
     // of it is carried out now but its "TXOFF", which is kept (answered with the keying as it
     // stands, "ddeTx="); a keying asked is answered as refused.
@@ -439,4 +484,10 @@ protected:
     bool ddeKeyingCommand = false;
     // RunPartnerRequests is carrying out a request (a call from within it returns at once).
     bool runningPartnerRequest = false;
+    // The step outstanding was started for a partner's request.
+    bool partnerStep = false;
+    // The unit read was to be put in test mode while the quit's box was open; the unit keyed
+    // has been sent its switch-off meanwhile.
+    bool setUpAfterQuitBox = false;
+    bool quitBoxSwitchOffSent = false;
 };

@@ -12,6 +12,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/quitboxgate.h"
 #include "link/linkhold.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/guarded.h"
@@ -277,6 +278,18 @@ bool IsReadingStep(std::int32_t state)
     return state >= StateReadPower && state <= StateReadStatus;
 }
 
+PartnerReading ReadingOfStep(std::int32_t state)
+{
+    switch (state) {
+    case StateReadPower:
+        return PartnerReading::Power;
+    case StateReadRssi:
+        return PartnerReading::Rssi;
+    default:
+        return PartnerReading::Status;
+    }
+}
+
 std::int32_t ReadingStep(PartnerReading reading)
 {
     switch (reading) {
@@ -300,7 +313,13 @@ bool StepOutstanding(std::int32_t state)
 
 bool IsSwitchOffOnly(const TestConsoleWindow::PartnerRequest& request)
 {
-    return request.reading == StateIdle && request.line == "TXOFF";
+    return request.operatorKey == 0 && request.reading == StateIdle && request.line == "TXOFF";
+}
+
+// The steps a partner's request starts: its frequencies, deck settings, keying and readings.
+bool IsPartnerStep(std::int32_t state)
+{
+    return state >= StateApplyTxOff && state <= StateReadStatus;
 }
 
 } // namespace
@@ -328,27 +347,118 @@ void TestConsoleWindow::DdeControllerPoll(std::int32_t state)
 
 void TestConsoleWindow::KeepPartnerRequest(PartnerRequest request)
 {
-    if (partnerRequests.size() >= MaxKeptPartnerRequests) {
-        // A partner that asks far faster than the console works loses what it asks beyond the
-        // bound, but never a switch-off (one kept at the end stands for those after it).
+    const auto mergeSwitchOff = [this](const PartnerRequest& switchOff) {
+        // Switch-offs one behind the other are one: the unit gets one "TXOFF", the partner an
+        // answer to each.
+        if (partnerRequests.empty() || !IsSwitchOffOnly(partnerRequests.back()))
+            return false;
+        partnerRequests.back().switchOffs += switchOff.switchOffs;
+        return true;
+    };
+    if (IsSwitchOffOnly(request) && mergeSwitchOff(request))
+        return;
+    if (request.operatorKey == 0 && partnerRequests.size() >= MaxKeptPartnerRequests) {
+        // A partner that asks far faster than the console works is refused what it asks
+        // beyond the bound, at once, but never a switch-off: that is kept.
         const bool switchOff = request.reading == StateIdle &&
                                ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOff;
-        if (!switchOff || IsSwitchOffOnly(partnerRequests.back()))
+        if (!IsSwitchOffOnly(request))
+            RefusePartnerRequest(request);
+        if (!switchOff)
             return;
-        request.line = "TXOFF";
+        request = PartnerRequest{"TXOFF", StateIdle};
+        if (mergeSwitchOff(request))
+            return;
     }
     partnerRequests.push_back(std::move(request));
     if (!timerPartnerOwed->isActive())
         timerPartnerOwed->start();
 }
 
+void TestConsoleWindow::RefusePartnerRequest(const PartnerRequest& request)
+{
+    if (request.operatorKey != 0)
+        return;
+    if (request.reading != StateIdle) {
+        // A controller's poll is no request of its own: it asks again at its next poll.
+        if (!ddeKeyingReports)
+            SetDdeSource(std::string(ReadingRefused(ReadingOfStep(request.reading))));
+        return;
+    }
+    const DdeCommandLine command = ParseDdeCommandLine(request.line, kind_, CurrentPairCode());
+    if (command.freq)
+        SetDdeSource(std::string(FrequencyRefused));
+    if (command.pair)
+        SetDdeSource(std::string(PairRefused));
+    if (command.adjust)
+        SetDdeSource(std::string(AdjustRefused));
+    if (command.txOn && !request.keyingRefused)
+        SetDdeSource(std::string(KeyingRefused));
+    if (command.keyingState && DdeLinked()) {
+        ddeKeyingReports = true;
+        SetDdeSource(KeyingReport(transmitting));
+    }
+}
+
+void TestConsoleWindow::RefuseKeptKeyings()
+{
+    for (PartnerRequest& request : partnerRequests) {
+        if (request.operatorKey != 0 || request.reading != StateIdle || request.keyingRefused)
+            continue;
+        if (!ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOn)
+            continue;
+        request.keyingRefused = true;
+        SetDdeSource(std::string(KeyingRefused));
+    }
+}
+
+bool TestConsoleWindow::KeepOperatorKey(int keyCode, int shift)
+{
+    // Only while a partner's requests wait, and not for the keys they press themselves.
+    if (partnerRequests.empty() || runningPartnerRequest || ddeKeyingCommand)
+        return false;
+    // A switch-off waits only for a keying asked before it: behind anything else it goes now.
+    if (keyCode == KeyCodes::KeyF6) {
+        const bool keyingAhead =
+            std::any_of(partnerRequests.begin(), partnerRequests.end(), [this](const PartnerRequest& request) {
+                if (request.operatorKey != 0)
+                    return request.operatorKey == KeyCodes::KeyF5;
+                return request.reading == StateIdle && !request.keyingRefused &&
+                       ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOn;
+            });
+        if (!keyingAhead)
+            return false;
+    }
+    PartnerRequest request;
+    request.operatorKey = keyCode;
+    request.operatorShift = shift;
+    KeepPartnerRequest(std::move(request));
+    return true;
+}
+
 bool TestConsoleWindow::PartnerRequestMayRun(const PartnerRequest& request) const
 {
     if (PartnerMustWait())
         return false;
-    if (request.reading != StateIdle)
+    if (request.operatorKey == 0 && request.reading != StateIdle)
         return testState == StateIdle && !closeWhenUnitBack;
     return !StepOutstanding(testState);
+}
+
+bool TestConsoleWindow::PartnerStepOutstanding() const
+{
+    return partnerStep && IsPartnerStep(testState);
+}
+
+bool TestConsoleWindow::PartnerControls() const
+{
+    return DdeLinked() && !ControllerMode();
+}
+
+bool TestConsoleWindow::StepTimesOutBehind() const
+{
+    return PartnerStepOutstanding() ||
+           (PartnerControls() && testState >= StateTestModeParms && testState <= StateReadStatus);
 }
 
 void TestConsoleWindow::RunPartnerRequests()
@@ -360,13 +470,21 @@ void TestConsoleWindow::RunPartnerRequests()
     while (loaded && !partnerRequests.empty() && PartnerRequestMayRun(partnerRequests.front())) {
         const PartnerRequest request = std::move(partnerRequests.front());
         partnerRequests.pop_front();
-        const SetWhile running(runningPartnerRequest);
-        if (request.reading == StateIdle)
-            CarryOutPartnerCommands(request.line);
-        else if (DdeLinked())
-            SendReading(request.reading); // answered when it completes
+        {
+            const SetWhile running(runningPartnerRequest);
+            if (request.operatorKey != 0) {
+                int keyCode = request.operatorKey;
+                Form_KeyDown(keyCode, request.operatorShift);
+            } else if (request.reading == StateIdle) {
+                CarryOutPartnerCommands(request);
+            } else if (DdeLinked()) {
+                SendReading(request.reading); // answered when it completes
+            }
+        }
+        // A step the partner's request started times out whichever window is in front.
+        partnerStep = request.operatorKey == 0 && IsPartnerStep(testState);
     }
-    if (!loaded || partnerRequests.empty())
+    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox))
         timerPartnerOwed->stop();
     else if (!timerPartnerOwed->isActive())
         timerPartnerOwed->start();
@@ -375,9 +493,13 @@ void TestConsoleWindow::RunPartnerRequests()
 void TestConsoleWindow::DropPartnerRequestsOfLink()
 {
     // Readings and settings kept for the partner have nobody to answer now; a switch-off it
-    // asked for is still carried out.
+    // asked for is still carried out, and so are the operator's keys kept behind them.
     std::deque<PartnerRequest> kept;
     for (const PartnerRequest& request : partnerRequests) {
+        if (request.operatorKey != 0) {
+            kept.push_back(request);
+            continue;
+        }
         const bool switchOff =
             request.reading == StateIdle && ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOff;
         if (switchOff && (kept.empty() || !IsSwitchOffOnly(kept.back())))
@@ -388,22 +510,25 @@ void TestConsoleWindow::DropPartnerRequestsOfLink()
 
 bool TestConsoleWindow::PartnerMustWait() const
 {
-    return ComGen::PartnerRequestRefused(*this) || OwnJobWrites();
+    return ComGen::PartnerRequestRefused(*this) || OwnJobWrites() || QuitBoxGate::Open();
 }
 
-void TestConsoleWindow::DdeTxOff()
+void TestConsoleWindow::DdeTxOff(std::size_t switchOffs)
 {
     int keyCode = KeyCodes::KeyF6;
     {
         const SetWhile answered(ddeKeyingCommand);
         Form_KeyDown(keyCode, 256);
     }
-    SetDdeSource("OK Rx");
+    for (std::size_t i = 0; i < switchOffs; ++i)
+        SetDdeSource("OK Rx");
 }
 
 void TestConsoleWindow::timerPartnerOwed_Timer()
 {
-    if (!loaded || partnerRequests.empty()) {
+    if (loaded && setUpAfterQuitBox)
+        SetUpAfterQuitBox();
+    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox)) {
         timerPartnerOwed->stop();
         return;
     }
@@ -430,11 +555,15 @@ void TestConsoleWindow::labelDdeDst_Change()
         ConnectDdeLink();
     }
 
-    // The line's commands, then its reading, behind what the partner asked before.
+    // The line's commands, then its reading, behind what the partner asked before. A keying
+    // kept while the unit is away (or back and not read since) is refused at once: it never
+    // keys the unit read after the return.
     const bool mustWait = PartnerMustWait();
     if (AsksForCommands(command))
         KeepPartnerRequest({line, StateIdle});
     RunPartnerRequests();
+    if (UnitEventSinceRead())
+        RefuseKeptKeyings();
     if (command.txOff && mustWait) {
         // The console's own job writes: the switch-off follows it; the partner is told the
         // keying as it stands meanwhile, so that a controller shows the unit still transmitting.
@@ -451,11 +580,12 @@ void TestConsoleWindow::labelDdeDst_Change()
     RunPartnerRequests();
 }
 
-void TestConsoleWindow::CarryOutPartnerCommands(const std::string& line)
+void TestConsoleWindow::CarryOutPartnerCommands(const PartnerRequest& request)
 {
     // Parsed now: the pair an adjustment applies to by default is the one selected when it is
-    // carried out, after the partner's earlier lines.
-    const DdeCommandLine command = ParseDdeCommandLine(line, kind_, CurrentPairCode());
+    // carried out, after the partner's earlier lines. A keying refused already does nothing.
+    DdeCommandLine command = ParseDdeCommandLine(request.line, kind_, CurrentPairCode());
+    command.txOn = command.txOn && !request.keyingRefused;
     if (command.txOn && !ConsoleWidgets::SelectExactItemData(*comboTransmitMode, command.txMode))
         comboTransmitMode->setCurrentIndex(0); // "Tone"
     if (command.freq) {
@@ -486,7 +616,7 @@ void TestConsoleWindow::CarryOutPartnerCommands(const std::string& line)
         SetDdeSource(std::string(transmitting ? KeyingTaken : KeyingRefused));
     }
     if (command.txOff)
-        DdeTxOff();
+        DdeTxOff(request.switchOffs);
     if (command.keyingState && DdeLinked()) {
         ddeKeyingReports = true;
         SetDdeSource(KeyingReport(transmitting));
@@ -495,20 +625,21 @@ void TestConsoleWindow::CarryOutPartnerCommands(const std::string& line)
 
 void TestConsoleWindow::TakePartnerLineWhileHeld(const std::string& line)
 {
-    // A partner that asked for keying is told it was not done; a switch-off is kept and
-    // carried out in its turn when the job lets go of the line. Nothing else of the line is
-    // answered, as nothing else of it is carried out.
+    // What the line asks is refused, each with its refusal ("NO Freq", "NO Tx", ...), but for
+    // a switch-off, which is kept and carried out in its turn when the job lets go of the line.
     if (IgnoresPartner())
         return;
     const DdeCommandLine command = ParseDdeCommandLine(line, kind_, CurrentPairCode());
-    if (command.txOn)
-        SetDdeSource(std::string(KeyingRefused));
+    if (AsksForCommands(command))
+        RefusePartnerRequest({line, StateIdle});
     if (command.txOff) {
         KeepPartnerRequest({"TXOFF", StateIdle});
         // Told the keying as it stands meanwhile, so that a controller shows the unit still
         // transmitting.
         SetDdeSource(KeyingReport(transmitting));
     }
+    if (const auto reading = ReadingAsked(command); reading && DdeLinked())
+        RefusePartnerRequest({line, ReadingStep(*reading)});
 }
 
 // ---- Served topic ------------------------------------------------------------------------------
