@@ -55,6 +55,8 @@ public:
     void SaveFileAs() override;
     // File > Exit, for a window that kept the program open until its job had ended.
     void CloseMainWindow() override;
+    // A window's job that writes to a unit has ended: the quit that waits for it goes on.
+    void UnitWriteJobEnded() override;
     // Status bar panel 1: True counts the resent-command number up (wrapping at 10000),
     // False empties it.
     void IncrementTestNumber(bool tmpFlag) override;

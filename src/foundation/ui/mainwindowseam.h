@@ -62,6 +62,9 @@ public:
     // Leaving the program, asked again by a window that kept it open until its job had ended:
     // the main window closes as when the operator closes it (its own questions included).
     virtual void CloseMainWindow() {}
+    // A window's job that writes to a unit (ToolWindow::UnitWriteJob) has ended, whichever way:
+    // a quit that waits for it goes on once nothing else it waits for is under way.
+    virtual void UnitWriteJobEnded() {}
 
     // ---- Parameter services (the modem on the cable, unit 0) -----------------------------
     // The read-current-parameters service reads parmMode (1 the parameter set, 2 with the
