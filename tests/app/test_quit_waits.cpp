@@ -423,4 +423,264 @@ const JobCase kJobCases[] = {
 INSTANTIATE_TEST_SUITE_P(Jobs, QuitDuringJob, ::testing::ValuesIn(kJobCases),
                          [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
+// ---- A quit and a unit keyed ------------------------------------------------------------------
+
+enum class Keyer { UserTest, EngineerTest, PowerCalibration };
+
+// A window that holds the Primary link for itself alone while `job` names its job (as the
+// programming window does during a firmware load).
+class HoldingWindow final : public CommSubscriber {
+public:
+    std::string ExclusiveLinkJob() const override { return job; }
+    std::string LinkJob() const override { return job; }
+    std::string job;
+};
+
+class QuitKeyed : public QuitWaits {
+protected:
+    // The window opened, its unit (A, the simulated modem) read and keyed by the operator's key.
+    CommandWindowFrame* OpenKeyedBy(Keyer keyer)
+    {
+        CommandWindowFrame* w = nullptr;
+        switch (keyer) {
+        case Keyer::UserTest:
+            Trigger("menuUtilsUserTest");
+            w = &GlobalWindow<formUserTest>();
+            break;
+        case Keyer::EngineerTest:
+            Trigger("menuEngTest");
+            w = &GlobalWindow<formEngTest>();
+            break;
+        case Keyer::PowerCalibration:
+            CalibrationWindows::OpenPowerCalibration(0, 0);
+            w = &GlobalWindow<formProgPwr>();
+            break;
+        }
+        if (!w->loaded)
+            return nullptr;
+        DetachTimers(*w);
+        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && Idle(*w); }))
+            return nullptr;
+        if (keyer == Keyer::PowerCalibration)
+            QTest::keyClick(GlobalWindow<formProgPwr>().buttonOK, Qt::Key_Space);
+        else
+            PressKey(*w, Qt::Key_F5);
+        return Pump([&] { return sim.Keyed() && Idle(*w); }) ? w : nullptr;
+    }
+
+    static bool Idle(const CommandWindowFrame& w)
+    {
+        const auto* power = dynamic_cast<const formProgPwr*>(&w);
+        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
+    }
+
+    static bool ReadShown() { return GlobalWindow<formParmsGetCurrent>().loaded; }
+
+    // DSR falls and comes back on the same unit: the window waits its ticks to read it.
+    bool Blip(CommandWindowFrame& w)
+    {
+        return SetSimDsr(false) && Pump([&] { return w.stepState == w.Options().dsrLowState; }) && SetSimDsr(true) &&
+               Pump([&] { return w.stepState == w.Options().dsrHighState; });
+    }
+
+    // Until the program has ended, the window's ticks given (its timers are the test's).
+    bool EndsWithTicks(CommandWindowFrame& w)
+    {
+        for (int round = 0; round < 150 && main->isVisible(); ++round) {
+            if (w.loaded)
+                w.timerResponse_Timer();
+            Pump([&] { return !main->isVisible(); }, 100);
+        }
+        return !main->isVisible();
+    }
+
+    static std::size_t QuitBoxes(const ScriptedResponder& responder)
+    {
+        return responder.CountBoxesContaining(KeyedUnitsAtQuit::Heading);
+    }
+};
+
+// A window keyed its unit; a DSR blip on the cable; the window's own read of the unit is under
+// way when the program is quit (Yes queued for any box): the quit waits for the read, which
+// finds the unit keyed on the cable. The quit's box names nothing; the unit is switched off
+// ("TXOFF", or the console's end of test) and the program ends.
+class QuitDuringKeyedRead : public QuitKeyed, public ::testing::WithParamInterface<Keyer> {};
+
+TEST_P(QuitDuringKeyedRead, TheQuitWaitsForTheReadAndSwitchesTheUnitOff)
+{
+    const Keyer keyer = GetParam();
+    CommandWindowFrame* opened = OpenKeyedBy(keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(Blip(w));
+    const std::size_t heard = sim.Commands().size();
+    for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks && !ReadShown(); ++step) {
+        w.timerResponse_Timer();
+        Pump([] { return ReadShown(); }, 100);
+    }
+    ASSERT_TRUE(ReadShown());
+    GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heard; }));
+    ASSERT_TRUE(w.ReadsKeyedUnitBack());
+    ASSERT_TRUE(sim.Keyed());
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Quit(true));
+    ASSERT_TRUE(EndsWithTicks(w)) << ::testing::PrintToString(CommandsFrom(heard));
+    Pump([&] { return !sim.Keyed(); });
+
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(QuitBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ""); // the read went on
+    // Switched off: "TXOFF", or a console's end of test.
+    EXPECT_TRUE(std::find(commands.begin(), commands.end(), "TXOFF") != commands.end() || sim.ResetsDone() > 0)
+        << ::testing::PrintToString(commands);
+    for (const std::string& command : commands)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitDuringKeyedRead,
+                         ::testing::Values(Keyer::UserTest, Keyer::EngineerTest, Keyer::PowerCalibration),
+                         [](const ::testing::TestParamInfo<Keyer>& info) {
+                             switch (info.param) {
+                             case Keyer::UserTest: return std::string("UserTest");
+                             case Keyer::EngineerTest: return std::string("EngineerTest");
+                             case Keyer::PowerCalibration: return std::string("PowerCalibration");
+                             }
+                             return std::string();
+                         });
+
+// A window keyed its unit; a DSR blip; the program is quit before the window has read the unit
+// again, and the unit on the cable answers nothing (the silent modem): the quit's read of it
+// fails once ("Unit not responding with Version!") and is not read again. The quit's one box
+// names the unit and the window that keyed it: Yes ends the program; No keeps it running with
+// the window open as it was, not closing, and the unit left to the link for its return.
+struct FailedReadCase {
+    const char* name;
+    Keyer keyer;
+    bool goOn;
+};
+
+void PrintTo(const FailedReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuitReadFails : public QuitKeyed, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
+{
+    const FailedReadCase& c = GetParam();
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::string caption = w.PlainCaptionText();
+    ASSERT_TRUE(Blip(w));
+    sim.SetSilent(true);
+    DetachServiceTimers();
+    const std::size_t heard = sim.Commands().size();
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::OK); // the read's word
+    boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(Quit(false));
+    EXPECT_TRUE(main->isVisible());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.timerAutoStart_Timer();
+    for (int tick = 0; tick < 40 && service.loaded; ++tick)
+        service.timerResponse_Timer();
+    ASSERT_FALSE(service.loaded);
+    ASSERT_TRUE(Pump([&] { return QuitBoxes(boxes) != 0; }));
+
+    // The read's own word, then the quit's one box naming the unit.
+    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unit not responding with Version!");
+    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(564u), caption};
+    EXPECT_EQ(boxes.Boxes()[1].title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(boxes.Boxes()[1].text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) +
+                                         "\r\n" + KeyedUnitsAtQuit::Tail);
+
+    if (c.goOn) {
+        ASSERT_TRUE(EndsWithTicks(w));
+        EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    } else {
+        // No read again for the quit, and no close waiting: the window is as it was.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_TRUE(w.loaded);
+        EXPECT_FALSE(w.Closing());
+        EXPECT_EQ(w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+        EXPECT_FALSE(w.transmitterKeyed);
+        ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+        EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+        // (It reads the unit on the cable again, as after any line event.)
+        for (int tick = 0; tick < 40 && service.loaded; ++tick)
+            service.timerResponse_Timer();
+    }
+    // The read was the only thing sent: the unit never answered, so nothing else went to it.
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& command : commands)
+        EXPECT_TRUE(command.empty() || command == "GETRev") << command; // the reads' banner requests
+    EXPECT_TRUE(sim.Keyed());
+    sim.SetSilent(false);
+}
+
+const FailedReadCase kFailedReadCases[] = {
+    {"UserTestGoOn", Keyer::UserTest, true},
+    {"UserTestStay", Keyer::UserTest, false},
+    {"EngineerTestGoOn", Keyer::EngineerTest, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitReadFails, ::testing::ValuesIn(kFailedReadCases),
+                         [](const ::testing::TestParamInfo<FailedReadCase>& info) { return std::string(info.param.name); });
+
+// User Test keyed A; a firmware load holds the line; A pulled; the program quit: its box names A.
+// While the box is open A comes back on the cable (not read yet), and it is answered Yes: the
+// quit waits for the load. A goes away again before the load ends. What the operator agreed
+// stands: when the load has ended the quit ends the program without asking about A again.
+TEST_F(QuitKeyed, WhatTheOperatorAgreedInTheQuitStaysAgreed)
+{
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    HoldingWindow holder;
+    holder.job = "Program Flash";
+    ComGen::PrimaryComm().RegisterForDsrChange(&holder, false);
+    sim.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.title == KeyedUnitsAtQuit::Title) {
+            EXPECT_TRUE(SetSimDsr(true)); // back, not read
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(Quit(true));
+    boxes.SetWhileOpen({});
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes()[0].title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(boxes.Boxes()[1].text, std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail);
+
+    // Away again; the load ends.
+    ASSERT_TRUE(SetSimDsr(false));
+    holder.job.clear();
+    ComGen::PrimaryComm().DeRegisterForAll(&holder);
+    KeyedUnitsAtQuit::LineJobEnded();
+    ASSERT_TRUE(EndsWithTicks(w));
+    EXPECT_EQ(QuitBoxes(boxes), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    sim.SetSilent(false);
+}
+
 } // namespace

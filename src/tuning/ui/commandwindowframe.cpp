@@ -962,7 +962,11 @@ void CommandWindowFrame::LeaveUnitAtQuit()
 {
     if (!KeyedUnitOutOfReach())
         return;
-    quitReadFailed_ = false;
+    if (std::exchange(quitReadFailed_, false)) {
+        // The quit's own close, held while its box was asked, ends with the quit.
+        closing_ = false;
+        closeIsQuits_ = false;
+    }
     LeaveKeyedUnit(keyedUnit_.value_or(heldUnit.Expected()));
     closeWhenUnitBack = false;
     quitWhenUnitBack = false;
@@ -998,15 +1002,15 @@ bool CommandWindowFrame::ReadsKeyedUnitBack() const
 
 void CommandWindowFrame::QuitReadFailed()
 {
+    // The quit's close stays under way, reading and setting up nothing, until the quit's box
+    // is answered: Yes leaves the unit (LeaveUnitAtQuit), No gives the window back as it was
+    // (StayAtQuit).
     closeWhenUnitBack = false;
     quitWhenUnitBack = false;
-    closing_ = false;
-    closeIsQuits_ = false;
     quitReadFailed_ = true;
     ShowWaitCaption(false);
-    parmsRequested = false;
     rule.StopTimer();
-    stepState = options_.followsDsr ? options_.dsrHighState : StateIdle;
+    stepState = StateIdle;
     // From the event loop: the read service that told this window is still unloading.
     QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
 }
@@ -1023,7 +1027,17 @@ void CommandWindowFrame::StayAtQuit()
     // No quit follows a close put off for it. A close the operator asked for before the quit
     // goes on: it waits for the unit keyed and switches it off.
     quitWhenUnitBack = false;
-    quitReadFailed_ = false;
+    if (std::exchange(quitReadFailed_, false) && closeIsQuits_) {
+        // The close was the quit's own, and its read of the unit failed: the window is open
+        // as it was, and reads the unit on the cable again as after a line event.
+        closing_ = false;
+        closeIsQuits_ = false;
+        parmsRequested = false;
+        if (options_.followsDsr) {
+            stepState = options_.dsrHighState;
+            rule.StartUnitWait();
+        }
+    }
     if (!loaded || closing_ || !KeyedUnitAway())
         return;
     // The window stays open with everything it holds. The unit it keyed is left to the link,
