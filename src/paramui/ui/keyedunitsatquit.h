@@ -59,9 +59,9 @@ std::string UnitLine(const UnitLeftBehind& left);
 // Units that the operator already agreed to leave in this quit are not asked about again
 // (each unit a box named and the operator answered Yes stays agreed for the whole quit, back
 // on the cable and away again or not); when any other is left, one box names them all (No is
-// the default). No: the quit is refused,
-// and every window is told (ToolWindow::StayAtQuit): one that holds such a unit leaves it to
-// the link's marks and stays open, and the read that finds the unit switches it off.
+// the default). No: the quit is refused, and every window is told (ToolWindow::StayAtQuit):
+// one that holds such a unit leaves it to the link's marks and stays open, and the read that
+// finds the unit switches it off.
 bool AgreeToLeaveUnits();
 // The operator agreed, in the quit under way, to leave `unit` keyed: the window whose unit it
 // is lets go of it to the link instead of waiting for it.
@@ -79,8 +79,8 @@ void EndQuit();
 // A quit and what is under way on the line when it is asked: a job that holds a link for
 // itself alone (CommSubscriber::ExclusiveLinkJob: a firmware load), a job that writes to a
 // unit (ToolWindow::UnitWriteJob: the parameter job window's writes, saves and resets, Program
-// Comment/ID, Program Serial Number), and a read of a unit keyed after a line event
-// (ToolWindow::ReadsKeyedUnitBack, the read of the link's watch). The quit ends nothing of
+// Comment/ID, Program Serial Number), and a window's read of a unit it keyed, after a line
+// event (ToolWindow::ReadsKeyedUnitBack). The quit ends nothing of
 // them, no window is asked to close while one runs, and the program ends only after each has
 // ended through its own steps and questions; a line event inside such a job is the job's. What
 // the operator answered in the quit (the data's save, the units left keyed) stands meanwhile.
