@@ -540,16 +540,22 @@ void MDIMain::closeEvent(QCloseEvent* event)
     // A tool window may keep the program running until its job has ended. A quit that a
     // window put off and resumes is the same quit: what the operator answered in it stands.
     closing_ = true;
+    KeyedUnitsAtQuit::BeginQuit();
     bool agreed = dataAnsweredThisQuit_ || MDIForm_QueryUnload();
     dataAnsweredThisQuit_ = agreed;
+    // A read of a keyed unit under way tells whether that unit is in the quit's reach: the quit
+    // waits for its end, which asks again, before it decides what to ask.
+    const bool waitsForRead = KeyedUnitsAtQuit::WaitForKeyedUnitRead(agreed);
     // One question for every unit keyed that the quit would leave behind, then the windows;
-    // while a job holds the line (a firmware load), no window is asked: the quit waits for the
-    // job's end, which asks again (KeyedUnitsAtQuit::LineJobEnded).
-    agreed = agreed && KeyedUnitsAtQuit::AgreeToLeaveUnits();
-    agreed = !KeyedUnitsAtQuit::WaitForLineJob(agreed) && agreed &&
+    // while a job holds the line (a firmware load) or writes to a unit, no window is asked:
+    // the quit waits for the job's end, which asks again (KeyedUnitsAtQuit::LineJobEnded).
+    agreed = agreed && !waitsForRead && KeyedUnitsAtQuit::AgreeToLeaveUnits();
+    agreed = !waitsForRead && !KeyedUnitsAtQuit::WaitForLineJob(agreed) && agreed &&
              ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm);
     closing_ = false;
-    const bool askedAgain = std::exchange(closeAgain_, false);
+    // What the quit waited for may have ended while this close was still running (its notice
+    // open): the close it asked for then never came, so this one asks again.
+    const bool askedAgain = std::exchange(closeAgain_, false) || (!agreed && KeyedUnitsAtQuit::ResumeAsked());
     if (!agreed) {
         if (!KeyedUnitsAtQuit::QuitPutOff()) {
             // Refused: the next quit asks afresh.
@@ -563,6 +569,11 @@ void MDIMain::closeEvent(QCloseEvent* event)
     }
     MDIForm_Unload();
     event->accept();
+}
+
+void MDIMain::UnitWriteJobEnded()
+{
+    KeyedUnitsAtQuit::LineJobEnded();
 }
 
 void MDIMain::changeEvent(QEvent* event)

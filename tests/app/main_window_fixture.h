@@ -5,6 +5,7 @@
 #include "app/mdimain.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "modem_window_fixture.h"
 #include "platform/serialcontrol.h"
 
@@ -62,6 +63,8 @@ protected:
         ComGen::ReleaseCommObjects();
         ResetModes();
         Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
+        // The next test starts a new run of the program: no quit of this one goes on into it.
+        KeyedUnitsAtQuit::EndQuit();
     }
 
     // The simulated modem as a lab unit (model 10, firmware 2.10) holding the default image.

@@ -1893,9 +1893,14 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyedOnCableAtQuit, ::testing::ValuesIn(kOnCab
 
 // A window keyed A; A pulled and B put on the cable (B with another serial number, or A and B
 // both without one); the program is quit while the window reads B (its read under way, a
-// table read included where the window reads one): nothing has told yet whether B is A, so
-// A is out of the quit's reach, and its one box names A and the window that keyed it. Yes
-// ends the program, and B hears nothing more than the read; No keeps the program running.
+// table read included where the window reads one). The quit waits for that read, which tells
+// whether B is A: B is told apart (its serial number, or the operator's No to "Same Modem?",
+// asked after B's switch-off), and only then does the quit ask its one box, naming A, which
+// is out of its reach, with what is known of the unit on the cable. Nothing said meanwhile
+// promises what an ending program will not do (User Test's word about the unit read says that
+// A may still be transmitting, not that it is switched off when it is back). Yes ends the
+// program: B is never keyed, and a console that set B up for its test ends that test with its
+// reset. No keeps the program running.
 struct ReadingOtherCase {
     const char* name;
     Keyer keyer;
@@ -1907,7 +1912,7 @@ void PrintTo(const ReadingOtherCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitWhileReadingAnother : public KeyedQuit, public ::testing::WithParamInterface<ReadingOtherCase> {};
 
-TEST_P(QuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
+TEST_P(QuitWhileReadingAnother, TheQuitWaitsForTheReadThenItsBoxNamesTheUnitKeyed)
 {
     const ReadingOtherCase& c = GetParam();
     if (!c.serialled)
@@ -1939,25 +1944,69 @@ TEST_P(QuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
     EXPECT_EQ(w.KeyedUnitsOutOfReach().size(), 1u);
 
     boxes.Clear();
+    if (!c.serialled)
+        boxes.Answer(Platform::MsgResult::No); // "Same Modem?": B is another Modem
+    else if (c.keyer == Keyer::UserTest || c.keyer == Keyer::PowerCalibration)
+        boxes.Answer(Platform::MsgResult::OK); // its word about the unit read
     boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
     ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
-    ASSERT_FALSE(boxes.Boxes().empty());
-    const ScriptedResponder::Box box = boxes.Boxes().front();
-    EXPECT_EQ(box.title, KeyedUnitsAtQuit::Title);
-    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(c.serialled ? 564u : 0u), caption};
-    EXPECT_EQ(box.text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) + "\r\n" +
-                            KeyedUnitsAtQuit::Tail);
-    EXPECT_EQ(box.defaultButton, 2);
+    // The read goes on to its end, and the quit's box follows it.
+    Pump([&] { return boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading) != 0; }, 15000);
+    EXPECT_FALSE(ReadShown());
+    ASSERT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 1u);
+    const auto quitBox = std::find_if(boxes.Boxes().begin(), boxes.Boxes().end(), [](const ScriptedResponder::Box& box) {
+        return box.title == KeyedUnitsAtQuit::Title;
+    });
+    ASSERT_NE(quitBox, boxes.Boxes().end());
+    const std::size_t quitBoxAt = static_cast<std::size_t>(quitBox - boxes.Boxes().begin());
+    // B was told apart at its read: the line says so.
+    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(c.serialled ? 564u : 0u), caption, !c.serialled};
+    EXPECT_EQ(quitBox->text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) +
+                                 "\r\n" + KeyedUnitsAtQuit::Tail);
+    EXPECT_EQ(quitBox->defaultButton, 2);
+    if (!c.serialled) {
+        // Asked at the read, before the quit's box, B switched off first.
+        ASSERT_GE(quitBoxAt, 1u);
+        EXPECT_EQ(boxes.Boxes()[quitBoxAt - 1].title, General::SameUnitTitle);
+        EXPECT_NE(std::find(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), unitB.Commands().end());
+    }
+    if (c.keyer == Keyer::UserTest && c.serialled) {
+        // User Test's word about the unit read, before the quit's box.
+        EXPECT_EQ(boxes.CountBoxesContaining(formUserTest::OtherUnitReadAtQuitTail), 1u);
+        EXPECT_EQ(boxes.CountBoxesContaining(formUserTest::OtherUnitReadTail), 0u);
+    }
+    // (A question about the unit read says what each answer does while the program runs; the
+    // quit's box then asks about the unit keyed.)
+    for (std::size_t i = 0; i < boxes.Boxes().size(); ++i) {
+        if (i != quitBoxAt && boxes.Boxes()[i].buttons == Platform::MsgButtons::OK) {
+            EXPECT_EQ(boxes.Boxes()[i].text.find("when it is back"), std::string::npos) << boxes.Boxes()[i].text;
+        }
+    }
     EXPECT_EQ(sim.Commands().size(), heardByA);
 
-    const auto heardByB = [&] { return unitB.Commands(); };
+    const auto expectBUnkeyed = [&] {
+        const std::vector<std::string>& heard = unitB.Commands();
+        for (const std::string& command : heard)
+            EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+        EXPECT_FALSE(unitB.Keyed());
+        return heard;
+    };
     if (c.goOn) {
-        ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
+        for (int round = 0; round < 150 && main->isVisible(); ++round) {
+            if (w.loaded)
+                w.timerResponse_Timer();
+            Pump([&] { return !main->isVisible(); }, 100);
+        }
+        ASSERT_FALSE(main->isVisible());
         Pump([] { return false; }, 200); // anything sent reaches the units
-        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
-        for (const std::string& command : heardByB()) {
-            for (const char* head : {"TXON", "TXOFF", "STATIONRESET", "XSTATIONRESET", "ONTP", "DEV00SET", "TJDECK"})
-                EXPECT_NE(command.rfind(head, 0), 0u) << command;
+        EXPECT_EQ(boxes.Boxes().size(), quitBoxAt + 1) << boxes.LastBox().text;
+        const std::vector<std::string> heard = expectBUnkeyed();
+        // A console that set B up for its test ended it with its reset.
+        const auto testMode = std::find(heard.begin(), heard.end(), "ONTP");
+        if (testMode != heard.end()) {
+            EXPECT_TRUE(std::any_of(testMode, heard.end(), [](const std::string& command) {
+                return command.rfind("STATIONRESET", 0) == 0 || command.rfind("XSTATIONRESET", 0) == 0;
+            })) << ::testing::PrintToString(heard);
         }
         EXPECT_EQ(sim.Commands().size(), heardByA);
         EXPECT_TRUE(sim.Keyed());
@@ -1966,8 +2015,7 @@ TEST_P(QuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
-    for (const std::string& command : heardByB())
-        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    expectBUnkeyed();
     EXPECT_EQ(sim.Commands().size(), heardByA);
 }
 

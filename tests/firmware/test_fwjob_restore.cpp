@@ -705,6 +705,11 @@ TEST_F(ProgFlashModemTest, RequestDuringTheJobIsCarriedOutWhenTheJobEnds)
 
         ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
         EXPECT_EQ(mainWindow.mainWindowCloses, c.request == Request::Quit ? 1 : 0);
+        // The quit waits until the main window's close, asked again, finds nothing under way.
+        if (c.request == Request::Quit) {
+            EXPECT_TRUE(KeyedUnitsAtQuit::ResumeAsked());
+            EXPECT_FALSE(KeyedUnitsAtQuit::WaitForLineJob(true));
+        }
         EXPECT_FALSE(KeyedUnitsAtQuit::WaitsForLineJob());
         ExpectModemAsBefore();
         Window().Unload();
@@ -1240,6 +1245,9 @@ TEST_F(ProgFlashModemTest, QuitPutOffUntilTheJobsEndOutlivesLaterClosesAndComman
 
         ASSERT_NO_FATAL_FAILURE(ExpectBoxesShowing(c.shown));
         EXPECT_EQ(mainWindow.mainWindowCloses, 1);
+        // The quit waits until the main window's close, asked again, finds nothing under way.
+        EXPECT_TRUE(KeyedUnitsAtQuit::ResumeAsked());
+        EXPECT_FALSE(KeyedUnitsAtQuit::WaitForLineJob(true));
         EXPECT_FALSE(KeyedUnitsAtQuit::WaitsForLineJob());
         KeyedUnitsAtQuit::EndQuit();
         // No command's window follows the quit.

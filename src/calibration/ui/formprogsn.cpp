@@ -5,6 +5,7 @@
 #include "foundation/convert.h"
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
+#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
 #include "link/classcomm.h"
 #include "link/ui/heldlinebox.h"
@@ -179,6 +180,48 @@ void formProgSN::RunPendingRequests()
 {
     // No deferred requests: the return to idle clears the progress text.
     labelProgram->clear();
+    TellJobEnded();
+}
+
+std::string formProgSN::UnitWriteJob() const
+{
+    if (!loaded)
+        return {};
+    switch (stepState) {
+    case SnStepInitBanner:
+    case SnStepInit:
+    case SnStepResetAck:
+    case SnStepResetRestart:
+    case SnStepResetEnq:
+        return PlainCaptionText();
+    default:
+        return {};
+    }
+}
+
+void formProgSN::TellJobEnded() const
+{
+    if (UnitWriteJob().empty())
+        MainWindowSeam::Current().UnitWriteJobEnded();
+}
+
+void formProgSN::RxDsrChange(bool& dsrFlag)
+{
+    CommandWindowFrame::RxDsrChange(dsrFlag);
+    TellJobEnded();
+}
+
+void formProgSN::LinkDeviceChanged(bool present)
+{
+    CommandWindowFrame::LinkDeviceChanged(present);
+    TellJobEnded();
+}
+
+bool formProgSN::Form_Unload()
+{
+    const bool unloaded = CommandWindowFrame::Form_Unload();
+    TellJobEnded();
+    return unloaded;
 }
 
 // ---- Fields --------------------------------------------------------------------------------
@@ -294,6 +337,7 @@ void formProgSN::RxQspData(std::int16_t rxQspIndex)
             ReadCurrentParms();
         else
             parmsRequested = false;
+        TellJobEnded();
         return;
     }
     switch (stepState) {
@@ -349,6 +393,7 @@ void formProgSN::RxQspData(std::int16_t rxQspIndex)
     default:
         break;
     }
+    TellJobEnded();
 }
 
 // ---- Time-outs -----------------------------------------------------------------------------

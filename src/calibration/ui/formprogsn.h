@@ -71,6 +71,12 @@ public:
     void textQspAlphaID_Change();
     void textShortID_Change();
     void RxQspData(std::int16_t rxQspIndex) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void LinkDeviceChanged(bool present) override;
+    bool Form_Unload() override;
+    // From the banner request before the command to the end of the reset after it: the
+    // program's quit waits for its end.
+    std::string UnitWriteJob() const override;
 
     // Builds initCommand from the fields; false when the short ID was refused.
     bool BuildInitCommand();
@@ -88,6 +94,9 @@ private:
     // The banner before the command: the unit is addressed as it answered, and the command
     // goes out.
     void BannerReply(const QspRxEntry& entry);
+    // A step that may have left the job (its end, a line event, a read, the unload): a quit
+    // that waits for the job goes on when no job is under way now.
+    void TellJobEnded() const;
 
     // The unit as its banner named it just before the command went out, and the link's
     // counts then: the unit that accepts the command is that one only when no line event

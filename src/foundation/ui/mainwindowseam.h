@@ -65,6 +65,9 @@ public:
     // The operator asked to leave the program and the quit has not been refused yet: what is
     // said now is said to a program that is ending.
     virtual bool QuitUnderWay() const { return false; }
+    // A window's job that writes to a unit (ToolWindow::UnitWriteJob) has ended, whichever way:
+    // a quit that waits for it goes on once nothing else it waits for is under way.
+    virtual void UnitWriteJobEnded() {}
 
     // ---- Parameter services (the modem on the cable, unit 0) -----------------------------
     // The read-current-parameters service reads parmMode (1 the parameter set, 2 with the

@@ -174,6 +174,16 @@ public:
     virtual bool HoldsPutOffQuit() const { return false; }
     // The caption that names the window, without what a wait adds to it.
     virtual std::string PlainCaptionText() const { return CaptionText(); }
+    // A job of this window that writes to a unit (its values, a save, a serial number, a
+    // station reset) is under way, from its first command to its end, the questions between
+    // its steps included: its caption, "" while none is. The program's quit waits for its end,
+    // which the window tells the quit of (KeyedUnitsAtQuit::LineJobEnded). None by default.
+    virtual std::string UnitWriteJob() const { return {}; }
+    // The window's read of a unit it keyed, after a line event, is under way: the read that
+    // tells whether the unit on the cable is the unit keyed, and switches it off when it may
+    // be. The program's quit waits for its end before it decides which units are out of its
+    // reach. False by default.
+    virtual bool ReadsKeyedUnitBack() const { return false; }
 
     // True from load to unload; the main window reads it to decide between Show and focus.
     bool loaded = false;

@@ -170,7 +170,14 @@ void formProgCommentID::Form_Activate()
 bool formProgCommentID::Form_Unload()
 {
     CommandRetryRule::Link().DeRegisterForAll(this);
+    TellJobEnded();
     return true;
+}
+
+void formProgCommentID::TellJobEnded() const
+{
+    if (UnitWriteJob().empty())
+        MainWindowSeam::Current().UnitWriteJobEnded();
 }
 
 void formProgCommentID::buttonClose_Click()
@@ -190,6 +197,7 @@ void formProgCommentID::ReadCurrentParms()
         [this](bool& parmsWereFound, bool& typeMismatch) { UpdateParms(parmsWereFound, typeMismatch); });
     rule.cmdStep = StepReading;
     parmsAreCurrent = true;
+    TellJobEnded();
     if (!asked)
         UpdateParms(false, false);
 }
@@ -244,6 +252,7 @@ void formProgCommentID::ReturnToIdle()
         commentPending = false;
         ProgramComment();
     }
+    TellJobEnded();
 }
 
 // ---- Programming -----------------------------------------------------------------------
@@ -389,6 +398,7 @@ void formProgCommentID::RxDsrChange(bool& dsrFlag)
         // The cable may come back on another unit: nothing of this one is shown or sent.
         ForgetUnit();
     }
+    TellJobEnded();
 }
 
 void formProgCommentID::LinkDeviceChanged(bool present)

@@ -97,6 +97,8 @@ public:
     // The parameter read is the read service's job; shown parameters and a modem away are
     // no job (an activation after a port change reads the modem again).
     std::string LinkJob() const override;
+    // The same steps write to the unit: the program's quit waits for their end.
+    std::string UnitWriteJob() const override { return loaded ? LinkJob() : std::string(); }
     void RxDsrChange(bool& dsrFlag) override;
     // The unit on the cable may be another one: its values are forgotten as on a DSR drop,
     // and the unit there is waited for and read as after a returning DSR.
@@ -125,4 +127,7 @@ private:
     void ProgramComment();
     void ResetStation();
     void SetProgress(const std::string& text);
+    // A step that left the job (its end, a line event, a read, the unload): a quit that waits
+    // for the job goes on when no job is under way now.
+    void TellJobEnded() const;
 };

@@ -408,5 +408,8 @@ bool formParmsGetCurrent::Form_Unload()
     read.Release();
     if (ParmsSubscriber* last = round.Last(); last != nullptr && last->SubscriberLoaded())
         last->SubscriberTakeFocus();
+    // A quit that waited for this read (of a unit keyed) goes on, once the windows told have
+    // taken what it found.
+    KeyedUnitsAtQuit::LineJobEnded();
     return true;
 }

@@ -18,6 +18,7 @@
 #include "paramui/ui/commandtextvalidator.h"
 #include "paramui/ui/guarded.h"
 #include "paramui/ui/formradioparms.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "params/comparereports.h"
 #include "params/deckblocks.h"
 #include "params/devicelists.h"
@@ -44,6 +45,7 @@
 #include <cctype>
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -352,7 +354,16 @@ bool formParmsRdWr::Form_Unload()
     else if (ParmsSubscriber* lastRead = parmsRound.Last(); lastRead != nullptr && lastRead->SubscriberLoaded())
         ParmUi::Guarded("focus", [lastRead] { lastRead->SubscriberTakeFocus(); });
     read.Release();
+    // After the windows of the job were told: what they start at its end (a console's read,
+    // its close put off for the job) comes before a quit that waited for the job.
+    EndWriteJob();
     return true;
+}
+
+void formParmsRdWr::EndWriteJob()
+{
+    if (std::exchange(writeJobOpen_, false))
+        KeyedUnitsAtQuit::LineJobEnded();
 }
 
 // ---- Starting a job ---------------------------------------------------------------------------
@@ -417,11 +428,13 @@ void formParmsRdWr::buttonOK_Click()
     // leaves the running job its step and its next reply.
     if (parmMode == ParmJob::Reset) {
         rule.AbandonStep();
+        writeJobOpen_ = true;
         AskForReset(false);
         return;
     }
     if (parmMode == ParmJob::FactoryDefaults) {
         rule.AbandonStep();
+        writeJobOpen_ = true;
         NoteJobUnit();
         SendFactoryDefaults();
         return;
@@ -468,6 +481,7 @@ void formParmsRdWr::StartRead()
     }
     rule.dstID = dstID;
     NoteJobUnit();
+    writeJobOpen_ = writeJobOpen_ || JobWrites(parmMode);
     read.Start(info->readsTable, TransferParms);
 }
 
@@ -1037,6 +1051,8 @@ void formParmsRdWr::CloseJob()
         Unload();
         return;
     }
+    // The window stays open for the next unit: the job of this one has ended.
+    EndWriteJob();
     // The next unit is offered the next short ID only when this one was programmed; after a
     // failure the operator's retry programs the same unit with the ID shown before it.
     const bool programmed = programCompleted;

@@ -206,6 +206,10 @@ public:
     void LinkDeviceChanged(bool present) override;
     // Every step from the read's first command to the reset's last reply is the job.
     std::string LinkJob() const override { return state() != StateIdle ? Caption() : std::string(); }
+    // A job that writes to the unit (a write with its read first, the factory defaults, a
+    // station reset), from its start to its end, the questions between its steps included:
+    // the program's quit waits for it (KeyedUnitsAtQuit::WaitForLineJob).
+    std::string UnitWriteJob() const override { return loaded && writeJobOpen_ ? Caption() : std::string(); }
 
     // Steps of a job (private in spirit; tests drive them through the handlers).
     void ValidateBeforeProgram();
@@ -273,6 +277,11 @@ private:
     void StopForLostUnit(const std::string& text);
     // The reset the job asked for, unless the unit went away meanwhile.
     void ResetUnitIfStillThere();
+
+    // A job that writes to the unit has started and not ended yet (UnitWriteJob).
+    bool writeJobOpen_ = false;
+    // The job has ended (CloseJob, the unload): a quit that waited for it goes on.
+    void EndWriteJob();
 
     ParmSubscriberList<ParmsSubscriber> parmsSubscribers;
     ParmSubscriberList<ProgCompleteSubscriber> progCompleteSubscribers;

@@ -29,8 +29,15 @@ namespace {
 struct QuitState {
     // The units the operator agreed to leave keyed in the quit under way.
     std::vector<UnitLeftBehind> agreed;
-    // The quit waits for a job that holds a link (WaitForLineJob).
+    // The quit waits for a job or a read under way (WaitForLineJob, WaitForKeyedUnitRead).
     bool waitsForLineJob = false;
+    // The operator was told that the quit waits for a job.
+    bool toldOfJob = false;
+    // The end of what the quit waited for has asked the main window's close again, and that
+    // close has not run yet.
+    bool resumeAsked = false;
+    // From the main window's close until the program ends or the quit is refused.
+    bool underWay = false;
 };
 
 QuitState& State()
@@ -127,15 +134,12 @@ bool AgreeToLeaveUnits()
                 ParmUi::Guarded("StayAtQuit", [&window] { window->StayAtQuit(); });
         return false;
     }
-    // The list was made before the box opened: a unit read and switched off while it was open
-    // is no longer left behind, and nothing is agreed about it.
-    const std::vector<UnitLeftBehind> stillLeft = UnitsLeftBehind();
-    for (const UnitLeftBehind& left : units) {
-        const bool still = std::any_of(stillLeft.begin(), stillLeft.end(),
-                                       [&left](const UnitLeftBehind& now) { return now.unit.SameAs(left.unit); });
-        if (still)
-            state.agreed.push_back(left);
-    }
+    // What the operator agreed stays agreed for this quit: a unit named here is not asked about
+    // again, whether it came back while the box was open (and was read and switched off, or
+    // not) and went away again, or not.
+    for (UnitLeftBehind& left : units)
+        if (!Agreed(left.unit))
+            state.agreed.push_back(std::move(left));
     return true;
 }
 
@@ -169,7 +173,8 @@ void EndQuit()
 
 namespace {
 
-// The job that holds either link for itself alone; "" when none does.
+// The job the quit waits for: one that holds either link for itself alone, else one of a loaded
+// window that writes to a unit; "" when none is under way.
 std::string LineJobUnderWay()
 {
     for (const classComm* link : {&ComGen::PrimaryComm(), &ComGen::SecondaryComm()}) {
@@ -177,20 +182,50 @@ std::string LineJobUnderWay()
         if (!job.empty())
             return job;
     }
+    for (const ToolWindow* window : ToolWindow::AllWindows()) {
+        if (window == nullptr || !window->loaded)
+            continue;
+        std::string job = window->UnitWriteJob();
+        if (!job.empty())
+            return job;
+    }
     return {};
+}
+
+// A window's read of a unit it keyed, after a line event, is under way. (The link's watch reads
+// a unit it remembers again and again while the unit does not answer: the quit does not wait
+// for it, and names the units the link remembers.)
+bool KeyedUnitReadUnderWay()
+{
+    const std::vector<ToolWindow*> windows = ToolWindow::AllWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const ToolWindow* window) {
+        return window != nullptr && window->loaded && window->ReadsKeyedUnitBack();
+    });
 }
 
 } // namespace
 
+bool WaitForKeyedUnitRead(bool agreed)
+{
+    QuitState& state = State();
+    state.resumeAsked = false;
+    if (!agreed || !KeyedUnitReadUnderWay())
+        return false;
+    state.waitsForLineJob = true;
+    return true;
+}
+
 bool WaitForLineJob(bool agreed)
 {
     QuitState& state = State();
+    state.resumeAsked = false;
     const std::string job = agreed ? LineJobUnderWay() : std::string();
     if (job.empty()) {
         state.waitsForLineJob = false;
         return false;
     }
-    if (!std::exchange(state.waitsForLineJob, true)) {
+    state.waitsForLineJob = true;
+    if (!std::exchange(state.toldOfJob, true)) {
         // A notice: the job goes on behind it, and its own boxes wait for the answer.
         Platform::MsgBoxNotice(job + WaitsForLineJobTail, Platform::MsgIcon::Information);
     }
@@ -205,16 +240,33 @@ bool WaitsForLineJob()
 void LineJobEnded()
 {
     QuitState& state = State();
-    if (!state.waitsForLineJob || !LineJobUnderWay().empty())
+    if (!state.waitsForLineJob || state.resumeAsked || !LineJobUnderWay().empty() || KeyedUnitReadUnderWay())
         return;
-    state.waitsForLineJob = false;
-    // The main window's close asks again once the holder's end has finished (its unload, and
-    // what the windows it hands the front to start then): what the operator answered in this
-    // quit stands, and each window is asked now.
+    // The main window's close asks again once the end has finished (the job window's unload,
+    // and what the windows it hands the front to start then): what the operator answered in
+    // this quit stands, and the quit goes on where it waited. Until that close runs the quit
+    // still counts as waiting (QuitPutOff), so that a close of the main window already under
+    // way (a notice of its own open) does not take the quit for refused.
+    state.resumeAsked = true;
     if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr)
         QTimer::singleShot(0, app, [] { MainWindowSeam::Current().CloseMainWindow(); });
     else
         MainWindowSeam::Current().CloseMainWindow();
+}
+
+bool ResumeAsked()
+{
+    return State().resumeAsked;
+}
+
+bool QuitUnderWay()
+{
+    return State().underWay;
+}
+
+void BeginQuit()
+{
+    State().underWay = true;
 }
 
 } // namespace KeyedUnitsAtQuit

@@ -56,10 +56,12 @@ std::vector<UnitLeftBehind> UnitsLeftBehind();
 std::string UnitLine(const UnitLeftBehind& left);
 
 // Asked by the main window's close before the windows are asked: true when the quit may go on.
-// Units that the operator already agreed to leave in this quit are not asked about again;
-// when any other is left, one box names them all (No is the default). No: the quit is refused,
-// and every window is told (ToolWindow::StayAtQuit): one that holds such a unit leaves it to
-// the link's marks and stays open, and the read that finds the unit switches it off.
+// Units that the operator already agreed to leave in this quit are not asked about again
+// (each unit a box named and the operator answered Yes stays agreed for the whole quit, back
+// on the cable and away again or not); when any other is left, one box names them all (No is
+// the default). No: the quit is refused, and every window is told (ToolWindow::StayAtQuit):
+// one that holds such a unit leaves it to the link's marks and stays open, and the read that
+// finds the unit switches it off.
 bool AgreeToLeaveUnits();
 // The operator agreed, in the quit under way, to leave `unit` keyed: the window whose unit it
 // is lets go of it to the link instead of waiting for it.
@@ -68,29 +70,47 @@ bool Agreed(const ExpectedUnit& unit);
 // the quit failed): the quit goes on, and does not ask about the unit again.
 void NoteTold(const ExpectedUnit& unit);
 // A loaded window holds the quit put off until its close is over (ToolWindow::HoldsPutOffQuit),
-// or the quit waits for a job that holds a link (WaitForLineJob).
+// or the quit waits for a job or a read under way (WaitForLineJob, WaitForKeyedUnitRead).
 bool QuitPutOff();
 // The quit under way is over (refused, with no window holding it put off): the next quit
 // asks afresh.
 void EndQuit();
 
-// A quit and a job that holds a link for itself alone (CommSubscriber::ExclusiveLinkJob: a
-// firmware load): the quit ends nothing of the job, no window is asked to close while it runs,
-// and the program ends only after the job has ended through its own steps and questions. What
+// A quit and what is under way on the line when it is asked: a job that holds a link for
+// itself alone (CommSubscriber::ExclusiveLinkJob: a firmware load), a job that writes to a
+// unit (ToolWindow::UnitWriteJob: the parameter job window's writes, saves and resets, Program
+// Comment/ID, Program Serial Number), and a window's read of a unit it keyed, after a line
+// event (ToolWindow::ReadsKeyedUnitBack). The quit ends nothing of
+// them, no window is asked to close while one runs, and the program ends only after each has
+// ended through its own steps and questions; a line event inside such a job is the job's. What
 // the operator answered in the quit (the data's save, the units left keyed) stands meanwhile.
 //
+// Asked by the main window's close once the operator has answered the data's question
+// (agreed: the quit goes on), before its box about the units left keyed: true when a read of
+// a keyed unit is under way; the quit then waits for its end, which tells whether the unit
+// on the cable is in reach, and asks then. Nothing is said: the read's own window shows it.
+bool WaitForKeyedUnitRead(bool agreed);
 // Asked by the main window's close once the operator has answered its questions (agreed: the
-// quit goes on): true when the quit goes on and a job holds a link now; the quit then waits for
-// the job's end (the operator is told once a quit). A quit refused, or with no job to wait for,
-// waits for none.
+// quit goes on): true when the quit goes on and a job holds a link or writes to a unit now;
+// the quit then waits for the job's end (the operator is told once a quit). A quit refused, or
+// with nothing to wait for, waits for nothing.
 bool WaitForLineJob(bool agreed);
-// The quit under way waits for a job that holds a link.
+// The quit under way waits for a job or a read (WaitForLineJob, WaitForKeyedUnitRead).
 bool WaitsForLineJob();
-// The holder's job has ended (the holder calls it at every end of its job): a quit that waits
-// for it goes on, as the main window's close, once no job holds a link. A line event inside
-// the job is the job's: nothing but the job's end carries out the quit.
+// A job or read the quit may wait for has ended (its window calls it at every end of it): a
+// quit that waits goes on, as the main window's close, once nothing is under way that it
+// waits for. A line event inside the job is the job's: nothing but the job's end carries out
+// the quit.
 void LineJobEnded();
-// Told when the quit waits for the job: the job's name goes before it.
+// The end of what the quit waited for has asked the main window's close again, and no close
+// has run since: a close under way when it asked (a notice of its own open) goes on itself.
+bool ResumeAsked();
+// Told when the quit waits for a job: the job's name goes before it.
 inline constexpr const char* WaitsForLineJobTail = " is under way: the program ends when it has ended.";
+// The program's quit is under way (from the main window's close until the program ends or the
+// quit is refused): what a window says meanwhile holds for a program that may be ending.
+bool QuitUnderWay();
+// Called by the main window's close as it begins (or resumes) the quit.
+void BeginQuit();
 
 } // namespace KeyedUnitsAtQuit

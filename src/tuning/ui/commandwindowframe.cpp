@@ -56,6 +56,8 @@ void CommandWindowFrame::Form_Load()
     closeWhenUnitBack = false;
     quitWhenUnitBack = false;
     closing_ = false;
+    closeIsQuits_ = false;
+    quitReadFailed_ = false;
     readFromBehind_ = false;
     unitFound = ExpectedUnit::Verdict::Same;
     unitHeldBefore = 0;
@@ -233,6 +235,7 @@ void CommandWindowFrame::ReadCurrentParms()
     service.dstID = 0;
     service.servedWindow = this;
     service.RegisterForParms(this);
+    quitReadFailed_ = false;
     rule.localUnit = NoUnitAddress; // the modem may have changed; the read names it again
     stepState = StateReadingParms;
     parmsRequested = true;
@@ -273,6 +276,12 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
         }
         if (IsActiveChild())
             Form_Activate();
+        return;
+    }
+    if (closeWhenUnitBack && loaded && closeIsQuits_ && quitWhenUnitBack && CommandRetryRule::Link().GetDSR()) {
+        // The program's quit read the unit on the cable and it did not answer: it is not read
+        // again for the quit, which names it in its box.
+        QuitReadFailed();
         return;
     }
     if (closeWhenUnitBack && loaded && options_.followsDsr) {
@@ -794,6 +803,7 @@ bool CommandWindowFrame::KeyedUnitAway()
 
 bool CommandWindowFrame::WaitForKeyedUnit(bool quit)
 {
+    closeIsQuits_ = closing_ ? closeIsQuits_ : quit;
     closing_ = true;
     if (!closeWhenUnitBack) {
         closeWhenUnitBack = true;
@@ -952,6 +962,11 @@ void CommandWindowFrame::LeaveUnitAtQuit()
 {
     if (!KeyedUnitOutOfReach())
         return;
+    if (std::exchange(quitReadFailed_, false)) {
+        // The quit's own close, held while its box was asked, ends with the quit.
+        closing_ = false;
+        closeIsQuits_ = false;
+    }
     LeaveKeyedUnit(keyedUnit_.value_or(heldUnit.Expected()));
     closeWhenUnitBack = false;
     quitWhenUnitBack = false;
@@ -972,7 +987,32 @@ bool CommandWindowFrame::KeyedUnitOutOfReach()
 {
     if (!loaded || !(transmitterKeyed || txOffBeforeClose))
         return false;
+    if (quitReadFailed_ && KeyedUnitsAtQuit::QuitUnderWay())
+        return true;
     return KeyedUnitUntold() || (KeyedUnitAway() && !CommandRetryRule::Link().GetDSR());
+}
+
+bool CommandWindowFrame::ReadsKeyedUnitBack() const
+{
+    if (!loaded || !(transmitterKeyed || txOffBeforeClose) || !unitEventSinceRead_)
+        return false;
+    const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    return service.loaded && service.IsRegistered(this);
+}
+
+void CommandWindowFrame::QuitReadFailed()
+{
+    // The quit's close stays under way, reading and setting up nothing, until the quit's box
+    // is answered: Yes leaves the unit (LeaveUnitAtQuit), No gives the window back as it was
+    // (StayAtQuit).
+    closeWhenUnitBack = false;
+    quitWhenUnitBack = false;
+    quitReadFailed_ = true;
+    ShowWaitCaption(false);
+    rule.StopTimer();
+    stepState = StateIdle;
+    // From the event loop: the read service that told this window is still unloading.
+    QTimer::singleShot(0, this, [] { MainWindowSeam::Current().CloseMainWindow(); });
 }
 
 std::vector<ExpectedUnit> CommandWindowFrame::KeyedUnitsOutOfReach()
@@ -987,6 +1027,17 @@ void CommandWindowFrame::StayAtQuit()
     // No quit follows a close put off for it. A close the operator asked for before the quit
     // goes on: it waits for the unit keyed and switches it off.
     quitWhenUnitBack = false;
+    if (std::exchange(quitReadFailed_, false) && closeIsQuits_) {
+        // The close was the quit's own, and its read of the unit failed: the window is open
+        // as it was, and reads the unit on the cable again as after a line event.
+        closing_ = false;
+        closeIsQuits_ = false;
+        parmsRequested = false;
+        if (options_.followsDsr) {
+            stepState = options_.dsrHighState;
+            rule.StartUnitWait();
+        }
+    }
     if (!loaded || closing_ || !KeyedUnitAway())
         return;
     // The window stays open with everything it holds. The unit it keyed is left to the link,

@@ -224,6 +224,9 @@ public:
     // of its keying ends (KeyingLeftAtQuit). A close asked before the quit goes on.
     void StayAtQuit() override;
     bool HoldsPutOffQuit() const override { return loaded && quitWhenUnitBack; }
+    // The window's read of the unit on the cable after a line event, while a transmitter it
+    // keyed may be on, is under way (the read service reads for it).
+    bool ReadsKeyedUnitBack() const override;
     std::string PlainCaptionText() const override;
     // The quit goes on leaving the unit keyed that is away (the operator agreed to it): the
     // link remembers the unit, and the window no longer waits for it.
@@ -487,6 +490,14 @@ private:
     LinkEventCounts readCounts_;
     // See Closing().
     bool closing_ = false;
+    // The close under way was begun by the program's quit (WaitForKeyedUnit).
+    bool closeIsQuits_ = false;
+    // The quit's read of the unit keyed, on the cable, failed (the unit did not answer): the
+    // unit is out of the quit's reach, and its one box names it (KeyedUnitOutOfReach).
+    bool quitReadFailed_ = false;
+    // The quit's read failed: the window no longer waits to close; the quit goes on to its box,
+    // which names the unit keyed, and the operator's answer decides (leave it, or stay).
+    void QuitReadFailed();
     // The window's last read was started while another window was in front.
     bool readFromBehind_ = false;
     // DSR fell or the device changed since the window's last read of the unit.

@@ -15,6 +15,7 @@
 #include "modem/ui/modemwindowkit.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -277,7 +278,8 @@ void formUserTest::SwitchOffUnitRead()
         if (transmitterKeyed)
             RememberUnitKeyed(keyed, readAt);
         transmitterKeyed = false;
-        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) + OtherUnitReadTail,
+        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) +
+                             (KeyedUnitsAtQuit::QuitUnderWay() ? OtherUnitReadAtQuitTail : OtherUnitReadTail),
                          Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
     } else if (unitFound == ExpectedUnit::Verdict::MayBeOther && transmitterKeyed) {
         // The operator answered at the read already (the frame's question about the unit keyed):

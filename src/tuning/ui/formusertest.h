@@ -64,6 +64,11 @@ public:
     static constexpr const char* OtherUnitReadTail =
         "\r\nThe Transmitter of the Modem on the cable is switched off. The Modem this window keyed may still be "
         "transmitting: its Transmitter is switched off when it is back.";
+    // The same, said while the program's quit is under way: the program may end before that
+    // Modem is back, and the quit says what it leaves.
+    static constexpr const char* OtherUnitReadAtQuitTail =
+        "\r\nThe Transmitter of the Modem on the cable is switched off. The Modem this window keyed may still be "
+        "transmitting!";
     static constexpr const char* KeyedUnitReadTail =
         "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. The Transmitter of "
         "the Modem on the cable has been switched off, whatever the answer.\r\nYes: it is that Modem, and the "

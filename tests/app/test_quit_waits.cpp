@@ -1,0 +1,686 @@
+// The program's quit and what is under way when it is asked, through the real main window over
+// the simulated modem on a pseudo-terminal. A quit (Alt+F4 or File > Exit) in the middle of a job
+// that writes to the unit tells the operator once that the program ends when the job has ended;
+// the job goes on through every block, its saves and its reset, and the program ends only after
+// it. A quit during a window's read of its keyed unit after a line event waits for the read,
+// which decides whether the unit is in the quit's reach; a quit whose own read of the unit fails
+// names the unit in its one box. What the operator agreed in the quit stays agreed, and nothing
+// said in it promises what an ending program will not do.
+#include "main_window_fixture.h"
+
+#include "calibration/ui/calibrationwindows.h"
+#include "calibration/ui/formprogpwr.h"
+#include "calibration/ui/formprogsn.h"
+#include "foundation/ui/keys.h"
+#include "modem/ui/formprogcommentid.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
+#include "tuning/ui/formusertest.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Notes what the simulated modem had heard when the main window went away.
+class EndWatch final : public QObject {
+public:
+    EndWatch(QWidget& window, const SimModem& modem) : modem_(modem) { window.installEventFilter(this); }
+    bool ended = false;
+    std::vector<std::string> heardAtEnd;
+    int resetsAtEnd = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !ended) {
+            ended = true;
+            heardAtEnd = modem_.Commands();
+            resetsAtEnd = modem_.ResetsDone();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const SimModem& modem_;
+};
+
+std::size_t CountStarting(const std::vector<std::string>& commands, const std::string& head)
+{
+    return static_cast<std::size_t>(std::count_if(commands.begin(), commands.end(), [&head](const std::string& command) {
+        return command.rfind(head, 0) == 0;
+    }));
+}
+
+std::size_t IndexOfFirst(const std::vector<std::string>& commands, const std::string& head, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < commands.size(); ++i)
+        if (commands[i].rfind(head, 0) == 0)
+            return i;
+    return commands.size();
+}
+
+class QuitWaits : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        // The parameter format this program writes, so that a save programs the unit.
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                             "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+
+    void TearDown() override
+    {
+        boxes.SetWhileOpen({});
+        StopMainWindow();
+    }
+
+    void Quit(bool byMenu)
+    {
+        if (byMenu) {
+            ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
+        } else {
+            main->close(); // Alt+F4 on the main window
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    // A window's job that writes to a unit is under way.
+    static bool AnyWriteJob()
+    {
+        const std::vector<ToolWindow*> windows = ToolWindow::AllWindows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const ToolWindow* window) { return window->loaded && !window->UnitWriteJob().empty(); });
+    }
+
+    std::size_t Notices(const std::string& job) const
+    {
+        return boxes.CountBoxesContaining(job + KeyedUnitsAtQuit::WaitsForLineJobTail);
+    }
+
+    ModemParmImage image;
+};
+
+// ---- A quit during a job that writes to the unit ------------------------------------------------
+
+enum class Job { ProgramParameters, ApplyReset, ProductionF10, PowerTableSave, CommentId, SerialNumber };
+
+struct JobCase {
+    const char* name;
+    Job job;
+    bool byMenu;         // File > Exit, else Alt+F4
+    bool noticeOpenLong; // the notice left open while the job runs to its end
+};
+
+void PrintTo(const JobCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuitDuringJob : public QuitWaits, public ::testing::WithParamInterface<JobCase> {
+protected:
+    // The job started from its window as the operator starts it; `mid` is true once the job is
+    // under way far enough for the quit (some of its writes heard); its caption is returned.
+    std::string StartJob(Job job, std::function<bool()>& mid)
+    {
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        const std::size_t from = sim.Commands().size();
+        const auto heardFrom = [this, from](const char* head, std::size_t n) {
+            return [this, from, head, n] { return CountStarting(CommandsFrom(from), head) >= n; };
+        };
+        switch (job) {
+        case Job::ProgramParameters: {
+            // Three values that differ from the unit's: three device blocks to write.
+            UserParms = image;
+            UserParms.Dev0.TxTimeout = static_cast<std::int16_t>(UserParms.Dev0.TxTimeout + 1);
+            UserParms.Identity.comment = "Quit test";
+            UserParms.Cwid = {40, "QUIT"};
+            Trigger("menuEditProgram");
+            if (!dialog.loaded)
+                return {};
+            QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+            mid = [this, from] {
+                const std::vector<std::string> heard = CommandsFrom(from);
+                return std::any_of(heard.begin(), heard.end(), [](const std::string& command) {
+                    return command.find("SET") != std::string::npos || command.rfind("COMMENT:", 0) == 0;
+                });
+            };
+            return dialog.Caption();
+        }
+        case Job::ApplyReset:
+            // The unit restarts when the test says so (SendRestart): the quit meets the job
+            // waiting for it.
+            sim.SetResetAnswers(false, false);
+            Trigger("menuEditZoruvurReset");
+            if (!dialog.loaded)
+                return {};
+            boxes.Answer(Platform::MsgResult::OK); // "Do you want to Apply an Zoruvur Reset now?"
+            QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+            mid = heardFrom("STATIONRESET", 1);
+            return dialog.Caption();
+        case Job::ProductionF10: {
+            ProductionMode = true;
+            formProdTest& console = GlobalWindow<formProdTest>();
+            if (!OpenConsoleAndRead("menuTestSelect", console))
+                return {};
+            DetachServiceTimers();
+            tick = [&console] { console.timerResponse_Timer(); };
+            const auto stepped = console.radioParms.PwrAdj[1];
+            PressKey(console, Qt::Key_PageUp); // a tune step, not saved
+            if (!Pump([&] { return console.testState == TestConsole::StateIdle && console.radioParms.PwrAdj[1] != stepped; }))
+                return {};
+            PressKey(console, Qt::Key_F10);
+            if (!dialog.loaded)
+                return {};
+            // Alt+F4 as soon as the job has begun: it has its read and every write still to do.
+            mid = [&dialog] { return dialog.loaded && dialog.state() != formParmsRdWr::StateIdle; };
+            return dialog.Caption();
+        }
+        case Job::PowerTableSave: {
+            CalibrationWindows::OpenPowerCalibration(0, 0);
+            formProgPwr& power = GlobalWindow<formProgPwr>();
+            if (!power.loaded)
+                return {};
+            DetachTimers(power);
+            const auto idle = [&] { return power.stepState == PwrStepIdle && !power.pendingTuneDeck && power.parmsTaken; };
+            if (!RunParameterRead() || !Pump(idle, 15000))
+                return {};
+            for (int p = 0; p < formProgPwr::PowerPoints; ++p) {
+                char reply[48];
+                std::snprintf(reply, sizeof reply, "001:Raw_Forward Power: %02X", 0x30 + 16 * p);
+                sim.SetReply("GETRawFWPOWER", reply);
+                QTest::keyClick(power.buttonOK, Qt::Key_Space); // keyed for the point
+                if (!Pump([&] { return idle() && sim.Keyed(); }))
+                    return {};
+                if (p == formProgPwr::PowerPoints - 1)
+                    boxes.Answer(Platform::MsgResult::Yes); // "Do you want to Save Power Table?"
+                QTest::keyClick(power.buttonOK, Qt::Key_Space); // measured
+                for (int i = 0; i < 4 && !dialog.loaded; ++i) {
+                    power.timerDiagnostics_Timer();
+                    if (!Pump([&] { return idle() || power.stepState == PwrStepFinalTxOff || dialog.loaded; }))
+                        return {};
+                }
+            }
+            if (!Pump([&] { return dialog.loaded; }))
+                return {};
+            mid = heardFrom("DECK00NOVTABLESET", 3);
+            return dialog.Caption();
+        }
+        case Job::CommentId: {
+            Trigger("menuEditProgCommentID");
+            formProgCommentID& window = GlobalWindow<formProgCommentID>();
+            if (!window.loaded || !Pump([&] {
+                    return !GlobalWindow<formParmsGetCurrent>().loaded && window.rule.cmdStep == formProgCommentID::StepIdle &&
+                           !window.textSerNum->text().isEmpty() && window.IsActiveChild();
+                }, 15000))
+                return {};
+            window.textComment->setText("Quit test");
+            QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
+            mid = heardFrom("COMMENT:", 1);
+            return window.CaptionText();
+        }
+        case Job::SerialNumber: {
+            Trigger("menuTestProgSN");
+            formProgSN& window = GlobalWindow<formProgSN>();
+            if (!window.loaded || !RunParameterRead() ||
+                !Pump([&] { return window.stepState == SnStepIdle && window.parmsTaken; }, 15000))
+                return {};
+            window.textDecimalID->SetText("1000");
+            window.buttonInitZoruvur->click();
+            mid = [&window] { return window.stepState != SnStepIdle; };
+            return window.PlainCaptionText();
+        }
+        }
+        return {};
+    }
+
+    // The response tick of a window whose timers the test drives (empty: none).
+    std::function<void()> tick;
+    // Lets the job go on after the quit, where the unit held it up (empty: nothing to do).
+    std::function<void()> release;
+
+    // What the unit heard from the job's first write on is the whole job: every block, its
+    // saves, its reset.
+    void ExpectWholeJob(Job job, const std::vector<std::string>& heard, int resets)
+    {
+        const formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        switch (job) {
+        case Job::ProgramParameters: {
+            // Each value that differed, its save, the values' save and the reset, in order.
+            std::size_t at = 0;
+            for (const char* head : {"COMMENT:Quit test", "DEV00SAVE", "CWID 40,\"QUIT\"", "DEV00NOVSET", "NOVSAVE",
+                                     "XSTATIONRESET"}) {
+                at = IndexOfFirst(heard, head, at);
+                ASSERT_LT(at, heard.size()) << head << " " << ::testing::PrintToString(heard);
+            }
+            EXPECT_TRUE(dialog.valuesSaved);
+            EXPECT_EQ(sim.Comment(), "Quit test");
+            EXPECT_EQ(resets, 1);
+            break;
+        }
+        case Job::ApplyReset:
+            EXPECT_EQ(resets, 1);
+            break;
+        case Job::ProductionF10: {
+            // Every line of the deck, each once and in order, then the deck's save, the save
+            // of the values and the reset.
+            std::vector<std::string> lines;
+            for (const std::string& command : heard)
+                if (command.rfind("DECK00NOVSET ", 0) == 0)
+                    lines.push_back(command.substr(13, 2));
+            EXPECT_EQ(lines, (std::vector<std::string>{"00", "01"})) << ::testing::PrintToString(heard);
+            std::size_t lastLine = 0;
+            for (std::size_t i = 0; i < heard.size(); ++i)
+                if (heard[i].rfind("DECK00NOVSET ", 0) == 0)
+                    lastLine = i;
+            const std::size_t deckSave = IndexOfFirst(heard, "DECK00NOVSAVE");
+            EXPECT_GT(deckSave, lastLine);
+            EXPECT_LT(deckSave, heard.size()) << ::testing::PrintToString(heard);
+            EXPECT_GT(IndexOfFirst(heard, "NOVSAVE", deckSave + 1), deckSave);
+            EXPECT_LT(IndexOfFirst(heard, "NOVSAVE", deckSave + 1), heard.size()) << ::testing::PrintToString(heard);
+            EXPECT_GE(resets, 1);
+            EXPECT_TRUE(dialog.programCompleted);
+            break;
+        }
+        case Job::PowerTableSave: {
+            // The deck's lines and their save, then every block of the table, each once and in
+            // order, the table's save, the values' save and the reset.
+            std::vector<std::string> blocks;
+            for (const std::string& command : heard)
+                if (command.rfind("DECK00NOVTABLESET ", 0) == 0)
+                    blocks.push_back(command.substr(18, 4));
+            ASSERT_EQ(blocks.size(), 25u) << ::testing::PrintToString(heard);
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                char offset[8];
+                std::snprintf(offset, sizeof offset, "%04X", static_cast<unsigned>(0x20 * i));
+                EXPECT_EQ(blocks[i], offset);
+            }
+            std::size_t at = IndexOfFirst(heard, "DECK00NOVSET");
+            for (const char* head : {"DECK00NOVSAVE", "DECK00NOVTABLESET", "DECK00NOVTABLESAVE", "NOVSAVE", "XSTATIONRESET"}) {
+                at = IndexOfFirst(heard, head, at);
+                ASSERT_LT(at, heard.size()) << head << " " << ::testing::PrintToString(heard);
+            }
+            EXPECT_EQ(IndexOfFirst(heard, "DECK00NOVTABLESET", at), heard.size());
+            EXPECT_TRUE(dialog.programCompleted);
+            EXPECT_EQ(resets, 1);
+            break;
+        }
+        case Job::CommentId: {
+            const std::size_t comment = IndexOfFirst(heard, "COMMENT:");
+            ASSERT_LT(comment, heard.size());
+            EXPECT_LT(IndexOfFirst(heard, "DEV00SAVE", comment), heard.size()) << ::testing::PrintToString(heard);
+            EXPECT_EQ(sim.Comment(), "Quit test");
+            EXPECT_EQ(resets, 1);
+            break;
+        }
+        case Job::SerialNumber:
+            EXPECT_LT(IndexOfFirst(heard, "INITZORUVUR "), heard.size()) << ::testing::PrintToString(heard);
+            EXPECT_EQ(sim.InitSerialNumber(), 1000);
+            EXPECT_EQ(resets, 1);
+            break;
+        }
+    }
+};
+
+TEST_P(QuitDuringJob, TheJobEndsWholeAndThenTheProgram)
+{
+    const JobCase& c = GetParam();
+    std::function<bool()> mid;
+    const std::size_t before = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+    const std::string caption = StartJob(c.job, mid);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(caption.empty());
+    ASSERT_TRUE(Pump(mid, 30000)) << ::testing::PrintToString(CommandsFrom(before));
+    boxes.Clear();
+    EndWatch watch(*main, sim);
+
+    // The notice left open while the job goes on: the job's own boxes wait for it.
+    bool endedBeneathNotice = false;
+    if (c.noticeOpenLong) {
+        boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+            if (!box.notice)
+                return;
+            if (release)
+                std::exchange(release, {})();
+            // Until the job has ended beneath it, and a while after.
+            EXPECT_TRUE(Pump([] { return !AnyWriteJob(); }, 30000));
+            Pump([] { return false; }, 300);
+            endedBeneathNotice = !main->isVisible();
+        });
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit(c.byMenu));
+    if (release) {
+        // The job waits for the unit, and so does the program.
+        Pump([] { return false; }, 300);
+        EXPECT_TRUE(main->isVisible());
+        std::exchange(release, {})();
+    }
+    if (c.job == Job::ApplyReset) {
+        // The job waits for the unit's restart, and so does the program.
+        Pump([] { return false; }, 300);
+        EXPECT_TRUE(main->isVisible());
+        sim.SetResetAnswers(true, true);
+        sim.SendRestart();
+    }
+    // (A window whose timers the test drives gets its ticks meanwhile.)
+    const auto ended = [&] { return !main->isVisible(); };
+    for (int round = 0; round < 300 && !ended(); ++round) {
+        if (tick)
+            tick();
+        Pump(ended, 100);
+    }
+    ASSERT_TRUE(ended()) << ::testing::PrintToString(CommandsFrom(before));
+    boxes.SetWhileOpen({});
+    EXPECT_FALSE(endedBeneathNotice);
+    ASSERT_TRUE(watch.ended);
+
+    // One notice, naming the job; the job's end came before the program's.
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(Notices(caption), 1u) << boxes.LastBox().text;
+    EXPECT_TRUE(boxes.Boxes().front().notice);
+    EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
+    ASSERT_GE(watch.heardAtEnd.size(), before);
+    const std::vector<std::string> heard(watch.heardAtEnd.begin() + static_cast<std::ptrdiff_t>(before),
+                                         watch.heardAtEnd.end());
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeJob(c.job, heard, watch.resetsAtEnd - resetsBefore));
+    // Nothing of the job came after the program ended.
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(sim.Commands().size(), watch.heardAtEnd.size()) << ::testing::PrintToString(CommandsFrom(before));
+}
+
+const JobCase kJobCases[] = {
+    {"ProgramParameters", Job::ProgramParameters, true, false},
+    {"ProgramParametersNoticeOpen", Job::ProgramParameters, false, true},
+    {"ApplyReset", Job::ApplyReset, false, false},
+    {"ProductionConsoleF10", Job::ProductionF10, false, false},
+    {"ProductionConsoleF10NoticeOpen", Job::ProductionF10, true, true},
+    {"PowerTableSave", Job::PowerTableSave, true, false},
+    {"CommentId", Job::CommentId, false, false},
+    {"CommentIdNoticeOpen", Job::CommentId, true, true},
+    {"SerialNumber", Job::SerialNumber, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, QuitDuringJob, ::testing::ValuesIn(kJobCases),
+                         [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
+
+// ---- A quit and a unit keyed ------------------------------------------------------------------
+
+enum class Keyer { UserTest, EngineerTest, PowerCalibration };
+
+// A window that holds the Primary link for itself alone while `job` names its job (as the
+// programming window does during a firmware load).
+class HoldingWindow final : public CommSubscriber {
+public:
+    std::string ExclusiveLinkJob() const override { return job; }
+    std::string LinkJob() const override { return job; }
+    std::string job;
+};
+
+class QuitKeyed : public QuitWaits {
+protected:
+    // The window opened, its unit (A, the simulated modem) read and keyed by the operator's key.
+    CommandWindowFrame* OpenKeyedBy(Keyer keyer)
+    {
+        CommandWindowFrame* w = nullptr;
+        switch (keyer) {
+        case Keyer::UserTest:
+            Trigger("menuUtilsUserTest");
+            w = &GlobalWindow<formUserTest>();
+            break;
+        case Keyer::EngineerTest:
+            Trigger("menuEngTest");
+            w = &GlobalWindow<formEngTest>();
+            break;
+        case Keyer::PowerCalibration:
+            CalibrationWindows::OpenPowerCalibration(0, 0);
+            w = &GlobalWindow<formProgPwr>();
+            break;
+        }
+        if (!w->loaded)
+            return nullptr;
+        DetachTimers(*w);
+        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && Idle(*w); }))
+            return nullptr;
+        if (keyer == Keyer::PowerCalibration)
+            QTest::keyClick(GlobalWindow<formProgPwr>().buttonOK, Qt::Key_Space);
+        else
+            PressKey(*w, Qt::Key_F5);
+        return Pump([&] { return sim.Keyed() && Idle(*w); }) ? w : nullptr;
+    }
+
+    static bool Idle(const CommandWindowFrame& w)
+    {
+        const auto* power = dynamic_cast<const formProgPwr*>(&w);
+        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
+    }
+
+    static bool ReadShown() { return GlobalWindow<formParmsGetCurrent>().loaded; }
+
+    // DSR falls and comes back on the same unit: the window waits its ticks to read it.
+    bool Blip(CommandWindowFrame& w)
+    {
+        return SetSimDsr(false) && Pump([&] { return w.stepState == w.Options().dsrLowState; }) && SetSimDsr(true) &&
+               Pump([&] { return w.stepState == w.Options().dsrHighState; });
+    }
+
+    // Until the program has ended, the window's ticks given (its timers are the test's).
+    bool EndsWithTicks(CommandWindowFrame& w)
+    {
+        for (int round = 0; round < 150 && main->isVisible(); ++round) {
+            if (w.loaded)
+                w.timerResponse_Timer();
+            Pump([&] { return !main->isVisible(); }, 100);
+        }
+        return !main->isVisible();
+    }
+
+    static std::size_t QuitBoxes(const ScriptedResponder& responder)
+    {
+        return responder.CountBoxesContaining(KeyedUnitsAtQuit::Heading);
+    }
+};
+
+// A window keyed its unit; a DSR blip on the cable; the window's own read of the unit is under
+// way when the program is quit (Yes queued for any box): the quit waits for the read, which
+// finds the unit keyed on the cable. The quit's box names nothing; the unit is switched off
+// ("TXOFF", or the console's end of test) and the program ends.
+class QuitDuringKeyedRead : public QuitKeyed, public ::testing::WithParamInterface<Keyer> {};
+
+TEST_P(QuitDuringKeyedRead, TheQuitWaitsForTheReadAndSwitchesTheUnitOff)
+{
+    const Keyer keyer = GetParam();
+    CommandWindowFrame* opened = OpenKeyedBy(keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    ASSERT_TRUE(Blip(w));
+    const std::size_t heard = sim.Commands().size();
+    for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks && !ReadShown(); ++step) {
+        w.timerResponse_Timer();
+        Pump([] { return ReadShown(); }, 100);
+    }
+    ASSERT_TRUE(ReadShown());
+    GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heard; }));
+    ASSERT_TRUE(w.ReadsKeyedUnitBack());
+    ASSERT_TRUE(sim.Keyed());
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Quit(true));
+    ASSERT_TRUE(EndsWithTicks(w)) << ::testing::PrintToString(CommandsFrom(heard));
+    Pump([&] { return !sim.Keyed(); });
+
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(QuitBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ""); // the read went on
+    // Switched off: "TXOFF", or a console's end of test.
+    EXPECT_TRUE(std::find(commands.begin(), commands.end(), "TXOFF") != commands.end() || sim.ResetsDone() > 0)
+        << ::testing::PrintToString(commands);
+    for (const std::string& command : commands)
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitDuringKeyedRead,
+                         ::testing::Values(Keyer::UserTest, Keyer::EngineerTest, Keyer::PowerCalibration),
+                         [](const ::testing::TestParamInfo<Keyer>& info) {
+                             switch (info.param) {
+                             case Keyer::UserTest: return std::string("UserTest");
+                             case Keyer::EngineerTest: return std::string("EngineerTest");
+                             case Keyer::PowerCalibration: return std::string("PowerCalibration");
+                             }
+                             return std::string();
+                         });
+
+// A window keyed its unit; a DSR blip; the program is quit before the window has read the unit
+// again, and the unit on the cable answers nothing (the silent modem): the quit's read of it
+// fails once ("Unit not responding with Version!") and is not read again. The quit's one box
+// names the unit and the window that keyed it: Yes ends the program; No keeps it running with
+// the window open as it was, not closing, and the unit left to the link for its return.
+struct FailedReadCase {
+    const char* name;
+    Keyer keyer;
+    bool goOn;
+};
+
+void PrintTo(const FailedReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuitReadFails : public QuitKeyed, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
+{
+    const FailedReadCase& c = GetParam();
+    CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const std::string caption = w.PlainCaptionText();
+    ASSERT_TRUE(Blip(w));
+    sim.SetSilent(true);
+    DetachServiceTimers();
+    const std::size_t heard = sim.Commands().size();
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::OK); // the read's word
+    boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(Quit(false));
+    EXPECT_TRUE(main->isVisible());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.timerAutoStart_Timer();
+    for (int tick = 0; tick < 40 && service.loaded; ++tick)
+        service.timerResponse_Timer();
+    ASSERT_FALSE(service.loaded);
+    ASSERT_TRUE(Pump([&] { return QuitBoxes(boxes) != 0; }));
+
+    // The read's own word, then the quit's one box naming the unit.
+    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unit not responding with Version!");
+    const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(564u), caption};
+    EXPECT_EQ(boxes.Boxes()[1].title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(boxes.Boxes()[1].text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) +
+                                         "\r\n" + KeyedUnitsAtQuit::Tail);
+
+    if (c.goOn) {
+        ASSERT_TRUE(EndsWithTicks(w));
+        EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    } else {
+        // No read again for the quit, and no close waiting: the window is as it was.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_TRUE(w.loaded);
+        EXPECT_FALSE(w.Closing());
+        EXPECT_EQ(w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+        EXPECT_FALSE(w.transmitterKeyed);
+        ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
+        EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+        // (It reads the unit on the cable again, as after any line event.)
+        for (int tick = 0; tick < 40 && service.loaded; ++tick)
+            service.timerResponse_Timer();
+    }
+    // The read was the only thing sent: the unit never answered, so nothing else went to it.
+    const std::vector<std::string> commands = CommandsFrom(heard);
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& command : commands)
+        EXPECT_TRUE(command.empty() || command == "GETRev") << command; // the reads' banner requests
+    EXPECT_TRUE(sim.Keyed());
+    sim.SetSilent(false);
+}
+
+const FailedReadCase kFailedReadCases[] = {
+    {"UserTestGoOn", Keyer::UserTest, true},
+    {"UserTestStay", Keyer::UserTest, false},
+    {"EngineerTestGoOn", Keyer::EngineerTest, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitReadFails, ::testing::ValuesIn(kFailedReadCases),
+                         [](const ::testing::TestParamInfo<FailedReadCase>& info) { return std::string(info.param.name); });
+
+// User Test keyed A; a firmware load holds the line; A pulled; the program quit: its box names A.
+// While the box is open A comes back on the cable (not read yet), and it is answered Yes: the
+// quit waits for the load. A goes away again before the load ends. What the operator agreed
+// stands: when the load has ended the quit ends the program without asking about A again.
+TEST_F(QuitKeyed, WhatTheOperatorAgreedInTheQuitStaysAgreed)
+{
+    CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    HoldingWindow holder;
+    holder.job = "Program Flash";
+    ComGen::PrimaryComm().RegisterForDsrChange(&holder, false);
+    sim.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (box.title == KeyedUnitsAtQuit::Title) {
+            EXPECT_TRUE(SetSimDsr(true)); // back, not read
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(Quit(true));
+    boxes.SetWhileOpen({});
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes()[0].title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(boxes.Boxes()[1].text, std::string("Program Flash") + KeyedUnitsAtQuit::WaitsForLineJobTail);
+
+    // Away again; the load ends.
+    ASSERT_TRUE(SetSimDsr(false));
+    holder.job.clear();
+    ComGen::PrimaryComm().DeRegisterForAll(&holder);
+    KeyedUnitsAtQuit::LineJobEnded();
+    ASSERT_TRUE(EndsWithTicks(w));
+    EXPECT_EQ(QuitBoxes(boxes), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    sim.SetSilent(false);
+}
+
+} // namespace
