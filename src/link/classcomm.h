@@ -305,11 +305,16 @@ public:
         bool Known(LinkEventCounts counts) const { return foundAt == counts || settledAt == counts; }
         // The caption of the window that keyed the unit (the program's quit names it).
         std::string keyedBy;
+        // The window that let go of the unit while it stays open and reads the unit's return
+        // itself while it does (CommSubscriber::ReadsReturnItself); none once it has left the
+        // link.
+        CommSubscriber* letGoBy = nullptr;
     };
     // `settledAt`: the counts of a return whose unit the operator said is not this one;
-    // `keyedBy`: the caption of the window that keyed it.
+    // `keyedBy`: the caption of the window that keyed it; `letGoBy`: that window, when it
+    // stays open (see KeyedUnitLeft::letGoBy).
     void RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt,
-                           std::string keyedBy = {});
+                           std::string keyedBy = {}, CommSubscriber* letGoBy = nullptr);
     const std::vector<KeyedUnitLeft>& KeyedUnitsLeft() const { return keyedUnitsLeft; }
     // A read that started when the link's counts were `readStart` found the unit of that mark
     // (by its serial number, or by the operator's answer): it is the unit on the cable.

@@ -287,6 +287,8 @@ public:
     // it to the link's marks, which the keeper's watch reads back at once, whatever window is
     // in front. The keyed transmitter is no job that keeps that read back.
     bool HoldsKeying() const override;
+    // In front, or closing, the window reads the return of a unit it left to the link itself.
+    bool ReadsReturnItself() const override { return loaded && (IsActiveChild() || closing); }
     std::string LinkJobBesidesKeying() const override
     {
         return rule.CommandOutstanding() ? CaptionText() : std::string();

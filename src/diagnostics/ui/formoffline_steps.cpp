@@ -1141,7 +1141,7 @@ void formOffLine::LeaveKeying(const Keying& keying)
 {
     if (keying.unitId != 0 || keying.overZova)
         return;
-    Link().RememberKeyedUnit(keying.unit, std::nullopt, PlainCaptionText());
+    Link().RememberKeyedUnit(keying.unit, std::nullopt, PlainCaptionText(), this);
     unitsLeft_.push_back(keying.unit);
     watchAtUnload_ = true;
     // Watched for at once: the unit is read back and switched off at its return whatever

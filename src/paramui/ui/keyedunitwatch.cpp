@@ -100,8 +100,15 @@ bool KeyedUnitWatch::MarkAwaitsUnit(classComm& link)
         return false; // the operator ended a read of it
     const auto& left = link.KeyedUnitsLeft();
     const auto& held = link.KeyingsHeld();
+    // A window that let go of a unit and stays open reads its return itself while it is in
+    // front: the watch leaves that return to it.
+    const auto readByWindow = [&link](CommSubscriber* window) {
+        return window != nullptr && link.Serves(window) && window->ReadsReturnItself();
+    };
     return std::any_of(left.begin(), left.end(),
-                       [&now](const classComm::KeyedUnitLeft& mark) { return !mark.Known(now); }) ||
+                       [&](const classComm::KeyedUnitLeft& mark) {
+                           return !mark.Known(now) && !readByWindow(mark.letGoBy);
+                       }) ||
            std::any_of(held.begin(), held.end(),
                        [&now](const classComm::KeyingHeld& keying) {
                            return keying.knownAt != now && !keying.window->ReadsReturnItself();

@@ -943,7 +943,7 @@ void CommandWindowFrame::LetGoOfKeyedUnit(std::optional<LinkEventCounts> settled
     unitLetGo_ = keyedUnit_.value_or(expectedBefore_);
     // While the window is open its own reads (after each line event) meet the unit: the
     // watch for the unit's return with no window to read it begins when the window unloads.
-    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt, PlainCaptionText());
+    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt, PlainCaptionText(), this);
     watchAtUnload_ = true;
     transmitterKeyed = false;
     keyedUnitLetGo_ = true;
