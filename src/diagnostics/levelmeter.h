@@ -26,6 +26,10 @@ public:
     virtual void SetFloodPercent(std::int16_t percent) = 0;               // panelCurrentLevel
 };
 
+// The transmit/receive state a keying window shows after a line event while the unit it keyed
+// has not been read again or switched off: its transmitter may still be on.
+inline constexpr const char* TxMayBeOnStatus = "Tx may be on";
+
 // The starting state of the meter while transmitting (power, forward or reverse, in watts or
 // dBm) or receiving (RSSI, or peak volts).
 void UpdateLevelMeter(LevelMeterControls& meter, bool transmitting);

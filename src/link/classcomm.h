@@ -305,17 +305,53 @@ public:
         bool Known(LinkEventCounts counts) const { return foundAt == counts || settledAt == counts; }
         // The caption of the window that keyed the unit (the program's quit names it).
         std::string keyedBy;
+        // The window that let go of the unit while it stays open and reads the unit's return
+        // itself while it does (CommSubscriber::ReadsReturnItself); none once it has left the
+        // link.
+        CommSubscriber* letGoBy = nullptr;
     };
     // `settledAt`: the counts of a return whose unit the operator said is not this one;
-    // `keyedBy`: the caption of the window that keyed it.
+    // `keyedBy`: the caption of the window that keyed it; `letGoBy`: that window, when it
+    // stays open (see KeyedUnitLeft::letGoBy).
     void RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt = std::nullopt,
-                           std::string keyedBy = {});
+                           std::string keyedBy = {}, CommSubscriber* letGoBy = nullptr);
     const std::vector<KeyedUnitLeft>& KeyedUnitsLeft() const { return keyedUnitsLeft; }
     // A read that started when the link's counts were `readStart` found the unit of that mark
     // (by its serial number, or by the operator's answer): it is the unit on the cable.
     void NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart);
     // The operator said that the unit read from `readStart` on is not the unit of that mark.
     void NoteKeyedUnitNotFound(std::size_t index, LinkEventCounts readStart);
+    // ---- Keyings held ----------------------------------------------------------------------
+    // The keeper of keyed units: every keying of the unit on this link is entered here at the
+    // operator's key, by the window that keyed (HoldKeying), with the link's counts when that
+    // window last knew the unit on the cable as the unit keyed. It stays while the window holds
+    // it (CommSubscriber::HoldsKeying: until the unit confirmed the switch-off or restarted)
+    // and the window is on the link; a window that lets go of its unit before that leaves it
+    // to the units left keyed above. After a line event, the keeper's watch
+    // (KeyedUnitWatch) has the unit read back and switched off, whichever window is in front.
+    struct KeyingHeld {
+        CommSubscriber* window = nullptr;
+        // The unit keyed, as the window read it.
+        ExpectedUnit unit;
+        // The link's counts when the unit on the cable was last known to be the unit keyed,
+        // or to be told from it by a read after a line event.
+        LinkEventCounts knownAt;
+    };
+    // Enters the window's keying of `unit`, or notes that the unit on the cable is again known
+    // to be the unit it keyed (it read that unit, or keyed it again): its counts become the
+    // link's counts now.
+    void HoldKeying(CommSubscriber* window, const ExpectedUnit& unit);
+    // A read that started at `readStart` told the unit on the cable for the window's keying
+    // (found it, switched it off, or found another serial number): nothing more is owed to
+    // that keying by this return.
+    void NoteKeyingRead(const CommSubscriber* window, LinkEventCounts readStart);
+    void EndKeyingHeld(const CommSubscriber* window);
+    // The keyings still held (entries whose window let go of them, or left the link, are
+    // dropped first).
+    const std::vector<KeyingHeld>& KeyingsHeld();
+    // The first job of a window on the link apart from the keyings held
+    // (CommSubscriber::LinkJobBesidesKeying); "" when none has one.
+    std::string RunningJobBesidesKeyings() const;
     // The job (CommSubscriber::ExclusiveLinkJob) that a window other than `asking`, in any of
     // the link's lists, holds this link for alone; "" when none does.
     std::string ExclusiveJob(const CommSubscriber* asking) const;
@@ -777,6 +813,8 @@ private:
     std::uint32_t parmWritesSent = 0;
     // See KeyedUnitsLeft.
     std::vector<KeyedUnitLeft> keyedUnitsLeft;
+    // See KeyingsHeld.
+    std::vector<KeyingHeld> keyingsHeld;
 
     // Transmit state
     OwnedText pendingTx;

@@ -685,12 +685,12 @@ void classComm::TimerTick()
 }
 
 void classComm::RememberKeyedUnit(const ExpectedUnit& unit, std::optional<LinkEventCounts> settledAt,
-                                  std::string keyedBy)
+                                  std::string keyedBy, CommSubscriber* letGoBy)
 {
     // A unit with a serial number is remembered once.
     if (unit.Serial() != 0)
         std::erase_if(keyedUnitsLeft, [&unit](const KeyedUnitLeft& left) { return left.unit.Serial() == unit.Serial(); });
-    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt, settledAt, std::move(keyedBy)});
+    keyedUnitsLeft.push_back(KeyedUnitLeft{unit, std::nullopt, settledAt, std::move(keyedBy), letGoBy});
 }
 
 void classComm::NoteKeyedUnitFound(std::size_t index, LinkEventCounts readStart)

@@ -74,6 +74,46 @@ std::string classComm::RunningJob() const
     return FirstJob([](const CommSubscriber& window) { return window.LinkJob(); });
 }
 
+std::string classComm::RunningJobBesidesKeyings() const
+{
+    return FirstJob([](const CommSubscriber& window) { return window.LinkJobBesidesKeying(); });
+}
+
+void classComm::HoldKeying(CommSubscriber* window, const ExpectedUnit& unit)
+{
+    if (window == nullptr)
+        return;
+    const LinkEventCounts now{deviceChangeCount, dsrDrops};
+    for (KeyingHeld& held : keyingsHeld) {
+        if (held.window == window) {
+            held.unit = unit;
+            held.knownAt = now;
+            return;
+        }
+    }
+    keyingsHeld.push_back(KeyingHeld{window, unit, now});
+}
+
+void classComm::NoteKeyingRead(const CommSubscriber* window, LinkEventCounts readStart)
+{
+    for (KeyingHeld& held : keyingsHeld)
+        if (held.window == window)
+            held.knownAt = readStart;
+}
+
+void classComm::EndKeyingHeld(const CommSubscriber* window)
+{
+    std::erase_if(keyingsHeld, [window](const KeyingHeld& held) { return held.window == window; });
+}
+
+const std::vector<classComm::KeyingHeld>& classComm::KeyingsHeld()
+{
+    // Only a window still on the link is asked (a window that left it may be gone).
+    std::erase_if(keyingsHeld,
+                  [this](const KeyingHeld& held) { return !Serves(held.window) || !held.window->HoldsKeying(); });
+    return keyingsHeld;
+}
+
 CommSubscriber* classComm::ExclusiveHolder(const CommSubscriber* asking) const
 {
     return FirstWindow([asking](const CommSubscriber& window) {

@@ -95,6 +95,25 @@ public:
     // the holder has started for it): the hold does not refuse it.
     virtual bool HoldAdmits(const CommSubscriber& /*other*/) const { return false; }
 
+    // ---- The keeper of keyed units (classComm::HoldKeying) ----------------------------------
+    // The window still holds a keying it entered with the keeper: the transmitter it keyed has
+    // not been confirmed off in that unit (or the unit restarted). A window that answers false
+    // has its entry dropped.
+    virtual bool HoldsKeying() const { return false; }
+    // The window reads the unit back by itself at this return (it is in front, where its
+    // own return ticks read it, or its close waits for the unit): the keeper leaves that
+    // keying's return to it.
+    virtual bool ReadsReturnItself() const { return false; }
+    // The window's job apart from a keying it holds (a command outstanding): what keeps the
+    // keeper from reading the unit back. A window that counts a keyed transmitter in LinkJob
+    // answers here without it.
+    virtual std::string LinkJobBesidesKeying() const { return LinkJob(); }
+    // A read after a line event that was not this window's own found, by its serial number, the
+    // unit this window keyed on the cable, and the unit acknowledged the switch-off that read
+    // sent it (command `commandOrder`): the window's keying has ended. The window has not read
+    // the unit itself: its own read follows as it would.
+    virtual void LinkKeyingSwitchedOff(std::uint64_t /*commandOrder*/) {}
+
     // Whether a link callback of this window is running (and so calls for it are held): a
     // window's time-outs wait meanwhile, as the replies they would wait for may be held.
     bool InLinkCallback() const { return callbackDepth_ > 0; }

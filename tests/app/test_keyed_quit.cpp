@@ -13,6 +13,7 @@
 #include "calibration/ui/calibrationwindows.h"
 #include "app/formdbmconv.h"
 #include "calibration/ui/formprogpwr.h"
+#include "diagnostics/levelmeter.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/quitboxgate.h"
 #include "foundation/ui/windowservices.h"
@@ -634,7 +635,8 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCame
     CommandWindowFrame* opened = OpenKeyed();
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
-    EXPECT_FALSE(watch.Watching());
+    // The keeper of keyed units holds the keying from the operator's key.
+    EXPECT_TRUE(watch.Watching());
     sim.SetSilent(true); // pulled
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
@@ -848,6 +850,8 @@ TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
         offBeforeAnswer = Pump([&] {
             return std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF") == 1;
         });
+        // The operator reads the question: the unit's acknowledgement arrives meanwhile.
+        Pump([] { return false; }, 200);
     });
     sim.SetSilent(false);
     ASSERT_TRUE(Move(sim, unitB));
@@ -977,6 +981,8 @@ TEST_P(KeyedReturnAsked, TheUnitOnTheCableIsSwitchedOffBeforeTheQuestion)
     boxes.SetWhileOpen([&](const ScriptedResponder::Box&) {
         offBeforeAnswer = Pump([&] { return !sim.Keyed(); });
         keyedWhileAsked = sim.Keyed();
+        // The operator reads the question: the unit's acknowledgement arrives meanwhile.
+        Pump([] { return false; }, 200);
     });
     sim.SetSilent(false);
     ASSERT_TRUE(SetSimDsr(true));
@@ -1185,7 +1191,8 @@ TEST_P(UserTestBlip, TheUnitReadAfterTheBlipIsSwitchedOffAndKeyedOnlyAtF5)
 
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
-    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
+    // Until the unit has been read, the window says what it knows: its transmitter may be on.
+    EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), Diagnostics::TxMayBeOnStatus);
     EXPECT_FALSE(w.transmitting);
     ASSERT_TRUE(sim.Keyed()); // the unit itself heard nothing
     const std::size_t before = sim.Commands().size();
@@ -1277,8 +1284,11 @@ TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameB
     // B on the cable: read, switched off, and told apart from A.
     if (!serialled)
         boxes.Answer(Platform::MsgResult::No); // not the unit keyed
+    // The operator reads the question: the unit acknowledges the switch-off sent before it.
+    boxes.SetWhileOpen([](const ScriptedResponder::Box&) { Pump([] { return false; }, 200); });
     ASSERT_TRUE(Move(sim, unitB));
     ASSERT_TRUE(ReadsUnitBack(w));
+    boxes.SetWhileOpen({});
     Pump([] { return false; }, 200); // what was sent reaches the unit
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     if (serialled) {

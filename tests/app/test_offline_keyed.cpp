@@ -8,6 +8,7 @@
 // after a read that failed; the quit or F6 before that read has the unit read and switched off.
 #include "main_window_fixture.h"
 
+#include "diagnostics/levelmeter.h"
 #include "diagnostics/ui/formoffline.h"
 #include "foundation/ui/windowservices.h"
 #include "link/commsubscriber.h"
@@ -224,7 +225,8 @@ TEST_P(OfflineKeyedPulled, TheUnitKeyedIsSwitchedOffAtItsReturn)
         ASSERT_TRUE(SetSimDsr(false));
         ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemGone; }));
     }
-    EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+    // Until a unit has been read on the cable, the transmitter of the unit keyed may be on.
+    EXPECT_EQ(XcvrStatus(w), otherBetween ? "Rx'ing" : Diagnostics::TxMayBeOnStatus);
     ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft()[0].unit.Serial(), 564u);
 
@@ -382,7 +384,8 @@ TEST_P(OfflineFailedRead, FiveSaysWhyAndReadsAndTheNextFiveKeys)
     sim.SetSilent(false);
     ASSERT_FALSE(service.loaded);
     ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }));
-    EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+    // The unit keyed has not been read since the blip: its transmitter may be on.
+    EXPECT_EQ(XcvrStatus(w), c.keyedBeforeBlip ? Diagnostics::TxMayBeOnStatus : "Rx'ing");
     EXPECT_EQ(sim.Keyed(), c.keyedBeforeBlip);
     const std::size_t failBoxes = boxes.Boxes().size();
     EXPECT_EQ(failBoxes, c.failure == ReadFailure::NoAnswer ? 1u : 0u);
@@ -788,7 +791,8 @@ TEST_P(OfflineQuitLeft, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
         QApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(w.loaded);
-    EXPECT_EQ(XcvrStatus(w), "Rx'ing");
+    // A is away and B, when it came, was read: A's transmitter may be on until a unit is read.
+    EXPECT_EQ(XcvrStatus(w), c.otherBetween ? "Rx'ing" : Diagnostics::TxMayBeOnStatus);
     EXPECT_EQ(w.LinkJob(), "");
 
     // A back: the window's read switches it off, and its F5 keys it again.

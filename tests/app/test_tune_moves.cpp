@@ -19,9 +19,11 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/keyedunitsatquit.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "params/deckblocks.h"
 #include "platform/profile.h"
 #include "prodtest/ui/formdacvals.h"
+#include "terminal/ui/formcomstats.h"
 #include "tuning/ui/formtune.h"
 
 #include <QApplication>
@@ -1143,6 +1145,54 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"ReseatedEnter", Move::DsrBlip, Moment::MidRun, Outcome::Kept, false,
                                    Answer::Default},
                       TuneMoveCase{"ReseatedYes", Move::DsrBlip, Moment::MidRun, Outcome::Saved, false,
+                                   Answer::Yes}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// The wizard keyed in the frequency warp step (unit A, with its serial number); Port Statistics
+// is opened in front of it and the cable blips. The keeper of keyed units reads A back behind the
+// window in front and switches it off; that window stays in front, and nothing keys A again.
+class TuneKeyedBehind : public TuneKeyedMoves {};
+
+TEST_P(TuneKeyedBehind, TheKeeperSwitchesTheUnitOffBehindTheWindowInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
+    SimModem& unit = unitA.Modem();
+    ASSERT_TRUE(unit.Keyed());
+    ASSERT_TRUE(w().transmitterKeyed);
+    Trigger("menuUtilsPortStats");
+    formComStats& front = GlobalWindow<formComStats>();
+    ASSERT_TRUE(Pump([&] { return front.IsActiveChild(); }));
+
+    ASSERT_TRUE(SetDsr(false));
+    ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+    const std::size_t mark = unit.Commands().size();
+    ASSERT_TRUE(SetDsr(true));
+    // The keeper's ticks, and the read it starts run to its end.
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    for (int tick = 0; tick < 8 && (unit.Keyed() || service.loaded); ++tick) {
+        if (service.loaded)
+            ASSERT_TRUE(RunParameterRead());
+        else
+            KeyedUnitWatch::Instance().timerWatch_Timer();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(unit.Keyed());
+    const auto& heard = unit.Commands();
+    ASSERT_GT(heard.size(), mark);
+    EXPECT_EQ(heard[mark], ""); // read first
+    EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(mark), heard.end(), "TXOFF"), 1);
+    EXPECT_EQ(std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(mark), heard.end(),
+                           [](const std::string& c) { return c.rfind("TXON", 0) == 0; }),
+              heard.end());
+    EXPECT_TRUE(Pump([&] { return front.IsActiveChild(); }));
+    EXPECT_TRUE(w().loaded);
+    EXPECT_FALSE(w().transmitterKeyed);
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, TuneKeyedBehind,
+    ::testing::Values(TuneMoveCase{"PortStatisticsInFront", Move::DsrBlip, Moment::MidRun, Outcome::Kept, true,
                                    Answer::Yes}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 

@@ -170,6 +170,8 @@ TEST_P(UserTestTxOffBeforeRead, WithNoUnitOnTheCableSendsNothingAndSaysSo)
     // Back: the line goes (F6 now reaches the unit); the read switches the unit off.
     if (!GetParam().serialled)
         boxes.Answer(Platform::MsgResult::Yes);
+    // The operator reads the question: the unit acknowledges the switch-off sent before it.
+    boxes.SetWhileOpen([](const ScriptedResponder::Box&) { Pump([] { return false; }, 200); });
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
     EXPECT_EQ(StatusLine(w), "");

@@ -2,6 +2,7 @@
 // readings, programming the selected channel and ending the test with a station reset.
 #include "tuning_fixture.h"
 
+#include "diagnostics/levelmeter.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
@@ -342,7 +343,8 @@ TEST_F(UserTest, AKeyedUnitReadBehindAnotherWindowIsSwitchedOffAtItsRead)
     ASSERT_TRUE(Pump([&] { return !w.IsActiveChild(); }));
 
     w.LinkDeviceChanged(false);
-    EXPECT_EQ(Text(w.labelXcvrStatus), "Rx'ing");
+    // Until the unit has been read, the window says what it knows: its transmitter may be on.
+    EXPECT_EQ(Text(w.labelXcvrStatus), Diagnostics::TxMayBeOnStatus);
     const std::size_t before = sim.Commands().size();
     w.LinkDeviceChanged(true);
     ASSERT_TRUE(RunParameterRead());

@@ -282,6 +282,17 @@ public:
     // keyed (no line event since the keying); news from a unit not read since a line event
     // ends nothing (the unit keyed was left to the link's marks at that event).
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
+    // The keeper of keyed units (classComm::KeyingsHeld) holds a keying of the modem on the
+    // cable from its TXON until its switch-off is confirmed; at a line event the window leaves
+    // it to the link's marks, which the keeper's watch reads back at once, whatever window is
+    // in front. The keyed transmitter is no job that keeps that read back.
+    bool HoldsKeying() const override;
+    // In front, or closing, the window reads the return of a unit it left to the link itself.
+    bool ReadsReturnItself() const override { return loaded && (IsActiveChild() || closing); }
+    std::string LinkJobBesidesKeying() const override
+    {
+        return rule.CommandOutstanding() ? CaptionText() : std::string();
+    }
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
     // The window closes by itself (its switch-off or reset first): a menu choice meanwhile
@@ -396,6 +407,10 @@ private:
     void LeaveKeying(const Keying& keying);
     // A line event: every keying is left to the link; the window shows receive.
     void LeaveKeyingsAtLineEvent();
+    // After a line event, while a unit this window keyed and left to the link is not known to
+    // be off (its mark stands and nothing read the unit on the cable since): the transmit
+    // state shows that its transmitter may still be on; else the meter as the keying stands.
+    void ShowKeyingLeftState();
     // The close's next "TXOFF", or the unload when no unit is left keyed.
     void SwitchOffNextOrClose();
     void SendClosingTxOff();

@@ -6,6 +6,7 @@
 
 #include "diagnostics/diagdecoders.h"
 #include "diagnostics/levelconv.h"
+#include "diagnostics/levelmeter.h"
 #include "diagnostics/replyparsers.h"
 #include "diagnostics/ui/diagwidgets.h"
 #include "diagnostics/ui/zovaroute.h"
@@ -23,6 +24,7 @@
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitsatquit.h"
+#include "paramui/ui/keyedunitwatch.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/devicelists.h"
 #include "platform/dialogs.h"
@@ -170,6 +172,7 @@ void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
         return;
     }
     unitParms = TransferParms;
+    ShowKeyingLeftState();
     // The read stops when its unit goes away: the unit read is the one there when it started.
     classComm& link = Link();
     const LinkEventCounts readStart =
@@ -1054,6 +1057,17 @@ void formOffLine::NoteKeyed()
         *same = keying;
     else
         keyings.push_back(keying);
+    // The modem on the cable's keying is held by the keeper until its switch-off is confirmed.
+    if (keying.unitId == 0 && !keying.overZova) {
+        link.HoldKeying(this, keying.unit);
+        KeyedUnitWatch::Instance().Watch();
+    }
+}
+
+bool formOffLine::HoldsKeying() const
+{
+    return loaded && std::any_of(keyings.begin(), keyings.end(),
+                                 [](const Keying& k) { return k.unitId == 0 && !k.overZova; });
 }
 
 void formOffLine::NoteTransmitterOff()
@@ -1081,6 +1095,24 @@ void formOffLine::LinkTransmitterOff(std::uint64_t commandOrder)
     });
     if (keyings.size() != before)
         ShowKeyingEnded();
+    // A switch-off the keeper's read confirmed may have ended the mark this window left.
+    ShowKeyingLeftState();
+}
+
+void formOffLine::ShowKeyingLeftState()
+{
+    classComm& link = Link();
+    const LinkEventCounts now = EventCountsOf(link);
+    const bool readSinceEvent = GlobalWindow<formParmsGetCurrent>().LastUnitReadAt() == now;
+    const bool mayBeOn = !readSinceEvent && !transmitting &&
+                         std::any_of(link.KeyedUnitsLeft().begin(), link.KeyedUnitsLeft().end(),
+                                     [&](const classComm::KeyedUnitLeft& left) {
+                                         return IsOwnMark(left.unit) && !left.Known(now);
+                                     });
+    if (mayBeOn)
+        SetXcvrStatusCaption(Diagnostics::TxMayBeOnStatus);
+    else if (labelXcvrStatus->text() == QLatin1String(Diagnostics::TxMayBeOnStatus))
+        Diagnostics::UpdateLevelMeter(*this, transmitting);
 }
 
 void formOffLine::ShowKeyingEnded()
@@ -1109,9 +1141,12 @@ void formOffLine::LeaveKeying(const Keying& keying)
 {
     if (keying.unitId != 0 || keying.overZova)
         return;
-    Link().RememberKeyedUnit(keying.unit, std::nullopt, PlainCaptionText());
+    Link().RememberKeyedUnit(keying.unit, std::nullopt, PlainCaptionText(), this);
     unitsLeft_.push_back(keying.unit);
     watchAtUnload_ = true;
+    // Watched for at once: the unit is read back and switched off at its return whatever
+    // window is in front, not only at this window's own read.
+    KeyedUnitWatch::Instance().Watch();
 }
 
 std::vector<ExpectedUnit> formOffLine::KeyedUnitsOutOfReach()
@@ -1152,6 +1187,8 @@ void formOffLine::StayAtQuit()
     });
     if (keyings.size() != before)
         ShowKeyingEnded();
+    // What is shown of the units left: their transmitters may still be on.
+    ShowKeyingLeftState();
 }
 
 bool formOffLine::UnitOnCableRead() const
@@ -1331,6 +1368,7 @@ void formOffLine::LeaveKeyingsAtLineEvent()
         transmitting = false;
         Diagnostics::UpdateLevelMeter(*this, false);
     }
+    ShowKeyingLeftState();
     if (closing && closingKeying) {
         // The close's "TXOFF" went to a unit that may be gone: the link remembers it, and the
         // close ends once this callback has returned.

@@ -287,6 +287,7 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             break;
         }
     }
+    const bool heldFound = SwitchOffHeldFound(readStart);
     if (!same && !mayBe.empty()) {
         // The unit on the cable may be the one keyed: it is switched off first, whatever the
         // answer, and does not transmit while the question is open. No (the default) keeps the
@@ -330,13 +331,45 @@ bool formParmsGetCurrent::SwitchOffKeyedUnit()
             SwitchOffEnded(*offEnded);
         return true;
     }
-    if (!same)
+    if (!same && !heldFound)
         return false;
-    // The confirmed switch-off ends the mark found (SwitchOffEnded).
-    link.NoteKeyedUnitFound(*same, readStart);
+    // The confirmed switch-off ends the mark found, and the keyings found (SwitchOffEnded).
+    if (same)
+        link.NoteKeyedUnitFound(*same, readStart);
     rule.Send("TXOFF", dstID, SwitchOffStep);
     switchedOffAt_ = readStart;
     return true;
+}
+
+bool formParmsGetCurrent::SwitchOffHeldFound(LinkEventCounts readStart)
+{
+    keyingsFound_.clear();
+    classComm& link = CommandRetryRule::Link();
+    const std::uint32_t serial = read.parms.Identity.serialNumber;
+    bool found = false;
+    // A copy: the list is the link's.
+    const std::vector<classComm::KeyingHeld> held = link.KeyingsHeld();
+    for (const classComm::KeyingHeld& keying : held) {
+        // A window's own read takes its keying's return itself; a keying known on the cable
+        // at these counts owes nothing.
+        if (keying.knownAt == readStart || parmsSubscribers.Holds(dynamic_cast<ParmsSubscriber*>(keying.window)))
+            continue;
+        switch (keying.unit.Check(serial, readStart)) {
+        case ExpectedUnit::Verdict::Same:
+            keyingsFound_.push_back(keying.window);
+            found = true;
+            break;
+        case ExpectedUnit::Verdict::MayBeOther:
+            // Switched off whatever unit it is; the window that keyed asks whether it is its
+            // unit at its own read.
+            found = true;
+            break;
+        case ExpectedUnit::Verdict::OtherSerial:
+            break;
+        }
+        link.NoteKeyingRead(keying.window, readStart);
+    }
+    return found;
 }
 
 std::optional<bool> formParmsGetCurrent::KeyedUnitAnswer(const ExpectedUnit& unit, LinkEventCounts readStart) const
@@ -360,8 +393,17 @@ void formParmsGetCurrent::SwitchOffEnded(bool acknowledged)
     rule.StopTimer();
     if (acknowledged) {
         // Every window that keyed this unit before hears that it is off, and the mark ends.
-        CommandRetryRule::Link().TellTransmitterOff(this, rule.CommandOrder());
+        offAckedAt_ = switchedOffAt_;
+        classComm& link = CommandRetryRule::Link();
+        const std::uint64_t order = rule.CommandOrder();
+        link.TellTransmitterOff(this, order);
+        // The keyings found by their serial numbers end (a window that left the link since
+        // is not told).
+        for (CommSubscriber* window : std::exchange(keyingsFound_, {}))
+            if (link.Serves(window))
+                window->LinkKeyingSwitchedOff(order);
     }
+    keyingsFound_.clear();
     if (!loaded)
         return;
     if (UnitWentAway()) {

@@ -119,6 +119,9 @@ public:
     // The read that started at `readStart` switched the unit on the cable off (it found, or
     // may have found, a unit left keyed).
     bool SwitchedOffAt(LinkEventCounts readStart) const { return switchedOffAt_ == readStart; }
+    // ...and the unit acknowledged that switch-off (sent again as any command until it did, or
+    // its resends ran out).
+    bool SwitchOffAcknowledgedAt(LinkEventCounts readStart) const { return offAckedAt_ == readStart; }
     std::int32_t savedQspBaudRate() const { return rule.savedQspBaudRate; }
     std::int32_t state() const { return rule.cmdStep; }
 
@@ -174,6 +177,11 @@ private:
     // answer decides only whether the mark ends): "TXOFF" goes to it and the read ends once it
     // is answered. False when the unit read is none of them.
     bool SwitchOffKeyedUnit();
+    // The keyings windows hold (classComm::KeyingsHeld) that owe this read a switch-off: those
+    // of windows not served by this read whose unit had a line event since it was known on
+    // the cable, and which the unit read is (by serial numbers: keyingsFound_, told when the
+    // switch-off is acknowledged) or cannot be told from. True when there is one.
+    bool SwitchOffHeldFound(LinkEventCounts readStart);
     // The switch-off was answered, or went unanswered after its resends (the unit stays
     // remembered): the read ends as it would have.
     void SwitchOffEnded(bool acknowledged);
@@ -195,6 +203,10 @@ private:
     std::vector<KeyedAnswer> keyedAnswers_;
     // See SwitchedOffAt.
     std::optional<LinkEventCounts> switchedOffAt_;
+    // See SwitchOffHeldFound.
+    std::vector<CommSubscriber*> keyingsFound_;
+    // See SwitchOffAcknowledgedAt.
+    std::optional<LinkEventCounts> offAckedAt_;
     // KeyedUnitQuestion is open; how the switch-off sent before it ended meanwhile (true:
     // acknowledged, false: unanswered after its resends), taken once it is answered.
     bool asking_ = false;

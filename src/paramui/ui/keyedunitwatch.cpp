@@ -40,7 +40,7 @@ bool KeyedUnitWatch::Watching() const
 void KeyedUnitWatch::Watch()
 {
     classComm& link = CommandRetryRule::Link();
-    if (link.KeyedUnitsLeft().empty())
+    if (link.KeyedUnitsLeft().empty() && link.KeyingsHeld().empty())
         return;
     JoinLink(link);
     timerWatch->start();
@@ -90,7 +90,7 @@ void KeyedUnitWatch::StopWatching(classComm& link)
         link.DeRegisterForDsrChange(this);
 }
 
-bool KeyedUnitWatch::MarkAwaitsUnit(const classComm& link)
+bool KeyedUnitWatch::MarkAwaitsUnit(classComm& link)
 {
     const LinkEventCounts now = EventCountsOf(link);
     const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
@@ -99,8 +99,20 @@ bool KeyedUnitWatch::MarkAwaitsUnit(const classComm& link)
     if (service.CancelledAt() == now)
         return false; // the operator ended a read of it
     const auto& left = link.KeyedUnitsLeft();
+    const auto& held = link.KeyingsHeld();
+    // A window that let go of a unit and stays open reads its return itself while it is in
+    // front: the watch leaves that return to it.
+    const auto readByWindow = [&link](CommSubscriber* window) {
+        return window != nullptr && link.Serves(window) && window->ReadsReturnItself();
+    };
     return std::any_of(left.begin(), left.end(),
-                       [&now](const classComm::KeyedUnitLeft& mark) { return !mark.Known(now); });
+                       [&](const classComm::KeyedUnitLeft& mark) {
+                           return !mark.Known(now) && !readByWindow(mark.letGoBy);
+                       }) ||
+           std::any_of(held.begin(), held.end(),
+                       [&now](const classComm::KeyingHeld& keying) {
+                           return keying.knownAt != now && !keying.window->ReadsReturnItself();
+                       });
 }
 
 bool KeyedUnitWatch::ReadMayStart(classComm& link)
@@ -110,13 +122,26 @@ bool KeyedUnitWatch::ReadMayStart(classComm& link)
     if (GlobalWindow<formParmsGetCurrent>().loaded)
         return false;
     // Asked without a box: the watcher is not the operator's, and a refusal is its cue to wait.
-    return link.ExclusiveHolder(nullptr) == nullptr && link.RunningJob().empty();
+    return link.ExclusiveHolder(nullptr) == nullptr && link.RunningJobBesidesKeyings().empty();
+}
+
+bool KeyedUnitWatch::CountRead(classComm& link)
+{
+    const LinkEventCounts now = EventCountsOf(link);
+    if (readsAt_ != now) {
+        readsAt_ = now;
+        reads_ = 0;
+    }
+    if (reads_ >= ReadsPerReturn)
+        return false;
+    ++reads_;
+    return true;
 }
 
 void KeyedUnitWatch::timerWatch_Timer()
 {
     classComm& link = CommandRetryRule::Link();
-    if (link.KeyedUnitsLeft().empty()) {
+    if (link.KeyedUnitsLeft().empty() && link.KeyingsHeld().empty()) {
         StopWatching(link);
         return;
     }
@@ -125,16 +150,8 @@ void KeyedUnitWatch::timerWatch_Timer()
     JoinLink(link);
     if (!link.Serves(this))
         return;
-    if (!MarkAwaitsUnit(link) || !link.GetDSR() || !ReadMayStart(link))
+    if (!MarkAwaitsUnit(link) || !link.GetDSR() || !ReadMayStart(link) || !CountRead(link))
         return;
-    const LinkEventCounts now = EventCountsOf(link);
-    if (readsAt_ != now) {
-        readsAt_ = now;
-        reads_ = 0;
-    }
-    if (reads_ >= ReadsPerReturn)
-        return;
-    ++reads_;
     // The read goes on behind whatever window the operator brings to the front meanwhile:
     // the unit is read and switched off at its return, not when the read's window is in
     // front again.

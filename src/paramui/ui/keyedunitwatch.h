@@ -14,6 +14,12 @@
 // again at most ReadsPerReturn times in all. With no mark left, the watcher leaves the link
 // and its tick stops.
 //
+// The watch is also the keeper's hand for the keyings windows still hold
+// (classComm::KeyingsHeld): after a line event, once a unit is on the cable again and nothing
+// has read it, it has the unit read the same way, whatever window is in front and without
+// bringing any window forward; the read service switches off a unit it finds to be, or cannot
+// tell from, a unit keyed (a keying held is no job that keeps the read back).
+//
 // One process-wide instance: KeyedUnitWatch::Instance().
 #pragma once
 
@@ -35,8 +41,8 @@ public:
 
     static KeyedUnitWatch& Instance();
 
-    // A window left a mark on the Primary link: the watch begins (at once, if the unit on the
-    // cable has not been read since its last line event).
+    // A window left a mark on the Primary link, or entered a keying there: the watch begins
+    // (at once, if the unit on the cable has not been read since its last line event).
     void Watch();
     // Whether the watcher is on the Primary link now.
     bool Watching() const;
@@ -62,10 +68,15 @@ private:
     void StopWatching(classComm& link);
     // A mark on the link for which nothing is known of the unit on the cable since its last
     // line event (no read found it there, the operator did not answer about it, the unit did
-    // not confirm its transmitter off).
-    static bool MarkAwaitsUnit(const classComm& link);
-    // Nothing of the operator's work would be disturbed by a read now.
+    // not confirm its transmitter off), or a keying held whose unit had a line event since it
+    // was last known on the cable.
+    static bool MarkAwaitsUnit(classComm& link);
+    // Nothing of the operator's work would be disturbed by a read now (a window's keying held
+    // is not counted as its job: the read is for that keying).
     static bool ReadMayStart(classComm& link);
+    // Counts one more read for the return at the link's counts now; false when its reads are
+    // used up.
+    bool CountRead(classComm& link);
 
     // The link's counts for which reads were started, and how many.
     std::optional<LinkEventCounts> readsAt_;

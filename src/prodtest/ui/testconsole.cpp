@@ -628,6 +628,14 @@ void TestConsoleWindow::SendTxOn()
 void TestConsoleWindow::SendTxOff()
 {
     ShowTransmitting(false);
+    // After a line event the unit on the cable has not been read: the switch-off goes to it
+    // now (a switch-off needs no read first), not after the read; while a read of it is under
+    // way it follows that read. A close under way switches the unit off itself.
+    if (UnitEventSinceRead() && !Closing()) {
+        pendingTxOff = SwitchOffUnitOnCable() == SwitchOffOnCable::AfterRead;
+        ShowKeyingState();
+        return;
+    }
     if (testState != StateIdle) {
         pendingTxOff = true;
         return;
@@ -671,6 +679,17 @@ void TestConsoleWindow::KeyingEnded()
 {
     pendingTxOn = false;
     ShowTransmitting(false);
+    ShowKeyingState();
+}
+
+void TestConsoleWindow::ShowKeyingState()
+{
+    if (!ControllerMode() && !ShownKeying() && KeyedUnitUnread()) {
+        meter_->SetXcvrStatusCaption(Diagnostics::TxMayBeOnStatus);
+        return;
+    }
+    if (labelXcvrStatus->text() == QLatin1String(Diagnostics::TxMayBeOnStatus))
+        UpdateLevelMeter();
 }
 
 void TestConsoleWindow::RxDsrChange(bool& dsrFlag)

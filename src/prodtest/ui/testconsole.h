@@ -395,6 +395,10 @@ private:
     // The operator stayed at the program's quit and the console let go of the unit it keyed
     // (the link switches it off at its return): its keying has ended, as at a line event.
     void KeyingLeftAtQuit() override { KeyingEnded(); }
+    // The transmit state shown: "Tx may be on" while a unit this console keyed has not been
+    // read since a line event (the keeper switches it off at its read); else as the keying
+    // stands.
+    void ShowKeyingState() override;
     // The program's quit with a unit this console keyed on the cable: "TXOFF", awaited, as
     // every window does; while the console's own job writes, the test ends after the job.
     void SwitchOffThenClose(UnloadMode unloadMode) override;

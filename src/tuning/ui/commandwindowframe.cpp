@@ -215,8 +215,29 @@ bool CommandWindowFrame::Form_Unload()
     FollowPutOffQuit();
     SendTxOffIfKeyed();
     WatchUnitsLetGo();
+    CommandRetryRule::Link().EndKeyingHeld(this);
     CommandRetryRule::Link().DeRegisterForAll(this);
     return true;
+}
+
+void CommandWindowFrame::SwitchReturnedUnitOff()
+{
+    if (!transmitterKeyed && !txOffBeforeClose) {
+        Unload();
+        return;
+    }
+    // The keying ends when the unit acknowledges it (TakeClosingReply), not when it is sent.
+    SendAndAwait(StateClosingTxOff, [] { SendText("TXOFF"); });
+}
+
+void CommandWindowFrame::LinkKeyingSwitchedOff(std::uint64_t commandOrder)
+{
+    // A keying made after the keeper's switch-off went out is not ended by it.
+    if (!loaded || !transmitterKeyed || keyingOrder_ > commandOrder)
+        return;
+    transmitterKeyed = false;
+    keyedUnit_.reset();
+    KeyingEndedByKeeper();
 }
 
 // ---- Parameters --------------------------------------------------------------------------
@@ -267,6 +288,7 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
         }
         rule.localUnit = modemParms.Identity.shortId;
         TakeParms();
+        ShowKeyingState();
         stepState = StateParmsRead;
         // A close that waited for the keyed unit goes on once the unit is read, in front or
         // not.
@@ -324,6 +346,7 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
         parmsTaken = false;
         unitEventSinceRead_ = true;
         MeetUnitEventWhileClosing();
+        ShowKeyingState();
     }
 }
 
@@ -386,6 +409,7 @@ void CommandWindowFrame::LinkDeviceChanged(bool present)
         return;
     parmsTaken = false;
     unitEventSinceRead_ = true;
+    ShowKeyingState();
     if (present && options_.followsDsr) {
         bool dsr = true;
         RxDsrChange(dsr);
@@ -500,6 +524,7 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
         transmitterKeyed = true;
         keyingOrder_ = rule.LastSendOrder();
         keyedUnit_ = heldUnit.Expected();
+        CommandRetryRule::Link().HoldKeying(this, *keyedUnit_);
     }
     retryCount = static_cast<std::int16_t>(sent + 1);
     rule.StartTimer();
@@ -548,6 +573,8 @@ bool CommandWindowFrame::NoteParmsTaken()
     // The unit keyed is not the one read: it is left to the link, which has it switched off
     // at the read that finds it again, whatever units come between.
     keyedUnitLetGo_ = false;
+    // The window's own read takes the return of its keying: the keeper owes it no read.
+    CommandRetryRule::Link().NoteKeyingRead(this, readStart);
     if (closeWhenUnitBack || !transmitterKeyed || !keyedUnit_)
         return true;
     switch (keyedUnit_->Check(serial, readStart)) {
@@ -725,6 +752,9 @@ void CommandWindowFrame::NoteKeyed()
     keyingOrder_ = rule.LastSendOrder();
     keyedUnit_ = heldUnit.Expected();
     keyedTime_ = Platform::SecondsSinceMidnight();
+    // The keeper holds the keying until the unit acknowledges its switch-off.
+    CommandRetryRule::Link().HoldKeying(this, *keyedUnit_);
+    KeyedUnitWatch::Instance().Watch();
 }
 
 std::string CommandWindowFrame::KeyedUnitSameQuestion(std::uint32_t keyedSerial, bool eventSince,
@@ -898,9 +928,10 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         }
         if (!isKeyed)
             LeaveKeyedUnit(keyed, readAt);
-        if (SwitchedOffAtRead(readAt)) {
-            // The unit on the cable heard its switch-off before the question, and the unit keyed
-            // is that unit or is remembered by the link: the unload sends no second "TXOFF".
+        if (SwitchOffAcknowledgedAt(readAt)) {
+            // The unit on the cable acknowledged its switch-off before the question, and the unit
+            // keyed is that unit or is remembered by the link: nothing more is sent. A switch-off
+            // not acknowledged ends nothing: the close sends it again (SwitchReturnedUnitOff).
             transmitterKeyed = false;
             txOffBeforeClose = false;
         }
@@ -922,7 +953,7 @@ void CommandWindowFrame::LetGoOfKeyedUnit(std::optional<LinkEventCounts> settled
     unitLetGo_ = keyedUnit_.value_or(expectedBefore_);
     // While the window is open its own reads (after each line event) meet the unit: the
     // watch for the unit's return with no window to read it begins when the window unloads.
-    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt, PlainCaptionText());
+    CommandRetryRule::Link().RememberKeyedUnit(*unitLetGo_, settledAt, PlainCaptionText(), this);
     watchAtUnload_ = true;
     transmitterKeyed = false;
     keyedUnitLetGo_ = true;

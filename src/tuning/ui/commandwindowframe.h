@@ -190,6 +190,21 @@ public:
     // the unit there at once, in front or not. Any other window reads at its next activation.
     void LinkDeviceChanged(bool present) override;
 
+    // ---- The keeper of keyed units (classComm::KeyingsHeld) ------------------------------
+    // Every keying this window makes is entered with the keeper at its command (NoteKeyed) and
+    // held while transmitterKeyed stands. After a line event the keeper reads the unit back
+    // behind whatever window is in front and switches it off; a window in front, or whose
+    // close waits for the unit, reads it itself as before.
+    bool HoldsKeying() const override { return loaded && transmitterKeyed; }
+    bool ReadsReturnItself() const override { return loaded && (IsActiveChild() || closeWhenUnitBack || closing_); }
+    std::string LinkJobBesidesKeying() const override
+    {
+        return rule.CommandOutstanding() ? CaptionText() : std::string();
+    }
+    // The keeper's read found this window's unit by its serial number and the unit
+    // acknowledged its switch-off: the keying ends (KeyingEndedByKeeper tells the window).
+    void LinkKeyingSwitchedOff(std::uint64_t commandOrder) override;
+
     // ---- The read-current-parameters service's call back -------------------------------
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     bool SubscriberLoaded() const override { return loaded; }
@@ -427,9 +442,20 @@ protected:
     // The operator stayed at the quit and the window let go of the unit it keyed
     // (StayAtQuit): what it shows of the keying ends, and nothing it holds keys the unit again.
     virtual void KeyingLeftAtQuit() {}
-    // The window closes, and its unload sends "TXOFF"; a window whose test ends otherwise
-    // (a station reset) ends it here and closes after it.
-    virtual void SwitchReturnedUnitOff() { Unload(); }
+    // The keeper switched off the unit this window keyed, read behind it after a line event
+    // (LinkKeyingSwitchedOff): what the window shows of the keying ends.
+    virtual void KeyingEndedByKeeper() { ShowKeyingState(); }
+    // What the window shows of its keying after a line event, at the read that follows and
+    // when the keying ends: while KeyedUnitUnread, that the transmitter may still be on.
+    virtual void ShowKeyingState() {}
+    // A transmitter this window keyed may still be on a unit it has not read since a line
+    // event.
+    bool KeyedUnitUnread() const { return loaded && transmitterKeyed && unitEventSinceRead_; }
+    // The window closes once the unit has acknowledged its "TXOFF" (the close's switch-off,
+    // resent as any command; unanswered, the close waits for the unit again); with nothing
+    // keyed it closes at once. A window whose test ends otherwise (a station reset) ends it
+    // here and closes after it.
+    virtual void SwitchReturnedUnitOff();
     void ShowWaitCaption(bool waiting);
     // At unload: the wait's caption goes, and a quit put off for the unit follows.
     void FollowPutOffQuit();

@@ -1,5 +1,7 @@
 #include "tuning/ui/formusertest.h"
 
+#include "diagnostics/levelmeter.h"
+
 #include "tuning/ui/readingdisplay.h"
 
 #include "diagnostics/diagdecoders.h"
@@ -308,6 +310,7 @@ void formUserTest::SwitchOffUnitRead()
     // more about this return.
     offOwed_ = false;
     keyedUnit_.reset();
+    ShowSwitchOffOwed();
     // The line changed behind a box, or the window was closed or read again meanwhile: the
     // unit read is gone or read anew, and the unit keyed is the link's to switch off.
     if (!loaded || stepState != step || lineChanged()) {
@@ -315,12 +318,11 @@ void formUserTest::SwitchOffUnitRead()
         return;
     }
     txOffPending = false;
-    // Switched off at this read already: before the question about it, by the operator's F6
-    // before the read once the unit has acknowledged it, or by the read itself (it found, or
-    // asked about, a unit left keyed).
-    const bool f6Unanswered = offAsked_ && offAsked_->done == SwitchOffOnCable::Sent && offAsked_->at == readAt &&
-                              !SwitchOffAcknowledgedAt(readAt);
-    if ((SwitchedOffAtRead(readAt) && !f6Unanswered) || GlobalWindow<formParmsGetCurrent>().SwitchedOffAt(readAt)) {
+    // Switched off at this read already, once the unit has acknowledged it: before the question
+    // about it, or by the operator's F6 before the read; or by the read itself (it found, or
+    // asked about, a unit left keyed, and resent its switch-off as any command). A switch-off
+    // sent aside and not acknowledged is sent again here, awaited as any step.
+    if (SwitchOffAcknowledgedAt(readAt) || GlobalWindow<formParmsGetCurrent>().SwitchOffAcknowledgedAt(readAt)) {
         EndSwitchOff();
         return;
     }
@@ -398,6 +400,25 @@ void formUserTest::KeyingLeftAtQuit()
     offOwed_ = false;
     keyedUnit_.reset();
     ShowKeyingEnded();
+    ShowSwitchOffOwed();
+}
+
+void formUserTest::KeyingEndedByKeeper()
+{
+    offOwed_ = false;
+    keyedUnit_.reset();
+    ShowKeyingEnded();
+    ShowSwitchOffOwed();
+}
+
+void formUserTest::ShowSwitchOffOwed()
+{
+    if (offOwed_) {
+        meter_->SetXcvrStatusCaption(Diagnostics::TxMayBeOnStatus);
+        return;
+    }
+    if (labelXcvrStatus->text() == QLatin1String(Diagnostics::TxMayBeOnStatus))
+        UpdateLevelMeter();
 }
 
 void formUserTest::ShowKeyingEnded()
@@ -420,6 +441,7 @@ void formUserTest::KeyingEndedByLineEvent()
     }
     activateAfterOff_ = false;
     ShowKeyingEnded();
+    ShowSwitchOffOwed();
     // What F6 did concerned the unit on the cable before this event.
     if (std::exchange(offAsked_, std::nullopt))
         ShowSwitchOffStatus();

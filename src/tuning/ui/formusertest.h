@@ -165,6 +165,9 @@ public:
     // link switches it off at its return): the display shows receiving, a keying asked for is
     // dropped, and the read of the unit's return owes no switch-off of the test's own.
     void KeyingLeftAtQuit() override;
+    // The keeper switched off the unit this window keyed, read behind it: nothing is owed to
+    // the unit read next, and the display shows receiving.
+    void KeyingEndedByKeeper() override;
     // A read taken while the window is behind, after a line event that met a keyed unit:
     // the unit read is switched off at once; the window's own activation step follows
     // when it comes to the front.
@@ -202,6 +205,10 @@ private:
     // A line event (DSR fell, the device changed): the keying ends, and a unit this window may
     // have keyed is noted for the read that follows.
     void KeyingEndedByLineEvent();
+    // The transmit/receive state: while a unit this window may have keyed is owed its
+    // switch-off at a read (offOwed_), its transmitter may still be on (TxMayBeOnStatus);
+    // otherwise the meter as the keying stands.
+    void ShowSwitchOffOwed();
     // The unit read after a line event that met a keyed unit: "TXOFF" goes to it, whatever
     // unit it is. When it is not the unit keyed (another serial number), or may not be and
     // the operator does not say it is (one question, No by default), the unit keyed is left

@@ -1,0 +1,401 @@
+// A window keyed its unit through the real main window's menus and the operator's key; another
+// window was opened in front of it (Version Request, Port Statistics); the cable blips or is
+// reseated. The keeper of keyed units, below the windows, reads the unit back at its return and
+// switches it off, whichever window is in front: the keying window stays behind, the window in
+// front stays in front, and until the unit has been read the keying window shows that its
+// transmitter may still be on. Nothing keys the unit again before the operator's key.
+//
+// The keeper's ticks, the windows' response ticks and the reads are driven by their handlers;
+// every window's own timers are detached.
+#include "main_window_fixture.h"
+
+#include "calibration/ui/calibrationwindows.h"
+#include "calibration/ui/formprogpwr.h"
+#include "diagnostics/levelmeter.h"
+#include "diagnostics/ui/formoffline.h"
+#include "foundation/ui/keys.h"
+#include "foundation/ui/windowservices.h"
+#include "modem/ui/formverreqst.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitwatch.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
+#include "terminal/ui/formcomstats.h"
+#include "tuning/ui/formusertest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Keyer { UserTest, OfflineDiagnostics, EngineerTest, ProductionTest, PowerCalibration };
+enum class Front { VersionRequest, PortStatistics };
+// Blip: DSR falls and rises at once. Reseat: the unit is off the cable (silent, DSR low) while
+// the keeper and the keying window tick, then back.
+enum class Event { Blip, Reseat };
+
+struct BehindCase {
+    std::string name;
+    Keyer keyer;
+    Front front;
+    Event event;
+};
+
+void PrintTo(const BehindCase& row, std::ostream* out) { *out << row.name; }
+
+class KeeperBehind : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+
+    void TearDown() override
+    {
+        boxes.SetWhileOpen({});
+        StopMainWindow();
+    }
+
+    static bool FrameIdle(const CommandWindowFrame& w)
+    {
+        const auto* power = dynamic_cast<const formProgPwr*>(&w);
+        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
+    }
+
+    // The window opened through its menu (its timers detached), its unit read and keyed by the
+    // operator's key; nullptr when it did not get there.
+    ToolWindow* OpenKeyed(Keyer keyer)
+    {
+        if (keyer == Keyer::OfflineDiagnostics) {
+            Trigger("menuUtilsOffLineDiags");
+            formOffLine& w = GlobalWindow<formOffLine>();
+            if (!w.loaded)
+                return nullptr;
+            DetachTimers(w);
+            if (!RunParameterRead() || !Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }))
+                return nullptr;
+            PressKey(w, Qt::Key_F5);
+            return Pump([&] { return sim.Keyed() && w.step() == formOffLine::StepIdle; }) ? &w : nullptr;
+        }
+        CommandWindowFrame* w = nullptr;
+        switch (keyer) {
+        case Keyer::UserTest:
+            Trigger("menuUtilsUserTest");
+            w = &GlobalWindow<formUserTest>();
+            break;
+        case Keyer::EngineerTest:
+            Trigger("menuEngTest");
+            w = &GlobalWindow<formEngTest>();
+            break;
+        case Keyer::ProductionTest:
+            ProductionMode = true;
+            Trigger("menuTestSelect");
+            w = &GlobalWindow<formProdTest>();
+            break;
+        case Keyer::PowerCalibration:
+            CalibrationWindows::OpenPowerCalibration(0, 0);
+            w = &GlobalWindow<formProgPwr>();
+            break;
+        case Keyer::OfflineDiagnostics:
+            break;
+        }
+        if (w == nullptr || !w->loaded)
+            return nullptr;
+        DetachTimers(*w);
+        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && FrameIdle(*w); }))
+            return nullptr;
+        if (keyer == Keyer::PowerCalibration)
+            GlobalWindow<formProgPwr>().buttonOK->click();
+        else
+            PressKey(*w, Qt::Key_F5);
+        return Pump([&] { return sim.Keyed() && FrameIdle(*w); }) ? w : nullptr;
+    }
+
+    // The other window, opened in front through its menu, its own work over.
+    ToolWindow* OpenFront(Front front)
+    {
+        if (front == Front::VersionRequest) {
+            Trigger("menuEditVersion");
+            formVerReqst& w = GlobalWindow<formVerReqst>();
+            // Its own read of the unit (started by its timer) run to its end.
+            return Pump([&] { return w.IsActiveChild() && w.rule.cmdStep == 0 && w.identity.serialNumber != 0; })
+                       ? &w
+                       : nullptr;
+        }
+        Trigger("menuUtilsPortStats");
+        formComStats& w = GlobalWindow<formComStats>();
+        return Pump([&] { return w.IsActiveChild(); }) ? &w : nullptr;
+    }
+
+    // The transmit state the keying window shows ("" for a window without one).
+    static std::string XcvrStatus(Keyer keyer)
+    {
+        const QLabel* label = nullptr;
+        switch (keyer) {
+        case Keyer::UserTest:
+            label = GlobalWindow<formUserTest>().labelXcvrStatus;
+            break;
+        case Keyer::OfflineDiagnostics:
+            label = GlobalWindow<formOffLine>().labelXcvrStatus;
+            break;
+        case Keyer::EngineerTest:
+            label = GlobalWindow<formEngTest>().labelXcvrStatus;
+            break;
+        case Keyer::ProductionTest:
+            label = GlobalWindow<formProdTest>().labelXcvrStatus;
+            break;
+        case Keyer::PowerCalibration:
+            break;
+        }
+        return label == nullptr ? std::string() : label->text().toStdString();
+    }
+
+    // The keeper's ticks until the unit has been read back and its switch-off answered: each
+    // tick of the watch, and the read it started run to its end.
+    bool KeeperSwitchesOff()
+    {
+        KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick < 8; ++tick) {
+            if (service.loaded) {
+                if (!RunParameterRead())
+                    return false;
+            } else {
+                watch.timerWatch_Timer();
+            }
+            QApplication::processEvents();
+            if (!sim.Keyed() && !service.loaded)
+                return true;
+        }
+        return false;
+    }
+
+    static std::size_t CountOf(const std::vector<std::string>& heard, const char* head)
+    {
+        return static_cast<std::size_t>(std::count_if(
+            heard.begin(), heard.end(), [head](const std::string& c) { return c.rfind(head, 0) == 0; }));
+    }
+};
+
+class KeeperBehindTable : public KeeperBehind, public ::testing::WithParamInterface<BehindCase> {};
+
+TEST_P(KeeperBehindTable, TheUnitBackIsReadAndSwitchedOffWhileTheWindowInFrontStaysThere)
+{
+    const BehindCase& row = GetParam();
+    ToolWindow* keying = OpenKeyed(row.keyer);
+    ASSERT_NE(keying, nullptr);
+    ToolWindow* front = OpenFront(row.front);
+    ASSERT_NE(front, nullptr);
+    ASSERT_TRUE(sim.Keyed());
+    ASSERT_FALSE(keying->IsActiveChild());
+    const std::size_t before = sim.Commands().size();
+    const bool showsState = !XcvrStatus(row.keyer).empty();
+
+    ASSERT_TRUE(SetSimDsr(false));
+    if (row.event == Event::Reseat) {
+        sim.SetSilent(true); // off the cable
+        for (int tick = 0; tick < 3; ++tick) {
+            KeyedUnitWatch::Instance().timerWatch_Timer();
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+        sim.SetSilent(false);
+    }
+    // Back on the cable: until it has been read, the keying window says what is known.
+    ASSERT_TRUE(SetSimDsr(true));
+    if (showsState) {
+        EXPECT_EQ(XcvrStatus(row.keyer), Diagnostics::TxMayBeOnStatus);
+    }
+
+    ASSERT_TRUE(KeeperSwitchesOff());
+    const std::vector<std::string> heard = CommandsFrom(before);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), ""); // read first
+    EXPECT_EQ(CountOf(heard, "TXOFF"), 1u);
+    EXPECT_EQ(CountOf(heard, "TXON"), 0u);
+    // Nothing came forward: the window in front is still there, the keying window behind it.
+    EXPECT_TRUE(Pump([&] { return front->IsActiveChild(); }));
+    EXPECT_TRUE(keying->loaded);
+    EXPECT_FALSE(keying->IsActiveChild());
+    if (showsState) {
+        EXPECT_NE(XcvrStatus(row.keyer), Diagnostics::TxMayBeOnStatus);
+    }
+
+    // More ticks read nothing more: the return has been told.
+    const std::size_t told = sim.Commands().size();
+    for (int tick = 0; tick < 3; ++tick) {
+        KeyedUnitWatch::Instance().timerWatch_Timer();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+    EXPECT_EQ(sim.Commands().size(), told);
+    EXPECT_FALSE(sim.Keyed());
+}
+
+std::vector<BehindCase> BehindCases()
+{
+    struct KeyerName {
+        Keyer keyer;
+        const char* name;
+    };
+    const KeyerName keyers[] = {{Keyer::UserTest, "UserTest"},
+                                {Keyer::OfflineDiagnostics, "OfflineDiagnostics"},
+                                {Keyer::EngineerTest, "EngineerTest"},
+                                {Keyer::ProductionTest, "ProductionTest"},
+                                {Keyer::PowerCalibration, "PowerCalibration"}};
+    std::vector<BehindCase> rows;
+    for (const KeyerName& k : keyers) {
+        for (const Front front : {Front::VersionRequest, Front::PortStatistics}) {
+            for (const Event event : {Event::Blip, Event::Reseat}) {
+                rows.push_back(BehindCase{std::string(k.name) +
+                                              (front == Front::VersionRequest ? "BehindVersion" : "BehindStats") +
+                                              (event == Event::Blip ? "Blip" : "Reseat"),
+                                          k.keyer, front, event});
+            }
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeeperBehindTable, ::testing::ValuesIn(BehindCases()),
+                         [](const ::testing::TestParamInfo<BehindCase>& info) { return info.param.name; });
+
+// After the keeper's switch-off the keying window, brought to the front, reads its unit again as
+// it does at every activation after a line event; nothing keys the unit until the operator's F5.
+TEST_F(KeeperBehind, UserTestBroughtBackReadsAgainAndKeysOnlyAtF5)
+{
+    ToolWindow* keying = OpenKeyed(Keyer::UserTest);
+    ASSERT_NE(keying, nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    ASSERT_NE(OpenFront(Front::PortStatistics), nullptr);
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(KeeperSwitchesOff());
+    EXPECT_FALSE(w.transmitterKeyed);
+    const std::size_t off = sim.Commands().size();
+
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.parmsTaken && FrameIdle(w); }));
+    Pump([] { return false; }, 200);
+    const std::vector<std::string> heard = CommandsFrom(off);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "");
+    EXPECT_EQ(CountOf(heard, "TXON"), 0u);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    PressKey(w, Qt::Key_F5);
+    EXPECT_TRUE(Pump([&] { return sim.Keyed(); }));
+}
+
+// The keeper's switch-off is a command as any other: a unit that missed its first frame hears
+// it resent (the read service's response tick), acknowledges it, and the keying ends then.
+TEST_F(KeeperBehind, TheKeepersSwitchOffIsResentUntilTheUnitAcknowledgesIt)
+{
+    ToolWindow* keying = OpenKeyed(Keyer::EngineerTest);
+    ASSERT_NE(keying, nullptr);
+    formEngTest& w = GlobalWindow<formEngTest>();
+    ASSERT_NE(OpenFront(Front::VersionRequest), nullptr);
+    sim.SetHearOnlySend("TXOFF", 2); // the first "TXOFF" frame is lost
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    KeyedUnitWatch::Instance().timerWatch_Timer();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    service.timerAutoStart_Timer();
+    ASSERT_TRUE(Pump([&] { return service.state() == formParmsGetCurrent::SwitchOffStep; }, 15000));
+    Pump([] { return false; }, 200); // the lost frame
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_TRUE(w.transmitterKeyed);
+    service.timerResponse_Timer(); // resent
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed() && !service.loaded; }));
+    EXPECT_FALSE(w.transmitterKeyed);
+    EXPECT_EQ(XcvrStatus(Keyer::EngineerTest), "Rx'ing");
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+// Engineer Test's F6 right after a blip, before the console has read the unit on the cable, goes
+// to that unit at once, as User Test's does; the console still shows that the unit it keyed may
+// be on until its read.
+TEST_F(KeeperBehind, EngineerTestsF6AfterABlipReachesTheUnitAtOnce)
+{
+    ToolWindow* keying = OpenKeyed(Keyer::EngineerTest);
+    ASSERT_NE(keying, nullptr);
+    formEngTest& w = GlobalWindow<formEngTest>();
+    ASSERT_TRUE(w.IsActiveChild());
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    const std::size_t back = sim.Commands().size();
+    EXPECT_EQ(XcvrStatus(Keyer::EngineerTest), Diagnostics::TxMayBeOnStatus);
+
+    PressKey(w, Qt::Key_F6);
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    const std::vector<std::string> heard = CommandsFrom(back);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.front(), "TXOFF");
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
+}
+
+// A close that waits for its keyed unit (no serial number) meets the unit back: the switch-off
+// sent before "Same Modem?" is lost, and so is the next frame. Whatever the answer, the keying
+// does not end when a switch-off is sent: the close resends it (its response ticks) until the
+// unit acknowledges it, and the window closes then.
+enum class SameAnswer { Yes, No };
+
+class KeeperLostSwitchOff : public KeeperBehind, public ::testing::WithParamInterface<SameAnswer> {};
+
+TEST_P(KeeperLostSwitchOff, TheCloseResendsItsSwitchOffUntilTheUnitAcknowledgesIt)
+{
+    sim.SetSerialLetters("P"); // no serial number
+    ToolWindow* keying = OpenKeyed(Keyer::UserTest);
+    ASSERT_NE(keying, nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the close waits for the unit
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(w.closeWhenUnitBack);
+    boxes.Clear();
+    boxes.Answer(GetParam() == SameAnswer::Yes ? Platform::MsgResult::Yes : Platform::MsgResult::No);
+    const std::size_t before = sim.Commands().size();
+    sim.SetHearOnlySend("TXOFF", 3);
+
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == 1u; }));
+    EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+    Pump([] { return false; }, 200);
+    // Two switch-offs sent and lost: the window still waits for the unit's answer.
+    ASSERT_EQ(CountOf(CommandsFrom(before), "TXOFF"), 2u);
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.stepState, CommandWindowFrame::StateClosingTxOff);
+
+    w.timerResponse_Timer(); // resent, heard
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(CountOf(CommandsFrom(before), "TXOFF"), 3u);
+    EXPECT_EQ(CountOf(CommandsFrom(before), "TXON"), 0u);
+    // No: the unit keyed may be another Modem, remembered by the link; Yes: nothing is left.
+    EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), GetParam() == SameAnswer::Yes ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeeperLostSwitchOff, ::testing::Values(SameAnswer::Yes, SameAnswer::No),
+                         [](const ::testing::TestParamInfo<SameAnswer>& info) {
+                             return std::string(info.param == SameAnswer::Yes ? "Yes" : "No");
+                         });
+
+} // namespace
