@@ -1882,6 +1882,9 @@ TEST_P(KeyedOnCableAtQuit, TheQuitReadsTheUnitSwitchesItOffAndEnds)
     } else {
         ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
         EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
+        // Asked in the quit: it promises nothing for a return the program may not see.
+        EXPECT_NE(boxes.LastBox().text.find(CommandWindowFrame::KeyedUnitOnCableAtQuitTail), std::string::npos)
+            << boxes.LastBox().text;
     }
 }
 

@@ -906,7 +906,7 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         SwitchOffUnitReadFirst(readAt);
         const bool isKeyed = General::AskSameUnit(
             General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
-            KeyedUnitOnCableTail);
+            KeyedUnitOnCableTailNow());
         askingAboutKeyedUnit_ = false;
         offWhileAsking_.reset();
         const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;
@@ -977,6 +977,11 @@ void CommandWindowFrame::RememberUnitKeyed(const ExpectedUnit& unit, std::option
     CommandRetryRule::Link().RememberKeyedUnit(unit, settledAt, PlainCaptionText());
     // Switched off when it is seen again, whether or not a window reads it then.
     KeyedUnitWatch::Instance().Watch();
+}
+
+const char* CommandWindowFrame::KeyedUnitOnCableTailNow()
+{
+    return MainWindowSeam::Current().QuitUnderWay() ? KeyedUnitOnCableAtQuitTail : KeyedUnitOnCableTail;
 }
 
 void CommandWindowFrame::FollowPutOffQuit()

@@ -86,6 +86,14 @@ public:
         "the Modem on the cable has been switched off, whatever the answer, and the window closes.\r\nNo also "
         "remembers the Modem keyed: its Transmitter is switched off when it is back (you are asked then if "
         "the Serial Numbers cannot tell).";
+    // The same, asked while the program's quit is under way: the program may end before that
+    // Modem is back, and the quit asks next about what it would leave.
+    static constexpr const char* KeyedUnitOnCableAtQuitTail =
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. The Transmitter of "
+        "the Modem on the cable has been switched off, whatever the answer, and the window closes.\r\nNo: the "
+        "Modem keyed may still be transmitting, and the quit asks next whether to leave it so.";
+    // The tail for the close's question, as for the program's state now.
+    static const char* KeyedUnitOnCableTailNow();
     // Added to the question whether the unit read is the unit this window keyed, asked when a
     // read after a line event finds a unit the serial numbers cannot tell from it.
     static constexpr const char* SameKeyedUnitTail =

@@ -654,7 +654,7 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
         // remembered for its own return (asked once the read has ended).
         const bool bothWithout = tuned == 0 && found.serialNumber == 0;
         const std::string question =
-            General::SameUnitQuestion(found, tuned, bothWithout, keyed.GivenSerial()) + KeyedUnitOnCableTail;
+            General::SameUnitQuestion(found, tuned, bothWithout, keyed.GivenSerial()) + KeyedUnitOnCableTailNow();
         QMetaObject::invokeMethod(
             this,
             [this, question, keyed, readAt] {
