@@ -55,7 +55,6 @@ public:
     void SaveFileAs() override;
     // File > Exit, for a window that kept the program open until its job had ended.
     void CloseMainWindow() override;
-    bool QuitUnderWay() const override;
     // A window's job that writes to a unit has ended: the quit that waits for it goes on.
     void UnitWriteJobEnded() override;
     // Status bar panel 1: True counts the resent-command number up (wrapping at 10000),

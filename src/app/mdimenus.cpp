@@ -420,12 +420,6 @@ void MDIMain::CloseMainWindow()
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-bool MDIMain::QuitUnderWay() const
-{
-    // From the operator's quit until the program ends or the quit is refused.
-    return !unloaded_ && (closing_ || dataAnsweredThisQuit_ || closeWaitsForBoxes_);
-}
-
 void MDIMain::OpenVersionRequest(bool autoStart)
 {
     formVerReqst& window = GlobalWindow<formVerReqst>();

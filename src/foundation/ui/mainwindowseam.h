@@ -62,9 +62,6 @@ public:
     // Leaving the program, asked again by a window that kept it open until its job had ended:
     // the main window closes as when the operator closes it (its own questions included).
     virtual void CloseMainWindow() {}
-    // The operator asked to leave the program and the quit has not been refused yet: what is
-    // said now is said to a program that is ending.
-    virtual bool QuitUnderWay() const { return false; }
     // A window's job that writes to a unit (ToolWindow::UnitWriteJob) has ended, whichever way:
     // a quit that waits for it goes on once nothing else it waits for is under way.
     virtual void UnitWriteJobEnded() {}

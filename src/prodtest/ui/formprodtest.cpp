@@ -5,13 +5,13 @@
 #include "foundation/convert.h"
 #include "foundation/modes.h"
 #include "foundation/ui/keys.h"
-#include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
 #include "params/modemparmimage.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/guarded.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/parmwindows.h"
 #include "platform/dialogs.h"
 #include "prodtest/offsets.h"
@@ -619,7 +619,7 @@ void formProdTest::TellStepsReplaced()
     if (!lost || !loaded || CloseUnderWay())
         return;
     const bool notKnown = *lost == TuneSteps::SaveNotKnown;
-    const char* text = MainWindowSeam::Current().QuitUnderWay()
+    const char* text = KeyedUnitsAtQuit::QuitUnderWay()
                            ? (notKnown ? StepsSaveNotKnownAtQuitMessage : StepsNotSavedAtQuitMessage)
                            : (notKnown ? StepsSaveNotKnownMessage : StepsNotSavedMessage);
     SayWord(text, Platform::MsgIcon::Exclamation);

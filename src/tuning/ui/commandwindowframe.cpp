@@ -981,7 +981,7 @@ void CommandWindowFrame::RememberUnitKeyed(const ExpectedUnit& unit, std::option
 
 const char* CommandWindowFrame::KeyedUnitOnCableTailNow()
 {
-    return MainWindowSeam::Current().QuitUnderWay() ? KeyedUnitOnCableAtQuitTail : KeyedUnitOnCableTail;
+    return KeyedUnitsAtQuit::QuitUnderWay() ? KeyedUnitOnCableAtQuitTail : KeyedUnitOnCableTail;
 }
 
 void CommandWindowFrame::FollowPutOffQuit()
