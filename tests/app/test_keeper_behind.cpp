@@ -7,7 +7,7 @@
 //
 // The keeper's ticks, the windows' response ticks and the reads are driven by their handlers;
 // every window's own timers are detached.
-#include "main_window_fixture.h"
+#include "keyed_frame_fixture.h"
 
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
@@ -51,7 +51,7 @@ struct BehindCase {
 
 void PrintTo(const BehindCase& row, std::ostream* out) { *out << row.name; }
 
-class KeeperBehind : public MainWindowFixture {
+class KeeperBehind : public KeyedFrameFixture {
 protected:
     void SetUp() override
     {
@@ -64,12 +64,6 @@ protected:
     {
         boxes.SetWhileOpen({});
         StopMainWindow();
-    }
-
-    static bool FrameIdle(const CommandWindowFrame& w)
-    {
-        const auto* power = dynamic_cast<const formProgPwr*>(&w);
-        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
     }
 
     // The window opened through its menu (its timers detached), its unit read and keyed by the
@@ -87,38 +81,19 @@ protected:
             PressKey(w, Qt::Key_F5);
             return Pump([&] { return sim.Keyed() && w.step() == formOffLine::StepIdle; }) ? &w : nullptr;
         }
-        CommandWindowFrame* w = nullptr;
         switch (keyer) {
         case Keyer::UserTest:
-            Trigger("menuUtilsUserTest");
-            w = &GlobalWindow<formUserTest>();
-            break;
+            return OpenKeyedFrame(FrameKeyer::UserTest);
         case Keyer::EngineerTest:
-            Trigger("menuEngTest");
-            w = &GlobalWindow<formEngTest>();
-            break;
+            return OpenKeyedFrame(FrameKeyer::EngineerTest);
         case Keyer::ProductionTest:
-            ProductionMode = true;
-            Trigger("menuTestSelect");
-            w = &GlobalWindow<formProdTest>();
-            break;
+            return OpenKeyedFrame(FrameKeyer::ProductionTest);
         case Keyer::PowerCalibration:
-            CalibrationWindows::OpenPowerCalibration(0, 0);
-            w = &GlobalWindow<formProgPwr>();
-            break;
+            return OpenKeyedFrame(FrameKeyer::PowerCalibration);
         case Keyer::OfflineDiagnostics:
             break;
         }
-        if (w == nullptr || !w->loaded)
-            return nullptr;
-        DetachTimers(*w);
-        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && FrameIdle(*w); }))
-            return nullptr;
-        if (keyer == Keyer::PowerCalibration)
-            GlobalWindow<formProgPwr>().buttonOK->click();
-        else
-            PressKey(*w, Qt::Key_F5);
-        return Pump([&] { return sim.Keyed() && FrameIdle(*w); }) ? w : nullptr;
+        return nullptr;
     }
 
     // The other window, opened in front through its menu, its own work over.

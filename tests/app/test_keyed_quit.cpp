@@ -7,7 +7,7 @@
 // be transmitting, and Enter there keeps the close waiting. The program's quit asks about such
 // a unit in one box; staying there keeps every window open as it was, and the unit is switched
 // off at its return by the link's watch, whatever window is in front.
-#include "main_window_fixture.h"
+#include "keyed_frame_fixture.h"
 #include "partner_copy.h"
 
 #include "calibration/ui/calibrationwindows.h"
@@ -43,9 +43,9 @@
 
 namespace {
 
-enum class Keyer { UserTest, PowerCalibration, EngineerTest, ProductionTest };
+using Keyer = FrameKeyer;
 
-class KeyedQuit : public MainWindowFixture {
+class KeyedQuit : public KeyedFrameFixture {
 protected:
     void SetUp() override
     {
@@ -57,47 +57,9 @@ protected:
     void TearDown() override { StopMainWindow(); }
 
     // The window opened through its menu, its unit read and keyed.
-    CommandWindowFrame* OpenKeyedBy(Keyer keyer)
-    {
-        CommandWindowFrame* w = nullptr;
-        switch (keyer) {
-        case Keyer::UserTest:
-            Trigger("menuUtilsUserTest");
-            w = &GlobalWindow<formUserTest>();
-            break;
-        case Keyer::PowerCalibration:
-            CalibrationWindows::OpenPowerCalibration(0, 0);
-            w = &GlobalWindow<formProgPwr>();
-            break;
-        case Keyer::EngineerTest:
-            Trigger("menuEngTest");
-            w = &GlobalWindow<formEngTest>();
-            break;
-        case Keyer::ProductionTest:
-            ProductionMode = true;
-            Trigger("menuTestSelect");
-            w = &GlobalWindow<formProdTest>();
-            break;
-        }
-        if (!w->loaded)
-            return nullptr;
-        DetachTimers(*w);
-        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && Idle(*w); }))
-            return nullptr;
-        if (keyer == Keyer::PowerCalibration) {
-            GlobalWindow<formProgPwr>().buttonOK->click();
-        } else {
-            int key = KeyCodes::KeyF5;
-            w->Form_KeyDown(key, 0);
-        }
-        return Pump([&] { return sim.Keyed() && Idle(*w); }) ? w : nullptr;
-    }
+    CommandWindowFrame* OpenKeyedBy(Keyer keyer) { return OpenKeyedFrame(keyer); }
 
-    static bool Idle(const CommandWindowFrame& w)
-    {
-        const auto* power = dynamic_cast<const formProgPwr*>(&w);
-        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
-    }
+    static bool Idle(const CommandWindowFrame& w) { return FrameIdle(w); }
 
     // `from` goes off the cable and `to` comes on it.
     bool Move(SimModem& from, SimModem& to)

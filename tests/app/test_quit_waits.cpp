@@ -6,7 +6,7 @@
 // which decides whether the unit is in the quit's reach; a quit whose own read of the unit fails
 // names the unit in its one box. What the operator agreed in the quit stays agreed, and nothing
 // said in it promises what an ending program will not do.
-#include "main_window_fixture.h"
+#include "keyed_frame_fixture.h"
 
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
@@ -75,7 +75,7 @@ std::size_t IndexOfFirst(const std::vector<std::string>& commands, const std::st
     return commands.size();
 }
 
-class QuitWaits : public MainWindowFixture {
+class QuitWaits : public KeyedFrameFixture {
 protected:
     void SetUp() override
     {
@@ -425,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, QuitDuringJob, ::testing::ValuesIn(kJobCases),
 
 // ---- A quit and a unit keyed ------------------------------------------------------------------
 
-enum class Keyer { UserTest, EngineerTest, PowerCalibration };
+using Keyer = FrameKeyer;
 
 // A window that holds the Primary link for itself alone while `job` names its job (as the
 // programming window does during a firmware load).
@@ -439,40 +439,9 @@ public:
 class QuitKeyed : public QuitWaits {
 protected:
     // The window opened, its unit (A, the simulated modem) read and keyed by the operator's key.
-    CommandWindowFrame* OpenKeyedBy(Keyer keyer)
-    {
-        CommandWindowFrame* w = nullptr;
-        switch (keyer) {
-        case Keyer::UserTest:
-            Trigger("menuUtilsUserTest");
-            w = &GlobalWindow<formUserTest>();
-            break;
-        case Keyer::EngineerTest:
-            Trigger("menuEngTest");
-            w = &GlobalWindow<formEngTest>();
-            break;
-        case Keyer::PowerCalibration:
-            CalibrationWindows::OpenPowerCalibration(0, 0);
-            w = &GlobalWindow<formProgPwr>();
-            break;
-        }
-        if (!w->loaded)
-            return nullptr;
-        DetachTimers(*w);
-        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && Idle(*w); }))
-            return nullptr;
-        if (keyer == Keyer::PowerCalibration)
-            QTest::keyClick(GlobalWindow<formProgPwr>().buttonOK, Qt::Key_Space);
-        else
-            PressKey(*w, Qt::Key_F5);
-        return Pump([&] { return sim.Keyed() && Idle(*w); }) ? w : nullptr;
-    }
+    CommandWindowFrame* OpenKeyedBy(Keyer keyer) { return OpenKeyedFrame(keyer); }
 
-    static bool Idle(const CommandWindowFrame& w)
-    {
-        const auto* power = dynamic_cast<const formProgPwr*>(&w);
-        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
-    }
+    static bool Idle(const CommandWindowFrame& w) { return FrameIdle(w); }
 
     static bool ReadShown() { return GlobalWindow<formParmsGetCurrent>().loaded; }
 
@@ -551,6 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, QuitDuringKeyedRead,
                              case Keyer::UserTest: return std::string("UserTest");
                              case Keyer::EngineerTest: return std::string("EngineerTest");
                              case Keyer::PowerCalibration: return std::string("PowerCalibration");
+                             case Keyer::ProductionTest: return std::string("ProductionTest");
                              }
                              return std::string();
                          });

@@ -1,0 +1,64 @@
+// The command windows that key their unit, opened and keyed as the operator does through the
+// real main window's menus, over the simulated modem on a pseudo-terminal.
+#pragma once
+
+#include "main_window_fixture.h"
+
+#include "calibration/ui/calibrationwindows.h"
+#include "calibration/ui/formprogpwr.h"
+#include "foundation/modes.h"
+#include "foundation/ui/windowservices.h"
+#include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
+#include "tuning/ui/formusertest.h"
+
+#include <QPushButton>
+
+enum class FrameKeyer { UserTest, PowerCalibration, EngineerTest, ProductionTest };
+
+class KeyedFrameFixture : public MainWindowFixture {
+protected:
+    // No step under way (Calibrate Power Table: no deck tune pending either).
+    static bool FrameIdle(const CommandWindowFrame& w)
+    {
+        const auto* power = dynamic_cast<const formProgPwr*>(&w);
+        return w.stepState == CommandWindowFrame::StateIdle && (power == nullptr || !power->pendingTuneDeck);
+    }
+
+    // The window opened through its menu (the production console in production mode), its
+    // timers detached, its unit read, and keyed by the operator's key (Calibrate Power Table's
+    // OK, else F5); nullptr when it did not get there.
+    CommandWindowFrame* OpenKeyedFrame(FrameKeyer keyer)
+    {
+        CommandWindowFrame* w = nullptr;
+        switch (keyer) {
+        case FrameKeyer::UserTest:
+            Trigger("menuUtilsUserTest");
+            w = &GlobalWindow<formUserTest>();
+            break;
+        case FrameKeyer::PowerCalibration:
+            CalibrationWindows::OpenPowerCalibration(0, 0);
+            w = &GlobalWindow<formProgPwr>();
+            break;
+        case FrameKeyer::EngineerTest:
+            Trigger("menuEngTest");
+            w = &GlobalWindow<formEngTest>();
+            break;
+        case FrameKeyer::ProductionTest:
+            ProductionMode = true;
+            Trigger("menuTestSelect");
+            w = &GlobalWindow<formProdTest>();
+            break;
+        }
+        if (w == nullptr || !w->loaded)
+            return nullptr;
+        DetachTimers(*w);
+        if (!RunParameterRead() || !Pump([&] { return w->parmsTaken && FrameIdle(*w); }))
+            return nullptr;
+        if (keyer == FrameKeyer::PowerCalibration)
+            GlobalWindow<formProgPwr>().buttonOK->click();
+        else
+            PressKey(*w, Qt::Key_F5);
+        return Pump([&] { return sim.Keyed() && FrameIdle(*w); }) ? w : nullptr;
+    }
+};
