@@ -12,21 +12,27 @@
 #include "partner_copy.h"
 
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/keyedunitsatquit.h"
 #include "platform/dde.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ddecommand.h"
 #include "prodtest/ui/formengtest.h"
+#include "foundation/ui/textnum.h"
+#include "modem/ui/formverreqst.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +93,33 @@ protected:
     }
 
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+    // Engineer Test opened, read and linked to the partner, one line answered (the console's
+    // link to the partner's item is then in place) and idle.
+    void OpenLinkedConsole()
+    {
+        ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.parmsTaken; }));
+        ASSERT_NO_FATAL_FAILURE(LinkPartner());
+        const std::size_t linkedAnswers = answers.size();
+        Command("TXOFF");
+        ASSERT_TRUE(Pump([&] { return answers.size() > linkedAnswers; }, 10000));
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+    }
+
+    // The unit is back on the cable: the console's response ticks until it reads it (as the
+    // timer would give them), its read run, and what it owes carried out.
+    bool ConsoleReadsUnitBack()
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick)
+            eng.timerResponse_Timer();
+        if (!RunParameterRead())
+            return false;
+        return Pump([&] {
+            return eng.parmsTaken && eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty();
+        }, 10000);
+    }
 
     formEngTest& eng = GlobalWindow<formEngTest>();
     PartnerTopic partner;
@@ -487,3 +520,228 @@ INSTANTIATE_TEST_SUITE_P(Answers, ConsoleAtTheQuitsBox, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "YesEndsTheProgram" : "NoStays");
                          });
+
+namespace {
+
+// Heads of a unit's commands from `from`, a run of "DEV00SET" pairs shown once.
+std::vector<std::string> TestModeHeads(const std::vector<std::string>& commands, std::size_t from)
+{
+    std::vector<std::string> heads;
+    for (std::size_t i = from; i < commands.size(); ++i) {
+        std::string head = commands[i];
+        if (head.rfind("TJDECK00SET ", 0) == 0)
+            head = head.substr(0, head.find(':') + 1);
+        else if (head.rfind("DEV00SET ", 0) == 0)
+            head = "DEV00SET";
+        if (head == "DEV00SET" && !heads.empty() && heads.back() == head)
+            continue;
+        heads.push_back(head);
+    }
+    return heads;
+}
+
+struct LineEventRow {
+    const char* name;
+    bool swap;         // the cable goes to another unit; else DSR blips on the same unit
+    const char* front; // the menu item of the window in front
+};
+
+void PrintTo(const LineEventRow& row, std::ostream* out) { *out << row.name; }
+
+class PartnerConsoleAtALineEvent : public ConsolePartner, public ::testing::WithParamInterface<LineEventRow> {};
+
+} // namespace
+
+// Engineer Test controlled by a partner, another window in front (Port Statistics, Version
+// Request). DSR blips, or the cable goes to another unit; meanwhile the partner asks a frequency,
+// a keying and a reading. The keying is refused at once ("NO Tx": no unit to key); the console,
+// still behind, reads the unit on the cable, puts it in test mode, then carries out the
+// frequency and the reading, each answered when the unit has heard it. Nothing keys the unit
+// and the window in front stays there.
+TEST_P(PartnerConsoleAtALineEvent, TheConsoleBehindReadsItsUnitAndCarriesOutWhatWasAsked)
+{
+    const LineEventRow& row = GetParam();
+    SimModem unitB(pty);
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, image);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+    ASSERT_NO_FATAL_FAILURE(Trigger(row.front));
+    if (std::string(row.front) == "menuEditVersion") {
+        formVerReqst& version = GlobalWindow<formVerReqst>();
+        ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == 0 && version.identity.serialNumber != 0; }));
+    }
+    QMdiSubWindow* front = main->findChild<QMdiArea*>()->currentSubWindow();
+    ASSERT_NE(front, nullptr);
+    ASSERT_FALSE(eng.IsActiveChild());
+
+    answers.clear();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    SimModem& unit = row.swap ? unitB : sim;
+    if (row.swap) {
+        sim.SetListening(false);
+        unitB.SetListening(true);
+    }
+    const std::size_t from = unit.Commands().size();
+    Command("Freq=451.025");
+    Command("TXON 1");
+    Command("GETRSSI");
+    ASSERT_TRUE(Pump([&] { return eng.partnerRequests.size() == 3; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    EXPECT_EQ(answers, Strings{"NO Tx"}) << "nothing but the refusal before the unit is back";
+
+    ASSERT_TRUE(ConsoleReadsUnitBack()) << eng.testState;
+    Pump([] { return false; }, 100); // anything more reaches the unit
+    std::vector<std::string> heads = TestModeHeads(unit.Commands(), from);
+    const auto entry = std::find(heads.begin(), heads.end(), "DEV00SET");
+    ASSERT_NE(entry, heads.end()) << ::testing::PrintToString(heads);
+    EXPECT_EQ(std::vector<std::string>(entry, heads.end()),
+              (Strings{"DEV00SET", "ONTP", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXOFF", "TJDECK00SET 00:",
+                       "TJDECK00SET 01:", "GETRSSI"}));
+    EXPECT_EQ(answers, (Strings{"NO Tx", "OK Freq", "ddeRSSI=-90"}));
+    for (const std::string& command : unit.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(unit.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(eng.textTxFreq->Text(), "451.025000");
+    EXPECT_EQ(main->findChild<QMdiArea*>()->currentSubWindow(), front) << "the window in front stays in front";
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, PartnerConsoleAtALineEvent,
+                         ::testing::Values(LineEventRow{"BlipBehindPortStatistics", false, "menuUtilsPortStats"},
+                                           LineEventRow{"SwapBehindVersionRequest", true, "menuEditVersion"}),
+                         [](const ::testing::TestParamInfo<LineEventRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+enum class Interruption { Activation, ReadParameters };
+
+struct InterruptionRow {
+    const char* name;
+    Interruption interruption;
+};
+
+void PrintTo(const InterruptionRow& row, std::ostream* out) { *out << row.name; }
+
+class PartnerReadingsInterrupted : public ConsolePartner, public ::testing::WithParamInterface<InterruptionRow> {};
+
+} // namespace
+
+// Engineer Test behind Port Statistics, a partner's 40 readings sent without waiting. Part way,
+// with a reading outstanding, the operator brings the console forward (its activation enters
+// test mode again), or opens Edit > Read Parameters: every reading is answered exactly once,
+// in order, and the unit heard each request once.
+TEST_P(PartnerReadingsInterrupted, EveryPipelinedReadingIsAnsweredOnce)
+{
+    const InterruptionRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPortStats"));
+    ASSERT_FALSE(eng.IsActiveChild());
+    answers.clear();
+    const std::size_t from = sim.Commands().size();
+    constexpr std::size_t Readings = 40;
+    for (std::size_t i = 0; i < Readings; ++i)
+        Command("GETRSSI");
+    ASSERT_TRUE(Pump([&] { return answers.size() >= 20 && eng.testState == TestConsole::StateReadRssi; }, 10000));
+    if (row.interruption == Interruption::Activation) {
+        QMdiArea* area = main->findChild<QMdiArea*>();
+        QMdiSubWindow* console = nullptr;
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->widget() == &eng)
+                console = sub;
+        ASSERT_NE(console, nullptr);
+        area->setActiveSubWindow(console);
+        ASSERT_TRUE(eng.IsActiveChild());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(dialog.loaded);
+        QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(Pump([&] { return !dialog.loaded || dialog.state() == formParmsRdWr::StateIdle; }, 30000));
+    }
+    // A repeated answer reaches the partner with the empty text between: the answers are the
+    // texts that are not empty.
+    const auto given = [this] {
+        Strings texts;
+        std::copy_if(answers.begin(), answers.end(), std::back_inserter(texts),
+                     [](const std::string& text) { return !text.empty(); });
+        return texts;
+    };
+    ASSERT_TRUE(Pump([&] { return given().size() >= Readings; }, 20000)) << given().size(); }, 20000)) << given().size() << " state " << eng.testState << " kept " << eng.partnerRequests.size() << " rdwr " << GlobalWindow<formParmsRdWr>().loaded << ::testing::PrintToString(HeadsFrom(from)) << ::testing::PrintToString(answers);
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+    Pump([] { return false; }, 200); // anything more reaches the unit and the partner
+    EXPECT_EQ(given(), Strings(Readings, "ddeRSSI=-90"));
+    const Strings heads = HeadsFrom(from);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(heads.begin(), heads.end(), "GETRSSI")), Readings);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, PartnerReadingsInterrupted,
+                         ::testing::Values(InterruptionRow{"ConsoleBroughtForward", Interruption::Activation},
+                                           InterruptionRow{"ReadParameters", Interruption::ReadParameters}),
+                         [](const ::testing::TestParamInfo<InterruptionRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Engineer Test controlled by a partner: the partner's frequency step is outstanding (the unit
+// silent) and its reading waits behind it; the operator presses F5, Page Up and F6, kept behind
+// the reading. The cable goes to another unit: F5 and Page Up are dropped, which the console
+// says; the reading and F6 are kept. The new unit is read and put in test mode; it gets the
+// reading and then F6's "TXOFF", and never a "TXON".
+TEST_F(ConsolePartner, KeysKeptBehindAPartnerAtALineEventAreDroppedButTheSwitchOff)
+{
+    SimModem unitB(pty);
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, image);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+    const std::int16_t pwrBefore = eng.radioParms.PwrSet;
+    answers.clear();
+    sim.SetSilent(true);
+    Command("Freq=451.025");
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateApplyTxOff; }));
+    Command("GETRSSI");
+    ASSERT_TRUE(Pump([&] { return eng.partnerRequests.size() == 1; }));
+    PressKey(eng, Qt::Key_F5);
+    PressKey(eng, Qt::Key_PageUp);
+    PressKey(eng, Qt::Key_F6);
+    ASSERT_EQ(eng.partnerRequests.size(), 4u);
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    const std::size_t from = unitB.Commands().size();
+    EXPECT_EQ(eng.partnerRequests.size(), 2u) << "the reading and F6 stay";
+    EXPECT_EQ(Text(eng.labelTest), std::string(TestConsoleWindow::KeysDroppedWord) + "F5, Page Up" +
+                                       TestConsoleWindow::KeysDroppedTail);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ConsoleReadsUnitBack()) << eng.testState;
+    Pump([] { return false; }, 100); // anything more reaches the unit
+
+    const std::vector<std::string> heads = TestModeHeads(unitB.Commands(), from);
+    const auto entry = std::find(heads.begin(), heads.end(), "DEV00SET");
+    ASSERT_NE(entry, heads.end()) << ::testing::PrintToString(heads);
+    EXPECT_EQ(std::vector<std::string>(entry, heads.end()),
+              (Strings{"DEV00SET", "ONTP", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "GETRSSI", "TXOFF"}));
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_FALSE(eng.transmitting);
+    EXPECT_EQ(eng.radioParms.PwrSet, pwrBefore) << "Page Up was not carried out";
+    EXPECT_EQ(answers, (Strings{"OK Freq", "ddeRSSI=-90"}));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}

@@ -670,8 +670,12 @@ void formProdTest::ReadUnitOnCable()
 {
     if (!loaded || parmsRead || testState != TestConsole::StateIdle)
         return; // closed, read already (an activation), or busy: its activation reads
+    // Behind other windows only a console a partner controls reads now; any other reads at its
+    // activation.
     if (IsActiveChild())
         ReadModemParms();
+    else if (PartnerControls())
+        ReadUnitForPartner();
 }
 
 // ---- DDE ---------------------------------------------------------------------------------------

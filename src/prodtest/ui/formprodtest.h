@@ -86,8 +86,9 @@ public:
     bool SubscriberLoaded() const override { return loaded; }
     // The read the console starts after a refused F10 goes on while the console is in front,
     // too (the job dialog's close may bring the console up over it); so does the read of a
-    // close that waits for the keyed unit, whatever window is in front.
-    bool SubscriberIsActiveChild() const override { return CommandWindowFrame::SubscriberIsActiveChild(); }
+    // close that waits for the keyed unit, whatever window is in front, and the read of a
+    // console a partner controls.
+    bool SubscriberIsActiveChild() const override { return TestConsoleWindow::SubscriberIsActiveChild(); }
 
 
 protected:

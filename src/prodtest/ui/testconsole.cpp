@@ -13,6 +13,8 @@
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "params/devicelists.h"
+#include "foundation/ui/windowservices.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 #include "prodtest/ui/consolewidgets.h"
@@ -376,6 +378,7 @@ void TestConsoleWindow::ClearPendingFlags()
     partnerStep = false;
     setUpAfterQuitBox = false;
     closeAfterOwnJob = false;
+    testModeAfterStep = false;
 }
 
 void TestConsoleWindow::LoadShared()
@@ -490,6 +493,10 @@ void TestConsoleWindow::RunPendingRequests()
         pendingEndTest = false;
         EndTest();
     }
+    // The entry into test mode an activation asked for while the step was outstanding; what
+    // was deferred meanwhile follows it.
+    if (std::exchange(testModeAfterStep, false) && loaded && testState == StateIdle && !Closing())
+        ActivateNextStep();
     if (pendingApplyFreqs) {
         pendingApplyFreqs = false;
         ApplyTestFrequencies(false);
@@ -519,6 +526,12 @@ void TestConsoleWindow::ActivateNextStep()
         return; // test mode is entered again once the job has ended
     if (!UnitRead())
         return; // the read failed: F9 reads again
+    // A console a partner controls lets the step outstanding end first (its own, or a partner's
+    // reading, which is then answered): test mode is entered again when it has.
+    if (PartnerControls() && testState >= StateTestModeParms && testState <= StateReadStatus) {
+        testModeAfterStep = true;
+        return;
+    }
     // While the quit's box is open no unit is set up for test: its answer may end the program,
     // which leaves a unit as the operator found it. The entry follows if the program stays.
     if (QuitBoxGate::Open()) {
@@ -696,17 +709,21 @@ void TestConsoleWindow::RxDsrChange(bool& dsrFlag)
 {
     // The unit went away: its keying has ended for the console, and the unit read when DSR
     // is back is put in test mode with its transmitter off.
-    if (!dsrFlag)
+    if (!dsrFlag) {
         KeyingEnded();
+        testModeAfterStep = false;
+    }
     const std::int32_t abandoned = testState;
     const bool partnerStepAbandoned = PartnerStepOutstanding();
     CommandWindowFrame::RxDsrChange(dsrFlag);
     if (partnerStepAbandoned)
         PartnerStepLost(abandoned);
-    // A keying a partner asked and still waiting is refused: it never keys the unit read after
-    // the return.
-    if (!dsrFlag && loaded)
+    // A keying a partner asked and still waiting is refused, and the operator's keys kept are
+    // dropped: neither keys or steps the unit read after the return.
+    if (!dsrFlag && loaded) {
         RefuseKeptKeyings();
+        DropKeptOperatorKeys();
+    }
 }
 
 void TestConsoleWindow::PartnerStepLost(std::int32_t state)
@@ -722,13 +739,68 @@ void TestConsoleWindow::LinkDeviceChanged(bool present)
 {
     if (loaded)
         KeyingEnded();
+    testModeAfterStep = false;
     const std::int32_t abandoned = testState;
     const bool partnerStepAbandoned = PartnerStepOutstanding();
     CommandWindowFrame::LinkDeviceChanged(present);
     if (partnerStepAbandoned && partnerStep)
         PartnerStepLost(abandoned);
-    if (loaded)
+    if (loaded) {
         RefuseKeptKeyings();
+        DropKeptOperatorKeys();
+    }
+}
+
+// ---- A console a partner controls follows its unit -----------------------------------------
+
+bool TestConsoleWindow::SubscriberIsActiveChild() const
+{
+    return CommandWindowFrame::SubscriberIsActiveChild() || (loaded && PartnerControls());
+}
+
+void TestConsoleWindow::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
+{
+    testModeAfterStep = false;
+    const bool forPartner = std::exchange(readForPartner, false);
+    CommandWindowFrame::UpdateParms(parmsWereFound, typeMismatch);
+    // A read started in front is followed by the console's activation, which enters test mode.
+    // One started behind for a partner has none: the console enters test mode itself. A read
+    // started in front whose activation does not come (another window brought forward
+    // meanwhile) is taken up at the next look of timerPartnerOwed.
+    if (forPartner)
+        FollowUnitForPartner();
+    else if (loaded && FollowingUnitOwed() && !timerPartnerOwed->isActive())
+        timerPartnerOwed->start();
+}
+
+bool TestConsoleWindow::ReadUnitForPartner()
+{
+    if (!loaded || !CommandRetryRule::Link().GetDSR())
+        return false;
+    if (GlobalWindow<formParmsGetCurrent>().loaded) {
+        // Another read is under way: this one follows it (timerPartnerOwed looks again).
+        parmsRequested = false;
+        if (!timerPartnerOwed->isActive())
+            timerPartnerOwed->start();
+        return false;
+    }
+    rule.StopTimer();
+    ReadCurrentParms();
+    readForPartner = testState == StateReadingParms;
+    return readForPartner;
+}
+
+void TestConsoleWindow::FollowUnitForPartner()
+{
+    if (!loaded || !PartnerControls() || IsActiveChild() || Closing() || closeWhenUnitBack || OwnJobWrites() ||
+        PartnerMustWait())
+        return;
+    if (testState == StateParmsRead && UnitRead()) {
+        ActivateNextStep();
+        return;
+    }
+    if ((testState == StateIdle || testState == StateModemBack) && !parmsRequested)
+        ReadUnitForPartner();
 }
 
 bool TestConsoleWindow::UnitRead()
@@ -761,6 +833,14 @@ void TestConsoleWindow::timerResponse_Timer()
     if (loaded && StepTimesOutBehind() && !IsActiveChild() && !closeWhenUnitBack && !InLinkCallback()) {
         rule.StopTimer();
         ResponseTimeout();
+        return;
+    }
+    // A console a partner controls waits for its unit's return behind other windows as in
+    // front, and reads it then.
+    if (loaded && PartnerControls() && !IsActiveChild() && !closeWhenUnitBack && !InLinkCallback() &&
+        testState == StateModemBack) {
+        rule.StopTimer();
+        WaitTicks(DsrReturnTicks, [this] { ReadUnitForPartner(); });
         return;
     }
     CommandWindowFrame::timerResponse_Timer();
@@ -943,10 +1023,13 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         return;
     }
     if (testState != StateResetRestart && entry.func == QspFuncRestart) {
-        // The modem restarted: its parameters are read again.
+        // The modem restarted: its parameters are read again, at once by the console in front
+        // or one a partner controls; a partner's reading under way is answered as refused.
+        if (PartnerStepOutstanding())
+            PartnerStepLost(testState);
         if (IsActiveChild())
             ReadModemParms();
-        else
+        else if (!(PartnerControls() && ReadUnitForPartner()))
             parmsRead = false;
         return;
     }

@@ -61,6 +61,11 @@ public:
     // out; beyond it a request is refused at once with its refusal ("NO Freq", "NO RSSI", ...),
     // but for a switch-off, which is always kept.
     static constexpr std::size_t MaxKeptPartnerRequests = 64;
+    // Shown in labelTest when a line event drops the operator's keys kept behind a partner's
+    // requests (F5, the steps, F8): they were made for the unit before the event.
+    static constexpr const char* KeysDroppedWord =
+        "Not carried out, the Modem went off the line: ";
+    static constexpr const char* KeysDroppedTail = ". Press again once the Modem is read.";
 
     // A request waiting for its turn: the commands of a partner's line, its reading, or a key
     // of the operator's pressed while a partner's requests wait (so that both are carried out
@@ -205,6 +210,12 @@ public:
     // to be answered (SetUpAfterQuitBox): carries them out once the console can.
     void timerPartnerOwed_Timer();
 
+    // ---- The read service's call back ----------------------------------------------------
+    // A console a partner controls reads its unit whichever window is in front: its read
+    // goes on behind, and the unit read is put in test mode there as at an activation.
+    bool SubscriberIsActiveChild() const override;
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+
     // ---- Link callbacks ------------------------------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
     // The unit's transmitter that this console keyed is off (another window's "TXOFF" or
@@ -293,6 +304,13 @@ protected:
     virtual void DdeFrequency(std::int32_t /*freqHz*/) {}
     virtual void DdePair(std::int16_t /*pairCode*/) {}
     virtual std::int16_t CurrentPairCode() const { return 0; }
+    // A partner controls the console (linked, not in controller mode): it acts whichever window
+    // is in front, and follows its unit through a line event there (FollowUnitForPartner).
+    bool PartnerControls() const;
+    // The unit on the cable read again behind other windows for a console a partner controls
+    // (after a line event, a restart, a job that found another unit), unless another read is
+    // under way (it is tried again at the next tick); false when no read was started.
+    bool ReadUnitForPartner();
     // The interpreter stops at once (the engineering console in controller mode).
     virtual bool IgnoresPartner() const { return false; }
     // The diagnostics poll while linked: true sends the request to the modem.
@@ -430,7 +448,23 @@ private:
     void RefuseKeptKeyings();
     // Carries out the kept requests from the front, as long as the console can.
     void RunPartnerRequests();
-    bool PartnerRequestMayRun(const PartnerRequest& request) const;
+    // The console cannot carry out a partner's request now and will not later without the
+    // operator: its unit was read and is not in test mode (the read failed), or it waits for
+    // nothing that would put it there.
+    bool PartnerRequestCannotRun(const PartnerRequest& request);
+    // At a line event: the operator's keys kept behind a partner's requests that act on the
+    // unit (F5, the steps, F8) are dropped, with the console's word in labelTest; a kept F6
+    // stays. DropsOperatorKey: such a key (not F6).
+    void DropKeptOperatorKeys();
+    static bool DropsOperatorKey(int keyCode);
+    // The console's word for the operator's keys dropped.
+    void SayKeysDropped(const std::vector<int>& keyCodes);
+    // The entry into test mode a console a partner controls makes behind other windows, once
+    // its unit is read (FollowUnitForPartner), and what it owes at each look of
+    // timerPartnerOwed.
+    void FollowUnitForPartner();
+    bool FollowingUnitOwed() const;
+    bool PartnerRequestMayRun(const PartnerRequest& request);
     // The commands of a partner's line (all but its names and its reading), answered.
     void CarryOutPartnerCommands(const PartnerRequest& request);
     // The partner's step outstanding ended without completing (a line event, a reading's
@@ -448,9 +482,6 @@ private:
     // The console cannot send for its partner now: another window's job holds its line, its
     // own parameter job writes, or the quit's box is open.
     bool PartnerMustWait() const;
-    // A partner controls the console (linked, not in controller mode): it acts whichever window
-    // is in front.
-    bool PartnerControls() const;
     // The step outstanding is resent or given up by the response timer with another window in
     // front: a partner's step, or any step of a console a partner controls.
     bool StepTimesOutBehind() const;
@@ -494,4 +525,11 @@ protected:
     // has been sent its switch-off meanwhile.
     bool setUpAfterQuitBox = false;
     bool quitBoxSwitchOffSent = false;
+    // An activation came while a step of a console a partner controls was outstanding: test
+    // mode is entered again when that step has ended, so that the step (and a partner's
+    // reading) completes and is answered.
+    bool testModeAfterStep = false;
+    // The read under way was started behind other windows for a partner (ReadUnitForPartner):
+    // no activation follows it, and the console enters test mode itself when it ends.
+    bool readForPartner = false;
 };

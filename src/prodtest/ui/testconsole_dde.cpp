@@ -15,6 +15,8 @@
 #include "foundation/ui/quitboxgate.h"
 #include "link/linkhold.h"
 #include "modem/zoruvurtx.h"
+#include "foundation/ui/windowservices.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 #include "prodtest/ui/consolewidgets.h"
@@ -311,6 +313,13 @@ bool StepOutstanding(std::int32_t state)
     return (state >= StateTestModeParms && state <= StateReadStatus) || state >= StateResetSent;
 }
 
+// The console waits for its unit: away, back and waiting for its restart, or being read.
+bool AwaitsUnit(std::int32_t state)
+{
+    return state == StateReadingParms || state == StateParmsRead || state == StateModemAbsent ||
+           state == StateModemBack;
+}
+
 bool IsSwitchOffOnly(const TestConsoleWindow::PartnerRequest& request)
 {
     return request.operatorKey == 0 && request.reading == StateIdle && request.line == "TXOFF";
@@ -417,6 +426,12 @@ bool TestConsoleWindow::KeepOperatorKey(int keyCode, int shift)
     // Only while a partner's requests wait, and not for the keys they press themselves.
     if (partnerRequests.empty() || runningPartnerRequest || ddeKeyingCommand)
         return false;
+    // Made while the unit is away, or back and not read since: kept, it would key or step the
+    // unit read afterwards. Dropped with the console's word, as at the line event.
+    if (UnitEventSinceRead() && DropsOperatorKey(keyCode)) {
+        SayKeysDropped({keyCode});
+        return true;
+    }
     // A switch-off waits only for a keying asked before it: behind anything else it goes now.
     if (keyCode == KeyCodes::KeyF6) {
         const bool keyingAhead =
@@ -436,13 +451,82 @@ bool TestConsoleWindow::KeepOperatorKey(int keyCode, int shift)
     return true;
 }
 
-bool TestConsoleWindow::PartnerRequestMayRun(const PartnerRequest& request) const
+bool TestConsoleWindow::PartnerRequestMayRun(const PartnerRequest& request)
 {
     if (PartnerMustWait())
+        return false;
+    // Another read of the unit or another window's job is under way on the line (the
+    // operator's Read Parameters, the keeper's read): the partner's next request follows it, so
+    // that the two do not share the line.
+    if (testState != StateReadingParms &&
+        (GlobalWindow<formParmsGetCurrent>().loaded ||
+         (!rule.CommandOutstanding() && !CommandRetryRule::Link().RunningJobBesidesKeyings().empty())))
+        return false;
+    // A partner's request waits for its unit: away, back and not read yet, or read and not in
+    // test mode yet. Its answer then says what the unit heard. A switch-off goes at once.
+    if (request.operatorKey == 0 && !IsSwitchOffOnly(request) &&
+        (AwaitsUnit(testState) || UnitEventSinceRead() || (testState == StateIdle && !UnitRead())))
         return false;
     if (request.operatorKey == 0 && request.reading != StateIdle)
         return testState == StateIdle && !closeWhenUnitBack;
     return !StepOutstanding(testState);
+}
+
+bool TestConsoleWindow::PartnerRequestCannotRun(const PartnerRequest& request)
+{
+    // Idle with no set of the unit on the cable and no read of it under way or owed: the
+    // console's read failed (F9 reads again). Nothing the partner asks can reach a unit in test
+    // mode until the operator acts.
+    return request.operatorKey == 0 && !IsSwitchOffOnly(request) && !PartnerMustWait() &&
+           testState == StateIdle && parmsRequested && !closeWhenUnitBack && !UnitRead() &&
+           !GlobalWindow<formParmsGetCurrent>().loaded;
+}
+
+bool TestConsoleWindow::DropsOperatorKey(int keyCode)
+{
+    return keyCode != KeyCodes::KeyF6;
+}
+
+void TestConsoleWindow::DropKeptOperatorKeys()
+{
+    std::vector<int> dropped;
+    std::deque<PartnerRequest> kept;
+    for (PartnerRequest& request : partnerRequests) {
+        if (request.operatorKey != 0 && DropsOperatorKey(request.operatorKey))
+            dropped.push_back(request.operatorKey);
+        else
+            kept.push_back(std::move(request));
+    }
+    partnerRequests = std::move(kept);
+    if (!dropped.empty())
+        SayKeysDropped(dropped);
+}
+
+void TestConsoleWindow::SayKeysDropped(const std::vector<int>& keyCodes)
+{
+    std::string names;
+    for (const int keyCode : keyCodes) {
+        if (!names.empty())
+            names += ", ";
+        switch (keyCode) {
+        case KeyCodes::KeyF5:
+            names += "F5";
+            break;
+        case KeyCodes::KeyF1 + 7:
+            names += "F8";
+            break;
+        case KeyCodes::KeyPageUp:
+            names += "Page Up";
+            break;
+        case KeyCodes::KeyPageDown:
+            names += "Page Down";
+            break;
+        default:
+            names += "a key";
+            break;
+        }
+    }
+    labelTest->setText(ToQt(std::string(KeysDroppedWord) + names + KeysDroppedTail));
 }
 
 bool TestConsoleWindow::PartnerStepOutstanding() const
@@ -467,6 +551,15 @@ void TestConsoleWindow::RunPartnerRequests()
     // the loop below takes the next request when this one is done.
     if (runningPartnerRequest)
         return;
+    // What the console cannot carry out is refused at once, in the order asked (a switch-off
+    // of such a line is still carried out).
+    while (loaded && !partnerRequests.empty() && PartnerRequestCannotRun(partnerRequests.front())) {
+        const PartnerRequest request = std::move(partnerRequests.front());
+        partnerRequests.pop_front();
+        RefusePartnerRequest(request);
+        if (request.reading == StateIdle && ParseDdeCommandLine(request.line, kind_, CurrentPairCode()).txOff)
+            DdeTxOff(request.switchOffs);
+    }
     while (loaded && !partnerRequests.empty() && PartnerRequestMayRun(partnerRequests.front())) {
         const PartnerRequest request = std::move(partnerRequests.front());
         partnerRequests.pop_front();
@@ -484,10 +577,19 @@ void TestConsoleWindow::RunPartnerRequests()
         // A step the partner's request started times out whichever window is in front.
         partnerStep = request.operatorKey == 0 && IsPartnerStep(testState);
     }
-    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox))
+    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox && !FollowingUnitOwed()))
         timerPartnerOwed->stop();
     else if (!timerPartnerOwed->isActive())
         timerPartnerOwed->start();
+}
+
+bool TestConsoleWindow::FollowingUnitOwed() const
+{
+    if (!loaded || !PartnerControls() || IsActiveChild())
+        return false;
+    return (testState == StateParmsRead && parmsTaken) ||
+           ((testState == StateIdle || testState == StateModemBack) && !parmsRequested &&
+            CommandRetryRule::Link().GetDSR());
 }
 
 void TestConsoleWindow::DropPartnerRequestsOfLink()
@@ -528,7 +630,9 @@ void TestConsoleWindow::timerPartnerOwed_Timer()
 {
     if (loaded && setUpAfterQuitBox)
         SetUpAfterQuitBox();
-    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox)) {
+    if (loaded && FollowingUnitOwed())
+        FollowUnitForPartner();
+    if (!loaded || (partnerRequests.empty() && !setUpAfterQuitBox && !FollowingUnitOwed())) {
         timerPartnerOwed->stop();
         return;
     }
