@@ -676,7 +676,7 @@ TEST_P(PartnerReadingsInterrupted, EveryPipelinedReadingIsAnsweredOnce)
                      [](const std::string& text) { return !text.empty(); });
         return texts;
     };
-    ASSERT_TRUE(Pump([&] { return given().size() >= Readings; }, 20000)) << given().size(); }, 20000)) << given().size() << " state " << eng.testState << " kept " << eng.partnerRequests.size() << " rdwr " << GlobalWindow<formParmsRdWr>().loaded << ::testing::PrintToString(HeadsFrom(from)) << ::testing::PrintToString(answers);
+    ASSERT_TRUE(Pump([&] { return given().size() >= Readings; }, 20000)) << given().size();
     ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
     Pump([] { return false; }, 200); // anything more reaches the unit and the partner
     EXPECT_EQ(given(), Strings(Readings, "ddeRSSI=-90"));
