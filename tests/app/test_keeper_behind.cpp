@@ -21,11 +21,18 @@
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
+#include "modem/ui/formprogcommentid.h"
 #include "terminal/ui/formcomstats.h"
+#include "terminal/ui/formhextext.h"
+#include "terminal/ui/terminalcontrols.h"
+#include "terminal/ui/terminalwindows.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QPushButton>
 
 #include <algorithm>
@@ -372,5 +379,115 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeeperLostSwitchOff, ::testing::Values(SameAns
                          [](const ::testing::TestParamInfo<SameAnswer>& info) {
                              return std::string(info.param == SameAnswer::Yes ? "Yes" : "No");
                          });
+
+
+// The operator types in the window in front while the keeper reads a returning unit back and
+// switches it off behind it: the read shows no window, the window in front keeps the focus and
+// every key, and no key of his (Space, Return, Alt+C: his front window's own) ends the read.
+enum class TypedInto { Terminal, Comment };
+
+struct TypingCase {
+    std::string name;
+    TypedInto into;
+    std::string text;                 // typed in two halves around the read's start
+    Qt::Key key = Qt::Key_unknown;    // pressed at the read instead of text
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+void PrintTo(const TypingCase& row, std::ostream* out) { *out << row.name; }
+
+class KeeperTyping : public KeeperBehind, public ::testing::WithParamInterface<TypingCase> {
+protected:
+    // The window in front and its text field, opened through the menus, its own read over.
+    std::pair<ToolWindow*, QLineEdit*> OpenTypingFront(TypedInto into)
+    {
+        if (into == TypedInto::Terminal) {
+            Trigger("menuUtilsTextPrimary");
+            formHexText& w = TerminalWindows::Terminal(TerminalKind::PrimaryAscii);
+            if (!Pump([&] { return w.IsActiveChild(); }))
+                return {nullptr, nullptr};
+            return {&w, w.textTxData};
+        }
+        Trigger("menuEditProgCommentID");
+        formProgCommentID& w = GlobalWindow<formProgCommentID>();
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (service.loaded && !RunParameterRead())
+            return {nullptr, nullptr};
+        if (!Pump([&] { return w.IsActiveChild() && !service.loaded; }, 15000))
+            return {nullptr, nullptr};
+        return {&w, w.textComment};
+    }
+
+    // The keeper's read is loaded and nowhere in sight.
+    static bool ReadOutOfSight()
+    {
+        const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        return service.loaded && service.LoadedBehind() &&
+               (service.SubWindow() == nullptr || service.SubWindow()->isHidden()) && !service.IsActiveChild();
+    }
+};
+
+TEST_P(KeeperTyping, TheFrontWindowKeepsEveryKeyAndTheUnitIsSwitchedOff)
+{
+    const TypingCase& row = GetParam();
+    ASSERT_NE(OpenKeyed(Keyer::UserTest), nullptr);
+    const auto [front, field] = OpenTypingFront(row.into);
+    ASSERT_NE(front, nullptr);
+    field->setFocus();
+    field->clear();
+    ASSERT_TRUE(sim.Keyed());
+    const std::size_t before = sim.Commands().size();
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    KeyedUnitWatch::Instance().timerWatch_Timer();
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    EXPECT_TRUE(ReadOutOfSight());
+    EXPECT_TRUE(front->IsActiveChild());
+
+    bool everInSight = false;
+    const auto readEnded = [&] {
+        everInSight = everInSight || (service.loaded && !ReadOutOfSight());
+        return !service.loaded;
+    };
+    if (row.key == Qt::Key_unknown) {
+        const std::size_t half = row.text.size() / 2;
+        QTest::keyClicks(field, QString::fromLatin1(row.text.substr(0, half)));
+        service.timerAutoStart_Timer();
+        Pump([&] { readEnded(); return sim.Commands().size() > before; });
+        QTest::keyClicks(field, QString::fromLatin1(row.text.substr(half)));
+    } else {
+        service.timerAutoStart_Timer();
+        Pump([&] { readEnded(); return sim.Commands().size() > before; });
+        QTest::keyClick(field, row.key, row.modifiers);
+    }
+    ASSERT_TRUE(Pump(readEnded, 15000));
+    EXPECT_FALSE(everInSight);
+
+    // Read first, then switched off; nothing keyed it again.
+    const std::vector<std::string> heard = CommandsFrom(before);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "");
+    EXPECT_EQ(CountOf(heard, "TXOFF"), 1u);
+    EXPECT_EQ(CountOf(heard, "TXON"), 0u);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_FALSE(GlobalWindow<formUserTest>().transmitterKeyed);
+    if (row.key == Qt::Key_unknown) {
+        EXPECT_EQ(field->text().toStdString(), row.text);
+        EXPECT_TRUE(front->IsActiveChild());
+        EXPECT_EQ(front->focusWidget(), field);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeeperTyping,
+    ::testing::Values(TypingCase{"TerminalText", TypedInto::Terminal, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+                      TypingCase{"CommentText", TypedInto::Comment, "BENCH SEVEN UNIT ALPHA"},
+                      TypingCase{"TerminalSpace", TypedInto::Terminal, "", Qt::Key_Space},
+                      TypingCase{"TerminalReturn", TypedInto::Terminal, "", Qt::Key_Return},
+                      TypingCase{"CommentSpace", TypedInto::Comment, "", Qt::Key_Space},
+                      TypingCase{"CommentAltC", TypedInto::Comment, "", Qt::Key_C, Qt::AltModifier}),
+    [](const ::testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
 
 } // namespace

@@ -455,8 +455,24 @@ void ToolWindow::RememberPosition()
     }
 }
 
+void ToolWindow::ShowBehind()
+{
+    if (loaded)
+        return;
+    behind_ = true;
+    Show();
+    if (!loaded)
+        behind_ = false;
+}
+
 void ToolWindow::Show()
 {
+    if (loaded && behind_) {
+        // Asked for in sight while it works out of sight: it comes to the front as usual.
+        behind_ = false;
+        SetFocusToWindow();
+        return;
+    }
     if (unloading_) {
         // A service that calls its subscribers back while it unloads may be asked for a new
         // run by one of them: that run starts once this unload has finished, not inside it.
@@ -527,12 +543,16 @@ void ToolWindow::Show()
         // Showing a sub-window makes it the area's active child at once, which raises its
         // Form_Activate; inside another window's activation or unload that would be undone
         // (see RequestActivation), so the window is then shown once that event has finished.
-        if (Registry().busy > 0)
+        if (behind_) {
+            // Out of sight: neither shown nor activated, so no key of the operator's reaches it.
+        } else if (Registry().busy > 0) {
             Registry().pendingShow.emplace_back(this);
-        else
+            RequestActivation();
+        } else {
             subWindow_->show();
-        RequestActivation();
-    } else {
+            RequestActivation();
+        }
+    } else if (!behind_) {
         show();
         raise();
         activateWindow();
@@ -563,6 +583,7 @@ void ToolWindow::SetFocusToWindow()
 {
     if (!loaded)
         return;
+    behind_ = false;
     if (!subWindow_.isNull()) {
         subWindow_->raise();
         RequestActivation();
@@ -697,6 +718,7 @@ void ToolWindow::FinishUnload()
 {
     RememberPosition();
     loaded = false;
+    behind_ = false;
     SetInitialFocus(this, nullptr);
     for (const QPointer<QTimer>& timer : timers_)
         if (!timer.isNull())

@@ -81,6 +81,16 @@ public:
     // unload has finished; so it does when asked while the window's own close is under way
     // (CloseUnderWay): the window comes to the front and opens again once that close is over.
     void Show();
+    // Loads the window as Show() does but leaves it out of sight: its sub-window is not shown
+    // and not activated, so the window in front keeps the operator's keys and focus. For work
+    // the program does on its own or for a window behind others (a read nobody is watching);
+    // a later Show() or SetFocusToWindow() brings it into sight as usual.
+    void ShowBehind();
+    // Loaded by ShowBehind() and not brought into sight since.
+    bool LoadedBehind() const { return loaded && behind_; }
+    // Whether work this window asks of a service window goes on out of sight (the service is
+    // loaded with ShowBehind()): a window that works for a partner while another is in front.
+    virtual bool WorksBehind() const { return false; }
     // Unloads the window; returns true when it was loaded and is unloaded now (false when it
     // was not loaded or refused).
     bool Unload(UnloadMode mode = UnloadMode::Code);
@@ -235,6 +245,7 @@ private:
     std::vector<QPointer<QTimer>> timers_;
     bool unloading_ = false;
     bool showAfterUnload_ = false; // Show() was asked while the window unloaded
+    bool behind_ = false;          // loaded by ShowBehind(), not brought into sight since
     bool showAfterClose_ = false;  // Show() was asked while the window's own close was under way
     int wordsOpen_ = 0;            // SayWord's boxes open now
     std::optional<UnloadMode> unloadAfterWord_; // an unload asked for while one was open

@@ -424,6 +424,8 @@ void formParmsGetCurrent::buttonCancel_Click()
 
 bool formParmsGetCurrent::Form_Unload()
 {
+    // A read that ran out of sight hands no focus over: the window in front keeps it.
+    const bool outOfSight = LoadedBehind();
     loaded = false;
     parmMode = 0;
     forKeyedUnitWatch = false;
@@ -448,7 +450,7 @@ bool formParmsGetCurrent::Form_Unload()
     });
     readDone_.reset();
     read.Release();
-    if (ParmsSubscriber* last = round.Last(); last != nullptr && last->SubscriberLoaded())
+    if (ParmsSubscriber* last = round.Last(); !outOfSight && last != nullptr && last->SubscriberLoaded())
         last->SubscriberTakeFocus();
     // A quit that waited for this read (of a unit keyed) goes on, once the windows told have
     // taken what it found.

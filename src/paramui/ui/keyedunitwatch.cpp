@@ -155,6 +155,9 @@ void KeyedUnitWatch::timerWatch_Timer()
     // The read goes on behind whatever window the operator brings to the front meanwhile:
     // the unit is read and switched off at its return, not when the read's window is in
     // front again.
-    if (ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, nullptr, nullptr))
-        GlobalWindow<formParmsGetCurrent>().forKeyedUnitWatch = true;
+    // Marked before the load, so that the read loads out of sight.
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    service.forKeyedUnitWatch = true;
+    if (!ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, nullptr, nullptr) || !service.loaded)
+        service.forKeyedUnitWatch = false;
 }

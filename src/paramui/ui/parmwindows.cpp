@@ -131,7 +131,12 @@ bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolW
     service.servedWindow = requester;
     if (client != nullptr)
         service.RegisterForParms(client);
-    service.Show();
+    // The keeper's read and a read for a window that works behind others go on out of sight:
+    // the window in front keeps the operator's keys, and no key of his ends the read.
+    if (service.forKeyedUnitWatch || (requester != nullptr && requester->WorksBehind()))
+        service.ShowBehind();
+    else
+        service.Show();
     return true;
 }
 

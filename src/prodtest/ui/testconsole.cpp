@@ -758,6 +758,11 @@ bool TestConsoleWindow::SubscriberIsActiveChild() const
     return CommandWindowFrame::SubscriberIsActiveChild() || (loaded && PartnerControls());
 }
 
+bool TestConsoleWindow::WorksBehind() const
+{
+    return loaded && PartnerControls() && !IsActiveChild();
+}
+
 void TestConsoleWindow::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
 {
     testModeAfterStep = false;

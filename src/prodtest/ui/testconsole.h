@@ -214,6 +214,8 @@ public:
     // A console a partner controls reads its unit whichever window is in front: its read
     // goes on behind, and the unit read is put in test mode there as at an activation.
     bool SubscriberIsActiveChild() const override;
+    // Behind other windows, a console a partner controls has its unit read out of sight.
+    bool WorksBehind() const override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
     // ---- Link callbacks ------------------------------------------------------------------
