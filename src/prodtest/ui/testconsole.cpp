@@ -14,6 +14,7 @@
 #include "modem/zoruvurtxblocks.h"
 #include "params/devicelists.h"
 #include "paramui/ui/guarded.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "platform/dialogs.h"
 #include "prodtest/ui/consolewidgets.h"
 #include "radio/synthesizer.h"
@@ -542,6 +543,13 @@ void TestConsoleWindow::SetUpAfterQuitBox()
         // which sets nothing up (once the read has let go of the line).
         if (transmitterKeyed && !quitBoxSwitchOffSent)
             quitBoxSwitchOffSent = SwitchOffUnitOnCable() == SwitchOffOnCable::Sent;
+        return;
+    }
+    // The operator agreed to end the program: nothing is set up on a unit while it ends. A quit
+    // refused after all (it ended without the program ending) lets the entry follow.
+    if (KeyedUnitsAtQuit::QuitUnderWay()) {
+        if (!timerPartnerOwed->isActive())
+            timerPartnerOwed->start();
         return;
     }
     setUpAfterQuitBox = false;

@@ -627,6 +627,8 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
     const ExpectedUnit::Verdict verdict = keyed.Check(found.serialNumber, EventCountsOf(link));
     unitCheckOwed = false;
     if (verdict == ExpectedUnit::Verdict::OtherSerial) {
+        // This box says what the word about the unit keyed would.
+        TakeKeyedUnitWord(keyed);
         const std::string text = General::OtherUnitText(found, tuned, true) +
                                  "\r\nIt was left as it is: the Modem keyed before may still be transmitting!";
         // Told once the read has ended (the service is still in its call back).
