@@ -932,9 +932,13 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
         SwitchOffUnitReadFirst(readAt);
-        const bool isKeyed = General::AskSameUnit(
-            General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
-            KeyedUnitOnCableTailNow());
+        // A unit the operator agreed in the quit to leave keyed is not asked about again.
+        const std::optional<bool> agreed = AnswerAgreedAtQuit(keyedUnit_.value_or(keyed));
+        const bool isKeyed =
+            agreed ? *agreed
+                   : General::AskSameUnit(
+                         General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
+                         KeyedUnitOnCableTailNow());
         askingAboutKeyedUnit_ = false;
         offWhileAsking_.reset();
         const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;
