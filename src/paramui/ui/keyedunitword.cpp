@@ -89,3 +89,9 @@ bool KeyedUnitWord::Take(const ExpectedUnit& keyed)
     words_.push_back(Word{keyed, false});
     return true;
 }
+
+bool KeyedUnitWord::TakeWaiting(const ExpectedUnit& keyed)
+{
+    Word* word = Find(keyed);
+    return word != nullptr && std::exchange(word->waiting, false);
+}

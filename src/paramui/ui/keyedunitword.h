@@ -34,6 +34,9 @@ public:
     // The window says the word about `keyed` in a box of its own now: true when it was not said
     // yet for this keying (a word waiting for the event loop is not said then).
     bool Take(const ExpectedUnit& keyed);
+    // A word about `keyed` waits for the event loop: the window says it in a box of its own
+    // now instead (true), and it is not said again for this keying.
+    bool TakeWaiting(const ExpectedUnit& keyed);
     // Whether the word about `keyed` was said (or waits to be) for this keying.
     bool Said(const ExpectedUnit& keyed) const;
 

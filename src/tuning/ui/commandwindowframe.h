@@ -503,6 +503,9 @@ protected:
     // that found another unit: true when the word about it was not said yet for this keying,
     // which is then not said again (KeyedUnitWord::Take).
     bool TakeKeyedUnitWord(const ExpectedUnit& keyed) { return keyedUnitWord_.Take(keyed); }
+    // The same, where the box says it only when a read found the unit keyed replaced: true
+    // when that word waits to be said (KeyedUnitWord::TakeWaiting).
+    bool TakeWaitingKeyedUnitWord(const ExpectedUnit& keyed) { return keyedUnitWord_.TakeWaiting(keyed); }
 
 private:
     void DsrReturnTick();
