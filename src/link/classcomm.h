@@ -346,6 +346,13 @@ public:
     // that keying by this return.
     void NoteKeyingRead(const CommSubscriber* window, LinkEventCounts readStart);
     void EndKeyingHeld(const CommSubscriber* window);
+    // A read that started at `readStart` found the unit with serial number `foundSerial` on the
+    // cable. Each window still on the link whose keyed unit's serial number differs from it
+    // hears so (CommSubscriber::LinkKeyedUnitNotOnCable): a keying it holds that had a line
+    // event since its unit was last known on the cable, and a unit it let go of keyed
+    // (KeyedUnitLeft::letGoBy) of which nothing is known at this return. Every read of the
+    // unit on the cable calls it, whoever asked for the read.
+    void TellKeyedUnitsNotOnCable(LinkEventCounts readStart, std::uint32_t foundSerial);
     // The keyings still held (entries whose window let go of them, or left the link, are
     // dropped first).
     const std::vector<KeyingHeld>& KeyingsHeld();

@@ -2,6 +2,9 @@
 // mode that keeps the Primary link open for the whole run.
 #include "link/classcomm.h"
 
+#include <utility>
+#include <vector>
+
 bool classComm::Join(ListId list, CommSubscriber* Frm, bool tmpClosePort1st)
 {
     if (list == qspDataForms)
@@ -104,6 +107,24 @@ void classComm::NoteKeyingRead(const CommSubscriber* window, LinkEventCounts rea
 void classComm::EndKeyingHeld(const CommSubscriber* window)
 {
     std::erase_if(keyingsHeld, [window](const KeyingHeld& held) { return held.window == window; });
+}
+
+void classComm::TellKeyedUnitsNotOnCable(LinkEventCounts readStart, std::uint32_t foundSerial)
+{
+    const auto other = [&](const ExpectedUnit& unit) {
+        return unit.Check(foundSerial, readStart) == ExpectedUnit::Verdict::OtherSerial;
+    };
+    // Copies: a window told may change either list.
+    std::vector<std::pair<CommSubscriber*, ExpectedUnit>> told;
+    for (const KeyingHeld& held : KeyingsHeld())
+        if (held.knownAt != readStart && other(held.unit))
+            told.emplace_back(held.window, held.unit);
+    for (const KeyedUnitLeft& left : keyedUnitsLeft)
+        if (left.letGoBy != nullptr && !left.Known(readStart) && other(left.unit))
+            told.emplace_back(left.letGoBy, left.unit);
+    for (const auto& [window, unit] : told)
+        if (Serves(window))
+            window->LinkKeyedUnitNotOnCable(unit, foundSerial);
 }
 
 const std::vector<classComm::KeyingHeld>& classComm::KeyingsHeld()

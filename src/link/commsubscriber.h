@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ExpectedUnit;
+
 class SubscriberList;
 
 // The data array of a binary ring entry, handed to RxDecodedData by reference.
@@ -113,6 +115,11 @@ public:
     // sent it (command `commandOrder`): the window's keying has ended. The window has not read
     // the unit itself: its own read follows as it would.
     virtual void LinkKeyingSwitchedOff(std::uint64_t /*commandOrder*/) {}
+    // A read after a line event found on the cable a unit whose serial number (`foundSerial`)
+    // is not that of `keyed`, a unit this window keyed and has not seen switched off (a keying
+    // it holds, or a unit it let go of while it stays open): the window tells the operator
+    // that the unit keyed may still be transmitting (classComm::TellKeyedUnitsNotOnCable).
+    virtual void LinkKeyedUnitNotOnCable(const ExpectedUnit& /*keyed*/, std::uint32_t /*foundSerial*/) {}
 
     // Whether a link callback of this window is running (and so calls for it are held): a
     // window's time-outs wait meanwhile, as the replies they would wait for may be held.

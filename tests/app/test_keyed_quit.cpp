@@ -1486,12 +1486,14 @@ protected:
         }
     }
 
-    // The window shows no keying of its own.
-    static void ExpectKeyingShownEnded(Keyer keyer)
+    // The window shows no keying of its own; User Test, with the unit it left to the link away
+    // and not known to be off, shows that its transmitter may still be on.
+    static void ExpectKeyingShownEnded(Keyer keyer, bool leftUnitAway = false)
     {
         switch (keyer) {
         case Keyer::UserTest:
-            EXPECT_EQ(GlobalWindow<formUserTest>().labelXcvrStatus->text().toStdString(), "Rx'ing");
+            EXPECT_EQ(GlobalWindow<formUserTest>().labelXcvrStatus->text().toStdString(),
+                      leftUnitAway ? Diagnostics::TxMayBeOnStatus : "Rx'ing");
             break;
         case Keyer::PowerCalibration:
             EXPECT_FALSE(GlobalWindow<formProgPwr>().txOn);
@@ -1594,7 +1596,7 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     EXPECT_FALSE(w.Closing());
     EXPECT_FALSE(w.transmitterKeyed);
     EXPECT_EQ(w.LinkJob(), "");
-    ASSERT_NO_FATAL_FAILURE(ExpectKeyingShownEnded(c.keyer));
+    ASSERT_NO_FATAL_FAILURE(ExpectKeyingShownEnded(c.keyer, !c.otherBetween));
     ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().keyedBy, caption);
     if (!c.otherBetween) {
@@ -1638,6 +1640,7 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(w.loaded);
     EXPECT_FALSE(sim.Keyed());
+    ASSERT_NO_FATAL_FAILURE(ExpectKeyingShownEnded(c.keyer));
     // Nothing more is asked about the unit (a window that goes on with it after another unit
     // may say what it does); the production console says at its read that the step it held
     // was replaced by the unit's values (as at any return), once.
@@ -1921,8 +1924,8 @@ TEST_P(QuitWhileReadingAnother, TheQuitWaitsForTheReadThenItsBoxNamesTheUnitKeye
     boxes.Clear();
     if (!c.serialled)
         boxes.Answer(Platform::MsgResult::No); // "Same Modem?": B is another Modem
-    else if (c.keyer == Keyer::UserTest || c.keyer == Keyer::PowerCalibration)
-        boxes.Answer(Platform::MsgResult::OK); // its word about the unit read
+    else
+        boxes.Answer(Platform::MsgResult::OK); // its word about the unit keyed, found replaced
     boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
     ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
     // The read goes on to its end, and the quit's box follows it.
@@ -2132,6 +2135,7 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
     });
     bool putBack = false;
     bool offWhileOpen = false;
+    std::size_t heardBeforeAnswer = 0;
     boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
         if (putBack || box.title != KeyedUnitsAtQuit::Title)
             return;
@@ -2141,6 +2145,7 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
         EXPECT_TRUE(ReadsUnitBack(w));
         if (c.serialled)
             offWhileOpen = Pump([&] { return !sim.Keyed(); });
+        heardBeforeAnswer = sim.Commands().size();
     });
     ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
     boxes.SetWhileOpen({});
@@ -2173,6 +2178,12 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
         EXPECT_EQ(questions, 0u);
         EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
         EXPECT_FALSE(sim.Keyed());
+        // Once the operator has agreed to end the program the unit hears switch-offs only:
+        // nothing sets it up for a test again.
+        for (const std::string& command : CommandsFrom(heardBeforeAnswer)) {
+            for (const char* head : {"DEV00SET", "ONTP", "TXON", "DECK00SET", "TJDECK"})
+                EXPECT_NE(command.rfind(head, 0), 0u) << command;
+        }
         return;
     }
 

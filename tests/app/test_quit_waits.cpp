@@ -653,4 +653,49 @@ TEST_F(QuitKeyed, WhatTheOperatorAgreedInTheQuitStaysAgreed)
     sim.SetSilent(false);
 }
 
+// The same with a unit without a serial number, keyed by User Test or Engineer Test: once the
+// operator has agreed in the quit to leave it, the window's read of the unit back on the cable
+// asks nothing ("Same Modem?" included): the load ends, the program ends, and the unit hears
+// nothing but its read and a switch-off.
+class QuitKeyedUnserialled : public QuitKeyed, public ::testing::WithParamInterface<Keyer> {};
+
+TEST_P(QuitKeyedUnserialled, NothingIsAskedAfterTheQuitsBoxWasAnsweredYes)
+{
+    sim.SetSerialLetters("P");
+    CommandWindowFrame* opened = OpenKeyedBy(GetParam());
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    HoldingWindow holder;
+    holder.job = "Program Flash";
+    ComGen::PrimaryComm().RegisterForDsrChange(&holder, false);
+    sim.SetSilent(true); // pulled
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    const std::size_t heardByA = sim.Commands().size();
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Quit(true));
+    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    EXPECT_EQ(boxes.Boxes()[0].title, KeyedUnitsAtQuit::Title);
+
+    // Back on the cable while the load runs; the load ends and the window reads the unit.
+    sim.SetSilent(false);
+    ASSERT_TRUE(SetSimDsr(true));
+    holder.job.clear();
+    ComGen::PrimaryComm().DeRegisterForAll(&holder);
+    KeyedUnitsAtQuit::LineJobEnded();
+    ASSERT_TRUE(EndsWithTicks(w));
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+    for (const std::string& command : CommandsFrom(heardByA)) {
+        for (const char* head : {"DEV00SET", "ONTP", "TXON", "DECK00SET", "TJDECK"})
+            EXPECT_NE(command.rfind(head, 0), 0u) << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitKeyedUnserialled, ::testing::Values(Keyer::UserTest, Keyer::EngineerTest),
+                         [](const ::testing::TestParamInfo<Keyer>& info) {
+                             return std::string(info.param == Keyer::UserTest ? "UserTest" : "EngineerTest");
+                         });
+
 } // namespace

@@ -911,6 +911,8 @@ TEST_P(TuneKeyedDsrMoves, NothingReachesTheUnreadUnitAndNoStepOnItCounts)
     ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
     if (row.serialled) {
         EXPECT_EQ(boxes.LastBox().text.rfind(BothUnits(), 0), 0u) << boxes.LastBox().text;
+        // One box: it also says that A, keyed, may still be transmitting.
+        EXPECT_NE(boxes.LastBox().text.find(formTune::KeyedTunedUnitAwayTail), std::string::npos);
     } else {
         ASSERT_NO_FATAL_FAILURE(ExpectSameUnitQuestion(0, formTune::KeyedTunedUnitTail));
     }

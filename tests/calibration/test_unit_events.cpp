@@ -24,6 +24,7 @@
 #include "link/swapports.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/parmjobs.h"
+#include "paramui/ui/keyedunitword.h"
 #include "paramui/ui/parmwindows.h"
 #include "params/deckblocks.h"
 #include "radio/calibration.h"
@@ -633,9 +634,13 @@ TEST_P(CalUnitEvents, MeasurementsFollowTheUnitAndASaveHoldsOnlyItsOwn)
         EXPECT_EQ(Window().MeasurementsAside(), points ? 1u : 0u);
         ASSERT_NO_FATAL_FAILURE(MeasureSome(unitB));
         EXPECT_EQ(unitB.Keyed(), powerKeyed);
-        // Back on A: B's points are set aside for B, A's taken up again.
+        // Back on A: B's points are set aside for B, A's taken up again. B, keyed, is named at
+        // once as possibly transmitting (A's read switches A off first, and the word comes
+        // meanwhile), before the window's own box about A.
         ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
-        otherSaid(SerialA, SerialB, true, powerKeyed);
+        if (powerKeyed && !row.serialless)
+            said.push_back(KeyedUnitWord::Text(ExpectedUnit(565), 564, Window().PlainCaptionText()));
+        otherSaid(SerialA, SerialB, true, false);
         EXPECT_EQ(Window().MeasurementsAside(), points ? 1u : 0u);
         break;
     }

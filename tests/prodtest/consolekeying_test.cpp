@@ -26,6 +26,7 @@
 #include "modem/zoruvurtx.h"
 #include "params/deckblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitword.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "platform/serialcontrol.h"
 #include "prodtest/ui/formengtest.h"
@@ -466,6 +467,11 @@ TEST_P(ConsoleKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetwe
         boxes.Clear();
         // A's read asks whether it is the unit left keyed: Yes.
         boxes.Answer(Platform::MsgResult::Yes);
+    } else {
+        // B's serial number is not A's: the console said at B's read that A may still transmit.
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.LastBox().text, KeyedUnitWord::Text(ExpectedUnit(564), 565, w.PlainCaptionText()));
+        boxes.Clear();
     }
     EXPECT_FALSE(w.transmitterKeyed);
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
@@ -564,6 +570,10 @@ TEST_P(ConsoleKeyedUnitLeftBehind, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterThe
     ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().front().unit.Serial(), 564u); // A
     EXPECT_TRUE(sim.Keyed());
+    // B's read: the console said that A may still transmit.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.LastBox().text, KeyedUnitWord::Text(ExpectedUnit(564), 565, w.PlainCaptionText()));
+    boxes.Clear();
 
     // Closed: the end of test resets B and the console unloads.
     w.buttonClose->click();

@@ -172,7 +172,8 @@ void CalCommandWindow::TakeParms()
                     "Modem is back (Cancel loses it).";
         text += takenUp ? "\r\nWhat was measured on this Modem before is taken up again: press OK to go on."
                         : "\r\nThis Modem is calibrated from the start: press OK to start.";
-        if (KeyedUnitLetGo())
+        // The box says what the word about the unit keyed would, unless that was said already.
+        if (KeyedUnitLetGo() && UnitLetGo() && TakeKeyedUnitWord(*UnitLetGo()))
             text += KeyedUnitLetGoText;
         else if (transmitterKeyed)
             text += "\r\nThe Modem keyed before may still be transmitting!";

@@ -281,6 +281,7 @@ void formOffLine::Form_Load()
     endingTest = false;
     closingKeying.reset();
     unitsLeft_.clear();
+    keyedUnitWord_.Clear();
 
     classComm& link = Link();
     rule.Load(*this, false);

@@ -23,6 +23,7 @@
 #include "modem/ui/modemwindowkit.h"
 #include "modem/ui/stationreset.h"
 #include "paramui/parmservices.h"
+#include "paramui/ui/keyedunitword.h"
 #include "params/modemparmimage.h"
 #include "platform/busypointer.h"
 
@@ -289,6 +290,9 @@ public:
     bool HoldsKeying() const override;
     // In front, or closing, the window reads the return of a unit it left to the link itself.
     bool ReadsReturnItself() const override { return loaded && (IsActiveChild() || closing); }
+    // A read found another unit on the cable than a unit this window keyed: the window says at
+    // once that the unit keyed may still be transmitting (KeyedUnitWord), once for that keying.
+    void LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std::uint32_t foundSerial) override;
     std::string LinkJobBesidesKeying() const override
     {
         return rule.CommandOutstanding() ? CaptionText() : std::string();
@@ -452,6 +456,8 @@ private:
     // told which (their serial numbers, 0 for none).
     static void TellNotSwitchedOff(const std::vector<std::uint32_t>& serials);
     std::vector<ExpectedUnit> unitsLeft_;
+    // The word about a unit keyed that a read found replaced by another one.
+    KeyedUnitWord keyedUnitWord_;
     // A unit the window let go of keyed since load: the watch for its return begins at unload.
     bool watchAtUnload_ = false;
 

@@ -1059,9 +1059,16 @@ void formOffLine::NoteKeyed()
         keyings.push_back(keying);
     // The modem on the cable's keying is held by the keeper until its switch-off is confirmed.
     if (keying.unitId == 0 && !keying.overZova) {
+        keyedUnitWord_.Keyed(keying.unit);
         link.HoldKeying(this, keying.unit);
         KeyedUnitWatch::Instance().Watch();
     }
+}
+
+void formOffLine::LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std::uint32_t foundSerial)
+{
+    if (loaded)
+        keyedUnitWord_.Say(*this, keyed, foundSerial);
 }
 
 bool formOffLine::HoldsKeying() const

@@ -243,6 +243,9 @@ void formParmsGetCurrent::ReadComplete()
             StopForLostUnit();
             return;
         }
+        // A window whose keyed unit is not the unit read says so at once.
+        if (readUnit_)
+            CommandRetryRule::Link().TellKeyedUnitsNotOnCable(*readUnit_, read.parms.Identity.serialNumber);
         if (!SwitchOffKeyedUnit())
             FinishRead();
         return;

@@ -16,6 +16,7 @@
 #include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/guarded.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "platform/dialogs.h"
 #include "prodtest/ui/consolewidgets.h"
 #include "radio/synthesizer.h"
@@ -555,6 +556,13 @@ void TestConsoleWindow::SetUpAfterQuitBox()
         // which sets nothing up (once the read has let go of the line).
         if (transmitterKeyed && !quitBoxSwitchOffSent)
             quitBoxSwitchOffSent = SwitchOffUnitOnCable() == SwitchOffOnCable::Sent;
+        return;
+    }
+    // The operator agreed to end the program: nothing is set up on a unit while it ends. A quit
+    // refused after all (it ended without the program ending) lets the entry follow.
+    if (KeyedUnitsAtQuit::QuitUnderWay()) {
+        if (!timerPartnerOwed->isActive())
+            timerPartnerOwed->start();
         return;
     }
     setUpAfterQuitBox = false;

@@ -44,6 +44,7 @@ void CommandWindowFrame::Form_Load()
     keyedUnit_.reset();
     keyedUnitLetGo_ = false;
     unitLetGo_.reset();
+    keyedUnitWord_.Clear();
     watchAtUnload_ = false;
     keyedUnitAnswer_.reset();
     askingAboutKeyedUnit_ = false;
@@ -238,6 +239,12 @@ void CommandWindowFrame::LinkKeyingSwitchedOff(std::uint64_t commandOrder)
     transmitterKeyed = false;
     keyedUnit_.reset();
     KeyingEndedByKeeper();
+}
+
+void CommandWindowFrame::LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std::uint32_t foundSerial)
+{
+    if (loaded)
+        keyedUnitWord_.Say(*this, keyed, foundSerial);
 }
 
 // ---- Parameters --------------------------------------------------------------------------
@@ -579,12 +586,15 @@ bool CommandWindowFrame::NoteParmsTaken()
         return true;
     switch (keyedUnit_->Check(serial, readStart)) {
     case ExpectedUnit::Verdict::Same:
+        // The unit keyed is back: another unit in its place later is told of again.
+        keyedUnitWord_.Keyed(*keyedUnit_);
         // The unit that acknowledged a switch-off sent to this return before the read
         // (SwitchOffUnitOnCable) is the unit keyed: its keying ends with that switch-off.
         if (SwitchOffAcknowledgedAt(readStart))
             LinkTransmitterOff(*offAckedAtRead_);
         break;
     case ExpectedUnit::Verdict::OtherSerial:
+        keyedUnitWord_.Say(*this, *keyedUnit_, serial);
         LetGoOfKeyedUnit();
         break;
     case ExpectedUnit::Verdict::MayBeOther:
@@ -609,12 +619,20 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
     if (!same)
         same = GlobalWindow<formParmsGetCurrent>().KeyedUnitAnswer(keyed, readStart);
     if (!same) {
+        same = AnswerAgreedAtQuit(keyed);
+        // Switched off all the same: a switch-off changes nothing in a unit that is not keyed.
+        if (same)
+            SwitchOffUnitReadFirst(readStart);
+    }
+    if (!same) {
         // No is the default: a unit not known to be the one keyed never takes over its keying.
         const bool bothWithout = keyed.Serial() == 0 && modemParms.Identity.serialNumber == 0;
         // The unit asked about is named by when this window keyed it, so that it is told from
-        // another unit asked about at the same read.
+        // another unit asked about at the same read. In the program's quit the question says
+        // what the quit does.
         const std::string question =
-            KeyedUnitSameQuestion(keyed.Serial(), bothWithout, keyed.GivenSerial()) + KeyedUnitQuestionTail();
+            KeyedUnitSameQuestion(keyed.Serial(), bothWithout, keyed.GivenSerial()) +
+            (KeyedUnitsAtQuit::QuitUnderWay() ? std::string(SameKeyedUnitAtQuitTail) : KeyedUnitQuestionTail());
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
         // Switched off before the question, whatever the answer: the unit does not transmit
@@ -654,6 +672,13 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
     else if (offAckedAtRead_ && offSentAt_ == readStart)
         LinkTransmitterOff(*offAckedAtRead_); // acknowledged behind another question of the window
     return true;
+}
+
+std::optional<bool> CommandWindowFrame::AnswerAgreedAtQuit(const ExpectedUnit& keyed)
+{
+    if (KeyedUnitsAtQuit::QuitUnderWay() && KeyedUnitsAtQuit::Agreed(keyed))
+        return false;
+    return std::nullopt;
 }
 
 void CommandWindowFrame::SwitchOffUnitReadFirst(LinkEventCounts readStart)
@@ -752,6 +777,7 @@ void CommandWindowFrame::NoteKeyed()
     keyingOrder_ = rule.LastSendOrder();
     keyedUnit_ = heldUnit.Expected();
     keyedTime_ = Platform::SecondsSinceMidnight();
+    keyedUnitWord_.Keyed(*keyedUnit_);
     // The keeper holds the keying until the unit acknowledges its switch-off.
     CommandRetryRule::Link().HoldKeying(this, *keyedUnit_);
     KeyedUnitWatch::Instance().Watch();
@@ -879,6 +905,8 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
     ShowWaitCaption(false);
     stepState = StateIdle;
     if (unitFound == ExpectedUnit::Verdict::OtherSerial) {
+        // This box says what the word about the unit keyed would.
+        TakeKeyedUnitWord(expectedBefore_);
         std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore, true);
         text += "\r\nIt was left as it is: the Modem keyed before may still be transmitting!";
         Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
@@ -904,9 +932,13 @@ void CommandWindowFrame::EndKeyingOfReturnedUnit()
         askingAboutKeyedUnit_ = true;
         offWhileAsking_.reset();
         SwitchOffUnitReadFirst(readAt);
-        const bool isKeyed = General::AskSameUnit(
-            General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
-            KeyedUnitOnCableTailNow());
+        // A unit the operator agreed in the quit to leave keyed is not asked about again.
+        const std::optional<bool> agreed = AnswerAgreedAtQuit(keyedUnit_.value_or(keyed));
+        const bool isKeyed =
+            agreed ? *agreed
+                   : General::AskSameUnit(
+                         General::SameUnitQuestion(modemParms.Identity, unitHeldBefore, bothWithout, unitGivenBefore) +
+                         KeyedUnitOnCableTailNow());
         askingAboutKeyedUnit_ = false;
         offWhileAsking_.reset();
         const bool sameReturn = EventCountsOf(CommandRetryRule::Link()) == readAt;

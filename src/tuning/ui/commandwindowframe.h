@@ -24,6 +24,7 @@
 #include "modem/ui/commandretryrule.h"
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/parmservices.h"
+#include "paramui/ui/keyedunitword.h"
 #include "params/modemparmimage.h"
 
 #include <QString>
@@ -101,6 +102,13 @@ public:
         "the Modem on the cable has been switched off, whatever the answer.\r\nYes: it is that Modem, and this "
         "window goes on with it.\r\nNo: it is another Modem, which this window goes on with unkeyed; the Modem "
         "keyed may still be transmitting, and its Transmitter is switched off when it is back.";
+    // The same, asked while the program's quit is under way: the program may end before that
+    // Modem is back, and the quit asks next about what it would leave.
+    static constexpr const char* SameKeyedUnitAtQuitTail =
+        "\r\nThis window keyed the Transmitter of the Modem the Parameters were read from. The Transmitter of "
+        "the Modem on the cable has been switched off, whatever the answer.\r\nYes: it is that Modem, whose "
+        "Transmitter is off now.\r\nNo: it is another Modem; the Modem keyed may still be transmitting, and the "
+        "quit asks next whether to leave it so.";
     // The caption's addition while the close waits.
     static constexpr const char* WaitCaption = " - Closing when the Modem is back (Tx may be on)";
 
@@ -212,6 +220,10 @@ public:
     // The keeper's read found this window's unit by its serial number and the unit
     // acknowledged its switch-off: the keying ends (KeyingEndedByKeeper tells the window).
     void LinkKeyingSwitchedOff(std::uint64_t commandOrder) override;
+    // A read found another unit on the cable than the unit this window keyed: the window says
+    // at once that the unit keyed may still be transmitting (KeyedUnitWord), once for that
+    // keying.
+    void LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std::uint32_t foundSerial) override;
 
     // ---- The read-current-parameters service's call back -------------------------------
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
@@ -340,6 +352,10 @@ protected:
     std::optional<bool> KeyedUnitAnswerAt(LinkEventCounts readStart) const;
     // The tail of the question AskAboutKeyedUnit asks: what each answer does in this window.
     virtual std::string KeyedUnitQuestionTail() const { return SameKeyedUnitTail; }
+    // Whether the unit read is `keyed`, in the program's quit once the operator agreed in it to
+    // leave that unit keyed: No, asked no more (what he agreed stands for the quit); nothing
+    // otherwise, and the window asks.
+    static std::optional<bool> AnswerAgreedAtQuit(const ExpectedUnit& keyed);
     // A read after a line event found a unit the serial numbers cannot tell from the unit this
     // window keyed (the read started at `readStart`): its transmitter is switched off now, before
     // the operator is asked about it, whatever he answers (a "TXOFF" to a unit that is not keyed
@@ -483,6 +499,13 @@ protected:
     // The unit acknowledged this window's "TXOFF" or station reset: its transmitter is off,
     // for this window and for every other window on the link that keyed it.
     void NoteTransmitterOff();
+    // A box of the window's own says now that `keyed` may still be transmitting, at the read
+    // that found another unit: true when the word about it was not said yet for this keying,
+    // which is then not said again (KeyedUnitWord::Take).
+    bool TakeKeyedUnitWord(const ExpectedUnit& keyed) { return keyedUnitWord_.Take(keyed); }
+    // The same, where the box says it only when a read found the unit keyed replaced: true
+    // when that word waits to be said (KeyedUnitWord::TakeWaiting).
+    bool TakeWaitingKeyedUnitWord(const ExpectedUnit& keyed) { return keyedUnitWord_.TakeWaiting(keyed); }
 
 private:
     void DsrReturnTick();
@@ -514,6 +537,8 @@ private:
     void ReadUnitBackOnDevice();
 
     FrameOptions options_;
+    // The word about a unit keyed that a read found replaced by another one.
+    KeyedUnitWord keyedUnitWord_;
     // A resend of ResendOrGiveUp is under way (its routine may be the step's first send).
     bool resending_ = false;
     // heldUnit was taken in this opening (it lives on between openings).

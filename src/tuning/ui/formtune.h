@@ -39,6 +39,10 @@ class formTune final : public CommandWindowFrame, public ProgCompleteSubscriber 
 
 public:
     static constexpr const char* SectionName = "Tune Test Window";
+    // Added to the box about another unit found in place of the unit tuned, when the run had
+    // keyed that unit.
+    static constexpr const char* KeyedTunedUnitAwayTail =
+        "\r\nThe Modem keyed before was not switched off: it may still be transmitting!";
     // Added to the question whether the unit read again is the unit tuned when the run keyed
     // that unit's transmitter.
     static constexpr const char* KeyedTunedUnitTail =

@@ -627,6 +627,8 @@ void formTune::EndRunOfReturnedUnit(bool parmsWereFound)
     const ExpectedUnit::Verdict verdict = keyed.Check(found.serialNumber, EventCountsOf(link));
     unitCheckOwed = false;
     if (verdict == ExpectedUnit::Verdict::OtherSerial) {
+        // This box says what the word about the unit keyed would.
+        TakeKeyedUnitWord(keyed);
         const std::string text = General::OtherUnitText(found, tuned, true) +
                                  "\r\nIt was left as it is: the Modem keyed before may still be transmitting!";
         // Told once the read has ended (the service is still in its call back).
@@ -724,10 +726,13 @@ void formTune::UnitChecked(bool parmsWereFound)
     // Another unit: the run's set is not this unit's. It is kept for the unit tuned.
     const std::uint32_t tuned = heldUnit.Serial();
     AwaitOwnUnit();
-    Platform::MsgBox(General::OtherUnitText(found, tuned, true) +
-                         "\r\nIts Tuning is kept for that Modem: connect it again and press OK, or press "
-                         "Start to discard it and tune this Modem.",
-                     Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+    std::string text = General::OtherUnitText(found, tuned, true) +
+                       "\r\nIts Tuning is kept for that Modem: connect it again and press OK, or press "
+                       "Start to discard it and tune this Modem.";
+    // The box says what the word about the unit keyed would.
+    if (TakeWaitingKeyedUnitWord(heldUnit.Expected()))
+        text += KeyedTunedUnitAwayTail;
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
 }
 
 void formTune::AskSameUnit(ModemIdentity found, LinkEventCounts atCheck)

@@ -216,6 +216,7 @@ void formUserTest::OwnLoad()
     ShowSwitchOffStatus();
     offOwed_ = false;
     keyedUnit_.reset();
+    leftAtQuit_ = false;
     activateAfterOff_ = false;
     diagnosticsOn = true;
     channelSelectEnabled = false;
@@ -280,9 +281,11 @@ void formUserTest::SwitchOffUnitRead()
         if (transmitterKeyed)
             RememberUnitKeyed(keyed, readAt);
         transmitterKeyed = false;
-        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) +
-                             (KeyedUnitsAtQuit::QuitUnderWay() ? OtherUnitReadAtQuitTail : OtherUnitReadTail),
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+        // This box is the word about the unit keyed, unless that was said already.
+        if (TakeKeyedUnitWord(keyed))
+            Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore, true) +
+                                 (KeyedUnitsAtQuit::QuitUnderWay() ? OtherUnitReadAtQuitTail : OtherUnitReadTail),
+                             Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
     } else if (unitFound == ExpectedUnit::Verdict::MayBeOther && transmitterKeyed) {
         // The operator answered at the read already (the frame's question about the unit keyed):
         // that answer stands, and a No there has left the unit keyed to the link. Else he is
@@ -290,9 +293,15 @@ void formUserTest::SwitchOffUnitRead()
         std::optional<bool> said = KeyedUnitAnswerAt(readAt);
         if (!said) {
             SwitchOffUnitReadFirst(readAt);
-            const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
-            said = General::AskSameUnit(KeyedUnitSameQuestion(unitHeldBefore, bothWithout, unitGivenBefore) +
-                                        KeyedUnitReadTail);
+            // In the program's quit the question says what the quit does, and a unit the
+            // operator agreed there to leave is not asked about again.
+            said = AnswerAgreedAtQuit(keyed);
+            if (!said) {
+                const bool bothWithout = unitHeldBefore == 0 && modemParms.Identity.serialNumber == 0;
+                said = General::AskSameUnit(
+                    KeyedUnitSameQuestion(unitHeldBefore, bothWithout, unitGivenBefore) +
+                    (KeyedUnitsAtQuit::QuitUnderWay() ? SameKeyedUnitAtQuitTail : KeyedUnitReadTail));
+            }
             NoteKeyedUnitAnswer(readAt, *said);
         }
         // Unless the operator says the unit on the cable is the one keyed (and it is still
@@ -361,6 +370,8 @@ void formUserTest::TakeParms()
         EventCountsOf(CommandRetryRule::Link()));
     // The unit on the cable has been read: what F6 did before the read is no longer shown.
     ShowSwitchOffStatus();
+    if (leftAtQuit_)
+        ShowSwitchOffOwed();
 }
 
 void formUserTest::ReadCurrentParms()
@@ -393,12 +404,16 @@ void formUserTest::LinkTransmitterOff(std::uint64_t commandOrder)
     // The unit on the cable may have acknowledged the switch-off F6 sent it before its read.
     if (loaded && offAsked_)
         ShowSwitchOffStatus();
+    // A unit left at the quit may be the one that confirmed.
+    if (loaded && leftAtQuit_)
+        ShowSwitchOffOwed();
 }
 
 void formUserTest::KeyingLeftAtQuit()
 {
     offOwed_ = false;
     keyedUnit_.reset();
+    leftAtQuit_ = UnitLetGo().has_value();
     ShowKeyingEnded();
     ShowSwitchOffOwed();
 }
@@ -411,9 +426,25 @@ void formUserTest::KeyingEndedByKeeper()
     ShowSwitchOffOwed();
 }
 
+bool formUserTest::LeftUnitMayBeOn() const
+{
+    if (!leftAtQuit_ || !UnitLetGo())
+        return false;
+    const classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts now = EventCountsOf(link);
+    if (GlobalWindow<formParmsGetCurrent>().LastUnitReadAt() == now)
+        return false;
+    const ExpectedUnit& left = *UnitLetGo();
+    const std::vector<classComm::KeyedUnitLeft>& marks = link.KeyedUnitsLeft();
+    return std::any_of(marks.begin(), marks.end(), [&](const classComm::KeyedUnitLeft& mark) {
+        const bool same = left.Serial() != 0 ? mark.unit.Serial() == left.Serial() : mark.unit.SameAs(left);
+        return same && !mark.Known(now);
+    });
+}
+
 void formUserTest::ShowSwitchOffOwed()
 {
-    if (offOwed_) {
+    if (offOwed_ || LeftUnitMayBeOn()) {
         meter_->SetXcvrStatusCaption(Diagnostics::TxMayBeOnStatus);
         return;
     }

@@ -206,9 +206,13 @@ private:
     // have keyed is noted for the read that follows.
     void KeyingEndedByLineEvent();
     // The transmit/receive state: while a unit this window may have keyed is owed its
-    // switch-off at a read (offOwed_), its transmitter may still be on (TxMayBeOnStatus);
-    // otherwise the meter as the keying stands.
+    // switch-off at a read (offOwed_), or was left to the link at the quit and is not known to
+    // be off (LeftUnitMayBeOn), its transmitter may still be on (TxMayBeOnStatus); otherwise
+    // the meter as the keying stands.
     void ShowSwitchOffOwed();
+    // The unit left to the link at the quit (leftAtQuit_) is still held there, the unit on the
+    // cable has not been read since the last line event, and nothing settled it for that unit.
+    bool LeftUnitMayBeOn() const;
     // The unit read after a line event that met a keyed unit: "TXOFF" goes to it, whatever
     // unit it is. When it is not the unit keyed (another serial number), or may not be and
     // the operator does not say it is (one question, No by default), the unit keyed is left
@@ -231,6 +235,10 @@ private:
     // window keyed, as it stood at the line event.
     bool offOwed_ = false;
     std::optional<ExpectedUnit> keyedUnit_;
+    // The operator stayed at the quit with the unit this window keyed away: the link holds it
+    // (CommandWindowFrame::UnitLetGo), and until it is seen switched off or a unit is read on
+    // the cable the window shows that its transmitter may still be on.
+    bool leftAtQuit_ = false;
     // The link's counts when the read of the unit to switch off started.
     LinkEventCounts readAt_;
     // The switch-off of a read taken while the window was behind: its activation step follows.

@@ -1,0 +1,216 @@
+// A window keyed unit A through the real main window's menus and the operator's key; the cable
+// is moved to unit B (another serial number) without a switch-off, the keying window in front or
+// behind Version Request or Port Statistics. The read that finds B (the window's own or the
+// keeper's) makes the keying window say at once, once, that A (named by its serial number) was
+// not switched off and may still be transmitting; B is not keyed, A hears nothing more, and A
+// stays remembered for the quit.
+//
+// The windows' response ticks, the keeper's ticks and the reads are driven by their handlers;
+// every window's own timers are detached.
+#include "keyed_frame_fixture.h"
+
+#include "diagnostics/ui/formoffline.h"
+#include "modem/ui/formverreqst.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitsatquit.h"
+#include "paramui/ui/keyedunitwatch.h"
+#include "terminal/ui/formcomstats.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Keyer { UserTest, OfflineDiagnostics, EngineerTest, ProductionTest, PowerCalibration };
+enum class Place { InFront, BehindVersion, BehindStats };
+
+struct WordCase {
+    std::string name;
+    Keyer keyer;
+    Place place;
+};
+
+void PrintTo(const WordCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr const char* UnitAText = "BCD - 564";
+constexpr const char* MayTransmit = "may still be transmitting";
+
+class KeyedUnitWordTest : public KeyedFrameFixture, public ::testing::WithParamInterface<WordCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        ModemParmImage imageB = DefaultImage();
+        SetLabUnitIdentity(imageB.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, imageB);
+        unitB.SetSerialLetters("BCE");
+        unitB.SetReply("DECK00NOVPARD", DeckReply(imageB, 1));
+    }
+
+    void TearDown() override { StopMainWindow(); }
+
+    ToolWindow* OpenKeyed(Keyer keyer)
+    {
+        switch (keyer) {
+        case Keyer::OfflineDiagnostics: {
+            Trigger("menuUtilsOffLineDiags");
+            formOffLine& w = GlobalWindow<formOffLine>();
+            if (!w.loaded)
+                return nullptr;
+            DetachTimers(w);
+            if (!RunParameterRead() || !Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }))
+                return nullptr;
+            PressKey(w, Qt::Key_F5);
+            return Pump([&] { return sim.Keyed() && w.step() == formOffLine::StepIdle; }) ? &w : nullptr;
+        }
+        case Keyer::UserTest:
+            return OpenKeyedFrame(FrameKeyer::UserTest);
+        case Keyer::EngineerTest:
+            return OpenKeyedFrame(FrameKeyer::EngineerTest);
+        case Keyer::ProductionTest:
+            return OpenKeyedFrame(FrameKeyer::ProductionTest);
+        case Keyer::PowerCalibration:
+            return OpenKeyedFrame(FrameKeyer::PowerCalibration);
+        }
+        return nullptr;
+    }
+
+    ToolWindow* OpenFront(Place place)
+    {
+        if (place == Place::BehindVersion) {
+            Trigger("menuEditVersion");
+            formVerReqst& w = GlobalWindow<formVerReqst>();
+            return Pump([&] { return w.IsActiveChild() && w.rule.cmdStep == 0 && w.identity.serialNumber != 0; })
+                       ? &w
+                       : nullptr;
+        }
+        Trigger("menuUtilsPortStats");
+        formComStats& w = GlobalWindow<formComStats>();
+        return Pump([&] { return w.IsActiveChild(); }) ? &w : nullptr;
+    }
+
+    // One tick of the keying window's own return (its response timer), whatever it is.
+    static void TickWindow(ToolWindow& w)
+    {
+        if (auto* frame = dynamic_cast<CommandWindowFrame*>(&w))
+            frame->timerResponse_Timer();
+        else if (auto* offline = dynamic_cast<formOffLine*>(&w))
+            offline->timerResponse_Timer();
+    }
+
+    // The ticks after the move, until a read has found B (it heard its banner request) and no
+    // read is under way; then the events that follow that read.
+    bool ReadFindsB(ToolWindow& keying)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick < 40; ++tick) {
+            if (service.loaded) {
+                if (!RunParameterRead())
+                    return false;
+            } else if (!unitB.Commands().empty()) {
+                Pump([] { return false; }, 100);
+                return true;
+            } else {
+                TickWindow(keying);
+                KeyedUnitWatch::Instance().timerWatch_Timer();
+                Pump([&] { return service.loaded; }, 100);
+            }
+        }
+        return false;
+    }
+
+    std::size_t WordsAboutA() const
+    {
+        return static_cast<std::size_t>(std::count_if(boxes.Boxes().begin(), boxes.Boxes().end(), [](const auto& box) {
+            return box.text.find(UnitAText) != std::string::npos && box.text.find(MayTransmit) != std::string::npos;
+        }));
+    }
+
+    SimModem unitB{pty};
+};
+
+TEST_P(KeyedUnitWordTest, TheReadThatFindsAnotherUnitNamesTheUnitKeyedOnce)
+{
+    const WordCase& row = GetParam();
+    ToolWindow* keying = OpenKeyed(row.keyer);
+    ASSERT_NE(keying, nullptr);
+    if (row.place != Place::InFront) {
+        ToolWindow* front = OpenFront(row.place);
+        ASSERT_NE(front, nullptr);
+        ASSERT_FALSE(keying->IsActiveChild());
+    }
+    ASSERT_TRUE(sim.Keyed());
+    boxes.Clear();
+    const std::size_t heardByA = sim.Commands().size();
+
+    // The cable moves from A to B.
+    ASSERT_TRUE(SetSimDsr(false));
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    EXPECT_EQ(WordsAboutA(), 0u);
+
+    ASSERT_TRUE(ReadFindsB(*keying));
+    EXPECT_EQ(unitB.Commands().front(), ""); // the read
+    // Said at that read, naming A; nothing else went to a box meanwhile but that word.
+    ASSERT_EQ(WordsAboutA(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    EXPECT_EQ(keying->IsActiveChild(), row.place == Place::InFront);
+
+    // The keying window in front reads the unit again: no second word. B is never keyed, A
+    // hears nothing after the move and stays remembered as possibly transmitting.
+    keying->SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return keying->IsActiveChild(); }));
+    for (int tick = 0; tick < 12; ++tick) {
+        if (GlobalWindow<formParmsGetCurrent>().loaded) {
+            ASSERT_TRUE(RunParameterRead());
+        }
+        TickWindow(*keying);
+        Pump([] { return false; }, 50);
+    }
+    EXPECT_EQ(WordsAboutA(), 1u);
+    for (const std::string& command : unitB.Commands())
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed());
+    EXPECT_EQ(sim.Commands().size(), heardByA);
+    const std::vector<KeyedUnitsAtQuit::UnitLeftBehind> left = KeyedUnitsAtQuit::UnitsLeftBehind();
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const auto& unit) { return unit.unit.Serial() == 564u; }));
+}
+
+std::vector<WordCase> WordCases()
+{
+    struct KeyerName {
+        Keyer keyer;
+        const char* name;
+    };
+    const KeyerName keyers[] = {{Keyer::UserTest, "UserTest"},
+                                {Keyer::OfflineDiagnostics, "OfflineDiagnostics"},
+                                {Keyer::EngineerTest, "EngineerTest"},
+                                {Keyer::ProductionTest, "ProductionTest"},
+                                {Keyer::PowerCalibration, "PowerCalibration"}};
+    struct PlaceName {
+        Place place;
+        const char* name;
+    };
+    const PlaceName places[] = {
+        {Place::InFront, "InFront"}, {Place::BehindVersion, "BehindVersion"}, {Place::BehindStats, "BehindStats"}};
+    std::vector<WordCase> rows;
+    for (const KeyerName& k : keyers)
+        for (const PlaceName& p : places)
+            rows.push_back(WordCase{std::string(k.name) + p.name, k.keyer, p.place});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyedUnitWordTest, ::testing::ValuesIn(WordCases()),
+                         [](const ::testing::TestParamInfo<WordCase>& info) { return info.param.name; });
+
+} // namespace
