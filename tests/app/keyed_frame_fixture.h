@@ -6,10 +6,13 @@
 
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formprogpwr.h"
+#include "diagnostics/ui/formoffline.h"
 #include "foundation/modes.h"
 #include "foundation/ui/windowservices.h"
+#include "modem/ui/formverreqst.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
+#include "terminal/ui/formcomstats.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QPushButton>
@@ -60,5 +63,36 @@ protected:
         else
             PressKey(*w, Qt::Key_F5);
         return Pump([&] { return sim.Keyed() && FrameIdle(*w); }) ? w : nullptr;
+    }
+
+    // Offline Diagnostics opened through its menu, its timers detached, its unit read and keyed
+    // by F5; nullptr when it did not get there.
+    formOffLine* OpenKeyedOffline()
+    {
+        Trigger("menuUtilsOffLineDiags");
+        formOffLine& w = GlobalWindow<formOffLine>();
+        if (!w.loaded)
+            return nullptr;
+        DetachTimers(w);
+        if (!RunParameterRead() || !Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }))
+            return nullptr;
+        PressKey(w, Qt::Key_F5);
+        return Pump([&] { return sim.Keyed() && w.step() == formOffLine::StepIdle; }) ? &w : nullptr;
+    }
+
+    // Another window opened in front through its menu, its own work over: Version Request
+    // (its read of the unit run to its end), else Port Statistics.
+    ToolWindow* OpenInFront(bool versionRequest)
+    {
+        if (versionRequest) {
+            Trigger("menuEditVersion");
+            formVerReqst& w = GlobalWindow<formVerReqst>();
+            return Pump([&] { return w.IsActiveChild() && w.rule.cmdStep == 0 && w.identity.serialNumber != 0; })
+                       ? &w
+                       : nullptr;
+        }
+        Trigger("menuUtilsPortStats");
+        formComStats& w = GlobalWindow<formComStats>();
+        return Pump([&] { return w.IsActiveChild(); }) ? &w : nullptr;
     }
 };

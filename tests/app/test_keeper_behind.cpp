@@ -77,17 +77,8 @@ protected:
     // operator's key; nullptr when it did not get there.
     ToolWindow* OpenKeyed(Keyer keyer)
     {
-        if (keyer == Keyer::OfflineDiagnostics) {
-            Trigger("menuUtilsOffLineDiags");
-            formOffLine& w = GlobalWindow<formOffLine>();
-            if (!w.loaded)
-                return nullptr;
-            DetachTimers(w);
-            if (!RunParameterRead() || !Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }))
-                return nullptr;
-            PressKey(w, Qt::Key_F5);
-            return Pump([&] { return sim.Keyed() && w.step() == formOffLine::StepIdle; }) ? &w : nullptr;
-        }
+        if (keyer == Keyer::OfflineDiagnostics)
+            return OpenKeyedOffline();
         switch (keyer) {
         case Keyer::UserTest:
             return OpenKeyedFrame(FrameKeyer::UserTest);
@@ -106,17 +97,7 @@ protected:
     // The other window, opened in front through its menu, its own work over.
     ToolWindow* OpenFront(Front front)
     {
-        if (front == Front::VersionRequest) {
-            Trigger("menuEditVersion");
-            formVerReqst& w = GlobalWindow<formVerReqst>();
-            // Its own read of the unit (started by its timer) run to its end.
-            return Pump([&] { return w.IsActiveChild() && w.rule.cmdStep == 0 && w.identity.serialNumber != 0; })
-                       ? &w
-                       : nullptr;
-        }
-        Trigger("menuUtilsPortStats");
-        formComStats& w = GlobalWindow<formComStats>();
-        return Pump([&] { return w.IsActiveChild(); }) ? &w : nullptr;
+        return OpenInFront(front == Front::VersionRequest);
     }
 
     // The transmit state the keying window shows ("" for a window without one).

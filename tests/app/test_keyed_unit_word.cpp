@@ -60,17 +60,8 @@ protected:
     ToolWindow* OpenKeyed(Keyer keyer)
     {
         switch (keyer) {
-        case Keyer::OfflineDiagnostics: {
-            Trigger("menuUtilsOffLineDiags");
-            formOffLine& w = GlobalWindow<formOffLine>();
-            if (!w.loaded)
-                return nullptr;
-            DetachTimers(w);
-            if (!RunParameterRead() || !Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }))
-                return nullptr;
-            PressKey(w, Qt::Key_F5);
-            return Pump([&] { return sim.Keyed() && w.step() == formOffLine::StepIdle; }) ? &w : nullptr;
-        }
+        case Keyer::OfflineDiagnostics:
+            return OpenKeyedOffline();
         case Keyer::UserTest:
             return OpenKeyedFrame(FrameKeyer::UserTest);
         case Keyer::EngineerTest:
@@ -85,16 +76,7 @@ protected:
 
     ToolWindow* OpenFront(Place place)
     {
-        if (place == Place::BehindVersion) {
-            Trigger("menuEditVersion");
-            formVerReqst& w = GlobalWindow<formVerReqst>();
-            return Pump([&] { return w.IsActiveChild() && w.rule.cmdStep == 0 && w.identity.serialNumber != 0; })
-                       ? &w
-                       : nullptr;
-        }
-        Trigger("menuUtilsPortStats");
-        formComStats& w = GlobalWindow<formComStats>();
-        return Pump([&] { return w.IsActiveChild(); }) ? &w : nullptr;
+        return OpenInFront(place == Place::BehindVersion);
     }
 
     // One tick of the keying window's own return (its response timer), whatever it is.
