@@ -533,9 +533,10 @@ void TestConsoleWindow::ActivateNextStep()
         testModeAfterStep = true;
         return;
     }
-    // While the quit's box is open no unit is set up for test: its answer may end the program,
-    // which leaves a unit as the operator found it. The entry follows if the program stays.
-    if (QuitBoxGate::Open()) {
+    // While the quit's box is open, or the quit goes on (a job it waits for ends and brings
+    // this console forward), no unit is set up for test: the program may end, which leaves a
+    // unit as the operator found it. The entry follows if the program stays.
+    if (QuitBoxGate::Open() || KeyedUnitsAtQuit::QuitUnderWay()) {
         // timerPartnerOwed looks again until the box has been answered.
         quitBoxSwitchOffSent = false;
         setUpAfterQuitBox = true;
