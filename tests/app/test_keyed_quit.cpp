@@ -108,8 +108,10 @@ protected:
     bool ReadsUnitBack(CommandWindowFrame& w)
     {
         for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks; ++step) {
-            // A test console puts the unit read in test mode only once the quit's box is answered.
-            const bool setUpPutOff = QuitBoxGate::Open() && w.stepState == CommandWindowFrame::StateParmsRead;
+            // A test console puts the unit read in test mode only once the quit is over and the
+            // program stays.
+            const bool setUpPutOff = (QuitBoxGate::Open() || KeyedUnitsAtQuit::QuitUnderWay()) &&
+                                     w.stepState == CommandWindowFrame::StateParmsRead;
             if ((Idle(w) || setUpPutOff) && w.parmsTaken)
                 return true;
             if (ReadShown()) {
