@@ -43,8 +43,7 @@ std::string KeyedUnitWord::Text(const ExpectedUnit& keyed, std::uint32_t foundSe
 
 KeyedUnitWord::Word* KeyedUnitWord::Find(const ExpectedUnit& unit)
 {
-    const auto it = std::find_if(words_.begin(), words_.end(), [&unit](const Word& w) { return SameUnit(w.unit, unit); });
-    return it == words_.end() ? nullptr : &*it;
+    return const_cast<Word*>(std::as_const(*this).Find(unit));
 }
 
 const KeyedUnitWord::Word* KeyedUnitWord::Find(const ExpectedUnit& unit) const
