@@ -234,23 +234,32 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeeperBehindTable, ::testing::ValuesIn(BehindC
                          [](const ::testing::TestParamInfo<BehindCase>& info) { return info.param.name; });
 
 // After the keeper's switch-off the keying window, brought to the front, reads its unit again as
-// it does at every activation after a line event; nothing keys the unit until the operator's F5.
-TEST_F(KeeperBehind, UserTestBroughtBackReadsAgainAndKeysOnlyAtF5)
+// it does at every activation after a line event, with no box; nothing keys the unit until the
+// operator's F5, and one F5 keys it.
+class KeeperBroughtBack : public KeeperBehind, public ::testing::WithParamInterface<Keyer> {};
+
+TEST_P(KeeperBroughtBack, TheKeyingWindowBroughtBackReadsAgainAndOneF5Keys)
 {
-    ToolWindow* keying = OpenKeyed(Keyer::UserTest);
+    const Keyer keyer = GetParam();
+    ToolWindow* keying = OpenKeyed(keyer);
     ASSERT_NE(keying, nullptr);
-    formUserTest& w = GlobalWindow<formUserTest>();
     ASSERT_NE(OpenFront(Front::PortStatistics), nullptr);
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(KeeperSwitchesOff());
-    EXPECT_FALSE(w.transmitterKeyed);
     const std::size_t off = sim.Commands().size();
 
-    w.SetFocusToWindow();
-    ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+    keying->SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return keying->IsActiveChild(); }));
     ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return w.parmsTaken && FrameIdle(w); }));
+    if (keyer == Keyer::UserTest) {
+        formUserTest& w = GlobalWindow<formUserTest>();
+        EXPECT_FALSE(w.transmitterKeyed);
+        ASSERT_TRUE(Pump([&] { return w.parmsTaken && FrameIdle(w); }));
+    } else {
+        formOffLine& w = GlobalWindow<formOffLine>();
+        ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepIdle && !GlobalWindow<formParmsGetCurrent>().loaded; }));
+    }
     Pump([] { return false; }, 200);
     const std::vector<std::string> heard = CommandsFrom(off);
     ASSERT_FALSE(heard.empty());
@@ -259,9 +268,16 @@ TEST_F(KeeperBehind, UserTestBroughtBackReadsAgainAndKeysOnlyAtF5)
     EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 
-    PressKey(w, Qt::Key_F5);
+    PressKey(*keying, Qt::Key_F5);
     EXPECT_TRUE(Pump([&] { return sim.Keyed(); }));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeeperBroughtBack, ::testing::Values(Keyer::UserTest, Keyer::OfflineDiagnostics),
+                         [](const ::testing::TestParamInfo<Keyer>& info) {
+                             return info.param == Keyer::UserTest ? std::string("UserTest")
+                                                                  : std::string("OfflineDiagnostics");
+                         });
 
 // The keeper's switch-off is a command as any other: a unit that missed its first frame hears
 // it resent (the read service's response tick), acknowledges it, and the keying ends then.

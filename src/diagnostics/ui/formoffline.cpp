@@ -265,6 +265,7 @@ void formOffLine::Form_Load()
     ApplyDesignState();
     controlEventsEnabled = false;
     parmsRequested = false;
+    readStartedAt.reset();
     baseCaption = DiagWidgets::FromQt(windowTitle());
 
     transmitting = false;
@@ -347,7 +348,12 @@ void formOffLine::Form_Activate()
     }
     if (readUnderWay) {
         // the read under way goes on
-    } else if (parmsRequested) {
+    } else if (parmsRequested &&
+               (zova || UnitOnCableRead() || readStartedAt == EventCountsOf(link))) {
+        // The test parameters are applied to the unit read. After a line event met behind
+        // other windows (the keeper may have read and switched off the unit meanwhile) the
+        // window reads the unit on the cable first, once, so that one F5 keys it; after a read
+        // of it that failed, F5 says why and reads it.
         ApplyTestParms();
     } else {
         ReadParameters();

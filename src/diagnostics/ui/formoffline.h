@@ -235,6 +235,9 @@ public:
     // when the read started), and those counts.
     HeldUnit heldUnit;
     std::optional<LinkEventCounts> unitReadAt;
+    // The link's counts when the window last started a read of the local parameters: an
+    // activation reads a unit not read since a line event once, not again after a failed read.
+    std::optional<LinkEventCounts> readStartedAt;
 
     // ---- Settings -----------------------------------------------------------------------
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;

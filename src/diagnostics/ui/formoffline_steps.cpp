@@ -150,6 +150,7 @@ void formOffLine::ReadParameters()
     rule.cmdStep = StepReadParms;
     rule.localUnit = NoUnitAddress; // the read names the modem on the cable again
     parmsRequested = true;
+    readStartedAt = EventCountsOf(Link());
     ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this, this);
 }
 
