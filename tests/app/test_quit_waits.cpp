@@ -527,8 +527,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, QuitDuringKeyedRead,
 
 // A window keyed its unit; a DSR blip; the program is quit before the window has read the unit
 // again, and the unit on the cable answers nothing (the silent modem): the quit's read of it
-// fails once ("Unit not responding with Version!") and is not read again. The quit's one box
-// names the unit and the window that keyed it: Yes ends the program; No keeps it running with
+// fails once and is not read again; the read says nothing of its own. The quit's one box names
+// the unit and the window that keyed it: Yes ends the program; No keeps it running with
 // the window open as it was, not closing, and the unit left to the link for its return.
 struct FailedReadCase {
     const char* name;
@@ -556,7 +556,6 @@ TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
     const std::size_t heard = sim.Commands().size();
 
     boxes.Clear();
-    boxes.Answer(Platform::MsgResult::OK); // the read's word
     boxes.Answer(c.goOn ? Platform::MsgResult::Yes : Platform::MsgResult::No);
     ASSERT_NO_FATAL_FAILURE(Quit(false));
     EXPECT_TRUE(main->isVisible());
@@ -568,17 +567,16 @@ TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
     ASSERT_FALSE(service.loaded);
     ASSERT_TRUE(Pump([&] { return QuitBoxes(boxes) != 0; }));
 
-    // The read's own word, then the quit's one box naming the unit.
-    ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
-    EXPECT_EQ(boxes.Boxes()[0].text, "Unit not responding with Version!");
+    // The quit's one box naming the unit.
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
     const KeyedUnitsAtQuit::UnitLeftBehind a{ExpectedUnit(564u), caption};
-    EXPECT_EQ(boxes.Boxes()[1].title, KeyedUnitsAtQuit::Title);
-    EXPECT_EQ(boxes.Boxes()[1].text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) +
+    EXPECT_EQ(boxes.Boxes()[0].title, KeyedUnitsAtQuit::Title);
+    EXPECT_EQ(boxes.Boxes()[0].text, std::string(KeyedUnitsAtQuit::Heading) + "\r\n    " + KeyedUnitsAtQuit::UnitLine(a) +
                                          "\r\n" + KeyedUnitsAtQuit::Tail);
 
     if (c.goOn) {
         ASSERT_TRUE(EndsWithTicks(w));
-        EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
     } else {
         // No read again for the quit, and no close waiting: the window is as it was.
         for (int i = 0; i < 5; ++i)
@@ -589,7 +587,7 @@ TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
         EXPECT_EQ(w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
         EXPECT_FALSE(w.transmitterKeyed);
         ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
-        EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
         // (It reads the unit on the cable again, as after any line event.)
         for (int tick = 0; tick < 40 && service.loaded; ++tick)
             service.timerResponse_Timer();

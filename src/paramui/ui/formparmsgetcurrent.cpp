@@ -235,6 +235,42 @@ void formParmsGetCurrent::ReadNotAnswered()
     Unload();
 }
 
+bool formParmsGetCurrent::SayReadNotAnswered(const std::string& message)
+{
+    if (!readUnit_)
+        return false;
+    const LinkEventCounts readStart = *readUnit_;
+    classComm& link = CommandRetryRule::Link();
+    const CommSubscriber* served = dynamic_cast<const CommSubscriber*>(servedWindow.data());
+    // The keyed units this read was for: every unit not known on the cable since its line
+    // event for the keeper's read; the served window's own for a window's read of its return.
+    std::vector<KeyedUnitsAtQuit::UnitLeftBehind> concerned;
+    for (const classComm::KeyingHeld& keying : link.KeyingsHeld()) {
+        if (keying.knownAt == readStart || keying.window == nullptr || (!forKeyedUnitWatch && keying.window != served))
+            continue;
+        const auto* window = dynamic_cast<const ToolWindow*>(keying.window);
+        concerned.push_back({keying.unit, window != nullptr ? window->PlainCaptionText() : std::string()});
+    }
+    for (const classComm::KeyedUnitLeft& mark : link.KeyedUnitsLeft()) {
+        if (mark.Known(readStart) || (!forKeyedUnitWatch && (served == nullptr || mark.letGoBy != served)))
+            continue;
+        concerned.push_back({mark.unit, mark.keyedBy});
+    }
+    if (concerned.empty())
+        return false;
+    // Told once for the return, whichever of its reads failed first; the quit's box names the
+    // units it could not reach.
+    if (notAnsweredSaidAt_ == readStart || KeyedUnitsAtQuit::QuitUnderWay())
+        return true;
+    notAnsweredSaidAt_ = readStart;
+    std::string text = message + NotAnsweredHeading;
+    for (const KeyedUnitsAtQuit::UnitLeftBehind& unit : concerned)
+        text += "\r\n    " + KeyedUnitsAtQuit::UnitLine(unit);
+    text += NotAnsweredTail;
+    CommandRetryRule::ShowNotResponding(text);
+    return true;
+}
+
 void formParmsGetCurrent::ReadComplete()
 {
     if (parmMode == ModeParms || parmMode == ModeParmsAndTable) {

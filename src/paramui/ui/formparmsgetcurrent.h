@@ -65,6 +65,15 @@ public:
     // Follows KeyedUnitQuestion once for each unit asked about, before its serial number (or
     // "without a Serial Number") and the window that keyed it.
     static constexpr const char* AskedAboutLine = "\r\nThe Modem asked about: ";
+    // Follows the message of a read of the program's own that went unanswered, then a line for
+    // each keyed unit it concerns (its serial number, or "without a Serial Number", and the
+    // window that keyed it), then NotAnsweredTail.
+    static constexpr const char* NotAnsweredHeading =
+        "\r\nThe Modem on the cable did not answer after it was connected again, so its Transmitter could not "
+        "be switched off. It may be this Modem, keyed before:";
+    static constexpr const char* NotAnsweredTail =
+        "\r\nIts Transmitter may still be on. It is switched off when a read finds it; you are not told "
+        "again until a Modem is connected again.";
 
     formParmsGetCurrent();
     ~formParmsGetCurrent() override;
@@ -163,6 +172,11 @@ private:
     void ReadProgress(int percent) override;
     void ReadModelRefused() override;
     void ReadNotAnswered() override;
+    // A read of the program's own (the keeper's, or a keying window's read of its unit's
+    // return) that went unanswered names, in one box, the keyed units it concerns and the
+    // windows that keyed them, once for the return; nothing while the program's quit is under
+    // way (its one box names them). Any other read shows the message as it is.
+    bool SayReadNotAnswered(const std::string& message) override;
     void ReadComplete() override;
     bool ReadHostIsActiveChild() const override;
 
@@ -207,6 +221,8 @@ private:
     std::vector<CommSubscriber*> keyingsFound_;
     // See SwitchOffAcknowledgedAt.
     std::optional<LinkEventCounts> offAckedAt_;
+    // The return whose unanswered read was told (SayReadNotAnswered).
+    std::optional<LinkEventCounts> notAnsweredSaidAt_;
     // KeyedUnitQuestion is open; how the switch-off sent before it ended meanwhile (true:
     // acknowledged, false: unanswered after its resends), taken once it is answered.
     bool asking_ = false;

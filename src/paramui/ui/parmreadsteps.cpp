@@ -308,7 +308,8 @@ void ParmReadSteps::Fail(const std::string& message)
 {
     rule_.StopTimer();
     rule_.cmdStep = 0;
-    CommandRetryRule::ShowNotResponding(message);
+    if (!host_.SayReadNotAnswered(message))
+        CommandRetryRule::ShowNotResponding(message);
     host_.ReadNotAnswered();
 }
 

@@ -32,6 +32,9 @@ public:
         // A step went unanswered; the message ("Unit not responding with ...") has been
         // shown and cmdStep is 0.
         virtual void ReadNotAnswered() = 0;
+        // A step went unanswered: the host says so itself (true), or the message is shown as
+        // it is (false). Asked before ReadNotAnswered, with cmdStep 0.
+        virtual bool SayReadNotAnswered(const std::string& /*message*/) { return false; }
         // Every step is done and the lists and table are decoded into parms.
         virtual void ReadComplete() = 0;
         // The window is the main window's active child (a read starts sending only then).
