@@ -21,6 +21,21 @@ enum class FrameKeyer { UserTest, PowerCalibration, EngineerTest, ProductionTest
 
 class KeyedFrameFixture : public MainWindowFixture {
 protected:
+    // The main window over the lab unit, whose deck answers its read; boxes left waiting are
+    // let go before the main window stops.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
+        const ModemParmImage image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+
+    void TearDown() override
+    {
+        boxes.SetWhileOpen({});
+        StopMainWindow();
+    }
+
     // No step under way (Calibrate Power Table: no deck tune pending either).
     static bool FrameIdle(const CommandWindowFrame& w)
     {

@@ -60,19 +60,6 @@ void PrintTo(const BehindCase& row, std::ostream* out) { *out << row.name; }
 
 class KeeperBehind : public KeyedFrameFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        const ModemParmImage image = LoadLabUnit();
-        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
-
-    void TearDown() override
-    {
-        boxes.SetWhileOpen({});
-        StopMainWindow();
-    }
-
     // The window opened through its menu (its timers detached), its unit read and keyed by the
     // operator's key; nullptr when it did not get there.
     ToolWindow* OpenKeyed(Keyer keyer)

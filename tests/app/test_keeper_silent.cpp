@@ -40,19 +40,6 @@ std::string KeyerName(Keyer keyer) { return keyer == Keyer::UserTest ? "UserTest
 
 class KeeperSilent : public KeyedFrameFixture, public ::testing::WithParamInterface<FrontCase> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        const ModemParmImage image = LoadLabUnit();
-        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
-
-    void TearDown() override
-    {
-        boxes.SetWhileOpen({});
-        StopMainWindow();
-    }
-
     std::string AllBoxes() const
     {
         std::string all;

@@ -44,9 +44,7 @@ class KeyedUnitWordTest : public KeyedFrameFixture, public ::testing::WithParamI
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        const ModemParmImage image = LoadLabUnit();
-        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        ASSERT_NO_FATAL_FAILURE(KeyedFrameFixture::SetUp());
         ModemParmImage imageB = DefaultImage();
         SetLabUnitIdentity(imageB.Identity, 10, 2.10);
         unitB.SetListening(false);
