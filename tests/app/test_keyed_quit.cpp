@@ -689,8 +689,9 @@ TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCame
             }
             ASSERT_FALSE(service.loaded);
         }
-        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"),
-                  static_cast<std::size_t>(KeyedUnitWatch::ReadsPerReturn));
+        // Said once for the return, however often it was read, naming the unit keyed.
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 1u);
+        EXPECT_EQ(boxes.CountBoxesContaining(formParmsGetCurrent::NotAnsweredHeading), 1u);
         watch.timerWatch_Timer(); // no more reads for this return
         EXPECT_FALSE(ReadShown());
         EXPECT_TRUE(sim.Keyed());
