@@ -266,6 +266,9 @@ public:
     // happens. A window whose own callback is running hears LinkDeviceChanged only after it
     // returns; comparing this count with the one taken when it read its unit tells it at once.
     std::uint32_t DeviceChangeCount() const { return deviceChangeCount; }
+    // The number of the QSP frame whose delivery to the subscribers runs now (counted from 1
+    // as each received frame's delivery begins): every window told of one frame sees the same.
+    std::uint64_t QspFrameNumber() const { return qspFrameNumber; }
     // How many parameter writes went out to the unit behind the link so far (a write's
     // command sent, answered or not). A window holding a set read before a write by another
     // job knows from it that the unit's values may differ from its set.
@@ -816,6 +819,7 @@ private:
     std::int16_t openedPortNumber = 0;
     bool deviceBackOwed = false;
     std::uint32_t deviceChangeCount = 0;
+    std::uint64_t qspFrameNumber = 0;
     std::uint32_t dsrDrops = 0;
     std::uint32_t parmWritesSent = 0;
     // See KeyedUnitsLeft.

@@ -182,6 +182,7 @@ void classComm::QueueQspEntry(int index, bool acknowledge)
         });
     }
     rxSteps.emplace_back([this, index, entry] {
+        ++qspFrameNumber;
         return Deliver(qspDataForms, [index, entry](CommSubscriber& window) {
             WithRingEntry(QspRxRing(), index, *entry,
                           [&window](std::int16_t slot) { window.RxQspData(slot); });

@@ -2,6 +2,7 @@
 
 #include "foundation/general.h"
 #include "link/classcomm.h"
+#include "modem/lineturn.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,11 +30,12 @@ std::int32_t BlockOffset(std::int16_t block)
     return std::int32_t{block} * static_cast<std::int32_t>(deckBlockSize);
 }
 
-// The common tail of every sender: one line of command text, addressed, on the Primary link.
+// The common tail of every sender: one line of command text, addressed, on the Primary link,
+// when the line's turn is the sender's (LineTurn).
 void Transmit(std::string_view text, UnitAddress unit, std::int16_t qspFunction)
 {
-    const std::string addressed = AddressCommand(RemoveControlCharacters(text), unit, qspFunction);
-    ComGen::PrimaryComm().SendString(addressed, CommandTxMode);
+    const std::string clean = RemoveControlCharacters(text);
+    LineTurn::Primary().Transmit(clean, AddressCommand(clean, unit, qspFunction));
 }
 
 } // namespace

@@ -124,11 +124,19 @@ protected:
 
 enum class Job { ProgramParameters, ApplyReset, ProductionF10, PowerTableSave, CommentId, SerialNumber };
 
+// What the job meets once it is under way, with another window brought in front of it.
+enum class Trouble {
+    None,         // nothing: the job's window stays in front
+    SaveLost,     // the first send of its save is lost on the way (the second is heard)
+    SilentUnit,   // the unit falls silent at its first save (DSR stays up)
+};
+
 struct JobCase {
     const char* name;
     Job job;
     bool byMenu;         // File > Exit, else Alt+F4
     bool noticeOpenLong; // the notice left open while the job runs to its end
+    Trouble trouble;
 };
 
 void PrintTo(const JobCase& c, std::ostream* os)
@@ -253,6 +261,38 @@ protected:
         return {};
     }
 
+    static const char* LostSave(Job job) { return job == Job::CommentId ? "DEV00SAVE" : "NOVSAVE"; }
+
+    // Sets up the trouble the job meets (before it starts).
+    void Arrange(Trouble trouble, Job job)
+    {
+        if (trouble == Trouble::SaveLost)
+            sim.SetHearOnlySend(LostSave(job), 2);
+        else if (trouble == Trouble::SilentUnit)
+            sim.SetSilentFrom("DEV00SAVE");
+    }
+
+    // The job under way, its window's response timer left to the test (ticks given only when
+    // the job waits for a reply that does not come), and Port Statistics opened in front of it.
+    void PutBehind(Job job)
+    {
+        ToolWindow* window = nullptr;
+        if (job == Job::CommentId) {
+            formProgCommentID& w = GlobalWindow<formProgCommentID>();
+            DetachTimers(w);
+            tick = [&w] { w.timerResponse_Timer(); };
+            window = &w;
+        } else {
+            formParmsRdWr& w = GlobalWindow<formParmsRdWr>();
+            DetachTimers(w);
+            tick = [&w] { w.timerResponse_Timer(); };
+            window = &w;
+        }
+        Trigger("menuUtilsPortStats");
+        ASSERT_FALSE(window->IsActiveChild());
+        ASSERT_TRUE(window->loaded);
+    }
+
     // The response tick of a window whose timers the test drives (empty: none).
     std::function<void()> tick;
     // Lets the job go on after the quit, where the unit held it up (empty: nothing to do).
@@ -347,10 +387,14 @@ TEST_P(QuitDuringJob, TheJobEndsWholeAndThenTheProgram)
     std::function<bool()> mid;
     const std::size_t before = sim.Commands().size();
     const int resetsBefore = sim.ResetsDone();
+    Arrange(c.trouble, c.job);
     const std::string caption = StartJob(c.job, mid);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(caption.empty());
     ASSERT_TRUE(Pump(mid, 30000)) << ::testing::PrintToString(CommandsFrom(before));
+    if (c.trouble != Trouble::None) {
+        ASSERT_NO_FATAL_FAILURE(PutBehind(c.job));
+    }
     boxes.Clear();
     EndWatch watch(*main, sim);
 
@@ -382,9 +426,16 @@ TEST_P(QuitDuringJob, TheJobEndsWholeAndThenTheProgram)
         sim.SetResetAnswers(true, true);
         sim.SendRestart();
     }
-    // (A window whose timers the test drives gets its ticks meanwhile.)
+    // (A window whose timers the test drives gets its ticks meanwhile; a job behind another
+    // window gets its time-out once it waits for a reply that does not come.)
     const auto ended = [&] { return !main->isVisible(); };
     for (int round = 0; round < 300 && !ended(); ++round) {
+        if (c.trouble != Trouble::None) {
+            const std::size_t heard = sim.Commands().size();
+            if (!Pump([&] { return ended() || sim.Commands().size() != heard; }, 300) && tick)
+                tick();
+            continue;
+        }
         if (tick)
             tick();
         Pump(ended, 100);
@@ -402,22 +453,39 @@ TEST_P(QuitDuringJob, TheJobEndsWholeAndThenTheProgram)
     ASSERT_GE(watch.heardAtEnd.size(), before);
     const std::vector<std::string> heard(watch.heardAtEnd.begin() + static_cast<std::ptrdiff_t>(before),
                                          watch.heardAtEnd.end());
-    ASSERT_NO_FATAL_FAILURE(ExpectWholeJob(c.job, heard, watch.resetsAtEnd - resetsBefore));
+    if (c.trouble == Trouble::SilentUnit) {
+        // Every send of the save, then the job's own word; nothing after it.
+        EXPECT_EQ(CountStarting(heard, "DEV00SAVE"), 1u + CommandRetryRule::MaxResends) << ::testing::PrintToString(heard);
+        EXPECT_EQ(heard.back(), "DEV00SAVE") << ::testing::PrintToString(heard);
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 1u) << boxes.LastBox().text;
+        EXPECT_EQ(watch.resetsAtEnd, resetsBefore);
+        sim.SetSilent(false);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeJob(c.job, heard, watch.resetsAtEnd - resetsBefore));
+        if (c.trouble == Trouble::SaveLost) {
+            EXPECT_EQ(CountStarting(heard, LostSave(c.job)), 2u) << ::testing::PrintToString(heard);
+        }
+    }
     // Nothing of the job came after the program ended.
     Pump([] { return false; }, 200);
     EXPECT_EQ(sim.Commands().size(), watch.heardAtEnd.size()) << ::testing::PrintToString(CommandsFrom(before));
 }
 
 const JobCase kJobCases[] = {
-    {"ProgramParameters", Job::ProgramParameters, true, false},
-    {"ProgramParametersNoticeOpen", Job::ProgramParameters, false, true},
-    {"ApplyReset", Job::ApplyReset, false, false},
-    {"ProductionConsoleF10", Job::ProductionF10, false, false},
-    {"ProductionConsoleF10NoticeOpen", Job::ProductionF10, true, true},
-    {"PowerTableSave", Job::PowerTableSave, true, false},
-    {"CommentId", Job::CommentId, false, false},
-    {"CommentIdNoticeOpen", Job::CommentId, true, true},
-    {"SerialNumber", Job::SerialNumber, true, false},
+    {"ProgramParameters", Job::ProgramParameters, true, false, Trouble::None},
+    {"ProgramParametersNoticeOpen", Job::ProgramParameters, false, true, Trouble::None},
+    {"ApplyReset", Job::ApplyReset, false, false, Trouble::None},
+    {"ProductionConsoleF10", Job::ProductionF10, false, false, Trouble::None},
+    {"ProductionConsoleF10NoticeOpen", Job::ProductionF10, true, true, Trouble::None},
+    {"PowerTableSave", Job::PowerTableSave, true, false, Trouble::None},
+    {"CommentId", Job::CommentId, false, false, Trouble::None},
+    {"CommentIdNoticeOpen", Job::CommentId, true, true, Trouble::None},
+    {"SerialNumber", Job::SerialNumber, true, false, Trouble::None},
+    // Behind Port Statistics: a frame lost, or the unit silent, then Alt+F4. The job times out,
+    // resends and completes (or gives its own word) as in front, and then the program ends.
+    {"CommentIdSaveLostBehind", Job::CommentId, false, false, Trouble::SaveLost},
+    {"ProgramParametersSaveLostBehind", Job::ProgramParameters, false, false, Trouble::SaveLost},
+    {"ProgramParametersSilentBehind", Job::ProgramParameters, true, false, Trouble::SilentUnit},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, QuitDuringJob, ::testing::ValuesIn(kJobCases),

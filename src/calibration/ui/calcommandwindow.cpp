@@ -445,6 +445,7 @@ void CalCommandWindow::SendTuneDeck()
 
 void CalCommandWindow::SendDeckBlock(std::int32_t state)
 {
+    const LineTurn::Scope turn = rule.Sending();
     if (state == deckSteps_.block0)
         ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", calChannel, 0);
     else
@@ -496,7 +497,7 @@ void CalCommandWindow::RequestReading(const char* command, std::int32_t state, b
         pending = true;
     } else if (IsActiveChild()) {
         rule.StopTimer();
-        SendText(command);
+        SendInTurn(command);
         stepState = state;
         retryCount = 0;
         replyText.clear();
@@ -508,7 +509,7 @@ void CalCommandWindow::RequestReading(const char* command, std::int32_t state, b
 void CalCommandWindow::ChainReading(const char* command, std::int32_t state)
 {
     if (IsActiveChild()) {
-        SendText(command);
+        SendInTurn(command);
         stepState = state;
         retryCount = 0;
         replyText.clear();

@@ -334,6 +334,7 @@ void formMicroScada::SendToUnit(const std::string& text, std::int16_t function)
     const UnitAddress unit = SendAddress();
     rule.NoteSend(unit, resending);
     replyText.clear();
+    const LineTurn::Scope turn = rule.Sending();
     ZoruvurTx::SendCommand(text, unit, function);
 }
 

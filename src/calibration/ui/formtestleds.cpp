@@ -225,6 +225,7 @@ void formTestLEDs::ShowLedColour(int pair)
 void formTestLEDs::SendCode(std::int16_t code, bool resend)
 {
     rule.NoteSend(ledDstId, resend);
+    const LineTurn::Scope turn = rule.Sending();
     ZoruvurTx::SendCommandByte("LED ", code, ledDstId, QspFuncText);
 }
 

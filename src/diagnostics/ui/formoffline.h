@@ -378,7 +378,7 @@ private:
     void SetProgress(int percent);
     void ShowScanProgress();
     // Sends a command to a unit with the QSP text function.
-    static void Send(const std::string& command, UnitAddress unit);
+    void Send(const std::string& command, UnitAddress unit);
     void StartCommand(const std::string& command, UnitAddress unit, std::int32_t newStep);
     // A command to targetUnitId: over Zova through the local modem awaiting zovaStep,
     // otherwise straight to the unit awaiting directStep.

@@ -68,6 +68,7 @@ bool EngineeringRepeat()
 
 void formOffLine::Send(const std::string& command, UnitAddress unit)
 {
+    const LineTurn::Scope turn = rule.Sending();
     ZoruvurTx::SendCommand(command, unit, QspFuncText);
 }
 

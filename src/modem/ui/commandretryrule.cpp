@@ -10,6 +10,49 @@
 
 CommandRetryRule::CommandRetryRule(QTimer& timerResponse) : timer_(timerResponse) {}
 
+CommandRetryRule::~CommandRetryRule()
+{
+    LineTurn::Primary().Forget(*this);
+}
+
+bool CommandRetryRule::AwaitsReply() const
+{
+    if (asideOk_ && owedReply_) {
+        if (WaitingForTurn())
+            return true;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - asideSentAt_;
+        if (elapsed.count() < ResponseSeconds())
+            return true;
+    }
+    return (timer_.isActive() || timerOwed_) && !InUnitWait() && !activationWait_;
+}
+
+void CommandRetryRule::TurnGiven()
+{
+    // The response interval counts from the send itself.
+    if (asideOk_ && owedReply_)
+        asideSentAt_ = std::chrono::steady_clock::now();
+    if (timerOwed_ || timer_.isActive()) {
+        timerOwed_ = false;
+        timer_.start();
+    }
+}
+
+double CommandRetryRule::ResponseSeconds() const
+{
+    return timer_.interval() / 1000.0;
+}
+
+bool CommandRetryRule::OwesOk() const
+{
+    return lateOkOwed_ && !ResendIntervalPassed();
+}
+
+bool CommandRetryRule::TurnTakes(const QspRxEntry& entry)
+{
+    return LineTurn::Primary().Claim(*this, entry) != LineTurn::Owner::Another;
+}
+
 classComm& CommandRetryRule::Link()
 {
     return ComGen::PrimaryComm();
@@ -26,6 +69,7 @@ void CommandRetryRule::Load(CommSubscriber& window, bool takeSavedQspBaudRate)
 void CommandRetryRule::Unload(CommSubscriber& window)
 {
     StopTimer();
+    LineTurn::Primary().Forget(*this);
     Link().DeRegisterForAll(&window);
 }
 
@@ -52,12 +96,18 @@ void CommandRetryRule::RestoreQspBaudRate()
 void CommandRetryRule::StopTimer()
 {
     activationWait_ = false;
+    timerOwed_ = false;
     timer_.stop();
+    LineTurn::Primary().CheckSoon();
 }
 
 void CommandRetryRule::StartTimer()
 {
     activationWait_ = false;
+    if (WaitingForTurn()) {
+        timerOwed_ = true;
+        return;
+    }
     timer_.start();
 }
 
@@ -65,11 +115,12 @@ void CommandRetryRule::StartUnitWait()
 {
     unitWaitStep_ = cmdStep;
     StartTimer();
+    LineTurn::Primary().CheckSoon();
 }
 
 bool CommandRetryRule::TimerRunning() const
 {
-    return timer_.isActive();
+    return timer_.isActive() || timerOwed_;
 }
 
 bool CommandRetryRule::TimeoutGateOpen(const CommSubscriber& window, bool isActiveChild,
@@ -86,6 +137,8 @@ bool CommandRetryRule::ResponseTickMayAct(const CommSubscriber& window, bool isA
     const bool open = TimeoutGateOpen(window, isActiveChild, checkSocketDialog);
     // A window inside a callback of its own waits for its held replies, not for activation.
     activationWait_ = !open && !isActiveChild && !window.InLinkCallback();
+    if (activationWait_)
+        LineTurn::Primary().CheckSoon(); // nothing of the window's is on its way: the line is free
     return open;
 }
 
@@ -97,7 +150,10 @@ void CommandRetryRule::Send(std::string_view command, UnitAddress unit, std::int
     cmdStep = step;
     retryCount = 0;
     NoteSend(unit, asResend);
-    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    {
+        const LineTurn::Scope turn(*this);
+        ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    }
     StartTimer();
 }
 
@@ -105,7 +161,10 @@ void CommandRetryRule::Resend(std::string_view command, UnitAddress unit)
 {
     retryCount = static_cast<std::int16_t>(retryCount + 1);
     NoteSend(unit, true);
-    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    {
+        const LineTurn::Scope turn(*this);
+        ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    }
     StartTimer();
     IncrementTestNumber(true);
 }
@@ -117,7 +176,10 @@ bool CommandRetryRule::StepBaudSearch(std::string_view command, UnitAddress unit
     retryCount = 0;
     NoteSend(unit, false); // nothing sent at another rate is understood
     replyText.clear();
-    ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    {
+        const LineTurn::Scope turn(*this);
+        ZoruvurTx::SendCommand(command, unit, QspFuncText);
+    }
     StartTimer();
     return true;
 }
@@ -196,9 +258,11 @@ void CommandRetryRule::SendAside(std::string_view command, UnitAddress unit, std
     NoteSend(unit, false);
     unitWaitStep_ = unitWait;
     activationWait_ = activationWait;
-    ZoruvurTx::SendCommand(command, unit, QspFuncText);
     owedReply_ = true;
     asideOk_ = std::move(acknowledged);
+    asideSentAt_ = std::chrono::steady_clock::now();
+    const LineTurn::Scope turn(*this);
+    ZoruvurTx::SendCommand(command, unit, QspFuncText);
 }
 
 bool CommandRetryRule::FromUnit(const QspRxEntry& entry, UnitAddress unit) const
@@ -217,6 +281,8 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
         return true;
     if (!FromUnit(entry, sentUnit_))
         return false; // as if it had not arrived
+    if (!TurnTakes(entry))
+        return false; // another request's reply
     answeredSinceSend_ = true;
     if (owedReply_) {
         owedReply_ = false;

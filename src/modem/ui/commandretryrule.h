@@ -13,10 +13,12 @@
 
 #include "link/classcomm.h"
 #include "link/rings.h"
+#include "modem/lineturn.h"
 #include "modem/records.h"
 
 #include <QTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-class CommandRetryRule {
+class CommandRetryRule : private LineTurn::Requester {
 public:
     // Sends of one command beyond the first.
     static constexpr std::int16_t MaxResends = 3;
@@ -37,6 +39,7 @@ public:
 
     // timerResponse is the window's response timer; it must outlive the rule.
     explicit CommandRetryRule(QTimer& timerResponse);
+    ~CommandRetryRule();
     CommandRetryRule(const CommandRetryRule&) = delete;
     CommandRetryRule& operator=(const CommandRetryRule&) = delete;
 
@@ -71,9 +74,23 @@ public:
 
     // ---- Timer --------------------------------------------------------------------------
     void StopTimer();
-    // Starting always runs the full interval anew.
+    // Starting always runs the full interval anew. While the window's command waits for the
+    // line's turn (LineTurn) the start is owed: the timer starts when the command goes out.
     void StartTimer();
+    // The timer runs, or its start is owed to a command waiting for its turn.
     bool TimerRunning() const;
+
+    // ---- The line's turn ----------------------------------------------------------------
+    // Every command of the window leaves inside this scope, so that it waits for the line's
+    // turn: Send, Resend, StepBaudSearch and SendAside open it themselves; a window that
+    // calls the ZoruvurTx senders directly opens it around them.
+    [[nodiscard]] LineTurn::Scope Sending() { return LineTurn::Scope(*this); }
+    // The window's command waits for its turn (nothing of it has gone out yet).
+    bool WaitingForTurn() const { return LineTurn::Primary().Waiting(*this); }
+    // Whether a received text reply may be the window's: false when it answers another
+    // requester's command (the turn's holder) or is owed to one. TakesReply asks it first;
+    // windows that take their replies without TakesReply ask it alone.
+    bool TurnTakes(const QspRxEntry& entry);
     // A command of the window is outstanding: the response timer runs from its send until
     // its reply, or its last time-out, has been handled. The ticks of a unit wait are none,
     // and so are those of an activation wait.
@@ -195,6 +212,13 @@ public:
     static void IncrementTestNumber(bool tmpFlag);
 
 private:
+    // LineTurn::Requester
+    bool AwaitsReply() const override;
+    void TurnGiven() override;
+    double ResponseSeconds() const override;
+    bool OwesReply() const override { return owedReply_; }
+    bool OwesOk() const override;
+
     // No reply of an earlier command or step is awaited any more.
     void ForgetOwedReplies();
     // A full response interval has passed since the last resend.
@@ -211,6 +235,10 @@ private:
     double lastResendInterval_ = 0.0; // the response interval then, in seconds
     std::optional<std::int32_t> unitWaitStep_; // the step of the unit wait, if one began
     bool activationWait_ = false;     // a response tick waits for the window's activation
+    bool timerOwed_ = false;          // StartTimer while the command waits for its turn
+    // When the command sent aside went out (steady clock): the line is held for its answer
+    // for a response interval at most.
+    std::chrono::steady_clock::time_point asideSentAt_{};
     std::uint64_t commandOrder_ = 0;  // NextSendOrder of the current command's first send
     std::uint64_t lastSendOrder_ = 0; // NextSendOrder of its last send
 };

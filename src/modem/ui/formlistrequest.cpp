@@ -96,6 +96,8 @@ void formListRequest::RxQspData(std::int16_t rxQspIndex)
     if (found == nullptr || !CommandRetryRule::IsTextReply(*found))
         return;
     const QspRxEntry entry = *found;
+    if (!rule.TurnTakes(entry))
+        return; // another request's reply
     const bool complete = rule.Gather(entry, [this](const std::string& text) {
         return GlobalX::ParseListParameters(listParms, text);
     });

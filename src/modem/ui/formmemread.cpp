@@ -226,7 +226,7 @@ void formMemRead::RxQspData(std::int16_t rxQspIndex)
         rule.cmdStep = StepValue;
         return;
     }
-    if (rule.cmdStep == StepValue && CommandRetryRule::IsTextReply(*found)) {
+    if (rule.cmdStep == StepValue && CommandRetryRule::IsTextReply(*found) && rule.TurnTakes(*found)) {
         std::int32_t echoedAddress = -1;
         const std::int16_t value = Diagnostics::ParseMemoryReadReply(echoedAddress, found->data);
         // A reply that names another address (a late answer to a read that timed out) is

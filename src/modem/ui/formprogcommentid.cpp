@@ -288,15 +288,7 @@ void formProgCommentID::ProgramShortId()
     if (step == StepIdle) {
         if (!IsActiveChild())
             return;
-        rule.StopTimer();
-        rule.cmdStep = StepShortIdSent;
-        rule.retryCount = 0;
-        CommandRetryRule::Link().NoteParmWriteSent();
-        ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter,
-                                   windowParms.Dev0.OriginAddress, 0);
-        rule.StartTimer();
-        SetProgress(std::string("Programming Short ID") + PleaseWait);
-        shortIdPending = false;
+        SendShortId();
         return;
     }
     if (step == StepReading || step == StepParmsShown)
@@ -310,20 +302,45 @@ void formProgCommentID::ProgramComment()
     if (step == StepIdle) {
         if (!IsActiveChild())
             return;
-        rule.StopTimer();
-        rule.cmdStep = StepCommentSent;
-        rule.retryCount = 0;
-        CommandRetryRule::Link().NoteParmWriteSent();
-        ZoruvurTx::SendCommand("COMMENT:" + ZoruvurTx::QuotedFieldText(windowParms.Identity.comment), 0,
-                               QspFuncText);
-        rule.StartTimer();
-        SetProgress(std::string("Programming Comment") + PleaseWait);
-        commentPending = false;
+        SendComment();
         return;
     }
     if (step == StepReading || step == StepParmsShown)
         return;
     commentPending = true;
+}
+
+// The first command of each job: started by the operator's key in front, sent again from
+// behind by the job's own time-out.
+void formProgCommentID::SendShortId()
+{
+    rule.StopTimer();
+    rule.cmdStep = StepShortIdSent;
+    rule.retryCount = 0;
+    CommandRetryRule::Link().NoteParmWriteSent();
+    {
+        const LineTurn::Scope turn = rule.Sending();
+        ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter, windowParms.Dev0.OriginAddress, 0);
+    }
+    rule.StartTimer();
+    SetProgress(std::string("Programming Short ID") + PleaseWait);
+    shortIdPending = false;
+}
+
+void formProgCommentID::SendComment()
+{
+    rule.StopTimer();
+    rule.cmdStep = StepCommentSent;
+    rule.retryCount = 0;
+    CommandRetryRule::Link().NoteParmWriteSent();
+    {
+        const LineTurn::Scope turn = rule.Sending();
+        ZoruvurTx::SendCommand("COMMENT:" + ZoruvurTx::QuotedFieldText(windowParms.Identity.comment), 0,
+                               QspFuncText);
+    }
+    rule.StartTimer();
+    SetProgress(std::string("Programming Comment") + PleaseWait);
+    commentPending = false;
 }
 
 void formProgCommentID::ResetStation()
@@ -349,10 +366,16 @@ void formProgCommentID::RxQspData(std::int16_t rxQspIndex)
             parmsAreCurrent = false;
         return;
     }
+    // A text reply to another requester's command is not this window's.
+    if (!rule.TurnTakes(entry))
+        return;
 
     auto next = [this](const char* command, std::int32_t step, const char* progress) {
         rule.StopTimer();
-        ZoruvurTx::SendCommand(command, 0, QspFuncText);
+        {
+            const LineTurn::Scope turn = rule.Sending();
+            ZoruvurTx::SendCommand(command, 0, QspFuncText);
+        }
         rule.cmdStep = step;
         rule.retryCount = 0;
         rule.StartTimer();
@@ -430,7 +453,9 @@ void formProgCommentID::RxSRecordData(std::int16_t rxSRecordIndex)
 
 void formProgCommentID::timerResponse_Timer()
 {
-    if (!IsActiveChild())
+    // A job that writes to the unit times out and resends whichever window is in front; the
+    // line's turn keeps its replies apart from other windows' requests.
+    if (!IsActiveChild() && !WritingStep())
         return;
     rule.StopTimer();
 
@@ -440,7 +465,6 @@ void formProgCommentID::timerResponse_Timer()
     };
     auto resendProgram = [this](void (formProgCommentID::*program)()) {
         const std::int16_t resends = rule.retryCount;
-        rule.cmdStep = StepIdle;
         (this->*program)();
         rule.retryCount = static_cast<std::int16_t>(resends + 1);
         CommandRetryRule::IncrementTestNumber(true);
@@ -449,7 +473,7 @@ void formProgCommentID::timerResponse_Timer()
     switch (rule.cmdStep) {
     case StepShortIdSent:
         if (rule.CanResend())
-            resendProgram(&formProgCommentID::ProgramShortId);
+            resendProgram(&formProgCommentID::SendShortId);
         else
             fail("Unit not responding to Program ID!");
         break;
@@ -461,7 +485,7 @@ void formProgCommentID::timerResponse_Timer()
         break;
     case StepCommentSent:
         if (rule.CanResend())
-            resendProgram(&formProgCommentID::ProgramComment);
+            resendProgram(&formProgCommentID::SendComment);
         else
             fail("Unit not responding to Program Comment!");
         break;
@@ -515,6 +539,22 @@ void formProgCommentID::Form_KeyDown(int& keyCode, int shift)
 void formProgCommentID::textShortID_DragDrop(QWidget* source)
 {
     DragCopy::DropText(textShortID, source);
+}
+
+bool formProgCommentID::WritingStep() const
+{
+    switch (rule.cmdStep) {
+    case StepShortIdSent:
+    case StepShortIdSave:
+    case StepCommentSent:
+    case StepCommentSave:
+    case StepResetSent:
+    case StepWaitingRestart:
+    case StepWaitingEnq:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string formProgCommentID::LinkJob() const

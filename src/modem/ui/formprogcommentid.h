@@ -125,6 +125,10 @@ private:
     bool ReadEntries();
     void ProgramShortId();
     void ProgramComment();
+    void SendShortId();
+    void SendComment();
+    // The step is one of the job that writes to the unit (programming, saving, the reset).
+    bool WritingStep() const;
     void ResetStation();
     void SetProgress(const std::string& text);
     // A step that left the job (its end, a line event, a read, the unload): a quit that waits

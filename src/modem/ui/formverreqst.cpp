@@ -117,6 +117,8 @@ void formVerReqst::RxQspData(std::int16_t rxQspIndex)
     if (found == nullptr || !CommandRetryRule::IsTextReply(*found))
         return;
     const QspRxEntry entry = *found;
+    if (!rule.TurnTakes(entry))
+        return; // another request's reply
 
     if (rule.cmdStep == StepBanner) {
         const bool complete = rule.Gather(entry, [this](const std::string& text) {

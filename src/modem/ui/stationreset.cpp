@@ -19,6 +19,7 @@ std::string StationResetSequence::ResetCommand(const ModemIdentity& identity, bo
 
 void StationResetSequence::SendReset()
 {
+    const LineTurn::Scope turn = rule_.Sending();
     ZoruvurTx::SendCommand(ResetCommand(identity_, allowExtended_), unit_, QspFuncText);
 }
 

@@ -368,7 +368,9 @@ void formParmsRdWr::EndWriteJob()
 
 // ---- Starting a job ---------------------------------------------------------------------------
 
-// The job goes on while this window or a window it runs the job for is the active child.
+// A read goes on while this window or a window it runs the read for is the active child. A job
+// that writes to the unit (its read included) goes on whichever window is in front, as in
+// front: the line's turn keeps its replies apart from other windows' requests.
 bool formParmsRdWr::TimersMayAct() const
 {
     return CommandRetryRule::TimeoutGateOpen(*this, ReadHostIsActiveChild(), true);
@@ -376,7 +378,8 @@ bool formParmsRdWr::TimersMayAct() const
 
 bool formParmsRdWr::ReadHostIsActiveChild() const
 {
-    return IsActiveChild() || progCompleteSubscribers.AnyActiveChild() || parmsSubscribers.AnyActiveChild();
+    return writeJobOpen_ || IsActiveChild() || progCompleteSubscribers.AnyActiveChild() ||
+           parmsSubscribers.AnyActiveChild();
 }
 
 void formParmsRdWr::timerAutoStart_Timer()
@@ -754,6 +757,7 @@ void formParmsRdWr::ProgramUnit()
 
 void formParmsRdWr::TransmitWrite(std::int32_t writeState)
 {
+    const LineTurn::Scope turn = rule.Sending();
     const UnitAddress unit = rule.dstID;
     auto sendPair = [&](const char* command, const ParmList& list) {
         if (itemIndex >= 0 && static_cast<std::size_t>(itemIndex) < list.size()) {

@@ -88,6 +88,7 @@ bool ParmReadSteps::Active() const
 
 void ParmReadSteps::SendBannerRequest()
 {
+    const LineTurn::Scope turn = rule_.Sending();
     ZoruvurTx::SendCommand(CommandRetryRule::BannerCommand(), rule_.dstID, QspFuncText);
 }
 
@@ -119,6 +120,7 @@ void ParmReadSteps::Start(bool withTable, const ModemParmImage& from)
 
 void ParmReadSteps::Transmit(std::int32_t offset)
 {
+    const LineTurn::Scope turn = rule_.Sending();
     if (offset == Banner) {
         SendBannerRequest();
     } else if (offset == TableBlock) {

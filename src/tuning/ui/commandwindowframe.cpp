@@ -441,15 +441,18 @@ void CommandWindowFrame::RxSRecordData(std::int16_t rxSRecordIndex)
 
 bool CommandWindowFrame::TimerGateOpen() const
 {
-    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild(), options_.timersCheckSocketDialog);
+    // A job that writes to the unit runs whichever window is in front, as in front.
+    return CommandRetryRule::TimeoutGateOpen(*this, IsActiveChild() || !UnitWriteJob().empty(),
+                                             options_.timersCheckSocketDialog);
 }
 
 void CommandWindowFrame::timerResponse_Timer()
 {
-    // A close waiting for its keyed unit, or for the acknowledgement of its "TXOFF", acts
-    // whatever window is in front.
+    // A close waiting for its keyed unit, or for the acknowledgement of its "TXOFF", and a job
+    // that writes to the unit act whatever window is in front.
     if (!loaded || !rule.ResponseTickMayAct(*this,
-                                            IsActiveChild() || closeWhenUnitBack || stepState == StateClosingTxOff,
+                                            IsActiveChild() || closeWhenUnitBack || stepState == StateClosingTxOff ||
+                                                !UnitWriteJob().empty(),
                                             options_.timersCheckSocketDialog))
         return;
     rule.StopTimer();
@@ -501,6 +504,12 @@ void CommandWindowFrame::SendText(std::string_view command)
     ZoruvurTx::SendCommand(command, 0, QspFuncText);
 }
 
+void CommandWindowFrame::SendInTurn(std::string_view command)
+{
+    const LineTurn::Scope turn = rule.Sending();
+    SendText(command);
+}
+
 void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<void()>& send)
 {
     rule.StopTimer();
@@ -509,7 +518,10 @@ void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<vo
     // ResendOrGiveUp has noted that resend already.
     if (!resending_)
         rule.NoteSend(0, false);
-    send();
+    {
+        const LineTurn::Scope turn = rule.Sending();
+        send();
+    }
     retryCount = 0;
     rule.StartTimer();
 }
@@ -524,7 +536,10 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
     const std::int16_t sent = retryCount;
     rule.NoteSend(0, true);
     resending_ = true;
-    resend();
+    {
+        const LineTurn::Scope turn = rule.Sending();
+        resend();
+    }
     resending_ = false;
     // A keying resent after the unit confirmed its transmitter off keys it again.
     if (keyingStep_ != StateIdle && stepState == keyingStep_ && !transmitterKeyed) {
@@ -846,7 +861,7 @@ void CommandWindowFrame::SendTxOffIfKeyed()
         return;
     transmitterKeyed = false;
     txOffBeforeClose = false;
-    SendText("TXOFF");
+    SendInTurn("TXOFF");
 }
 
 // ---- A close while the keyed unit is away -------------------------------------------------

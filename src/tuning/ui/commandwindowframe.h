@@ -312,6 +312,8 @@ protected:
 
     // A command to the modem on the cable: unit 0, QSP function "s".
     static void SendText(std::string_view command);
+    // SendText as the window's own request: it waits for the line's turn (LineTurn).
+    void SendInTurn(std::string_view command);
     // First send: stepState := state, replyText emptied, the command goes out,
     // retryCount := 0, timer on.
     void SendAndAwait(std::int32_t state, const std::function<void()>& send);

@@ -94,6 +94,7 @@ void formTune::SendTestPair()
     if (testParmIndex < 0 || testParmIndex >= static_cast<std::int16_t>(testParmList.size()))
         return;
     const ParmPair& pair = testParmList[static_cast<std::size_t>(testParmIndex)];
+    const LineTurn::Scope turn = rule.Sending();
     ZoruvurTx::SendCommandPair("DEV00SET ", pair.parmNumber, pair.parmValue, 0);
 }
 
@@ -213,6 +214,7 @@ void formTune::RunPendingRequests()
 
 void formTune::SendStateCommand(std::int32_t state)
 {
+    const LineTurn::Scope turn = rule.Sending();
     switch (state) {
     case TuneTestParms:
         SendTestPair();
@@ -274,7 +276,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
             MainWindowSeam::Current().ShowDacValues();
         } else {
             tuneState = TuneOntp;
-            SendText("ONTP");
+            SendInTurn("ONTP");
         }
         retryCount = 0;
         rule.StartTimer();
@@ -340,7 +342,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (ok) {
             rule.StopTimer();
             tuneState = TuneTxOnPower;
-            SendText("GETRawFWPOWER");
+            SendInTurn("GETRawFWPOWER");
             rule.StartTimer();
         }
         break;
@@ -641,7 +643,7 @@ void formTune::DiagnosticsTick()
         }
     }
     tuneState = state;
-    SendText(command);
+    SendInTurn(command);
     rule.StopTimer();
     rule.StartTimer();
     replyText.clear();

@@ -791,7 +791,7 @@ void formUserTest::DiagnosticsTick()
         state = alternate ? StepReadPeak : StepReadRssi;
     }
     stepState = state;
-    SendText(command);
+    SendInTurn(command);
     readLevelNext = !readLevelNext;
     rule.StopTimer();
     rule.StartTimer();
@@ -851,7 +851,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
         if (ok) {
             rule.StopTimer();
             stepState = StepRawFwPower; // retryCount keeps counting from the key command
-            SendText("GETRawFWPOWER");
+            SendInTurn("GETRawFWPOWER");
             rule.StartTimer();
         }
         break;

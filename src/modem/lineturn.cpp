@@ -1,0 +1,235 @@
+#include "modem/lineturn.h"
+
+#include "link/classcomm.h"
+#include "modem/records.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The transmit mode of every command: QSP framing, no handshake.
+constexpr std::int32_t TurnTxMode = TxModeQsp;
+
+// The bounds of the turn are safety limits, so they run on the steady clock whatever the
+// program's clock shows.
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Elapsed(double since)
+{
+    return Now() - since;
+}
+
+bool IsTextReply(const QspRxEntry& entry)
+{
+    return entry.func == QspFuncText || entry.func == QspFuncTextAlt;
+}
+
+bool IsOkReply(const QspRxEntry& entry)
+{
+    return IsTextReply(entry) && entry.data.find(ReplyOk) != std::string::npos;
+}
+
+} // namespace
+
+LineTurn::Scope::Scope(Requester& requester) : previous_(Primary().current_)
+{
+    Primary().current_ = &requester;
+}
+
+LineTurn::Scope::~Scope()
+{
+    Primary().current_ = previous_;
+}
+
+LineTurn::LineTurn()
+{
+    check_.setSingleShot(true);
+    check_.setInterval(0);
+    QObject::connect(&check_, &QTimer::timeout, [this] { Review(); });
+    watch_.setInterval(250);
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Review(); });
+}
+
+bool LineTurn::HolderBusy() const
+{
+    if (holder_ == nullptr || !holder_->AwaitsReply())
+        return false;
+    const double interval = holder_->ResponseSeconds();
+    if (holderAnswered_)
+        return Elapsed(holderRepliedAt_) < interval;
+    return Elapsed(holderSentAt_) < 2 * interval;
+}
+
+LineTurn& LineTurn::Primary()
+{
+    // Kept for the whole run; requesters leave it as they go (Forget).
+    static LineTurn* const turn = new LineTurn;
+    return *turn;
+}
+
+bool LineTurn::IsSwitchOff(const std::string& command)
+{
+    return command.rfind("TXOFF", 0) == 0;
+}
+
+void LineTurn::Send(const std::string& frame)
+{
+    ComGen::PrimaryComm().SendString(frame, TurnTxMode);
+}
+
+void LineTurn::Hold(Requester& requester)
+{
+    holder_ = &requester;
+    holderSentAt_ = Now();
+    holderAnswered_ = false;
+}
+
+void LineTurn::Transmit(const std::string& command, std::string frame)
+{
+    Requester* const asker = current_;
+    if (asker == nullptr) {
+        Send(frame);
+        return;
+    }
+    // A newer send of the requester replaces the frame it kept.
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [asker](const Kept& kept) { return kept.requester == asker; }),
+                 queue_.end());
+    if (holder_ != nullptr && holder_ != asker && !HolderBusy())
+        Release(false);
+    const bool switchOff = IsSwitchOff(command);
+    if (holder_ == asker) {
+        // The holder's next send: a switch-off kept goes first, and so does every kept
+        // request once the holder had its answer.
+        const bool yield = !queue_.empty() && (queue_.front().switchOff || holderAnswered_);
+        if (!yield) {
+            Send(frame);
+            holderSentAt_ = Now();
+            holderAnswered_ = false;
+            return;
+        }
+        Release(false);
+    }
+    if (holder_ == nullptr && queue_.empty()) {
+        Hold(*asker);
+        Send(frame);
+        return;
+    }
+    Kept kept{asker, std::move(frame), switchOff};
+    watch_.start();
+    if (switchOff) {
+        const auto firstOther = std::find_if(queue_.begin(), queue_.end(),
+                                             [](const Kept& k) { return !k.switchOff; });
+        queue_.insert(firstOther, std::move(kept));
+    } else {
+        queue_.push_back(std::move(kept));
+    }
+    if (holder_ == nullptr)
+        GiveNext();
+}
+
+bool LineTurn::Waiting(const Requester& requester) const
+{
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [&requester](const Kept& kept) { return kept.requester == &requester; });
+}
+
+void LineTurn::CheckSoon()
+{
+    if (holder_ != nullptr || !queue_.empty())
+        check_.start();
+}
+
+void LineTurn::Forget(Requester& requester)
+{
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [&requester](const Kept& kept) { return kept.requester == &requester; }),
+                 queue_.end());
+    if (holder_ == &requester)
+        Release(true);
+    if (owed_ && owed_->from == &requester)
+        owed_->from = nullptr;
+    if (decided_ && decided_->owner == &requester)
+        decided_->owner = nullptr;
+    if (current_ == &requester)
+        current_ = nullptr;
+    CheckSoon();
+}
+
+void LineTurn::Review()
+{
+    if (holder_ != nullptr && !HolderBusy())
+        Release(false);
+    // A kept request whose requester gave it up (its timer stopped) is not sent.
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [](const Kept& kept) { return !kept.requester->AwaitsReply(); }),
+                 queue_.end());
+    GiveNext();
+    if (queue_.empty())
+        watch_.stop();
+}
+
+void LineTurn::Release(bool leaving)
+{
+    if (holder_ == nullptr)
+        return;
+    const double interval = holder_->ResponseSeconds();
+    // A step abandoned before its reply, or a requester that leaves within the interval of an
+    // unanswered send: the next text reply is still its.
+    if (holder_->OwesReply() || (leaving && !holderAnswered_ && Elapsed(holderSentAt_) < interval))
+        owed_ = Owed{holder_, false, Now(), 2 * interval};
+    else if (holder_->OwesOk())
+        owed_ = Owed{holder_, true, Now(), interval};
+    holder_ = nullptr;
+}
+
+void LineTurn::GiveNext()
+{
+    while (holder_ == nullptr && !queue_.empty()) {
+        Kept next = std::move(queue_.front());
+        queue_.pop_front();
+        Hold(*next.requester);
+        Send(next.frame);
+        next.requester->TurnGiven();
+    }
+}
+
+const LineTurn::Owed* LineTurn::ActiveOwed()
+{
+    if (owed_ && Elapsed(owed_->since) >= owed_->interval)
+        owed_.reset();
+    return owed_ ? &*owed_ : nullptr;
+}
+
+LineTurn::Owner LineTurn::Claim(const Requester& requester, const QspRxEntry& entry)
+{
+    if (!IsTextReply(entry))
+        return Owner::Anyone;
+    const std::uint64_t frame = ComGen::PrimaryComm().QspFrameNumber();
+    if (!decided_ || decided_->frame != frame || !(decided_->entry == entry)) {
+        Decided now{frame, entry, false, nullptr};
+        if (const Owed* owed = ActiveOwed(); owed != nullptr && (!owed->okOnly || IsOkReply(entry))) {
+            // The reply owed: its requester's, or no one's once it left; never the holder's.
+            now.owner = owed->from;
+            owed_.reset();
+        } else if (holder_ != nullptr) {
+            now.owner = holder_;
+            holderAnswered_ = true;
+            holderRepliedAt_ = Now();
+            // The unit answers in order: once it answered something else, no ":Ok" owed of an
+            // earlier holder is still ahead of it.
+            if (owed_ && owed_->okOnly)
+                owed_.reset();
+        } else {
+            now.anyone = true;
+        }
+        decided_ = std::move(now);
+    }
+    if (decided_->anyone)
+        return Owner::Anyone;
+    return decided_->owner == &requester ? Owner::Asker : Owner::Another;
+}

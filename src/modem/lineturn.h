@@ -1,0 +1,150 @@
+// The turn on the Primary line: modem requests go out one at a time and each text reply is
+// taken by the request it answers, whichever window, job or reader made it.
+//
+// A requester (a window's CommandRetryRule) sends inside a LineTurn::Scope of its own, and
+// every command sender ends in ZoruvurTx's one transmit, which hands the frame to the turn:
+// - the turn is free, or the requester holds it: the frame goes out and the requester holds
+//   the turn while its request awaits its reply (Requester::AwaitsReply);
+// - another requester holds it: the frame is kept, in the order asked, and goes out when the
+//   turn comes to it (Requester::TurnGiven starts its response timer then). A newer send of a
+//   requester replaces the frame it has kept. A switch-off ("TXOFF") goes ahead of every
+//   other kept frame.
+// The holder lets go when it no longer awaits a reply (answered whole, given up, stopped,
+// unloaded: checked at once when another requester asks, and after each event that may end
+// it), and at its next command once it has had its answer: a kept request goes first then
+// (requests are carried out in the order made). It never holds the line forever: a response
+// interval after its last reply with nothing sent since, or two intervals after an unanswered
+// send, the turn is no longer its (a window whose timer runs on for a wait of its own). A switch-off kept takes the turn already at
+// the holder's next send, a resend included: the send before went unanswered for a full
+// response interval, so no reply is in flight.
+//
+// Text replies belong to the holder alone. A holder that lets go while a reply may still come
+// (a step it abandoned before its reply, a command sent aside, a send unanswered when it
+// unloads) leaves that reply owed; likewise an ":Ok" its rule still owes for an earlier send:
+// the next such reply is the former holder's, and the next holder drops it instead of taking
+// it for its own.
+//
+// Frames sent outside any scope (plain-line terminals, link tests) pass untouched.
+#pragma once
+
+#include "link/rings.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+class LineTurn {
+public:
+    class Requester {
+    public:
+        // A request of this requester awaits its reply (or has been asked and waits for its
+        // turn with its timer owed): while true it keeps the turn it holds.
+        virtual bool AwaitsReply() const = 0;
+        // Its kept frame has just gone out: start the response timer owed.
+        virtual void TurnGiven() = 0;
+        // The response interval of its requests, in seconds.
+        virtual double ResponseSeconds() const = 0;
+        // The next text reply answers a step it abandoned, or a command it sent aside.
+        virtual bool OwesReply() const = 0;
+        // An ":Ok" of an earlier send of its command may still come (its rule drops it).
+        virtual bool OwesOk() const = 0;
+
+    protected:
+        ~Requester() = default;
+    };
+
+    // Who sends: every frame transmitted while a scope is open is the requester's.
+    class Scope {
+    public:
+        explicit Scope(Requester& requester);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Requester* previous_;
+    };
+
+    // Who a received text reply belongs to.
+    enum class Owner {
+        Anyone,  // no request holds the turn and nothing is owed: each rule judges alone
+        Asker,   // the requester that asks
+        Another, // another requester's: refuse it
+    };
+
+    // The turn of the Primary line.
+    static LineTurn& Primary();
+
+    // ZoruvurTx's transmit: sends the addressed frame now, or keeps it for its turn.
+    // `command` is the command text (a switch-off goes first).
+    void Transmit(const std::string& command, std::string frame);
+
+    // Whether the requester's frame is kept, waiting for its turn.
+    bool Waiting(const Requester& requester) const;
+    bool Holds(const Requester& requester) const { return holder_ == &requester; }
+    // Asks the turn to look again whether its holder still awaits a reply (after the event
+    // loop has run the handler that may have ended it).
+    void CheckSoon();
+    // The requester leaves (unload): its kept frame is dropped and its turn let go.
+    void Forget(Requester& requester);
+
+    // A text reply arrived and the requester asks whether it is its own. Whose it is, is
+    // decided once per frame, when the first window asks (the link numbers the frames it
+    // delivers): a handover of the turn while the frame goes round the windows does not give
+    // it to the next holder.
+    Owner Claim(const Requester& requester, const QspRxEntry& entry);
+
+    // The frames kept.
+    std::size_t WaitingCount() const { return queue_.size(); }
+
+    LineTurn(const LineTurn&) = delete;
+    LineTurn& operator=(const LineTurn&) = delete;
+
+private:
+    LineTurn();
+
+    struct Kept {
+        Requester* requester = nullptr;
+        std::string frame;
+        bool switchOff = false;
+    };
+    struct Owed {
+        const Requester* from = nullptr; // nullptr once it unloaded
+        bool okOnly = false;
+        double since = 0.0;    // seconds, steady clock
+        double interval = 0.0; // seconds
+    };
+
+    void Send(const std::string& frame);
+    void Hold(Requester& requester);
+    // Lets go of a holder that no longer awaits a reply, then hands the turn on.
+    void Review();
+    // `leaving`: the holder unloads, so a reply to its last send may still be on its way.
+    void Release(bool leaving);
+    void GiveNext();
+    // The holder still holds the turn (it awaits a reply, within the bounds above).
+    bool HolderBusy() const;
+    const Owed* ActiveOwed();
+    static bool IsSwitchOff(const std::string& command);
+
+    Requester* current_ = nullptr; // the scope open now
+    Requester* holder_ = nullptr;
+    double holderSentAt_ = 0.0;
+    bool holderAnswered_ = false; // the holder took a reply since its last send
+    double holderRepliedAt_ = 0.0;
+    std::deque<Kept> queue_;
+    std::optional<Owed> owed_;
+    // The frame decided last: its number and text, and whose it is.
+    struct Decided {
+        std::uint64_t frame = 0;
+        QspRxEntry entry;
+        bool anyone = false;
+        const Requester* owner = nullptr; // nullptr and !anyone: no one's (a reply owed to one that left)
+    };
+    std::optional<Decided> decided_;
+    QTimer check_;
+    QTimer watch_; // looks again while frames are kept
+};
