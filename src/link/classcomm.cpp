@@ -180,6 +180,8 @@ bool SubscriberList::Contains(const CommSubscriber* window) const
 
 classComm::classComm()
 {
+    static std::uint64_t linksMade = 0;
+    linkNumber = ++linksMade;
     LiveLinks().push_back(this);
     ResetState();
 }

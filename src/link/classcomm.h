@@ -269,6 +269,9 @@ public:
     // The number of the QSP frame whose delivery to the subscribers runs now (counted from 1
     // as each received frame's delivery begins): every window told of one frame sees the same.
     std::uint64_t QspFrameNumber() const { return qspFrameNumber; }
+    // Which link object this is, of all made in the run (counted from 1): what was said over
+    // an earlier one is not this one's.
+    std::uint64_t LinkNumber() const { return linkNumber; }
     // How many parameter writes went out to the unit behind the link so far (a write's
     // command sent, answered or not). A window holding a set read before a write by another
     // job knows from it that the unit's values may differ from its set.
@@ -820,6 +823,7 @@ private:
     bool deviceBackOwed = false;
     std::uint32_t deviceChangeCount = 0;
     std::uint64_t qspFrameNumber = 0;
+    std::uint64_t linkNumber = 0;
     std::uint32_t dsrDrops = 0;
     std::uint32_t parmWritesSent = 0;
     // See KeyedUnitsLeft.

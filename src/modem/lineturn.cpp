@@ -76,6 +76,17 @@ bool LineTurn::IsSwitchOff(const std::string& command)
     return command.rfind("TXOFF", 0) == 0;
 }
 
+void LineTurn::FollowLink()
+{
+    const std::uint64_t link = ComGen::PrimaryComm().LinkNumber();
+    if (link == link_)
+        return;
+    link_ = link;
+    holder_ = nullptr;
+    owed_.reset();
+    decided_.reset();
+}
+
 void LineTurn::Send(const std::string& frame)
 {
     ComGen::PrimaryComm().SendString(frame, TurnTxMode);
@@ -90,6 +101,7 @@ void LineTurn::Hold(Requester& requester)
 
 void LineTurn::Transmit(const std::string& command, std::string frame)
 {
+    FollowLink();
     Requester* const asker = current_;
     if (asker == nullptr) {
         Send(frame);
@@ -162,6 +174,11 @@ void LineTurn::Forget(Requester& requester)
 
 void LineTurn::Review()
 {
+    if (holder_ == nullptr && queue_.empty()) {
+        watch_.stop();
+        return;
+    }
+    FollowLink();
     if (holder_ != nullptr && !HolderBusy())
         Release(false);
     // A kept request whose requester gave it up (its timer stopped) is not sent.
@@ -209,6 +226,7 @@ LineTurn::Owner LineTurn::Claim(const Requester& requester, const QspRxEntry& en
 {
     if (!IsTextReply(entry))
         return Owner::Anyone;
+    FollowLink();
     const std::uint64_t frame = ComGen::PrimaryComm().QspFrameNumber();
     if (!decided_ || decided_->frame != frame || !(decided_->entry == entry)) {
         Decided now{frame, entry, false, nullptr};

@@ -119,6 +119,9 @@ private:
     };
 
     void Send(const std::string& frame);
+    // The Primary link object changed (the program's link released and made again): nothing
+    // said over the old one is awaited on the new one.
+    void FollowLink();
     void Hold(Requester& requester);
     // Lets go of a holder that no longer awaits a reply, then hands the turn on.
     void Review();
@@ -131,6 +134,7 @@ private:
     static bool IsSwitchOff(const std::string& command);
 
     Requester* current_ = nullptr; // the scope open now
+    std::uint64_t link_ = 0;        // classComm::LinkNumber of the line the state is about
     Requester* holder_ = nullptr;
     double holderSentAt_ = 0.0;
     bool holderAnswered_ = false; // the holder took a reply since its last send
