@@ -119,6 +119,7 @@ void LineTurn::Transmit(const std::string& command, std::string frame)
         // request once the holder had its answer.
         const bool yield = !queue_.empty() && (queue_.front().switchOff || holderAnswered_);
         if (!yield) {
+            asker->Sent();
             Send(frame);
             holderSentAt_ = Now();
             holderAnswered_ = false;
@@ -128,6 +129,7 @@ void LineTurn::Transmit(const std::string& command, std::string frame)
     }
     if (holder_ == nullptr && queue_.empty()) {
         Hold(*asker);
+        asker->Sent();
         Send(frame);
         return;
     }
@@ -181,10 +183,6 @@ void LineTurn::Review()
     FollowLink();
     if (holder_ != nullptr && !HolderBusy())
         Release(false);
-    // A kept request whose requester gave it up (its timer stopped) is not sent.
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                [](const Kept& kept) { return !kept.requester->AwaitsReply(); }),
-                 queue_.end());
     GiveNext();
     if (queue_.empty())
         watch_.stop();
@@ -210,6 +208,7 @@ void LineTurn::GiveNext()
         Kept next = std::move(queue_.front());
         queue_.pop_front();
         Hold(*next.requester);
+        next.requester->Sent();
         Send(next.frame);
         next.requester->TurnGiven();
     }

@@ -43,6 +43,8 @@ public:
         // A request of this requester awaits its reply (or has been asked and waits for its
         // turn with its timer owed): while true it keeps the turn it holds.
         virtual bool AwaitsReply() const = 0;
+        // A frame of its own goes out now (sent at once, or kept and sent at its turn).
+        virtual void Sent() = 0;
         // Its kept frame has just gone out: start the response timer owed.
         virtual void TurnGiven() = 0;
         // The response interval of its requests, in seconds.

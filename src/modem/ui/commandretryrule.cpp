@@ -27,6 +27,15 @@ bool CommandRetryRule::AwaitsReply() const
     return (timer_.isActive() || timerOwed_) && !InUnitWait() && !activationWait_;
 }
 
+void CommandRetryRule::Sent()
+{
+    // Something of the window's is on its way: no unit wait or activation wait goes on.
+    if (!(asideOk_ && owedReply_)) {
+        unitWaitStep_.reset();
+        activationWait_ = false;
+    }
+}
+
 void CommandRetryRule::TurnGiven()
 {
     // The response interval counts from the send itself.

@@ -214,6 +214,7 @@ public:
 private:
     // LineTurn::Requester
     bool AwaitsReply() const override;
+    void Sent() override;
     void TurnGiven() override;
     double ResponseSeconds() const override;
     bool OwesReply() const override { return owedReply_; }
