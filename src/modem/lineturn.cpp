@@ -3,24 +3,27 @@
 #include "link/classcomm.h"
 #include "modem/records.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
 // The transmit mode of every command: QSP framing, no handshake.
 constexpr std::int32_t TurnTxMode = TxModeQsp;
 
-// The bounds of the turn are safety limits, so they run on the steady clock whatever the
-// program's clock shows.
+// The bounds of the turn run on the program's clock (seconds since midnight).
 double Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return Platform::SecondsSinceMidnight();
 }
 
 double Elapsed(double since)
 {
-    return Now() - since;
+    double elapsed = Now() - since;
+    if (elapsed < 0)
+        elapsed += 86400.0; // the clock went past midnight
+    return elapsed;
 }
 
 bool IsTextReply(const QspRxEntry& entry)
@@ -92,6 +95,16 @@ void LineTurn::Send(const std::string& frame)
     ComGen::PrimaryComm().SendString(frame, TurnTxMode);
 }
 
+void LineTurn::SendFor(Requester& requester, const std::string& frame)
+{
+    // A requester that left and is back starts afresh, as its window does at load: what its
+    // earlier opening's request may still bring back is no longer kept from its new request.
+    if (owed_ && owed_->from == nullptr && owed_->leftBy == &requester)
+        owed_.reset();
+    requester.Sent();
+    Send(frame);
+}
+
 void LineTurn::Hold(Requester& requester)
 {
     holder_ = &requester;
@@ -119,8 +132,7 @@ void LineTurn::Transmit(const std::string& command, std::string frame)
         // request once the holder had its answer.
         const bool yield = !queue_.empty() && (queue_.front().switchOff || holderAnswered_);
         if (!yield) {
-            asker->Sent();
-            Send(frame);
+            SendFor(*asker, frame);
             holderSentAt_ = Now();
             holderAnswered_ = false;
             return;
@@ -129,8 +141,7 @@ void LineTurn::Transmit(const std::string& command, std::string frame)
     }
     if (holder_ == nullptr && queue_.empty()) {
         Hold(*asker);
-        asker->Sent();
-        Send(frame);
+        SendFor(*asker, frame);
         return;
     }
     Kept kept{asker, std::move(frame), switchOff};
@@ -158,6 +169,15 @@ void LineTurn::CheckSoon()
         check_.start();
 }
 
+void LineTurn::Answered(const Requester& requester)
+{
+    if (holder_ != &requester)
+        return;
+    holderAnswered_ = true;
+    holderRepliedAt_ = Now();
+    CheckSoon();
+}
+
 void LineTurn::Forget(Requester& requester)
 {
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
@@ -165,8 +185,10 @@ void LineTurn::Forget(Requester& requester)
                  queue_.end());
     if (holder_ == &requester)
         Release(true);
-    if (owed_ && owed_->from == &requester)
+    if (owed_ && owed_->from == &requester) {
         owed_->from = nullptr;
+        owed_->leftBy = &requester;
+    }
     if (decided_ && decided_->owner == &requester)
         decided_->owner = nullptr;
     if (current_ == &requester)
@@ -193,12 +215,16 @@ void LineTurn::Release(bool leaving)
     if (holder_ == nullptr)
         return;
     const double interval = holder_->ResponseSeconds();
-    // A step abandoned before its reply, or a requester that leaves within the interval of an
-    // unanswered send: the next text reply is still its.
-    if (holder_->OwesReply() || (leaving && !holderAnswered_ && Elapsed(holderSentAt_) < interval))
-        owed_ = Owed{holder_, false, Now(), 2 * interval};
+    // A step abandoned before its reply, or a requester that leaves, within the interval of an
+    // unanswered send: the next text reply is still its. A reply not back within a full
+    // interval is not coming (a holder let go by the turn's bound owes none).
+    const bool replyMayCome = !holderAnswered_ && Elapsed(holderSentAt_) < interval;
+    if (replyMayCome && (holder_->OwesReply() || leaving))
+        owed_ = MakeOwed(holder_, false, holderSentAt_, 2 * interval);
+    else if (holder_->OwesReply() && !holderAnswered_)
+        holder_->ReplyNotComing();
     else if (holder_->OwesOk())
-        owed_ = Owed{holder_, true, Now(), interval};
+        owed_ = MakeOwed(holder_, true, Now(), interval);
     holder_ = nullptr;
 }
 
@@ -208,15 +234,22 @@ void LineTurn::GiveNext()
         Kept next = std::move(queue_.front());
         queue_.pop_front();
         Hold(*next.requester);
-        next.requester->Sent();
-        Send(next.frame);
+        SendFor(*next.requester, next.frame);
         next.requester->TurnGiven();
     }
 }
 
+LineTurn::Owed LineTurn::MakeOwed(const Requester* from, bool okOnly, double since, double interval) const
+{
+    const classComm& link = ComGen::PrimaryComm();
+    return Owed{from, okOnly, since, interval, nullptr, link.DsrDrops(), link.DeviceChangeCount()};
+}
+
 const LineTurn::Owed* LineTurn::ActiveOwed()
 {
-    if (owed_ && Elapsed(owed_->since) >= owed_->interval)
+    const classComm& link = ComGen::PrimaryComm();
+    if (owed_ && (Elapsed(owed_->since) >= owed_->interval || link.DsrDrops() != owed_->dsrDrops ||
+                  link.DeviceChangeCount() != owed_->deviceChanges))
         owed_.reset();
     return owed_ ? &*owed_ : nullptr;
 }

@@ -22,7 +22,11 @@
 // (a step it abandoned before its reply, a command sent aside, a send unanswered when it
 // unloads) leaves that reply owed; likewise an ":Ok" its rule still owes for an earlier send:
 // the next such reply is the former holder's, and the next holder drops it instead of taking
-// it for its own.
+// it for its own. Nothing is owed once a full response interval passed since that send (a
+// holder let go by the bound owes nothing, and its window stops waiting for it), once the unit
+// left the cable (a DSR fall or a device change), nor to the requester itself when it comes
+// back and sends again (it starts afresh as its window does at load). A request answered by
+// something other than a text reply (a reset's acknowledgement) owes no text reply.
 //
 // Frames sent outside any scope (plain-line terminals, link tests) pass untouched.
 #pragma once
@@ -53,6 +57,9 @@ public:
         virtual bool OwesReply() const = 0;
         // An ":Ok" of an earlier send of its command may still come (its rule drops it).
         virtual bool OwesOk() const = 0;
+        // The turn let go of it while a reply it owed (OwesReply) can no longer come: a full
+        // response interval passed with no answer. The next text reply is not that one.
+        virtual void ReplyNotComing() = 0;
 
     protected:
         ~Requester() = default;
@@ -90,6 +97,10 @@ public:
     // Asks the turn to look again whether its holder still awaits a reply (after the event
     // loop has run the handler that may have ended it).
     void CheckSoon();
+    // The requester's request was answered by something other than a text reply (a reset's
+    // acknowledgement): no text reply of it is awaited any more, so a reply that comes next is
+    // not owed to it when it lets go.
+    void Answered(const Requester& requester);
     // The requester leaves (unload): its kept frame is dropped and its turn let go.
     void Forget(Requester& requester);
 
@@ -116,11 +127,19 @@ private:
     struct Owed {
         const Requester* from = nullptr; // nullptr once it unloaded
         bool okOnly = false;
-        double since = 0.0;    // seconds, steady clock
+        double since = 0.0;    // seconds since midnight, by the program's clock
         double interval = 0.0; // seconds
+        const Requester* leftBy = nullptr; // who it was, once it unloaded (compared only)
+        // The link's DSR falls and device changes when it was owed: the unit that owed it
+        // left the cable if either moved, and its reply is not coming.
+        std::uint32_t dsrDrops = 0;
+        std::uint32_t deviceChanges = 0;
     };
+    Owed MakeOwed(const Requester* from, bool okOnly, double since, double interval) const;
 
     void Send(const std::string& frame);
+    // The requester's frame goes out now.
+    void SendFor(Requester& requester, const std::string& frame);
     // The Primary link object changed (the program's link released and made again): nothing
     // said over the old one is awaited on the new one.
     void FollowLink();

@@ -20,15 +20,25 @@ bool CommandRetryRule::AwaitsReply() const
     if (asideOk_ && owedReply_) {
         if (WaitingForTurn())
             return true;
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - asideSentAt_;
-        if (elapsed.count() < ResponseSeconds())
+        double elapsed = Platform::SecondsSinceMidnight() - asideSentAt_;
+        if (elapsed < 0)
+            elapsed += 86400.0; // the clock went past midnight
+        if (elapsed < ResponseSeconds())
             return true;
     }
-    return (timer_.isActive() || timerOwed_) && !InUnitWait() && !activationWait_;
+    return (timer_.isActive() || timerOwed_) && !InUnitWait() && !activationWait_ && !answeredWithoutText_;
+}
+
+void CommandRetryRule::AnsweredWithoutText()
+{
+    answeredSinceSend_ = true;
+    answeredWithoutText_ = true;
+    LineTurn::Primary().Answered(*this);
 }
 
 void CommandRetryRule::Sent()
 {
+    answeredWithoutText_ = false;
     // Something of the window's is on its way: no unit wait or activation wait goes on.
     if (!(asideOk_ && owedReply_)) {
         unitWaitStep_.reset();
@@ -40,7 +50,7 @@ void CommandRetryRule::TurnGiven()
 {
     // The response interval counts from the send itself.
     if (asideOk_ && owedReply_)
-        asideSentAt_ = std::chrono::steady_clock::now();
+        asideSentAt_ = Platform::SecondsSinceMidnight();
     if (timerOwed_ || timer_.isActive()) {
         timerOwed_ = false;
         timer_.start();
@@ -55,6 +65,14 @@ double CommandRetryRule::ResponseSeconds() const
 bool CommandRetryRule::OwesOk() const
 {
     return lateOkOwed_ && !ResendIntervalPassed();
+}
+
+void CommandRetryRule::ReplyNotComing()
+{
+    // The answer of the step abandoned or of the command sent aside is not coming: the next
+    // text reply answers the window's next command.
+    owedReply_ = false;
+    asideOk_ = nullptr;
 }
 
 bool CommandRetryRule::TurnTakes(const QspRxEntry& entry)
@@ -269,7 +287,7 @@ void CommandRetryRule::SendAside(std::string_view command, UnitAddress unit, std
     activationWait_ = activationWait;
     owedReply_ = true;
     asideOk_ = std::move(acknowledged);
-    asideSentAt_ = std::chrono::steady_clock::now();
+    asideSentAt_ = Platform::SecondsSinceMidnight();
     const LineTurn::Scope turn(*this);
     ZoruvurTx::SendCommand(command, unit, QspFuncText);
 }

@@ -18,7 +18,6 @@
 
 #include <QTimer>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -91,6 +90,10 @@ public:
     // requester's command (the turn's holder) or is owed to one. TakesReply asks it first;
     // windows that take their replies without TakesReply ask it alone.
     bool TurnTakes(const QspRxEntry& entry);
+    // The command outstanding was answered by a frame other than a text reply (a reset's
+    // acknowledgement): what the window waits for now (the unit's restart) is no request, so
+    // the line is free for others until the window sends again.
+    void AnsweredWithoutText();
     // A command of the window is outstanding: the response timer runs from its send until
     // its reply, or its last time-out, has been handled. The ticks of a unit wait are none,
     // and so are those of an activation wait.
@@ -219,6 +222,7 @@ private:
     double ResponseSeconds() const override;
     bool OwesReply() const override { return owedReply_; }
     bool OwesOk() const override;
+    void ReplyNotComing() override;
 
     // No reply of an earlier command or step is awaited any more.
     void ForgetOwedReplies();
@@ -237,9 +241,10 @@ private:
     std::optional<std::int32_t> unitWaitStep_; // the step of the unit wait, if one began
     bool activationWait_ = false;     // a response tick waits for the window's activation
     bool timerOwed_ = false;          // StartTimer while the command waits for its turn
-    // When the command sent aside went out (steady clock): the line is held for its answer
-    // for a response interval at most.
-    std::chrono::steady_clock::time_point asideSentAt_{};
+    bool answeredWithoutText_ = false; // AnsweredWithoutText since the window's last send
+    // When the command sent aside went out (seconds since midnight, by the program's clock):
+    // the line is held for its answer for a response interval at most.
+    double asideSentAt_ = 0.0;
     std::uint64_t commandOrder_ = 0;  // NextSendOrder of the current command's first send
     std::uint64_t lastSendOrder_ = 0; // NextSendOrder of its last send
 };

@@ -70,6 +70,9 @@ StationResetSequence::Outcome StationResetSequence::OnReply(const QspRxEntry& en
             return Outcome::Done;
         }
         if (entry.func == QspAck) {
+            // The unit took the reset: no text reply follows, and the restart it waits for
+            // now is no request of the line.
+            rule_.AnsweredWithoutText();
             enter(steps_.waitingRestart);
             // The reset unkeys the unit whoever keyed it.
             CommandRetryRule::Link().TellTransmitterOff(nullptr, order_);
