@@ -102,6 +102,9 @@ void LineTurn::SendFor(Requester& requester, const std::string& frame)
     if (owed_ && owed_->from == nullptr && owed_->leftBy == &requester)
         owed_.reset();
     requester.Sent();
+    const classComm& link = ComGen::PrimaryComm();
+    sentDsrDrops_ = link.DsrDrops();
+    sentDeviceChanges_ = link.DeviceChangeCount();
     Send(frame);
 }
 
@@ -241,8 +244,9 @@ void LineTurn::GiveNext()
 
 LineTurn::Owed LineTurn::MakeOwed(const Requester* from, bool okOnly, double since, double interval) const
 {
-    const classComm& link = ComGen::PrimaryComm();
-    return Owed{from, okOnly, since, interval, nullptr, link.DsrDrops(), link.DeviceChangeCount()};
+    // Counted as they were when the request went out: a unit pulled before the holder let go
+    // owes nothing either.
+    return Owed{from, okOnly, since, interval, nullptr, sentDsrDrops_, sentDeviceChanges_};
 }
 
 const LineTurn::Owed* LineTurn::ActiveOwed()

@@ -160,6 +160,9 @@ private:
     double holderSentAt_ = 0.0;
     bool holderAnswered_ = false; // the holder took a reply since its last send
     double holderRepliedAt_ = 0.0;
+    // The link's DSR falls and device changes when the last request went out.
+    std::uint32_t sentDsrDrops_ = 0;
+    std::uint32_t sentDeviceChanges_ = 0;
     std::deque<Kept> queue_;
     std::optional<Owed> owed_;
     // The frame decided last: its number and text, and whose it is.
