@@ -218,11 +218,12 @@ void LineTurn::Release(bool leaving)
     if (holder_ == nullptr)
         return;
     const double interval = holder_->ResponseSeconds();
-    // A step abandoned before its reply, or a requester that leaves, within the interval of an
-    // unanswered send: the next text reply is still its. A reply not back within a full
-    // interval is not coming (a holder let go by the turn's bound owes none).
+    // A step abandoned before its reply, or a requester that leaves while it awaits the reply
+    // of an unanswered send, within its interval: the next text reply is still its. A reply
+    // not back within a full interval is not coming (a holder let go by the turn's bound owes
+    // none), nor is one a requester gave up waiting for (its time-out ran out).
     const bool replyMayCome = !holderAnswered_ && Elapsed(holderSentAt_) < interval;
-    if (replyMayCome && (holder_->OwesReply() || leaving))
+    if (replyMayCome && (holder_->OwesReply() || (leaving && holder_->AwaitsReply())))
         owed_ = MakeOwed(holder_, false, holderSentAt_, 2 * interval);
     else if (holder_->OwesReply() && !holderAnswered_)
         holder_->ReplyNotComing();

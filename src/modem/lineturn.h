@@ -19,7 +19,7 @@
 // response interval, so no reply is in flight.
 //
 // Text replies belong to the holder alone. A holder that lets go while a reply may still come
-// (a step it abandoned before its reply, a command sent aside, a send unanswered when it
+// (a step it abandoned before its reply, a command sent aside, a send still awaited when it
 // unloads) leaves that reply owed; likewise an ":Ok" its rule still owes for an earlier send:
 // the next such reply is the former holder's, and the next holder drops it instead of taking
 // it for its own. Nothing is owed once a full response interval passed since that send (a
@@ -146,7 +146,8 @@ private:
     void Hold(Requester& requester);
     // Lets go of a holder that no longer awaits a reply, then hands the turn on.
     void Review();
-    // `leaving`: the holder unloads, so a reply to its last send may still be on its way.
+    // `leaving`: the holder unloads, so a reply to its last send may still be on its way if it
+    // still awaited it.
     void Release(bool leaving);
     void GiveNext();
     // The holder still holds the turn (it awaits a reply, within the bounds above).

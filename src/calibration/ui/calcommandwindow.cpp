@@ -497,7 +497,7 @@ void CalCommandWindow::RequestReading(const char* command, std::int32_t state, b
         pending = true;
     } else if (IsActiveChild()) {
         rule.StopTimer();
-        SendInTurn(command);
+        SendText(command);
         stepState = state;
         retryCount = 0;
         replyText.clear();
@@ -509,7 +509,7 @@ void CalCommandWindow::RequestReading(const char* command, std::int32_t state, b
 void CalCommandWindow::ChainReading(const char* command, std::int32_t state)
 {
     if (IsActiveChild()) {
-        SendInTurn(command);
+        SendText(command);
         stepState = state;
         retryCount = 0;
         replyText.clear();

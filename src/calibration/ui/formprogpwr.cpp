@@ -152,7 +152,7 @@ void formProgPwr::ShowPowerSetting()
 void formProgPwr::StartTuneDeck()
 {
     calChannel.TxSelect = txOn;
-    SendAndAwait(PwrStepDeckTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(PwrStepDeckTxOff, [this] { SendText("TXOFF"); });
     ShowPowerSetting();
 }
 
@@ -163,7 +163,7 @@ void formProgPwr::SendTxOn()
         pendingTxOn = true;
         return;
     }
-    SendAndAwait(PwrStepTxOn, [] { SendText("TXON 5"); });
+    SendAndAwait(PwrStepTxOn, [this] { SendText("TXON 5"); });
     NoteKeyed();
     pendingTxOn = false;
 }
@@ -175,7 +175,7 @@ void formProgPwr::SendTxOff()
         pendingTxOff = true;
         return;
     }
-    SendAndAwait(PwrStepTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(PwrStepTxOff, [this] { SendText("TXOFF"); });
     pendingTxOff = false;
 }
 
@@ -306,7 +306,7 @@ void formProgPwr::TakeReading(std::int16_t value)
 
 void formProgPwr::SendFinalTxOff()
 {
-    SendAndAwait(PwrStepFinalTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(PwrStepFinalTxOff, [this] { SendText("TXOFF"); });
 }
 
 // ---- Time-outs -----------------------------------------------------------------------------
@@ -318,7 +318,7 @@ void formProgPwr::ResponseTimeout()
     auto idle = [this] { SetIdle(); };
     switch (stepState) {
     case PwrStepDeckTxOff:
-        ResendOrGiveUp([] { SendText("TXOFF"); }, idle);
+        ResendOrGiveUp([this] { SendText("TXOFF"); }, idle);
         break;
     case PwrStepTxOff:
         ResendOrGiveUp([this] { stepState = PwrStepIdle; SendTxOff(); }, idle);
@@ -336,7 +336,7 @@ void formProgPwr::ResponseTimeout()
         break;
     case PwrStepFinalTxOff:
         ResendOrGiveUp(
-            [] { SendText("TXOFF"); },
+            [this] { SendText("TXOFF"); },
             [this] {
                 EnableOK();
                 SetIdle();

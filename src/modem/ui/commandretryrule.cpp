@@ -95,8 +95,10 @@ void CommandRetryRule::Load(CommSubscriber& window, bool takeSavedQspBaudRate)
 
 void CommandRetryRule::Unload(CommSubscriber& window)
 {
-    StopTimer();
+    // The turn is told first, while the rule still shows whether a reply is awaited: a window
+    // closed with its request out leaves that reply owed; one that gave up owes nothing.
     LineTurn::Primary().Forget(*this);
+    StopTimer();
     Link().DeRegisterForAll(&window);
 }
 

@@ -198,7 +198,7 @@ void formEngTest::ApplyTestFrequencies(bool recomputeDacs)
         return;
     TakeChannelFromControls(recomputeDacs);
     DidararIVSynthesizer::UpdateFcAdjust(radioParms, &CnFcCaption(), true, recomputeDacs, false, 0);
-    SendAndAwait(StateApplyTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StateApplyTxOff, [this] { SendText("TXOFF"); });
     ShowRadioSettings();
     pending = false;
 }

@@ -319,7 +319,7 @@ void formProdTest::ApplyTestFrequencies(bool /*recomputeDacs*/)
     TakePointSettings();
     if (!MaySendNow(pendingApplyFreqs))
         return;
-    SendAndAwait(StateApplyTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StateApplyTxOff, [this] { SendText("TXOFF"); });
     pendingApplyFreqs = false;
 }
 

@@ -578,7 +578,7 @@ void TestConsoleWindow::SendTestModePair()
     if (parmIndex < 0 || static_cast<std::size_t>(parmIndex) >= testModeParms.size())
         return;
     const ParmPair& pair = testModeParms[static_cast<std::size_t>(parmIndex)];
-    ZoruvurTx::SendCommandPair("DEV00SET ", pair.parmNumber, pair.parmValue, 0);
+    SendInTurn([&pair] { ZoruvurTx::SendCommandPair("DEV00SET ", pair.parmNumber, pair.parmValue, 0); });
 }
 
 void TestConsoleWindow::SendTestModeParms()
@@ -642,7 +642,7 @@ void TestConsoleWindow::SendTxOn()
         return;
     }
     const std::string command = "TXON " + std::to_string(SelectedTransmitMode());
-    SendAndAwait(StateTxOn, [&command] { SendText(command); });
+    SendAndAwait(StateTxOn, [this, &command] { SendText(command); });
     NoteKeyed();
     pendingTxOn = false;
 }
@@ -666,7 +666,7 @@ void TestConsoleWindow::SendTxOff()
         pendingTxOff = false;
         return;
     }
-    SendAndAwait(StateTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StateTxOff, [this] { SendText("TXOFF"); });
     pendingTxOff = false;
 }
 
@@ -901,7 +901,7 @@ void TestConsoleWindow::EndTest()
     StopOpenedWindows();
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? ResetWaitTicks : ResetWaitTicksX;
-    SendAndAwait(StateResetSent, [&command] { SendText(command); });
+    SendAndAwait(StateResetSent, [this, &command] { SendText(command); });
     if (std::exchange(transmitting, false) && ddeKeyingReports)
         SetDdeSource(KeyingReport(false));
     UpdateLevelMeter();
@@ -1079,7 +1079,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
             break;
         rule.StopTimer();
         NoteTransmitterOff();
-        ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0);
+        SendInTurn([this] { ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0); });
         testState = StateTjDeck00; // the resends used by "TXOFF" carry over
         rule.StartTimer();
         break;
@@ -1087,7 +1087,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (!ok)
             break;
         rule.StopTimer();
-        ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", radioParms, 0, true);
+        SendInTurn([this] { ZoruvurTx::SendParameterBlockAt("TJDECK00SET 01:", radioParms, 0, true); });
         testState = StateTjDeck01;
         rule.StartTimer();
         break;
@@ -1216,10 +1216,10 @@ void TestConsoleWindow::ResponseTimeout()
         ResendOrGiveUp([this] { SendTestModePair(); }, giveUpWith(NotRespondingTestParms));
         break;
     case StateOntp:
-        ResendOrGiveUp([] { SendText("ONTP"); }, giveUpWith(NotRespondingOntp));
+        ResendOrGiveUp([this] { SendText("ONTP"); }, giveUpWith(NotRespondingOntp));
         break;
     case StateApplyTxOff:
-        ResendOrGiveUp([] { SendText("TXOFF"); }, tuningGiveUp);
+        ResendOrGiveUp([this] { SendText("TXOFF"); }, tuningGiveUp);
         break;
     case StateTjDeck00:
         ResendOrGiveUp([this] { ZoruvurTx::SendParameterBlock("TJDECK00SET 00:", radioParms, 0); },

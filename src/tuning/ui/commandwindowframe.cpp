@@ -181,7 +181,7 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
 
 void CommandWindowFrame::SwitchOffThenClose(UnloadMode /*unloadMode*/)
 {
-    SendAndAwait(StateClosingTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StateClosingTxOff, [this] { SendText("TXOFF"); });
 }
 
 bool CommandWindowFrame::TakeClosingReply(std::int16_t rxQspIndex)
@@ -228,7 +228,7 @@ void CommandWindowFrame::SwitchReturnedUnitOff()
         return;
     }
     // The keying ends when the unit acknowledges it (TakeClosingReply), not when it is sent.
-    SendAndAwait(StateClosingTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StateClosingTxOff, [this] { SendText("TXOFF"); });
 }
 
 void CommandWindowFrame::LinkKeyingSwitchedOff(std::uint64_t commandOrder)
@@ -457,7 +457,7 @@ void CommandWindowFrame::timerResponse_Timer()
         return;
     rule.StopTimer();
     if (stepState == StateClosingTxOff) {
-        ResendOrGiveUp([] { SendText("TXOFF"); }, [this] { ClosingTxOffUnanswered(); }, false);
+        ResendOrGiveUp([this] { SendText("TXOFF"); }, [this] { ClosingTxOffUnanswered(); }, false);
         return;
     }
     if (options_.followsDsr && stepState == options_.dsrHighState) {
@@ -501,13 +501,13 @@ const QspRxEntry* CommandWindowFrame::ReplyEntry(std::int16_t rxQspIndex)
 
 void CommandWindowFrame::SendText(std::string_view command)
 {
-    ZoruvurTx::SendCommand(command, 0, QspFuncText);
+    SendInTurn([command] { ZoruvurTx::SendCommand(command, 0, QspFuncText); });
 }
 
-void CommandWindowFrame::SendInTurn(std::string_view command)
+void CommandWindowFrame::SendInTurn(const std::function<void()>& send)
 {
     const LineTurn::Scope turn = rule.Sending();
-    SendText(command);
+    send();
 }
 
 void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<void()>& send)
@@ -518,10 +518,7 @@ void CommandWindowFrame::SendAndAwait(std::int32_t state, const std::function<vo
     // ResendOrGiveUp has noted that resend already.
     if (!resending_)
         rule.NoteSend(0, false);
-    {
-        const LineTurn::Scope turn = rule.Sending();
-        send();
-    }
+    SendInTurn(send);
     retryCount = 0;
     rule.StartTimer();
 }
@@ -536,10 +533,7 @@ bool CommandWindowFrame::ResendOrGiveUp(const std::function<void()>& resend,
     const std::int16_t sent = retryCount;
     rule.NoteSend(0, true);
     resending_ = true;
-    {
-        const LineTurn::Scope turn = rule.Sending();
-        resend();
-    }
+    SendInTurn(resend);
     resending_ = false;
     // A keying resent after the unit confirmed its transmitter off keys it again.
     if (keyingStep_ != StateIdle && stepState == keyingStep_ && !transmitterKeyed) {
@@ -861,7 +855,7 @@ void CommandWindowFrame::SendTxOffIfKeyed()
         return;
     transmitterKeyed = false;
     txOffBeforeClose = false;
-    SendInTurn("TXOFF");
+    SendText("TXOFF");
 }
 
 // ---- A close while the keyed unit is away -------------------------------------------------

@@ -311,9 +311,11 @@ protected:
     bool TimerGateOpen() const;
 
     // A command to the modem on the cable: unit 0, QSP function "s".
-    static void SendText(std::string_view command);
-    // SendText as the window's own request: it waits for the line's turn (LineTurn).
-    void SendInTurn(std::string_view command);
+    // It is the window's own request: it waits for the line's turn (LineTurn), as does every
+    // other command the window sends (SendInTurn around the ZoruvurTx senders).
+    void SendText(std::string_view command);
+    // Runs `send` (ZoruvurTx senders) as the window's own request.
+    void SendInTurn(const std::function<void()>& send);
     // First send: stepState := state, replyText emptied, the command goes out,
     // retryCount := 0, timer on.
     void SendAndAwait(std::int32_t state, const std::function<void()>& send);

@@ -117,7 +117,7 @@ void formTune::SendTuneDeck()
     BuildTuneChannel();
     if (!SendPermitted(pendingTuneDeck))
         return;
-    SendAndAwait(TuneTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(TuneTxOff, [this] { SendText("TXOFF"); });
     ShowAdjustValue();
     pendingTuneDeck = false;
 }
@@ -152,7 +152,7 @@ void formTune::SendTxOn(std::int16_t mode)
         pendingTxOn = true;
         return;
     }
-    SendAndAwait(TuneTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
+    SendAndAwait(TuneTxOn, [this, mode] { SendText("TXON " + std::to_string(mode)); });
     NoteKeyed();
     pendingTxOn = false;
 }
@@ -163,7 +163,7 @@ void formTune::SendTxOff()
         pendingTxOff = true;
         return;
     }
-    SendAndAwait(TuneTxOffOnly, [] { SendText("TXOFF"); });
+    SendAndAwait(TuneTxOffOnly, [this] { SendText("TXOFF"); });
     pendingTxOff = false;
 }
 
@@ -175,7 +175,7 @@ void formTune::SendStationReset()
     }
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? 10 : 4;
-    SendAndAwait(TuneResetSent, [&command] { SendText(command); });
+    SendAndAwait(TuneResetSent, [this, &command] { SendText(command); });
     pendingReset = false;
 }
 
@@ -276,7 +276,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
             MainWindowSeam::Current().ShowDacValues();
         } else {
             tuneState = TuneOntp;
-            SendInTurn("ONTP");
+            SendText("ONTP");
         }
         retryCount = 0;
         rule.StartTimer();
@@ -342,7 +342,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (ok) {
             rule.StopTimer();
             tuneState = TuneTxOnPower;
-            SendInTurn("GETRawFWPOWER");
+            SendText("GETRawFWPOWER");
             rule.StartTimer();
         }
         break;
@@ -643,7 +643,7 @@ void formTune::DiagnosticsTick()
         }
     }
     tuneState = state;
-    SendInTurn(command);
+    SendText(command);
     rule.StopTimer();
     rule.StartTimer();
     replyText.clear();

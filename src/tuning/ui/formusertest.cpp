@@ -335,7 +335,7 @@ void formUserTest::SwitchOffUnitRead()
         EndSwitchOff();
         return;
     }
-    SendAndAwait(StepTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StepTxOff, [this] { SendText("TXOFF"); });
 }
 
 void formUserTest::EndSwitchOff()
@@ -573,7 +573,7 @@ void formUserTest::TransmitOn()
         return;
     }
     const std::int16_t mode = SelectedTransmitMode();
-    SendAndAwait(StepTxOn, [mode] { SendText("TXON " + std::to_string(mode)); });
+    SendAndAwait(StepTxOn, [this, mode] { SendText("TXON " + std::to_string(mode)); });
     NoteKeyed();
     txOnPending = false;
 }
@@ -594,7 +594,7 @@ void formUserTest::TransmitOff()
         txOffPending = true;
         return;
     }
-    SendAndAwait(StepTxOff, [] { SendText("TXOFF"); });
+    SendAndAwait(StepTxOff, [this] { SendText("TXOFF"); });
     txOffPending = false;
 }
 
@@ -652,7 +652,7 @@ void formUserTest::SendResetCommand(std::int32_t ackState)
 {
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? 10 : 4;
-    SendAndAwait(ackState, [&command] { SendText(command); });
+    SendAndAwait(ackState, [this, &command] { SendText(command); });
 }
 
 void formUserTest::EndTest()
@@ -791,7 +791,7 @@ void formUserTest::DiagnosticsTick()
         state = alternate ? StepReadPeak : StepReadRssi;
     }
     stepState = state;
-    SendInTurn(command);
+    SendText(command);
     readLevelNext = !readLevelNext;
     rule.StopTimer();
     rule.StartTimer();
@@ -851,7 +851,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
         if (ok) {
             rule.StopTimer();
             stepState = StepRawFwPower; // retryCount keeps counting from the key command
-            SendInTurn("GETRawFWPOWER");
+            SendText("GETRawFWPOWER");
             rule.StartTimer();
         }
         break;
@@ -916,7 +916,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
         if (text) {
             replyText += entry.data;
             if (replyText.find(ReplyOk) != std::string::npos) {
-                SendAndAwait(StepSaveChannel, [] { SendText("NOVSAVE"); });
+                SendAndAwait(StepSaveChannel, [this] { SendText("NOVSAVE"); });
                 replyText.clear();
             }
         }
@@ -1018,7 +1018,7 @@ void formUserTest::ResponseTimeout()
                        giveUpWith("Unit not responding to Program Selected Channel!"));
         break;
     case StepSaveChannel:
-        ResendOrGiveUp([] { SendText("NOVSAVE"); },
+        ResendOrGiveUp([this] { SendText("NOVSAVE"); },
                        giveUpWith("Unit not responding to Save Selected Channel!"));
         break;
     case StepProgResetAck:
