@@ -312,34 +312,35 @@ void formProgCommentID::ProgramComment()
 
 // The first command of each job: started by the operator's key in front, sent again from
 // behind by the job's own time-out.
-void formProgCommentID::SendShortId()
+void formProgCommentID::BeginJobStep(std::int32_t step, const std::function<void()>& send,
+                                     const std::string& progress)
 {
     rule.StopTimer();
-    rule.cmdStep = StepShortIdSent;
+    rule.cmdStep = step;
     rule.retryCount = 0;
     CommandRetryRule::Link().NoteParmWriteSent();
     {
         const LineTurn::Scope turn = rule.Sending();
-        ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter, windowParms.Dev0.OriginAddress, 0);
+        send();
     }
     rule.StartTimer();
-    SetProgress(std::string("Programming Short ID") + PleaseWait);
+    SetProgress(progress + PleaseWait);
+}
+
+void formProgCommentID::SendShortId()
+{
+    BeginJobStep(StepShortIdSent, [this] {
+        ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter, windowParms.Dev0.OriginAddress, 0);
+    }, "Programming Short ID");
     shortIdPending = false;
 }
 
 void formProgCommentID::SendComment()
 {
-    rule.StopTimer();
-    rule.cmdStep = StepCommentSent;
-    rule.retryCount = 0;
-    CommandRetryRule::Link().NoteParmWriteSent();
-    {
-        const LineTurn::Scope turn = rule.Sending();
+    BeginJobStep(StepCommentSent, [this] {
         ZoruvurTx::SendCommand("COMMENT:" + ZoruvurTx::QuotedFieldText(windowParms.Identity.comment), 0,
                                QspFuncText);
-    }
-    rule.StartTimer();
-    SetProgress(std::string("Programming Comment") + PleaseWait);
+    }, "Programming Comment");
     commentPending = false;
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -127,6 +128,9 @@ private:
     void ProgramComment();
     void SendShortId();
     void SendComment();
+    // The first send of a job's step: the unit's reply is awaited from it, and the window
+    // shows `progress`.
+    void BeginJobStep(std::int32_t step, const std::function<void()>& send, const std::string& progress);
     // The step is one of the job that writes to the unit (programming, saving, the reset).
     bool WritingStep() const;
     void ResetStation();
