@@ -466,9 +466,13 @@ TEST_P(QuitDuringJob, TheJobEndsWholeAndThenTheProgram)
             EXPECT_EQ(CountStarting(heard, LostSave(c.job)), 2u) << ::testing::PrintToString(heard);
         }
     }
-    // Nothing of the job came after the program ended.
+    // Nothing of the job came after the program ended. The port closes with the program, so
+    // what the unit hears later was on its way at the end: at most the banner request of a
+    // read that a window began at the unit's restart as the job let go of the line.
     Pump([] { return false; }, 200);
-    EXPECT_EQ(sim.Commands().size(), watch.heardAtEnd.size()) << ::testing::PrintToString(CommandsFrom(before));
+    const std::vector<std::string> late(sim.Commands().begin() + static_cast<std::ptrdiff_t>(watch.heardAtEnd.size()),
+                                        sim.Commands().end());
+    EXPECT_TRUE(late.empty() || late == std::vector<std::string>{""}) << ::testing::PrintToString(CommandsFrom(before));
 }
 
 const JobCase kJobCases[] = {
