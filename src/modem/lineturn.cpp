@@ -147,7 +147,7 @@ void LineTurn::Transmit(const std::string& command, std::string frame)
         SendFor(*asker, frame);
         return;
     }
-    Kept kept{asker, std::move(frame), switchOff};
+    Kept kept{asker, std::move(frame), switchOff, ComGen::ActingWindow()};
     watch_.start();
     if (switchOff) {
         const auto firstOther = std::find_if(queue_.begin(), queue_.end(),
@@ -238,7 +238,12 @@ void LineTurn::GiveNext()
         Kept next = std::move(queue_.front());
         queue_.pop_front();
         Hold(*next.requester);
-        SendFor(*next.requester, next.frame);
+        {
+            ComGen::Actor actor = next.actor;
+            actor.ownWork = true;
+            const ComGen::ActingAs acting(actor);
+            SendFor(*next.requester, next.frame);
+        }
         next.requester->TurnGiven();
     }
 }

@@ -31,6 +31,7 @@
 // Frames sent outside any scope (plain-line terminals, link tests) pass untouched.
 #pragma once
 
+#include "link/commsubscriber.h"
 #include "link/rings.h"
 
 #include <QTimer>
@@ -123,6 +124,10 @@ private:
         Requester* requester = nullptr;
         std::string frame;
         bool switchOff = false;
+        // Who sent it (ComGen::ActingWindow when it was kept): it goes out later as that
+        // window's own work, so that a hold begun meanwhile refuses it without a box the
+        // operator never asked for.
+        ComGen::Actor actor;
     };
     struct Owed {
         const Requester* from = nullptr; // nullptr once it unloaded

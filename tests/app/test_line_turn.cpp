@@ -3,6 +3,8 @@
 // taken by the request it answers, whichever window is in front.
 #include "main_window_fixture.h"
 
+#include "link/classcomm.h"
+#include "link/commsubscriber.h"
 #include "modem/lineturn.h"
 #include "modem/ui/formprogcommentid.h"
 #include "modem/ui/formverreqst.h"
@@ -130,6 +132,52 @@ TEST_F(LineTurnTest, AJobsResendKeepsTheLineAndItsOwnOk)
     EXPECT_EQ((std::vector<std::string>(heard.begin(), heard.begin() + 6)),
               (std::vector<std::string>{"COMMENT:Lost once", "DEV00SAVE", "DEV00SAVE", "", "XSTATIONRESET 00", "GETRev"}));
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A job that holds the Primary line for itself alone (as the programming window does during a
+// firmware load).
+class HoldingJob final : public CommSubscriber {
+public:
+    std::string ExclusiveLinkJob() const override { return "Program Flash"; }
+    std::string LinkJob() const override { return "Program Flash"; }
+};
+
+// Program Comment / ID's comment waits for its turn behind Version Request's unanswered banner;
+// a job then takes the line for itself alone, and the operator closes Version Request. The
+// comment's turn comes while the line is held: it is refused as the window's own work, without
+// a box the operator never asked for, and the unit hears nothing of it.
+TEST_F(LineTurnTest, AFrameWhoseTurnComesUnderAHoldIsRefusedWithoutABox)
+{
+    formProgCommentID* opened = OpenCommentId();
+    ASSERT_NE(opened, nullptr);
+    formProgCommentID& job = *opened;
+    DetachTimers(job);
+    const std::size_t from = sim.Commands().size();
+
+    sim.SetListening(false);
+    Trigger("menuEditVersion");
+    formVerReqst& version = GlobalWindow<formVerReqst>();
+    ASSERT_TRUE(version.loaded);
+    DetachTimers(version);
+    version.timerAutoStart_Timer();
+    GlobalWindow<formProgCommentID>().SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return job.IsActiveChild(); }));
+    job.textComment->setText("Under a hold");
+    QTest::mouseClick(job.buttonProgCommentStr, Qt::LeftButton);
+    ASSERT_TRUE(job.rule.WaitingForTurn());
+
+    HoldingJob holder;
+    ComGen::PrimaryComm().RegisterForDsrChange(&holder, false);
+    boxes.Clear();
+    version.Unload();
+    ASSERT_FALSE(version.loaded);
+    sim.SetListening(true);
+    Pump([] { return false; }, 300); // the turn passes on, and anything sent reaches the unit
+    EXPECT_FALSE(job.rule.WaitingForTurn());
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    const std::vector<std::string> heard = CommandsFrom(from);
+    EXPECT_EQ(heard, std::vector<std::string>{""}) << ::testing::PrintToString(heard);
+    ComGen::PrimaryComm().DeRegisterForAll(&holder);
 }
 
 } // namespace
