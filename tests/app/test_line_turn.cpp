@@ -43,6 +43,28 @@ protected:
     }
 
     static std::string Shown(const QLabel& label) { return label.text().toStdString(); }
+
+    // The unit stops listening (what is sent meanwhile waits in the line), Version Request asks
+    // it (its banner out, not yet answered), and the operator brings Program Comment / ID
+    // forward and programs `comment`. Version Request, or nullptr where a step did not come.
+    formVerReqst* CommentBehindHeldBanner(formProgCommentID& job, const char* comment)
+    {
+        sim.SetListening(false);
+        Trigger("menuEditVersion");
+        formVerReqst& version = GlobalWindow<formVerReqst>();
+        if (!version.loaded)
+            return nullptr;
+        DetachTimers(version);
+        version.timerAutoStart_Timer();
+        if (version.rule.cmdStep != formVerReqst::StepBanner)
+            return nullptr;
+        job.SetFocusToWindow();
+        if (!Pump([&] { return job.IsActiveChild(); }))
+            return nullptr;
+        job.textComment->setText(comment);
+        QTest::mouseClick(job.buttonProgCommentStr, Qt::LeftButton);
+        return &version;
+    }
 };
 
 // Version Request asks the unit (its banner request on the line, not yet answered), then the
@@ -58,19 +80,9 @@ TEST_F(LineTurnTest, EachReplyAnswersItsOwnRequest)
     DetachTimers(job);
     const std::size_t from = sim.Commands().size();
 
-    // The unit takes its time: what is sent meanwhile waits in the line.
-    sim.SetListening(false);
-    Trigger("menuEditVersion");
-    formVerReqst& version = GlobalWindow<formVerReqst>();
-    ASSERT_TRUE(version.loaded);
-    DetachTimers(version);
-    version.timerAutoStart_Timer();
-    ASSERT_EQ(version.rule.cmdStep, formVerReqst::StepBanner);
-
-    GlobalWindow<formProgCommentID>().SetFocusToWindow();
-    ASSERT_TRUE(Pump([&] { return job.IsActiveChild(); }));
-    job.textComment->setText("Turn test");
-    QTest::mouseClick(job.buttonProgCommentStr, Qt::LeftButton);
+    formVerReqst* held = CommentBehindHeldBanner(job, "Turn test");
+    ASSERT_NE(held, nullptr);
+    formVerReqst& version = *held;
     ASSERT_EQ(job.rule.cmdStep, formProgCommentID::StepCommentSent);
     // The comment waits for the banner's answer, and its response timer with it.
     EXPECT_EQ(LineTurn::Primary().WaitingCount(), 1u);
@@ -154,16 +166,9 @@ TEST_F(LineTurnTest, AFrameWhoseTurnComesUnderAHoldIsRefusedWithoutABox)
     DetachTimers(job);
     const std::size_t from = sim.Commands().size();
 
-    sim.SetListening(false);
-    Trigger("menuEditVersion");
-    formVerReqst& version = GlobalWindow<formVerReqst>();
-    ASSERT_TRUE(version.loaded);
-    DetachTimers(version);
-    version.timerAutoStart_Timer();
-    GlobalWindow<formProgCommentID>().SetFocusToWindow();
-    ASSERT_TRUE(Pump([&] { return job.IsActiveChild(); }));
-    job.textComment->setText("Under a hold");
-    QTest::mouseClick(job.buttonProgCommentStr, Qt::LeftButton);
+    formVerReqst* held = CommentBehindHeldBanner(job, "Under a hold");
+    ASSERT_NE(held, nullptr);
+    formVerReqst& version = *held;
     ASSERT_TRUE(job.rule.WaitingForTurn());
 
     HoldingJob holder;

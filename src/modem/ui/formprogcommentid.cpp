@@ -560,16 +560,5 @@ bool formProgCommentID::WritingStep() const
 
 std::string formProgCommentID::LinkJob() const
 {
-    switch (rule.cmdStep) {
-    case StepShortIdSent:
-    case StepShortIdSave:
-    case StepCommentSent:
-    case StepCommentSave:
-    case StepResetSent:
-    case StepWaitingRestart:
-    case StepWaitingEnq:
-        return CaptionText();
-    default:
-        return {};
-    }
+    return WritingStep() ? CaptionText() : std::string();
 }
