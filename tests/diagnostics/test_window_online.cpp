@@ -9,6 +9,8 @@
 #include "diagnostics/ui/formonline.h"
 #include "diagnostics/ui/onlinegridmodel.h"
 #include "foundation/ui/textnum.h"
+#include "modem/lineturn.h"
+#include "modem/ui/formverreqst.h"
 #include "platform/clock.h"
 #include "platform/socketcontrol.h"
 
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QScrollBar>
@@ -645,6 +648,192 @@ TEST_F(OnlineWindow, QspModeWaitsForTheLockStateReplyWithResends)
     window.timerResponse_Timer();
     ASSERT_TRUE(Until([&] { return window.monitorState == State::Monitoring; }));
     EngineerMode = false;
+}
+
+// Online Diagnostics' LOCKSTATE request and Version Request's read of the unit on the one
+// line. The program's clock stands still (the line's turn never times out on a busy machine);
+// the tests move it where a full response interval must pass.
+class OnlineLockStateTurn : public OnlineWindow {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OnlineWindow::SetUp());
+        EngineerMode = true;
+        sim.SetReply("LOCKSTATE", "001:Locked");
+    }
+    void TearDown() override
+    {
+        OnlineWindow::TearDown();
+        EngineerMode = false;
+    }
+
+    // Version Request opened as the main window opens it, in front; the test gives its ticks.
+    formVerReqst& OpenVersionRequest()
+    {
+        formVerReqst& version = GlobalWindow<formVerReqst>();
+        version.autoStart = true;
+        version.Show();
+        DetachTimers(version);
+        QObject::disconnect(version.timerAutoStart, &QTimer::timeout, nullptr, nullptr);
+        EXPECT_TRUE(Until([&] { return version.IsActiveChild(); }));
+        return version;
+    }
+
+    // The operator switches QSP Mode on (the window in front).
+    static void SwitchQspModeOn(formOnLine& window)
+    {
+        QTest::mouseClick(window.checkQspMode, Qt::LeftButton);
+        ASSERT_TRUE(window.checkQspMode->isChecked());
+        ASSERT_EQ(window.monitorState, State::AwaitingLockState);
+    }
+
+    // Version Request's read ran to its end on the unit's own answers: the banner, and the
+    // board revision from "GETRev" (never from a LOCKSTATE reply).
+    void ExpectVersionRead(const formVerReqst& version)
+    {
+        const std::string shown = version.labelRead->text().toStdString();
+        EXPECT_EQ(shown.rfind("Zoruvur-MX  :  Version 2.10", 0), 0u) << shown;
+        EXPECT_EQ(shown.substr(shown.rfind('\n') + 1), "Board Rev = 3") << shown;
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        EXPECT_EQ(LineTurn::Primary().WaitingCount(), 0u);
+    }
+
+    bool BothDone(const formOnLine& window, const formVerReqst& version)
+    {
+        return Until([&] {
+            return version.rule.cmdStep == formVerReqst::StepIdle && window.monitorState == State::Monitoring;
+        }, 15000);
+    }
+
+    Platform::TestClock clock{Platform::SecondsSinceMidnight()};
+    Platform::ScopedClock useClock{clock};
+};
+
+// Version Request's banner is out and unanswered when the operator switches QSP Mode on: the
+// LOCKSTATE waits for the banner's answer, its response timer with it. The banner's answer does
+// not end the wait; the LOCKSTATE, lost once, holds the line until its resend is answered, and
+// Version Request's "GETRev" goes out only then.
+TEST_F(OnlineLockStateTurn, AnotherWindowsReplyDoesNotEndTheWait)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::size_t from = sim.Commands().size();
+    sim.SetHearOnlySend("LOCKSTATE", 2);
+    sim.SetListening(false);
+    formVerReqst& version = OpenVersionRequest();
+    version.timerAutoStart_Timer();
+    ASSERT_EQ(version.rule.cmdStep, formVerReqst::StepBanner);
+
+    window.SetFocusToWindow();
+    ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    EXPECT_EQ(LineTurn::Primary().WaitingCount(), 1u);
+    EXPECT_FALSE(window.timerResponse->isActive());
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Until([&] {
+        return CommandsFrom(from).size() == 2 && version.rule.cmdStep == formVerReqst::StepBoardRev;
+    })) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_TRUE(SentHeard());
+    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"", "LOCKSTATE"}));
+    EXPECT_EQ(window.monitorState, State::AwaitingLockState);
+    EXPECT_TRUE(window.timerResponse->isActive());
+    EXPECT_TRUE(version.rule.WaitingForTurn());
+
+    clock.Advance(window.timerResponse->interval() / 1000.0);
+    window.timerResponse_Timer();
+    ASSERT_TRUE(BothDone(window, version)) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"", "LOCKSTATE", "LOCKSTATE", "GETRev"}));
+    EXPECT_EQ(window.retryCount, 1);
+    ExpectVersionRead(version);
+}
+
+// The LOCKSTATE is out (lost on its way) when Version Request asks: the banner waits while
+// Online Diagnostics awaits its reply, and goes out only after the resend (the operator brings
+// the window forward again) has been answered.
+TEST_F(OnlineLockStateTurn, ARequestMadeDuringTheWaitGoesOutAfterItsReply)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::size_t from = sim.Commands().size();
+    sim.SetHearOnlySend("LOCKSTATE", 2);
+    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    ASSERT_TRUE(Until([&] { return CommandsFrom(from).size() == 1; }));
+
+    formVerReqst& version = OpenVersionRequest();
+    version.timerAutoStart_Timer();
+    ASSERT_EQ(version.rule.cmdStep, formVerReqst::StepBanner);
+    EXPECT_TRUE(version.rule.WaitingForTurn());
+
+    window.SetFocusToWindow();
+    ASSERT_TRUE(BothDone(window, version)) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"LOCKSTATE", "LOCKSTATE", "", "GETRev"}));
+    ExpectVersionRead(version);
+}
+
+// Version Request's "GETRev" waits behind the unanswered LOCKSTATE when the operator closes
+// Online Diagnostics: "GETRev" goes out at once, and the LOCKSTATE's late reply, which comes
+// first, answers nothing; Version Request's board revision is the unit's answer to "GETRev".
+TEST_F(OnlineLockStateTurn, ALateReplyOfAClosedWindowAnswersNothing)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::size_t from = sim.Commands().size();
+    sim.SetHearOnlySend("LOCKSTATE", 100); // the unit's answer comes later, from the test
+    sim.SetListening(false);
+    formVerReqst& version = OpenVersionRequest();
+    version.timerAutoStart_Timer();
+    window.SetFocusToWindow();
+    ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    sim.SetListening(true);
+    ASSERT_TRUE(Until([&] {
+        return CommandsFrom(from).size() == 2 && version.rule.cmdStep == formVerReqst::StepBoardRev;
+    })) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_TRUE(SentHeard());
+    ASSERT_TRUE(version.rule.WaitingForTurn());
+
+    sim.SetListening(false);
+    QTest::mouseClick(window.buttonClose, Qt::LeftButton);
+    ASSERT_FALSE(window.loaded);
+    ASSERT_TRUE(Until([&] { return !version.rule.WaitingForTurn(); }));
+    const std::string late = SimModem::Frame("P", 0, 's', "001:Locked", true);
+    const std::uint32_t received = ComGen::PrimaryComm().GetRxBytes();
+    ASSERT_TRUE(pty.WriteMaster(late));
+    ASSERT_TRUE(Until([&] { return ComGen::PrimaryComm().GetRxBytes() >= received + late.size(); }));
+    EXPECT_EQ(version.rule.cmdStep, formVerReqst::StepBoardRev);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Until([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"", "LOCKSTATE", "GETRev"}));
+    ExpectVersionRead(version);
+}
+
+// The window gave its LOCKSTATE up (no answer to its last resend within a full interval) and
+// is closed: it owes nothing, so the next window's request goes out at once and its first
+// reply is its own.
+TEST_F(OnlineLockStateTurn, AWaitGivenUpLeavesNoReplyOwed)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::size_t from = sim.Commands().size();
+    sim.SetHearOnlySend("LOCKSTATE", 100); // every LOCKSTATE is lost
+    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    for (int tick = 0; tick < 4; ++tick) {
+        clock.Advance(window.timerResponse->interval() / 1000.0);
+        window.timerResponse_Timer();
+    }
+    ASSERT_EQ(window.monitorState, State::Monitoring);
+    ASSERT_TRUE(Until([&] { return CommandsFrom(from).size() == 4; }));
+    QTest::mouseClick(window.buttonClose, Qt::LeftButton);
+    ASSERT_FALSE(window.loaded);
+
+    formVerReqst& version = OpenVersionRequest();
+    version.timerAutoStart_Timer();
+    ASSERT_EQ(version.rule.cmdStep, formVerReqst::StepBanner);
+    EXPECT_FALSE(version.rule.WaitingForTurn());
+    ASSERT_TRUE(Until([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(CommandsFrom(from),
+              (std::vector<std::string>{"LOCKSTATE", "LOCKSTATE", "LOCKSTATE", "LOCKSTATE", "", "GETRev"}));
+    ExpectVersionRead(version);
 }
 
 TEST_F(OnlineWindow, StopResendsUntilThreeResendsThenMonitorsAgain)

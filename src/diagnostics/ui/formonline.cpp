@@ -261,6 +261,7 @@ void formOnLine::ApplyDesignState()
     gridModel->Publish();
     timerResponse->stop();
     timerResponse->setInterval(DesignResponseInterval);
+    lockState_.Reset();
 }
 
 void formOnLine::Form_Load()
@@ -376,20 +377,23 @@ void formOnLine::Form_Activate()
         RequestParameters();
     } else if (mode == LinkMode::Serial && checkQspMode->isChecked()) {
         timerResponse->stop();
-        SendLockState();
         monitorState = MonitorState::AwaitingLockState;
         retryCount = 0;
-        timerResponse->start();
+        lockState_.Send();
     } else {
         timerResponse->stop();
         monitorState = MonitorState::Monitoring;
     }
+    lockState_.Settle();
     if (loaded)
         FillFilterCombo();
 }
 
 bool formOnLine::Form_Unload()
 {
+    // The turn is told first, while the state still shows whether the reply is awaited: a
+    // window closed with its request out leaves that reply owed; one that gave up owes nothing.
+    lockState_.Leave();
     timerResponse->stop();
     timerRefresh->stop();
     classComm& link = Link();
@@ -444,6 +448,7 @@ void formOnLine::RequestParameters()
         service.Unload();
     monitorState = MonitorState::ReadingParms;
     parmsKnown = true;
+    lockState_.Settle();
     ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this, this);
 }
 
@@ -454,9 +459,11 @@ void formOnLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
     if (!parmsWereFound ||
         (monitorState != MonitorState::ReadingParms && monitorState != MonitorState::AwaitingRestart)) {
         monitorState = MonitorState::Monitoring;
+        lockState_.Settle();
         return;
     }
     monitorState = MonitorState::ParmsRead;
+    lockState_.Settle();
     const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(TransferParms.Identity);
     textLocalId->setNummax(limits.maximum);
     textLocalId->setMaxlength(limits.maxLength);
@@ -469,9 +476,98 @@ void formOnLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
 // QSP mode, UDP feed and the response timer
 // ---------------------------------------------------------------------------------------
 
-void formOnLine::SendLockState()
+formOnLine::LockStateRequest::~LockStateRequest()
 {
-    ZoruvurTx::SendCommand(LockStateCommand, 0, QspFuncText);
+    LineTurn::Primary().Forget(*this);
+}
+
+bool formOnLine::LockStateRequest::Awaiting() const
+{
+    return window_.monitorState == MonitorState::AwaitingLockState;
+}
+
+void formOnLine::LockStateRequest::Send()
+{
+    timerOwed_ = false;
+    {
+        const LineTurn::Scope turn(*this);
+        ZoruvurTx::SendCommand(LockStateCommand, 0, QspFuncText);
+    }
+    StartTimer();
+}
+
+void formOnLine::LockStateRequest::StartTimer()
+{
+    if (LineTurn::Primary().Waiting(*this)) {
+        timerOwed_ = true;
+        return;
+    }
+    window_.timerResponse->start();
+}
+
+bool formOnLine::LockStateRequest::Takes(const QspRxEntry& entry)
+{
+    if (!replyOut_ || !CommandRetryRule::IsTextReply(entry))
+        return false;
+    if (LineTurn::Primary().Claim(*this, entry) == LineTurn::Owner::Another)
+        return false;
+    replyOut_ = false;
+    return Awaiting();
+}
+
+void formOnLine::LockStateRequest::Settle()
+{
+    if (!Awaiting()) {
+        timerOwed_ = false;
+        // Not gone out yet: the unit never hears a request the window no longer waits for.
+        if (LineTurn::Primary().Waiting(*this))
+            LineTurn::Primary().Forget(*this);
+    }
+    LineTurn::Primary().CheckSoon();
+}
+
+void formOnLine::LockStateRequest::Leave()
+{
+    LineTurn::Primary().Forget(*this);
+    timerOwed_ = false;
+}
+
+void formOnLine::LockStateRequest::Reset()
+{
+    timerOwed_ = false;
+    replyOut_ = false;
+}
+
+bool formOnLine::LockStateRequest::AwaitsReply() const
+{
+    return Awaiting() && (window_.timerResponse->isActive() || timerOwed_);
+}
+
+void formOnLine::LockStateRequest::Sent()
+{
+    replyOut_ = true;
+}
+
+void formOnLine::LockStateRequest::TurnGiven()
+{
+    // The response interval counts from the send itself.
+    if (timerOwed_) {
+        timerOwed_ = false;
+        if (Awaiting())
+            window_.timerResponse->start();
+    }
+}
+
+double formOnLine::LockStateRequest::ResponseSeconds() const
+{
+    return window_.timerResponse->interval() / 1000.0;
+}
+
+bool formOnLine::LockStateRequest::OwesReply() const
+{
+    // The window stopped waiting (QSP mode switched off, a read of the unit begun) while its
+    // request's reply may still come.
+    return replyOut_ && !Awaiting();
 }
 
 void formOnLine::checkQspMode_Click()
@@ -483,15 +579,15 @@ void formOnLine::checkQspMode_Click()
     if (checkQspMode->isChecked()) {
         Link().OverrideHandshaking(8, false, 0);
         timerResponse->stop();
-        SendLockState();
         monitorState = MonitorState::AwaitingLockState;
         retryCount = 0;
-        timerResponse->start();
+        lockState_.Send();
     } else {
         Link().OverrideHandshaking(1, false, 0);
         if (monitorState == MonitorState::AwaitingLockState)
             monitorState = MonitorState::Monitoring;
     }
+    lockState_.Settle();
 }
 
 void formOnLine::ApplyStopRouting()
@@ -539,8 +635,7 @@ void formOnLine::timerResponse_Timer()
     case MonitorState::AwaitingLockState:
         if (retryCount < MaxResends) {
             ++retryCount;
-            SendLockState();
-            timerResponse->start();
+            lockState_.Send();
             CommandRetryRule::IncrementTestNumber(true);
         } else {
             monitorState = MonitorState::Monitoring;
@@ -561,6 +656,7 @@ void formOnLine::timerResponse_Timer()
     default:
         break;
     }
+    lockState_.Settle();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -577,12 +673,16 @@ void formOnLine::CountFailedReport()
 
 void formOnLine::RxQspData(std::int16_t rxQspIndex)
 {
-    if (!loaded || checkPause->isChecked())
+    if (!loaded)
         return;
     const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
     if (found == nullptr)
         return;
     const QspRxEntry entry = *found;
+    // Asked even while paused: the line's turn learns that the request was answered.
+    const bool lockStateReply = lockState_.Takes(entry);
+    if (checkPause->isChecked())
+        return;
     if (entry.func == QspFuncRestart) {
         if (IsActiveChild())
             RequestParameters();
@@ -599,9 +699,12 @@ void formOnLine::RxQspData(std::int16_t rxQspIndex)
         else
             CountFailedReport();
     } else if (monitorState == MonitorState::AwaitingLockState) {
-        if (entry.func == QspFuncText || entry.func == QspFuncTextAlt) {
+        // Any text reply that answers the window's request ends the wait; a reply to another
+        // window's request does not.
+        if (lockStateReply) {
             timerResponse->stop();
             monitorState = MonitorState::Monitoring;
+            lockState_.Settle();
         }
     }
 }
@@ -659,6 +762,7 @@ void formOnLine::RxDsrChange(bool& dsrFlag)
         monitorState = MonitorState::DsrLost;
         timerResponse->stop();
     }
+    lockState_.Settle();
 }
 
 void formOnLine::RxSRecordData(std::int16_t rxSRecordIndex)

@@ -12,6 +12,7 @@
 #include "foundation/ui/toolwindow.h"
 #include "link/commsubscriber.h"
 #include "link/swapports.h"
+#include "modem/lineturn.h"
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/parmservices.h"
 
@@ -182,10 +183,54 @@ public:
     void RefreshGrid();
 
 private:
+    // The LOCKSTATE request of the QSP mode on the Primary line's turn: it goes out when the
+    // line is free, its response timer runs from when it went out, and only the reply the
+    // turn gives it ends the wait. Reports need no turn (they come unasked), nor does the UDP
+    // feed (it is not the Primary line).
+    class LockStateRequest final : public LineTurn::Requester {
+    public:
+        explicit LockStateRequest(const formOnLine& window) : window_(window) {}
+        ~LockStateRequest();
+        LockStateRequest(const LockStateRequest&) = delete;
+        LockStateRequest& operator=(const LockStateRequest&) = delete;
+
+        // Sends "LOCKSTATE" and starts the response timer, or owes its start while the
+        // request waits for its turn.
+        void Send();
+        // Starts the response timer (a resend's), or owes it while the request waits.
+        void StartTimer();
+        // Whether a received text reply is the window's: false when it answers another
+        // requester's request or is owed to one. A reply the window no longer waits for (it
+        // gave the wait up) is taken here, so that it answers no later request.
+        bool Takes(const QspRxEntry& entry);
+        // After a handler that may have ended the wait: a request that has not gone out yet
+        // is dropped, and the line is looked at again.
+        void Settle();
+        // The window unloads: its request leaves the line's turn.
+        void Leave();
+        // The window loads: nothing of an earlier opening is awaited.
+        void Reset();
+
+        // LineTurn::Requester
+        bool AwaitsReply() const override;
+        void Sent() override;
+        void TurnGiven() override;
+        double ResponseSeconds() const override;
+        bool OwesReply() const override;
+        bool OwesOk() const override { return false; }
+        void ReplyNotComing() override { replyOut_ = false; }
+
+    private:
+        bool Awaiting() const;
+
+        const formOnLine& window_;
+        bool timerOwed_ = false; // the timer starts when the kept request goes out
+        bool replyOut_ = false;  // a LOCKSTATE went out and its reply has not come
+    };
+
     void RequestParameters();
     std::uint32_t UnitIpAddress(std::int32_t unitId) const;
     bool ConnectZovaPort(std::int32_t unitId);
-    void SendLockState();
     void ApplyStopRouting();
     void CountFailedReport();
     Diagnostics::IdFilterMode FilterMode() const;
@@ -220,4 +265,6 @@ private:
     int droppedSinceRefresh_ = 0;
     // The grid is being scrolled by the window itself, not by the operator.
     bool scrollingGrid_ = false;
+    // Declared after the timer and the state it reads, so that both outlive it.
+    LockStateRequest lockState_{*this};
 };
