@@ -769,6 +769,30 @@ TEST_F(OnlineLockStateTurn, ARequestMadeDuringTheWaitGoesOutAfterItsReply)
     ExpectVersionRead(version);
 }
 
+// QSP Mode switched off again while the LOCKSTATE still waits for its turn: the unit never
+// hears it, and Version Request's read goes on alone.
+TEST_F(OnlineLockStateTurn, ARequestNotSentYetIsDroppedWhenTheWaitEnds)
+{
+    formOnLine& window = OpenMonitoring();
+    const std::size_t from = sim.Commands().size();
+    sim.SetListening(false);
+    formVerReqst& version = OpenVersionRequest();
+    version.timerAutoStart_Timer();
+    window.SetFocusToWindow();
+    ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    ASSERT_EQ(LineTurn::Primary().WaitingCount(), 1u);
+
+    QTest::mouseClick(window.checkQspMode, Qt::LeftButton);
+    EXPECT_EQ(window.monitorState, State::Monitoring);
+    EXPECT_EQ(LineTurn::Primary().WaitingCount(), 0u);
+    sim.SetListening(true);
+    ASSERT_TRUE(Until([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(CommandsFrom(from), (std::vector<std::string>{"", "GETRev"}));
+    ExpectVersionRead(version);
+}
+
 // Version Request's "GETRev" waits behind the unanswered LOCKSTATE when the operator closes
 // Online Diagnostics: "GETRev" goes out at once, and the LOCKSTATE's late reply, which comes
 // first, answers nothing; Version Request's board revision is the unit's answer to "GETRev".
