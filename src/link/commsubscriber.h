@@ -106,6 +106,12 @@ public:
     // own return ticks read it, or its close waits for the unit): the keeper leaves that
     // keying's return to it.
     virtual bool ReadsReturnItself() const { return false; }
+    // The keeper asks the window that keyed a unit, at the unit's return, to send the unit on
+    // the cable its switch-off now, where the read that tells the unit apart cannot come at
+    // once (the window reads the return itself after the unit's restart, or another read or
+    // job holds the line). A switch-off is safe for any unit: its answer ends no keying, and
+    // the window's own read and its question follow as they would. True when it went out.
+    virtual bool SwitchOffUnitBack() { return false; }
     // The window's job apart from a keying it holds (a command outstanding): what keeps the
     // keeper from reading the unit back. A window that counts a keyed transmitter in LinkJob
     // answers here without it.

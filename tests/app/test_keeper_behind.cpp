@@ -294,8 +294,8 @@ TEST_F(KeeperBehind, TheKeepersSwitchOffIsResentUntilTheUnitAcknowledgesIt)
 }
 
 // Engineer Test's F6 right after a blip, before the console has read the unit on the cable, goes
-// to that unit at once, as User Test's does; the console still shows that the unit it keyed may
-// be on until its read.
+// to that unit at once, as User Test's does (after the keeper's own switch-off at the return);
+// the console still shows that the unit it keyed may be on until its read.
 TEST_F(KeeperBehind, EngineerTestsF6AfterABlipReachesTheUnitAtOnce)
 {
     ToolWindow* keying = OpenKeyed(Keyer::EngineerTest);
@@ -303,15 +303,15 @@ TEST_F(KeeperBehind, EngineerTestsF6AfterABlipReachesTheUnitAtOnce)
     formEngTest& w = GlobalWindow<formEngTest>();
     ASSERT_TRUE(w.IsActiveChild());
     ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(SetSimDsr(true));
     const std::size_t back = sim.Commands().size();
+    ASSERT_TRUE(SetSimDsr(true));
     EXPECT_EQ(XcvrStatus(Keyer::EngineerTest), Diagnostics::TxMayBeOnStatus);
 
     PressKey(w, Qt::Key_F6);
-    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
-    const std::vector<std::string> heard = CommandsFrom(back);
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard.front(), "TXOFF");
+    ASSERT_TRUE(Pump([&] { return CommandsFrom(back).size() >= 2u; }));
+    Pump([] { return false; }, 100); // anything more reaches the unit
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(CommandsFrom(back), (std::vector<std::string>{"TXOFF", "TXOFF"}));
     EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
 }
 

@@ -1264,7 +1264,10 @@ TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameB
         EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
         EXPECT_NE(boxes.LastBox().text.find(formUserTest::KeyedUnitReadTail), std::string::npos);
     }
-    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 1);
+    // The keeper switches the unit on the cable off at its return; the read's own follows.
+    ASSERT_FALSE(unitB.Commands().empty());
+    EXPECT_EQ(unitB.Commands().front(), "TXOFF");
+    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 2);
     for (const std::string& command : unitB.Commands())
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_EQ(sim.Commands().size(), heardByA);
@@ -1272,7 +1275,7 @@ TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameB
     EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
 
-    // A back, read by the window: switched off at its read.
+    // A back: switched off at its return, then read by the window.
     boxes.Clear();
     if (!serialled)
         boxes.Answer(Platform::MsgResult::Yes); // this is the unit left keyed
@@ -1281,7 +1284,9 @@ TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameB
     ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && !sim.Keyed(); }));
     const std::vector<std::string> heard(sim.Commands().begin() + static_cast<std::ptrdiff_t>(heardByA),
                                          sim.Commands().end());
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "TXOFF"); // at its return, then its read's own
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 2);
     for (const std::string& command : heard)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_EQ(boxes.Boxes().size(), serialled ? 0u : 1u) << boxes.LastBox().text;
@@ -1619,18 +1624,25 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     Pump([] { return false; }, 200); // what was sent reaches the unit
     const std::vector<std::string> heard = CommandsFrom(heardByA);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
+    // Where the window reads A's return itself (after another unit was read between), the
+    // keeper switches A off at its return, before that read; else the keeper's read comes at
+    // once.
+    const std::ptrdiff_t offFirst = c.otherBetween ? 1 : 0;
+    ASSERT_GE(heard.size(), 2u) << ::testing::PrintToString(heard);
+    if (c.otherBetween) {
+        EXPECT_EQ(heard[0], "TXOFF");
+    }
+    EXPECT_EQ(heard[static_cast<std::size_t>(offFirst)], ""); // the read
     // The read's "TXOFF" comes before anything that sets the unit up (a window that goes on
     // with it may send its own "TXOFF" as it sets it up).
-    const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
+    const auto off = std::find(heard.begin() + offFirst, heard.end(), "TXOFF");
     ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
     for (auto command = heard.begin(); command != off; ++command) {
         for (const char* head : {"ONTP", "DEV00SET", "TJDECK", "DECK00SET"})
             EXPECT_NE(command->rfind(head, 0), 0u) << *command;
     }
     if (c.keyer == Keyer::UserTest) {
-        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1) << ::testing::PrintToString(heard);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1 + offFirst) << ::testing::PrintToString(heard);
     }
     EXPECT_EQ(sim.ResetsDone(), 0);
     for (const std::string& command : heard)
@@ -1778,9 +1790,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, ClosedInReadOfKeyed, ::testing::ValuesIn(kClos
 
 // A window keyed its unit; DSR blips on the cable, or the same unit is pulled and put back; the
 // program is quit (File > Exit, or Alt+F4 on the main window) before the window has read the
-// unit again. The unit is on the cable, so the quit reaches it: its box names nothing, the quit
-// reads the unit and switches it off ("TXOFF"; the consoles end their test with the station
-// reset), and the program ends. Without a serial number the read asks whether the unit is the
+// unit again. The keeper has switched the unit off at its return. The unit is on the cable, so
+// the quit reaches it: its box names nothing, the quit reads the unit and switches it off
+// ("TXOFF"; the consoles end their test with the station reset), and the program ends. Without a serial number the read asks whether the unit is the
 // one keyed (the operator says it is).
 enum class Return { Blip, Reseat };
 
@@ -1815,9 +1827,14 @@ TEST_P(KeyedOnCableAtQuit, TheQuitReadsTheUnitSwitchesItOffAndEnds)
     const std::size_t heard = sim.Commands().size();
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
-    ASSERT_TRUE(sim.Keyed());
+    // The keeper switches the unit off at its return; the window holds the keying until a read
+    // tells the unit apart.
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    EXPECT_EQ(CommandsFrom(heard), std::vector<std::string>{"TXOFF"});
+    EXPECT_TRUE(w.transmitterKeyed);
     EXPECT_TRUE(w.KeyedUnitsOutOfReach().empty());
     EXPECT_TRUE(KeyedUnitsAtQuit::UnitsLeftBehind().empty());
+    const std::size_t atQuit = sim.Commands().size();
 
     boxes.Clear();
     if (!c.serialled)
@@ -1830,9 +1847,9 @@ TEST_P(KeyedOnCableAtQuit, TheQuitReadsTheUnitSwitchesItOffAndEnds)
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000)) << ::testing::PrintToString(CommandsFrom(heard));
     EXPECT_FALSE(w.loaded);
-    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    EXPECT_FALSE(sim.Keyed());
 
-    const std::vector<std::string> commands = CommandsFrom(heard);
+    const std::vector<std::string> commands = CommandsFrom(atQuit);
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), ""); // read first
     const bool console = c.keyer == Keyer::EngineerTest || c.keyer == Keyer::ProductionTest;
@@ -2167,8 +2184,10 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
         EXPECT_FALSE(boxes.Boxes().front().closed);
     }
     const std::vector<std::string> heard = CommandsFrom(heardByA);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
+    // The keeper switches A off at its return; the window's read follows.
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "TXOFF");
+    EXPECT_EQ(heard[1], "");
     const bool console = c.keyer == Keyer::EngineerTest;
     if (!c.serialled || !console) {
         EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end()) << ::testing::PrintToString(heard);
@@ -2294,11 +2313,13 @@ TEST_P(WordAtQuit, TheProgramEndsOnlyAfterTheWordAboutTheUnsavedStepIsAnswered)
         EXPECT_EQ(box.openBeneath, 0u) << box.text;
     EXPECT_EQ(boxes.CountBoxesContaining(KeyedUnitsAtQuit::Heading), 0u);
     EXPECT_EQ(boxes.Boxes().size(), c.serialled ? 1u : 2u) << boxes.LastBox().text;
-    // In the unit: read, its test ended by the reset, never keyed again.
+    // In the unit: switched off at its return by the keeper, read, its test ended by the
+    // reset, never keyed again.
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     const std::vector<std::string> commands = CommandsFrom(heard);
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), ""); // read first
+    ASSERT_GE(commands.size(), 2u) << ::testing::PrintToString(commands);
+    EXPECT_EQ(commands[0], "TXOFF");
+    EXPECT_EQ(commands[1], ""); // then the read
     EXPECT_EQ(sim.ResetsDone(), 1) << ::testing::PrintToString(commands);
     for (const std::string& command : commands)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;

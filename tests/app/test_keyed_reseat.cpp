@@ -1,8 +1,9 @@
 // A window keyed a unit without a serial number, opened through the real main window's menu; the
 // cable is reseated on the same unit (DSR falls and rises) and the window reads it. The serial
-// numbers cannot tell it from the unit keyed, so the window asks once whether it is; the unit on
-// the cable has been switched off before that question ("TXOFF" while the box is open), whatever
-// the answer. The answer decides only whether the unit keyed stays remembered below the windows.
+// numbers cannot tell it from the unit keyed, so the window asks once whether it is. The keeper
+// switches the unit off at its return, before the read; the read switches it off again before
+// that question is answered ("TXOFF" while the box is open), whatever the answer. The answer
+// decides only whether the unit keyed stays remembered below the windows.
 // Nothing keys the unit again, and no window is left keying it.
 #include "main_window_fixture.h"
 
@@ -123,13 +124,17 @@ TEST_P(KeyedReseat, TheUnitReadIsSwitchedOffBeforeTheQuestionWhateverTheAnswer)
     const std::size_t keyed = sim.Commands().size();
     boxes.Clear();
 
-    // While the question is open the unit has heard its "TXOFF" and stopped transmitting.
+    // While the question is open the unit has heard the read's "TXOFF" (after the keeper's at
+    // its return) and stopped transmitting.
+    const auto switchOffsHeard = [&] {
+        return std::count(sim.Commands().begin() + static_cast<std::ptrdiff_t>(keyed), sim.Commands().end(), "TXOFF");
+    };
     bool offWhileAsked = false;
     std::size_t heardWhileAsked = 0;
     boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
         if (box.title != General::SameUnitTitle)
             return;
-        offWhileAsked = Pump([&] { return !sim.Keyed(); });
+        offWhileAsked = Pump([&] { return switchOffsHeard() >= 2 && !sim.Keyed(); });
         heardWhileAsked = sim.Commands().size();
     });
     if (row.answer == Answer::Yes)
@@ -152,11 +157,13 @@ TEST_P(KeyedReseat, TheUnitReadIsSwitchedOffBeforeTheQuestionWhateverTheAnswer)
     EXPECT_NE(boxes.LastBox().text.find(QuestionTail()), std::string::npos) << boxes.LastBox().text;
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
 
-    // Read first, switched off before the question was answered, never keyed again.
+    // Switched off at its return, then read, switched off again before the question was
+    // answered, never keyed again.
     EXPECT_TRUE(offWhileAsked);
     const std::vector<std::string> heard = CommandsFrom(keyed);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), "");
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "TXOFF");
+    EXPECT_EQ(heard[1], "");
     ASSERT_GT(heardWhileAsked, keyed);
     EXPECT_EQ(sim.Commands()[heardWhileAsked - 1], "TXOFF");
     for (const std::string& command : heard)
@@ -256,9 +263,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyedReseatThenQuit, ::testing::ValuesIn(kRese
 // User Test keyed unit A (no serial number); the cable is reseated on A and the window asks
 // whether the unit read is the unit keyed. While that question is open the cable goes to unit B
 // (no serial number either): the answer, given after the line changed, settles nothing, and
-// the window lets go of A, which the link remembers. At B's read the operator is asked once
-// about that return (the read's question about the unit left keyed) and B hears one "TXOFF";
-// the window asks nothing more about it, and nothing keys B.
+// the window lets go of A, which the link remembers. B hears the keeper's "TXOFF" at its return;
+// at B's read the operator is asked once about that return (the read's question about the unit
+// left keyed) and B hears the read's "TXOFF"; the window asks nothing more about it, and nothing
+// keys B.
 class KeyedReseatSwap : public KeyedReseatBase {};
 
 TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
@@ -300,8 +308,8 @@ TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
     ASSERT_TRUE(ReadsUnitBack(w));
     Pump([] { return false; }, 300); // what was sent reaches the unit
 
-    // The window's question at A's read, then one question about B's return, and one "TXOFF"
-    // to B.
+    // The window's question at A's read, then one question about B's return; B heard the
+    // keeper's "TXOFF" at its return and the read's.
     ASSERT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
     EXPECT_NE(boxes.Boxes()[0].text.find(formUserTest::KeyedUnitReadTail), std::string::npos)
         << boxes.Boxes()[0].text;
@@ -311,7 +319,7 @@ TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
               std::string::npos)
         << boxes.Boxes()[1].text;
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
-    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 1);
+    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 2);
     for (const std::string& command : unitB.Commands())
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_FALSE(unitB.Keyed());
@@ -327,14 +335,15 @@ TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
     ASSERT_TRUE(Pump([&] { return Idle(w); }));
     Pump([] { return false; }, 200);
     EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.LastBox().text;
-    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 1);
+    EXPECT_EQ(std::count(unitB.Commands().begin(), unitB.Commands().end(), "TXOFF"), 2);
     EXPECT_FALSE(unitB.Keyed());
 }
 
 // User Test keyed unit A (no serial number); A was pulled and unit B (no serial number either)
 // read, the operator saying it is not A (its question names the unit asked about by when the
 // window keyed it): A is left to the link. F5 keys B; B is pulled and A comes back. The read
-// asks whether A is the unit left keyed: Yes. That settles the unit on the cable: it is not B,
+// asks whether A is the unit left keyed: Yes (A heard the keeper's switch-off at its return,
+// and the read's). That settles the unit on the cable: it is not B,
 // so the window asks nothing about B and leaves B to the link. B back is switched off at its
 // read; nothing keys A or B again.
 TEST_F(KeyedReseatSwap, TheUnitTheReadFoundLeftKeyedIsNotTakenForTheUnitTheWindowKeyedLater)
@@ -378,8 +387,9 @@ TEST_F(KeyedReseatSwap, TheUnitTheReadFoundLeftKeyedIsNotTakenForTheUnitTheWindo
     ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
     EXPECT_EQ(boxes.LastBox().text.rfind(formParmsGetCurrent::KeyedUnitQuestion, 0), 0u) << boxes.LastBox().text;
     EXPECT_FALSE(sim.Keyed());
+    // The keeper's at A's return, and the read's.
     EXPECT_EQ(std::count(sim.Commands().begin() + static_cast<std::ptrdiff_t>(heardByA), sim.Commands().end(), "TXOFF"),
-              1);
+              2);
     EXPECT_TRUE(unitB.Keyed()); // away, still transmitting
     EXPECT_EQ(unitB.Commands().size(), heardByB);
     EXPECT_FALSE(w.transmitterKeyed);

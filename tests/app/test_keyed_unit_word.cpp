@@ -95,7 +95,7 @@ protected:
             if (service.loaded) {
                 if (!RunParameterRead())
                     return false;
-            } else if (!unitB.Commands().empty()) {
+            } else if (std::find(unitB.Commands().begin(), unitB.Commands().end(), "") != unitB.Commands().end()) {
                 Pump([] { return false; }, 100);
                 return true;
             } else {
@@ -139,7 +139,13 @@ TEST_P(KeyedUnitWordTest, TheReadThatFindsAnotherUnitNamesTheUnitKeyedOnce)
     EXPECT_EQ(WordsAboutA(), 0u);
 
     ASSERT_TRUE(ReadFindsB(*keying));
-    EXPECT_EQ(unitB.Commands().front(), ""); // the read
+    // Where the keying window in front reads the return itself, the keeper switches the unit on
+    // the cable off at its return, before that read; otherwise the keeper's read comes first.
+    const bool offAtReturn = row.place == Place::InFront;
+    const std::vector<std::string>& heardByB = unitB.Commands();
+    const auto read = std::find(heardByB.begin(), heardByB.end(), "");
+    EXPECT_EQ(std::vector<std::string>(heardByB.begin(), read),
+              offAtReturn ? std::vector<std::string>{"TXOFF"} : std::vector<std::string>{});
     // Said at that read, naming A; nothing else went to a box meanwhile but that word.
     ASSERT_EQ(WordsAboutA(), 1u);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;

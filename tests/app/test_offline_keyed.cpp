@@ -235,8 +235,10 @@ TEST_P(OfflineKeyedPulled, TheUnitKeyedIsSwitchedOffAtItsReturn)
     EXPECT_FALSE(w.loaded);
     EXPECT_EQ(sim.Commands().size(), heardByA);
     EXPECT_EQ(unitB.Commands().size(), heardByB);
+    // B hears no keying; at most the keeper's switch-off at its arrival.
     for (const std::string& command : unitB.Commands())
-        EXPECT_NE(command.rfind("TX", 0), 0u) << command;
+        EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
+    EXPECT_LE(Count(unitB, "TXOFF"), 1u);
     EXPECT_TRUE(sim.Keyed());
     ASSERT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
 
@@ -385,8 +387,13 @@ TEST_P(OfflineFailedRead, FiveSaysWhyAndReadsAndTheNextFiveKeys)
     ASSERT_FALSE(service.loaded);
     ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepIdle && w.IsActiveChild(); }));
     // The unit keyed has not been read since the blip: its transmitter may be on.
+    // (The keeper switched the unit off at its return all the same.)
     EXPECT_EQ(XcvrStatus(w), c.keyedBeforeBlip ? Diagnostics::TxMayBeOnStatus : "Rx'ing");
-    EXPECT_EQ(sim.Keyed(), c.keyedBeforeBlip);
+    EXPECT_FALSE(sim.Keyed());
+    if (c.keyedBeforeBlip) {
+        ASSERT_FALSE(CommandsFrom(heard).empty());
+        EXPECT_EQ(CommandsFrom(heard).front(), "TXOFF");
+    }
     const std::size_t failBoxes = boxes.Boxes().size();
     EXPECT_EQ(failBoxes, c.failure == ReadFailure::NoAnswer ? 1u : 0u);
 
@@ -403,8 +410,8 @@ TEST_P(OfflineFailedRead, FiveSaysWhyAndReadsAndTheNextFiveKeys)
     EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
                             [](const std::string& command) { return command.rfind("TXON", 0) == 0; }),
               0);
-    // A unit keyed before the blip is switched off by that read.
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), c.keyedBeforeBlip ? 1 : 0);
+    // A unit keyed before the blip is switched off at its return and again by that read.
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), c.keyedBeforeBlip ? 2 : 0);
     EXPECT_FALSE(sim.Keyed());
     EXPECT_NE(XcvrStatus(w), "Tx'ing");
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
@@ -469,7 +476,11 @@ TEST_P(OfflineKeyedBlip, TheUnitBackIsSwitchedOff)
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
-    EXPECT_TRUE(sim.Keyed());
+    // The keeper switches the unit off at its return; until a read tells the unit apart the
+    // window shows that its transmitter may be on.
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    EXPECT_EQ(CommandsFrom(heard), std::vector<std::string>{"TXOFF"});
+    EXPECT_EQ(XcvrStatus(w), Diagnostics::TxMayBeOnStatus);
 
     switch (after) {
     case AfterBlip::Exit:
@@ -491,13 +502,15 @@ TEST_P(OfflineKeyedBlip, TheUnitBackIsSwitchedOff)
         break;
     }
     // The unit on the cable is read (by the window, or after its Close by the link's watch)
-    // and switched off.
+    // and switched off again by that read.
     ASSERT_TRUE(RunParameterRead());
-    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    ASSERT_TRUE(Pump([&] { return ComGen::PrimaryComm().KeyedUnitsLeft().empty() && !w.HoldsKeying(); }));
+    Pump([] { return false; }, 200); // what was sent reaches the unit
+    EXPECT_FALSE(sim.Keyed());
     const std::vector<std::string> commands = CommandsFrom(heard);
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), ""); // read first
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), 1);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[1], ""); // then the read
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), 2);
     EXPECT_EQ(CountKeyings(sim), 1u);
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     if (after == AfterBlip::Exit || after == AfterBlip::AltF4) {
@@ -540,9 +553,11 @@ TEST_F(OfflineKeyed, FSixWhileTheUnitKeyedIsAwaySaysWhy)
     ASSERT_TRUE(ReadAfterReturn(w));
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     const std::vector<std::string> commands = CommandsFrom(heard);
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), "");
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), 1);
+    // Switched off at its return by the keeper, then read, and switched off by the read.
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], "TXOFF");
+    EXPECT_EQ(commands[1], "");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TXOFF"), 2);
     EXPECT_EQ(CountKeyings(sim), 1u);
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_EQ(boxes.Boxes().size(), 1u);
@@ -557,9 +572,9 @@ TEST_F(OfflineKeyed, AQuitWhoseUnitDoesNotAnswerEndsAndNamesTheUnit)
     formOffLine& w = *opened;
     ASSERT_TRUE(KeyedByF5(w));
     ASSERT_TRUE(SetSimDsr(false));
+    sim.SetSilent(true); // back on the cable, it hears nothing (the keeper's switch-off neither)
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.step() == formOffLine::StepModemRestart; }));
-    sim.SetSilent(true);
     main->close(); // Alt+F4 on the main window
     EXPECT_TRUE(main->isVisible());
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
@@ -663,8 +678,11 @@ TEST_P(OfflineUnserialled, TheUnitKeyedIsSwitchedOffAtItsOwnReturnOnly)
         EXPECT_EQ(boxes.LastBox().title, General::SameUnitTitle);
         EXPECT_EQ(boxes.LastBox().defaultButton, 2);
         EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+        // Switched off at its return by the keeper, and again after the operator's answer.
         const std::vector<std::string> heard = CommandsFrom(heardByA);
-        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), "TXOFF");
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 2);
         EXPECT_EQ(CountKeyings(sim), 1u);
         ASSERT_TRUE(PressAccessKey(w, Qt::Key_C));
         EXPECT_FALSE(w.loaded);
@@ -735,8 +753,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, OfflineUnserialled,
 // and read where the row says, and the program quit (File > Exit through the menu): one box
 // names A and the window that keyed it, and nothing reaches A. Yes ends the program; No (Enter:
 // the default) keeps it running, the window open as it was and showing no keying; A back is
-// read and switched off ("TXOFF" once), and the window keys it again only at the operator's
-// F5.
+// switched off at its return, within 2 s with the window in front, then read and switched off
+// by the read, and the window keys it again only at the operator's F5.
 struct QuitLeftCase {
     const char* name;
     bool otherBetween;
@@ -795,7 +813,8 @@ TEST_P(OfflineQuitLeft, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
     EXPECT_EQ(XcvrStatus(w), c.otherBetween ? "Rx'ing" : Diagnostics::TxMayBeOnStatus);
     EXPECT_EQ(w.LinkJob(), "");
 
-    // A back: the window's read switches it off, and its F5 keys it again.
+    // A back: the keeper switches it off at its return, the window's read switches it off
+    // again, and its F5 keys it again.
     boxes.Clear();
     sim.SetSilent(false);
     if (c.otherBetween) {
@@ -803,13 +822,21 @@ TEST_P(OfflineQuitLeft, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn)
     } else {
         ASSERT_TRUE(SetSimDsr(true));
     }
+    // Off within the keeper's ticks of 2 s, the window in front, before the window's read.
+    for (int tick = 0; tick < 2000 / KeyedUnitWatch::WatchInterval && sim.Keyed(); ++tick) {
+        KeyedUnitWatch::Instance().timerWatch_Timer();
+        Pump([&] { return !sim.Keyed(); }, 200);
+    }
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(w.IsActiveChild());
     ASSERT_TRUE(ReadAfterReturn(w));
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     Pump([] { return false; }, 200); // what was sent reaches the unit
     const std::vector<std::string> heard = CommandsFrom(heardByA);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 1);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "TXOFF");
+    EXPECT_EQ(heard[1], ""); // then the read
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 2);
     EXPECT_EQ(CountKeyings(sim), 1u);
     EXPECT_EQ(CountKeyings(unitB), 0u);
     EXPECT_FALSE(sim.Keyed());
@@ -834,7 +861,8 @@ INSTANTIATE_TEST_SUITE_P(Quits, OfflineQuitLeft, ::testing::ValuesIn(kQuitLeftCa
 // A keyed by F5; A pulled and B put on the cable (B with another serial number, or A and B both
 // without one); the program quit (File > Exit) while the window reads B: nothing has told yet
 // whether B is A, so A is out of the quit's reach and its one box names A and the window. Yes
-// ends the program, and B hears nothing but the read; No keeps the program running.
+// ends the program, and B hears nothing but the keeper's switch-off at its arrival and the
+// read; No keeps the program running.
 struct ReadingOtherCase {
     const char* name;
     bool serialled;
@@ -884,7 +912,9 @@ TEST_P(OfflineQuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
         ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
         Pump([] { return false; }, 200); // anything sent reaches the units
         EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
-        EXPECT_EQ(Count(unitB, "TXOFF"), 0u);
+        EXPECT_EQ(Count(unitB, "TXOFF"), 1u);
+        ASSERT_FALSE(unitB.Commands().empty());
+        EXPECT_EQ(unitB.Commands().front(), "TXOFF");
         EXPECT_EQ(CountKeyings(unitB), 0u);
         EXPECT_EQ(sim.Commands().size(), heardByA);
         EXPECT_TRUE(sim.Keyed());

@@ -542,9 +542,10 @@ protected:
 };
 
 // A window keyed its unit; a DSR blip on the cable; the window's own read of the unit is under
-// way when the program is quit (Yes queued for any box): the quit waits for the read, which
-// finds the unit keyed on the cable. The quit's box names nothing; the unit is switched off
-// ("TXOFF", or the console's end of test) and the program ends.
+// way when the program is quit (Yes queued for any box). The keeper switched the unit off at
+// its return; the quit waits for the read, which tells it apart as the unit keyed. The quit's
+// box names nothing; the window's own switch-off follows ("TXOFF", or the console's end of
+// test) and the program ends.
 class QuitDuringKeyedRead : public QuitKeyed, public ::testing::WithParamInterface<Keyer> {};
 
 TEST_P(QuitDuringKeyedRead, TheQuitWaitsForTheReadAndSwitchesTheUnitOff)
@@ -553,7 +554,14 @@ TEST_P(QuitDuringKeyedRead, TheQuitWaitsForTheReadAndSwitchesTheUnitOff)
     CommandWindowFrame* opened = OpenKeyedBy(keyer);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
+    const std::size_t blip = sim.Commands().size();
     ASSERT_TRUE(Blip(w));
+    // The keeper switches the unit off at its return; the window still holds its keying until
+    // its read tells the unit apart.
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    Pump([] { return false; }, 200); // its answer is in
+    EXPECT_EQ(CommandsFrom(blip), std::vector<std::string>{"TXOFF"});
+    EXPECT_TRUE(w.transmitterKeyed);
     const std::size_t heard = sim.Commands().size();
     for (int step = 0; step < 4 * CommandWindowFrame::DsrReturnTicks && !ReadShown(); ++step) {
         w.timerResponse_Timer();
@@ -563,7 +571,7 @@ TEST_P(QuitDuringKeyedRead, TheQuitWaitsForTheReadAndSwitchesTheUnitOff)
     GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() > heard; }));
     ASSERT_TRUE(w.ReadsKeyedUnitBack());
-    ASSERT_TRUE(sim.Keyed());
+    ASSERT_TRUE(w.transmitterKeyed);
 
     boxes.Clear();
     boxes.Answer(Platform::MsgResult::Yes);
@@ -598,8 +606,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, QuitDuringKeyedRead,
                          });
 
 // A window keyed its unit; a DSR blip; the program is quit before the window has read the unit
-// again, and the unit on the cable answers nothing (the silent modem): the quit's read of it
-// fails once and is not read again; the read says nothing of its own. The quit's one box names
+// again, and the unit on the cable, switched off by the keeper at its return, then answers
+// nothing (the silent modem): the quit's read of it fails once and is not read again; the read
+// says nothing of its own. The quit's one box names
 // the unit and the window that keyed it: Yes ends the program; No keeps it running with
 // the window open as it was, not closing, and the unit left to the link for its return.
 struct FailedReadCase {
@@ -622,8 +631,15 @@ TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
     const std::string caption = w.PlainCaptionText();
+    const std::size_t blip = sim.Commands().size();
     ASSERT_TRUE(Blip(w));
+    // The keeper switches the unit off at its return; the unit then falls silent. The
+    // switch-off's answer ends no keying: the window still holds it until a read.
+    ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
+    Pump([] { return false; }, 200); // its answer is in
     sim.SetSilent(true);
+    EXPECT_EQ(CommandsFrom(blip), std::vector<std::string>{"TXOFF"});
+    EXPECT_TRUE(w.transmitterKeyed);
     DetachServiceTimers();
     const std::size_t heard = sim.Commands().size();
 
@@ -669,7 +685,7 @@ TEST_P(QuitReadFails, TheBoxNamesTheUnitAndTheOperatorDecides)
     ASSERT_FALSE(commands.empty());
     for (const std::string& command : commands)
         EXPECT_TRUE(command.empty() || command == "GETRev") << command; // the reads' banner requests
-    EXPECT_TRUE(sim.Keyed());
+    EXPECT_FALSE(sim.Keyed()); // off since the keeper's switch-off at its return
     sim.SetSilent(false);
 }
 

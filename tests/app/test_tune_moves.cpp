@@ -279,10 +279,12 @@ protected:
     }
 
     // DSR falls and rises; the wizard rests, then waits for its unit, which is no job. The
-    // unit on the cable hears nothing from the fall on (moveMark), and a step key pressed
-    // before its read takes no step.
+    // unit on the cable hears nothing from the fall on (moveMark) but, where a unit keyed may
+    // be the one back, the keeper's "TXOFF" at its return; a step key pressed before its read
+    // takes no step.
     void DsrFallsAndRises(const std::function<void()>& whileLow = {})
     {
+        const bool keyedAway = w().transmitterKeyed || !ComGen::PrimaryComm().KeyedUnitsLeft().empty();
         ASSERT_TRUE(SetDsr(false));
         ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
         if (whileLow)
@@ -290,6 +292,12 @@ protected:
         moveMark = unitA.Modem().Commands().size();
         ASSERT_TRUE(SetDsr(true));
         ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrHigh; }));
+        if (keyedAway) {
+            const auto& heard = unitA.Modem().Commands();
+            ASSERT_TRUE(Pump([&] { return heard.size() > moveMark; }));
+            EXPECT_EQ(heard[moveMark], "TXOFF");
+            ++moveMark;
+        }
         if (!w().transmitterKeyed) {
             EXPECT_EQ(ComGen::PrimaryComm().RunningJob(), ""); // (a keyed unit away is one)
         }
@@ -998,6 +1006,9 @@ TEST_P(TuneKeyedOtherThenClose, TheUnitKeyedIsSwitchedOffAtItsReadAfterTheWizard
     if (!row.serialled)
         QueueAnswer(); // "Same Modem?" at Z's read
     ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain); }));
+    // Z heard the keeper's switch-off at its return; the adapter stands for A's transmitter
+    // again from here on, still on.
+    adapter.SetKeyed(true);
     if (row.restartFrame) {
         adapter.SendOtherUnitsRestart(); // Z's, not A's: A's transmitter stays on
         ASSERT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState != formTune::TuneDsrHigh; }));
@@ -1383,7 +1394,9 @@ TEST_P(TuneKeyedOnCableQuit, TheQuitReadsTheUnitResetsItAndEnds)
             QApplication::processEvents();
         unit.SetSilent(false); // put back
     }));
-    ASSERT_TRUE(unit.Keyed());
+    // (As if the keeper's switch-off at the return had been lost: the quit's read meets the
+    // unit keyed.)
+    unit.SetKeyed(true);
     EXPECT_TRUE(w().KeyedUnitsOutOfReach().empty());
     EXPECT_TRUE(KeyedUnitsAtQuit::UnitsLeftBehind().empty());
 
@@ -1433,6 +1446,9 @@ TEST_P(TuneKeyedQuitWhileReadingAnother, TheBoxNamesTheUnitKeyed)
     const std::string caption = w().PlainCaptionText();
     const std::uint32_t serialA = w().heldUnit.Serial();
     ASSERT_NO_FATAL_FAILURE(DsrFallsAndRises([this] { LoadUnit(unitA.Modem(), LettersB(), "Unit B", UnitBGain); }));
+    // B heard the keeper's switch-off at its return; the adapter stands for A's transmitter
+    // again from here on, still on.
+    adapter.SetKeyed(true);
     for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && w().tuneState == formTune::TuneDsrHigh; ++tick)
         w().timerResponse_Timer();
     ASSERT_EQ(w().tuneState, formTune::TuneCheckingUnit);

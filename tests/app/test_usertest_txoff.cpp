@@ -102,14 +102,21 @@ TEST_P(UserTestTxOffBeforeRead, GoesToTheUnitOnTheCableAtOnce)
 
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    const std::size_t blip = sim.Commands().size();
     ASSERT_TRUE(SetSimDsr(true));
     ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
-    const std::size_t blip = sim.Commands().size();
-    ASSERT_TRUE(sim.Keyed());
-
-    PressKey(w, Qt::Key_F6);
+    // The keeper switches the unit off at its return, before the window's read; the window
+    // still holds its keying and shows that the Transmitter may be on.
     ASSERT_TRUE(Pump([&] { return !sim.Keyed(); }));
     EXPECT_EQ(CommandsFrom(blip), std::vector<std::string>{"TXOFF"});
+    Pump([] { return false; }, 200); // its answer is in
+    EXPECT_EQ(w.stepState, StepModemBack);
+    EXPECT_TRUE(w.transmitterKeyed);
+    const std::size_t back = sim.Commands().size();
+
+    PressKey(w, Qt::Key_F6);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() > back; }));
+    EXPECT_EQ(CommandsFrom(back), std::vector<std::string>{"TXOFF"});
     // Acknowledged by the unit on the cable, which the window has not read yet.
     const std::string acked = std::string(formUserTest::TxOffAckedStatus) + formUserTest::KeyedUnitNotKnownOffTail;
     EXPECT_TRUE(Pump([&] { return StatusLine(w) == acked; })) << StatusLine(w);
@@ -129,9 +136,9 @@ TEST_P(UserTestTxOffBeforeRead, GoesToTheUnitOnTheCableAtOnce)
     EXPECT_EQ(StatusLine(w), "");
     EXPECT_EQ(w.labelXcvrStatus->text().toStdString(), "Rx'ing");
     const std::vector<std::string> heard = CommandsFrom(blip);
-    ASSERT_GE(heard.size(), 2u);
-    EXPECT_EQ(heard[1], ""); // the read came after the switch-off
-    EXPECT_EQ(Count("TXOFF", blip), 1);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[2], ""); // the read came after the keeper's switch-off and the operator's
+    EXPECT_EQ(Count("TXOFF", blip), 2);
     for (const std::string& command : heard)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_FALSE(sim.Keyed());
@@ -182,10 +189,13 @@ TEST_P(UserTestTxOffBeforeRead, WithNoUnitOnTheCableSendsNothingAndSaysSo)
     ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
     Pump([] { return false; }, 300); // what was sent reaches the unit
     EXPECT_FALSE(w.transmitterKeyed);
+    // The keeper switched the unit off at its return; the read came after it and switched it
+    // off once more.
     const std::vector<std::string> heard = CommandsFrom(blip);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
-    EXPECT_EQ(Count("TXOFF", blip), 1);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "TXOFF");
+    EXPECT_EQ(heard[1], ""); // then the read
+    EXPECT_EQ(Count("TXOFF", blip), 2);
     for (const std::string& command : heard)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_FALSE(sim.Keyed());

@@ -287,13 +287,19 @@ protected:
         return Pump([on] { return ComGen::PrimaryComm().GetDSR() == on; });
     }
 
+    // A unit of this cable that the window keyed still transmits: the keeper has the window
+    // switch off whatever unit comes back on the cable at its return, before its read.
+    bool KeyedUnitOut() const { return sim.Keyed() || unitB.Keyed() || unitC.Keyed(); }
+
     // DSR falls with `from` on the cable and rises with `to` there; the window waits for the
-    // unit, reads it and sets its deck up again. Nothing reaches `to` before its read.
+    // unit, reads it and sets its deck up again. Nothing reaches `to` before its read but the
+    // switch-off at its return, while a unit the window keyed is still out.
     void MoveCable(SimModem& from, SimModem& to)
     {
         CalCommandWindow& w = Window();
         ASSERT_TRUE(SentHeard()); // a switch-off sent at the last read counts as heard before
         const bool keyed = from.Keyed();
+        const bool offAtReturn = KeyedUnitOut();
         const std::size_t fromSeen = from.Commands().size();
         ASSERT_TRUE(SetDsr(false));
         ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitAway; })) << "state " << w.stepState;
@@ -310,7 +316,7 @@ protected:
         const std::size_t mark = to.Commands().size();
         ASSERT_TRUE(SetDsr(true));
         ASSERT_TRUE(Pump([&] { return w.stepState == CalCommandWindow::StateUnitBack; }));
-        ASSERT_NO_FATAL_FAILURE(ReadAgain(to, mark));
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(to, mark, offAtReturn));
         if (&from != &to) {
             EXPECT_EQ(from.Commands().size(), fromSeen); // nothing went to the unit away
         }
@@ -342,11 +348,22 @@ protected:
 
     // The window waits its ticks for the unit (after a device change it reads at once), reads
     // it, and sets its deck up again; the unit's banner is the first thing it hears from `mark`
-    // on.
-    void ReadAgain(SimModem& to, std::size_t mark)
+    // on. With `offAtReturn` (a unit the window keyed is out) the keeper has the window switch
+    // off the unit on the cable at its return: "TXOFF" comes first, then the read.
+    void ReadAgain(SimModem& to, std::size_t mark, bool offAtReturn = false)
     {
         CalCommandWindow& w = Window();
         formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (offAtReturn) {
+            const bool keyingHeld = w.transmitterKeyed;
+            ASSERT_TRUE(Pump([&] { return to.Commands().size() > mark; }, 2000)) << "no switch-off at the return";
+            EXPECT_EQ(to.Commands()[mark], "TXOFF");
+            ++mark;
+            // Its answer ends no keying: only the read tells the unit on the cable apart.
+            Pump([] { return false; }, 100);
+            EXPECT_EQ(w.transmitterKeyed, keyingHeld);
+            EXPECT_FALSE(w.parmsTaken);
+        }
         for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks && !service.loaded; ++tick)
             w.timerResponse_Timer();
         ASSERT_TRUE(service.loaded);
@@ -1546,12 +1563,13 @@ INSTANTIATE_TEST_SUITE_P(Closes, CalKeyedClose, ::testing::Values(MoveCase{"Powe
 
 // The power window keys unit A for a point; the cable is pulled while A transmits, unit B is
 // put on and read (not the unit measured: A's points are set aside for A and B's start waits
-// for OK), then A comes back with nothing done on B. A is switched off at its read, before
-// the window's OK, whatever came between; the hold of B's start ended when B left. A's points
-// are taken up again, and the save puts them into A only. Without serial numbers the read of
-// A asks once whether A is the unit keyed: A is switched off whatever the answer, and Yes both
-// ends the mark and takes A's points up (no second question); No (Enter) keeps the mark and
-// the points set aside for their unit.
+// for OK), then A comes back with nothing done on B. The keeper has A switched off at its
+// return, and the read tells it apart after (switching it off again), before the window's OK,
+// whatever came between; the hold of B's start ended when B left. A's points are taken up
+// again, and the save puts them into A only. Without serial numbers the read of A asks once
+// whether A is the unit keyed: A is switched off whatever the answer, and Yes both ends the
+// mark and takes A's points up (no second question); No (Enter) keeps the mark and the points
+// set aside for their unit.
 class CalKeyedUnitBack : public CalUnitEvents {};
 
 TEST_P(CalKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
@@ -1580,8 +1598,9 @@ TEST_P(CalKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
     EXPECT_FALSE(unitB.Keyed());
     boxes.Clear();
 
-    // A back, nothing done on B. MoveCable checks A unkeyed within 2 s of its read, no OK
-    // pressed.
+    // A back, nothing done on B. The keeper has the window switch A off at its return, before
+    // its read (MoveCable checks it); the read then tells A apart and switches it off again,
+    // no OK pressed.
     if (row.serialless && row.answer != Platform::MsgResult::OK)
         boxes.Answer(row.answer);
     const std::size_t aFrom = sim.Commands().size();
@@ -1589,7 +1608,10 @@ TEST_P(CalKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetween)
     ASSERT_FALSE(sim.Keyed());
     const std::vector<std::string> heard(sim.Commands().begin() + static_cast<std::ptrdiff_t>(aFrom),
                                          sim.Commands().end());
-    EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end());
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "TXOFF");
+    EXPECT_EQ(heard[1], "");
+    EXPECT_NE(std::find(heard.begin() + 2, heard.end(), "TXOFF"), heard.end());
     for (const std::string& command : heard)
         EXPECT_NE(command.rfind("TXON", 0), 0u) << command;
     EXPECT_FALSE(w.StartHeld());
@@ -1927,8 +1949,9 @@ TEST_P(CalKeyedCloseAside, TheCloseAsksBeforeItWaitsAndItsAnswerStands)
         EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
         return;
     }
-    // No: the window reads B again and goes on, A's measurement still kept for A.
-    ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, mark));
+    // No: B, still keyed, is switched off at its return; the window reads B again and goes
+    // on, A's measurement still kept for A.
+    ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, mark, true));
     EXPECT_TRUE(w.loaded);
     EXPECT_EQ(w.MeasurementsAside(), 1u);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
@@ -1973,12 +1996,13 @@ INSTANTIATE_TEST_SUITE_P(Moves, CalUnitEvents, ::testing::ValuesIn(kMoveCases),
 // Calibrate Power Table keyed unit A (serial number 0) before its first measurement; A is
 // pulled while it transmits and unit B (serial number 0 too) is put on the cable and read:
 // with nothing from B, after B's restart frame, or followed by another window's "TXOFF" that
-// B acknowledges. The window asks once whether B is the unit keyed. No (the default): the window
-// lets go of A, which the link remembers with this return settled; nothing B acknowledges and
-// nothing the window sends B ends A's keying, and A is switched off at its return, with the
-// window open (its read) or closed (the read for no window). Yes: the keying goes on, and the
-// switch-off of B as the window sets its deck up ends it; nothing is left marked. B never hears
-// a keying.
+// B acknowledges. The keeper has the window switch B off at its return, before its read: its
+// answer ends no keying. The window asks once whether B is the unit keyed. No (the default):
+// the window lets go of A, which the link remembers with this return settled; nothing B
+// acknowledges and nothing the window sends B ends A's keying, and A is switched off at its
+// return, with the window open (at once, and again at the window's read) or closed (the read
+// for no window). Yes: the keying goes on, and the switch-off of B as the window sets its deck
+// up ends it; nothing is left marked. B never hears a keying.
 class CalUnserialledKeyedRead : public CalUnitEvents {
 protected:
     static bool Heard(const SimModem& modem, std::size_t from, const char* head)
@@ -1986,6 +2010,16 @@ protected:
         const auto& heard = modem.Commands();
         return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())), heard.end(),
                            [head](const std::string& c) { return c.rfind(head, 0) == 0; });
+    }
+
+    // `head` heard after the unit's read from `from` on (the read's first command, ""): the
+    // switch-off at the return, before the read, does not count.
+    static bool HeardAfterRead(const SimModem& modem, std::size_t from, const char* head)
+    {
+        const auto& heard = modem.Commands();
+        const auto read = std::find(heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())),
+                                    heard.end(), std::string());
+        return read != heard.end() && Heard(modem, static_cast<std::size_t>(read - heard.begin()) + 1, head);
     }
 };
 
@@ -2017,7 +2051,8 @@ TEST_P(CalUnserialledKeyedRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKeyed)
         unitB.SendRestart();
         Pump([] { return GlobalWindow<formParmsGetCurrent>().loaded; }, 300);
         EXPECT_TRUE(w.transmitterKeyed); // not A's news
-        ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, bFrom));
+        // The keeper had B switched off at its return, before its restart frame and its read.
+        ASSERT_NO_FATAL_FAILURE(ReadAgain(unitB, bFrom, true));
     } else {
         ASSERT_NO_FATAL_FAILURE(MoveCable(sim, unitB));
     }
@@ -2037,8 +2072,9 @@ TEST_P(CalUnserialledKeyedRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKeyed)
         ASSERT_EQ(unitB.Commands().back(), "TXOFF");
         ComGen::PrimaryComm().TellTransmitterOff(nullptr, CommandRetryRule::NextSendOrder());
     }
-    // The deck set up on B after its read switched B off: with Yes that ended the keying.
-    EXPECT_TRUE(Heard(unitB, bFrom, "TXOFF"));
+    // B was switched off at its return (ReadAgain checks it), and the deck set up on B after
+    // its read switched B off again: with Yes that ended the keying.
+    EXPECT_TRUE(HeardAfterRead(unitB, bFrom, "TXOFF"));
     EXPECT_FALSE(w.transmitterKeyed);
     EXPECT_FALSE(unitB.Keyed());
     EXPECT_TRUE(sim.Keyed()); // A, away, still transmits
@@ -2051,12 +2087,13 @@ TEST_P(CalUnserialledKeyedRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKeyed)
     }
 
     if (!row.closed && !same) {
-        // A back with the window open: the read asks whether it is the unit left keyed (Yes)
-        // and switches it off; the window keys nothing.
+        // A back with the window open: the keeper has the window switch it off at its return
+        // (MoveCable checks it); the read asks whether it is the unit left keyed (Yes) and
+        // switches it off again; the window keys nothing.
         boxes.Answer(Platform::MsgResult::Yes);
         ASSERT_NO_FATAL_FAILURE(MoveCable(unitB, sim));
         EXPECT_FALSE(sim.Keyed());
-        EXPECT_TRUE(Heard(sim, heardByA, "TXOFF"));
+        EXPECT_TRUE(HeardAfterRead(sim, heardByA, "TXOFF"));
         EXPECT_FALSE(Heard(sim, heardByA, "TXON"));
         EXPECT_TRUE(link.KeyedUnitsLeft().empty());
         ASSERT_EQ(boxes.Boxes().size(), 1u);

@@ -476,16 +476,21 @@ TEST_P(ConsoleKeyedUnitBack, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameBetwe
     EXPECT_FALSE(w.transmitterKeyed);
     EXPECT_EQ(ComGen::PrimaryComm().KeyedUnitsLeft().size(), 1u);
 
-    // A comes back and is read: switched off then, and not keyed again.
+    // A comes back: switched off at its return, then read and told apart (switched off again
+    // by the read before its test mode), and not keyed again.
     const std::size_t from = sim.Commands().size();
     ASSERT_TRUE(Move(unitB, sim));
     ASSERT_TRUE(ReadAfterReturn(w));
     ASSERT_TRUE(InTestModeFrom(w, from));
     PumpEventsUntil([] { return false; }, 200);
     const std::vector<std::string> heard = CommandsFrom(from);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), ""); // read first
-    EXPECT_NE(std::find(heard.begin(), heard.end(), "TXOFF"), heard.end());
+    ASSERT_GE(heard.size(), 2u);
+    // The keeper switches the unit off at its return, before the read that tells it apart.
+    ASSERT_EQ(heard[0], "TXOFF") << ::testing::PrintToString(heard);
+    ASSERT_EQ(heard[1], "") << ::testing::PrintToString(heard); // then the read
+    const auto testMode =
+        std::find_if(heard.begin(), heard.end(), [](const std::string& c) { return c.rfind("DEV00SET", 0) == 0; });
+    EXPECT_NE(std::find(heard.begin() + 2, testMode, "TXOFF"), testMode) << ::testing::PrintToString(heard);
     EXPECT_FALSE(HeardKeying(from));
     EXPECT_FALSE(sim.Keyed());
     EXPECT_FALSE(w.transmitting);
@@ -604,9 +609,9 @@ INSTANTIATE_TEST_SUITE_P(
 // followed by another window's "TXOFF" that B acknowledges. The console asks once whether B is
 // the unit keyed (No, the default, the answer the row gives). No: the console lets go of A,
 // which the link remembers with this return settled, B's test-mode switch-off and its reset
-// end nothing of A's, and A is switched off at its return, with the console open (its read)
-// or closed (the read for no window). Yes: B's switch-off ends the keying, and nothing is
-// left marked. B never hears a keying.
+// end nothing of A's, and A is switched off at its return, with the console open (the keeper's
+// switch-off at the return, then the console's read) or closed (the read for no window). Yes:
+// B's switch-off ends the keying, and nothing is left marked. B never hears a keying.
 enum class FromB {
     Nothing,
     RestartFrame,      // B's restart frame as it powers up, before its read
@@ -701,19 +706,22 @@ TEST_P(ConsoleUnserialledUnitRead, TheOperatorSaysWhetherTheUnitReadIsTheUnitKey
     }
 
     if (!row.closed && !row.same) {
-        // A back with the console open: the read asks whether it is the unit left keyed
-        // (Yes), switches it off, and the console tests it unkeyed.
+        // A back with the console open: switched off at its return; then the read asks
+        // whether it is the unit left keyed (Yes), switches it off, and the console tests it
+        // unkeyed.
         boxes.Answer(Platform::MsgResult::Yes);
         ASSERT_TRUE(Move(unitB, sim));
         ASSERT_TRUE(ReadAfterReturn(w));
         ASSERT_TRUE(InTestModeFrom(w, heardByA));
         PumpEventsUntil([] { return false; }, 200);
         const std::vector<std::string> heard = CommandsFrom(heardByA);
-        ASSERT_FALSE(heard.empty());
-        EXPECT_EQ(heard.front(), ""); // read first
-        const auto off = std::find(heard.begin(), heard.end(), "TXOFF");
-        ASSERT_NE(off, heard.end());
-        // Switched off before its test mode is entered.
+        ASSERT_GE(heard.size(), 2u);
+        // The keeper switches the unit off at its return, before the read that tells it apart.
+        EXPECT_EQ(heard[0], "TXOFF") << ::testing::PrintToString(heard);
+        EXPECT_EQ(heard[1], "") << ::testing::PrintToString(heard); // then the read
+        const auto off = std::find(heard.begin() + 2, heard.end(), "TXOFF");
+        ASSERT_NE(off, heard.end()) << ::testing::PrintToString(heard);
+        // The read's switch-off, before its test mode is entered.
         EXPECT_LT(off, std::find_if(heard.begin(), heard.end(),
                                     [](const std::string& c) { return c.rfind("DEV00SET", 0) == 0; }));
         EXPECT_FALSE(HeardKeying(heardByA));

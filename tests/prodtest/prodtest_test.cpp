@@ -927,9 +927,10 @@ TEST_F(ProdTestUnitOnTheSameDevice, AfterARefusedF10TheConsoleReadsTheUnitOnTheC
 }
 
 // The cable moves from the unit under test, its transmitter keyed, to another one: whatever
-// the operator presses before the console has read that unit, nothing is sent to it; once
-// read, it is put in test mode unkeyed (an F5 pressed before the read is not kept for it), and
-// the operator's F5 after the read keys it.
+// the operator presses before the console has read that unit, nothing but a switch-off at its
+// return (where unit A may be back) is sent to it; once read, it is put in test mode unkeyed
+// (an F5 pressed before the read is not kept for it), and the operator's F5 after the read
+// keys it.
 TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
 {
     ASSERT_TRUE(OpenInTestModeOn(*unitA.modem));
@@ -969,6 +970,10 @@ TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
     ASSERT_TRUE(Pump([&] { return GlobalWindow<formParmsGetCurrent>().loaded; }));
     operatorKeys();
     Pump([&] { return unitB.modem->Commands().size() > 1; }, 300);
+    if (GetParam() == CableMove::NewUnitOnPath) {
+        // The switch-off's answer ended no keying: only the read tells the unit apart.
+        EXPECT_TRUE(prod.transmitterKeyed);
+    }
     ASSERT_TRUE(RunParameterRead());
     ASSERT_TRUE(Pump([&] {
         const auto& heard = unitB.modem->Commands();
@@ -981,12 +986,19 @@ TEST_P(ProdTestMovedCable, NothingGoesToTheOtherUnitBeforeTheConsoleHasReadIt)
     prod.Form_KeyDown(key, 0);
     ASSERT_TRUE(Pump([&] { return unitB.modem->Keyed() && prod.testState == StateIdle; }));
     // Before the read's first request (the banner) the unit heard at most the console's
-    // diagnostics poll.
+    // diagnostics poll, and, where the cable moved while unit A transmitted, first the
+    // switch-off the keeper sends the unit at its return (safe for any unit).
     const auto& commands = unitB.modem->Commands();
     const auto banner = std::find(commands.begin(), commands.end(), "");
     ASSERT_NE(banner, commands.end());
-    for (auto c = commands.begin(); c != banner; ++c)
-        EXPECT_TRUE(*c == "DIAG" || c->rfind("GET", 0) == 0) << *c;
+    auto beforeRead = commands.begin();
+    if (GetParam() == CableMove::NewUnitOnPath) {
+        ASSERT_NE(beforeRead, banner);
+        EXPECT_EQ(*beforeRead, "TXOFF") << ::testing::PrintToString(commands);
+        ++beforeRead;
+    }
+    for (; beforeRead != banner; ++beforeRead)
+        EXPECT_TRUE(*beforeRead == "DIAG" || beforeRead->rfind("GET", 0) == 0) << *beforeRead;
     const auto txOn = std::find_if(commands.begin(), commands.end(),
                                    [](const std::string& c) { return c.rfind("TXON", 0) == 0; });
     const auto onTp = std::find(commands.begin(), commands.end(), "ONTP");

@@ -446,9 +446,10 @@ TEST_F(UserTest, F6DuringTheReadAfterABlipSwitchesOffWhenTheReadHasEnded)
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
-// F6 after a blip whose "TXOFF" the unit never hears: the status line says it was sent with no
-// answer yet, and the keying stands. The read of the unit does not take that switch-off for
-// done: the unit hears "TXOFF" again after its read, which ends the keying.
+// F6 after a blip whose "TXOFF" the unit never hears (nor the keeper's at the return): the
+// status line says it was sent with no answer yet, and the keying stands. The read of the unit
+// does not take that switch-off for done: the unit hears "TXOFF" again after its read, which
+// ends the keying.
 TEST_F(UserTest, AnUnansweredF6AfterABlipIsSentAgainAfterTheRead)
 {
     formUserTest& w = OpenIdle();
@@ -457,14 +458,16 @@ TEST_F(UserTest, AnUnansweredF6AfterABlipIsSentAgainAfterTheRead)
     ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.Keyed(); }));
     Platform::SetLinelessDsr(pty.SlavePath(), false);
     ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+    const std::size_t blip = sim.Commands().size();
+    sim.SetHearOnlySend("TXOFF", 3); // the first two "TXOFF" from now are lost
     Platform::SetLinelessDsr(pty.SlavePath(), std::nullopt);
     ASSERT_TRUE(Pump([&] { return w.stepState == StepModemBack; }));
-    const std::size_t blip = sim.Commands().size();
-    sim.SetHearOnlySend("TXOFF", 2); // the first "TXOFF" from now is lost
+    ASSERT_TRUE(WaitCommands(blip + 1));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF"); // the keeper's, at the return
 
     key = KeyCodes::KeyF6;
     w.Form_KeyDown(key, 0);
-    ASSERT_TRUE(WaitCommands(blip + 1));
+    ASSERT_TRUE(WaitCommands(blip + 2));
     EXPECT_EQ(sim.Commands().back(), "TXOFF");
     EXPECT_TRUE(sim.Keyed());
     EXPECT_EQ(Text(w.labelTxOffStatus), formUserTest::TxOffSentStatus);
@@ -478,9 +481,9 @@ TEST_F(UserTest, AnUnansweredF6AfterABlipIsSentAgainAfterTheRead)
     ASSERT_TRUE(Pump([&] { return !sim.Keyed() && w.stepState == StepIdle; }));
     Pump([] { return false; }, 200); // what was sent reaches the unit
     const std::vector<std::string> heard = CommandsFrom(blip);
-    ASSERT_GE(heard.size(), 2u);
-    EXPECT_EQ(heard[1], ""); // the read after the lost switch-off
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 2);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[2], ""); // the read after the lost switch-offs
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), 3);
     EXPECT_FALSE(w.transmitterKeyed);
     EXPECT_FALSE(w.labelTxOffStatus->isVisible());
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;

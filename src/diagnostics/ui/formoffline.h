@@ -293,6 +293,10 @@ public:
     bool HoldsKeying() const override;
     // In front, or closing, the window reads the return of a unit it left to the link itself.
     bool ReadsReturnItself() const override { return loaded && (IsActiveChild() || closing); }
+    // The keeper's switch-off at the unit's return, before the window's read: "TXOFF" aside to
+    // the unit on the cable, once for the return, while nothing of this window's is awaited and
+    // no read is under way. Its answer changes nothing: the window's read follows as it would.
+    bool SwitchOffUnitBack() override;
     // A read found another unit on the cable than a unit this window keyed: the window says at
     // once that the unit keyed may still be transmitting (KeyedUnitWord), once for that keying.
     void LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std::uint32_t foundSerial) override;
@@ -463,6 +467,8 @@ private:
     KeyedUnitWord keyedUnitWord_;
     // A unit the window let go of keyed since load: the watch for its return begins at unload.
     bool watchAtUnload_ = false;
+    // The return SwitchOffUnitBack went to.
+    std::optional<LinkEventCounts> offBackAt_;
 
     std::optional<Platform::ScopedBusyPointer> busyPointer_; // over this window while it holds one
 };

@@ -1225,6 +1225,13 @@ bool formOffLine::IsOwnMark(const ExpectedUnit& marked) const
                        [&marked](const ExpectedUnit& unit) { return unit.SameAs(marked); });
 }
 
+bool formOffLine::SwitchOffUnitBack()
+{
+    if (!loaded || OwnReadUnderWay())
+        return false;
+    return KeyedUnitWatch::SwitchOffAtReturn(rule, offBackAt_);
+}
+
 bool formOffLine::OwnReadUnderWay() const
 {
     const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();

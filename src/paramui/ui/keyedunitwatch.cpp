@@ -2,6 +2,7 @@
 
 #include "link/classcomm.h"
 #include "link/heldunit.h"
+#include "modem/lineturn.h"
 #include "modem/ui/commandretryrule.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/guarded.h"
@@ -53,6 +54,7 @@ void KeyedUnitWatch::JoinLink(classComm& link)
         return;
     readsAt_.reset();
     reads_ = 0;
+    offBeforeReadAt_.reset();
     // Joined only on an open port: joining would otherwise try to open it.
     if (link.GetCommPortOpen())
         link.RegisterForDsrChange(this, false);
@@ -86,6 +88,7 @@ void KeyedUnitWatch::StopWatching(classComm& link)
     timerWatch->stop();
     readsAt_.reset();
     reads_ = 0;
+    offBeforeReadAt_.reset();
     if (link.Serves(this))
         link.DeRegisterForDsrChange(this);
 }
@@ -150,7 +153,13 @@ void KeyedUnitWatch::timerWatch_Timer()
     JoinLink(link);
     if (!link.Serves(this))
         return;
-    if (!MarkAwaitsUnit(link) || !link.GetDSR() || !ReadMayStart(link) || !CountRead(link))
+    if (!link.GetDSR())
+        return;
+    if (!MarkAwaitsUnit(link) || !ReadMayStart(link)) {
+        SwitchOffBeforeRead(link);
+        return;
+    }
+    if (!CountRead(link))
         return;
     // The read goes on behind whatever window the operator brings to the front meanwhile:
     // the unit is read and switched off at its return, not when the read's window is in
@@ -160,4 +169,46 @@ void KeyedUnitWatch::timerWatch_Timer()
     service.forKeyedUnitWatch = true;
     if (!ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, nullptr, nullptr) || !service.loaded)
         service.forKeyedUnitWatch = false;
+}
+
+void KeyedUnitWatch::SwitchOffBeforeRead(classComm& link)
+{
+    const LinkEventCounts now = EventCountsOf(link);
+    if (offBeforeReadAt_ == now || GlobalWindow<formParmsGetCurrent>().LastUnitReadAt() == now)
+        return;
+    // The windows whose keying, or whose unit let go of keyed, has not been told on the cable
+    // since its last line event. A mark whose window has closed waits for the watch's read.
+    std::vector<CommSubscriber*> keyers;
+    for (const classComm::KeyingHeld& keying : link.KeyingsHeld())
+        if (keying.knownAt != now && keying.window != nullptr)
+            keyers.push_back(keying.window);
+    for (const classComm::KeyedUnitLeft& mark : link.KeyedUnitsLeft())
+        if (!mark.Known(now) && mark.letGoBy != nullptr && link.Serves(mark.letGoBy))
+            keyers.push_back(mark.letGoBy);
+    for (CommSubscriber* window : keyers) {
+        // The list may change under a send: each window is asked only while it is still served.
+        if (link.Serves(window) && window->SwitchOffUnitBack()) {
+            offBeforeReadAt_ = now;
+            return;
+        }
+    }
+}
+
+bool KeyedUnitWatch::SwitchOffAtReturn(CommandRetryRule& rule, std::optional<LinkEventCounts>& sentAt)
+{
+    classComm& link = CommandRetryRule::Link();
+    if (!link.GetDSR())
+        return false;
+    const LinkEventCounts now = EventCountsOf(link);
+    const formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (sentAt == now || service.loaded || service.LastUnitReadAt() == now || rule.CommandOutstanding() ||
+        link.ExclusiveHolder(nullptr) != nullptr)
+        return false;
+    rule.localUnit = NoUnitAddress;
+    sentAt = now;
+    // A handler marks the send as aside from the window's steps: the window's wait for its unit
+    // goes on and the answer is owed to the switch-off alone. The answer ends no keying; it
+    // only frees the line at once, so that the window's later steps do not keep holding it.
+    rule.SendAside("TXOFF", 0, [] { LineTurn::Primary().CheckSoon(); });
+    return true;
 }

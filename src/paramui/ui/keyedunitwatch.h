@@ -20,6 +20,13 @@
 // bringing any window forward; the read service switches off a unit it finds to be, or cannot
 // tell from, a unit keyed (a keying held is no job that keeps the read back).
 //
+// Where that read cannot come at once (the window that keyed the unit reads its return itself,
+// after the unit's restart, or another read or job holds the line), the watch has the window
+// that keyed it send the unit on the cable "TXOFF" at the return, once for that return
+// (CommSubscriber::SwitchOffUnitBack): a switch-off is safe for any unit, so the unit is off
+// within a tick of its return whichever window is in front. Its answer ends no keying: the
+// window's own read, or the watch's when the line is free, still tells the unit apart.
+//
 // One process-wide instance: KeyedUnitWatch::Instance().
 #pragma once
 
@@ -32,6 +39,7 @@
 #include <optional>
 
 class classComm;
+class CommandRetryRule;
 class QTimer;
 
 class KeyedUnitWatch final : public QObject, public CommSubscriber {
@@ -49,6 +57,15 @@ public:
 
     // The watcher's tick (timerWatch), also tried from the event loop after each line event.
     void timerWatch_Timer();
+
+    // A keying window's switch-off at its unit's return (CommSubscriber::SwitchOffUnitBack):
+    // "TXOFF" aside through the window's rule to the unit on the cable, once for the return
+    // (`sentAt` holds the return it went to). Nothing while the window's own command awaits its
+    // answer, a read of the unit is under way or has told it apart since the return (either
+    // would take the switch-off's answer for its own, or needs none), or another window holds
+    // the line for itself alone. The unit on the cable is not known since the return: its
+    // answer is taken whatever unit address it gives. True when it went out.
+    static bool SwitchOffAtReturn(CommandRetryRule& rule, std::optional<LinkEventCounts>& sentAt);
 
     QTimer* timerWatch = nullptr;
 
@@ -74,6 +91,11 @@ private:
     // Nothing of the operator's work would be disturbed by a read now (a window's keying held
     // is not counted as its job: the read is for that keying).
     static bool ReadMayStart(classComm& link);
+    // The switch-off at the return where the read cannot come at once (see above): asked of
+    // the windows that keyed a unit not known on the cable since the last line event, until
+    // one has sent it; once for the return.
+    void SwitchOffBeforeRead(classComm& link);
+
     // Counts one more read for the return at the link's counts now; false when its reads are
     // used up.
     bool CountRead(classComm& link);
@@ -81,4 +103,6 @@ private:
     // The link's counts for which reads were started, and how many.
     std::optional<LinkEventCounts> readsAt_;
     int reads_ = 0;
+    // The link's counts of the return the switch-off before the read went to.
+    std::optional<LinkEventCounts> offBeforeReadAt_;
 };

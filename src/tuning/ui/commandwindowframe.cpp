@@ -734,6 +734,15 @@ CommandWindowFrame::SwitchOffOnCable CommandWindowFrame::SwitchOffUnitOnCable()
     return SwitchOffOnCable::Sent;
 }
 
+bool CommandWindowFrame::SwitchOffUnitBack()
+{
+    // Not after the window's own switch-off at this return, nor once it has read the unit.
+    const LinkEventCounts now = EventCountsOf(CommandRetryRule::Link());
+    if (!loaded || offSentAt_ == now || UnitOnCableIsLastRead() || stepState == StateReadingParms)
+        return false;
+    return KeyedUnitWatch::SwitchOffAtReturn(rule, offBackAt_);
+}
+
 void CommandWindowFrame::DropReadGoneBehindQuestion()
 {
     parmsTaken = false;

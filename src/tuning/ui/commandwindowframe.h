@@ -213,6 +213,11 @@ public:
     // close waits for the unit, reads it itself as before.
     bool HoldsKeying() const override { return loaded && transmitterKeyed; }
     bool ReadsReturnItself() const override { return loaded && (IsActiveChild() || closeWhenUnitBack || closing_); }
+    // The keeper's switch-off at the unit's return, before the window's read: "TXOFF" aside
+    // to the unit on the cable, once for the return, while nothing of this window's is
+    // awaited and no read is under way. Its answer changes nothing: the window's read, its
+    // question and its own switch-off follow as they would.
+    bool SwitchOffUnitBack() override;
     std::string LinkJobBesidesKeying() const override
     {
         return rule.CommandOutstanding() ? CaptionText() : std::string();
@@ -595,4 +600,6 @@ private:
     std::optional<LinkEventCounts> offSentAt_;
     std::uint64_t offSentOrder_ = 0;
     std::optional<std::uint64_t> offAckedAtRead_;
+    // The return SwitchOffUnitBack went to.
+    std::optional<LinkEventCounts> offBackAt_;
 };
