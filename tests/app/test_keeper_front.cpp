@@ -54,27 +54,6 @@ std::size_t CountOf(const std::vector<std::string>& heard, const char* head)
 
 class KeeperFront : public KeyedFrameFixture, public ::testing::WithParamInterface<FrontCase> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
-        const ModemParmImage image = LoadLabUnit();
-        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
-
-    void TearDown() override
-    {
-        boxes.SetWhileOpen({});
-        StopMainWindow();
-    }
-
-    std::string AllBoxes() const
-    {
-        std::string all;
-        for (const auto& box : boxes.Boxes())
-            all += "[" + box.title + "] " + box.text + "\n";
-        return all;
-    }
-
     CommandWindowFrame* OpenKeyed(Keyer keyer)
     {
         return OpenKeyedFrame(keyer == Keyer::UserTest ? FrameKeyer::UserTest : FrameKeyer::PowerCalibration);
