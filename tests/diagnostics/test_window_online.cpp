@@ -680,6 +680,20 @@ protected:
     }
 
     // The operator switches QSP Mode on (the window in front).
+    // Version Request's banner goes out to a unit that hears nothing for now; Online
+    // Diagnostics is brought forward and its QSP Mode switched on, so that its LOCKSTATE is
+    // asked while the banner awaits its answer.
+    void QspModeOnBehindBanner(formOnLine& window, formVerReqst*& version)
+    {
+        sim.SetListening(false);
+        version = &OpenVersionRequest();
+        version->timerAutoStart_Timer();
+        ASSERT_EQ(version->rule.cmdStep, formVerReqst::StepBanner);
+        window.SetFocusToWindow();
+        ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
+        ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    }
+
     static void SwitchQspModeOn(formOnLine& window)
     {
         QTest::mouseClick(window.checkQspMode, Qt::LeftButton);
@@ -718,14 +732,9 @@ TEST_F(OnlineLockStateTurn, AnotherWindowsReplyDoesNotEndTheWait)
     formOnLine& window = OpenMonitoring();
     const std::size_t from = sim.Commands().size();
     sim.SetHearOnlySend("LOCKSTATE", 2);
-    sim.SetListening(false);
-    formVerReqst& version = OpenVersionRequest();
-    version.timerAutoStart_Timer();
-    ASSERT_EQ(version.rule.cmdStep, formVerReqst::StepBanner);
-
-    window.SetFocusToWindow();
-    ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
-    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    formVerReqst* held = nullptr;
+    ASSERT_NO_FATAL_FAILURE(QspModeOnBehindBanner(window, held));
+    formVerReqst& version = *held;
     EXPECT_EQ(LineTurn::Primary().WaitingCount(), 1u);
     EXPECT_FALSE(window.timerResponse->isActive());
 
@@ -775,12 +784,9 @@ TEST_F(OnlineLockStateTurn, ARequestNotSentYetIsDroppedWhenTheWaitEnds)
 {
     formOnLine& window = OpenMonitoring();
     const std::size_t from = sim.Commands().size();
-    sim.SetListening(false);
-    formVerReqst& version = OpenVersionRequest();
-    version.timerAutoStart_Timer();
-    window.SetFocusToWindow();
-    ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
-    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    formVerReqst* held = nullptr;
+    ASSERT_NO_FATAL_FAILURE(QspModeOnBehindBanner(window, held));
+    formVerReqst& version = *held;
     ASSERT_EQ(LineTurn::Primary().WaitingCount(), 1u);
 
     QTest::mouseClick(window.checkQspMode, Qt::LeftButton);
@@ -801,12 +807,9 @@ TEST_F(OnlineLockStateTurn, ALateReplyOfAClosedWindowAnswersNothing)
     formOnLine& window = OpenMonitoring();
     const std::size_t from = sim.Commands().size();
     sim.SetHearOnlySend("LOCKSTATE", 100); // the unit's answer comes later, from the test
-    sim.SetListening(false);
-    formVerReqst& version = OpenVersionRequest();
-    version.timerAutoStart_Timer();
-    window.SetFocusToWindow();
-    ASSERT_TRUE(Until([&] { return window.IsActiveChild(); }));
-    ASSERT_NO_FATAL_FAILURE(SwitchQspModeOn(window));
+    formVerReqst* held = nullptr;
+    ASSERT_NO_FATAL_FAILURE(QspModeOnBehindBanner(window, held));
+    formVerReqst& version = *held;
     sim.SetListening(true);
     ASSERT_TRUE(Until([&] {
         return CommandsFrom(from).size() == 2 && version.rule.cmdStep == formVerReqst::StepBoardRev;
