@@ -171,6 +171,7 @@ bool CommandWindowFrame::Form_QueryUnload(UnloadMode unloadMode)
     // The unit on the cable may be transmitting: it is switched off, acknowledged, before the
     // window goes (a pull the link has not seen yet makes the close wait for the unit).
     closing_ = true;
+    closeIsQuits_ = unloadMode == UnloadMode::MdiForm;
     quitWhenUnitBack = quitWhenUnitBack || unloadMode == UnloadMode::MdiForm;
     // The window unloads itself when the switch-off is over (a quit then follows; a quit is
     // not asked of the windows while another window's job holds the line: it waits for the
@@ -201,6 +202,13 @@ bool CommandWindowFrame::TakeClosingReply(std::int16_t rxQspIndex)
 
 void CommandWindowFrame::ClosingTxOffUnanswered()
 {
+    if (closeIsQuits_ && quitWhenUnitBack && KeyedUnitsAtQuit::QuitUnderWay()) {
+        // The program's quit switched the unit off and the unit on the cable did not answer:
+        // it is not read again and again for the quit, whose one box names it as maybe still
+        // transmitting (KeyedUnitOutOfReach), and the operator's answer decides.
+        QuitReadFailed();
+        return;
+    }
     // Nothing tells whether the unit heard the "TXOFF": it is read again, as after a line
     // event, and switched off once it answers.
     parmsTaken = false;

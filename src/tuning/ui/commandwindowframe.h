@@ -534,7 +534,8 @@ private:
     // line event and reads it again.
     void DropReadGoneBehindQuestion();
     // The close's "TXOFF" was not acknowledged after its resends, with no line event: the
-    // unit is treated as away, and the close waits for it (read until it answers).
+    // unit is treated as away, and the close waits for it (read until it answers). The
+    // program's quit does not wait: it names the unit in its box (QuitReadFailed).
     void ClosingTxOffUnanswered();
     // A line event during a close under way (Closing): the close waits for the unit when a
     // transmitter may be keyed, else the window unloads (nothing to switch off).
@@ -558,9 +559,11 @@ private:
     LinkEventCounts readCounts_;
     // See Closing().
     bool closing_ = false;
-    // The close under way was begun by the program's quit (WaitForKeyedUnit).
+    // The close under way was begun by the program's quit (WaitForKeyedUnit, or its switch-off
+    // of the unit on the cable).
     bool closeIsQuits_ = false;
-    // The quit's read of the unit keyed, on the cable, failed (the unit did not answer): the
+    // The quit's read of the unit keyed, or its switch-off, on the cable, failed (the unit did
+    // not answer): the
     // unit is out of the quit's reach, and its one box names it (KeyedUnitOutOfReach).
     bool quitReadFailed_ = false;
     // The quit's read failed: the window no longer waits to close; the quit goes on to its box,
