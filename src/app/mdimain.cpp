@@ -550,6 +550,9 @@ void MDIMain::closeEvent(QCloseEvent* event)
     // while a job holds the line (a firmware load) or writes to a unit, no window is asked:
     // the quit waits for the job's end, which asks again (KeyedUnitsAtQuit::LineJobEnded).
     agreed = agreed && !waitsForRead && KeyedUnitsAtQuit::AgreeToLeaveUnits();
+    // Agreed: from now on until the program ends no window starts anything of its own when it
+    // is handed the front as another closes (the windows' own unloads, and the end's).
+    ToolWindow::SetQuitGoes(agreed);
     agreed = !waitsForRead && !KeyedUnitsAtQuit::WaitForLineJob(agreed) && agreed &&
              ToolWindow::QueryUnloadAll(ToolWindow::UnloadMode::MdiForm);
     closing_ = false;

@@ -3,7 +3,9 @@
 // event), and the operator leaves the program (File > Exit, or Alt+F4 on the main window). The
 // quit's switch-off or read of the unit gets no answer: the unit is named once, in one box, by
 // its serial number and the window that keyed it, as maybe still transmitting; the operator's
-// Yes there ends the program, and no "not responding" box comes before or after it.
+// Yes there ends the program, and no "not responding" box comes before or after it. A quit
+// pressed as a read of a keyed unit's return starts or ends is carried out, and once the
+// operator has agreed to the quit no window starts a word or a read of its own.
 //
 // The windows' response ticks and the reads are driven by their handlers; every window's own
 // timers are detached.
@@ -11,11 +13,10 @@
 
 #include "diagnostics/ui/formoffline.h"
 #include "foundation/ui/windowservices.h"
+#include "modem/ui/commandretryrule.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/keyedunitwatch.h"
-
-#include <QApplication>
 
 #include <cctype>
 #include <ostream>
@@ -239,4 +240,63 @@ std::vector<ReadMomentCase> ReadMomentCases()
 INSTANTIATE_TEST_SUITE_P(Reads, QuitAtARead, ::testing::ValuesIn(ReadMomentCases()),
                          [](const ::testing::TestParamInfo<ReadMomentCase>& info) { return info.param.name; });
 
+// User Test keyed the unit, Offline Diagnostics was opened and read it, and User Test was
+// brought back to the front; the operator leaves the program, with the unit on the cable (the
+// quit switches it off) or pulled (the quit's box names it, and Yes). Once the operator has
+// agreed, no window says or reads anything of its own: User Test's close hands the front to
+// Offline Diagnostics, which neither says "Make sure Modem is Connected ..." nor reads the
+// unit; the program ends.
+enum class UnitAt { OnCable, Away };
+
+class QuitGoes : public QuitEnds, public ::testing::WithParamInterface<UnitAt> {};
+
+TEST_P(QuitGoes, NoWindowSpeaksOrReadsAfterTheOperatorAgreed)
+{
+    const bool away = GetParam() == UnitAt::Away;
+    CommandWindowFrame* opened = OpenKeyedFrame(FrameKeyer::UserTest);
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    Trigger("menuUtilsOffLineDiags");
+    formOffLine& offline = GlobalWindow<formOffLine>();
+    ASSERT_TRUE(offline.loaded);
+    DetachTimers(offline);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return offline.step() == formOffLine::StepIdle; }));
+    Trigger("menuUtilsUserTest");
+    ASSERT_TRUE(w.IsActiveChild());
+    DetachServiceTimers();
+    if (away) {
+        sim.SetSilent(true); // pulled
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    }
+    const std::size_t heard = sim.Commands().size();
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::FileExit));
+    EXPECT_TRUE(EndsWithTicks(w)) << AllBoxes();
+    EXPECT_FALSE(offline.loaded);
+    EXPECT_EQ(boxes.CountBoxesContaining(CommandRetryRule::NoModemMessage), 0u) << AllBoxes();
+    if (away) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
+        EXPECT_EQ(sim.Commands().size(), heard);
+        sim.SetSilent(false);
+    } else {
+        EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+        // The quit's switch-off (resent where a tick came before its answer), and no read.
+        const std::vector<std::string> commands = CommandsFrom(heard);
+        ASSERT_FALSE(commands.empty());
+        for (const std::string& command : commands)
+            EXPECT_EQ(command, "TXOFF");
+        EXPECT_FALSE(sim.Keyed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, QuitGoes, ::testing::Values(UnitAt::OnCable, UnitAt::Away),
+                         [](const ::testing::TestParamInfo<UnitAt>& info) {
+                             return std::string(info.param == UnitAt::OnCable ? "OnCable" : "Away");
+                         });
+
 } // namespace
+

@@ -132,6 +132,10 @@ struct WindowRegistry {
     std::vector<std::pair<QPointer<ToolWindow>, QPointer<QWidget>>> initialFocus;
     // The program's quit has unloaded every window (EndOfProgram): none loads again.
     bool programEnded = false;
+    // The program's quit goes on with the operator's agreement (SetQuitGoes), and the window
+    // whose activation it held (handed the front meanwhile).
+    bool quitGoes = false;
+    QPointer<ToolWindow> heldForQuit;
 };
 
 WindowRegistry& Registry()
@@ -266,6 +270,31 @@ void ToolWindow::EndOfProgram()
     registry.pendingActivation = nullptr;
 }
 
+void ToolWindow::SetQuitGoes(bool goes)
+{
+    WindowRegistry& registry = Registry();
+    registry.quitGoes = goes;
+    if (goes)
+        return;
+    const QPointer<ToolWindow> held = std::exchange(registry.heldForQuit, nullptr);
+    if (held.isNull() || registry.programEnded)
+        return;
+    // The quit was refused: the window it kept from its activation, still in front, gets it
+    // now (from the event loop: the close that refused is still running).
+    QTimer::singleShot(0, held, [held] {
+        WindowRegistry& now = Registry();
+        if (held.isNull() || !held->loaded || now.quitGoes || now.refusedActivation != held ||
+            now.area == nullptr || held->subWindow_.isNull() || now.area->currentSubWindow() != held->subWindow_)
+            return;
+        BusyScope busy;
+        bool mayActivate = true;
+        Guarded("activation gate", [&] { mayActivate = ToolWindows::MayActivate(*held, true); });
+        now.refusedActivation = mayActivate ? nullptr : held;
+        if (mayActivate && !held.isNull() && held->loaded)
+            Guarded("Form_Activate", [&] { ToolWindows::RunAsWindow(*held, [&] { held->Form_Activate(); }); });
+    });
+}
+
 bool ToolWindow::QueryUnloadAll(UnloadMode mode)
 {
     std::vector<QPointer<ToolWindow>> windows;
@@ -311,6 +340,12 @@ void ToolWindow::OnSubWindowActivated(QMdiSubWindow* window)
     if (tool == nullptr || !tool->loaded)
         return;
     const QPointer<ToolWindow> activated = tool;
+    if (handedOver && registry.quitGoes) {
+        // The program is ending: a window nobody chose starts nothing of its own.
+        registry.refusedActivation = activated;
+        registry.heldForQuit = activated;
+        return;
+    }
     bool mayActivate = true;
     Guarded("activation gate", [&] { mayActivate = ToolWindows::MayActivate(*tool, handedOver); });
     registry.refusedActivation = mayActivate ? nullptr : activated;

@@ -70,6 +70,12 @@ public:
     // again (a run asked for by a window's unload, a timer's) until a main window sets an area
     // anew (SetMdiArea), so nothing opens or uses a link after the quit released it.
     static void EndOfProgram();
+    // The program's quit goes on with the operator's agreement (the main window's close has had
+    // its questions answered), until it ends or is refused: a window handed the front as
+    // another closes (nobody chose it) does not run its Form_Activate, so that nothing of a
+    // window's own (a read, a word, a question) starts while the program ends. Refused as by
+    // the activation gate, it runs as always when the operator brings it forward.
+    static void SetQuitGoes(bool goes);
     // Asks every loaded tool window's Form_QueryUnload whether it may go (the main window is
     // closing); false when one refuses and stays loaded. A window whose query ends it agrees.
     static bool QueryUnloadAll(UnloadMode mode);

@@ -169,6 +169,7 @@ bool QuitPutOff()
 void EndQuit()
 {
     State() = QuitState{};
+    ToolWindow::SetQuitGoes(false);
 }
 
 namespace {
