@@ -170,6 +170,50 @@ std::vector<SilentQuitCase> SilentQuitCases()
 INSTANTIATE_TEST_SUITE_P(Windows, SilentUnitAtQuit, ::testing::ValuesIn(SilentQuitCases()),
                          [](const ::testing::TestParamInfo<SilentQuitCase>& info) { return info.param.name; });
 
+// The same with No (the default) in the quit's box: the program runs on, the keying window open
+// as it was, not closing and not waiting; the operator's next quit asks afresh, names the unit
+// once again, and its Yes ends the program.
+class SilentUnitStay : public QuitEnds, public ::testing::WithParamInterface<FrameKeyer> {};
+
+TEST_P(SilentUnitStay, NoKeepsTheWindowAndTheNextQuitEnds)
+{
+    CommandWindowFrame* opened = OpenKeyedFrame(GetParam());
+    ASSERT_NE(opened, nullptr);
+    CommandWindowFrame& w = *opened;
+    const KeyedUnitsAtQuit::UnitLeftBehind unit{ExpectedUnit(564u), w.PlainCaptionText()};
+    DetachServiceTimers();
+    sim.SetSilent(true);
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::FileExit));
+    for (int round = 0; round < 40 && boxes.Boxes().empty(); ++round) {
+        w.timerResponse_Timer();
+        Pump([&] { return !boxes.Boxes().empty(); }, 50);
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.LastBox().defaultButton, 2);
+    EXPECT_NE(boxes.LastBox().text.find(KeyedUnitsAtQuit::UnitLine(unit)), std::string::npos) << AllBoxes();
+    Pump([] { return false; }, 100);
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_TRUE(w.loaded);
+    EXPECT_FALSE(w.Closing());
+    EXPECT_EQ(w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption), std::string::npos);
+    EXPECT_FALSE(KeyedUnitsAtQuit::QuitUnderWay());
+
+    boxes.Clear();
+    boxes.Answer(Platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::FileExit));
+    EXPECT_TRUE(EndsWithTicks(w)) << AllBoxes();
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes.LastBox().text.find(KeyedUnitsAtQuit::UnitLine(unit)), std::string::npos) << AllBoxes();
+    EXPECT_TRUE(sim.Keyed());
+    sim.SetSilent(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SilentUnitStay, ::testing::Values(FrameKeyer::UserTest, FrameKeyer::EngineerTest),
+                         [](const ::testing::TestParamInfo<FrameKeyer>& info) {
+                             return std::string(info.param == FrameKeyer::UserTest ? "UserTest" : "EngineerTest");
+                         });
+
 // User Test keyed its unit; the cable blips and the unit, the same one, is back. Its read is
 // about to start or has just ended (the window's own read, the window in front; the keeper's,
 // Port Statistics in front) when the operator leaves the program: the quit is carried out. It
