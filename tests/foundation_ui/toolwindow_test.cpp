@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -337,6 +338,56 @@ INSTANTIATE_TEST_SUITE_P(Ways, ToolWindowCloseOrder,
                              }
                              return std::string("Unknown");
                          });
+
+// While the program's quit goes on with the operator's agreement, the window handed the front
+// as the active one closes starts nothing of its own: it is not activated. A window the operator
+// chooses meanwhile is activated as always. A quit refused then gives the window handed the
+// front, still there, its activation once; a quit that ends gives it none.
+TEST_F(ToolWindowTest, AWindowHandedTheFrontWhileTheQuitGoesIsActivatedOnlyWhenTheQuitIsRefused)
+{
+    const auto activations = [](const SampleWindow& window) {
+        return std::count(window.events.begin(), window.events.end(), "activate");
+    };
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "quit refused" : "quit ends");
+        SampleWindow a;
+        SampleWindow b;
+        SampleWindow c;
+        for (SampleWindow* window : {&a, &b, &c})
+            window->Show();
+        ASSERT_TRUE(c.IsActiveChild());
+        const auto bBefore = activations(b);
+
+        ToolWindow::SetQuitGoes(true);
+        ASSERT_TRUE(c.Unload());
+        QTest::qWait(20);
+        EXPECT_EQ(activations(b), bBefore);
+        EXPECT_FALSE(b.IsActiveChild());
+
+        if (refused) {
+            ToolWindow::SetQuitGoes(false);
+            QTest::qWait(20);
+            EXPECT_EQ(activations(b), bBefore + 1);
+            EXPECT_TRUE(b.IsActiveChild());
+            // Chosen by the operator while a quit goes: activated.
+            ToolWindow::SetQuitGoes(true);
+            const auto aBefore = activations(a);
+            a.SetFocusToWindow();
+            QTest::qWait(20);
+            EXPECT_EQ(activations(a), aBefore + 1);
+            EXPECT_TRUE(a.IsActiveChild());
+        } else {
+            ToolWindow::EndOfProgram();
+            ToolWindow::SetQuitGoes(false);
+            QTest::qWait(20);
+            EXPECT_EQ(activations(b), bBefore);
+        }
+        ToolWindow::SetQuitGoes(false);
+        for (SampleWindow* window : {&a, &b})
+            window->Unload();
+        ToolWindow::SetMdiArea(&area); // a new run after the end
+    }
+}
 
 TEST_F(ToolWindowTest, CloseBoxGoesThroughUnloadAndCanBeRefused)
 {
