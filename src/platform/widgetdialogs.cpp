@@ -105,7 +105,16 @@ public:
         box_.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         qApp->installEventFilter(this);
     }
-    ~OwnWorkBoxGuard() override { qApp->removeEventFilter(this); }
+    // Answered: the window that had the keys gets them back (after the box's own activation,
+    // should the window system not have given it yet), unless the operator has gone to another
+    // window meanwhile.
+    ~OwnWorkBoxGuard() override
+    {
+        qApp->removeEventFilter(this);
+        const QWidget* active = QApplication::activeWindow();
+        if (!front_.isNull() && front_->isVisible() && (aimed_ || active == nullptr || active == &box_))
+            front_->activateWindow();
+    }
     OwnWorkBoxGuard(const OwnWorkBoxGuard&) = delete;
     OwnWorkBoxGuard& operator=(const OwnWorkBoxGuard&) = delete;
 
