@@ -509,6 +509,9 @@ void MDIMain::DisplayFilenames()
 
 void MDIMain::closeEvent(QCloseEvent* event)
 {
+    // The quit is the operator's act, also where it goes on from the event loop after a job or a
+    // box it waited for: its questions take his keys.
+    const Platform::OriginNote quitIsOperators(Platform::Origin::OperatorAct);
     if (unloaded_) {
         event->accept();
         return;

@@ -55,6 +55,12 @@ int& WaitedForCount()
     return open;
 }
 
+Origin& OriginSlot()
+{
+    static Origin origin = Origin::OperatorAct;
+    return origin;
+}
+
 int& BoxCount()
 {
     static int open = 0;
@@ -344,8 +350,10 @@ void SetApplicationTitle(std::string title)
 MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
                  int defaultButton, MsgBoxCloser* closer)
 {
+    const Origin origin = CurrentOrigin(); // asked for by this code, whatever runs while it waits
     MakeWayForBox();
     MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton, closer, {}};
+    request.origin = origin;
     const MsgResult byDefault = DefaultAnswer(buttons, defaultButton);
     if (closer != nullptr) {
         if (closer->Closed())
@@ -377,8 +385,10 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
 
 void MsgBoxNotice(const std::string& text, MsgIcon icon, const std::string& title)
 {
+    const Origin origin = CurrentOrigin();
     MakeWayForBox();
     MsgBoxRequest request{text, MsgButtons::OK, icon, ResolveTitle(title), 1, nullptr, {}, true, true};
+    request.origin = origin;
     auto answered = std::make_shared<bool>(false);
     ++NoticeCount();
     ++WaitedForCount();
@@ -413,8 +423,10 @@ int OpenNotices()
 MsgResult MsgBoxFirst(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
                       int defaultButton, std::function<void(MsgResult)> answered)
 {
+    const Origin origin = CurrentOrigin();
     MakeWayForBox();
     MsgBoxRequest request{text, buttons, icon, ResolveTitle(title), defaultButton, nullptr, {}, false, true};
+    request.origin = origin;
     MsgResult answer = DefaultAnswer(buttons, defaultButton);
     // Told once, as soon as the operator has answered (or the service's call has returned).
     auto told = std::make_shared<bool>(false);
@@ -470,6 +482,22 @@ std::function<void()> ModalWindowOpened()
         --BoxCount();
         LookAtNoBoxWaiters();
     };
+}
+
+Origin CurrentOrigin()
+{
+    return OriginSlot();
+}
+
+OriginNote::OriginNote(std::optional<Origin> origin) : before_(OriginSlot())
+{
+    if (origin)
+        OriginSlot() = *origin;
+}
+
+OriginNote::~OriginNote()
+{
+    OriginSlot() = before_;
 }
 
 ModalWindowCode::ModalWindowCode(int window) : before_(std::exchange(ModalWindows().codeRuns, std::max(window, 0))) {}

@@ -75,6 +75,34 @@ private:
     bool closed_ = false;
 };
 
+// Where a box or a read asked for now comes from: the operator's own act in the window in front
+// (a key, a click, a menu or shortcut through them), or the program's own work (a timer's tick, a
+// call queued for later, a reply or a line event the link reports, a partner's request, the
+// keeper). A box of the program's own is shown where the operator sees it without taking his
+// keys, and is answered only by his act aimed at it; a read of the program's own runs out of
+// sight. The application notes the origin around the delivery of every event (OriginNote):
+// what an event's handler asks for has that event's origin. With no event being delivered (a
+// handler called directly), it is the operator's.
+enum class Origin { OperatorAct, OwnWork };
+
+// The origin of what is asked for now.
+Origin CurrentOrigin();
+
+// Notes, for as long as it lives, the origin of what the code running now asks for; the note
+// before comes back at its end. Nested notes (an event delivered inside a box's event loop) are
+// undone in order. Without a value the note before stays (an event that is neither an act of the
+// operator's nor the program's own work, a paint, inherits the origin of the code around it).
+class OriginNote {
+public:
+    explicit OriginNote(std::optional<Origin> origin);
+    ~OriginNote();
+    OriginNote(const OriginNote&) = delete;
+    OriginNote& operator=(const OriginNote&) = delete;
+
+private:
+    Origin before_;
+};
+
 // A message box as the service receives it; title already resolved (never empty).
 struct MsgBoxRequest {
     std::string text;
@@ -91,6 +119,9 @@ struct MsgBoxRequest {
     bool notice = false;
     // A later box waits until this one is answered (a notice, MsgBoxFirst).
     bool laterBoxesWait = false;
+    // Whose the box is (CurrentOrigin when it was asked for): a box of the program's own takes
+    // no keys of the window in front and is answered only by an act aimed at it.
+    Origin origin = Origin::OperatorAct;
 };
 
 struct InputBoxRequest {

@@ -3,7 +3,9 @@
 // runs, and may keep a note for as long as the delivery lasts (a box shown meanwhile runs the
 // event loop: the events it delivers get notes of their own, nested inside). Around every
 // delivery it also notes whether the event is the own code of the innermost modal window of the
-// program's own (Platform::ModalWindowCode), which the boxes asked for meanwhile go by.
+// program's own (Platform::ModalWindowCode), and the origin of what the event's handler asks for
+// (Platform::OriginNote: the operator's act or the program's own work), which the boxes and reads
+// asked for meanwhile go by.
 #pragma once
 
 #include <QApplication>

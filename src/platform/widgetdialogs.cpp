@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -87,6 +91,78 @@ std::vector<QPointer<QDialog>>& OpenModalWindows()
     return windows;
 }
 
+// Keeps a box of the program's own out of the operator's way until he aims at it. The box is
+// shown without activation and takes no focus; where the window system activates it all the same
+// (one that activates every window shown), the activation goes back to the window that had it,
+// so the window in front keeps its focus and every key. A mouse button pressed on the box is the
+// operator's aim: from then on the box takes the focus and its keys as any box.
+class OwnWorkBoxGuard final : public QObject {
+public:
+    explicit OwnWorkBoxGuard(QMessageBox& box) : box_(box), front_(QApplication::activeWindow())
+    {
+        box_.setWindowModality(Qt::NonModal);
+        box_.setAttribute(Qt::WA_ShowWithoutActivating);
+        box_.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        qApp->installEventFilter(this);
+    }
+    // Answered: the window that had the keys gets them back (after the box's own activation,
+    // should the window system not have given it yet), unless the operator has gone to another
+    // window meanwhile.
+    ~OwnWorkBoxGuard() override
+    {
+        qApp->removeEventFilter(this);
+        const QWidget* active = QApplication::activeWindow();
+        if (!front_.isNull() && front_->isVisible() && (aimed_ || active == nullptr || active == &box_))
+            front_->activateWindow();
+    }
+    OwnWorkBoxGuard(const OwnWorkBoxGuard&) = delete;
+    OwnWorkBoxGuard& operator=(const OwnWorkBoxGuard&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (aimed_ || watched == nullptr || !watched->isWidgetType())
+            return false;
+        const auto* widget = static_cast<const QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            if (widget == &box_ || box_.isAncestorOf(widget))
+                TakeAim();
+            break;
+        case QEvent::WindowActivate:
+            if (widget == &box_)
+                GiveActivationBack();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void TakeAim()
+    {
+        aimed_ = true;
+        if (QWindow* window = box_.windowHandle())
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        box_.activateWindow();
+    }
+
+    // From the event loop: the activation is being delivered now.
+    void GiveActivationBack()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (aimed_ || front_.isNull() || !front_->isVisible() || QApplication::activeWindow() != &box_)
+                return;
+            front_->activateWindow();
+        });
+    }
+
+    QMessageBox& box_;
+    QPointer<QWidget> front_;
+    bool aimed_ = false;
+};
+
 // A trailing "(...)" of a description, which Qt would otherwise read as the patterns.
 QString WithoutPatternSuffix(QString description)
 {
@@ -157,7 +233,17 @@ MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
     if (request.answered)
         toldAnswer = QObject::connect(&box, &QDialog::finished, &box,
                                       [&request, &answerGiven] { request.answered(answerGiven()); });
-    box.exec();
+    if (request.origin == Origin::OwnWork) {
+        // The program's own: shown without the operator's keys, waiting here until answered.
+        const OwnWorkBoxGuard guard(box);
+        QEventLoop waiting;
+        QObject::connect(&box, &QDialog::finished, &waiting, &QEventLoop::quit);
+        box.show();
+        if (box.isVisible())
+            waiting.exec();
+    } else {
+        box.exec();
+    }
     QObject::disconnect(toldAnswer);
     if (request.closer != nullptr)
         request.closer->SetCloseAction({});

@@ -20,6 +20,7 @@
 #include "prodtest/ui/formengtest.h"
 #include "foundation/ui/textnum.h"
 #include "modem/ui/formverreqst.h"
+#include "modem/ui/formprogcommentid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <cstddef>
@@ -743,5 +746,67 @@ TEST_F(ConsolePartner, KeysKeptBehindAPartnerAtALineEventAreDroppedButTheSwitchO
     EXPECT_FALSE(eng.transmitting);
     EXPECT_EQ(eng.radioParms.PwrSet, pwrBefore) << "Page Up was not carried out";
     EXPECT_EQ(answers, (Strings{"OK Freq", "ddeRSSI=-90"}));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// Engineer Test controlled by a partner, Program Comment / ID in front with the operator typing
+// into its comment. DSR blips: the console reads its unit back for its partner out of sight; every
+// letter, space and Return typed across that read stays in the comment, the comment window keeps
+// the focus, no key ends the console's read, and the partner's reading asked meanwhile is answered
+// by the unit's reading, not refused.
+TEST_F(ConsolePartner, TheConsolesReadForItsPartnerRunsBehindTheCommentTheOperatorTypes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    formProgCommentID& comment = GlobalWindow<formProgCommentID>();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (service.loaded) {
+        ASSERT_TRUE(RunParameterRead());
+    }
+    ASSERT_TRUE(Pump([&] { return comment.IsActiveChild() && !service.loaded; }, 15000));
+    ASSERT_FALSE(eng.IsActiveChild());
+    QApplication::setActiveWindow(main.get());
+    comment.textComment->setFocus();
+    comment.textComment->clear();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == comment.textComment; }));
+
+    answers.clear();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the console's timer
+        eng.timerResponse_Timer();
+    }
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    bool everInSight = false;
+    const auto look = [&] {
+        everInSight = everInSight || (service.loaded && (!service.LoadedBehind() || service.IsActiveChild() ||
+                                                         (service.SubWindow() != nullptr && !service.SubWindow()->isHidden())));
+        return !service.loaded;
+    };
+    look();
+    const std::string text = "BENCH SEVEN UNIT ALPHA";
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text.substr(0, 6)));
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    Pump([&] { look(); return service.state() != 0; }, 200);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text.substr(6)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Command("GETRSSI");
+    ASSERT_TRUE(Pump(look, 15000));
+    ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); },
+                     10000));
+    Pump([] { return false; }, 100); // anything more reaches the partner
+
+    EXPECT_FALSE(everInSight) << "the console's read came into sight";
+    EXPECT_EQ(comment.textComment->text().toStdString(), text + " ");
+    EXPECT_TRUE(comment.IsActiveChild());
+    EXPECT_EQ(QApplication::focusWidget(), comment.textComment);
+    EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().CancelledAt().has_value()) << "a key ended the read";
+    EXPECT_EQ(answers, Strings{"ddeRSSI=-90"});
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }

@@ -28,13 +28,22 @@ using Platform::MsgResult;
 constexpr const char* kQuitText = "Quit now? The Modems may still be transmitting!";
 constexpr const char* kQuestion = "Modem on the cable: Serial Number 0\r\nIs it the same Modem?";
 
-// Acts on the message box that shows `text` once it is the modal widget in front; should it
-// never show, the test fails and every dialog open is closed, so that a fault cannot hang.
+// Acts on the message box that shows `text` once it is shown: the modal widget in front, or a box
+// of the program's own (asked from a timer, as the question "from behind" is), shown without the
+// keys; should it never show, the test fails and every dialog open is closed, so that a fault
+// cannot hang.
 void WhenBoxShows(const QString& text, std::function<void(QMessageBox*)> act, int attemptsLeft = 200)
 {
     QTimer::singleShot(0, [text, act, attemptsLeft] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box != nullptr && box->text() == text) {
+        if (box == nullptr || box->text() != text) {
+            box = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QMessageBox*>(widget);
+                    shown != nullptr && shown->isVisible() && shown->text() == text)
+                    box = shown;
+        }
+        if (box != nullptr) {
             act(box);
             return;
         }

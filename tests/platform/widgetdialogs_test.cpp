@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +30,27 @@ using Platform::MsgButtons;
 using Platform::MsgIcon;
 using Platform::MsgResult;
 
-// Acts on the modal dialog of that type once it shows. Should it never show, the test fails
-// and whatever dialog is open gets closed, so that a fault cannot hang the run.
+// The dialog of that type open now: the modal one, else one shown without the keys (a box of
+// the program's own); nullptr when none is.
+template <typename Dialog>
+Dialog* OpenDialog()
+{
+    if (auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+        return modal;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<Dialog*>(widget); dialog != nullptr && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Acts on the dialog of that type once it shows (a box asked for from a timer, as these tests
+// ask "from behind", is the program's own and shows without the keys). Should it never show,
+// the test fails and whatever dialog is open gets closed, so that a fault cannot hang the run.
 template <typename Dialog>
 void WhenShown(std::function<void(Dialog*)> act, int attemptsLeft = 100)
 {
     QTimer::singleShot(0, [act, attemptsLeft] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = OpenDialog<Dialog>()) {
             act(dialog);
             return;
         }
@@ -132,7 +148,7 @@ TEST_P(WidgetDialogsLaterBox, WaitsForTheAnswerOfTheBoxOpen)
                 EXPECT_EQ(Platform::OpenNotices(), 0);
             });
             std::function<void(int)> answerFinal = [&](int attemptsLeft) {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                auto* box = OpenDialog<QMessageBox>();
                 if (box == nullptr || box->text() != kFinal) {
                     if (attemptsLeft > 0) {
                         QTimer::singleShot(0, [&answerFinal, attemptsLeft] { answerFinal(attemptsLeft - 1); });
@@ -334,6 +350,121 @@ TEST(WidgetDialogs, QtNameFilters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Platform::QtNameFilters(c.filter), c.expected) << c.filter;
+}
+
+// A box of the program's own (asked for by a timer, a reply, a line event) is shown over the
+// window in front without taking its keys: it is not modal and not the active window, every
+// letter and the Return typed go on reaching the field in front, and only a click aimed at the box
+// answers it. A box asked for by the operator's own act is modal and takes the keys as before.
+class WidgetDialogsOrigin : public ::testing::TestWithParam<Platform::Origin> {};
+
+TEST_P(WidgetDialogsOrigin, ABoxOfTheProgramsOwnLeavesTheKeysToTheWindowInFront)
+{
+    const bool ownWork = GetParam() == Platform::Origin::OwnWork;
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    QWidget front;
+    auto* field = new QLineEdit(&front);
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, &front, [&returns] { ++returns; });
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    field->setFocus();
+
+    bool checked = false;
+    std::function<void(int)> whenSettled = [&](int attemptsLeft) {
+        QMessageBox* box = OpenDialog<QMessageBox>();
+        // Shown on the screen (the window system has had its say about activation too).
+        const bool settled = box != nullptr && box->isVisible() && box->windowHandle() != nullptr &&
+                             box->windowHandle()->isExposed() &&
+                             (ownWork ? QApplication::activeWindow() == &front : QApplication::activeWindow() == box);
+        if (!settled) {
+            if (attemptsLeft > 0) {
+                QTimer::singleShot(1, [&whenSettled, attemptsLeft] { whenSettled(attemptsLeft - 1); });
+                return;
+            }
+            ADD_FAILURE() << "the box did not show as expected";
+            if (box != nullptr)
+                box->reject();
+            return;
+        }
+        checked = true;
+        if (!ownWork) {
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the box's default: No
+            return;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_NE(QApplication::activeWindow(), box);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        // The operator types on into the window in front, as the desktop delivers his keys.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("BENCH SEVEN"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(field->text(), QStringLiteral("BENCH SEVEN"));
+        EXPECT_EQ(returns, 1);
+        EXPECT_TRUE(box->isVisible()) << "a key meant for the window in front answered the box";
+        // His click on the box is aimed at it: it answers.
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, [&whenSettled] { whenSettled(500); });
+    const Platform::OriginNote origin(GetParam());
+    const MsgResult answer = Platform::MsgBox("Same Modem?", MsgButtons::YesNo, MsgIcon::Question, "T", 2);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(answer, ownWork ? MsgResult::Yes : MsgResult::No);
+    EXPECT_EQ(Platform::OpenBoxes(), 0);
+    Platform::SetDialogService(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, WidgetDialogsOrigin,
+                         ::testing::Values(Platform::Origin::OperatorAct, Platform::Origin::OwnWork),
+                         [](const auto& info) {
+                             return std::string(info.param == Platform::Origin::OwnWork ? "ProgramsOwn"
+                                                                                        : "OperatorsAct");
+                         });
+
+// Once the operator has clicked a box of the program's own, it takes his keys as any box: its
+// default answers his Return.
+TEST(WidgetDialogs, ABoxOfTheProgramsOwnTakesTheKeysOnceClicked)
+{
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    QWidget front;
+    auto* field = new QLineEdit(&front);
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    field->setFocus();
+    bool clicked = false;
+    std::function<void(int)> act = [&](int attemptsLeft) {
+        QMessageBox* box = OpenDialog<QMessageBox>();
+        const bool ready = box != nullptr && box->windowHandle() != nullptr && box->windowHandle()->isExposed() &&
+                           QApplication::activeWindow() == (clicked ? static_cast<QWidget*>(box) : &front);
+        if (!ready) {
+            if (attemptsLeft > 0) {
+                QTimer::singleShot(1, [&act, attemptsLeft] { act(attemptsLeft - 1); });
+                return;
+            }
+            ADD_FAILURE() << (clicked ? "the box clicked did not take the keys" : "the box did not show");
+            if (box != nullptr)
+                box->reject();
+            return;
+        }
+        if (!clicked) {
+            clicked = true;
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, 2)); // on the box, not on a button
+            QTimer::singleShot(1, [&act, attemptsLeft] { act(attemptsLeft - 1); });
+            return;
+        }
+        EXPECT_TRUE(box->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    QTimer::singleShot(0, [&act] { act(500); });
+    const Platform::OriginNote origin(Platform::Origin::OwnWork);
+    EXPECT_EQ(Platform::MsgBox("Same Modem?", MsgButtons::YesNo, MsgIcon::Question, "T", 2), MsgResult::No);
+    EXPECT_TRUE(field->text().isEmpty());
+    Platform::SetDialogService(before);
 }
 
 } // namespace

@@ -46,6 +46,7 @@ Platform::MsgResult ScriptedResponder::MsgBox(const Platform::MsgBoxRequest& req
     }
     box.openBeneath = open_;
     box.notice = request.notice;
+    box.origin = request.origin;
     boxes_.push_back(box);
     ++open_;
     const std::size_t index = boxes_.size() - 1;

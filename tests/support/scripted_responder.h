@@ -34,6 +34,9 @@ public:
         // running), as the operator answers it before the later box can show: a notice, or any
         // box a job's final box waits for (Platform::MsgBoxAfterOpenBoxes).
         bool answeredForLater = false;
+        // Whose the box is: the operator's own act, or the program's own work (shown without
+        // the operator's keys).
+        Platform::Origin origin = Platform::Origin::OperatorAct;
     };
     struct Input {
         Platform::InputBoxRequest request;

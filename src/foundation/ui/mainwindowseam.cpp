@@ -2,6 +2,7 @@
 
 #include "foundation/ui/toolwindow.h"
 #include "foundation/ui/toolwindowhook.h"
+#include "platform/dialogs.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -40,10 +41,13 @@ void MainWindowSeam::StartRequest(Start start, ToolWindow& requester, std::funct
     // another job, which has not asked.
     QPointer<ToolWindow> target(&requester);
     const std::uint64_t load = requester.LoadSerial();
+    // Whose the request is (the operator's act, the program's own work) stays as it was asked.
+    const Platform::Origin origin = Platform::CurrentOrigin();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [target, load, request = std::move(request)] {
+        [target, load, origin, request = std::move(request)] {
             // Carried out as the requester's act: the queued call belongs to no window else.
+            const Platform::OriginNote asAsked(origin);
             if (!target.isNull() && target->LoadedAs(load))
                 ToolWindows::RunAsWindow(*target, request);
         },

@@ -6,6 +6,7 @@
 #include "foundation/ui/dialogkeys.h"
 #include "foundation/ui/keys.h"
 #include "foundation/ui/windowservices.h"
+#include "platform/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -127,6 +128,9 @@ struct WindowRegistry {
     std::vector<QPointer<ToolWindow>> pendingShow;
     QPointer<ToolWindow> pendingActivation;
     bool activationQueued = false;
+    // Whose the last request was (the operator's act, the program's own work): what the
+    // activation raises carries it.
+    Platform::Origin activationOrigin = Platform::Origin::OperatorAct;
     // Per loaded window, the control that gets the focus at the window's first activation
     // after its load.
     std::vector<std::pair<QPointer<ToolWindow>, QPointer<QWidget>>> initialFocus;
@@ -492,6 +496,13 @@ void ToolWindow::RememberPosition()
 
 void ToolWindow::ShowBehind()
 {
+    if (unloading_) {
+        // Asked for while the window unloads (by a window its unload calls back): the new run
+        // starts once the unload has finished, out of sight as asked.
+        showAfterUnload_ = true;
+        behindAfterUnload_ = true;
+        return;
+    }
     if (loaded)
         return;
     behind_ = true;
@@ -503,6 +514,8 @@ void ToolWindow::ShowBehind()
 void ToolWindow::Show()
 {
     if (loaded && behind_) {
+        if (LoadsOutOfSight())
+            return; // asked again for work of the program's own: it stays out of sight
         // Asked for in sight while it works out of sight: it comes to the front as usual.
         behind_ = false;
         SetFocusToWindow();
@@ -512,6 +525,7 @@ void ToolWindow::Show()
         // A service that calls its subscribers back while it unloads may be asked for a new
         // run by one of them: that run starts once this unload has finished, not inside it.
         showAfterUnload_ = true;
+        behindAfterUnload_ = LoadsOutOfSight(); // decided as asked, not when the run starts
         return;
     }
     if (loaded) {
@@ -524,6 +538,8 @@ void ToolWindow::Show()
     showAfterClose_ = false;
     if (Registry().programEnded)
         return; // the program has ended: nothing loads and reaches for a link now
+    if (LoadsOutOfSight())
+        behind_ = true;
     QMdiArea* area = MdiArea();
     if (area != nullptr) {
         auto* sub = new ToolSubWindow(this);
@@ -649,6 +665,7 @@ void ToolWindow::RequestActivation()
     // would undo this activation at once. The request is carried out once the present
     // event has finished; the last request made wins.
     registry.pendingActivation = this;
+    registry.activationOrigin = Platform::CurrentOrigin();
     if (registry.activationQueued)
         return;
     registry.activationQueued = true;
@@ -665,6 +682,7 @@ void ToolWindow::RunPendingActivation()
         return;
     }
     registry.activationQueued = false;
+    const Platform::OriginNote asAsked(registry.activationOrigin);
     std::vector<QPointer<ToolWindow>> shows;
     shows.swap(registry.pendingShow);
     QPointer<ToolWindow> window = registry.pendingActivation;
@@ -713,22 +731,29 @@ bool ToolWindow::Unload(UnloadMode mode)
         return !loaded;
     unloading_ = true;
     showAfterUnload_ = false;
+    behindAfterUnload_ = false;
     bool unloads = true;
     ToolWindows::RunAsWindow(*this, [&] { unloads = Form_Unload(); });
     if (!unloads) {
         unloading_ = false;
         showAfterUnload_ = false;
+        behindAfterUnload_ = false;
         return false;
     }
     // A close that ended by the program's quit, or that the quit now follows, opens nothing.
     const bool showAfterClose =
         std::exchange(showAfterClose_, false) && mode != UnloadMode::MdiForm && CloseUnderWay();
     FinishUnload();
+    const bool behind = std::exchange(behindAfterUnload_, false) && !showAfterClose;
     if (std::exchange(showAfterUnload_, false) || showAfterClose) {
         // From the event loop: the code that unloaded the window finishes with the run that
         // ended, not with the new one.
-        QTimer::singleShot(0, this, [this] {
-            if (!loaded)
+        QTimer::singleShot(0, this, [this, behind] {
+            if (loaded)
+                return;
+            if (behind)
+                ShowBehind();
+            else
                 Show();
         });
     }

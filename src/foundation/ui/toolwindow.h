@@ -94,6 +94,9 @@ public:
     void ShowBehind();
     // Loaded by ShowBehind() and not brought into sight since.
     bool LoadedBehind() const { return loaded && behind_; }
+    // Whether a load asked for now (Show()) goes on out of sight as ShowBehind() loads: a service
+    // whose run is the program's own work decides so itself.
+    virtual bool LoadsOutOfSight() const { return false; }
     // Whether work this window asks of a service window goes on out of sight (the service is
     // loaded with ShowBehind()): a window that works for a partner while another is in front.
     virtual bool WorksBehind() const { return false; }
@@ -251,6 +254,7 @@ private:
     std::vector<QPointer<QTimer>> timers_;
     bool unloading_ = false;
     bool showAfterUnload_ = false; // Show() was asked while the window unloaded
+    bool behindAfterUnload_ = false; // ...by ShowBehind(): the new run loads out of sight
     bool behind_ = false;          // loaded by ShowBehind(), not brought into sight since
     bool showAfterClose_ = false;  // Show() was asked while the window's own close was under way
     int wordsOpen_ = 0;            // SayWord's boxes open now

@@ -93,15 +93,24 @@ void formParmsGetCurrent::Form_Activate()
         rule.Activate();
 }
 
-// The read goes on while this window or a window it reads for is the active child.
+// The read goes on while this window or a window it reads for is the active child, and out of
+// sight (a read of the program's own) whichever window is in front.
 bool formParmsGetCurrent::TimersMayAct() const
 {
     return CommandRetryRule::TimeoutGateOpen(*this, ReadHostIsActiveChild(), true);
 }
 
+bool formParmsGetCurrent::LoadsOutOfSight() const
+{
+    const ToolWindow* served = servedWindow.data();
+    if (forKeyedUnitWatch || (served != nullptr && served->WorksBehind()))
+        return true;
+    return Platform::CurrentOrigin() == Platform::Origin::OwnWork && (served == nullptr || !served->IsActiveChild());
+}
+
 bool formParmsGetCurrent::ReadHostIsActiveChild() const
 {
-    return IsActiveChild() || forKeyedUnitWatch || parmsSubscribers.AnyActiveChild();
+    return IsActiveChild() || forKeyedUnitWatch || LoadedBehind() || parmsSubscribers.AnyActiveChild();
 }
 
 void formParmsGetCurrent::timerAutoStart_Timer()

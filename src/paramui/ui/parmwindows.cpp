@@ -131,12 +131,9 @@ bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolW
     service.servedWindow = requester;
     if (client != nullptr)
         service.RegisterForParms(client);
-    // The keeper's read and a read for a window that works behind others go on out of sight:
-    // the window in front keeps the operator's keys, and no key of his ends the read.
-    if (service.forKeyedUnitWatch || (requester != nullptr && requester->WorksBehind()))
-        service.ShowBehind();
-    else
-        service.Show();
+    // The keeper's read, a read for a window that works behind others and any other read of the
+    // program's own go on out of sight (formParmsGetCurrent::LoadsOutOfSight).
+    service.Show();
     return true;
 }
 

@@ -1,0 +1,346 @@
+// Boxes of the program's own take none of the operator's keys. A window keyed its unit through the
+// real main window's menus and the operator's key; he types into the terminal in front; then the
+// program raises a word or a question on its own: the word at a swap (the cable moved to another
+// unit without a switch-off), "Same Modem?" at the return of a unit without a serial number. The
+// real widget boxes are shown: the box stands over the terminal without becoming the window that
+// gets the keys, every letter typed arrives in the terminal, his Return answers nothing, the box is
+// recorded as the program's own, and only his click on it answers it.
+//
+// The windows' response ticks, the keeper's ticks and the reads are driven by their handlers (as
+// the program's own work); every window's own timers are detached.
+#include "keyed_frame_fixture.h"
+
+#include "foundation/ui/windowservices.h"
+#include "modem/ui/commandretryrule.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/keyedunitwatch.h"
+#include "platform/widgetdialogs.h"
+#include "terminal/ui/formhextext.h"
+#include "terminal/ui/terminalcontrols.h"
+#include "terminal/ui/terminalwindows.h"
+#include "tuning/ui/formusertest.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// The operator at the screen: every message box asked for is recorded with its origin; a box of
+// the program's own is shown as the program shows it (the widget boxes), while the test acts at
+// the screen from the event loop (OperatorAtScreen). A box of the operator's own act is answered by
+// its default without being shown (none is expected here: it would stand modal over the test).
+class ScreenBoxes final : public Platform::DialogService {
+public:
+    struct Asked {
+        std::string text;
+        std::string title;
+        Platform::Origin origin;
+        Platform::MsgResult answer;
+    };
+
+    ScreenBoxes() : previous_(Platform::SetDialogService(this)) {}
+    ~ScreenBoxes() override { Platform::SetDialogService(previous_); }
+    ScreenBoxes(const ScreenBoxes&) = delete;
+    ScreenBoxes& operator=(const ScreenBoxes&) = delete;
+
+    Platform::MsgResult MsgBox(const Platform::MsgBoxRequest& request) override
+    {
+        const std::size_t at = asked.size();
+        asked.push_back({request.text, request.title, request.origin, Platform::MsgResult::OK});
+        const Platform::MsgResult answer = request.origin == Platform::Origin::OwnWork
+                                               ? widgets_.MsgBox(request)
+                                               : Platform::DefaultAnswer(request.buttons, request.defaultButton);
+        asked[at].answer = answer;
+        return answer;
+    }
+    std::optional<std::string> InputBox(const Platform::InputBoxRequest&) override { return std::nullopt; }
+    std::optional<std::string> FileDialog(const Platform::FileDialogRequest&) override { return std::nullopt; }
+
+    std::vector<Asked> asked;
+
+private:
+    Platform::WidgetDialogService widgets_;
+    Platform::DialogService* previous_;
+};
+
+// What the operator at the screen sees and does while a box of the program's own is open: once it
+// shows over the window in front (shown on the screen, the main window still the active one), he
+// types the letters and a Return into the window that has the keys, then clicks the button named.
+// Should no such box show, or should it take the keys, it is closed so that a fault cannot hang the
+// run, and the test fails.
+class OperatorAtScreen {
+public:
+    struct Seen {
+        bool shown = false;
+        bool modal = false;
+        bool openAfterReturn = false; // the Return typed did not answer it
+        std::string title;
+        std::string typedInto;        // the text of the field typed into, before the Return
+    };
+
+    OperatorAtScreen(QWidget& mainWindow, QMessageBox::StandardButton click)
+        : main_(mainWindow), click_(click)
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+
+    Seen seen;
+
+private:
+    void Look()
+    {
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown != nullptr && shown->isVisible())
+                box = shown;
+        if (box == nullptr || done_)
+            return;
+        const bool onScreen = box->windowHandle() != nullptr && box->windowHandle()->isExposed();
+        if (!onScreen || QApplication::activeWindow() != &main_) {
+            if (++waited_ > 3000) {
+                ADD_FAILURE() << "the box of the program's own did not show over the window in front";
+                done_ = true;
+                box->reject();
+            }
+            return;
+        }
+        done_ = true;
+        seen.shown = true;
+        seen.modal = QApplication::activeModalWidget() != nullptr;
+        seen.title = box->windowTitle().toStdString();
+        QWidget* keys = QApplication::focusWidget();
+        if (keys == nullptr || box->isAncestorOf(keys)) {
+            ADD_FAILURE() << "the box has the keys";
+            box->reject();
+            return;
+        }
+        QTest::keyClicks(keys, QString::fromLatin1(Letters));
+        if (auto* field = qobject_cast<QLineEdit*>(keys))
+            seen.typedInto = field->text().toStdString();
+        QTest::keyClick(keys, Qt::Key_Return);
+        QApplication::processEvents();
+        seen.openAfterReturn = box->isVisible();
+        if (QAbstractButton* button = box->button(click_))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            box->reject();
+    }
+
+    QWidget& main_;
+    QMessageBox::StandardButton click_;
+    QTimer timer_;
+    bool done_ = false;
+    int waited_ = 0;
+};
+
+class OwnBoxes : public KeyedFrameFixture {
+protected:
+    // The terminal opened in front through its menu, the operator's focus in its typing field.
+    QLineEdit* OpenTerminalInFront()
+    {
+        Trigger("menuUtilsTextPrimary");
+        formHexText& w = TerminalWindows::Terminal(TerminalKind::PrimaryAscii);
+        if (!Pump([&] { return w.IsActiveChild(); }))
+            return nullptr;
+        w.textTxData->setFocus();
+        w.textTxData->clear();
+        QApplication::setActiveWindow(main.get());
+        if (!Pump([&] { return QApplication::focusWidget() == w.textTxData; }))
+            return nullptr;
+        return w.textTxData;
+    }
+
+    // The keeper's and the keying window's ticks, and the reads they start, as their timers give
+    // them: the program's own work.
+    bool TicksUntil(ToolWindow& keying, const std::function<bool()>& done)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick < 40 && !done(); ++tick) {
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+            if (service.loaded) {
+                if (!RunParameterRead())
+                    return false;
+            } else {
+                if (auto* frame = dynamic_cast<CommandWindowFrame*>(&keying))
+                    frame->timerResponse_Timer();
+                KeyedUnitWatch::Instance().timerWatch_Timer();
+                Pump([&] { return service.loaded || done(); }, 100);
+            }
+        }
+        return done();
+    }
+};
+
+TEST_F(OwnBoxes, TheWordAtASwapTakesNoKeysOfTheTerminalAndIsAnsweredByTheClickOnIt)
+{
+    SimModem unitB(pty);
+    {
+        ModemParmImage imageB = DefaultImage();
+        SetLabUnitIdentity(imageB.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, imageB);
+        unitB.SetSerialLetters("BCE");
+        unitB.SetReply("DECK00NOVPARD", DeckReply(imageB, 1));
+    }
+    ToolWindow* keying = OpenKeyedFrame(FrameKeyer::UserTest);
+    ASSERT_NE(keying, nullptr);
+    QLineEdit* field = OpenTerminalInFront();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(sim.Keyed());
+
+    ScreenBoxes screen;
+    OperatorAtScreen operatorAt(*main, QMessageBox::Ok);
+    // The cable moves from A to B without a switch-off.
+    ASSERT_TRUE(SetSimDsr(false));
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(TicksUntil(*keying, [&] { return !screen.asked.empty() && !GlobalWindow<formParmsGetCurrent>().loaded; }));
+    Pump([] { return false; }, 100);
+
+    ASSERT_EQ(screen.asked.size(), 1u);
+    EXPECT_NE(screen.asked[0].text.find("may still be transmitting"), std::string::npos) << screen.asked[0].text;
+    EXPECT_EQ(screen.asked[0].origin, Platform::Origin::OwnWork);
+    EXPECT_TRUE(operatorAt.seen.shown);
+    EXPECT_FALSE(operatorAt.seen.modal);
+    EXPECT_EQ(operatorAt.seen.typedInto, Letters) << "letters typed into the terminal were lost";
+    EXPECT_TRUE(operatorAt.seen.openAfterReturn) << "the terminal's Return answered the word";
+    EXPECT_TRUE(Pump([&] { return QApplication::focusWidget() == field; })) << "the terminal did not get its keys back";
+    EXPECT_FALSE(unitB.Keyed());
+}
+
+// A unit without a serial number keyed by User Test; the unit is pulled and User Test closed (its
+// close waits for the unit); the operator types in the terminal in front. At the unit's return the
+// closing window asks whether it is the same unit: his Return in the terminal does not answer the
+// question with its default No; his click on Yes does, and the unit is switched off.
+TEST_F(OwnBoxes, SameModemAtTheReturnTakesNoKeysAndIsAnsweredByTheClickOnIt)
+{
+    sim.SetSerialLetters("P"); // no serial number
+    ToolWindow* keying = OpenKeyedFrame(FrameKeyer::UserTest);
+    ASSERT_NE(keying, nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    QLineEdit* field = OpenTerminalInFront();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the close waits for the unit
+    ASSERT_TRUE(w.closeWhenUnitBack);
+    field->setFocus();
+
+    ScreenBoxes screen;
+    OperatorAtScreen operatorAt(*main, QMessageBox::Yes);
+    ASSERT_TRUE(SetSimDsr(true));
+    const auto asked = [&] {
+        return std::find_if(screen.asked.begin(), screen.asked.end(),
+                            [](const ScreenBoxes::Asked& box) { return box.title == General::SameUnitTitle; });
+    };
+    ASSERT_TRUE(TicksUntil(w, [&] { return asked() != screen.asked.end() && !w.loaded; }));
+
+    EXPECT_EQ(asked()->origin, Platform::Origin::OwnWork);
+    EXPECT_EQ(asked()->answer, Platform::MsgResult::Yes) << "answered by a key meant for the terminal";
+    EXPECT_TRUE(operatorAt.seen.shown);
+    EXPECT_FALSE(operatorAt.seen.modal);
+    EXPECT_EQ(operatorAt.seen.typedInto, Letters) << "letters typed into the terminal were lost";
+    EXPECT_TRUE(operatorAt.seen.openAfterReturn) << "the terminal's Return answered the question";
+    EXPECT_TRUE(Pump([&] { return QApplication::focusWidget() == field; })) << "the terminal did not get its keys back";
+    // Yes: the unit keyed is the one on the cable, switched off; nothing is left remembered.
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+// User Test keyed its unit; the unit is pulled and User Test closed (its close waits for the unit
+// to switch it off); the operator types in the terminal in front. The unit put back is read by the
+// closing window out of sight: the read shows no window and takes no key, every letter typed
+// across it arrives in the terminal, and the unit is switched off.
+TEST_F(OwnBoxes, AClosedKeyingWindowsReadAtItsUnitsReturnRunsBehindTheTerminal)
+{
+    ToolWindow* keying = OpenKeyedFrame(FrameKeyer::UserTest);
+    ASSERT_NE(keying, nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    QLineEdit* field = OpenTerminalInFront();
+    ASSERT_NE(field, nullptr);
+    formHexText& terminal = TerminalWindows::Terminal(TerminalKind::PrimaryAscii);
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    w.Unload(ToolWindow::UnloadMode::ControlMenu); // the close waits for the unit
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(w.closeWhenUnitBack);
+    ASSERT_TRUE(terminal.IsActiveChild());
+    field->setFocus();
+
+    ASSERT_TRUE(SetSimDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    bool everInSight = false;
+    const auto look = [&] {
+        everInSight = everInSight || (service.loaded && (!service.LoadedBehind() || service.IsActiveChild() ||
+                                                         (service.SubWindow() != nullptr && !service.SubWindow()->isHidden())));
+    };
+    for (int tick = 0; tick < 20 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        w.timerResponse_Timer();
+        Pump([&] { return service.loaded; }, 50);
+    }
+    ASSERT_TRUE(service.loaded);
+    look();
+    const std::string letters = Letters;
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(letters.substr(0, 13)));
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    Pump([&] { look(); return service.state() != 0; }, 200);
+    look();
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(letters.substr(13)));
+    ASSERT_TRUE(Pump([&] { look(); return !service.loaded && !sim.Keyed(); }, 15000));
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }));
+
+    EXPECT_FALSE(everInSight) << "the read came into sight";
+    EXPECT_EQ(field->text().toStdString(), letters);
+    EXPECT_TRUE(terminal.IsActiveChild());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// The keeper's read of a returning unit starts out of sight behind the terminal, and DSR drops
+// again before its first command: "Make sure Modem is Connected ..." is said as the program's own
+// (shown without the keys), with the read's start tick given by its timer.
+TEST_F(OwnBoxes, ADsrDropAtTheStartOfAReadBehindIsSaidAsTheProgramsOwn)
+{
+    ASSERT_NE(OpenKeyedFrame(FrameKeyer::UserTest), nullptr);
+    ASSERT_NE(OpenTerminalInFront(), nullptr);
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        KeyedUnitWatch::Instance().timerWatch_Timer();
+    }
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    ASSERT_TRUE(service.LoadedBehind());
+    boxes.Clear();
+    ASSERT_TRUE(SetSimDsr(false));
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    ASSERT_EQ(boxes.CountBoxesContaining(CommandRetryRule::NoModemMessage), 1u);
+    for (const ScriptedResponder::Box& box : boxes.Boxes())
+        EXPECT_EQ(box.origin, Platform::Origin::OwnWork) << box.text;
+    EXPECT_TRUE(TerminalWindows::Terminal(TerminalKind::PrimaryAscii).IsActiveChild());
+}
+
+} // namespace
