@@ -37,6 +37,7 @@ enum class First {
     ProductionF10,       // the production console's F10 (one Page Up step), at its first deck block
     ProductionF10Restart, // the same, waiting for the unit's restart after its reset
     ProgramParameters,   // Program Parameters, at its first write
+    CopyParameters,      // Copy Parameters, at its first write
     CommentId,           // Program Comment / ID's comment, its first command out
 };
 
@@ -149,13 +150,14 @@ protected:
                                   : Pump([&] { return dialog.state() == formParmsRdWr::StateWaitRestart; }, 30000);
             return held ? caption : std::string();
         }
-        case First::ProgramParameters: {
+        case First::ProgramParameters:
+        case First::CopyParameters: {
             // Three values that differ from the unit's.
             UserParms = image;
             UserParms.Dev0.TxTimeout = static_cast<std::int16_t>(UserParms.Dev0.TxTimeout + 1);
             UserParms.Identity.comment = "Programmed";
             UserParms.Cwid = {40, "PROG"};
-            Trigger("menuEditProgram");
+            Trigger(first == First::ProgramParameters ? "menuEditProgram" : "menuEditCopyParms");
             if (!dialog.loaded)
                 return {};
             DetachServiceTimers();
@@ -208,6 +210,8 @@ protected:
             return Pump([&] { return !dialog.loaded; }, 30000);
         case First::ProgramParameters:
             return Pump([&] { return dialog.state() == formParmsRdWr::StateIdle && dialog.UnitWriteJob().empty(); }, 30000);
+        case First::CopyParameters:
+            return Pump([&] { return !dialog.loaded; }, 30000);
         case First::CommentId:
             return Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle; }, 30000);
         }
@@ -235,6 +239,7 @@ protected:
             break;
         }
         case First::ProgramParameters:
+        case First::CopyParameters:
             EXPECT_EQ(CountStarting(heard, "COMMENT:Programmed"), 1u) << all;
             EXPECT_EQ(CountStarting(heard, "CWID 40,\"PROG\""), 1u) << all;
             EXPECT_EQ(CountStarting(heard, "NOVSAVE"), 1u) << all;
@@ -242,6 +247,9 @@ protected:
             EXPECT_GE(CountStarting(heard, "DEV00NOVSET"), 1u) << all;
             EXPECT_EQ(sim.Comment(), "Programmed");
             EXPECT_TRUE(GlobalWindow<formParmsRdWr>().valuesSaved);
+            if (first == First::CopyParameters) {
+                EXPECT_TRUE(GlobalWindow<formParmsRdWr>().programCompleted);
+            }
             break;
         case First::CommentId:
             EXPECT_EQ(heard.size() >= 3 ? std::vector<std::string>(heard.begin(), heard.begin() + 3) : heard,
@@ -341,6 +349,7 @@ const WriterCase kWriterCases[] = {
     {"F10ThenCommentAtItsFirstBlock", First::ProductionF10, Second::Comment},
     {"CommentDuringF10sRestart", First::ProductionF10Restart, Second::Comment},
     {"ProgramParametersThenComment", First::ProgramParameters, Second::Comment},
+    {"CopyParametersThenComment", First::CopyParameters, Second::Comment},
     {"CommentThenCopyParameters", First::CommentId, Second::CopyParameters},
     {"CommentThenProgramParameters", First::CommentId, Second::ProgramParameters},
     {"CommentThenApplyReset", First::CommentId, Second::ApplyReset},
