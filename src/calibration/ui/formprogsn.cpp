@@ -12,6 +12,7 @@
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
 #include "modem/ui/shortidentry.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 
 #include <QCheckBox>
@@ -266,6 +267,9 @@ bool formProgSN::BuildInitCommand()
 void formProgSN::buttonInitZoruvur_Click()
 {
     if (!BuildInitCommand())
+        return;
+    // Another window's job that writes to the unit has it: refused with a word naming it.
+    if (!UnitWriter::JobMayStart(this))
         return;
     // The unit on the cable may not be the one read (a cable moved on the same adapter, or
     // the short ID changed by an earlier Init): its banner names it, from whatever address

@@ -9,6 +9,7 @@
 #include "foundation/ui/panel3d.h"
 #include "link/classcomm.h"
 #include "link/rings.h"
+#include "modem/ui/unitwriter.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -467,6 +468,10 @@ void formProgFlash::buttonOK_Click()
 {
     const ComGen::ActingAs acting(this);
     if (!loaded || vars_.jobState != FlashJobState::Idle)
+        return;
+    // Another window's job that writes to the unit has it (its restart included): the load
+    // would cut into it; refused with a word naming that job.
+    if (!UnitWriter::JobMayStart(this))
         return;
     buttonOK->setEnabled(false);
     jobOpen_ = true;

@@ -5,6 +5,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "modem/globalx.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
@@ -288,6 +289,10 @@ void formProgCommentID::ProgramShortId()
     if (step == StepIdle) {
         if (!IsActiveChild())
             return;
+        // Another window's job that writes to the unit has it (its restart included): refused
+        // with a word naming that job, and nothing is sent.
+        if (!UnitWriter::JobMayStart(this))
+            return;
         SendShortId();
         return;
     }
@@ -301,6 +306,10 @@ void formProgCommentID::ProgramComment()
     const std::int32_t step = rule.cmdStep;
     if (step == StepIdle) {
         if (!IsActiveChild())
+            return;
+        // Another window's job that writes to the unit has it (its restart included): refused
+        // with a word naming that job, and nothing is sent.
+        if (!UnitWriter::JobMayStart(this))
             return;
         SendComment();
         return;

@@ -29,6 +29,7 @@
 #include "radio/imageradio.h"
 #include "radio/radspecs.h"
 #include "link/linkhold.h"
+#include "modem/ui/unitwriter.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -259,6 +260,7 @@ void formParmsRdWr::Form_Load()
     cancelled = false;
     foundOtherUnit = false;
     declined = false;
+    refused = false;
     unitLost = false;
     jobUnit.reset();
     read.Reset();
@@ -360,6 +362,11 @@ bool formParmsRdWr::Form_Unload()
     return true;
 }
 
+bool formParmsRdWr::WritesUnit(ParmJobMode mode)
+{
+    return mode == ParmJob::Reset || mode == ParmJob::FactoryDefaults || JobWrites(mode);
+}
+
 void formParmsRdWr::EndWriteJob()
 {
     if (std::exchange(writeJobOpen_, false))
@@ -418,6 +425,17 @@ void formParmsRdWr::buttonOK_Click()
     rule.dstID = dstID;
     if (!ComGen::JobMayStart(*this))
         return;
+    // A job that writes waits for no other window's: while one has the unit, this one is
+    // refused with a word naming it, and a job asked for with an automatic start ends refused.
+    if (WritesUnit(parmMode) && !writeJobOpen_ &&
+        !UnitWriter::JobMayStart(this, servedWindow.data(), UnitWriter::Tell::Operator)) {
+        if (autoStart) {
+            refused = true;
+            rule.cmdStep = StateIdle;
+            Unload();
+        }
+        return;
+    }
     if (!CommandRetryRule::Link().GetDSR()) {
         Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
         return;

@@ -159,6 +159,9 @@ public:
     // whether it is the same one, and the operator said No: nothing was written, and the
     // window that asked for the job keeps its window and its values; cleared at load.
     bool declined = false;
+    // The job was refused before its first write: another window's job that writes to the
+    // unit had it (UnitWriter; the operator was told); cleared at load.
+    bool refused = false;
     // The job stopped because its unit went away (DSR fell, the device was lost, another port
     // opened) before it had ended; cleared at load.
     bool unitLost = false;
@@ -210,6 +213,8 @@ public:
     // station reset), from its start to its end, the questions between its steps included:
     // the program's quit waits for it (KeyedUnitsAtQuit::WaitForLineJob).
     std::string UnitWriteJob() const override { return loaded && writeJobOpen_ ? Caption() : std::string(); }
+    // The job of `mode` writes to the unit (a station reset and the factory defaults count).
+    static bool WritesUnit(ParmJobMode mode);
 
     // Steps of a job (private in spirit; tests drive them through the handlers).
     void ValidateBeforeProgram();

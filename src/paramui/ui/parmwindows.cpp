@@ -4,6 +4,7 @@
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
 #include "link/linkhold.h"
+#include "modem/ui/unitwriter.h"
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
 
@@ -52,6 +53,10 @@ bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShor
 {
     // Refused before the dialog's job under way is touched.
     if (!MayStartFor(requester))
+        return false;
+    // A job that writes to the unit while another window's has it (the dialog's own job for
+    // another window included) is refused with a word naming that job; nothing is sent.
+    if (formParmsRdWr::WritesUnit(parmMode) && !UnitWriter::JobMayStart(requester))
         return false;
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
     if (dialog.loaded)

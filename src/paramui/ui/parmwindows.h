@@ -35,7 +35,9 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // from it only when the operator says it is the same (ParmJobDeclined tells a No).
 // requester is the window the job is for (null: none): while another window holds the link for
 // itself alone and does not admit it, the job is refused with the hold's box before anything
-// is touched (the dialog's job under way goes on, client is not called): false.
+// is touched (the dialog's job under way goes on, client is not called): false. So is a job
+// that writes to the unit while another window's writing job has it (UnitWriter), with a word
+// naming that job.
 bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
                   ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected = {});
 

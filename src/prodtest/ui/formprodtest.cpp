@@ -7,6 +7,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
+#include "modem/ui/unitwriter.h"
 #include "params/modemparmimage.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -576,6 +577,10 @@ void formProdTest::SaveTuneSettings()
     // unit may, never the one of the unit tested before nor an empty one. What the operator
     // adjusted stays unsaved: the read that replaces it says so.
     if (!ParmsTakenOrRefuse())
+        return;
+    // Another window's job that writes to the unit has it: the save is refused with a word
+    // naming that job, and the steps stay unsaved on screen.
+    if (!UnitWriter::JobMayStart(this))
         return;
     // What the console shows is saved, steps made since the read included; what the unit
     // acknowledged of the job decides whether they count as saved (ProgrammingComplete).

@@ -66,10 +66,11 @@ bool AskYesNo(const char* question)
 }
 
 // Hands a parameter set to the parameter job dialog, which programs it and resets the unit,
-// only into the unit `expected` allows.
-void StartParmJob(ParmJobMode job, formTune* client, const ExpectedUnit& expected)
+// only into the unit `expected` allows. False when the job was refused (a hold of the link,
+// or another window's job that writes to the unit): nothing was sent.
+bool StartParmJob(ParmJobMode job, formTune* client, const ExpectedUnit& expected)
 {
-    ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, client, expected);
+    return ParmWindows::StartParmJob(job, true, UserParms.Dev0.OriginAddress, client, client, expected);
 }
 
 } // namespace
@@ -518,7 +519,12 @@ void formTune::buttonStart_Click()
     UserParms.Tune.RssiCalAdj = TestRadSpecs.RssiCal;
     TransferParms = UserParms;
     tuneState = TuneProgrammingDefaults;
-    StartParmJob(ParmJob::WriteDefaults, this, 0); // a new unit, not read: any unit
+    if (!StartParmJob(ParmJob::WriteDefaults, this, 0)) { // a new unit, not read: any unit
+        // Refused before anything was sent: the step is offered again.
+        tuneState = TuneIdle;
+        EnableStepButtons();
+        SetIdle();
+    }
 }
 
 std::int16_t formTune::HighBandDigit() const
@@ -1030,7 +1036,13 @@ void formTune::StartTunedSave()
     // The unit was read after every line event before the save; a unit without a serial
     // number that goes away during the save's job cannot be told from another: the job asks
     // the operator then.
-    StartParmJob(ParmJob::WriteTuneTables, this, heldUnit.Expected());
+    if (!StartParmJob(ParmJob::WriteTuneTables, this, heldUnit.Expected())) {
+        // Refused before anything was sent: the run keeps its set, and OK offers the save
+        // again, as after a job that ended unfinished.
+        saveMissed = true;
+        EnableStepButtons();
+        SetIdle();
+    }
 }
 
 void formTune::ProgrammingComplete(bool& programCompleted)

@@ -15,6 +15,7 @@
 #include "link/classcomm.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -540,6 +541,9 @@ void formUserTest::ProgramSelectedChannel()
     }
     const int index = comboSelectedChan->currentIndex();
     if (!IsActiveChild() || index < 0 || index >= ChannelCount)
+        return;
+    // Another window's job that writes to the unit has it: refused with a word naming it.
+    if (!UnitWriter::JobMayStart(this))
         return;
     CommandRetryRule::Link().NoteParmWriteSent();
     SendAndAwait(StepProgramChannel, [index] {

@@ -1,0 +1,119 @@
+#include "modem/ui/unitwriter.h"
+
+#include "foundation/ui/toolwindow.h"
+#include "link/linkhold.h"
+#include "platform/dialogs.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <vector>
+
+namespace UnitWriter {
+
+namespace {
+
+// The links a window works over: those whose lists hold it, or the Primary link for a window in
+// no list of either (it has not joined yet).
+struct Links {
+    bool primary = false;
+    bool secondary = false;
+};
+
+Links LinksOf(const ToolWindow& window)
+{
+    const CommSubscriber* subscriber = ComGen::SubscriberOf(window);
+    Links links;
+    if (subscriber != nullptr) {
+        links.primary = ComGen::PrimaryComm().Serves(subscriber);
+        links.secondary = ComGen::SecondaryComm().Serves(subscriber);
+    }
+    if (!links.primary && !links.secondary)
+        links.primary = true;
+    return links;
+}
+
+bool ShareALink(const Links& a, const Links& b)
+{
+    return (a.primary && b.primary) || (a.secondary && b.secondary);
+}
+
+// The window whose writing job is under way on the links `on`, other than those left out.
+ToolWindow* HolderOn(const Links& on, const ToolWindow* asking, const ToolWindow* served)
+{
+    for (ToolWindow* window : ToolWindow::AllWindows()) {
+        if (window == asking || window == served || !window->loaded || window->UnitWriteJob().empty())
+            continue;
+        if (ShareALink(on, LinksOf(*window)))
+            return window;
+    }
+    return nullptr;
+}
+
+// A refusal box is on its way or open.
+bool& BoxPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
+} // namespace
+
+ToolWindow* JobHolder(const ToolWindow* asking, const ToolWindow* served)
+{
+    // Asked for no window (the main window's own menu): the job would run on the Primary link.
+    Links on = asking != nullptr ? LinksOf(*asking) : Links{true, false};
+    if (served != nullptr) {
+        const Links servedLinks = LinksOf(*served);
+        on.primary = on.primary || servedLinks.primary;
+        on.secondary = on.secondary || servedLinks.secondary;
+    }
+    return HolderOn(on, asking, served);
+}
+
+std::string JobOnUnit(const classComm& link)
+{
+    const bool primary = &link == &ComGen::PrimaryComm();
+    const ToolWindow* holder = HolderOn(Links{primary, !primary}, nullptr, nullptr);
+    return holder != nullptr ? holder->UnitWriteJob() : std::string();
+}
+
+bool JobMayStart(const ToolWindow* asking, const ToolWindow* served, Tell tell)
+{
+    const ToolWindow* holder = JobHolder(asking, served);
+    if (holder == nullptr)
+        return true;
+    if (tell == Tell::Operator || !ComGen::ActingWindow().ownWork)
+        TellRefusal(holder->UnitWriteJob());
+    return false;
+}
+
+std::string RefusalText(const std::string& job)
+{
+    return job + " is under way.\r\nWait until it has finished before performing this operation.";
+}
+
+void TellRefusal(const std::string& job)
+{
+    if (BoxPending())
+        return;
+    const std::string text = RefusalText(job);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
+        return;
+    }
+    // From the event loop, as a notice: the job under way goes on while it is open, and a box
+    // that job shows meanwhile (its final word) waits for its answer.
+    BoxPending() = true;
+    QTimer::singleShot(0, app, [text]() noexcept {
+        try {
+            Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
+        } catch (...) {
+            // The box could not be shown; the refusal stands.
+        }
+        BoxPending() = false;
+    });
+}
+
+} // namespace UnitWriter

@@ -1,0 +1,361 @@
+// One job that writes to the unit at a time, through the real main window's menus over the
+// simulated modem on a pseudo-terminal. While one window's writing job has the unit (its writes,
+// its saves, its reset and the unit's restart it waits for), another window's writing job is
+// refused at once with a word naming the job under way and sends nothing; the job under way
+// ends whole, and the unit holds its values, none of the refused job's.
+#include "keyed_frame_fixture.h"
+
+#include "foundation/ui/keys.h"
+#include "modem/ui/formprogcommentid.h"
+#include "modem/ui/unitwriter.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "prodtest/consolestate.h"
+#include "prodtest/ui/formprodtest.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::size_t CountStarting(const std::vector<std::string>& commands, const std::string& head)
+{
+    return static_cast<std::size_t>(std::count_if(commands.begin(), commands.end(), [&head](const std::string& command) {
+        return command.rfind(head, 0) == 0;
+    }));
+}
+
+// The job that has the unit when another is asked for.
+enum class First {
+    ProductionF10,       // the production console's F10 (one Page Up step), at its first deck block
+    ProductionF10Restart, // the same, waiting for the unit's restart after its reset
+    ProgramParameters,   // Program Parameters, at its first write
+    CopyParameters,      // Copy Parameters, at its first write
+    CommentId,           // Program Comment / ID's comment, its first command out
+};
+
+// The job asked for meanwhile, from another window.
+enum class Second {
+    Comment,           // Program Comment / ID's Program Comment
+    CopyParameters,    // Copy Parameters' OK
+    ProgramParameters, // Program Parameters' OK
+    ApplyReset,        // Apply Zoruvur Reset's OK
+};
+
+struct WriterCase {
+    const char* name;
+    First first;
+    Second second;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OneWriter : public KeyedFrameFixture, public ::testing::WithParamInterface<WriterCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(KeyedFrameFixture::SetUp());
+        image = LoadLabUnit();
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        // The parameter format this program writes, so that a save programs the unit.
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                             "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+
+    // Program Comment / ID opened through its menu, its unit read, idle, its timers left to
+    // the test.
+    formProgCommentID* OpenCommentId()
+    {
+        Trigger("menuEditProgCommentID");
+        formProgCommentID& window = GlobalWindow<formProgCommentID>();
+        const bool ready = window.loaded && Pump([&] {
+            return !GlobalWindow<formParmsGetCurrent>().loaded && window.rule.cmdStep == formProgCommentID::StepIdle &&
+                   !window.textSerNum->text().isEmpty() && window.IsActiveChild();
+        }, 15000);
+        if (!ready)
+            return nullptr;
+        DetachTimers(window);
+        return &window;
+    }
+
+    // The operator brings Program Comment / ID forward and programs `comment`.
+    void PressProgramComment(formProgCommentID& window, const char* comment)
+    {
+        window.SetFocusToWindow();
+        // Its activation may read the unit again (after a restart it saw behind others).
+        ASSERT_TRUE(Pump([&] {
+            if (GlobalWindow<formParmsGetCurrent>().loaded)
+                GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+            return window.IsActiveChild() && window.rule.cmdStep == formProgCommentID::StepIdle;
+        }, 15000));
+        window.textComment->setText(comment);
+        QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
+    }
+
+    // The unit stops listening as soon as `heard` holds for what it heard from `from` on:
+    // what is sent meanwhile waits in the line. False when that did not come.
+    bool HoldUnitWhen(std::size_t from, const std::function<bool(const std::vector<std::string>&)>& heard)
+    {
+        return Pump([&] {
+            if (!heard(CommandsFrom(from)))
+                return false;
+            sim.SetListening(false);
+            return true;
+        }, 30000);
+    }
+
+    // The first job started from its window as the operator starts it and held where the
+    // second is asked for; its caption ("" where it did not get there).
+    std::string StartFirst(First first, formProgCommentID& comment, std::size_t from)
+    {
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        switch (first) {
+        case First::ProductionF10:
+        case First::ProductionF10Restart: {
+            formProdTest& console = GlobalWindow<formProdTest>();
+            console.SetFocusToWindow();
+            if (!Pump([&] {
+                    if (GlobalWindow<formParmsGetCurrent>().loaded)
+                        GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+                    return console.IsActiveChild() && !GlobalWindow<formParmsGetCurrent>().loaded &&
+                           console.parmsTaken && console.testState == TestConsole::StateIdle;
+                }, 20000))
+                return {};
+            DetachServiceTimers();
+            const auto stepped = console.radioParms.PwrAdj[1];
+            PressKey(console, Qt::Key_PageUp); // a tune step, not saved
+            if (!Pump([&] { return console.testState == TestConsole::StateIdle && console.radioParms.PwrAdj[1] != stepped; }))
+                return {};
+            steppedPower = console.radioParms.PwrAdj[1];
+            if (first == First::ProductionF10Restart)
+                sim.SetResetAnswers(false, false); // the unit restarts when the test says so
+            PressKey(console, Qt::Key_F10);
+            if (!dialog.loaded)
+                return {};
+            const std::string caption = dialog.Caption();
+            const bool held = first == First::ProductionF10
+                                  ? HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
+                                        return CountStarting(heard, "DECK00NOVSET ") >= 1;
+                                    })
+                                  : Pump([&] { return dialog.state() == formParmsRdWr::StateWaitRestart; }, 30000);
+            return held ? caption : std::string();
+        }
+        case First::ProgramParameters:
+        case First::CopyParameters: {
+            // Three values that differ from the unit's.
+            UserParms = image;
+            UserParms.Dev0.TxTimeout = static_cast<std::int16_t>(UserParms.Dev0.TxTimeout + 1);
+            UserParms.Identity.comment = "Programmed";
+            UserParms.Cwid = {40, "PROG"};
+            Trigger(first == First::ProgramParameters ? "menuEditProgram" : "menuEditCopyParms");
+            if (!dialog.loaded)
+                return {};
+            DetachServiceTimers();
+            QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+            const bool held = HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
+                return CountStarting(heard, "COMMENT:") >= 1;
+            });
+            return held ? dialog.Caption() : std::string();
+        }
+        case First::CommentId:
+            sim.SetListening(false);
+            PressProgramComment(comment, "First comment");
+            if (comment.rule.cmdStep != formProgCommentID::StepCommentSent)
+                return {};
+            return comment.CaptionText();
+        }
+        return {};
+    }
+
+    // The second job asked for from its window.
+    void AskSecond(Second second, formProgCommentID& comment)
+    {
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        const char* item = nullptr;
+        switch (second) {
+        case Second::Comment:
+            PressProgramComment(comment, "Second comment");
+            return;
+        case Second::CopyParameters: item = "menuEditCopyParms"; break;
+        case Second::ProgramParameters: item = "menuEditProgram"; break;
+        case Second::ApplyReset: item = "menuEditZoruvurReset"; break;
+        }
+        ASSERT_NO_FATAL_FAILURE(Trigger(item));
+        ASSERT_TRUE(dialog.loaded);
+        DetachServiceTimers();
+        QTest::mouseClick(dialog.buttonOK, Qt::LeftButton);
+    }
+
+    // Lets the first job go on to its end.
+    bool FinishFirst(First first, formProgCommentID& comment)
+    {
+        sim.SetListening(true);
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        switch (first) {
+        case First::ProductionF10:
+            return Pump([&] { return !dialog.loaded; }, 30000);
+        case First::ProductionF10Restart:
+            sim.SendRestart();
+            sim.SetResetAnswers(true, true);
+            return Pump([&] { return !dialog.loaded; }, 30000);
+        case First::ProgramParameters:
+            return Pump([&] { return dialog.state() == formParmsRdWr::StateIdle && dialog.UnitWriteJob().empty(); }, 30000);
+        case First::CopyParameters:
+            return Pump([&] { return !dialog.loaded; }, 30000);
+        case First::CommentId:
+            return Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle; }, 30000);
+        }
+        return false;
+    }
+
+    // What the unit heard from the first job is that job whole, and it holds its values.
+    void ExpectFirstWhole(First first, const std::vector<std::string>& heard)
+    {
+        const std::string all = ::testing::PrintToString(heard);
+        switch (first) {
+        case First::ProductionF10:
+        case First::ProductionF10Restart: {
+            std::vector<std::string> lines;
+            for (const std::string& command : heard)
+                if (command.rfind("DECK00NOVSET ", 0) == 0)
+                    lines.push_back(command.substr(13, 2));
+            EXPECT_EQ(lines, (std::vector<std::string>{"00", "01"})) << all;
+            EXPECT_EQ(CountStarting(heard, "DECK00NOVSAVE"), 1u) << all;
+            EXPECT_EQ(CountStarting(heard, "XSTATIONRESET"), 1u) << all;
+            EXPECT_TRUE(GlobalWindow<formParmsRdWr>().programCompleted);
+            // The step the console saved is in the unit.
+            EXPECT_EQ(TuneHeldOver(image).PwrAdj[1], steppedPower);
+            EXPECT_EQ(sim.Comment(), image.Identity.comment);
+            break;
+        }
+        case First::ProgramParameters:
+        case First::CopyParameters:
+            EXPECT_EQ(CountStarting(heard, "COMMENT:Programmed"), 1u) << all;
+            EXPECT_EQ(CountStarting(heard, "CWID 40,\"PROG\""), 1u) << all;
+            EXPECT_EQ(CountStarting(heard, "NOVSAVE"), 1u) << all;
+            EXPECT_EQ(CountStarting(heard, "XSTATIONRESET"), 1u) << all;
+            EXPECT_GE(CountStarting(heard, "DEV00NOVSET"), 1u) << all;
+            EXPECT_EQ(sim.Comment(), "Programmed");
+            EXPECT_TRUE(GlobalWindow<formParmsRdWr>().valuesSaved);
+            if (first == First::CopyParameters) {
+                EXPECT_TRUE(GlobalWindow<formParmsRdWr>().programCompleted);
+            }
+            break;
+        case First::CommentId:
+            EXPECT_EQ(heard.size() >= 3 ? std::vector<std::string>(heard.begin(), heard.begin() + 3) : heard,
+                      (std::vector<std::string>{"COMMENT:First comment", "DEV00SAVE", "XSTATIONRESET 00"}))
+                << all;
+            EXPECT_EQ(sim.Comment(), "First comment");
+            EXPECT_EQ(sim.ResetsDone(), 1);
+            break;
+        }
+    }
+
+    // Nothing of the second job reached the unit.
+    static void ExpectNothingOfSecond(Second second, const std::vector<std::string>& heard)
+    {
+        const std::string all = ::testing::PrintToString(heard);
+        switch (second) {
+        case Second::Comment:
+            EXPECT_EQ(CountStarting(heard, "COMMENT:Second"), 0u) << all;
+            break;
+        case Second::CopyParameters:
+        case Second::ProgramParameters:
+            // No read of the second job (its first device list) beyond the first job's own.
+            EXPECT_LE(CountStarting(heard, "DEV00NOVPARD"), 1u) << all;
+            break;
+        case Second::ApplyReset:
+            break;
+        }
+        EXPECT_LE(CountStarting(heard, "XSTATIONRESET"), 1u) << all;
+    }
+
+    ModemParmImage image;
+    std::int16_t steppedPower = 0;
+};
+
+// The second job is refused with one word naming the first, which ends whole; the unit holds
+// the first job's values and nothing of the second's. Once the first has ended, the refused
+// comment goes out whole and is saved.
+TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
+{
+    const WriterCase& c = GetParam();
+    if (c.first == First::ProductionF10 || c.first == First::ProductionF10Restart) {
+        ProductionMode = true;
+        formProdTest& console = GlobalWindow<formProdTest>();
+        ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+    }
+    formProgCommentID* opened = OpenCommentId();
+    ASSERT_NE(opened, nullptr);
+    formProgCommentID& comment = *opened;
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    const std::string job = StartFirst(c.first, comment, from);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(job.empty()) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(UnitWriter::JobOnUnit(), job);
+    boxes.Clear();
+    const std::size_t heardBefore = sim.Commands().size();
+
+    ASSERT_NO_FATAL_FAILURE(AskSecond(c.second, comment));
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    // Refused at once: one word naming the job under way, nothing more sent.
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+    EXPECT_EQ(sim.Commands().size(), heardBefore);
+    EXPECT_EQ(comment.rule.cmdStep == formProgCommentID::StepCommentSent, c.first == First::CommentId);
+
+    ASSERT_TRUE(FinishFirst(c.first, comment)) << ::testing::PrintToString(CommandsFrom(from));
+    const std::vector<std::string> heard = CommandsFrom(from);
+    ExpectFirstWhole(c.first, heard);
+    ExpectNothingOfSecond(c.second, heard);
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
+    // The first job's own end said nothing of a unit not responding.
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
+    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+
+    if (c.second != Second::Comment)
+        return;
+    // Asked again once the first job has ended, the comment goes out and is saved.
+    boxes.Clear();
+    const std::size_t again = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "Second comment"));
+    ASSERT_TRUE(Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle; }, 15000));
+    // Its own read of the unit after the restart it saw behind others may come first.
+    std::vector<std::string> after = CommandsFrom(again);
+    after.erase(after.begin(), std::find(after.begin(), after.end(), "COMMENT:Second comment"));
+    ASSERT_GE(after.size(), 3u) << ::testing::PrintToString(CommandsFrom(again));
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3),
+              (std::vector<std::string>{"COMMENT:Second comment", "DEV00SAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.Comment(), "Second comment");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    if (c.first == First::ProductionF10 || c.first == First::ProductionF10Restart) {
+        EXPECT_EQ(TuneHeldOver(image).PwrAdj[1], steppedPower); // F10's step stays saved
+    }
+}
+
+const WriterCase kWriterCases[] = {
+    {"F10ThenCommentAtItsFirstBlock", First::ProductionF10, Second::Comment},
+    {"CommentDuringF10sRestart", First::ProductionF10Restart, Second::Comment},
+    {"ProgramParametersThenComment", First::ProgramParameters, Second::Comment},
+    {"CopyParametersThenComment", First::CopyParameters, Second::Comment},
+    {"CommentThenCopyParameters", First::CommentId, Second::CopyParameters},
+    {"CommentThenProgramParameters", First::CommentId, Second::ProgramParameters},
+    {"CommentThenApplyReset", First::CommentId, Second::ApplyReset},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OneWriter, ::testing::ValuesIn(kWriterCases),
+                         [](const ::testing::TestParamInfo<WriterCase>& info) { return info.param.name; });
+
+} // namespace
