@@ -16,6 +16,7 @@
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "link/swapports.h"
+#include "modem/ui/formprogcommentid.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -778,6 +779,55 @@ TEST_P(TuneDacEditor, OkKeepsTheTunedGainAndTheSaveWritesTheEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, TuneDacEditor,
+                         ::testing::Values(TuneMoveCase{"SameUnit", Move::None, Moment::MidRun, Outcome::Saved}),
+                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// ---- Another window's job on the unit tuned ------------------------------------------------
+
+// The gain tuned; Program Comment / ID then programs a new comment into the unit (saved, the
+// unit reset; its restart frame is lost, so no window hears that the unit restarted). The
+// wizard's save reads the unit first and writes what the run tuned over what the unit holds
+// now: the unit keeps the new comment and takes the tuned gain; the comment the run read before
+// is never sent back.
+class TuneBesideComment : public TuneMoves {};
+
+TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    SimModem& unit = unitA.Modem();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+    ASSERT_TRUE(commentWindow.loaded);
+    DetachTimers(commentWindow);
+    ASSERT_TRUE(Pump([&] {
+        return !GlobalWindow<formParmsGetCurrent>().loaded && commentWindow.IsActiveChild() &&
+               commentWindow.rule.cmdStep == formProgCommentID::StepIdle && commentWindow.textComment->text() == "Unit A";
+    }, 15000));
+    commentWindow.textComment->setText("TUNED BESIDE");
+    unit.SetResetAnswers(false, false);
+    QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
+    for (int tick = 0; tick < 20 && commentWindow.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
+        commentWindow.timerResponse_Timer();
+    ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
+    EXPECT_EQ(boxes.LastBox().text, "Unit not responding to Program Complete!");
+    boxes.Clear();
+    unit.SetResetAnswers(true, true);
+    ASSERT_EQ(unit.Comment(), "TUNED BESIDE");
+    const std::size_t from = unit.Commands().size();
+
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
+        << "state " << w().tuneState << " boxes " << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(Save());
+    EXPECT_EQ(unit.ResetsDone(), 2);
+    EXPECT_EQ(unit.Comment(), "TUNED BESIDE");
+    for (std::size_t i = from; i < unit.Commands().size(); ++i)
+        EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+}
+
+INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideComment,
                          ::testing::Values(TuneMoveCase{"SameUnit", Move::None, Moment::MidRun, Outcome::Saved}),
                          [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 

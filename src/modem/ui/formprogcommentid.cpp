@@ -135,6 +135,8 @@ void formProgCommentID::Form_Load()
     parmsAreCurrent = false;
     shortIdPending = false;
     commentPending = false;
+    shownComment_.clear();
+    shownShortId_.clear();
     classComm& link = CommandRetryRule::Link();
     rule.Load(*this, false);
     link.RegisterForDsrChange(this, false);
@@ -230,15 +232,43 @@ void formProgCommentID::UpdateChanges()
 void formProgCommentID::DisplayParms()
 {
     const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(windowParms.Identity);
+    // What the operator typed and has not programmed stays in its field; the unit's value is
+    // held in windowParms beneath it, and shown once the field holds no typing of his.
+    const bool shortIdTyped = textShortID->Text() != shownShortId_;
+    const bool commentTyped = textComment->text() != shownComment_;
     textShortID->setNummax(limits.maximum);
     textShortID->setMaxlength(limits.maxLength);
-    textShortID->SetValue(windowParms.Dev0.OriginAddress);
+    if (!shortIdTyped) {
+        textShortID->SetValue(windowParms.Dev0.OriginAddress);
+        shownShortId_ = textShortID->Text();
+    }
     const std::uint32_t serial = windowParms.Identity.serialNumber;
     textSerNum->setText(QString::fromLatin1(
         (std::to_string(serial) + " - " + General::UnitIdToLetters(serial)).c_str()));
     const std::string& comment = windowParms.Identity.comment;
-    textComment->setText(
-        QString::fromLatin1(comment.data(), static_cast<qsizetype>(comment.size())));
+    const QString unitComment = QString::fromLatin1(comment.data(), static_cast<qsizetype>(comment.size()));
+    if (!commentTyped)
+        textComment->setText(unitComment);
+    // Typing that matches what the unit holds now is the unit's value.
+    if (textComment->text() == unitComment)
+        shownComment_ = unitComment;
+}
+
+void formProgCommentID::NoteFieldsShown()
+{
+    shownComment_ = textComment->text();
+    shownShortId_ = textShortID->Text();
+}
+
+void formProgCommentID::NoteProgrammed()
+{
+    if (commentJob_) {
+        const std::string& comment = windowParms.Identity.comment;
+        if (LineEditText(*textComment) == comment)
+            shownComment_ = textComment->text();
+    } else if (Convert::CInt(textShortID->Value()) == windowParms.Dev0.OriginAddress) {
+        shownShortId_ = textShortID->Text();
+    }
 }
 
 void formProgCommentID::ReturnToIdle()
@@ -271,14 +301,33 @@ bool formProgCommentID::ReadEntries()
     return valid;
 }
 
+bool formProgCommentID::RefusedBeforeRead() const
+{
+    // The short ID field is the unit's only once the window's read has shown it: an empty
+    // field then is no ID of 0 typed.
+    const std::int32_t step = rule.cmdStep;
+    if (step == StepModemAbsent) {
+        Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
+        return true;
+    }
+    if (step != StepReading && step != StepModemBack)
+        return false;
+    Platform::MsgBox(BeingReadMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    return true;
+}
+
 void formProgCommentID::buttonProgShortId_Click()
 {
+    if (RefusedBeforeRead())
+        return;
     if (ReadEntries())
         ProgramShortId();
 }
 
 void formProgCommentID::buttonProgCommentStr_Click()
 {
+    if (RefusedBeforeRead())
+        return;
     if (ReadEntries())
         ProgramComment();
 }
@@ -341,6 +390,7 @@ void formProgCommentID::SendShortId()
     BeginJobStep(StepShortIdSent, [this] {
         ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter, windowParms.Dev0.OriginAddress, 0);
     }, "Programming Short ID");
+    commentJob_ = false;
     shortIdPending = false;
 }
 
@@ -350,6 +400,7 @@ void formProgCommentID::SendComment()
         ZoruvurTx::SendCommand("COMMENT:" + ZoruvurTx::QuotedFieldText(windowParms.Identity.comment), 0,
                                QspFuncText);
     }, "Programming Comment");
+    commentJob_ = true;
     commentPending = false;
 }
 
@@ -411,8 +462,10 @@ void formProgCommentID::RxQspData(std::int16_t rxQspIndex)
     case StepResetSent:
     case StepWaitingRestart:
     case StepWaitingEnq:
-        if (reset.OnReply(entry) == StationResetSequence::Outcome::Done)
+        if (reset.OnReply(entry) == StationResetSequence::Outcome::Done) {
+            NoteProgrammed();
             ReturnToIdle();
+        }
         break;
     default:
         break;
@@ -452,6 +505,7 @@ void formProgCommentID::ForgetUnit()
     textSerNum->clear();
     textComment->clear();
     textShortID->setText("");
+    NoteFieldsShown();
 }
 
 void formProgCommentID::RxSRecordData(std::int16_t rxSRecordIndex)
@@ -518,6 +572,7 @@ void formProgCommentID::timerResponse_Timer()
     case StepWaitingEnq:
         switch (reset.OnTimeout()) {
         case StationResetSequence::Outcome::Done:
+            NoteProgrammed();
             ReturnToIdle();
             break;
         case StationResetSequence::Outcome::NoAck:

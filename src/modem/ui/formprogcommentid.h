@@ -112,6 +112,11 @@ public:
     void UpdateChanges();
 
     static std::string DesignCaption();
+    // Said when a program button is pressed before the window's read has shown the unit: what
+    // the fields hold is not checked against a unit not read yet, and nothing is sent.
+    static constexpr const char* BeingReadMessage =
+        "The Modem is being read. Press the Program button again once its Serial Number is shown: "
+        "the Comment and Short ID typed are kept.";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,7 +124,13 @@ protected:
 private:
     void ReadCurrentParms();
     void ReturnToIdle();
+    // Shows windowParms. A field whose text the operator typed (it differs from what the
+    // window last put there) keeps it: the unit's value goes under it, never over it.
     void DisplayParms();
+    // The fields hold the unit's values now (shown, or cleared with the unit forgotten).
+    void NoteFieldsShown();
+    // The job just ended programmed what its field holds: that text is the unit's now.
+    void NoteProgrammed();
     // Forgets the unit's values (the window's copy and the fields showing them) and the jobs
     // waiting to program them.
     void ForgetUnit();
@@ -138,4 +149,14 @@ private:
     // A step that left the job (its end, a line event, a read, the unload): a quit that waits
     // for the job goes on when no job is under way now.
     void TellJobEnded() const;
+    // A program button pressed before the window's read has shown the unit on the cable (the
+    // read under way or awaited, or no unit there): the operator is told so, nothing is sent.
+    bool RefusedBeforeRead() const;
+
+    // The texts the window last put into the comment and short ID fields from a unit's set;
+    // a field that holds anything else holds the operator's typing.
+    QString shownComment_;
+    std::string shownShortId_;
+    // The job under way programs the comment (else the short ID).
+    bool commentJob_ = false;
 };

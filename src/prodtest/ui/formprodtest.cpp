@@ -7,6 +7,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
+#include "link/classcomm.h"
 #include "modem/ui/unitwriter.h"
 #include "params/modemparmimage.h"
 #include "paramui/parmjobs.h"
@@ -166,6 +167,10 @@ void formProdTest::OwnLoad()
     tuneSteps_ = TuneSteps::Saved;
     tuneStepsInJob_ = TuneSteps::Saved;
     tuneStepsLost_.reset();
+    readTune_ = {};
+    jobTune_ = {};
+    saveAfterRead_ = false;
+    operatorRead_ = false;
 
     comboFreqPair->setCurrentIndex(2); // "MID"
     freqPair = static_cast<std::int16_t>(SelectedItemData(*comboFreqPair).value_or(1));
@@ -204,21 +209,39 @@ void formProdTest::EndBelowCloseButton()
 
 void formProdTest::TakeParms()
 {
-    // The read replaces whatever the operator adjusted and did not save. After a line event
-    // that is the rule (the unit must be read again), and the operator is told at this read,
-    // whatever keys he pressed before it; a read the operator asked for (F9) says nothing. The
-    // word follows the read's intake, so that the console takes the unit up behind it.
-    const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
+    // A read of the same unit (no line event since the last one: another window's job, its
+    // reset, the unit's restart, the console's activation) keeps the steps the operator made
+    // and did not save: they go over the values the unit holds now. After a line event the
+    // unit on the cable may be another one: the read replaces them (the unit must be read
+    // again), and the operator is told at this read, whatever keys he pressed before it; a
+    // read the operator asked for (F9) replaces them and says nothing. The word follows the
+    // read's intake, so that the console takes the unit up behind it.
+    classComm& link = CommandRetryRule::Link();
+    const LinkEventCounts counts = EventCountsOf(link);
+    const bool asked = std::exchange(operatorRead_, false);
+    std::optional<DacValuesEntries> steps;
+    if (tuneSteps_ != TuneSteps::Saved && counts == takenCounts_ && !asked)
+        steps = OperatorSteps();
     if (tuneSteps_ != TuneSteps::Saved && counts != takenCounts_ && !tuneStepsLost_) {
         tuneStepsLost_ = tuneSteps_;
         QMetaObject::invokeMethod(
             this, [this] { ParmUi::Guarded("TellStepsReplaced", [this] { TellStepsReplaced(); }); },
             Qt::QueuedConnection);
     }
-    tuneSteps_ = TuneSteps::Saved;
+    if (counts != takenCounts_)
+        saveAfterRead_ = false; // asked of the unit before the event
     takenCounts_ = counts;
+    writesAtRead_ = link.ParmWritesSent();
     settingsReady = false;
     DidararIVSynthesizer::GetChannelRadioParms(radioParms, modemParms, 0);
+    readTune_ = DacValueCopy::FromChannel(radioParms);
+    if (steps) {
+        DacValueCopy::ToChannel(radioParms, *steps);
+        if (DacValueCopy::FromChannel(radioParms) == readTune_)
+            steps.reset(); // the unit holds them already
+    }
+    if (!steps)
+        tuneSteps_ = TuneSteps::Saved;
     ChannelRadioParms& r = radioParms;
     if (const auto point = SelectedItemData(*comboFreqPair)) {
         if (const RadSpecsPoint* e = TunePoint(TestRadSpecs, r.RadioType, r.RadioRange, *point)) {
@@ -238,6 +261,41 @@ void formProdTest::TakeParms()
     // read comes before (a test-mode entry, or none at all), the settings in use are the
     // selected point's as the unit holds it.
     TakePointSettings();
+}
+
+DacValuesEntries formProdTest::OperatorSteps() const
+{
+    DacValuesEntries steps;
+    DacValuesRecord now = DacValueCopy::FromChannel(radioParms);
+    DacValuesRecord read = readTune_;
+    ForEachDacMember(steps, now, [](std::optional<std::int16_t>& step, std::int16_t value) { step = value; });
+    ForEachDacMember(steps, read, [](std::optional<std::int16_t>& step, std::int16_t value) {
+        if (step == value)
+            step.reset();
+    });
+    return steps;
+}
+
+bool formProdTest::WrittenSinceRead() const
+{
+    return CommandRetryRule::Link().ParmWritesSent() != writesAtRead_;
+}
+
+void formProdTest::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
+{
+    if (!parmsWereFound)
+        saveAfterRead_ = false;
+    TestConsoleWindow::UpdateParms(parmsWereFound, typeMismatch);
+}
+
+void formProdTest::RunPendingRequests()
+{
+    TestConsoleWindow::RunPendingRequests();
+    if (!saveAfterRead_ || !loaded || testState != StateIdle || OwnJobWrites() || !UnitRead() ||
+        WrittenSinceRead() || CloseUnderWay())
+        return;
+    saveAfterRead_ = false;
+    SaveTuneSettings();
 }
 
 void formProdTest::UpdateDacValues(const DacValuesEntries& entries)
@@ -515,6 +573,8 @@ void formProdTest::Form_KeyDown(int& keyCode, int shift)
         return;
     case KeyCodes::KeyF9:
         keyCode = 0;
+        operatorRead_ = true;
+        saveAfterRead_ = false;
         ReadModemParms();
         return;
     case KeyCodes::KeyF10:
@@ -575,13 +635,23 @@ void formProdTest::SaveTuneSettings()
     }
     // The record goes into the unit on the cable: only a set this console read from that
     // unit may, never the one of the unit tested before nor an empty one. What the operator
-    // adjusted stays unsaved: the read that replaces it says so.
+    // adjusted stays unsaved: a read of the same unit keeps it, one after a line event says
+    // that it replaced it.
     if (!ParmsTakenOrRefuse())
         return;
     // Another window's job that writes to the unit has it: the save is refused with a word
     // naming that job, and the steps stay unsaved on screen.
     if (!UnitWriter::JobMayStart(this))
         return;
+    // Another window wrote to the unit since the console read it: the console's set is not
+    // what the unit holds. The unit is read first; the steps go over its values, and the save
+    // follows the read, so that only the operator's steps change what the unit holds.
+    if (WrittenSinceRead()) {
+        saveAfterRead_ = true;
+        if (testState != StateReadingParms)
+            ReadModemParms();
+        return;
+    }
     // What the console shows is saved, steps made since the read included; what the unit
     // acknowledged of the job decides whether they count as saved (ProgrammingComplete).
     tuneStepsInJob_ = std::exchange(tuneSteps_, TuneSteps::Saved);
@@ -599,6 +669,8 @@ void formProdTest::SaveTuneSettings()
         }
     }
     DidararIVSynthesizer::PutChannelRadioParms(modemParms, radioParms);
+    jobTune_ = DacValueCopy::FromChannel(radioParms);
+    writesAtSaveStart_ = CommandRetryRule::Link().ParmWritesSent();
     TransferParms = modemParms;
     job.autoStart = true;
     job.autoReset = true;
@@ -650,11 +722,17 @@ void formProdTest::ProgrammingComplete(bool& programCompleted)
     // One whose save went out unacknowledged may have saved them or not. A read after a line
     // event that replaces steps not known to be saved says which it is.
     const TuneSteps carried = std::exchange(tuneStepsInJob_, TuneSteps::Saved);
-    if (carried != TuneSteps::Saved && !programCompleted &&
-        ParmWindows::ParmJobWritten() != ParmWindows::JobWrites::Saved) {
+    const bool saved = programCompleted || ParmWindows::ParmJobWritten() == ParmWindows::JobWrites::Saved;
+    if (carried != TuneSteps::Saved && !saved) {
         const TuneSteps left = ParmWindows::ParmJobSaveSent() ? TuneSteps::SaveNotKnown : carried;
         tuneSteps_ = std::max(tuneSteps_, left);
     }
+    // What the job saved is what the unit holds: steps are told from it, and the job's own
+    // writes leave the console's set the unit's (writes by others before it do not).
+    if (saved)
+        readTune_ = jobTune_;
+    if (writesAtRead_ == writesAtSaveStart_)
+        writesAtRead_ = CommandRetryRule::Link().ParmWritesSent();
     // The job found another unit on the cable than the one this set was read from (or one it
     // cannot tell from it): the set is forgotten, and the unit there is read before anything
     // more is sent to it. It has just answered the job: it is read at once, not after the

@@ -89,10 +89,14 @@ public:
     // close that waits for the keyed unit, whatever window is in front, and the read of a
     // console a partner controls.
     bool SubscriberIsActiveChild() const override { return TestConsoleWindow::SubscriberIsActiveChild(); }
+    // A read that found nothing drops an F10 that waited for it.
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
 
 protected:
     void ClearPendingFlags() override;
+    // An F10 that waited for the console's read is carried out once the console is idle.
+    void RunPendingRequests() override;
     void OwnLoad() override;
     void TakeParms() override;
 
@@ -159,4 +163,25 @@ private:
     std::optional<TuneSteps> tuneStepsLost_;
     // The link's line events as they stood at the console's last read of the unit.
     LinkEventCounts takenCounts_;
+
+    // The operator's steps: each tune value he changed since the read (or F10's save), as the
+    // console holds it now; std::nullopt where he changed nothing.
+    DacValuesEntries OperatorSteps() const;
+    // Another window wrote to the unit since the console's read (the link's count of parameter
+    // writes moved, not by F10's own job): the console's set is not what the unit holds.
+    bool WrittenSinceRead() const;
+    // The tune values as the unit held them at the console's last read, or as F10's job saved
+    // them: what the operator's steps are told from.
+    DacValuesRecord readTune_;
+    // The tune values F10's job under way writes.
+    DacValuesRecord jobTune_;
+    // The link's count of parameter writes at the console's read, and when F10's job started.
+    std::uint32_t writesAtRead_ = 0;
+    std::uint32_t writesAtSaveStart_ = 0;
+    // F10 was pressed after another window wrote to the unit: the unit is read first, the
+    // steps go over what it holds, and the save follows once the console is idle again.
+    bool saveAfterRead_ = false;
+    // The read under way was asked by the operator (F9): it gives the unit's own settings,
+    // the steps made before it dropped.
+    bool operatorRead_ = false;
 };

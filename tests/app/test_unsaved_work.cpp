@@ -1,0 +1,326 @@
+// Two windows on one unit through the real main window's menus, over the simulated modem on a
+// pseudo-terminal: the production console and Program Comment / ID. What one window programs is
+// never put back to its old value by the other's save, and what the operator changed in one
+// window and has not saved (the console's steps, a comment typed) survives the other window's
+// job, its reset and the unit's restart, and is saved by the window's own save.
+#include "main_window_fixture.h"
+
+#include "modem/ui/formprogcommentid.h"
+#include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
+#include "prodtest/ui/formprodtest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class UnsavedWork : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow(false));
+        ProductionMode = true;
+        image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        image.Dev0.OriginAddress = 1;
+        image.Tune.FrontAdj = {40, 50, 60};
+        image.Tune.ModAdj = {70, 80, 90};
+        image.Tune.PwrAdj = {100, 166, 120};
+        LoadSim(image);
+        // The parameter format this program writes.
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                             "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+
+    void TearDown() override { StopMainWindow(); }
+
+    // The production console opened through its menu and its unit read, Power Adj selected.
+    formProdTest* OpenConsole()
+    {
+        formProdTest& console = GlobalWindow<formProdTest>();
+        if (!OpenConsoleAndRead("menuTestSelect", console) || !console.optionAdjSelect[TestConsole::adjPower]->isChecked())
+            return nullptr;
+        return &console;
+    }
+
+    // Program Comment / ID opened through its menu, its unit read, idle and in front.
+    formProgCommentID* OpenCommentId()
+    {
+        Trigger("menuEditProgCommentID");
+        formProgCommentID& window = GlobalWindow<formProgCommentID>();
+        if (!window.loaded)
+            return nullptr;
+        DetachTimers(window);
+        return Idle(window) ? &window : nullptr;
+    }
+
+    static bool Idle(formProgCommentID& window)
+    {
+        return Pump([&] {
+            return !GlobalWindow<formParmsGetCurrent>().loaded && window.rule.cmdStep == formProgCommentID::StepIdle &&
+                   !window.textSerNum->text().isEmpty() && window.IsActiveChild();
+        }, 15000);
+    }
+
+    // The window brought forward as the operator clicks it; its activation's read, if any, run.
+    template <class Window>
+    static bool BringForward(Window& window)
+    {
+        window.SetFocusToWindow();
+        if (!Pump([&] { return window.IsActiveChild(); }))
+            return false;
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        return Pump([] { return !GlobalWindow<formParmsGetCurrent>().loaded; }, 15000);
+    }
+
+    // The comment typed into the field, as the operator does it.
+    static void TypeComment(formProgCommentID& window, const char* text)
+    {
+        window.textComment->setFocus();
+        window.textComment->selectAll();
+        QTest::keyClicks(window.textComment, text);
+    }
+
+    // Program Comment pressed in front; true once its job has reset the unit and ended. With
+    // `restartLost` the unit's restart frame after the reset is lost: the job ends with its
+    // word about it (the comment is saved), and no window hears that the unit restarted.
+    bool ProgramComment(formProgCommentID& window, bool restartLost = false)
+    {
+        const int resets = sim.ResetsDone();
+        if (restartLost)
+            sim.SetResetAnswers(false, false);
+        QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
+        if (restartLost) {
+            if (!Pump([&] { return window.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000))
+                return false;
+            for (int tick = 0; tick < 20 && window.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
+                window.timerResponse_Timer();
+            sim.SetResetAnswers(true, true);
+            if (boxes.Boxes().size() != 1 || boxes.LastBox().text != "Unit not responding to Program Complete!")
+                return false;
+            boxes.Clear();
+        }
+        return Pump([&] { return sim.ResetsDone() > resets && window.rule.cmdStep == formProgCommentID::StepIdle; },
+                    20000);
+    }
+
+    // Page Up on the console's Power Adj, `count` times, each step done.
+    static bool StepPowerUp(formProdTest& console, int count)
+    {
+        QRadioButton* power = console.optionAdjSelect[TestConsole::adjPower];
+        power->setFocus();
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(power, Qt::Key_PageUp);
+            if (!Pump([&] { return console.testState == TestConsole::StateIdle; }, 15000))
+                return false;
+        }
+        return true;
+    }
+
+    // F10 in the console; true once its job has run and ended (after a read it waits for).
+    bool SaveTune(formProdTest& console)
+    {
+        const int resets = sim.ResetsDone();
+        console.optionAdjSelect[TestConsole::adjPower]->setFocus();
+        QTest::keyClick(console.optionAdjSelect[TestConsole::adjPower], Qt::Key_F10);
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        return Pump([&] { return job.loaded; }, 20000) && Pump([&] { return !job.loaded; }, 30000) &&
+               sim.ResetsDone() > resets;
+    }
+
+    // The comments the unit was sent from command `from` on.
+    std::vector<std::string> CommentsSentFrom(std::size_t from) const
+    {
+        std::vector<std::string> comments;
+        for (const std::string& command : CommandsFrom(from))
+            if (command.rfind("COMMENT:", 0) == 0)
+                comments.push_back(command);
+        return comments;
+    }
+
+    RadioTuneParms TuneHeld() const { return TuneHeldOver(image); }
+
+    ModemParmImage image;
+};
+
+// When the operator steps the console, against the comment programmed in the other window.
+struct StepsCase {
+    const char* name;
+    int stepsBefore; // Page Up before Program Comment
+    int stepsAfter;  // Page Up once the console is back
+    // The unit's restart after the comment's reset is lost: the console does not read the unit
+    // at its return, and F10 reads it first.
+    bool restartLost = false;
+};
+
+class UnsavedSteps : public UnsavedWork, public ::testing::WithParamInterface<StepsCase> {};
+
+// The console reads the unit; Program Comment / ID programs a new comment (saved, the unit
+// reset); back in the console, with its steps made before the comment (Power Adj 166 -> 168 on
+// Mid) or after it, F10 saves: the unit keeps the new comment and holds the console's 168, every
+// other tune value as it held it. Nothing sends the old comment back, whether the console heard
+// the unit's restart (and read it at its return) or not (F10 reads it first).
+TEST_P(UnsavedSteps, F10AfterAnotherWindowsCommentWritesTheStepsOverTheNewComment)
+{
+    const StepsCase& c = GetParam();
+    formProdTest* opened = OpenConsole();
+    ASSERT_NE(opened, nullptr);
+    formProdTest& console = *opened;
+    ASSERT_TRUE(StepPowerUp(console, c.stepsBefore));
+
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    const std::size_t from = sim.Commands().size();
+    TypeComment(*commentWindow, "TWO JOBS SLOW");
+    ASSERT_TRUE(ProgramComment(*commentWindow, c.restartLost));
+    ASSERT_EQ(sim.Comment(), "TWO JOBS SLOW");
+
+    ASSERT_TRUE(BringForward(console));
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), c.stepsBefore == 2 ? "168" : c.stepsBefore == 1 ? "167" : "166");
+    ASSERT_TRUE(StepPowerUp(console, c.stepsAfter));
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "168");
+    ASSERT_TRUE(SaveTune(console));
+
+    EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
+    EXPECT_EQ(CommentsSentFrom(from), (std::vector<std::string>{"COMMENT:TWO JOBS SLOW"}))
+        << ::testing::PrintToString(CommandsFrom(from));
+    RadioTuneParms expected = image.Tune;
+    expected.PwrAdj[1] = 168;
+    ExpectTuneValues(TuneHeld(), expected);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    // The console read back after its save shows what the unit holds.
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "168");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UnsavedSteps,
+                         ::testing::Values(StepsCase{"StepsAfterTheComment", 0, 2},
+                                           StepsCase{"StepsBeforeTheComment", 2, 0},
+                                           StepsCase{"OneBeforeOneAfter", 1, 1},
+                                           StepsCase{"StepsBeforeACommentWhoseRestartIsLost", 2, 0, true},
+                                           StepsCase{"StepsAfterACommentWhoseRestartIsLost", 0, 2, true}),
+                         [](const ::testing::TestParamInfo<StepsCase>& info) { return info.param.name; });
+
+// The console's steps are kept across another window's job while the console is behind (it
+// hears the unit's restart), and across the read the console makes when it is brought back: F10
+// pressed while that read runs is refused with its word, the read shows the steps over the
+// values the unit holds, and F10 then saves them.
+TEST_F(UnsavedWork, StepsSurviveTheReadAtTheConsolesReturnAndF10SavesThem)
+{
+    formProdTest* opened = OpenConsole();
+    ASSERT_NE(opened, nullptr);
+    formProdTest& console = *opened;
+    ASSERT_TRUE(StepPowerUp(console, 2));
+    ASSERT_EQ(console.labelPwrAdj->text().toStdString(), "168");
+
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    TypeComment(*commentWindow, "TWO JOBS SLOW");
+    ASSERT_TRUE(ProgramComment(*commentWindow));
+
+    // The console comes forward and reads the unit again; F10 at once.
+    console.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return console.IsActiveChild(); }));
+    ASSERT_EQ(console.testState, TestConsole::StateReadingParms);
+    QTest::keyClick(console.optionAdjSelect[TestConsole::adjPower], Qt::Key_F10);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, "The Modem's Parameters have not been read!");
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    boxes.Clear();
+
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+    EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "168");
+    ASSERT_TRUE(SaveTune(console));
+    EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
+    RadioTuneParms expected = image.Tune;
+    expected.PwrAdj[1] = 168;
+    ExpectTuneValues(TuneHeld(), expected);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+// A comment typed in Program Comment / ID and not programmed; the console saves its step meanwhile
+// (its job writes and resets the unit). Program Comment / ID brought back reads the unit again:
+// the typed text is still in its field, and Program Comment programs it.
+TEST_F(UnsavedWork, TypedCommentSurvivesAnotherWindowsJobAndItsRestart)
+{
+    formProdTest* opened = OpenConsole();
+    ASSERT_NE(opened, nullptr);
+    formProdTest& console = *opened;
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    formProgCommentID& window = *commentWindow;
+    TypeComment(window, "TYPED NOT SAVED");
+
+    ASSERT_TRUE(BringForward(console));
+    ASSERT_TRUE(Pump([&] { return console.parmsTaken && console.testState == TestConsole::StateIdle; }, 20000));
+    ASSERT_TRUE(StepPowerUp(console, 1));
+    ASSERT_TRUE(SaveTune(console));
+    EXPECT_EQ(sim.Comment(), "Lab unit 3");
+
+    const int readsBefore = static_cast<int>(std::count(sim.Commands().begin(), sim.Commands().end(), "LIST"));
+    ASSERT_TRUE(BringForward(window));
+    ASSERT_TRUE(Idle(window));
+    // The window read the unit again at its return, and kept the typing over it.
+    EXPECT_GT(std::count(sim.Commands().begin(), sim.Commands().end(), "LIST"), readsBefore);
+    EXPECT_EQ(window.textComment->text().toStdString(), "TYPED NOT SAVED");
+    EXPECT_EQ(window.windowParms.Identity.comment, "Lab unit 3");
+
+    ASSERT_TRUE(ProgramComment(window));
+    EXPECT_EQ(sim.Comment(), "TYPED NOT SAVED");
+    RadioTuneParms expected = image.Tune;
+    expected.PwrAdj[1] = 167;
+    ExpectTuneValues(TuneHeld(), expected);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    // A later read shows the comment the unit holds: the text programmed is the unit's now.
+    QTest::keyClick(window.textComment, Qt::Key_F9);
+    ASSERT_TRUE(Idle(window));
+    EXPECT_EQ(window.textComment->text().toStdString(), "TYPED NOT SAVED");
+}
+
+// After a blip of the cable the window's fields are empty until it has read the unit again: a
+// comment typed then, and Program Comment pressed before the read, is answered that the unit is
+// being read (no word of a short ID of 0), and nothing is sent. The read keeps the typed text,
+// and Program Comment then programs it.
+TEST_F(UnsavedWork, ProgramCommentBeforeTheReadAfterABlipWaitsForTheOperatorsTypedText)
+{
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    formProgCommentID& window = *commentWindow;
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return window.rule.cmdStep == formProgCommentID::StepModemBack; }));
+    ASSERT_TRUE(window.textComment->text().isEmpty());
+
+    TypeComment(window, "AFTER BLIP");
+    const std::size_t from = sim.Commands().size();
+    QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.LastBox().text, formProgCommentID::BeingReadMessage);
+    EXPECT_TRUE(CommandsFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
+    boxes.Clear();
+
+    for (int tick = 0; tick <= formProgCommentID::ModemBackWait && window.rule.cmdStep == formProgCommentID::StepModemBack;
+         ++tick)
+        window.timerResponse_Timer();
+    ASSERT_TRUE(Idle(window));
+    EXPECT_EQ(window.textComment->text().toStdString(), "AFTER BLIP");
+    EXPECT_EQ(window.textShortID->Text(), "1");
+
+    ASSERT_TRUE(ProgramComment(window));
+    EXPECT_EQ(sim.Comment(), "AFTER BLIP");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+} // namespace
