@@ -751,10 +751,14 @@ bool ToolWindow::Unload(UnloadMode mode)
         QTimer::singleShot(0, this, [this, behind] {
             if (loaded)
                 return;
-            if (behind)
+            if (behind) {
                 ShowBehind();
-            else
-                Show();
+                return;
+            }
+            // Decided in sight when it was asked: this call from the event loop is not the
+            // program's own work that would take it out of sight.
+            const Platform::OriginNote asAsked(Platform::Origin::OperatorAct);
+            Show();
         });
     }
     return true;
