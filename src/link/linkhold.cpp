@@ -88,21 +88,27 @@ void TellHoldRefusal(const CommSubscriber& holder)
     // would keep the holder's job waiting (its timers act only while its window is active)
     // for as long as the box is open.
     BringHolderToFront(holder);
+    TellRefusalOnce(HoldRefusalText(holder.ExclusiveLinkJob()));
+}
+
+void TellRefusalOnce(const std::string& text)
+{
     if (BoxPending())
         return;
-    const std::string text = HoldRefusalText(holder.ExclusiveLinkJob());
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
         return;
     }
-    // A refusal while the box is on its way or open is told by that box.
+    // A refusal while the box is on its way or open is told by that box. The box answers
+    // the act refused: shown later, it keeps that act's origin.
     BoxPending() = true;
-    QTimer::singleShot(0, app, [text]() noexcept {
+    QTimer::singleShot(0, app, [text, origin = Platform::CurrentOrigin()]() noexcept {
         try {
-            // A notice: a box the job shows while it is open (its own question, its final box
-            // as it ends) waits until the operator has answered it, so a key meant for this
-            // box never answers that one, and no box stands over it.
+            const Platform::OriginNote asked(origin);
+            // A notice: a box the job under way shows while it is open (its own question, its
+            // final box as it ends) waits until the operator has answered it, so a key meant
+            // for this box never answers that one, and no box stands over it.
             Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
         } catch (...) {
             // The box could not be shown; the refusal stands.

@@ -50,6 +50,11 @@ std::string HoldRefusalText(const std::string& holderJob);
 // that activated a window and pressed its button) share the one box.
 void TellHoldRefusal(const CommSubscriber& holder);
 
+// Tells the operator of a refusal (`text`) in one box, shown as a notice from the event loop so
+// that the job under way goes on while it is open; a refusal while that box is on its way or
+// open is told by it.
+void TellRefusalOnce(const std::string& text);
+
 // Brings the holder's window back to the front, with no box (SetHolderToFront).
 void BringHolderToFront(const CommSubscriber& holder);
 

@@ -2,10 +2,6 @@
 
 #include "foundation/ui/toolwindow.h"
 #include "link/linkhold.h"
-#include "platform/dialogs.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <vector>
 
@@ -50,13 +46,6 @@ ToolWindow* HolderOn(const Links& on, const ToolWindow* asking, const ToolWindow
     return nullptr;
 }
 
-// A refusal box is on its way or open.
-bool& BoxPending()
-{
-    static bool pending = false;
-    return pending;
-}
-
 } // namespace
 
 ToolWindow* JobHolder(const ToolWindow* asking, const ToolWindow* served)
@@ -95,25 +84,7 @@ std::string RefusalText(const std::string& job)
 
 void TellRefusal(const std::string& job)
 {
-    if (BoxPending())
-        return;
-    const std::string text = RefusalText(job);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
-        return;
-    }
-    // From the event loop, as a notice: the job under way goes on while it is open, and a box
-    // that job shows meanwhile (its final word) waits for its answer.
-    BoxPending() = true;
-    QTimer::singleShot(0, app, [text]() noexcept {
-        try {
-            Platform::MsgBoxNotice(text, Platform::MsgIcon::Critical);
-        } catch (...) {
-            // The box could not be shown; the refusal stands.
-        }
-        BoxPending() = false;
-    });
+    ComGen::TellRefusalOnce(RefusalText(job));
 }
 
 } // namespace UnitWriter
