@@ -318,3 +318,27 @@ TEST_F(LinkHold, AcknowledgementsGoAndCallbacksActAsTheirWindow)
 }
 
 } // namespace
+
+namespace {
+
+// The refusal's box comes from the event loop, after the act it answers: it is the operator's
+// box when he asked for what was refused, and one of the program's own (shown without taking
+// his keys) when the program's own work asked for it.
+TEST_F(LinkHold, TheRefusalsBoxKeepsTheOriginOfTheActRefused)
+{
+    for (const Platform::Origin origin : {Platform::Origin::OperatorAct, Platform::Origin::OwnWork}) {
+        boxes.Clear();
+        {
+            const Platform::OriginNote asked(origin);
+            const ComGen::ActingAs acting(&other);
+            link.SendString("abc", 1);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(port->TakeWritten(), "");
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.LastBox().text, kRefusal);
+        EXPECT_EQ(boxes.LastBox().origin, origin);
+    }
+}
+
+} // namespace
