@@ -17,10 +17,21 @@
 
 #include <QPushButton>
 
+#include <string>
+
 enum class FrameKeyer { UserTest, PowerCalibration, EngineerTest, ProductionTest };
 
 class KeyedFrameFixture : public MainWindowFixture {
 protected:
+    // Every box shown so far, a line each: "[title] text", for a failure's message.
+    std::string AllBoxes() const
+    {
+        std::string all;
+        for (const auto& box : boxes.Boxes())
+            all += "[" + box.title + "] " + box.text + "\n";
+        return all;
+    }
+
     // The main window over the lab unit, whose deck answers its read; boxes left waiting are
     // let go before the main window stops.
     void SetUp() override

@@ -40,14 +40,6 @@ std::string KeyerName(Keyer keyer) { return keyer == Keyer::UserTest ? "UserTest
 
 class KeeperSilent : public KeyedFrameFixture, public ::testing::WithParamInterface<FrontCase> {
 protected:
-    std::string AllBoxes() const
-    {
-        std::string all;
-        for (const auto& box : boxes.Boxes())
-            all += "[" + box.title + "] " + box.text + "\n";
-        return all;
-    }
-
     CommandWindowFrame* OpenKeyed(Keyer keyer)
     {
         return OpenKeyedFrame(keyer == Keyer::UserTest ? FrameKeyer::UserTest : FrameKeyer::PowerCalibration);

@@ -38,14 +38,6 @@ void PrintTo(const SilentQuitCase& row, std::ostream* out) { *out << row.name; }
 
 class QuitEnds : public KeyedFrameFixture {
 protected:
-    std::string AllBoxes() const
-    {
-        std::string all;
-        for (const auto& box : boxes.Boxes())
-            all += "[" + box.title + "] " + box.text + "\n";
-        return all;
-    }
-
     // The window of the row opened through its menu, its unit read and keyed by the operator's
     // key; nullptr when it did not get there.
     ToolWindow* OpenKeyed(Keyer keyer)
