@@ -372,6 +372,8 @@ void LinkTestEngine::CloseTest()
     }
     switch (testState) {
     case LinkTestState::Idle:
+        if (!host_.UnitFreeForReset())
+            return;
         timerResponse.stop();
         if (GlobalX::SupportsXStationReset(localParms.Identity)) {
             resetCommand_ = "XSTATIONRESET 00";
@@ -397,6 +399,12 @@ void LinkTestEngine::CloseTest()
         closePending = true;
         break;
     }
+}
+
+bool LinkTestEngine::ResetsUnit() const
+{
+    return testState == LinkTestState::ResetAwaitAck || testState == LinkTestState::ResetAwaitRestart ||
+           testState == LinkTestState::ResetAwaitEnq;
 }
 
 void LinkTestEngine::SendReset()

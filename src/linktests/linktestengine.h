@@ -64,6 +64,10 @@ public:
     virtual void ShowLocalParms(const ModemParmImage& parms) = 0;
     // The main window's resend counter (True counts up, False empties it).
     virtual void IncrementTestNumber(bool count) = 0;
+    // Asked before the station reset that ends the test: true when no other window's job that
+    // writes to the unit has it. Otherwise the close waits for that job's end, the window
+    // saying whose job it waits for, and CloseTest is asked again then.
+    virtual bool UnitFreeForReset() { return true; }
 };
 
 class LinkTestEngine : public CommSubscriber {
@@ -115,6 +119,8 @@ public:
     void ShowLinkQuality();
     void StopTest();
     void CloseTest();
+    // The station reset that ends the test is under way, from its command to the restart.
+    bool ResetsUnit() const;
     // Clear: the counters and figures to 0 (the state is not touched).
     void ClearCounters();
 

@@ -12,7 +12,9 @@
 #include "paramui/ui/formparmsrdwr.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formprodtest.h"
+#include "tuning/ui/formusertest.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,6 +41,7 @@ enum class First {
     ProgramParameters,   // Program Parameters, at its first write
     CopyParameters,      // Copy Parameters, at its first write
     CommentId,           // Program Comment / ID's comment, its first command out
+    UserTestProgram,     // User Test's Program Selected Channel, after its first write
 };
 
 // The job asked for meanwhile, from another window.
@@ -47,6 +50,8 @@ enum class Second {
     CopyParameters,    // Copy Parameters' OK
     ProgramParameters, // Program Parameters' OK
     ApplyReset,        // Apply Zoruvur Reset's OK
+    UserTestProgram,   // User Test's Program Selected Channel
+    PowerTableClear,   // Calibrate Power Table's Clear (a table write and save)
 };
 
 struct WriterCase {
@@ -60,7 +65,7 @@ void PrintTo(const WriterCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class OneWriter : public KeyedFrameFixture, public ::testing::WithParamInterface<WriterCase> {
+class OneWriterFixture : public KeyedFrameFixture {
 protected:
     void SetUp() override
     {
@@ -86,6 +91,71 @@ protected:
             return nullptr;
         DetachTimers(window);
         return &window;
+    }
+
+    // User Test opened through its menu, its unit read, idle, its timers left to the test.
+    formUserTest* OpenUserTest()
+    {
+        Trigger("menuUtilsUserTest");
+        formUserTest& w = GlobalWindow<formUserTest>();
+        if (!w.loaded)
+            return nullptr;
+        DetachTimers(w);
+        return RunParameterRead() && Pump([&] { return w.parmsTaken && FrameIdle(w); }) ? &w : nullptr;
+    }
+
+    // Calibrate Power Table opened, its unit read, idle, its timers left to the test.
+    formProgPwr* OpenPowerTable()
+    {
+        CalibrationWindows::OpenPowerCalibration(0, 0);
+        formProgPwr& w = GlobalWindow<formProgPwr>();
+        if (!w.loaded)
+            return nullptr;
+        DetachTimers(w);
+        return RunParameterRead() && Pump([&] { return w.parmsTaken && FrameIdle(w); }) ? &w : nullptr;
+    }
+
+    // The operator brings `w` forward and waits for its activation's own work to end.
+    void BringForward(CommandWindowFrame& w)
+    {
+        w.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] {
+            if (GlobalWindow<formParmsGetCurrent>().loaded)
+                GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+            return w.IsActiveChild() && FrameIdle(w);
+        }, 15000));
+    }
+
+    // The operator programs User Test's selected channel as `channel`.
+    void PressProgramChannel(formUserTest& w, int channel)
+    {
+        ASSERT_NO_FATAL_FAILURE(BringForward(w));
+        if (w.comboSelectedChan->currentIndex() != channel) {
+            w.comboSelectedChan->setCurrentIndex(channel); // puts the channel into use first
+            ASSERT_TRUE(Pump([&] { return FrameIdle(w); }, 15000));
+        }
+        ASSERT_TRUE(w.buttonProgSelectedChan->isEnabled());
+        QTest::mouseClick(w.buttonProgSelectedChan, Qt::LeftButton);
+    }
+
+    // The lab unit with a firmware that selects one of sixteen channels (User Test programs
+    // the one selected).
+    void LoadSixteenChannelUnit()
+    {
+        SetLabUnitIdentity(image.Identity, 21, 221);
+        LoadSim(image);
+        sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX BCD \"Lab unit 3\"");
+        sim.SetReply("DECK00NOVPARD", DeckReply(image, ChannelCount));
+        sim.SetSplitReply("DECK00NOVPARD", 3); // sixteen channel lines are longer than a frame
+    }
+
+    // The value of device 0's parameter `number` in the unit; -1 where it has none.
+    int UnitDeviceValue(int number)
+    {
+        for (const auto& [parm, value] : sim.DeviceList(0))
+            if (parm == number)
+                return value;
+        return -1;
     }
 
     // The operator brings Program Comment / ID forward and programs `comment`.
@@ -173,6 +243,17 @@ protected:
             if (comment.rule.cmdStep != formProgCommentID::StepCommentSent)
                 return {};
             return comment.CaptionText();
+        case First::UserTestProgram: {
+            formUserTest& w = GlobalWindow<formUserTest>();
+            programmedChannel = w.comboSelectedChan->currentIndex() == 3 ? 5 : 3;
+            PressProgramChannel(w, programmedChannel);
+            if (HasFatalFailure())
+                return {};
+            const bool held = HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
+                return CountStarting(heard, "DEV00NOVSET ") >= 1;
+            });
+            return held ? static_cast<const ToolWindow&>(w).UnitWriteJob() : std::string();
+        }
         }
         return {};
     }
@@ -189,6 +270,21 @@ protected:
         case Second::CopyParameters: item = "menuEditCopyParms"; break;
         case Second::ProgramParameters: item = "menuEditProgram"; break;
         case Second::ApplyReset: item = "menuEditZoruvurReset"; break;
+        case Second::UserTestProgram: {
+            // The channel selected, as the unit is not listening to a new selection.
+            formUserTest& w = GlobalWindow<formUserTest>();
+            PressProgramChannel(w, w.comboSelectedChan->currentIndex());
+            return;
+        }
+        case Second::PowerTableClear: {
+            // Its activation's own deck set-up waits for the unit held by the job under way.
+            formProgPwr& w = GlobalWindow<formProgPwr>();
+            w.SetFocusToWindow();
+            ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+            boxes.Answer(Platform::MsgResult::Yes); // would clear the table, were it asked
+            QTest::mouseClick(w.buttonClear, Qt::LeftButton);
+            return;
+        }
         }
         ASSERT_NO_FATAL_FAILURE(Trigger(item));
         ASSERT_TRUE(dialog.loaded);
@@ -214,6 +310,10 @@ protected:
             return Pump([&] { return !dialog.loaded; }, 30000);
         case First::CommentId:
             return Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle; }, 30000);
+        case First::UserTestProgram: {
+            formUserTest& w = GlobalWindow<formUserTest>();
+            return Pump([&] { return FrameIdle(w) && static_cast<const ToolWindow&>(w).UnitWriteJob().empty(); }, 30000);
+        }
         }
         return false;
     }
@@ -258,6 +358,17 @@ protected:
             EXPECT_EQ(sim.Comment(), "First comment");
             EXPECT_EQ(sim.ResetsDone(), 1);
             break;
+        case First::UserTestProgram: {
+            // Its write, its save and its reset, one after the other.
+            std::vector<std::string> own;
+            for (const std::string& command : heard)
+                if (command.rfind("DEV00NOVSET ", 0) == 0 || command == "NOVSAVE" || command.rfind("XSTATIONRESET", 0) == 0)
+                    own.push_back(command.substr(0, 11));
+            EXPECT_EQ(own, (std::vector<std::string>{"DEV00NOVSET", "NOVSAVE", "XSTATIONRES"})) << all;
+            EXPECT_EQ(UnitDeviceValue(formUserTest::SelectedChannelParm), programmedChannel);
+            EXPECT_EQ(sim.Comment(), image.Identity.comment);
+            break;
+        }
         }
     }
 
@@ -276,13 +387,23 @@ protected:
             break;
         case Second::ApplyReset:
             break;
+        case Second::UserTestProgram:
+            EXPECT_EQ(CountStarting(heard, "DEV00NOVSET "), 0u) << all;
+            EXPECT_EQ(CountStarting(heard, "NOVSAVE"), 0u) << all;
+            break;
+        case Second::PowerTableClear:
+            EXPECT_EQ(CountStarting(heard, "DECK00NOVTABLESET"), 0u) << all;
+            break;
         }
         EXPECT_LE(CountStarting(heard, "XSTATIONRESET"), 1u) << all;
     }
 
     ModemParmImage image;
     std::int16_t steppedPower = 0;
+    int programmedChannel = 0;
 };
+
+class OneWriter : public OneWriterFixture, public ::testing::WithParamInterface<WriterCase> {};
 
 // The second job is refused with one word naming the first, which ends whole; the unit holds
 // the first job's values and nothing of the second's. Once the first has ended, the refused
@@ -294,6 +415,13 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
         ProductionMode = true;
         formProdTest& console = GlobalWindow<formProdTest>();
         ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+    }
+    if (c.first == First::UserTestProgram || c.second == Second::UserTestProgram) {
+        LoadSixteenChannelUnit();
+        ASSERT_NE(OpenUserTest(), nullptr);
+    }
+    if (c.second == Second::PowerTableClear) {
+        ASSERT_NE(OpenPowerTable(), nullptr);
     }
     formProgCommentID* opened = OpenCommentId();
     ASSERT_NE(opened, nullptr);
@@ -345,6 +473,55 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     }
 }
 
+// The reset that ends User Test's test, asked while Program Comment / ID's job has the unit,
+// waits for that job's end with the window saying whose job it waits for; nothing of it goes
+// inside the job, and once the job has ended the test ends and the window closes, the unit
+// keyed for the test switched off.
+TEST_F(OneWriterFixture, AnEndOfTestWaitsForTheJobUnderWayThenEnds)
+{
+    LoadSixteenChannelUnit();
+    formUserTest* test = OpenUserTest();
+    ASSERT_NE(test, nullptr);
+    formUserTest& w = *test;
+    PressKey(w, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && FrameIdle(w); }));
+    formProgCommentID* opened = OpenCommentId();
+    ASSERT_NE(opened, nullptr);
+    formProgCommentID& comment = *opened;
+    const std::size_t from = sim.Commands().size();
+
+    sim.SetListening(false);
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "First comment"));
+    ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepCommentSent);
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, comment.CaptionText());
+    boxes.Clear();
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+    const std::size_t heardBefore = sim.Commands().size();
+    QTest::mouseClick(w.buttonClose, Qt::LeftButton);
+    Pump([] { return false; }, 200);
+    // The test's end waits, saying for which job; nothing of it was sent.
+    EXPECT_TRUE(w.loaded);
+    EXPECT_NE(w.windowTitle().toStdString().find(UnitWriter::WaitText(job)), std::string::npos)
+        << w.windowTitle().toStdString();
+    EXPECT_EQ(sim.Commands().size(), heardBefore);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return !w.loaded; }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    const std::vector<std::string> heard = CommandsFrom(from);
+    ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
+              (std::vector<std::string>{"COMMENT:First comment", "DEV00SAVE", "XSTATIONRESET 00"}))
+        << ::testing::PrintToString(heard);
+    EXPECT_EQ(sim.Comment(), "First comment");
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u) << AllBoxes();
+    EXPECT_EQ(boxes.CountBoxesContaining("Not Responding"), 0u) << AllBoxes();
+    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+}
+
 const WriterCase kWriterCases[] = {
     {"F10ThenCommentAtItsFirstBlock", First::ProductionF10, Second::Comment},
     {"CommentDuringF10sRestart", First::ProductionF10Restart, Second::Comment},
@@ -353,6 +530,9 @@ const WriterCase kWriterCases[] = {
     {"CommentThenCopyParameters", First::CommentId, Second::CopyParameters},
     {"CommentThenProgramParameters", First::CommentId, Second::ProgramParameters},
     {"CommentThenApplyReset", First::CommentId, Second::ApplyReset},
+    {"UserTestsChannelProgramThenComment", First::UserTestProgram, Second::Comment},
+    {"CommentThenUserTestsChannelProgram", First::CommentId, Second::UserTestProgram},
+    {"CommentThenPowerTableClear", First::CommentId, Second::PowerTableClear},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, OneWriter, ::testing::ValuesIn(kWriterCases),

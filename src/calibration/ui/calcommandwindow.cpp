@@ -6,6 +6,7 @@
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "link/linkhold.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
@@ -434,6 +435,12 @@ void CalCommandWindow::SendTuneDeck()
     if (stepState == StateIdle) {
         if (!IsActiveChild())
             return;
+        // Another window's writing job has the unit (its reset would undo the deck): the deck
+        // is set up once that job has ended.
+        if (!UnitFreeOrWait([this] { SendTuneDeck(); })) {
+            pendingTuneDeck = true;
+            return;
+        }
         StartTuneDeck();
         pendingTuneDeck = false;
         return;
@@ -726,8 +733,10 @@ bool CalCommandWindow::SaveRuns()
 
 void CalCommandWindow::ClearTableAndProgram(const std::string& question, std::int16_t kind)
 {
-    // A job the link's hold refuses asks nothing, nor does a save that runs.
-    if (SaveRuns() || !ComGen::JobMayStart(*this) || !CalWindowKit::AskYesNo(question))
+    // A job the link's hold refuses asks nothing, nor does a save that runs, nor one refused
+    // while another window's writing job has the unit.
+    if (SaveRuns() || !ComGen::JobMayStart(*this) || !UnitWriter::JobMayStart(this) ||
+        !CalWindowKit::AskYesNo(question))
         return;
     ProgramAndClose(
         true, ParmJob::WriteTuneTables, [kind](ModemParmImage& set) { Tables::ClearTable(set.Table, kind); }, true, {},

@@ -198,6 +198,9 @@ public:
     // its steps included: its caption, "" while none is. The program's quit waits for its end,
     // which the window tells the quit of (KeyedUnitsAtQuit::LineJobEnded). None by default.
     virtual std::string UnitWriteJob() const { return {}; }
+    // Another window's job that wrote to a unit has ended (UnitWriter::JobEnded): a job of
+    // this window's own that waits for the unit may start now. Nothing by default.
+    virtual void UnitWriteJobOver() {}
     // The window's read of a unit it keyed, after a line event, is under way: the read that
     // tells whether the unit on the cable is the unit keyed, and switches it off when it may
     // be. The program's quit waits for its end before it decides which units are out of its

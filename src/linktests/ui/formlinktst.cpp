@@ -9,17 +9,21 @@
 #include "linktests/reportfile.h"
 #include "linktests/ui/testwindowkit.h"
 #include "modem/globalx.h"
+#include "modem/ui/unitwriter.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace LinkTestWindows;
 
@@ -154,11 +158,41 @@ bool formLinkTst::Form_QueryUnload(UnloadMode unloadMode)
 
 bool formLinkTst::Form_Unload()
 {
+    if (closeWaitsForUnit_) {
+        setWindowTitle(ToWidget(*closeWaitsForUnit_));
+        closeWaitsForUnit_.reset();
+    }
+    // The reset the test ended with ends with the window: told once the unload is over.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { MainWindowSeam::Current().UnitWriteJobEnded(); });
     engine.Unload();
     engine.blocksToSend = static_cast<std::int64_t>(std::floor(textNumOfBlocks->Value()));
     blockDelaySteps = static_cast<std::int16_t>(scrollBlockDelay->value());
     ++parmsRequest_; // an answer still on its way finds the window gone
     return true;
+}
+
+bool formLinkTst::UnitFreeForReset()
+{
+    const ToolWindow* holder = UnitWriter::JobHolder(this);
+    if (holder == nullptr)
+        return true;
+    if (!closeWaitsForUnit_)
+        closeWaitsForUnit_ = CaptionText();
+    setWindowTitle(ToWidget(*closeWaitsForUnit_ + UnitWriter::WaitText(holder->UnitWriteJob())));
+    return false;
+}
+
+std::string formLinkTst::UnitWriteJob() const
+{
+    return loaded && engine.ResetsUnit() ? (closeWaitsForUnit_ ? *closeWaitsForUnit_ : CaptionText()) : std::string();
+}
+
+void formLinkTst::UnitWriteJobOver()
+{
+    if (!closeWaitsForUnit_ || !loaded)
+        return;
+    setWindowTitle(ToWidget(*std::exchange(closeWaitsForUnit_, std::nullopt)));
+    engine.CloseTest(); // waits again where another job took the unit meanwhile
 }
 
 // ---- Controls ------------------------------------------------------------------------------------

@@ -94,8 +94,17 @@ public:
     std::optional<UnitAddress> RemoteIdField() override;
     void ShowLocalParms(const ModemParmImage& parms) override;
     void IncrementTestNumber(bool count) override;
+    bool UnitFreeForReset() override;
+
+    // The reset that ends the test, from its command to the unit's restart.
+    std::string UnitWriteJob() const override;
+    // The close that waits for another window's job on the unit goes on once it has ended.
+    void UnitWriteJobOver() override;
 
 private:
+    // The close waits for another window's writing job on the unit; the caption before the
+    // wait was shown in it.
+    std::optional<std::string> closeWaitsForUnit_;
     // Requests of the parameter service that were superseded are not answered.
     std::uint32_t parmsRequest_ = 0;
 };

@@ -3,6 +3,10 @@
 #include "foundation/ui/toolwindow.h"
 #include "link/linkhold.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <vector>
 
 namespace UnitWriter {
@@ -85,6 +89,27 @@ std::string RefusalText(const std::string& job)
 void TellRefusal(const std::string& job)
 {
     ComGen::TellRefusalOnce(RefusalText(job));
+}
+
+void JobEnded()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    QTimer::singleShot(0, app, [] {
+        // Each window is asked by a guarded pointer: one window's start may close another.
+        std::vector<QPointer<ToolWindow>> windows;
+        for (ToolWindow* window : ToolWindow::AllWindows())
+            windows.emplace_back(window);
+        for (const QPointer<ToolWindow>& window : windows)
+            if (window != nullptr && window->loaded)
+                window->UnitWriteJobOver();
+    });
+}
+
+std::string WaitText(const std::string& job)
+{
+    return " - Waiting for " + job + " to end";
 }
 
 } // namespace UnitWriter

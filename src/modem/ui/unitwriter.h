@@ -47,4 +47,12 @@ std::string RefusalText(const std::string& job);
 // event loop (a refusal while that box is on its way or open is told by it).
 void TellRefusal(const std::string& job);
 
+// A writing job has ended (its window tells the quit of it, KeyedUnitsAtQuit::LineJobEnded):
+// every loaded window hears of it from the event loop (ToolWindow::UnitWriteJobOver), so that
+// a job of a window's own that waits for the unit starts once no other job has it.
+void JobEnded();
+
+// The words a window shows while a job of its own waits for `job` to end.
+std::string WaitText(const std::string& job);
+
 } // namespace UnitWriter

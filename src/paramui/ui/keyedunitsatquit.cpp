@@ -8,6 +8,7 @@
 #include "link/heldunit.h"
 #include "modem/records.h"
 #include "modem/ui/commandretryrule.h"
+#include "modem/ui/unitwriter.h"
 #include "paramui/ui/guarded.h"
 #include "platform/dialogs.h"
 
@@ -240,6 +241,8 @@ bool WaitsForLineJob()
 
 void LineJobEnded()
 {
+    // A job that waits for the unit starts once no other job has it.
+    UnitWriter::JobEnded();
     QuitState& state = State();
     if (!state.waitsForLineJob || state.resumeAsked || !LineJobUnderWay().empty() || KeyedUnitReadUnderWay())
         return;

@@ -897,6 +897,9 @@ void TestConsoleWindow::EndTest()
         pendingEndTest = true;
         return;
     }
+    // Another window's writing job has the unit: the reset waits for its end, then goes out.
+    if (!UnitFreeOrWait([this] { EndTest(); }))
+        return;
     // The unit is reset with its transmitter off: nothing this console opened keys it again.
     StopOpenedWindows();
     const std::string command = StationResetCommand();
@@ -1179,6 +1182,20 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
 }
 
 // ---- Time-outs ---------------------------------------------------------------------------------
+
+std::string TestConsoleWindow::UnitWriteJob() const
+{
+    if (!loaded)
+        return {};
+    switch (testState) {
+    case StateResetSent:
+    case StateResetRestart:
+    case StateResetEnq:
+        return PlainCaptionText();
+    default:
+        return {};
+    }
+}
 
 void TestConsoleWindow::EndTestGiveUp()
 {

@@ -245,6 +245,8 @@ public:
     // tuning, activation or read keys the unit again before the operator does.
     void KeyingEnded();
     void EndTest();
+    // The station reset that ends the test, from its command to the unit's restart.
+    std::string UnitWriteJob() const override;
     void SendTestModeParms();
     virtual void ShowRadioSettings();
     void ReadModemParms() { ReadCurrentParms(); }

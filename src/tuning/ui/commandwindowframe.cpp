@@ -5,6 +5,7 @@
 #include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "modem/linkgates.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -12,6 +13,9 @@
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
 #include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +225,7 @@ void CommandWindowFrame::ClosingTxOffUnanswered()
 
 bool CommandWindowFrame::Form_Unload()
 {
+    UnitJobsEndWithWindow();
     FollowPutOffQuit();
     SendTxOffIfKeyed();
     WatchUnitsLetGo();
@@ -332,7 +337,9 @@ void CommandWindowFrame::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*
 
 void CommandWindowFrame::SetIdle()
 {
+    const bool hadJob = !UnitWriteJob().empty();
     stepState = StateIdle;
+    TellUnitJobEnded(hadJob);
     if (closeWhenUnitBack)
         return;
     RunPendingRequests();
@@ -345,6 +352,9 @@ void CommandWindowFrame::RxDsrChange(bool& dsrFlag)
     if (!options_.followsDsr)
         return;
     retryCount = 0;
+    const bool hadJob = !UnitWriteJob().empty();
+    // The line event ends the window's writing job.
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     if (dsrFlag) {
         stepState = options_.dsrHighState;
         rule.StartUnitWait();
@@ -1149,6 +1159,57 @@ void CommandWindowFrame::StayAtQuit()
 std::string CommandWindowFrame::PlainCaptionText() const
 {
     return (plainCaption_.isEmpty() ? windowTitle() : plainCaption_).toLatin1().toStdString();
+}
+
+bool CommandWindowFrame::UnitFreeOrWait(std::function<void()> retry)
+{
+    const ToolWindow* holder = UnitWriter::JobHolder(this);
+    if (holder == nullptr)
+        return true;
+    jobAfterUnit_ = std::move(retry);
+    ShowJobWait(holder->UnitWriteJob());
+    return false;
+}
+
+void CommandWindowFrame::DropJobWaitingForUnit()
+{
+    if (!std::exchange(jobAfterUnit_, {}))
+        return;
+    ShowWaitCaption(false);
+}
+
+void CommandWindowFrame::UnitWriteJobOver()
+{
+    if (!jobAfterUnit_ || !loaded)
+        return;
+    if (const ToolWindow* holder = UnitWriter::JobHolder(this); holder != nullptr) {
+        ShowJobWait(holder->UnitWriteJob()); // another job took the unit meanwhile
+        return;
+    }
+    const std::function<void()> job = std::exchange(jobAfterUnit_, {});
+    ShowWaitCaption(false);
+    job();
+}
+
+void CommandWindowFrame::UnitJobsEndWithWindow()
+{
+    DropJobWaitingForUnit();
+    // Whatever writing job the window had ends with it (its last step may have ended it just
+    // before): told once the unload is over.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { MainWindowSeam::Current().UnitWriteJobEnded(); });
+}
+
+void CommandWindowFrame::TellUnitJobEnded(bool hadJob) const
+{
+    if (hadJob && UnitWriteJob().empty())
+        MainWindowSeam::Current().UnitWriteJobEnded();
+}
+
+void CommandWindowFrame::ShowJobWait(const std::string& job)
+{
+    if (plainCaption_.isEmpty())
+        plainCaption_ = windowTitle();
+    setWindowTitle(plainCaption_ + QString::fromLatin1(UnitWriter::WaitText(job)));
 }
 
 void CommandWindowFrame::ShowWaitCaption(bool waiting)

@@ -182,6 +182,9 @@ public:
     bool Form_Unload() override;
     virtual void timerResponse_Timer();
     virtual void timerDiagnostics_Timer();
+    // A job of the window's own that waits for the unit starts once no other window's writing
+    // job has it (UnitFreeOrWait).
+    void UnitWriteJobOver() override;
 
     // ---- Link callbacks -----------------------------------------------------------------
     void RxDsrChange(bool& dsrFlag) override;
@@ -490,6 +493,19 @@ protected:
     // here and closes after it.
     virtual void SwitchReturnedUnitOff();
     void ShowWaitCaption(bool waiting);
+    // Asked before the first write of a job of the program's own (the reset that ends a test
+    // or a run), which must not be dropped: true when no other window's writing job has the
+    // unit. Otherwise the job waits for that job's end, the caption saying whose job it waits
+    // for, and `retry` (the job asked again, whole) runs then (UnitWriteJobOver); false.
+    bool UnitFreeOrWait(std::function<void()> retry);
+    // A job waiting for the unit (UnitFreeOrWait) is dropped: the window ends without it.
+    void DropJobWaitingForUnit();
+    bool JobWaitsForUnit() const { return static_cast<bool>(jobAfterUnit_); }
+    // The window's writing job (UnitWriteJob) is over, whichever way: the quit and the jobs
+    // waiting for the unit hear of it. `hadJob`: whether one was under way before the change.
+    void TellUnitJobEnded(bool hadJob) const;
+    // At unload: a job waiting for the unit is dropped, and the window's writing job ends.
+    void UnitJobsEndWithWindow();
     // At unload: the wait's caption goes, and a quit put off for the unit follows.
     void FollowPutOffQuit();
     // A keying command of the step now awaited has gone out: transmitterKeyed.
@@ -517,6 +533,9 @@ protected:
     bool TakeWaitingKeyedUnitWord(const ExpectedUnit& keyed) { return keyedUnitWord_.TakeWaiting(keyed); }
 
 private:
+    // The job of the program's own that waits for the unit (UnitFreeOrWait).
+    std::function<void()> jobAfterUnit_;
+    void ShowJobWait(const std::string& job);
     void DsrReturnTick();
     // "TXOFF" aside to the unit on the cable of the return whose counts are `at`; see
     // SwitchOffUnitReadFirst.

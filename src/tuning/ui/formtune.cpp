@@ -430,6 +430,7 @@ bool formTune::Form_Unload()
     FollowPutOffQuit();
     SendTxOffIfKeyed();
     WatchUnitsLetGo();
+    UnitJobsEndWithWindow();
     closeAfterReset = false;
     for (int test = 0; test < TuneTestCount; ++test)
         testChecked[static_cast<std::size_t>(test)] = checkTests[static_cast<std::size_t>(test)]->isChecked() ? 1 : 0;

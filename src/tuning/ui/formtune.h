@@ -223,6 +223,8 @@ public:
     // ended, and only the operator's step keys the unit again.
     void KeyingLeftAtQuit() override;
     bool Form_Unload() override;
+    // The station reset that ends the run, from its command to the unit's restart.
+    std::string UnitWriteJob() const override;
     void Form_KeyDown(int& keyCode, int shift) override;
 
     // ---- Controls' events ----------------------------------------------------------------
@@ -275,6 +277,8 @@ public:
     void SendDeck(const std::string& cmdAfter, bool firstBlock);
     void SendTxOn(std::int16_t mode);
     void SendTxOff();
+    // The station reset that ends a run waits for another window's writing job on the unit to
+    // end, and then goes out.
     void SendStationReset();
     void ReadCurrentParms() override;
     void EnableStepButtons();

@@ -173,10 +173,26 @@ void formTune::SendStationReset()
         pendingReset = true;
         return;
     }
+    if (!UnitFreeOrWait([this] { SendStationReset(); }))
+        return;
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? 10 : 4;
     SendAndAwait(TuneResetSent, [this, &command] { SendText(command); });
     pendingReset = false;
+}
+
+std::string formTune::UnitWriteJob() const
+{
+    if (!loaded)
+        return {};
+    switch (tuneState) {
+    case TuneResetSent:
+    case TuneResetRestart:
+    case TuneResetEnq:
+        return PlainCaptionText();
+    default:
+        return {};
+    }
 }
 
 void formTune::ReadCurrentParms()
@@ -383,6 +399,7 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
                 rule.StopTimer();
                 NoteTransmitterOff(); // the reset ends any keying
                 tuneState = TuneIdle;
+                TellUnitJobEnded(true);
                 Unload();
             }
         } else if (entry.func == QspAck) {
@@ -496,7 +513,9 @@ void formTune::CalibrationReply(const QspRxEntry& entry)
 
 void formTune::ResetExchangeEnded()
 {
+    const bool hadJob = !UnitWriteJob().empty();
     tuneState = TuneIdle;
+    TellUnitJobEnded(hadJob);
     if (closeAfterReset)
         Unload();
     else

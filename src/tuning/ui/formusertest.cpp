@@ -546,11 +546,14 @@ void formUserTest::ProgramSelectedChannel()
     if (!UnitWriter::JobMayStart(this))
         return;
     CommandRetryRule::Link().NoteParmWriteSent();
-    SendAndAwait(StepProgramChannel, [index] {
-        ZoruvurTx::SendCommandPair("DEV00NOVSET ", SelectedChannelParm,
-                                   static_cast<std::int16_t>(index), 0);
-    });
+    programIndex_ = static_cast<std::int16_t>(index);
+    SendAndAwait(StepProgramChannel, [this] { SendProgramChannel(); });
     programPending = false;
+}
+
+void formUserTest::SendProgramChannel()
+{
+    ZoruvurTx::SendCommandPair("DEV00NOVSET ", SelectedChannelParm, programIndex_, 0);
 }
 
 std::int16_t formUserTest::SelectedTransmitMode() const
@@ -685,10 +688,32 @@ void formUserTest::EndTest()
         endPending = true;
         return;
     }
+    // Another window's writing job has the unit: the reset waits for its end, then goes out.
+    if (!UnitFreeOrWait([this] { EndTest(); }))
+        return;
     SendResetCommand(StepEndResetAck);
     transmitting = false;
     UpdateLevelMeter();
     endPending = false;
+}
+
+std::string formUserTest::UnitWriteJob() const
+{
+    if (!loaded)
+        return {};
+    switch (stepState) {
+    case StepProgramChannel:
+    case StepSaveChannel:
+    case StepProgResetAck:
+    case StepProgResetRestart:
+    case StepProgResetEnq:
+    case StepEndResetAck:
+    case StepEndResetRestart:
+    case StepEndResetEnq:
+        return PlainCaptionText();
+    default:
+        return {};
+    }
 }
 
 void formUserTest::CloseAfterReset()
@@ -1018,7 +1043,8 @@ void formUserTest::ResponseTimeout()
         SetIdle();
         break;
     case StepProgramChannel:
-        ResendOrGiveUp(again(&formUserTest::ProgramSelectedChannel),
+        // The same write again, in front or behind: the job has the unit until it ends.
+        ResendOrGiveUp([this] { SendProgramChannel(); },
                        giveUpWith("Unit not responding to Program Selected Channel!"));
         break;
     case StepSaveChannel:

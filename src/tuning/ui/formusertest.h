@@ -189,6 +189,12 @@ private:
     void ActivateNextStep() override;
     void TakeParms() override;
     void RunPendingRequests() override;
+    // The selected channel's program (its write, save, reset and the unit's restart), and the
+    // reset that ends the test.
+    std::string UnitWriteJob() const override;
+    // The selected channel's write of the program under way (programIndex_).
+    void SendProgramChannel();
+    std::int16_t programIndex_ = 0;
     void ResponseTimeout() override;
     void DiagnosticsTick() override;
 
