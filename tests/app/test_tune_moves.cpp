@@ -17,6 +17,7 @@
 #include "foundation/ui/windowservices.h"
 #include "link/swapports.h"
 #include "modem/ui/formprogcommentid.h"
+#include "modem/ui/unitwriter.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -825,6 +826,61 @@ TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
     for (std::size_t i = from; i < unit.Commands().size(); ++i)
         EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+}
+
+// Program Comment pressed while the run's save has the unit (held at its first write) is
+// refused at once with a word naming the save's job; the save ends whole, and the unit holds
+// the tuned gain and its own comment, none of the refused one's.
+TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTheSave)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    SimModem& unit = unitA.Modem();
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+    ASSERT_TRUE(commentWindow.loaded);
+    DetachTimers(commentWindow);
+    ASSERT_TRUE(Pump([&] {
+        return !GlobalWindow<formParmsGetCurrent>().loaded && commentWindow.IsActiveChild() &&
+               commentWindow.rule.cmdStep == formProgCommentID::StepIdle && commentWindow.textComment->text() == "Unit A";
+    }, 15000));
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
+        << "state " << w().tuneState << " boxes " << AllBoxes();
+    const std::size_t from = unit.Commands().size();
+    const std::string commentBefore = unit.Comment();
+    boxes.Answer(Platform::MsgResult::Yes); // "Tuning Complete!  Do you want to Save ..."
+    w().buttonOK->click();
+    // The unit stops listening once the save's first write has come.
+    ASSERT_TRUE(Pump([&] {
+        for (std::size_t i = from; i < unit.Commands().size(); ++i)
+            if (unit.Commands()[i].find("NOVSET") != std::string::npos) {
+                unit.SetListening(false);
+                return true;
+            }
+        return false;
+    }, 30000));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(job.loaded);
+    const std::string saving = UnitWriter::JobOnUnit();
+    ASSERT_FALSE(saving.empty());
+    boxes.Clear();
+
+    commentWindow.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return commentWindow.IsActiveChild() && commentWindow.rule.cmdStep == formProgCommentID::StepIdle; }));
+    commentWindow.textComment->setText("DURING SAVE");
+    QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(saving)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+
+    unit.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    EXPECT_EQ(unit.ResetsDone(), 1);
+    EXPECT_EQ(unit.Comment(), commentBefore);
+    for (std::size_t i = from; i < unit.Commands().size(); ++i)
+        EXPECT_EQ(unit.Commands()[i].find("DURING SAVE"), std::string::npos) << unit.Commands()[i];
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideComment,
