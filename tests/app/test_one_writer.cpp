@@ -473,18 +473,19 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     }
 }
 
-// The reset that ends User Test's test, asked while Program Comment / ID's job has the unit,
-// waits for that job's end with the window saying whose job it waits for; nothing of it goes
-// inside the job, and once the job has ended the test ends and the window closes, the unit
-// keyed for the test switched off.
-TEST_F(OneWriterFixture, AnEndOfTestWaitsForTheJobUnderWayThenEnds)
+// The reset that ends a test (User Test's, a test console's), asked while Program Comment /
+// ID's job has the unit, waits for that job's end with the window saying whose job it waits
+// for; nothing of it goes inside the job, and once the job has ended the test ends and the
+// window closes, the unit keyed for the test switched off.
+class EndOfTestWaits : public OneWriterFixture, public ::testing::WithParamInterface<FrameKeyer> {};
+
+TEST_P(EndOfTestWaits, ForTheJobUnderWayThenTheTestEnds)
 {
-    LoadSixteenChannelUnit();
-    formUserTest* test = OpenUserTest();
-    ASSERT_NE(test, nullptr);
-    formUserTest& w = *test;
-    PressKey(w, Qt::Key_F5);
-    ASSERT_TRUE(Pump([&] { return sim.Keyed() && FrameIdle(w); }));
+    CommandWindowFrame* keyed = OpenKeyedFrame(GetParam());
+    ASSERT_NE(keyed, nullptr);
+    CommandWindowFrame& w = *keyed;
+    QPushButton* close = GetParam() == FrameKeyer::UserTest ? GlobalWindow<formUserTest>().buttonClose
+                                                            : GlobalWindow<formEngTest>().buttonClose;
     formProgCommentID* opened = OpenCommentId();
     ASSERT_NE(opened, nullptr);
     formProgCommentID& comment = *opened;
@@ -499,7 +500,7 @@ TEST_F(OneWriterFixture, AnEndOfTestWaitsForTheJobUnderWayThenEnds)
     w.SetFocusToWindow();
     ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
     const std::size_t heardBefore = sim.Commands().size();
-    QTest::mouseClick(w.buttonClose, Qt::LeftButton);
+    QTest::mouseClick(close, Qt::LeftButton);
     Pump([] { return false; }, 200);
     // The test's end waits, saying for which job; nothing of it was sent.
     EXPECT_TRUE(w.loaded);
@@ -521,6 +522,11 @@ TEST_F(OneWriterFixture, AnEndOfTestWaitsForTheJobUnderWayThenEnds)
     EXPECT_EQ(boxes.CountBoxesContaining("Not Responding"), 0u) << AllBoxes();
     EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, EndOfTestWaits, ::testing::Values(FrameKeyer::UserTest, FrameKeyer::EngineerTest),
+                         [](const ::testing::TestParamInfo<FrameKeyer>& info) {
+                             return std::string(info.param == FrameKeyer::UserTest ? "UserTest" : "EngineerTest");
+                         });
 
 const WriterCase kWriterCases[] = {
     {"F10ThenCommentAtItsFirstBlock", First::ProductionF10, Second::Comment},

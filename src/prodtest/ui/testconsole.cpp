@@ -544,6 +544,14 @@ void TestConsoleWindow::ActivateNextStep()
             timerPartnerOwed->start();
         return;
     }
+    // Another window's writing job has the unit: test mode's settings would go into that job
+    // (and be saved by its save); they are entered once it has ended, the console still in
+    // front and idle.
+    if (!UnitFreeOrWait([this] {
+            if (IsActiveChild() && (testState == StateParmsRead || testState == StateIdle) && !CloseUnderWay())
+                ActivateNextStep();
+        }))
+        return;
     // Every activation after the parameters were read enters test mode from its first step.
     SendTestModeParms();
 }
