@@ -525,6 +525,12 @@ void formUserTest::SelectChannel()
     const int index = comboSelectedChan->currentIndex();
     if (!IsActiveChild() || index < 0 || index >= ChannelCount)
         return;
+    // Another window's writing job has the unit: the selection (a setting the unit keeps until
+    // a save) would go into that job and be saved by it; it follows once the job has ended.
+    if (!UnitFreeOrWait([this] { SelectChannel(); })) {
+        selectPending = true;
+        return;
+    }
     SendAndAwait(StepSelectChannel, [index] {
         ZoruvurTx::SendCommandPair("DEV00SET ", SelectedChannelParm, static_cast<std::int16_t>(index), 0);
     });
