@@ -8,15 +8,19 @@
 #include "modem/ui/formprogcommentid.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
 #include "prodtest/ui/formprodtest.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,32 @@ protected:
     }
 
     RadioTuneParms TuneHeld() const { return TuneHeldOver(image); }
+
+    // Program Parameters opened through its menu, its response timer left to the test.
+    formParmsRdWr* OpenProgramParameters()
+    {
+        Trigger("menuEditProgram");
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        if (!job.loaded || job.parmMode != ParmJob::ProgramSeries)
+            return nullptr;
+        DetachServiceTimers();
+        return &job;
+    }
+
+    // The job of Program Parameters has written, saved and reset the unit, and waits for the
+    // series' next unit.
+    bool ProgramParametersDone(formParmsRdWr& job, int resetsBefore)
+    {
+        return Pump([&] {
+            return sim.ResetsDone() > resetsBefore && job.state() == formParmsRdWr::StateIdle && job.UnitWriteJob().empty();
+        }, 30000);
+    }
+
+    // The three device lists as the unit holds them.
+    std::map<int, std::vector<std::pair<int, int>>> DeviceLists()
+    {
+        return {{0, sim.DeviceList(0)}, {1, sim.DeviceList(1)}, {2, sim.DeviceList(2)}};
+    }
 
     ModemParmImage image;
 };
@@ -322,5 +352,80 @@ TEST_F(UnsavedWork, ProgramCommentBeforeTheReadAfterABlipWaitsForTheOperatorsTyp
     EXPECT_EQ(sim.Comment(), "AFTER BLIP");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// The unit at full speed, and slow (0.3 s before each answer).
+struct PaceCase {
+    const char* name;
+    int replyDelayMs;
+};
+
+class UnsavedPace : public UnsavedWork, public ::testing::WithParamInterface<PaceCase> {};
+
+// The unit's parameters read into the user's set (Read Parameters); the operator steps the
+// transmit time-out in the editor and leaves it there unsaved; Program Comment / ID programs a
+// comment (saved, the unit reset). Program Parameters then reads the unit and writes over what
+// it holds now the one value the operator changed: the unit keeps the new comment, holds the
+// changed value, and every other value as it held it. The editor still shows the change.
+TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEditorsChange)
+{
+    sim.SetReplyDelay(GetParam().replyDelayMs);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+    formParmsRdWr& read = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(read.loaded);
+    DetachServiceTimers();
+    QTest::mouseClick(read.buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return !read.loaded; }, 30000));
+    ASSERT_EQ(UserParms.Identity.comment, sim.Comment());
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditSetup"));
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    ASSERT_TRUE(editor.loaded);
+    editor.tabModemRadioParms->setCurrentWidget(editor.scrollTxTimeout->parentWidget());
+    QScrollBar* timeout = editor.scrollTxTimeout;
+    const int stepped = timeout->value() + timeout->singleStep();
+    timeout->setFocus();
+    timeout->triggerAction(QAbstractSlider::SliderSingleStepAdd); // its arrow clicked
+    ASSERT_EQ(timeout->value(), stepped);
+
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    TypeComment(*commentWindow, "TWO JOBS SLOW");
+    ASSERT_TRUE(ProgramComment(*commentWindow));
+    ASSERT_EQ(sim.Comment(), "TWO JOBS SLOW");
+    const auto listsBefore = DeviceLists();
+    const std::string cwidBefore = sim.ReplyTo("CWID");
+    const std::size_t from = sim.Commands().size();
+    const int resets = sim.ResetsDone();
+
+    formParmsRdWr* job = OpenProgramParameters();
+    ASSERT_NE(job, nullptr);
+    QTest::mouseClick(job->buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
+
+    EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
+    EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
+    ExpectTuneValues(TuneHeld(), image.Tune);
+    // One device value differs from what the unit held: the time-out the operator stepped.
+    std::vector<std::pair<int, int>> changed;
+    const auto listsAfter = DeviceLists();
+    for (const auto& [device, pairs] : listsAfter) {
+        const auto& was = listsBefore.at(device);
+        ASSERT_EQ(pairs.size(), was.size()) << device;
+        for (std::size_t n = 0; n < pairs.size(); ++n)
+            if (pairs[n] != was[n])
+                changed.push_back(pairs[n]);
+    }
+    EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
+
+    // The editor still shows the operator's change.
+    EXPECT_TRUE(editor.loaded);
+    EXPECT_EQ(timeout->value(), stepped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pace, UnsavedPace,
+                         ::testing::Values(PaceCase{"FullSpeed", 0}, PaceCase{"Slow", 300}),
+                         [](const ::testing::TestParamInfo<PaceCase>& info) { return info.param.name; });
 
 } // namespace
