@@ -5,7 +5,9 @@
 // job, its reset and the unit's restart, and is saved by the window's own save.
 #include "main_window_fixture.h"
 
+#include "modem/globalx.h"
 #include "modem/ui/formprogcommentid.h"
+#include "modem/ui/formverreqst.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
@@ -422,6 +424,63 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
     // The editor still shows the operator's change.
     EXPECT_TRUE(editor.loaded);
     EXPECT_EQ(timeout->value(), stepped);
+}
+
+// Version Request opened while Program Parameters gives the unit a new short ID: its banner is
+// read under the unit's old number, and its board revision asked once the unit has taken the new
+// one. The version is shown with the new short ID, and nothing says that the unit does not
+// respond.
+TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
+{
+    sim.SetReplyDelay(GetParam().replyDelayMs);
+    sim.SetShortId(1);
+    UserParms = image;
+    // Its writes: the comment and its save, the CWID, then the short ID.
+    UserParms.Identity.comment = "RENUMBERED";
+    UserParms.Cwid = {40, "RENUM"};
+    formParmsRdWr* opened = OpenProgramParameters();
+    ASSERT_NE(opened, nullptr);
+    formParmsRdWr& job = *opened;
+    job.textShortID->SetValue(5);
+    const std::size_t from = sim.Commands().size();
+    const int resets = sim.ResetsDone();
+    QTest::mouseClick(job.buttonOK, Qt::LeftButton);
+
+    // The unit does not hear the command before the new short ID's first one: the job waits
+    // for its answer, and the version's banner waits for its turn behind it.
+    const std::string beforeRenumber =
+        GlobalX::SupportsWideShortId(image.Identity) ? "DEV00NOVSET 159:" : "CWID 40,";
+    sim.SetSilentFrom(beforeRenumber);
+    ASSERT_TRUE(Pump([&] {
+        const std::vector<std::string> heard = CommandsFrom(from);
+        return std::any_of(heard.begin(), heard.end(),
+                           [&](const std::string& c) { return c.rfind(beforeRenumber, 0) == 0; });
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditVersion"));
+    formVerReqst& version = GlobalWindow<formVerReqst>();
+    ASSERT_TRUE(version.loaded);
+    DetachTimers(version);
+    ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == formVerReqst::StepBanner; }));
+    // The job sends it again, and the unit hears it.
+    sim.SetSilent(false);
+    job.timerResponse_Timer();
+
+    ASSERT_TRUE(ProgramParametersDone(job, resets)) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    const std::vector<std::string> heard = CommandsFrom(from);
+    // The banner after the command the unit first missed, the new short ID, then "GETRev".
+    const auto missed = std::find_if(heard.begin(), heard.end(),
+                                     [&](const std::string& c) { return c.rfind(beforeRenumber, 0) == 0; });
+    const auto banner = std::find(missed, heard.end(), "");
+    const auto renumber = std::find(banner, heard.end(), "DEV00NOVSET 160:005");
+    const auto getRev = std::find(renumber, heard.end(), "GETRev");
+    ASSERT_NE(getRev, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(sim.ShortId(), 5);
+    EXPECT_EQ(version.identity.shortId, 5);
+    EXPECT_NE(version.labelRead->text().toStdString().find("Short ID = 5"), std::string::npos)
+        << version.labelRead->text().toStdString();
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u) << boxes.LastBox().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pace, UnsavedPace,

@@ -61,6 +61,10 @@ constexpr const char* TuneBlockCommand = "DECK00NOVSET 00:";
 constexpr const char* FreqBlockCommand = "DECK00NOVSET ";
 constexpr const char* TableSetCommand = "DECK00NOVTABLESET ";
 constexpr std::size_t CwidTextSent = 9;
+// The Device 0 parameter that carries the short ID's low byte: the last of the short ID's
+// parameters in the list, with which the unit takes its new number.
+constexpr std::int16_t ShortIdLowParameter = 160;
+constexpr std::int16_t ShortIdHighParameter = 159;
 constexpr std::int16_t LastTableBlock = deckBlockCount - 1;
 
 std::string Upper(std::string text)
@@ -875,10 +879,25 @@ void formParmsRdWr::SendWrite(std::int32_t writeState)
     stepAnswered = false;
     rule.NoteSend(rule.dstID, false);
     CommandRetryRule::Link().NoteParmWriteSent();
+    if (writeState == StateDev0)
+        NoteShortIdIfSent();
     if (IsSaveState(writeState))
         saveSent = true;
     TransmitWrite(writeState);
     rule.StartTimer();
+}
+
+void formParmsRdWr::NoteShortIdIfSent()
+{
+    if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= dev0List.size() ||
+        dev0List[static_cast<std::size_t>(itemIndex)].parmNumber != ShortIdLowParameter)
+        return;
+    // The number as the list carries it: its low byte, and the high bits sent before it.
+    std::int32_t id = dev0List[static_cast<std::size_t>(itemIndex)].parmValue & 0xFF;
+    for (const ParmPair& pair : dev0List)
+        if (pair.parmNumber == ShortIdHighParameter)
+            id |= (pair.parmValue & 0x03) << 8;
+    CommandRetryRule::Link().NoteShortIdWritten(static_cast<std::int16_t>(id));
 }
 
 void formParmsRdWr::CountStep()

@@ -261,6 +261,9 @@ private:
     // Sends the command of a write state (first send or resend).
     void TransmitWrite(std::int32_t writeState);
     void SendWrite(std::int32_t writeState);
+    // The Device 0 step under way sends the unit its new short ID: the link notes it, so that
+    // requests of other windows follow the unit to its new number.
+    void NoteShortIdIfSent();
     // "Next section from X on".
     void NextSection(std::int32_t from);
     void WriteStepDone();
