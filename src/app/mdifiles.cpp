@@ -6,6 +6,7 @@
 #include "app/mdimain.h"
 #include "firmware/ui/progflashcommands.h"
 #include "foundation/general.h"
+#include "paramui/ui/parmwindows.h"
 #include "params/modemparmimage.h"
 #include "params/parmfile.h"
 #include "params/setupimport.h"
@@ -75,6 +76,7 @@ void MDIMain::menuFileOpen_Click()
         return;
     if (!DidararIVSpecial::LoadParmFile(UserParms, *chosen))
         return;
+    ParmWindows::UserSetReplaced();
     AppState::DataFileName = *chosen;
     DisplayFilenames();
     if (peerWindows.radioParmsUpdateChanges)
@@ -138,6 +140,7 @@ void MDIMain::menuFileOpenZoruvur_Click()
         return;
     if (!DidararIVSpecial::ImportSetupFile(UserParms, *chosen))
         return;
+    ParmWindows::UserSetReplaced();
     // The imported set is named after the setup file, without a folder; nothing is written.
     AppState::DataFileName = General::ChangeExtension(*chosen, "dat");
     DisplayFilenames();

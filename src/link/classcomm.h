@@ -277,6 +277,16 @@ public:
     // job knows from it that the unit's values may differ from its set.
     std::uint32_t ParmWritesSent() const { return parmWritesSent; }
     void NoteParmWriteSent() { ++parmWritesSent; }
+    // The short ID last written to the unit behind the link (the origin address of its
+    // Device 0 list), and how many such writes went out so far: a request made of the unit
+    // while another job renumbers it is answered under the new number.
+    std::uint32_t ShortIdWrites() const { return shortIdWrites; }
+    std::int16_t ShortIdWritten() const { return shortIdWritten; }
+    void NoteShortIdWritten(std::int16_t id)
+    {
+        shortIdWritten = id;
+        ++shortIdWrites;
+    }
     // The unit behind the link confirmed its transmitter off (it acknowledged a "TXOFF" or a
     // station reset that teller sent, the command numbered commandOrder in the order of the
     // windows' sends): every other window of any of the link's lists hears it once through
@@ -826,6 +836,8 @@ private:
     std::uint64_t linkNumber = 0;
     std::uint32_t dsrDrops = 0;
     std::uint32_t parmWritesSent = 0;
+    std::uint32_t shortIdWrites = 0;
+    std::int16_t shortIdWritten = 0;
     // See KeyedUnitsLeft.
     std::vector<KeyedUnitLeft> keyedUnitsLeft;
     // See KeyingsHeld.

@@ -70,6 +70,129 @@ void ForEachField(const ChannelFreqEntry&, F&& f)
     f(&C::GainAdj);
 }
 
+// The device blocks' fields, for the writes that take from a set only the values the operator
+// changed in it.
+template <typename F>
+void ForEachField(const Device0Parms&, F&& f)
+{
+    using T = Device0Parms;
+    f(&T::MaxTxRetries);
+    f(&T::MinTxRetries);
+    f(&T::LoopBack);
+    f(&T::TxTurnOn);
+    f(&T::ExtendedTxTurnOn);
+    f(&T::TxTurnOff);
+    f(&T::TxTurnOnResolution);
+    f(&T::TxInhibit);
+    f(&T::TxSenseActiveLow);
+    f(&T::FastPeakDetectTime);
+    f(&T::NetBaudRate);
+    f(&T::TurnOnDebounce);
+    f(&T::Scrambler);
+    f(&T::Inverter);
+    f(&T::SendScrambledFlags);
+    f(&T::AckWaitTimerMin);
+    f(&T::AckWaitTimerRange);
+    f(&T::CsmaTimerMin);
+    f(&T::CsmaTimerRange);
+    f(&T::ErrorAlertDuration);
+    f(&T::TxTimeout);
+    f(&T::BeaconInterval);
+    f(&T::CsmaMode);
+    f(&T::CsmaModeForAcks);
+    f(&T::CsmaDiscardMode);
+    f(&T::MasterMode);
+    f(&T::DisablePreCsmaDelay);
+    f(&T::FullDuplex);
+    f(&T::TxDiagnostics);
+    f(&T::SelectiveDataDelivery);
+    f(&T::MaxQueueLength);
+    f(&T::MinQueueLength);
+    f(&T::MinFreeQueueLength);
+    f(&T::OriginAddress);
+    f(&T::SwitchMode);
+    f(&T::BroadcastRxAddress);
+    f(&T::PacketLength);
+    f(&T::NumberOfBuffers);
+    f(&T::TemperatureCheckTimer);
+    f(&T::SuspendPeriod);
+    f(&T::SleepCount1);
+    f(&T::SleepCount2);
+    f(&T::SleepCount3);
+    f(&T::WakeupCount);
+    f(&T::ActivityTimeout);
+    f(&T::RtsCtsDelay);
+    f(&T::ZoruvurMCompatibility);
+    f(&T::RxOnly);
+    f(&T::TxOnly);
+    f(&T::InvertData);
+    f(&T::DiagnosticsPort);
+    f(&T::ExternalIo);
+    f(&T::TxControlledFanValue);
+    f(&T::SelectedChannelIndex);
+    f(&T::ChannelSelectVoltageValue);
+    f(&T::ChannelScanTimeValue);
+}
+
+template <typename F>
+void ForEachDataPortField(F&& f)
+{
+    using T = DataPortParms;
+    f(&T::EchoInput);
+    f(&T::EchoCommand);
+    f(&T::EchoEscapeCharacter);
+    f(&T::CrForwardControl);
+    f(&T::DataForwardTimer);
+    f(&T::TxXonXoffFlowControl);
+    f(&T::TxBreakCharacter);
+    f(&T::EnterCommandModeWithBreakCharacter);
+    f(&T::DiscardRxData);
+    f(&T::DteBaudRate);
+    f(&T::RxXonXoffFlowControl);
+    f(&T::RxLfInsert);
+    f(&T::TxLfInsert);
+    f(&T::EchoLf);
+    f(&T::BackSpaceCharacter);
+    f(&T::LineDeleteCharacter);
+    f(&T::ParityBits);
+    f(&T::StopBits);
+    f(&T::DataBits);
+    f(&T::TxForwardCharacter1);
+    f(&T::TxForwardCharacter2);
+    f(&T::SuspendOutput);
+    f(&T::RxCurrentDestinationOnly);
+    f(&T::IdentifyPacketSource);
+    f(&T::QspMode);
+    f(&T::NarRequired);
+    f(&T::BreakDuration);
+    f(&T::InputFlowControlWait);
+    f(&T::InputXoffCharacter);
+    f(&T::InputXonCharacter);
+    f(&T::OutputXoffCharacter);
+    f(&T::OutputXonCharacter);
+    f(&T::DestinationStationAddress);
+    f(&T::DestinationDeviceNumber);
+    f(&T::DcdSwitched);
+    f(&T::DeferredDataDelivery);
+    f(&T::DataForwardLength);
+}
+
+template <typename F>
+void ForEachField(const Device1Parms&, F&& f)
+{
+    ForEachDataPortField(f);
+    f(&Device1Parms::EscapeCharacter);
+    f(&Device1Parms::DoxMode);
+}
+
+template <typename F>
+void ForEachField(const Device2Parms&, F&& f)
+{
+    ForEachDataPortField(f);
+    f(&Device2Parms::ZovaMode);
+    f(&Device2Parms::LongHeaderMode);
+}
+
 // The factory defaults of device 0 (with the origin address of a full default set).
 constexpr Device0Parms kFactoryDevice0{
     .MaxTxRetries = 15,
@@ -327,6 +450,34 @@ ModemParmImage WithoutStartUpValues(const ModemParmImage& image, const ModemParm
     if (image.StartUp.Channels)
         for (std::size_t n = 0; n < written.Freq.size(); ++n)
             unitsWhereStartUp(written.Freq[n], (*image.StartUp.Channels)[n], unit.Freq[n]);
+    return written;
+}
+
+ModemParmImage OperatorChangesOver(const ModemParmImage& edited, const ModemParmImage& asRead,
+                                   const ModemParmImage& unitNow)
+{
+    ModemParmImage written = edited;
+    const auto unitsWhereUnchanged = [](auto& values, const auto& read, const auto& units) {
+        ForEachField(values, [&](auto member) {
+            if (values.*member == read.*member)
+                values.*member = units.*member;
+        });
+    };
+    const auto unitsWhereSame = [](auto& value, const auto& read, const auto& units) {
+        if (value == read)
+            value = units;
+    };
+    unitsWhereUnchanged(written.Identity, asRead.Identity, unitNow.Identity);
+    unitsWhereSame(written.Identity.comment, asRead.Identity.comment, unitNow.Identity.comment);
+    unitsWhereSame(written.Cwid.interval, asRead.Cwid.interval, unitNow.Cwid.interval);
+    unitsWhereSame(written.Cwid.idText, asRead.Cwid.idText, unitNow.Cwid.idText);
+    unitsWhereUnchanged(written.Tune, asRead.Tune, unitNow.Tune);
+    for (std::size_t n = 0; n < written.Freq.size(); ++n)
+        unitsWhereUnchanged(written.Freq[n], asRead.Freq[n], unitNow.Freq[n]);
+    unitsWhereUnchanged(written.Dev0, asRead.Dev0, unitNow.Dev0);
+    unitsWhereUnchanged(written.Dev1, asRead.Dev1, unitNow.Dev1);
+    unitsWhereUnchanged(written.Dev2, asRead.Dev2, unitNow.Dev2);
+    unitsWhereSame(written.Table, asRead.Table, unitNow.Table);
     return written;
 }
 

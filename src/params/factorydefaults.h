@@ -26,6 +26,13 @@ void MarkStartUpValues(ModemParmImage& image);
 // start-up identity, radio and channel fields hold the unit's values, so the unit keeps its
 // own.
 ModemParmImage WithoutStartUpValues(const ModemParmImage& image, const ModemParmImage& unit);
+// The set a write puts into a unit that was written since `edited` was read from it as
+// `asRead` and that holds `unitNow`: the values the operator changed in `edited` (those that
+// differ from `asRead`), and the unit's own values everywhere else, so that no value another
+// job wrote meanwhile goes back to what it was at the read. The marks are `edited`'s; the
+// unit's serial number and list counters are left to the merge.
+ModemParmImage OperatorChangesOver(const ModemParmImage& edited, const ModemParmImage& asRead,
+                                   const ModemParmImage& unitNow);
 // After a change of image from `before` that gave some identity, radio and channel fields
 // values of its own making rather than the operator's or a file's (the setup file import's fixed
 // settings): a field that was a start-up value stays one with its new value.

@@ -5,18 +5,24 @@
 // job, its reset and the unit's restart, and is saved by the window's own save.
 #include "main_window_fixture.h"
 
+#include "modem/globalx.h"
 #include "modem/ui/formprogcommentid.h"
+#include "modem/ui/formverreqst.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/formradioparms.h"
 #include "prodtest/ui/formprodtest.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -148,6 +154,32 @@ protected:
     }
 
     RadioTuneParms TuneHeld() const { return TuneHeldOver(image); }
+
+    // Program Parameters opened through its menu, its response timer left to the test.
+    formParmsRdWr* OpenProgramParameters()
+    {
+        Trigger("menuEditProgram");
+        formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+        if (!job.loaded || job.parmMode != ParmJob::ProgramSeries)
+            return nullptr;
+        DetachServiceTimers();
+        return &job;
+    }
+
+    // The job of Program Parameters has written, saved and reset the unit, and waits for the
+    // series' next unit.
+    bool ProgramParametersDone(formParmsRdWr& job, int resetsBefore)
+    {
+        return Pump([&] {
+            return sim.ResetsDone() > resetsBefore && job.state() == formParmsRdWr::StateIdle && job.UnitWriteJob().empty();
+        }, 30000);
+    }
+
+    // The three device lists as the unit holds them.
+    std::map<int, std::vector<std::pair<int, int>>> DeviceLists()
+    {
+        return {{0, sim.DeviceList(0)}, {1, sim.DeviceList(1)}, {2, sim.DeviceList(2)}};
+    }
 
     ModemParmImage image;
 };
@@ -322,5 +354,137 @@ TEST_F(UnsavedWork, ProgramCommentBeforeTheReadAfterABlipWaitsForTheOperatorsTyp
     EXPECT_EQ(sim.Comment(), "AFTER BLIP");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// The unit at full speed, and slow (0.3 s before each answer).
+struct PaceCase {
+    const char* name;
+    int replyDelayMs;
+};
+
+class UnsavedPace : public UnsavedWork, public ::testing::WithParamInterface<PaceCase> {};
+
+// The unit's parameters read into the user's set (Read Parameters); the operator steps the
+// transmit time-out in the editor and leaves it there unsaved; Program Comment / ID programs a
+// comment (saved, the unit reset). Program Parameters then reads the unit and writes over what
+// it holds now the one value the operator changed: the unit keeps the new comment, holds the
+// changed value, and every other value as it held it. The editor still shows the change.
+TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEditorsChange)
+{
+    sim.SetReplyDelay(GetParam().replyDelayMs);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+    formParmsRdWr& read = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(read.loaded);
+    DetachServiceTimers();
+    QTest::mouseClick(read.buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return !read.loaded; }, 30000));
+    ASSERT_EQ(UserParms.Identity.comment, sim.Comment());
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditSetup"));
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    ASSERT_TRUE(editor.loaded);
+    editor.tabModemRadioParms->setCurrentWidget(editor.scrollTxTimeout->parentWidget());
+    QScrollBar* timeout = editor.scrollTxTimeout;
+    const int stepped = timeout->value() + timeout->singleStep();
+    timeout->setFocus();
+    timeout->triggerAction(QAbstractSlider::SliderSingleStepAdd); // its arrow clicked
+    ASSERT_EQ(timeout->value(), stepped);
+
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    TypeComment(*commentWindow, "TWO JOBS SLOW");
+    ASSERT_TRUE(ProgramComment(*commentWindow));
+    ASSERT_EQ(sim.Comment(), "TWO JOBS SLOW");
+    const auto listsBefore = DeviceLists();
+    const std::string cwidBefore = sim.ReplyTo("CWID");
+    const std::size_t from = sim.Commands().size();
+    const int resets = sim.ResetsDone();
+
+    formParmsRdWr* job = OpenProgramParameters();
+    ASSERT_NE(job, nullptr);
+    QTest::mouseClick(job->buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
+
+    EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
+    EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
+    ExpectTuneValues(TuneHeld(), image.Tune);
+    // One device value differs from what the unit held: the time-out the operator stepped.
+    std::vector<std::pair<int, int>> changed;
+    const auto listsAfter = DeviceLists();
+    for (const auto& [device, pairs] : listsAfter) {
+        const auto& was = listsBefore.at(device);
+        ASSERT_EQ(pairs.size(), was.size()) << device;
+        for (std::size_t n = 0; n < pairs.size(); ++n)
+            if (pairs[n] != was[n])
+                changed.push_back(pairs[n]);
+    }
+    EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
+
+    // The editor still shows the operator's change.
+    EXPECT_TRUE(editor.loaded);
+    EXPECT_EQ(timeout->value(), stepped);
+}
+
+// Version Request opened while Program Parameters gives the unit a new short ID: its banner is
+// read under the unit's old number, and its board revision asked once the unit has taken the new
+// one. The version is shown with the new short ID, and nothing says that the unit does not
+// respond.
+TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
+{
+    sim.SetReplyDelay(GetParam().replyDelayMs);
+    sim.SetShortId(1);
+    UserParms = image;
+    // Its writes: the comment and its save, the CWID, then the short ID.
+    UserParms.Identity.comment = "RENUMBERED";
+    UserParms.Cwid = {40, "RENUM"};
+    formParmsRdWr* opened = OpenProgramParameters();
+    ASSERT_NE(opened, nullptr);
+    formParmsRdWr& job = *opened;
+    job.textShortID->SetValue(5);
+    const std::size_t from = sim.Commands().size();
+    const int resets = sim.ResetsDone();
+    QTest::mouseClick(job.buttonOK, Qt::LeftButton);
+
+    // The unit does not hear the command before the new short ID's first one: the job waits
+    // for its answer, and the version's banner waits for its turn behind it.
+    const std::string beforeRenumber =
+        GlobalX::SupportsWideShortId(image.Identity) ? "DEV00NOVSET 159:" : "CWID 40,";
+    sim.SetSilentFrom(beforeRenumber);
+    ASSERT_TRUE(Pump([&] {
+        const std::vector<std::string> heard = CommandsFrom(from);
+        return std::any_of(heard.begin(), heard.end(),
+                           [&](const std::string& c) { return c.rfind(beforeRenumber, 0) == 0; });
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditVersion"));
+    formVerReqst& version = GlobalWindow<formVerReqst>();
+    ASSERT_TRUE(version.loaded);
+    DetachTimers(version);
+    ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == formVerReqst::StepBanner; }));
+    // The job sends it again, and the unit hears it.
+    sim.SetSilent(false);
+    job.timerResponse_Timer();
+
+    ASSERT_TRUE(ProgramParametersDone(job, resets)) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    const std::vector<std::string> heard = CommandsFrom(from);
+    // The banner after the command the unit first missed, the new short ID, then "GETRev".
+    const auto missed = std::find_if(heard.begin(), heard.end(),
+                                     [&](const std::string& c) { return c.rfind(beforeRenumber, 0) == 0; });
+    const auto banner = std::find(missed, heard.end(), "");
+    const auto renumber = std::find(banner, heard.end(), "DEV00NOVSET 160:005");
+    const auto getRev = std::find(renumber, heard.end(), "GETRev");
+    ASSERT_NE(getRev, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(sim.ShortId(), 5);
+    EXPECT_EQ(version.identity.shortId, 5);
+    EXPECT_NE(version.labelRead->text().toStdString().find("Short ID = 5"), std::string::npos)
+        << version.labelRead->text().toStdString();
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pace, UnsavedPace,
+                         ::testing::Values(PaceCase{"FullSpeed", 0}, PaceCase{"Slow", 300}),
+                         [](const ::testing::TestParamInfo<PaceCase>& info) { return info.param.name; });
 
 } // namespace

@@ -3,6 +3,7 @@
 // it, and a late ":Ok" that may still follow is never taken for the next command's.
 #include "modem/ui/commandretryrule.h"
 
+#include "link/classcomm.h"
 #include "link/commsubscriber.h"
 #include "modem/globalx.h"
 #include "platform/clock.h"
@@ -61,6 +62,33 @@ TEST(CommandRetryRuleReplies, SenderMustBeTheUnitAddressed)
     QspRxEntry restart = Text(6, "");
     restart.func = QspFuncRestart;
     EXPECT_TRUE(rule.TakesReply(restart));
+}
+
+// A job gave the modem on the cable a new short ID after the window read it: the modem answers
+// under that one, for a command to it (unit 0 or its address as read); a remote unit addressed
+// is still told by its own address.
+TEST(CommandRetryRuleReplies, TheModemOnTheCableAnswersUnderTheShortIdLastWrittenToIt)
+{
+    struct Case {
+        UnitAddress addressed;
+        std::int64_t sender;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, 3, true},  // the new short ID
+        {1, 3, true},  // addressed by the short ID read
+        {0, 4, false}, // another unit
+        {5, 3, false}, // a remote unit addressed
+    };
+    CommandRetryRule::Link().NoteShortIdWritten(3);
+    for (const Case& c : cases) {
+        QTimer timer;
+        CommandRetryRule rule(timer);
+        rule.localUnit = 1;
+        rule.NoteSend(c.addressed, false);
+        EXPECT_EQ(rule.TakesReply(Text(c.sender, "003:Ok\r")), c.taken) << c.addressed << " " << c.sender;
+    }
+    ComGen::ReleaseCommObjects(); // the next test's link has renumbered nothing
 }
 
 TEST(CommandRetryRuleReplies, OkOfAnySendIsTakenAndALateOneNeverAnswersTheNextCommand)

@@ -3,6 +3,8 @@
 #include "foundation/general.h"
 #include "params/deckblocks.h"
 
+#include <QTimer>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -476,13 +478,13 @@ void SimModem::Answer(const std::string& letters, const std::string& text)
     } else if (reply == replies_.end()) {
         if (!BuiltInReply(text, builtIn, afterReply, letters)) {
             ++ignored_;
-            pty_.WriteMaster(out);
+            SendAnswer(out);
             return;
         }
         if (builtIn.empty()) {
             // A reset: no text reply, only what follows the ACK.
             ++answered_;
-            pty_.WriteMaster(out + afterReply);
+            SendAnswer(out + afterReply);
             return;
         }
     }
@@ -510,5 +512,14 @@ void SimModem::Answer(const std::string& letters, const std::string& text)
         out += Frame(letters, 0, 's', parts[i], i + 1 == parts.size(), badBlockCheck_);
     out += afterReply;
     ++answered_;
-    pty_.WriteMaster(out);
+    SendAnswer(out);
+}
+
+void SimModem::SendAnswer(const std::string& bytes)
+{
+    if (replyDelayMs_ == 0) {
+        pty_.WriteMaster(bytes);
+        return;
+    }
+    QTimer::singleShot(replyDelayMs_, notifier_.get(), [this, bytes] { pty_.WriteMaster(bytes); });
 }

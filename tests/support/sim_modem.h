@@ -52,6 +52,9 @@ public:
     // Splits only the reply to one command (a reply longer than one frame holds).
     void SetSplitReply(const std::string& command, int frames) { splitByCommand_[command] = frames < 1 ? 1 : frames; }
     void SetNoAck(bool on) { noAck_ = on; }
+    // A slow unit: what it sends back for a command it heard (its ACK, reply and what follows
+    // them) leaves `ms` milliseconds after the command, in the order heard (0: at once).
+    void SetReplyDelay(int ms) { replyDelayMs_ = ms < 0 ? 0 : ms; }
     // A unit that hears only the n-th send of one command (counted from now, from 1): every
     // other frame of that command is lost on its way (no ACK, no answer; still in Commands()).
     void SetHearOnlySend(const std::string& command, int n)
@@ -203,6 +206,9 @@ private:
 
     PtyPair& pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    int replyDelayMs_ = 0;
+    // Writes an answer to the line, after the reply delay of a slow unit.
+    void SendAnswer(const std::string& bytes);
     std::map<std::string, std::string> replies_;
     bool silent_ = false;
     std::optional<std::string> silentFrom_;

@@ -301,6 +301,11 @@ bool CommandRetryRule::FromUnit(const QspRxEntry& entry, UnitAddress unit) const
         return true;
     if (entry.id == unit || (localUnit >= 0 && entry.id == localUnit))
         return true;
+    // The modem on the cable given a new short ID (by this window's job or another's) since
+    // the window read it answers under the new one.
+    const classComm& link = Link();
+    if ((unit == 0 || unit == localUnit) && link.ShortIdWrites() != 0 && entry.id == link.ShortIdWritten())
+        return true;
     return unit == 0 && localUnit < 0;
 }
 

@@ -185,7 +185,8 @@ public:
     // cable (localUnit), which answers for itself and relays the answers of the units beyond
     // it. A command to unit 0 takes any sender while the modem's own address is unknown;
     // entries without letters (control characters, the plain lines of a simulated QSP link)
-    // cannot be judged and pass.
+    // cannot be judged and pass. The modem on the cable answers under the short ID last
+    // written to it as well (classComm::ShortIdWritten): a job may renumber it meanwhile.
     bool FromUnit(const QspRxEntry& entry, UnitAddress unit) const;
 
     // ---- Replies ------------------------------------------------------------------------

@@ -390,6 +390,7 @@ void formProgCommentID::SendShortId()
     BeginJobStep(StepShortIdSent, [this] {
         ZoruvurTx::SendCommandPair("DEV00NOVSET ", ShortIdParameter, windowParms.Dev0.OriginAddress, 0);
     }, "Programming Short ID");
+    CommandRetryRule::Link().NoteShortIdWritten(windowParms.Dev0.OriginAddress);
     commentJob_ = false;
     shortIdPending = false;
 }

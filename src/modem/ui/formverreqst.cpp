@@ -85,6 +85,7 @@ void formVerReqst::timerAutoStart_Timer()
 void formVerReqst::SendBannerRequest()
 {
     readDeviceChanges = CommandRetryRule::Link().DeviceChangeCount();
+    readShortIdWrites = CommandRetryRule::Link().ShortIdWrites();
     rule.Send(CommandRetryRule::BannerCommand(), rule.dstID, StepBanner);
 }
 
@@ -137,7 +138,20 @@ void formVerReqst::RxQspData(std::int16_t rxQspIndex)
     }
 
     const bool complete = rule.Gather(entry, [this](const std::string& text) {
-        return GlobalX::ParseBoardRevReply(identity, text);
+        std::string rest = GlobalX::ParseBoardRevReply(identity, text);
+        // Another job renumbered the unit since its banner was read (a saved short ID): the
+        // unit answers under its new number, which the version shows.
+        const classComm& link = CommandRetryRule::Link();
+        if (!rest.empty() && link.ShortIdWrites() != readShortIdWrites &&
+            link.ShortIdWritten() != identity.shortId) {
+            ModemIdentity renumbered = identity;
+            renumbered.shortId = link.ShortIdWritten();
+            if (std::string renumberedRest = GlobalX::ParseBoardRevReply(renumbered, text); renumberedRest.empty()) {
+                identity = renumbered;
+                return renumberedRest;
+            }
+        }
+        return rest;
     });
     if (complete) {
         ShowVersion();

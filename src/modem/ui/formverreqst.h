@@ -51,6 +51,9 @@ public:
     ModemIdentity identity;
     // The link's DeviceChangeCount when the banner request of the present read went out.
     std::uint32_t readDeviceChanges = 0;
+    // The link's ShortIdWrites then: another job that gives the unit a new short ID after
+    // its banner was read leaves it answering under that number.
+    std::uint32_t readShortIdWrites = 0;
 
     // Window events.
     void Form_Load() override;

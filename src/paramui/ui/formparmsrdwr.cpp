@@ -61,6 +61,10 @@ constexpr const char* TuneBlockCommand = "DECK00NOVSET 00:";
 constexpr const char* FreqBlockCommand = "DECK00NOVSET ";
 constexpr const char* TableSetCommand = "DECK00NOVTABLESET ";
 constexpr std::size_t CwidTextSent = 9;
+// The Device 0 parameter that carries the short ID's low byte: the last of the short ID's
+// parameters in the list, with which the unit takes its new number.
+constexpr std::int16_t ShortIdLowParameter = 160;
+constexpr std::int16_t ShortIdHighParameter = 159;
 constexpr std::int16_t LastTableBlock = deckBlockCount - 1;
 
 std::string Upper(std::string text)
@@ -263,6 +267,7 @@ void formParmsRdWr::Form_Load()
     refused = false;
     unitLost = false;
     jobUnit.reset();
+    programOverReading_.reset();
     read.Reset();
     rule.cmdStep = StateIdle;
     timerResponse->stop();
@@ -545,12 +550,18 @@ void formParmsRdWr::FinishRead()
     bool known = true;
     switch (parmMode) {
     case ParmJob::Read:
-    case ParmJob::ReadAll:
+    case ParmJob::ReadAll: {
         TransferParms = jobParms;
         UserParms = jobParms;
+        classComm& link = CommandRetryRule::Link();
+        userSetReading_ = UserSetReading{jobParms, link.ParmWritesSent()};
+        const LinkEventCounts readStart = jobUnit ? LinkEventCounts{jobUnit->unitChanges, jobUnit->dsrDrops}
+                                                  : EventCountsOf(link);
+        userSetUnit_.Take(link, jobParms.Identity.serialNumber, readStart);
         GlobalWindow<formRadioParms>().UpdateChanges();
         AppState::DataFileName = InFolderOf(AppState::DataFileName, "upload.dat");
         break;
+    }
     case ParmJob::ReadProduction:
         DidararIVSpecial::CopyRadioToTransceiver(TestRadSpecs, jobParms);
         MainWindowSeam::Current().ProdFreqsUpdateChanges();
@@ -643,10 +654,16 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
     case ParmJob::Program:
     case ParmJob::ProgramSeries:
         SetActivity("Programming Current Parameters...");
-        if (parmMode == ParmJob::ProgramSeries)
+        // The unit type shown in the window goes in, unless it is the one read and the unit's
+        // has been changed since.
+        if (parmMode == ParmJob::ProgramSeries &&
+            (!programOverReading_ || optionMaster->isChecked() != programOverReading_->Dev0.MasterMode))
             jobParms.Dev0.MasterMode = optionMaster->isChecked();
-        if (!alert(DidararIVSpecial::MergeParmsFromFile2(jobParms, UserParms,
-                                                         AppState::FreqWarpEnabled)))
+        if (!alert(DidararIVSpecial::MergeParmsFromFile2(
+                jobParms,
+                programOverReading_ ? DidararIVSpecial::OperatorChangesOver(UserParms, *programOverReading_, unitParms)
+                                    : UserParms,
+                AppState::FreqWarpEnabled)))
             return stop();
         break;
     case ParmJob::CopyZova:
@@ -686,11 +703,31 @@ bool formParmsRdWr::MergeForJob(const ModemParmImage& unitParms)
     return true;
 }
 
+bool formParmsRdWr::ProgramsOverReading(const ModemParmImage& unitParms) const
+{
+    if (parmMode != ParmJob::Program && parmMode != ParmJob::ProgramSeries)
+        return false;
+    if (!userSetReading_ || !userSetUnit_.Taken())
+        return false;
+    // Nothing written since the read: the set goes in as it stands. Another unit (another
+    // serial number, or one the serial numbers cannot tell from it after a line event) gets
+    // the set whole, as every unit of a series does.
+    const classComm& link = CommandRetryRule::Link();
+    return link.ParmWritesSent() != userSetReading_->writesAtRead &&
+           userSetUnit_.Expected().Check(unitParms.Identity.serialNumber, EventCountsOf(link)) ==
+               ExpectedUnit::Verdict::Same;
+}
+
 bool formParmsRdWr::TakeShortId()
 {
     std::int32_t id = zovaShortID;
     if (parmMode == ParmJob::ProgramSeries)
         id = Convert::CLng(textShortID->Value()).value_or(INT32_MAX);
+    // Over a unit written since the set was read, the short ID and the comment shown go in
+    // where the operator changed them from the values read; otherwise the unit keeps its own.
+    const ModemParmImage* reading = programOverReading_ ? &*programOverReading_ : nullptr;
+    if (reading != nullptr && parmMode == ParmJob::ProgramSeries && id == reading->Dev0.OriginAddress)
+        id = jobParms.Dev0.OriginAddress;
     const GlobalX::ShortIdEntryLimits limits = GlobalX::ShortIdLimits(jobParms.Identity);
     const auto id16 = static_cast<std::int16_t>(std::clamp<std::int32_t>(id, INT16_MIN, INT16_MAX));
     if (!GlobalX::ValidateShortId(id16, limits.maximum, true))
@@ -699,8 +736,11 @@ bool formParmsRdWr::TakeShortId()
     jobParms.Dev0.OriginAddress = id16;
     // The window's comment; while it only shows a comment that no read, file or edit gave
     // (UnreadValues) and the operator has not typed one, the unit keeps its own.
-    if (parmMode == ParmJob::ProgramSeries && (textComment->isModified() || !UserParms.Unread.Comment))
-        jobParms.Identity.comment = textComment->text().toLatin1().toStdString();
+    if (parmMode == ParmJob::ProgramSeries && (textComment->isModified() || !UserParms.Unread.Comment)) {
+        std::string comment = textComment->text().toLatin1().toStdString();
+        if (reading == nullptr || comment != reading->Identity.comment)
+            jobParms.Identity.comment = std::move(comment);
+    }
     return true;
 }
 
@@ -720,6 +760,9 @@ void formParmsRdWr::ProgramUnit()
         return;
     }
     const ModemParmImage unitParms = jobParms;
+    programOverReading_.reset();
+    if (ProgramsOverReading(unitParms))
+        programOverReading_ = userSetReading_->asRead;
     if (!MergeForJob(unitParms))
         return;
     DidararIVSpecial::PrepareParmImageForWrite(jobParms);
@@ -836,10 +879,25 @@ void formParmsRdWr::SendWrite(std::int32_t writeState)
     stepAnswered = false;
     rule.NoteSend(rule.dstID, false);
     CommandRetryRule::Link().NoteParmWriteSent();
+    if (writeState == StateDev0)
+        NoteShortIdIfSent();
     if (IsSaveState(writeState))
         saveSent = true;
     TransmitWrite(writeState);
     rule.StartTimer();
+}
+
+void formParmsRdWr::NoteShortIdIfSent()
+{
+    if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= dev0List.size() ||
+        dev0List[static_cast<std::size_t>(itemIndex)].parmNumber != ShortIdLowParameter)
+        return;
+    // The number as the list carries it: its low byte, and the high bits sent before it.
+    std::int32_t id = dev0List[static_cast<std::size_t>(itemIndex)].parmValue & 0xFF;
+    for (const ParmPair& pair : dev0List)
+        if (pair.parmNumber == ShortIdHighParameter)
+            id |= (pair.parmValue & 0x03) << 8;
+    CommandRetryRule::Link().NoteShortIdWritten(static_cast<std::int16_t>(id));
 }
 
 void formParmsRdWr::CountStep()

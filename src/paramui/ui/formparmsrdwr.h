@@ -216,6 +216,10 @@ public:
     // The job of `mode` writes to the unit (a station reset and the factory defaults count).
     static bool WritesUnit(ParmJobMode mode);
 
+    // The user's set no longer holds what the last Read put into it (a data file was loaded
+    // over it): a later Program writes it whole, as a set from a file.
+    void ForgetUserSetReading() { userSetReading_.reset(); }
+
     // Steps of a job (private in spirit; tests drive them through the handlers).
     void ValidateBeforeProgram();
     void StartRead();
@@ -257,6 +261,9 @@ private:
     // Sends the command of a write state (first send or resend).
     void TransmitWrite(std::int32_t writeState);
     void SendWrite(std::int32_t writeState);
+    // The Device 0 step under way sends the unit its new short ID: the link notes it, so that
+    // requests of other windows follow the unit to its new number.
+    void NoteShortIdIfSent();
     // "Next section from X on".
     void NextSection(std::int32_t from);
     void WriteStepDone();
@@ -282,6 +289,22 @@ private:
     void StopForLostUnit(const std::string& text);
     // The reset the job asked for, unless the unit went away meanwhile.
     void ResetUnitIfStillThere();
+
+    // What the last Read (or Read All) put into the user's set: the unit's values as read and
+    // the link's count of writes to a unit then, with the unit they came from. While the unit
+    // on the cable is that unit and has been written since, Program writes over what it holds
+    // now only what the operator changed in the set (DidararIVSpecial::OperatorChangesOver):
+    // what another window wrote meanwhile is never put back to its value at the read.
+    struct UserSetReading {
+        ModemParmImage asRead;
+        std::uint32_t writesAtRead = 0;
+    };
+    std::optional<UserSetReading> userSetReading_;
+    HeldUnit userSetUnit_;
+    // For the Program job under way: the reading its write goes over (see above), else none.
+    std::optional<ModemParmImage> programOverReading_;
+    // The reading applies to the Program job whose read found `unitParms`.
+    bool ProgramsOverReading(const ModemParmImage& unitParms) const;
 
     // A job that writes to the unit has started and not ended yet (UnitWriteJob).
     bool writeJobOpen_ = false;

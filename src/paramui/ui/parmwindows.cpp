@@ -21,6 +21,11 @@ bool MayStartFor(ToolWindow* requester)
 
 } // namespace
 
+void UserSetReplaced()
+{
+    GlobalWindow<formParmsRdWr>().ForgetUserSetReading();
+}
+
 bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool copyUserParms)
 {
     formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();

@@ -66,6 +66,10 @@ JobWrites ParmJobWritten();
 // later write or save was not acknowledged). Without one, nothing it wrote was saved.
 bool ParmJobSaveSent();
 
+// The user's set was loaded from a file over what the last Read put into it: a later Program
+// writes it whole, as a set from a file, not as the operator's changes to the unit's values.
+void UserSetReplaced();
+
 // Opens the parameter editor or brings it to the front; returns whether it was loaded
 // before (the main window marks its data as changed when it was not).
 bool OpenRadioParms();
