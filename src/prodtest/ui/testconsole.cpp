@@ -1182,6 +1182,9 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
 
 void TestConsoleWindow::EndTestGiveUp()
 {
+    // The end of test was the program's quit's close: the quit's one box names the unit.
+    if (QuitNamesSilentUnit())
+        return;
     CommandRetryRule::ShowNotResponding(NotRespondingEndTest);
     testState = StateIdle;
     Unload();
