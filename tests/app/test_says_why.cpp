@@ -203,6 +203,55 @@ TEST_F(SaysWhy, AnotherWindowsSwitchOffOfOfflineDiagnosticsKeyingIsSaidThere)
     EXPECT_TRUE(userTest.IsActiveChild());
 }
 
+// The same after a swap: User Test keyed unit A; the cable is moved to unit B without a switch-off,
+// and Offline Diagnostics, opened in front, reads B and keys it. User Test brought forward reads B
+// and switches it off: the end of Offline Diagnostics' keying of B is said in Offline Diagnostics.
+TEST_F(SaysWhy, UserTestBroughtForwardAfterASwapSaysInOfflineDiagnosticsThatItsKeyingEnded)
+{
+    SimModem unitB(pty);
+    {
+        ModemParmImage imageB = DefaultImage();
+        SetLabUnitIdentity(imageB.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, imageB);
+        unitB.SetSerialLetters("BCE");
+        unitB.SetReply("DECK00NOVPARD", DeckReply(imageB, 1));
+    }
+    ASSERT_NE(OpenKeyedFrame(FrameKeyer::UserTest), nullptr);
+    formUserTest& userTest = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(SetSimDsr(false));
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+
+    Trigger("menuUtilsOffLineDiags");
+    formOffLine& offline = GlobalWindow<formOffLine>();
+    ASSERT_TRUE(offline.loaded);
+    DetachTimers(offline);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return offline.step() == formOffLine::StepIdle && offline.IsActiveChild(); }));
+    PressKey(offline, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return unitB.Keyed() && offline.step() == formOffLine::StepIdle; })) << AllBoxes();
+    boxes.Clear();
+
+    Trigger("menuUtilsUserTest");
+    ASSERT_TRUE(ReadsUnitBack(userTest)) << AllBoxes();
+    ASSERT_TRUE(Pump([&] { return !unitB.Keyed(); })) << AllBoxes();
+    Pump([] { return false; }, 200);
+
+    std::size_t said = 0;
+    for (const ScriptedResponder::Box& box : boxes.Boxes()) {
+        if (box.text.rfind(formOffLine::KeyingEndedElsewhereWord, 0) != 0)
+            continue;
+        ++said;
+        EXPECT_EQ(box.origin, Platform::Origin::OwnWork);
+    }
+    EXPECT_EQ(said, 1u) << AllBoxes();
+    EXPECT_FALSE(offline.transmitting);
+    unitB.SetListening(false);
+    sim.SetListening(true);
+}
+
 // A test console keyed its unit; the cable blips and the operator leaves the program before the
 // console has read the unit again. The quit reads the unit and ends the test with a station
 // reset, which the unit does not answer: the unit is named once, in the quit's one box, by its
