@@ -1111,8 +1111,10 @@ void formOffLine::LinkTransmitterOff(std::uint64_t commandOrder)
         // window whose switch-off ended it. A word of the window's own, from the event loop
         // (this runs inside the reply of another window).
         if (!closing && !KeyedUnitsAtQuit::QuitUnderWay()) {
-            const std::string text = std::string(KeyingEndedElsewhereWord) + std::to_string(ended->Serial()) +
-                                     ").\r\n" + KeyingEndedElsewhereTail;
+            const std::uint32_t serial = ended->Serial();
+            const std::string text = std::string(KeyingEndedElsewhereWord) +
+                                     (serial != 0 ? std::to_string(serial) : std::string("none")) + ").\r\n" +
+                                     KeyingEndedElsewhereTail;
             QTimer::singleShot(0, this, [this, text] {
                 if (!loaded || closing)
                     return;
