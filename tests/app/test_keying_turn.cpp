@@ -132,7 +132,15 @@ TEST_P(KeyingTurn, F5WithTheUnitAwayKeysNothingReadAfterIt)
     ASSERT_TRUE(Pump([&] { return sim.Keyed() && w.stepState == CommandWindowFrame::StateIdle; }));
     EXPECT_EQ(KeyingsFrom(from), 1u);
     EXPECT_EQ(Status(w), "Tx'ing");
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+    // User Test says why at each F5 that keyed nothing (no unit on the cable, then the unit being
+    // read); nothing else is said.
+    std::vector<std::string> expected;
+    if (GetParam().keyer == Keyer::UserTest)
+        expected = {formUserTest::NoUnitToKeyMessage, formUserTest::UnitBeingReadMessage};
+    std::vector<std::string> said;
+    for (const ScriptedResponder::Box& box : boxes.Boxes())
+        said.push_back(box.text);
+    EXPECT_EQ(said, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyingTurn,

@@ -334,6 +334,10 @@ void formOffLine::Form_Activate()
         ForgetUnits();
     }
     const bool zova = OverZova();
+    // A line event met behind other windows (the window hears its link only in front): the
+    // readings shown were taken before it, and are cleared until new ones come.
+    if (!zova && unitReadAt && !UnitOnCableRead())
+        ShowReadingsOld();
     if (zova && parmsRequested)
         ConnectToUnit(0);
     timerResponse->setInterval(CommandRetryRule::ResponseInterval(link, DesignResponseInterval));

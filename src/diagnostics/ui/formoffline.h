@@ -107,6 +107,11 @@ public:
     // off (the unit did not answer its read or its "TXOFF"): the serial numbers go between.
     static constexpr const char* QuitNotSwitchedOffMessage =
         "Offline Diagnostics could not switch off the Transmitter of the Modem it keyed (Serial Number: ";
+    // Another window switched off (or reset) the unit on the cable that this window keyed:
+    // its keying has ended. The serial number goes between.
+    static constexpr const char* KeyingEndedElsewhereWord =
+        "Another window switched off the Transmitter of the Modem Offline Diagnostics keyed (Serial Number: ";
+    static constexpr const char* KeyingEndedElsewhereTail = "Press F5 to key it again.";
     static constexpr const char* QuitNotSwitchedOffTail = "The Modem did not answer: it may still be transmitting!";
     static constexpr const char* LogHeader =
         "   ID  RSSI  BattV  TempC  FwdW  RevW   Good  Total";
@@ -285,6 +290,8 @@ public:
     // a keying of it made before that ends, but only while the unit is known to be the one
     // keyed (no line event since the keying); news from a unit not read since a line event
     // ends nothing (the unit keyed was left to the link's marks at that event).
+    // The end of a keying of this window's by another window's switch-off or reset is said
+    // in this window (KeyingEndedElsewhereWord), as a word of its own.
     void LinkTransmitterOff(std::uint64_t commandOrder) override;
     // The keeper of keyed units (classComm::KeyingsHeld) holds a keying of the modem on the
     // cable from its TXON until its switch-off is confirmed; at a line event the window leaves
@@ -353,6 +360,10 @@ public:
     // Forgets what was read of the units (their parameters, statuses and line states) and
     // the requests waiting to be sent to them: the unit on the cable may be another one.
     void ForgetUnits();
+    // The readings shown (every unit's status and the meter's level) are from before a line
+    // event: they are cleared, so that nothing read from a unit that may be gone is shown as
+    // current, until new readings come. What was read of the units' parameters is kept.
+    void ShowReadingsOld();
     void ShowSelectedStatus();
 
     // ---- Log --------------------------------------------------------------------------

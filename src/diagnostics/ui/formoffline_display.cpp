@@ -156,7 +156,28 @@ void formOffLine::ForgetUnits()
     pendingScan = false;
     pendingTxOn = false;
     pendingTxOff = false;
+    ShowReadingsOld();
+}
+
+void formOffLine::ShowReadingsOld()
+{
+    for (RemoteStatus& slot : unitStatus) {
+        RemoteStatus kept;
+        kept.ParmsRead = slot.ParmsRead;
+        kept.FeatureG = slot.FeatureG;
+        kept.IoFlags = slot.IoFlags;
+        kept.TxTimeout = slot.TxTimeout;
+        slot = kept;
+    }
     BlankStatus();
+    if (OverZova())
+        return; // BlankStatus cleared the level shown over the Zova port
+    // The meter keeps its unit ("dBm", "W", "V"); its value and bar are cleared.
+    const QString shown = labelCurrentLevel->text();
+    const qsizetype space = shown.lastIndexOf(QLatin1Char(' '));
+    const QString unit = space >= 0 ? shown.mid(space) : QString();
+    labelCurrentLevel->setText(QStringLiteral("----") + unit);
+    panelCurrentLevel->SetFloodPercent(0);
 }
 
 void formOffLine::BlankStatus()

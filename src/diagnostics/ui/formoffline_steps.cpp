@@ -1098,12 +1098,31 @@ void formOffLine::LinkTransmitterOff(std::uint64_t commandOrder)
     const LinkEventCounts now = EventCountsOf(Link());
     // A keying step of the modem on the cable still awaited keys it again with its resend.
     const bool keyingAwaited = IsTxOnStep(step()) && targetUnitId == 0;
-    const std::size_t before = keyings.size();
+    std::optional<ExpectedUnit> ended;
     std::erase_if(keyings, [&](const Keying& k) {
-        return k.unitId == 0 && k.keyedAt == now && k.order <= commandOrder && !keyingAwaited;
+        const bool ends = k.unitId == 0 && k.keyedAt == now && k.order <= commandOrder && !keyingAwaited;
+        if (ends)
+            ended = k.unit;
+        return ends;
     });
-    if (keyings.size() != before)
+    if (ended) {
         ShowKeyingEnded();
+        // Said in this window, which keyed the unit: the operator may not be looking at the
+        // window whose switch-off ended it. A word of the window's own, from the event loop
+        // (this runs inside the reply of another window).
+        if (!closing && !KeyedUnitsAtQuit::QuitUnderWay()) {
+            const std::uint32_t serial = ended->Serial();
+            const std::string text = std::string(KeyingEndedElsewhereWord) +
+                                     (serial != 0 ? std::to_string(serial) : std::string("none")) + ").\r\n" +
+                                     KeyingEndedElsewhereTail;
+            QTimer::singleShot(0, this, [this, text] {
+                if (!loaded || closing)
+                    return;
+                const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+                SayWord(text, Platform::MsgIcon::Information);
+            });
+        }
+    }
     // A switch-off the keeper's read confirmed may have ended the mark this window left.
     ShowKeyingLeftState();
 }

@@ -1207,6 +1207,9 @@ std::string TestConsoleWindow::UnitWriteJob() const
 
 void TestConsoleWindow::EndTestGiveUp()
 {
+    // The end of test was the program's quit's close: the quit's one box names the unit.
+    if (QuitNamesSilentUnit())
+        return;
     CommandRetryRule::ShowNotResponding(NotRespondingEndTest);
     testState = StateIdle;
     Unload();

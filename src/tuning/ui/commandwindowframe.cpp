@@ -204,15 +204,21 @@ bool CommandWindowFrame::TakeClosingReply(std::int16_t rxQspIndex)
     return true;
 }
 
+bool CommandWindowFrame::QuitNamesSilentUnit()
+{
+    if (!(closeIsQuits_ && quitWhenUnitBack && KeyedUnitsAtQuit::QuitUnderWay()))
+        return false;
+    // The unit is not read again and again for the quit, whose one box names it as maybe
+    // still transmitting (KeyedUnitOutOfReach), and the operator's answer decides.
+    QuitReadFailed();
+    return true;
+}
+
 void CommandWindowFrame::ClosingTxOffUnanswered()
 {
-    if (closeIsQuits_ && quitWhenUnitBack && KeyedUnitsAtQuit::QuitUnderWay()) {
-        // The program's quit switched the unit off and the unit on the cable did not answer:
-        // it is not read again and again for the quit, whose one box names it as maybe still
-        // transmitting (KeyedUnitOutOfReach), and the operator's answer decides.
-        QuitReadFailed();
+    // The program's quit switched the unit off and the unit on the cable did not answer.
+    if (QuitNamesSilentUnit())
         return;
-    }
     // Nothing tells whether the unit heard the "TXOFF": it is read again, as after a line
     // event, and switched off once it answers.
     parmsTaken = false;
@@ -466,11 +472,12 @@ bool CommandWindowFrame::TimerGateOpen() const
 
 void CommandWindowFrame::timerResponse_Timer()
 {
-    // A close waiting for its keyed unit, or for the acknowledgement of its "TXOFF", and a job
-    // that writes to the unit act whatever window is in front.
+    // A close waiting for its keyed unit, or for the acknowledgement of its "TXOFF", the
+    // program's quit's close through every step of its own (a station reset and the unit's
+    // restart after it), and a job that writes to the unit act whatever window is in front.
     if (!loaded || !rule.ResponseTickMayAct(*this,
                                             IsActiveChild() || closeWhenUnitBack || stepState == StateClosingTxOff ||
-                                                !UnitWriteJob().empty(),
+                                                (closing_ && closeIsQuits_) || !UnitWriteJob().empty(),
                                             options_.timersCheckSocketDialog))
         return;
     rule.StopTimer();

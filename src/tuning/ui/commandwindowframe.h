@@ -411,6 +411,12 @@ protected:
     // the window is to unkey a deck it took over.
     void SendTxOffIfKeyed();
 
+    // The program's quit closes this window and the unit on the cable did not answer the
+    // close's switch-off or end of test: the unit is not read again for the quit, whose one
+    // box names it as maybe still transmitting (QuitReadFailed), and nothing else is said here.
+    // False, and nothing done, outside such a quit.
+    bool QuitNamesSilentUnit();
+
     // ---- A close while the keyed unit is away -------------------------------------------
     // A close the operator asked for is under way (Closing). A window whose close runs
     // through steps of its own (a station reset) notes it there; a line event that comes

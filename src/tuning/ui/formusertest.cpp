@@ -591,6 +591,15 @@ void formUserTest::TransmitOn()
     txOnPending = false;
 }
 
+void formUserTest::SayNothingKeyed()
+{
+    txOnPending = false;
+    if (!CommandRetryRule::Link().GetDSR())
+        Platform::MsgBox(NoUnitToKeyMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    else
+        Platform::MsgBox(UnitBeingReadMessage, Platform::MsgButtons::OK, Platform::MsgIcon::Information);
+}
+
 void formUserTest::TransmitOff()
 {
     if (transmitting) {
@@ -785,9 +794,15 @@ void formUserTest::Form_KeyDown(int& keyCode, int shift)
         return;
     switch (keyCode) {
     case KeyCodes::KeyF5:
-        // Keying needs none of the unit's parameters: allowed before they are read.
-        TransmitOn();
         keyCode = 0;
+        // Keying needs none of the unit's parameters: allowed before they are read, but not
+        // before the unit on the cable has been read since a line event (TransmitOn keys
+        // nothing then): the operator is told why at once.
+        if (UnitEventSinceRead()) {
+            SayNothingKeyed();
+            break;
+        }
+        TransmitOn();
         break;
     case KeyCodes::KeyF6:
         TransmitOff();

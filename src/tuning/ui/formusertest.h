@@ -91,6 +91,14 @@ public:
     static constexpr const char* TxOffAfterReadStatus =
         "The Modem on the cable is being read: Tx Off is sent to it when the read has ended.";
     static constexpr const char* TxOffRefusedStatus = "Tx Off was not sent: another window holds the link.";
+    // F5 after a line event, before the window has read the unit on the cable again: nothing is
+    // keyed, now or at that read, and the operator is told why.
+    static constexpr const char* NoUnitToKeyMessage =
+        "Nothing is keyed: no Modem is on the cable.\r\n"
+        "Press F5 again once a Modem is back on the cable and has been read.";
+    static constexpr const char* UnitBeingReadMessage =
+        "Nothing is keyed: the Modem on the cable is being read.\r\n"
+        "Press F5 again once it has been read.";
 
     formUserTest();
     ~formUserTest() override;
@@ -177,6 +185,9 @@ public:
     void SelectChannel();
     void ProgramSelectedChannel();
     void TransmitOn();
+    // F5 before the unit on the cable has been read since a line event: a box says why
+    // nothing is keyed, and no keying is kept for the read.
+    void SayNothingKeyed();
     void TransmitOff();
     void EndTest();
     void ReadCurrentParms() override;
