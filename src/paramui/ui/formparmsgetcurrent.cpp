@@ -105,7 +105,9 @@ bool formParmsGetCurrent::LoadsOutOfSight() const
     const ToolWindow* served = servedWindow.data();
     if (forKeyedUnitWatch || (served != nullptr && served->WorksBehind()))
         return true;
-    return Platform::CurrentOrigin() == Platform::Origin::OwnWork && (served == nullptr || !served->IsActiveChild());
+    // Asked by the program's own work (a timer, a reply, a line event), the read is the
+    // program's own even for the window in front: that window keeps the operator's keys.
+    return Platform::CurrentOrigin() == Platform::Origin::OwnWork;
 }
 
 bool formParmsGetCurrent::ReadHostIsActiveChild() const
