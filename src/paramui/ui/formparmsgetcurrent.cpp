@@ -105,9 +105,7 @@ bool formParmsGetCurrent::LoadsOutOfSight() const
     const ToolWindow* served = servedWindow.data();
     if (forKeyedUnitWatch || (served != nullptr && served->WorksBehind()))
         return true;
-    // Asked by the program's own work (a timer, a reply, a line event), the read is the
-    // program's own even for the window in front: that window keeps the operator's keys.
-    return Platform::CurrentOrigin() == Platform::Origin::OwnWork;
+    return Platform::CurrentOrigin() == Platform::Origin::OwnWork && (served == nullptr || !served->IsActiveChild());
 }
 
 bool formParmsGetCurrent::ReadHostIsActiveChild() const

@@ -169,9 +169,8 @@ public:
 
     // A read of the program's own loads out of sight, whichever window asked for it: the
     // keeper's, one for a window that works behind others, and one the program's own work asks
-    // for (a timer, a reply, a line event: Platform::CurrentOrigin), for whichever window, the
-    // window in front included. The window in front keeps the operator's keys; no key ends the
-    // read.
+    // for (a timer, a reply, a line event: Platform::CurrentOrigin) for no window or for a window
+    // that is not in front. The window in front keeps the operator's keys; no key ends the read.
     bool LoadsOutOfSight() const override;
 
 private:
