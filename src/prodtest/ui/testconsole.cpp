@@ -390,6 +390,8 @@ void TestConsoleWindow::LoadShared()
     keyedPartner = false;
     ddeKeyingReports = false;
     ddeDstPresentValueDue = false;
+    partnerReadsAt_.reset();
+    partnerReads_ = 0;
     UpdateLevelMeter();
     comboTransmitMode->setCurrentIndex(0);
     ddeApp.clear();
