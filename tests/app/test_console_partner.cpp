@@ -810,3 +810,71 @@ TEST_F(ConsolePartner, TheConsolesReadForItsPartnerRunsBehindTheCommentTheOperat
     EXPECT_EQ(answers, Strings{"ddeRSSI=-90"});
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// Engineer Test controlled by a partner, Program Comment / ID in front. DSR blips and the unit
+// does not answer the console's read for its partner: the read is tried again, the partner's
+// reading asked meanwhile waits for it. A unit that answers the next read is followed as ever and
+// the partner's readings are answered with readings; a unit silent for every read of its return
+// is not read again, the console says so and the partner is told its reading is refused.
+TEST_F(ConsolePartner, AConsoleWhoseReadForItsPartnerFailsReadsAgainOrSaysItGaveUp)
+{
+    struct Row {
+        int failedReads;
+        Strings answers;
+        bool gaveUp;
+    };
+    const Row rows[] = {
+        {1, {"ddeRSSI=-90", "OK Rx", "ddeRSSI=-90"}, false},
+        {TestConsoleWindow::PartnerReadsPerReturn, {"NO RSSI", "OK Rx", "NO RSSI"}, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    formProgCommentID& comment = GlobalWindow<formProgCommentID>();
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (service.loaded) {
+        ASSERT_TRUE(RunParameterRead());
+    }
+    ASSERT_TRUE(Pump([&] { return comment.IsActiveChild() && !service.loaded; }, 15000));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failedReads);
+        answers.clear();
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+        ASSERT_TRUE(SetSimDsr(true));
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+        for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick) {
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the console's timer
+            eng.timerResponse_Timer();
+        }
+        sim.SetSilent(true);
+        for (int read = 0; read < row.failedReads; ++read) {
+            ASSERT_TRUE(Pump([&] { return service.loaded; })) << "read " << read;
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+            service.timerAutoStart_Timer();
+            if (read == 0)
+                Command("GETRSSI"); // asked while the unit is being read
+            for (int tick = 0; tick < 40 && service.loaded; ++tick)
+                service.timerResponse_Timer();
+            ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+        }
+        sim.SetSilent(false);
+        if (!row.gaveUp) {
+            ASSERT_TRUE(RunParameterRead());
+            ASSERT_TRUE(Pump([&] {
+                return eng.parmsTaken && eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty();
+            }, 10000));
+        } else {
+            Pump([&] { return service.loaded; }, 600); // a read tried again would start meanwhile
+            EXPECT_FALSE(service.loaded) << "read again after its reads were used up";
+        }
+        ASSERT_TRUE(Pump([&] { return answers.size() == 1; }, 10000)) << Text(eng.labelTest);
+        // The partner's next requests (an answer reaches it only when unlike the one before).
+        Command("TXOFF");
+        ASSERT_TRUE(Pump([&] { return answers.size() == 2; }, 10000)) << Text(eng.labelTest);
+        Command("GETRSSI");
+        ASSERT_TRUE(Pump([&] { return answers.size() == 3; }, 10000)) << Text(eng.labelTest);
+        EXPECT_EQ(answers, row.answers);
+        EXPECT_EQ(Text(eng.labelTest) == TestConsoleWindow::UnitNotReadWord, row.gaveUp) << Text(eng.labelTest);
+        EXPECT_TRUE(comment.IsActiveChild());
+    }
+}

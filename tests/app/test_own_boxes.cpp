@@ -10,6 +10,7 @@
 // the program's own work); every window's own timers are detached.
 #include "keyed_frame_fixture.h"
 
+#include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "modem/ui/commandretryrule.h"
 #include "paramui/ui/formparmsgetcurrent.h"
@@ -21,6 +22,7 @@
 #include "tuning/ui/formusertest.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -344,3 +346,78 @@ TEST_F(OwnBoxes, ADsrDropAtTheStartOfAReadBehindIsSaidAsTheProgramsOwn)
 }
 
 } // namespace
+
+namespace {
+
+// The text of the keys pressed that reach a field.
+class KeysReaching final : public QObject {
+public:
+    explicit KeysReaching(QWidget& field) : field_(field) { field_.installEventFilter(this); }
+    ~KeysReaching() override { field_.removeEventFilter(this); }
+    KeysReaching(const KeysReaching&) = delete;
+    KeysReaching& operator=(const KeysReaching&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &field_ && event->type() == QEvent::KeyPress)
+            keys += static_cast<QKeyEvent*>(event)->text().toStdString();
+        return false;
+    }
+
+    std::string keys;
+
+private:
+    QWidget& field_;
+};
+
+} // namespace
+
+// User Test keyed its unit and stays in front, the operator typing a frequency into it. DSR blips:
+// the window's own read at its unit's return, asked by its response tick, runs out of sight
+// although the window it reads for is in front: every digit typed across the read stays in the
+// field, which keeps the focus, no key ends the read, and the read ends with the unit's set taken.
+TEST_F(OwnBoxes, AKeyingWindowsOwnReadAtItsUnitsReturnRunsOutOfSightWhileItIsInFront)
+{
+    ASSERT_NE(OpenKeyedFrame(FrameKeyer::UserTest), nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(w.IsActiveChild());
+    QApplication::setActiveWindow(main.get());
+    w.textRxFreq->setFocus();
+    w.textRxFreq->clear();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == w.textRxFreq; }));
+    KeysReaching keysReached(*w.textRxFreq);
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    bool everInSight = false;
+    const auto look = [&] {
+        everInSight = everInSight || (service.loaded && (!service.LoadedBehind() || service.IsActiveChild() ||
+                                                         (service.SubWindow() != nullptr && !service.SubWindow()->isHidden())));
+    };
+    for (int tick = 0; tick < 40 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the window's response tick
+        w.timerResponse_Timer();
+        Pump([&] { return service.loaded; }, 20);
+    }
+    ASSERT_TRUE(service.loaded);
+    look();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("451"));
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    Pump([&] { look(); return service.state() != 0; }, 200);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("025"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(Pump([&] { look(); return !service.loaded; }, 15000));
+    ASSERT_TRUE(Pump([&] { return w.parmsTaken && FrameIdle(w); }));
+
+    EXPECT_FALSE(everInSight) << "the read came into sight";
+    EXPECT_FALSE(service.CancelledAt().has_value()) << "a key ended the read";
+    EXPECT_EQ(keysReached.keys, "451025 "); // the read's set then shows in the field
+    EXPECT_TRUE(w.IsActiveChild());
+    EXPECT_EQ(QApplication::focusWidget(), w.textRxFreq);
+}

@@ -14,6 +14,7 @@
 #include "modem/zoruvurtxblocks.h"
 #include "params/devicelists.h"
 #include "foundation/ui/windowservices.h"
+#include "link/heldunit.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/guarded.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -389,6 +390,8 @@ void TestConsoleWindow::LoadShared()
     keyedPartner = false;
     ddeKeyingReports = false;
     ddeDstPresentValueDue = false;
+    partnerReadsAt_.reset();
+    partnerReads_ = 0;
     UpdateLevelMeter();
     comboTransmitMode->setCurrentIndex(0);
     ddeApp.clear();
@@ -784,6 +787,19 @@ void TestConsoleWindow::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
 {
     testModeAfterStep = false;
     const bool forPartner = std::exchange(readForPartner, false);
+    if (forPartner && !parmsWereFound && loaded) {
+        // The read for the partner failed (the unit did not answer, it went away): while its
+        // return has reads left, the unit is still to be read (FollowUnitForPartner tries again)
+        // and the partner's requests wait for it; once they are used up the console says so, and
+        // what the partner asks is refused until the unit is read.
+        const bool sameReturn = partnerReadsAt_ == EventCountsOf(CommandRetryRule::Link());
+        if (!sameReturn || partnerReads_ < PartnerReadsPerReturn)
+            parmsRequested = false;
+        else
+            labelTest->setText(UnitNotReadWord);
+    } else if (parmsWereFound && labelTest->text() == QLatin1String(UnitNotReadWord)) {
+        labelTest->clear(); // read again: the word no longer holds
+    }
     CommandWindowFrame::UpdateParms(parmsWereFound, typeMismatch);
     // A read started in front is followed by the console's activation, which enters test mode.
     // One started behind for a partner has none: the console enters test mode itself. A read
@@ -806,9 +822,16 @@ bool TestConsoleWindow::ReadUnitForPartner()
             timerPartnerOwed->start();
         return false;
     }
+    const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
+    if (partnerReadsAt_ != counts) {
+        partnerReadsAt_ = counts;
+        partnerReads_ = 0;
+    }
     rule.StopTimer();
     ReadCurrentParms();
     readForPartner = testState == StateReadingParms;
+    if (readForPartner)
+        ++partnerReads_;
     return readForPartner;
 }
 

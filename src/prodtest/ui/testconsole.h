@@ -66,6 +66,13 @@ public:
     static constexpr const char* KeysDroppedWord =
         "Not carried out, the Modem went off the line: ";
     static constexpr const char* KeysDroppedTail = ". Press again once the Modem is read.";
+    // Reads of its unit a console a partner controls starts behind other windows for one
+    // return of the unit (one line event): a read that fails is tried again until they are
+    // used up, then the console says so (UnitNotReadWord) and refuses the partner's requests.
+    static constexpr int PartnerReadsPerReturn = 2;
+    static constexpr const char* UnitNotReadWord =
+        "The Modem did not answer its read: the partner's requests are refused until it is read. "
+        "Press F9 to read it again.";
 
     // A request waiting for its turn: the commands of a partner's line, its reading, or a key
     // of the operator's pressed while a partner's requests wait (so that both are carried out
@@ -536,4 +543,7 @@ protected:
     // The read under way was started behind other windows for a partner (ReadUnitForPartner):
     // no activation follows it, and the console enters test mode itself when it ends.
     bool readForPartner = false;
+    // The link's counts of the return the reads for a partner were started for, and how many.
+    std::optional<LinkEventCounts> partnerReadsAt_;
+    int partnerReads_ = 0;
 };

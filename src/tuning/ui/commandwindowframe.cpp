@@ -288,7 +288,13 @@ void CommandWindowFrame::ReadCurrentParms()
     parmsRequested = true;
     parmsTaken = false;
     readFromBehind_ = !IsActiveChild();
-    service.Show();
+    // A read the program's own work asks for (the unit's return, a partner's request) runs out of
+    // sight even with this window in front: the operator's keys stay with the window he types
+    // into, and no key ends the read. The window takes the read's end in UpdateParms itself.
+    if (Platform::CurrentOrigin() == Platform::Origin::OwnWork)
+        service.ShowBehind();
+    else
+        service.Show();
 }
 
 void CommandWindowFrame::SubscriberTakeFocus()
