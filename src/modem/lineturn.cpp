@@ -55,11 +55,20 @@ LineTurn::LineTurn()
     QObject::connect(&check_, &QTimer::timeout, [this] { Review(); });
     watch_.setInterval(250);
     QObject::connect(&watch_, &QTimer::timeout, [this] { Review(); });
+    replyWatchCheck_.setInterval(250);
+    QObject::connect(&replyWatchCheck_, &QTimer::timeout, [this] { EndWatchWhenDone(); });
 }
 
 bool LineTurn::HolderBusy() const
 {
-    if (holder_ == nullptr || !holder_->AwaitsReply())
+    if (holder_ == nullptr)
+        return false;
+    // An ":Ok" of the holder's earlier send may still come: nothing goes out before it came
+    // or its interval passed, so that it answers no other request.
+    if (holder_->OwesOk())
+        return true;
+    // Its next request waits in line with the others: it awaits no reply.
+    if (!holder_->AwaitsReply() || Waiting(*holder_))
         return false;
     const double interval = holder_->ResponseSeconds();
     if (holderAnswered_)
@@ -130,7 +139,16 @@ void LineTurn::Transmit(const std::string& command, std::string frame)
     if (holder_ != nullptr && holder_ != asker && !HolderBusy())
         Release(false);
     const bool switchOff = IsSwitchOff(command);
-    if (holder_ == asker) {
+    // An ":Ok" of the asker's earlier send may still come: the asker keeps (or takes) the turn
+    // and its frame waits until that ":Ok" came or its interval passed, so that the ":Ok" is
+    // never taken for this request's, nor for another requester's.
+    const bool owesOk = asker->OwesOk();
+    if (owesOk && holder_ == nullptr) {
+        Hold(*asker);
+        holderAnswered_ = true;
+        holderRepliedAt_ = Now();
+    }
+    if (holder_ == asker && !owesOk) {
         // The holder's next send: a switch-off kept goes first, and so does every kept
         // request once the holder had its answer.
         const bool yield = !queue_.empty() && (queue_.front().switchOff || holderAnswered_);
@@ -191,6 +209,7 @@ void LineTurn::Forget(Requester& requester)
     if (owed_ && owed_->from == &requester) {
         owed_->from = nullptr;
         owed_->leftBy = &requester;
+        WatchOwedReply();
     }
     if (decided_ && decided_->owner == &requester)
         decided_->owner = nullptr;
@@ -264,10 +283,60 @@ const LineTurn::Owed* LineTurn::ActiveOwed()
     return owed_ ? &*owed_ : nullptr;
 }
 
+void LineTurn::WatchOwedReply()
+{
+    if (replyWatchLink_ || !owed_ || owed_->from != nullptr)
+        return;
+    classComm& link = ComGen::PrimaryComm();
+    if (!link.GetCommPortOpen()) {
+        owed_.reset(); // nothing comes over a closed line
+        return;
+    }
+    link.RegisterForQspData(&replyWatch_, false);
+    replyWatchLink_ = link.LinkNumber();
+    replyWatchCheck_.start();
+}
+
+void LineTurn::EndWatchWhenDone()
+{
+    if (!replyWatchLink_)
+        return;
+    const Owed* owed = ActiveOwed();
+    if (owed != nullptr && owed->from == nullptr)
+        return;
+    classComm& link = ComGen::PrimaryComm();
+    if (link.LinkNumber() == *replyWatchLink_)
+        link.DeRegisterForQspData(&replyWatch_);
+    replyWatchLink_.reset();
+    replyWatchCheck_.stop();
+}
+
+void LineTurn::ReplyWatch::RxQspData(std::int16_t rxQspIndex)
+{
+    const QspRxEntry* found = FindQspRxEntry(rxQspIndex);
+    if (found == nullptr)
+        return;
+    const QspRxEntry entry = *found;
+    if (IsTextReply(entry)) {
+        const Owed* owed = turn_.ActiveOwed();
+        if (owed != nullptr && owed->from == nullptr)
+            turn_.Decide(entry);
+    }
+    turn_.EndWatchWhenDone();
+}
+
 LineTurn::Owner LineTurn::Claim(const Requester& requester, const QspRxEntry& entry)
 {
     if (!IsTextReply(entry))
         return Owner::Anyone;
+    Decide(entry);
+    if (decided_->anyone)
+        return Owner::Anyone;
+    return decided_->owner == &requester ? Owner::Asker : Owner::Another;
+}
+
+void LineTurn::Decide(const QspRxEntry& entry)
+{
     FollowLink();
     const std::uint64_t frame = ComGen::PrimaryComm().QspFrameNumber();
     if (!decided_ || decided_->frame != frame || !(decided_->entry == entry)) {
@@ -289,7 +358,4 @@ LineTurn::Owner LineTurn::Claim(const Requester& requester, const QspRxEntry& en
         }
         decided_ = std::move(now);
     }
-    if (decided_->anyone)
-        return Owner::Anyone;
-    return decided_->owner == &requester ? Owner::Asker : Owner::Another;
 }

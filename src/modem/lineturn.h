@@ -17,16 +17,24 @@
 // send, the turn is no longer its (a window whose timer runs on for a wait of its own). A switch-off kept takes the turn already at
 // the holder's next send, a resend included: the send before went unanswered for a full
 // response interval, so no reply is in flight.
+// A requester whose rule still owes an ":Ok" of an earlier send (a resend answered while the
+// send before it may yet be answered late, Requester::OwesOk) keeps or takes the turn, and
+// its next frame waits with the others, until that ":Ok" came or a response interval passed
+// since the resend: no request of its own or of another requester is out meanwhile, so that
+// ":Ok" answers nothing else, and a frame lost costs its one resend.
 //
 // Text replies belong to the holder alone. A holder that lets go while a reply may still come
 // (a step it abandoned before its reply, a command sent aside, a send still awaited when it
-// unloads) leaves that reply owed; likewise an ":Ok" its rule still owes for an earlier send:
+// unloads) leaves that reply owed; likewise an ":Ok" its rule still owes when it unloads:
 // the next such reply is the former holder's, and the next holder drops it instead of taking
 // it for its own. Nothing is owed once a full response interval passed since that send (a
 // holder let go by the bound owes nothing, and its window stops waiting for it), once the unit
 // left the cable (a DSR fall or a device change), nor to the requester itself when it comes
 // back and sends again (it starts afresh as its window does at load). A request answered by
-// something other than a text reply (a reset's acknowledgement) owes no text reply.
+// something other than a text reply (a reset's acknowledgement) owes no text reply. While a
+// reply is owed to a requester that left, the turn itself listens on the line for it: it is
+// read and dropped when it comes, whether or not a window is there to hear it, so that it is
+// never taken for a later window's first reply.
 //
 // Frames sent outside any scope (plain-line terminals, link tests) pass untouched.
 #pragma once
@@ -120,6 +128,16 @@ public:
 private:
     LineTurn();
 
+    // Hears the line's QSP frames for the turn while a reply is owed to a requester that left.
+    class ReplyWatch final : public CommSubscriber {
+    public:
+        explicit ReplyWatch(LineTurn& turn) : turn_(turn) {}
+        void RxQspData(std::int16_t rxQspIndex) override;
+
+    private:
+        LineTurn& turn_;
+    };
+
     struct Kept {
         Requester* requester = nullptr;
         std::string frame;
@@ -158,6 +176,12 @@ private:
     // The holder still holds the turn (it awaits a reply, within the bounds above).
     bool HolderBusy() const;
     const Owed* ActiveOwed();
+    // Decides whose a received text reply is (once per frame).
+    void Decide(const QspRxEntry& entry);
+    // The reply watch: joins the line while a reply is owed to a requester that left, and
+    // leaves it once that reply came or is no longer awaited.
+    void WatchOwedReply();
+    void EndWatchWhenDone();
     static bool IsSwitchOff(const std::string& command);
 
     Requester* current_ = nullptr; // the scope open now
@@ -181,4 +205,7 @@ private:
     std::optional<Decided> decided_;
     QTimer check_;
     QTimer watch_; // looks again while frames are kept
+    ReplyWatch replyWatch_{*this};
+    std::optional<std::uint64_t> replyWatchLink_; // the link the reply watch listens on
+    QTimer replyWatchCheck_; // looks again while the reply watch listens
 };

@@ -4,6 +4,7 @@
 #include "calibration/ui/calibrationwindows.h"
 #include "calibration/ui/formtestleds.h"
 #include "foundation/ui/panel3d.h"
+#include "platform/clock.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,6 +110,9 @@ TEST_F(TestLeds, OutstandingCommandHoldsChangesAndItsResendCarriesThem)
 
 TEST_F(TestLeds, LateOkOfAnEarlierCodeDoesNotAnswerTheNextOne)
 {
+    // The program's time stands still: a late ":Ok" stays awaited until it comes.
+    Platform::TestClock clock(Platform::SecondsSinceMidnight());
+    const Platform::ScopedClock useClock(clock);
     formTestLEDs& w = Open();
     sim.SetSilent(true);
     const std::string ok = SimModem::Frame(General::UnitIdToLetters(0), 0, 's', "001:Ok", true);
@@ -130,16 +134,19 @@ TEST_F(TestLeds, LateOkOfAnEarlierCodeDoesNotAnswerTheNextOne)
 
     // A resend after an unanswered send: the first ":Ok" answers the code, whichever send it
     // is for. The one that may follow it (the resend's, when the first was the first send's,
-    // late) does not answer the next code; that code's own does.
+    // late) does not answer the next code: that code waits for the line until it came, and
+    // its own ":Ok" answers it.
     w.optionLedTestYel->setChecked(true);
     w.timerResponse_Timer();
     ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 4; }));
     ASSERT_TRUE(deliverOk());
     EXPECT_EQ(w.ledState, ledIdle);
     w.optionLedTestGrn->setChecked(true);
-    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 5; }));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(sim.Commands().size(), 4u);
     ASSERT_TRUE(deliverOk());
     EXPECT_EQ(w.ledState, ledAwaitReply);
+    ASSERT_TRUE(Pump([&] { return sim.Commands().size() == 5; }));
     ASSERT_TRUE(deliverOk());
     EXPECT_EQ(w.ledState, ledIdle);
     EXPECT_TRUE(boxes.Boxes().empty());

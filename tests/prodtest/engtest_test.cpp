@@ -6,6 +6,7 @@
 
 #include "diagnostics/ui/diagwindows.h"
 #include "diagnostics/ui/formonline.h"
+#include "platform/clock.h"
 
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
@@ -135,6 +136,9 @@ TEST_F(EngTestTest, ChainedStepsInheritTheResendsAlreadyUsed)
 
 TEST_F(EngTestTest, LateOkOfACommandResentThroughItsFirstSendDoesNotAnswerTheNextOne)
 {
+    // The program's time stands still: a late ":Ok" stays awaited until it comes.
+    Platform::TestClock clock(Platform::SecondsSinceMidnight());
+    const Platform::ScopedClock useClock(clock);
     ASSERT_TRUE(OpenInTestMode(eng));
     sim.SetSilent(true);
     const std::size_t from = sim.Commands().size();
@@ -144,11 +148,14 @@ TEST_F(EngTestTest, LateOkOfACommandResentThroughItsFirstSendDoesNotAnswerTheNex
     ASSERT_TRUE(WaitCommands(from + 2));
     Answer("001:Ok", [this] { return eng.testState == StateIdle; });
 
-    // The ":Ok" that may still follow for the resend is not the keying command's.
+    // The ":Ok" that may still follow for the resend is not the keying command's: the keying
+    // command waits for the line until it came.
     eng.SendTxOn();
-    ASSERT_TRUE(WaitCommands(from + 3));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(sim.Commands().size(), from + 2);
     Deliver("001:Ok");
     EXPECT_EQ(eng.testState, StateTxOn);
+    ASSERT_TRUE(WaitCommands(from + 3));
     Answer("001:Ok", [this] { return eng.testState == StateRawFwPower; });
     ASSERT_TRUE(WaitCommands(from + 4)); // the reading's request on its way to the modem
     const Strings sent = CommandsFrom(from);

@@ -11,6 +11,7 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/parmwindows.h"
+#include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/serialcontrol.h"
 #include "radio/calibration.h"
@@ -93,6 +94,9 @@ struct OkCounter final : CommSubscriber {
 
 TEST_F(ProdTestTest, UnitThatHearsOnlyTheFourthSendOfATestSettingIsBelievedAndPolled)
 {
+    // The program's time moves only when the test says so.
+    Platform::TestClock clock(Platform::SecondsSinceMidnight());
+    const Platform::ScopedClock useClock(clock);
     sim.SetHearOnlySend("DEV00SET 019:000", 4);
     DetachTimers(prod);
     prod.Show();
@@ -108,17 +112,19 @@ TEST_F(ProdTestTest, UnitThatHearsOnlyTheFourthSendOfATestSettingIsBelievedAndPo
         ASSERT_TRUE(Pump([&] { return sends("DEV00SET 019:000") == send; })) << send;
     }
 
-    // The fourth send's ":Ok" is taken: test mode goes on with the next setting.
-    ASSERT_TRUE(Pump([&] { return counter.oks == 2; }));
-    EXPECT_EQ(sends("DEV00SET 031:000"), 1);
-    // That ":Ok" may have been the third send's, late, with the fourth's still to come: the
-    // ":Ok" that follows is not taken for the next setting's. Its resend's is.
+    // The fourth send's ":Ok" is taken: test mode goes on with the next setting. That ":Ok"
+    // may have been the third send's, late, with the fourth's still to come: the next setting
+    // waits for the line until a response interval has passed since the fourth send, and its
+    // own ":Ok" then answers it. It goes out once.
+    ASSERT_TRUE(Pump([&] { return counter.oks == 1; }));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(sends("DEV00SET 031:000"), 0);
     EXPECT_EQ(prod.testState, StateTestModeParms);
-    prod.timerResponse_Timer();
+    clock.Advance(CommandRetryRule::StandardInterval / 1000.0);
     ASSERT_TRUE(Pump([&] {
         return IndexOf("TJDECK00SET 01:") != std::string::npos && prod.testState == StateIdle;
     }));
-    EXPECT_EQ(sends("DEV00SET 031:000"), 2);
+    EXPECT_EQ(sends("DEV00SET 031:000"), 1);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Polling goes on.

@@ -334,8 +334,10 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
     if (lateOkOwed_) {
         lateOkOwed_ = false;
         // The last resend's ":Ok" not back within a full interval is not coming.
-        if (!ResendIntervalPassed())
+        if (!ResendIntervalPassed()) {
+            LineTurn::Primary().CheckSoon(); // a request kept until it came may go now
             return false; // the late ":Ok" of the command before
+        }
     }
     if (earlierSendOpen_) {
         // Taken: whichever send of the command it answers, the unit heard the command. When

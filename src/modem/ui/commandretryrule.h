@@ -154,7 +154,9 @@ public:
     // first ":Ok" that comes completes the command, so a unit that heard any one of its sends
     // is believed. When the send before the last one went unanswered, that ":Ok" may be its
     // late one and the last send's may still follow: that one ":Ok" is then owed, and dropped
-    // from the next command (a later command never takes a late ":Ok" of an earlier one).
+    // from the next command (a later command never takes a late ":Ok" of an earlier one);
+    // the next command waits for the line until that ":Ok" came or it is no longer awaited
+    // (LineTurn), so that its own ":Ok" is never the one dropped.
     // The owed ":Ok" is no longer awaited once a resend shows a full interval passed, a full
     // response interval has passed since the last resend (by the program's clock), or the unit
     // answered anything else (it answers in order); nor after the window loads again.
