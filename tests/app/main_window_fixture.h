@@ -76,6 +76,20 @@ protected:
         return image;
     }
 
+    // Another lab unit (model 10, firmware 2.10) for the same cable, holding the default image,
+    // named by its serial letters, its deck answering its read; it does not listen until the
+    // test moves the cable to it.
+    static ModemParmImage LoadSecondLabUnit(SimModem& unit, const char* serialLetters = "BCE")
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unit.SetListening(false);
+        SimModemImage::Load(unit, image);
+        unit.SetSerialLetters(serialLetters);
+        unit.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+        return image;
+    }
+
     // The DSR line of the simulated modem's cable as the link polls it: held low, or as the
     // device has it (StopMainWindow gives the line back to the device).
     bool SetSimDsr(bool on)

@@ -587,13 +587,8 @@ protected:
 TEST_P(KeyedLeft, TheUnitKeyedIsSwitchedOffWhenItIsSeenAgainAfterAnotherUnitCameFirst)
 {
     const LeftCase& c = GetParam();
-    ModemParmImage image = DefaultImage();
-    SetLabUnitIdentity(image.Identity, 10, 2.10);
     SimModem unitB(pty);
-    unitB.SetListening(false);
-    SimModemImage::Load(unitB, image);
-    unitB.SetSerialLetters("BCE");
-    unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    LoadSecondLabUnit(unitB);
     KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
 
     CommandWindowFrame* opened = OpenKeyed();

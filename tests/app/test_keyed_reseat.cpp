@@ -272,14 +272,7 @@ class KeyedReseatSwap : public KeyedReseatBase {};
 TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
 {
     SimModem unitB(pty);
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, image);
-        unitB.SetSerialLetters("P");
-        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
+    LoadSecondLabUnit(unitB, "P");
     CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
@@ -349,14 +342,7 @@ TEST_F(KeyedReseatSwap, UserTestAsksOnceAboutAReturnAfterASwapBehindItsQuestion)
 TEST_F(KeyedReseatSwap, TheUnitTheReadFoundLeftKeyedIsNotTakenForTheUnitTheWindowKeyedLater)
 {
     SimModem unitB(pty);
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, image);
-        unitB.SetSerialLetters("P");
-        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
+    LoadSecondLabUnit(unitB, "P");
     CommandWindowFrame* opened = OpenKeyedBy(Keyer::UserTest);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;

@@ -45,12 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(KeyedFrameFixture::SetUp());
-        ModemParmImage imageB = DefaultImage();
-        SetLabUnitIdentity(imageB.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, imageB);
-        unitB.SetSerialLetters("BCE");
-        unitB.SetReply("DECK00NOVPARD", DeckReply(imageB, 1));
+        LoadSecondLabUnit(unitB);
     }
 
     void TearDown() override { StopMainWindow(); }

@@ -191,14 +191,7 @@ protected:
 TEST_F(OwnBoxes, TheWordAtASwapTakesNoKeysOfTheTerminalAndIsAnsweredByTheClickOnIt)
 {
     SimModem unitB(pty);
-    {
-        ModemParmImage imageB = DefaultImage();
-        SetLabUnitIdentity(imageB.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, imageB);
-        unitB.SetSerialLetters("BCE");
-        unitB.SetReply("DECK00NOVPARD", DeckReply(imageB, 1));
-    }
+    LoadSecondLabUnit(unitB);
     ToolWindow* keying = OpenKeyedFrame(FrameKeyer::UserTest);
     ASSERT_NE(keying, nullptr);
     QLineEdit* field = OpenTerminalInFront();

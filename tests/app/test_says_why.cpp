@@ -209,14 +209,7 @@ TEST_F(SaysWhy, AnotherWindowsSwitchOffOfOfflineDiagnosticsKeyingIsSaidThere)
 TEST_F(SaysWhy, UserTestBroughtForwardAfterASwapSaysInOfflineDiagnosticsThatItsKeyingEnded)
 {
     SimModem unitB(pty);
-    {
-        ModemParmImage imageB = DefaultImage();
-        SetLabUnitIdentity(imageB.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, imageB);
-        unitB.SetSerialLetters("BCE");
-        unitB.SetReply("DECK00NOVPARD", DeckReply(imageB, 1));
-    }
+    LoadSecondLabUnit(unitB);
     ASSERT_NE(OpenKeyedFrame(FrameKeyer::UserTest), nullptr);
     formUserTest& userTest = GlobalWindow<formUserTest>();
     ASSERT_TRUE(SetSimDsr(false));

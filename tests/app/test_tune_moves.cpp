@@ -790,20 +790,30 @@ INSTANTIATE_TEST_SUITE_P(Editor, TuneDacEditor,
 // wizard's save reads the unit first and writes what the run tuned over what the unit holds
 // now: the unit keeps the new comment and takes the tuned gain; the comment the run read before
 // is never sent back.
-class TuneBesideComment : public TuneMoves {};
+class TuneBesideComment : public TuneMoves {
+protected:
+    // Program Comment / ID opened over the run, in front, its own read of the unit done; its
+    // timers are the test's.
+    void OpenCommentWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+        formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+        ASSERT_TRUE(commentWindow.loaded);
+        DetachTimers(commentWindow);
+        ASSERT_TRUE(Pump([&] {
+            return !GlobalWindow<formParmsGetCurrent>().loaded && commentWindow.IsActiveChild() &&
+                   commentWindow.rule.cmdStep == formProgCommentID::StepIdle &&
+                   commentWindow.textComment->text() == "Unit A";
+        }, 15000));
+    }
+};
 
 TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
 {
     ASSERT_NO_FATAL_FAILURE(TuneTheGain());
     SimModem& unit = unitA.Modem();
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
     formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
-    ASSERT_TRUE(commentWindow.loaded);
-    DetachTimers(commentWindow);
-    ASSERT_TRUE(Pump([&] {
-        return !GlobalWindow<formParmsGetCurrent>().loaded && commentWindow.IsActiveChild() &&
-               commentWindow.rule.cmdStep == formProgCommentID::StepIdle && commentWindow.textComment->text() == "Unit A";
-    }, 15000));
     commentWindow.textComment->setText("TUNED BESIDE");
     unit.SetResetAnswers(false, false);
     QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
@@ -835,14 +845,8 @@ TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTh
 {
     ASSERT_NO_FATAL_FAILURE(TuneTheGain());
     SimModem& unit = unitA.Modem();
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
     formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
-    ASSERT_TRUE(commentWindow.loaded);
-    DetachTimers(commentWindow);
-    ASSERT_TRUE(Pump([&] {
-        return !GlobalWindow<formParmsGetCurrent>().loaded && commentWindow.IsActiveChild() &&
-               commentWindow.rule.cmdStep == formProgCommentID::StepIdle && commentWindow.textComment->text() == "Unit A";
-    }, 15000));
     ToFront();
     ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
         << "state " << w().tuneState << " boxes " << AllBoxes();
