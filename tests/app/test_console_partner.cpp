@@ -110,6 +110,19 @@ protected:
         ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
     }
 
+    // The linked console behind Program Comment / ID, which is in front with its own read done.
+    void OpenCommentOverLinkedConsole()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+        formProgCommentID& comment = GlobalWindow<formProgCommentID>();
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (service.loaded) {
+            ASSERT_TRUE(RunParameterRead());
+        }
+        ASSERT_TRUE(Pump([&] { return comment.IsActiveChild() && !service.loaded; }, 15000));
+    }
+
     // The unit is back on the cable: the console's response ticks until it reads it (as the
     // timer would give them), its read run, and what it owes carried out.
     bool ConsoleReadsUnitBack()
@@ -756,14 +769,9 @@ TEST_F(ConsolePartner, KeysKeptBehindAPartnerAtALineEventAreDroppedButTheSwitchO
 // by the unit's reading, not refused.
 TEST_F(ConsolePartner, TheConsolesReadForItsPartnerRunsBehindTheCommentTheOperatorTypes)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    ASSERT_NO_FATAL_FAILURE(OpenCommentOverLinkedConsole());
     formProgCommentID& comment = GlobalWindow<formProgCommentID>();
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (service.loaded) {
-        ASSERT_TRUE(RunParameterRead());
-    }
-    ASSERT_TRUE(Pump([&] { return comment.IsActiveChild() && !service.loaded; }, 15000));
     ASSERT_FALSE(eng.IsActiveChild());
     QApplication::setActiveWindow(main.get());
     comment.textComment->setFocus();
@@ -827,14 +835,9 @@ TEST_F(ConsolePartner, AConsoleWhoseReadForItsPartnerFailsReadsAgainOrSaysItGave
         {1, {"ddeRSSI=-90", "OK Rx", "ddeRSSI=-90"}, false},
         {TestConsoleWindow::PartnerReadsPerReturn, {"NO RSSI", "OK Rx", "NO RSSI"}, true},
     };
-    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditProgCommentID"));
+    ASSERT_NO_FATAL_FAILURE(OpenCommentOverLinkedConsole());
     formProgCommentID& comment = GlobalWindow<formProgCommentID>();
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (service.loaded) {
-        ASSERT_TRUE(RunParameterRead());
-    }
-    ASSERT_TRUE(Pump([&] { return comment.IsActiveChild() && !service.loaded; }, 15000));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.failedReads);
         answers.clear();

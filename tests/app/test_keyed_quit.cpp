@@ -78,18 +78,6 @@ protected:
         return w.windowTitle().toStdString().find(CommandWindowFrame::WaitCaption) != std::string::npos;
     }
 
-    // A second unit on the same cable, off it for now: the lab unit's image, serial number
-    // `letters` ("P": none).
-    void PrepareUnit(SimModem& unit, const char* letters)
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        unit.SetListening(false);
-        SimModemImage::Load(unit, image);
-        unit.SetSerialLetters(letters);
-        unit.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
-
     // The window keyed closes (its close box) while its unit is away: the close waits.
     bool PullAndClose(CommandWindowFrame& w)
     {
@@ -788,7 +776,7 @@ TEST_P(KeyedMet, TheUnitKeyedIsRememberedUnlessTheOperatorSaysTheUnitMetIsIt)
     if (aWithout)
         sim.SetSerialLetters("P");
     SimModem unitB(pty);
-    PrepareUnit(unitB, c.serials == Serials::AWithoutBWith ? "BCE" : "P");
+    LoadSecondLabUnit(unitB, c.serials == Serials::AWithoutBWith ? "BCE" : "P");
     KeyedUnitWatch& watch = KeyedUnitWatch::Instance();
     const auto answer = [this](Answer a) {
         if (a != Answer::Default)
@@ -997,7 +985,7 @@ TEST_F(KeyedQuit, ALaterUnitIsAskedAboutOncePerReturnWhicheverWindowsReadIt)
 {
     sim.SetSerialLetters("P");
     SimModem unitB(pty);
-    PrepareUnit(unitB, "P");
+    LoadSecondLabUnit(unitB, "P");
     CommandWindowFrame* opened = OpenKeyedBy(Keyer::PowerCalibration);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
@@ -1234,7 +1222,7 @@ TEST_P(UserTestOtherUnitBetween, TheUnitKeyedIsSwitchedOffAtItsReadWhateverCameB
 {
     const bool serialled = GetParam();
     SimModem unitB(pty);
-    PrepareUnit(unitB, serialled ? "BCE" : "P");
+    LoadSecondLabUnit(unitB, serialled ? "BCE" : "P");
     if (!serialled)
         sim.SetSerialLetters("P");
     ASSERT_NE(OpenKeyedBy(Keyer::UserTest), nullptr);
@@ -1329,7 +1317,7 @@ TEST_P(KeyedOtherRead, TheUnitKeyedIsSwitchedOffWhenItIsBackAfterTheWindowClosed
 {
     const OtherReadCase& c = GetParam();
     SimModem unitB(pty);
-    PrepareUnit(unitB, "BCE");
+    LoadSecondLabUnit(unitB, "BCE");
     CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
@@ -1386,7 +1374,7 @@ TEST_F(KeyedQuit, AnUnserialledUnitReadIsNotTakenForTheUnitKeyedUnlessTheOperato
 {
     sim.SetSerialLetters("P");
     SimModem unitB(pty);
-    PrepareUnit(unitB, "P");
+    LoadSecondLabUnit(unitB, "P");
     formEngTest& eng = GlobalWindow<formEngTest>();
     ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
     PressKey(eng, Qt::Key_F5);
@@ -1538,7 +1526,7 @@ TEST_P(KeyedUnitLeftAtQuit, OneBoxNamesTheUnitAndStayingSwitchesItOffAtItsReturn
 {
     const QuitCase& c = GetParam();
     SimModem unitB(pty);
-    PrepareUnit(unitB, "BCE");
+    LoadSecondLabUnit(unitB, "BCE");
     CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
@@ -1720,7 +1708,7 @@ TEST_P(ClosedInReadOfKeyed, TheUnitKeyedIsSwitchedOffAllTheSame)
 {
     const ClosedInReadCase& c = GetParam();
     SimModem unitB(pty);
-    PrepareUnit(unitB, "BCE");
+    LoadSecondLabUnit(unitB, "BCE");
     if (c.terminalBehind) {
         ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsTextPrimary"));
     }
@@ -1911,7 +1899,7 @@ TEST_P(QuitWhileReadingAnother, TheQuitWaitsForTheReadThenItsBoxNamesTheUnitKeye
     if (!c.serialled)
         sim.SetSerialLetters("P");
     SimModem unitB(pty);
-    PrepareUnit(unitB, c.serialled ? "BCE" : "P");
+    LoadSecondLabUnit(unitB, c.serialled ? "BCE" : "P");
     CommandWindowFrame* opened = OpenKeyedBy(c.keyer);
     ASSERT_NE(opened, nullptr);
     CommandWindowFrame& w = *opened;
