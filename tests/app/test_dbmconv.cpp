@@ -4,24 +4,34 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/textnum.h"
 
+#include <QMdiArea>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The window in an MDI area of the test's own, as the main window hosts it: setting the area
+// starts a run of the program's windows afresh, so that what an earlier test left (the end of
+// its program by its quit, after which no window loads) is not this test's.
 class DbmConvTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         General::SetLocaleSeparators(".", "-");
+        ToolWindow::SetMdiArea(&area);
         conv.Show();
         ASSERT_TRUE(conv.loaded);
     }
-    void TearDown() override { conv.Unload(); }
+    void TearDown() override
+    {
+        conv.Unload();
+        ToolWindow::SetMdiArea(nullptr);
+    }
 
     std::string Dbm() const { return conv.textDbm->Text(); }
     std::string Watts() const { return conv.textWatts->Text(); }
 
+    QMdiArea area;
     formDbmConv conv;
 };
 

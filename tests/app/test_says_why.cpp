@@ -258,8 +258,6 @@ TEST_P(ConsoleQuitEndsByAReset, TheQuitNamesTheSilentUnitOnceAndEnds)
     CommandWindowFrame& w = *opened;
     const KeyedUnitsAtQuit::UnitLeftBehind unit{ExpectedUnit(564u), w.PlainCaptionText()};
     DetachServiceTimers();
-    // The unit sends no lone ACK before its answers: only its answer to the reset would end the test.
-    sim.SetNoAck(true);
     ASSERT_TRUE(SetSimDsr(false));
     ASSERT_TRUE(SetSimDsr(true));
     sim.SetSilentFrom(GlobalX::SupportsXStationReset(w.modemParms.Identity, false) ? "XSTATIONRESET"

@@ -36,9 +36,17 @@ void CommandRetryRule::AnsweredWithoutText()
     LineTurn::Primary().Answered(*this);
 }
 
+bool CommandRetryRule::ReceivedSinceLastSend() const
+{
+    const classComm& link = Link();
+    return link.LinkNumber() != sentOnLink_ || link.QspFrameNumber() > sentAfterFrame_;
+}
+
 void CommandRetryRule::Sent()
 {
     answeredWithoutText_ = false;
+    sentOnLink_ = Link().LinkNumber();
+    sentAfterFrame_ = Link().QspFrameNumber();
     // Something of the window's is on its way: no unit wait or activation wait goes on.
     if (!(asideOk_ && owedReply_)) {
         unitWaitStep_.reset();

@@ -94,6 +94,9 @@ public:
     // acknowledgement): what the window waits for now (the unit's restart) is no request, so
     // the line is free for others until the window sends again.
     void AnsweredWithoutText();
+    // Whether the frame the link delivers now was received after the window's last frame went
+    // out (sent at once, or at its turn): a lone ACK received before it cannot acknowledge it.
+    bool ReceivedSinceLastSend() const;
     // A command of the window is outstanding: the response timer runs from its send until
     // its reply, or its last time-out, has been handled. The ticks of a unit wait are none,
     // and so are those of an activation wait.
@@ -245,6 +248,10 @@ private:
     bool activationWait_ = false;     // a response tick waits for the window's activation
     bool timerOwed_ = false;          // StartTimer while the command waits for its turn
     bool answeredWithoutText_ = false; // AnsweredWithoutText since the window's last send
+    // The link and the number of the last frame it had received when the window's last frame
+    // went out (classComm::LinkNumber, QspFrameNumber).
+    std::uint64_t sentOnLink_ = 0;
+    std::uint64_t sentAfterFrame_ = 0;
     // When the command sent aside went out (seconds since midnight, by the program's clock):
     // the line is held for its answer for a response interval at most.
     double asideSentAt_ = 0.0;

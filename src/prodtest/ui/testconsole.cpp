@@ -1184,9 +1184,11 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
                 testState = StateIdle;
                 Unload();
             }
-        } else if (entry.func == QspAck) {
+        } else if (entry.func == QspAck && rule.ReceivedSinceLastSend()) {
+            // An ACK received before the reset went out is an earlier command's. One received
+            // since may still be an earlier command's late one: the reset is believed at the
+            // unit's restart, not here.
             rule.StopTimer();
-            NoteTransmitterOff();
             testState = StateResetRestart;
             retryCount = 0;
             rule.StartTimer();
@@ -1195,6 +1197,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
     case StateResetRestart:
         if (entry.func == QspFuncRestart) {
             rule.StopTimer();
+            NoteTransmitterOff(); // the reset ends any keying
             testState = StateResetEnq;
             retryCount = 0;
             rule.StartTimer();
