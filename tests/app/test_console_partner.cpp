@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
@@ -135,6 +136,40 @@ protected:
         return Pump([&] {
             return eng.parmsTaken && eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty();
         }, 10000);
+    }
+
+    // The operator brings `window` forward through the Window menu's list of windows.
+    void BringForwardByWindowMenu(QWidget& window)
+    {
+        auto* menu = main->findChild<QMenu*>("menuWindow");
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        QString title;
+        for (QMdiSubWindow* sub : main->findChild<QMdiArea*>()->subWindowList())
+            if (sub->widget() == &window)
+                title = sub->windowTitle();
+        ASSERT_FALSE(title.isEmpty());
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->isCheckable() && action->text().endsWith(QLatin1Char(' ') + title))
+                item = action;
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        const Platform::OriginNote operatorAct(Platform::Origin::OperatorAct);
+        item->trigger();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    // The console's read of its unit under way runs to its end with the unit silent.
+    void FailRead()
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        ASSERT_TRUE(Pump([&] { return service.loaded; }));
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+        for (int tick = 0; tick < 40 && service.loaded; ++tick)
+            service.timerResponse_Timer();
+        ASSERT_TRUE(Pump([&] { return !service.loaded; }));
     }
 
     formEngTest& eng = GlobalWindow<formEngTest>();
@@ -879,5 +914,93 @@ TEST_F(ConsolePartner, AConsoleWhoseReadForItsPartnerFailsReadsAgainOrSaysItGave
         EXPECT_EQ(answers, row.answers);
         EXPECT_EQ(Text(eng.labelTest) == TestConsoleWindow::UnitNotReadWord, row.gaveUp) << Text(eng.labelTest);
         EXPECT_TRUE(comment.IsActiveChild());
+        // The reads behind show no box: the console's status line says when they are used up.
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 0u);
     }
+}
+
+// Engineer Test in front, no partner. DSR blips; the console's own read at its unit's return fails
+// (the unit silent) once, or for all of its reads. Once: it is read again out of sight with no box,
+// and the unit read is put in test mode. All: the console says so in its status line, with no box,
+// and reads nothing more on its own; brought forward again through the Window menu (Port
+// Statistics in front meanwhile), it reads the unit again, and the read clears the word.
+class ConsoleOwnRead : public ConsolePartner, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConsoleOwnRead, AConsoleInFrontWhoseOwnReadFailsReadsAgainAndOneThatGaveUpReadsWhenBroughtForward)
+{
+    const int failedReads = GetParam();
+    const bool gaveUp = failedReads >= TestConsoleWindow::OwnReadsPerReturn;
+    ASSERT_TRUE(OpenConsoleAndRead("menuEngTest", eng));
+    ASSERT_TRUE(eng.IsActiveChild());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    boxes.Clear();
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the console's timer
+        eng.timerResponse_Timer();
+    }
+    sim.SetSilent(true);
+    for (int read = 0; read < failedReads; ++read) {
+        SCOPED_TRACE(read);
+        ASSERT_NO_FATAL_FAILURE(FailRead());
+    }
+    sim.SetSilent(false);
+    if (!gaveUp) {
+        ASSERT_TRUE(RunParameterRead()) << "the failed read was not read again";
+        ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle; }, 10000));
+        EXPECT_TRUE(Text(eng.labelTest).empty()) << Text(eng.labelTest);
+    } else {
+        Pump([&] { return service.loaded; }, 600); // a read tried again would start meanwhile
+        EXPECT_FALSE(service.loaded) << "read again after its reads were used up";
+        EXPECT_EQ(Text(eng.labelTest), TestConsoleWindow::OwnUnitNotReadWord);
+        EXPECT_FALSE(eng.parmsTaken);
+
+        ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsPortStats"));
+        ASSERT_FALSE(eng.IsActiveChild());
+        ASSERT_NO_FATAL_FAILURE(BringForwardByWindowMenu(eng));
+        ASSERT_TRUE(RunParameterRead()) << "brought forward, the console did not read its unit";
+        ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle; }, 10000));
+        EXPECT_TRUE(Text(eng.labelTest).empty()) << Text(eng.labelTest);
+    }
+    EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 0u);
+    EXPECT_TRUE(eng.IsActiveChild());
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedReads, ConsoleOwnRead, ::testing::Values(1, TestConsoleWindow::OwnReadsPerReturn));
+
+// A console a partner controls gave up reading its unit behind Program Comment / ID (its word
+// shown, the partner's requests refused): brought forward through the Window menu, it reads the
+// unit again, the word is cleared and the partner's requests are carried out again.
+TEST_F(ConsolePartner, AConsoleThatGaveUpReadsAgainWhenBroughtForward)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenCommentOverLinkedConsole());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        eng.timerResponse_Timer();
+    }
+    sim.SetSilent(true);
+    for (int read = 0; read < TestConsoleWindow::PartnerReadsPerReturn; ++read) {
+        SCOPED_TRACE(read);
+        ASSERT_NO_FATAL_FAILURE(FailRead());
+    }
+    sim.SetSilent(false);
+    ASSERT_TRUE(Pump([&] { return Text(eng.labelTest) == TestConsoleWindow::UnitNotReadWord; }));
+
+    ASSERT_NO_FATAL_FAILURE(BringForwardByWindowMenu(eng));
+    ASSERT_TRUE(RunParameterRead()) << "brought forward, the console did not read its unit";
+    ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle; }, 10000));
+    EXPECT_TRUE(Text(eng.labelTest).empty()) << Text(eng.labelTest);
+    answers.clear();
+    Command("GETRSSI");
+    ASSERT_TRUE(Pump([&] { return !answers.empty(); }, 10000));
+    EXPECT_EQ(answers.front().rfind("ddeRSSI=", 0), 0u) << answers.front();
+    EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 0u);
 }

@@ -414,3 +414,68 @@ TEST_F(OwnBoxes, AKeyingWindowsOwnReadAtItsUnitsReturnRunsOutOfSightWhileItIsInF
     EXPECT_TRUE(w.IsActiveChild());
     EXPECT_EQ(QApplication::focusWidget(), w.textRxFreq);
 }
+
+namespace {
+
+// User Test keyed its unit and stays in front. DSR blips and the unit comes back silent for the
+// first reads of its return, then answers (or stays silent for all of them): the window's own read
+// at the return, asked by its response tick, is read again out of sight without a box while its
+// reads are left; the unit read then is taken (and switched off, as it was keyed at the return);
+// when every read failed, the operator is told once, in one box, and nothing is read again.
+class OwnReadAgain : public OwnBoxes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OwnReadAgain, AKeyingWindowsOwnReadThatFailsIsReadAgainOutOfSightAndToldOnceWhenUsedUp)
+{
+    const int failedReads = GetParam();
+    const bool readsUsedUp = failedReads >= CommandWindowFrame::OwnReadsPerReturn;
+    // The keeper's ticks are not given here: the reads are the window's own.
+    QObject::disconnect(KeyedUnitWatch::Instance().timerWatch, &QTimer::timeout, nullptr, nullptr);
+    ASSERT_NE(OpenKeyedFrame(FrameKeyer::UserTest), nullptr);
+    formUserTest& w = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(w.IsActiveChild());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
+    boxes.Clear();
+    for (int tick = 0; tick < 40 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the window's response tick
+        w.timerResponse_Timer();
+        Pump([&] { return service.loaded; }, 20);
+    }
+    ASSERT_TRUE(service.loaded);
+    ASSERT_TRUE(service.IsRegistered(&w));
+
+    sim.SetSilent(true);
+    for (int read = 0; read < failedReads; ++read) {
+        ASSERT_TRUE(Pump([&] { return service.loaded; })) << "read " << read << " did not start";
+        EXPECT_TRUE(service.LoadedBehind()) << "read " << read << " came into sight";
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+        for (int tick = 0; tick < 40 && service.loaded; ++tick)
+            service.timerResponse_Timer();
+        ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+    }
+    sim.SetSilent(false);
+
+    if (!readsUsedUp) {
+        ASSERT_TRUE(RunParameterRead()) << "the failed read was not read again";
+        ASSERT_TRUE(Pump([&] { return w.parmsTaken && !sim.Keyed() && FrameIdle(w); }, 10000)) << AllBoxes();
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 0u) << AllBoxes();
+    } else {
+        Pump([&] { return service.loaded; }, 600); // a read tried again would start meanwhile
+        EXPECT_FALSE(service.loaded) << "read again after its reads were used up";
+        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 1u) << AllBoxes();
+        EXPECT_FALSE(w.parmsTaken);
+        EXPECT_TRUE(FrameIdle(w));
+    }
+    for (const ScriptedResponder::Box& box : boxes.Boxes())
+        EXPECT_EQ(box.origin, Platform::Origin::OwnWork) << box.text;
+    EXPECT_TRUE(w.IsActiveChild());
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedReads, OwnReadAgain, ::testing::Values(1, CommandWindowFrame::OwnReadsPerReturn));
+
+} // namespace

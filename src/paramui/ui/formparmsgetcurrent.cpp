@@ -246,6 +246,8 @@ void formParmsGetCurrent::ReadNotAnswered()
 
 bool formParmsGetCurrent::SayReadNotAnswered(const std::string& message)
 {
+    if (failureToldByCaller)
+        return true;
     if (!readUnit_)
         return false;
     const LinkEventCounts readStart = *readUnit_;
@@ -477,6 +479,7 @@ bool formParmsGetCurrent::Form_Unload()
     loaded = false;
     parmMode = 0;
     forKeyedUnitWatch = false;
+    failureToldByCaller = false;
     readUnit_.reset();
     timerResponse->stop();
     timerAutoStart->stop();

@@ -98,6 +98,11 @@ public:
     // port settings applied, its caption) has nothing to do with it, until it ends; cleared
     // at unload.
     bool forKeyedUnitWatch = false;
+    // The window that asked for this read tells the operator itself when it fails: it reads the
+    // unit again (a read of the program's own, retried out of sight), or says so once in its own
+    // way when its reads are used up. The read then shows no box of its own when the unit does not
+    // answer. Set with the public variables before the window is shown; cleared at unload.
+    bool failureToldByCaller = false;
 
     // The read: cmdStep is the window's state.
     CommandRetryRule rule{*timerResponse};
@@ -181,7 +186,8 @@ private:
     // A read of the program's own (the keeper's, or a keying window's read of its unit's
     // return) that went unanswered names, in one box, the keyed units it concerns and the
     // windows that keyed them, once for the return; nothing while the program's quit is under
-    // way (its one box names them). Any other read shows the message as it is.
+    // way (its one box names them). Any other read shows the message as it is, unless the
+    // window that asked for it tells its failure itself (failureToldByCaller): then none.
     bool SayReadNotAnswered(const std::string& message) override;
     void ReadComplete() override;
     bool ReadHostIsActiveChild() const override;

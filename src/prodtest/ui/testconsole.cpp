@@ -390,8 +390,6 @@ void TestConsoleWindow::LoadShared()
     keyedPartner = false;
     ddeKeyingReports = false;
     ddeDstPresentValueDue = false;
-    partnerReadsAt_.reset();
-    partnerReads_ = 0;
     UpdateLevelMeter();
     comboTransmitMode->setCurrentIndex(0);
     ddeApp.clear();
@@ -429,6 +427,11 @@ bool TestConsoleWindow::Form_Unload()
 
 void TestConsoleWindow::Form_Activate()
 {
+    // A console whose reads of its unit were used up reads it again when it is brought forward,
+    // as F9 does.
+    if (loaded && GaveUpReading() && testState == StateIdle && !Closing() && !closeWhenUnitBack &&
+        CommandRetryRule::Link().GetDSR())
+        parmsRequested = false;
     if (loaded && !CommandRetryRule::Link().GetDSR() && KeyedUnitAway()) {
         if (!closeWhenUnitBack) {
             Platform::MsgBox(CommandRetryRule::NoModemMessage, Platform::MsgButtons::OK);
@@ -787,17 +790,17 @@ void TestConsoleWindow::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
 {
     testModeAfterStep = false;
     const bool forPartner = std::exchange(readForPartner, false);
-    if (forPartner && !parmsWereFound && loaded) {
-        // The read for the partner failed (the unit did not answer, it went away): while its
-        // return has reads left, the unit is still to be read (FollowUnitForPartner tries again)
-        // and the partner's requests wait for it; once they are used up the console says so, and
-        // what the partner asks is refused until the unit is read.
-        const bool sameReturn = partnerReadsAt_ == EventCountsOf(CommandRetryRule::Link());
-        if (!sameReturn || partnerReads_ < PartnerReadsPerReturn)
+    const bool ownRead = forPartner || (OwnReadUnderWay() && !closeWhenUnitBack);
+    if (ownRead && !parmsWereFound && !typeMismatch && loaded) {
+        // The console's own read failed (the unit did not answer, it went away): while its
+        // return has reads left, the unit is still to be read (read again out of sight) and the
+        // partner's requests wait for it; once they are used up the console says so, and what
+        // a partner asks is refused until the unit is read.
+        if (OwnReadsLeft())
             parmsRequested = false;
         else
-            labelTest->setText(UnitNotReadWord);
-    } else if (parmsWereFound && labelTest->text() == QLatin1String(UnitNotReadWord)) {
+            labelTest->setText(PartnerControls() ? UnitNotReadWord : OwnUnitNotReadWord);
+    } else if (parmsWereFound && GaveUpReading()) {
         labelTest->clear(); // read again: the word no longer holds
     }
     CommandWindowFrame::UpdateParms(parmsWereFound, typeMismatch);
@@ -822,17 +825,30 @@ bool TestConsoleWindow::ReadUnitForPartner()
             timerPartnerOwed->start();
         return false;
     }
-    const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
-    if (partnerReadsAt_ != counts) {
-        partnerReadsAt_ = counts;
-        partnerReads_ = 0;
-    }
     rule.StopTimer();
-    ReadCurrentParms();
+    {
+        // The program's own read, whatever set it going: counted among the return's reads.
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        ReadCurrentParms();
+    }
     readForPartner = testState == StateReadingParms;
-    if (readForPartner)
-        ++partnerReads_;
     return readForPartner;
+}
+
+void TestConsoleWindow::ReadOwnAgain()
+{
+    // Behind other windows for its partner, the console follows its unit as after a line event.
+    if (PartnerControls() && !IsActiveChild()) {
+        FollowUnitForPartner();
+        return;
+    }
+    ReadCurrentParms();
+}
+
+bool TestConsoleWindow::GaveUpReading() const
+{
+    const QString word = labelTest->text();
+    return word == QLatin1String(UnitNotReadWord) || word == QLatin1String(OwnUnitNotReadWord);
 }
 
 void TestConsoleWindow::FollowUnitForPartner()

@@ -66,13 +66,17 @@ public:
     static constexpr const char* KeysDroppedWord =
         "Not carried out, the Modem went off the line: ";
     static constexpr const char* KeysDroppedTail = ". Press again once the Modem is read.";
-    // Reads of its unit a console a partner controls starts behind other windows for one
-    // return of the unit (one line event): a read that fails is tried again until they are
-    // used up, then the console says so (UnitNotReadWord) and refuses the partner's requests.
-    static constexpr int PartnerReadsPerReturn = 2;
+    // Reads of its unit a console starts on its own (behind other windows for a partner, or in
+    // front at the unit's return) for one return of the unit (one line event): a read that
+    // fails is tried again out of sight, with no box, until they are used up; then the console
+    // says so in its status line (UnitNotReadWord when a partner controls it, its requests
+    // refused until the unit is read; OwnUnitNotReadWord else). Bringing the console forward
+    // or F9 reads it again; a read that succeeds clears the word.
+    static constexpr int PartnerReadsPerReturn = OwnReadsPerReturn;
     static constexpr const char* UnitNotReadWord =
         "The Modem did not answer its read: the partner's requests are refused until it is read. "
         "Press F9 to read it again.";
+    static constexpr const char* OwnUnitNotReadWord = "The Modem did not answer its read. Press F9 to read it again.";
 
     // A request waiting for its turn: the commands of a partner's line, its reading, or a key
     // of the operator's pressed while a partner's requests wait (so that both are carried out
@@ -224,6 +228,11 @@ public:
     // Behind other windows, a console a partner controls has its unit read out of sight.
     bool WorksBehind() const override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    // The console's status line says when its own reads are used up (UnitNotReadWord).
+    bool SaysOwnReadsUsedUp() const override { return true; }
+    void ReadOwnAgain() override;
+    // labelTest shows that the console's reads of its unit were used up.
+    bool GaveUpReading() const;
 
     // ---- Link callbacks ------------------------------------------------------------------
     void RxQspData(std::int16_t rxQspIndex) override;
@@ -543,7 +552,4 @@ protected:
     // The read under way was started behind other windows for a partner (ReadUnitForPartner):
     // no activation follows it, and the console enters test mode itself when it ends.
     bool readForPartner = false;
-    // The link's counts of the return the reads for a partner were started for, and how many.
-    std::optional<LinkEventCounts> partnerReadsAt_;
-    int partnerReads_ = 0;
 };

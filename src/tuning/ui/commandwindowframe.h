@@ -72,6 +72,10 @@ public:
     static constexpr int DiagnosticsInterval = 1250;
     // Response-timer ticks counted after DSR returned before the parameters are read again.
     static constexpr std::int16_t DsrReturnTicks = 5;
+    // Reads of its own a window makes for one return of its unit (OwnReadEnded), and how long
+    // a read owed waits for another read under way to end before it looks again (ms).
+    static constexpr int OwnReadsPerReturn = 2;
+    static constexpr int OwnReadOwedInterval = 200;
 
     static constexpr const char* ZoruvurMRefused = "Zoruvur-M Modems Do Not Support this Test!";
 
@@ -310,8 +314,34 @@ protected:
     virtual void SwitchOffThenClose(UnloadMode unloadMode);
 
     // ---- Frame procedures ---------------------------------------------------------------
-    // Asks the read-current-parameters service for the modem's parameters (state 1).
+    // Asks the read-current-parameters service for the modem's parameters (state 1). A read
+    // the program's own work asks for (a timer, a reply, a line event) runs out of sight and is
+    // a read of the window's own: see OwnReadEnded.
     virtual void ReadCurrentParms();
+
+    // ---- Reads of the window's own -------------------------------------------------------
+    // A read of the window's own that fails (the unit does not answer, or the read ends for
+    // another cause with the unit still on the cable) is read again out of sight, without a
+    // box, until the reads of that return of the unit (one line event) are used up; the last
+    // one's failure is told once: by the read's box, or by the window's own word where it says
+    // so itself (SaysOwnReadsUsedUp). A read the operator asks for (a key, a menu, bringing
+    // the window forward) shows its box when it fails, as always.
+    // The read under way is one of the window's own.
+    bool OwnReadUnderWay() const { return ownRead_; }
+    // The return of the unit on the cable now has reads of the window's own left.
+    bool OwnReadsLeft() const;
+    // Called first by the window's UpdateParms: ends the window's own read, and when it failed
+    // with reads left for its return, reads the unit again once the call backs are over (the
+    // window idle meanwhile, parmsRequested cleared). True when it will.
+    bool OwnReadEnded(bool parmsWereFound, bool typeMismatch);
+    // The read just started is a check the window's own steps answer when it fails: the frame
+    // does not read again for it, and its failure shows the read's box.
+    void KeepReadOnce();
+    // The window tells the operator itself when its reads are used up (a word in its status
+    // line): none of its own reads then shows the read's box.
+    virtual bool SaysOwnReadsUsedUp() const { return false; }
+    // Reads the unit again after a failed read of the window's own.
+    virtual void ReadOwnAgain() { ReadCurrentParms(); }
     // Activation steps 1 to 4: response interval, diagnostics interval, QSP settings, port
     // change (clearing parmsRequested when clearOnPortChange).
     void ActivationLinkChecks(bool clearOnPortChange);
@@ -596,6 +626,15 @@ private:
     void QuitReadFailed();
     // The window's last read was started while another window was in front.
     bool readFromBehind_ = false;
+    // See OwnReadUnderWay; the link's counts of the return the window's own reads were made
+    // for, and how many.
+    bool ownRead_ = false;
+    std::optional<LinkEventCounts> ownReadsAt_;
+    int ownReads_ = 0;
+    // Looks again for the read owed after a failed read of the window's own while another
+    // read runs.
+    QTimer* timerOwnRead_ = nullptr;
+    void ReadOwnOwed();
     // DSR fell or the device changed since the window's last read of the unit.
     bool unitEventSinceRead_ = false;
     // The caption without the wait's addition.

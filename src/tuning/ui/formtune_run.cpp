@@ -802,6 +802,7 @@ void formTune::ReadUnitForClose()
 void formTune::ReadUnitAgain()
 {
     CommandWindowFrame::ReadCurrentParms();
+    KeepReadOnce(); // UnitChecked answers its failure
     tuneState = TuneCheckingUnit;
     DisableStepButtons();
 }

@@ -565,8 +565,9 @@ void formTune::LoadDefaultTuneFiles(std::int32_t radioType, std::int32_t radioRa
 
 // ---- Parameters and DAC values ---------------------------------------------------------------
 
-void formTune::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
+void formTune::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
 {
+    OwnReadEnded(parmsWereFound, typeMismatch);
     if (tuneState == TuneCheckingUnit) {
         UnitChecked(parmsWereFound);
         return;
