@@ -216,6 +216,7 @@ protected:
         sim.SetReplyDelay(p.replyDelayMs);
         if (!p.lostFrame)
             return;
+        ignoredAtPace = sim.FramesIgnored();
         UseTestClock();
         ResendsOf(GlobalWindow<formParmsRdWr>());
         ResendsOf(GlobalWindow<formParmsGetCurrent>());
@@ -475,6 +476,7 @@ protected:
 
     ModemParmImage image;
     Pace pace{"FullSpeed", 0, false};
+    int ignoredAtPace = 0;
     std::int16_t steppedPower = 0;
     int programmedChannel = 0;
 };
@@ -527,6 +529,9 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
 
     ASSERT_TRUE(FinishFirst(c.first, comment)) << ::testing::PrintToString(CommandsFrom(from));
     const std::vector<std::string> heard = CommandsFrom(from);
+    if (pace.lostFrame) {
+        EXPECT_GT(sim.FramesIgnored(), ignoredAtPace) << "no frame was lost"; // and the job sent it again
+    }
     ExpectFirstWhole(c.first, heard);
     ExpectNothingOfSecond(c.second, heard);
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);

@@ -820,6 +820,7 @@ protected:
         if (!GetParam().lostFrame)
             return;
         resendUnit = &unit;
+        ignoredAtPace = unit.FramesIgnored();
         UseTestClock();
         ResendsOf(GlobalWindow<formParmsRdWr>());
         ResendsOf(GlobalWindow<formParmsGetCurrent>());
@@ -832,6 +833,16 @@ protected:
         if (GetParam().lostFrame)
             unitA.Modem().SetLoseNextFrom(prefix);
     }
+
+    // On a lossy cable, `lost` frames were lost since SetPace.
+    void ExpectLost(int lost)
+    {
+        if (GetParam().lostFrame) {
+            EXPECT_EQ(unitA.Modem().FramesIgnored(), ignoredAtPace + lost);
+        }
+    }
+
+    int ignoredAtPace = 0;
 };
 
 TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
@@ -865,6 +876,7 @@ TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
     for (std::size_t i = from; i < unit.Commands().size(); ++i)
         EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    ExpectLost(2); // the comment's save and a deck block of the run's save
 }
 
 // Program Comment pressed while the run's save has the unit (held at its first write) is
@@ -907,7 +919,7 @@ TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTh
     EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(saving)), 1u) << AllBoxes();
     EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
 
-    LoseNext("DECK00NOVSET 01");
+    LoseNext("DECK00NOVSAVE");
     unit.SetListening(true);
     ASSERT_TRUE(Await([&] { return !job.loaded; }, 30000));
     EXPECT_EQ(unit.ResetsDone(), 1);
@@ -916,6 +928,7 @@ TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTh
         EXPECT_EQ(unit.Commands()[i].find("DURING SAVE"), std::string::npos) << unit.Commands()[i];
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
     EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+    ExpectLost(1); // the deck save of the run's save
 }
 
 INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideComment,

@@ -68,6 +68,7 @@ protected:
         lostFrames = pace.lostFrame;
         if (!lostFrames)
             return;
+        ignoredAtPace = sim.FramesIgnored();
         UseTestClock();
         ResendsOf(GlobalWindow<formParmsRdWr>());
         ResendsOf(GlobalWindow<formParmsGetCurrent>());
@@ -218,6 +219,7 @@ protected:
 
     ModemParmImage image;
     bool lostFrames = false;
+    int ignoredAtPace = 0;
 };
 
 // When the operator steps the console, against the comment programmed in the other window.
@@ -261,6 +263,9 @@ TEST_P(UnsavedSteps, F10AfterAnotherWindowsCommentWritesTheStepsOverTheNewCommen
     EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "168");
     ASSERT_TRUE(SaveTune(console));
 
+    if (lostFrames) {
+        EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 2) << "the comment's save and a deck block, each lost once";
+    }
     EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
     EXPECT_EQ(CommentsSentFrom(from), (std::vector<std::string>{"COMMENT:TWO JOBS SLOW"}))
         << ::testing::PrintToString(CommandsFrom(from));
@@ -456,6 +461,9 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
                 changed.push_back(pairs[n]);
     }
     EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    if (lostFrames) {
+        EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 2) << "the comment's save and the editor's change, each lost once";
+    }
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
 
     // The editor still shows the operator's change.
