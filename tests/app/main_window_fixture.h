@@ -7,6 +7,8 @@
 #include "foundation/ui/toolwindow.h"
 #include "paramui/ui/keyedunitsatquit.h"
 #include "modem_window_fixture.h"
+#include "modem/ui/commandretryrule.h"
+#include "platform/clock.h"
 #include "platform/serialcontrol.h"
 
 #include <QAbstractButton>
@@ -14,10 +16,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // A key pressed on a window, where its focus is.
 inline void PressKey(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -57,6 +64,8 @@ protected:
 
     void StopMainWindow()
     {
+        ReleaseTestClock();
+        resendTicks.clear();
         ToolWindow::UnloadAll(ToolWindow::UnloadMode::Code);
         ToolWindows::DestroyAll();
         main.reset();
@@ -138,5 +147,57 @@ protected:
         return false;
     }
 
+    // A cable that loses a frame now and then. From UseTestClock on, the program's time moves
+    // only when the test says so; RunResending lets a window whose answer was lost resend.
+    void UseTestClock()
+    {
+        testClock.emplace(Platform::SecondsSinceMidnight());
+        useTestClock.emplace(*testClock);
+    }
+    // The program's own clock again (StopMainWindow does it).
+    void ReleaseTestClock()
+    {
+        useTestClock.reset();
+        testClock.reset();
+    }
+    // `window`'s response timer (detached: its ticks are the test's) gets a tick from
+    // RunResending whenever it runs and the line has gone quiet.
+    template <class Window>
+    void ResendsOf(Window& window)
+    {
+        resendTicks.push_back({window.timerResponse, [&window] { window.timerResponse_Timer(); }});
+    }
+    // Runs until `done`: while the unit (`resendUnit`, else the simulated modem) hears
+    // something the line is busy; once it has heard
+    // nothing for a while, a full response interval passes on the program's clock (the test
+    // clock, where in use) and each window of ResendsOf whose response timer runs gets its
+    // tick. False when `done` did not come.
+    bool RunResending(const std::function<bool()>& done, int rounds = 60)
+    {
+        const SimModem& unit = resendUnit != nullptr ? *resendUnit : sim;
+        for (int round = 0; round < rounds; ++round) {
+            const std::size_t heard = unit.Commands().size();
+            if (Pump([&] { return done() || unit.Commands().size() != heard; }, 400))
+                continue;
+            if (done())
+                return true;
+            if (testClock)
+                testClock->Advance(CommandRetryRule::StandardInterval / 1000.0);
+            for (const auto& [timer, tick] : resendTicks)
+                if (timer->isActive())
+                    tick();
+        }
+        return done();
+    }
+    // Waits for `done` up to `ms`; with the test clock in use, through RunResending.
+    bool Await(const std::function<bool()>& done, int ms)
+    {
+        return testClock ? RunResending(done) : Pump(done, ms);
+    }
+
     std::unique_ptr<MDIMain> main;
+    std::optional<Platform::TestClock> testClock;
+    std::optional<Platform::ScopedClock> useTestClock;
+    std::vector<std::pair<QTimer*, std::function<void()>>> resendTicks;
+    const SimModem* resendUnit = nullptr;
 };

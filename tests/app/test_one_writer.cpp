@@ -23,6 +23,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,6 +33,13 @@ std::size_t CountStarting(const std::vector<std::string>& commands, const std::s
     return static_cast<std::size_t>(std::count_if(commands.begin(), commands.end(), [&head](const std::string& command) {
         return command.rfind(head, 0) == 0;
     }));
+}
+
+// The commands as the unit took them: a frame lost on its way and sent again counts once.
+std::vector<std::string> Collapsed(std::vector<std::string> commands)
+{
+    commands.erase(std::unique(commands.begin(), commands.end()), commands.end());
+    return commands;
 }
 
 // The job that has the unit when another is asked for.
@@ -52,6 +60,7 @@ enum class Second {
     ApplyReset,        // Apply Zoruvur Reset's OK
     UserTestProgram,   // User Test's Program Selected Channel
     PowerTableClear,   // Calibrate Power Table's Clear (a table write and save)
+    ProductionF10,     // the production console's F10, its step made before the first job
 };
 
 struct WriterCase {
@@ -63,6 +72,33 @@ struct WriterCase {
 void PrintTo(const WriterCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+// The unit at full speed, slow (0.3 s before each answer), or on a cable that loses one frame
+// of the first job on its way (the job sends it again when its answer does not come).
+struct Pace {
+    const char* name;
+    int replyDelayMs;
+    bool lostFrame;
+};
+
+void PrintTo(const Pace& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+// The first job's command whose frame is lost, one that goes out after the job has the unit.
+const char* LostCommand(First first)
+{
+    switch (first) {
+    case First::ProductionF10:
+    case First::ProductionF10Restart: return "DECK00NOVSET 01"; // its second deck block
+    case First::ProgramParameters:
+    case First::CopyParameters: return "CWID ";
+    case First::CommentId: return "DEV00SAVE";
+    case First::UserTestProgram: return "NOVSAVE";
+    }
+    return "";
 }
 
 class OneWriterFixture : public KeyedFrameFixture {
@@ -172,6 +208,46 @@ protected:
         QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
     }
 
+    // The unit runs at `p` from now on; on a lossy cable the first job's frame `lostCommand`
+    // is lost once, and the program's clock is the test's.
+    void SetPace(const Pace& p, First first)
+    {
+        pace = p;
+        sim.SetReplyDelay(p.replyDelayMs);
+        if (!p.lostFrame)
+            return;
+        ignoredAtPace = sim.FramesIgnored();
+        UseTestClock();
+        ResendsOf(GlobalWindow<formParmsRdWr>());
+        ResendsOf(GlobalWindow<formParmsGetCurrent>());
+        ResendsOf(GlobalWindow<formProgCommentID>());
+        ResendsOf(GlobalWindow<formUserTest>());
+        sim.SetLoseNextFrom(LostCommand(first));
+    }
+
+    // The production console brought forward and its Power Adj stepped once (not saved); false
+    // where the step did not come.
+    bool StepConsole()
+    {
+        formProdTest& console = GlobalWindow<formProdTest>();
+        console.SetFocusToWindow();
+        if (!Pump([&] {
+                if (GlobalWindow<formParmsGetCurrent>().loaded)
+                    GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+                return console.IsActiveChild() && !GlobalWindow<formParmsGetCurrent>().loaded &&
+                       console.parmsTaken && console.testState == TestConsole::StateIdle;
+            }, 20000))
+            return false;
+        DetachServiceTimers();
+        const auto before = console.radioParms.PwrAdj[1];
+        PressKey(console, Qt::Key_PageUp); // a tune step, not saved
+        if (!Pump([&] { return console.testState == TestConsole::StateIdle && console.radioParms.PwrAdj[1] != before; },
+                  15000))
+            return false;
+        steppedPower = console.radioParms.PwrAdj[1];
+        return true;
+    }
+
     // The unit stops listening as soon as `heard` holds for what it heard from `from` on:
     // what is sent meanwhile waits in the line. False when that did not come.
     bool HoldUnitWhen(std::size_t from, const std::function<bool(const std::vector<std::string>&)>& heard)
@@ -193,20 +269,8 @@ protected:
         case First::ProductionF10:
         case First::ProductionF10Restart: {
             formProdTest& console = GlobalWindow<formProdTest>();
-            console.SetFocusToWindow();
-            if (!Pump([&] {
-                    if (GlobalWindow<formParmsGetCurrent>().loaded)
-                        GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
-                    return console.IsActiveChild() && !GlobalWindow<formParmsGetCurrent>().loaded &&
-                           console.parmsTaken && console.testState == TestConsole::StateIdle;
-                }, 20000))
+            if (!StepConsole())
                 return {};
-            DetachServiceTimers();
-            const auto stepped = console.radioParms.PwrAdj[1];
-            PressKey(console, Qt::Key_PageUp); // a tune step, not saved
-            if (!Pump([&] { return console.testState == TestConsole::StateIdle && console.radioParms.PwrAdj[1] != stepped; }))
-                return {};
-            steppedPower = console.radioParms.PwrAdj[1];
             if (first == First::ProductionF10Restart)
                 sim.SetResetAnswers(false, false); // the unit restarts when the test says so
             PressKey(console, Qt::Key_F10);
@@ -217,7 +281,7 @@ protected:
                                   ? HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
                                         return CountStarting(heard, "DECK00NOVSET ") >= 1;
                                     })
-                                  : Pump([&] { return dialog.state() == formParmsRdWr::StateWaitRestart; }, 30000);
+                                  : Await([&] { return dialog.state() == formParmsRdWr::StateWaitRestart; }, 30000);
             return held ? caption : std::string();
         }
         case First::ProgramParameters:
@@ -276,6 +340,13 @@ protected:
             PressProgramChannel(w, w.comboSelectedChan->currentIndex());
             return;
         }
+        case Second::ProductionF10: {
+            formProdTest& console = GlobalWindow<formProdTest>();
+            console.SetFocusToWindow();
+            ASSERT_TRUE(Pump([&] { return console.IsActiveChild(); }));
+            PressKey(console, Qt::Key_F10);
+            return;
+        }
         case Second::PowerTableClear: {
             // Its activation's own deck set-up waits for the unit held by the job under way.
             formProgPwr& w = GlobalWindow<formProgPwr>();
@@ -299,29 +370,30 @@ protected:
         formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
         switch (first) {
         case First::ProductionF10:
-            return Pump([&] { return !dialog.loaded; }, 30000);
+            return Await([&] { return !dialog.loaded; }, 30000);
         case First::ProductionF10Restart:
             sim.SendRestart();
             sim.SetResetAnswers(true, true);
-            return Pump([&] { return !dialog.loaded; }, 30000);
+            return Await([&] { return !dialog.loaded; }, 30000);
         case First::ProgramParameters:
-            return Pump([&] { return dialog.state() == formParmsRdWr::StateIdle && dialog.UnitWriteJob().empty(); }, 30000);
+            return Await([&] { return dialog.state() == formParmsRdWr::StateIdle && dialog.UnitWriteJob().empty(); }, 30000);
         case First::CopyParameters:
-            return Pump([&] { return !dialog.loaded; }, 30000);
+            return Await([&] { return !dialog.loaded; }, 30000);
         case First::CommentId:
-            return Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle; }, 30000);
+            return Await([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle; }, 30000);
         case First::UserTestProgram: {
             formUserTest& w = GlobalWindow<formUserTest>();
-            return Pump([&] { return FrameIdle(w) && static_cast<const ToolWindow&>(w).UnitWriteJob().empty(); }, 30000);
+            return Await([&] { return FrameIdle(w) && static_cast<const ToolWindow&>(w).UnitWriteJob().empty(); }, 30000);
         }
         }
         return false;
     }
 
     // What the unit heard from the first job is that job whole, and it holds its values.
-    void ExpectFirstWhole(First first, const std::vector<std::string>& heard)
+    void ExpectFirstWhole(First first, const std::vector<std::string>& sent)
     {
-        const std::string all = ::testing::PrintToString(heard);
+        const std::string all = ::testing::PrintToString(sent);
+        const std::vector<std::string> heard = Collapsed(sent);
         switch (first) {
         case First::ProductionF10:
         case First::ProductionF10Restart: {
@@ -394,27 +466,37 @@ protected:
         case Second::PowerTableClear:
             EXPECT_EQ(CountStarting(heard, "DECK00NOVTABLESET"), 0u) << all;
             break;
+        case Second::ProductionF10:
+            EXPECT_EQ(CountStarting(heard, "DECK00NOVSET"), 0u) << all;
+            EXPECT_EQ(CountStarting(heard, "DECK00NOVSAVE"), 0u) << all;
+            break;
         }
         EXPECT_LE(CountStarting(heard, "XSTATIONRESET"), 1u) << all;
     }
 
     ModemParmImage image;
+    Pace pace{"FullSpeed", 0, false};
+    int ignoredAtPace = 0;
     std::int16_t steppedPower = 0;
     int programmedChannel = 0;
 };
 
-class OneWriter : public OneWriterFixture, public ::testing::WithParamInterface<WriterCase> {};
+class OneWriter : public OneWriterFixture, public ::testing::WithParamInterface<std::tuple<WriterCase, Pace>> {};
 
 // The second job is refused with one word naming the first, which ends whole; the unit holds
 // the first job's values and nothing of the second's. Once the first has ended, the refused
 // comment goes out whole and is saved.
 TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
 {
-    const WriterCase& c = GetParam();
-    if (c.first == First::ProductionF10 || c.first == First::ProductionF10Restart) {
+    const WriterCase& c = std::get<0>(GetParam());
+    const bool console = c.first == First::ProductionF10 || c.first == First::ProductionF10Restart ||
+                         c.second == Second::ProductionF10;
+    if (console) {
         ProductionMode = true;
-        formProdTest& console = GlobalWindow<formProdTest>();
-        ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", console));
+        ASSERT_TRUE(OpenConsoleAndRead("menuTestSelect", GlobalWindow<formProdTest>()));
+    }
+    if (c.second == Second::ProductionF10) {
+        ASSERT_TRUE(StepConsole());
     }
     if (c.first == First::UserTestProgram || c.second == Second::UserTestProgram) {
         LoadSixteenChannelUnit();
@@ -428,6 +510,7 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     formProgCommentID& comment = *opened;
     const std::size_t from = sim.Commands().size();
     const int resetsBefore = sim.ResetsDone();
+    SetPace(std::get<1>(GetParam()), c.first);
 
     const std::string job = StartFirst(c.first, comment, from);
     ASSERT_FALSE(HasFatalFailure());
@@ -446,6 +529,9 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
 
     ASSERT_TRUE(FinishFirst(c.first, comment)) << ::testing::PrintToString(CommandsFrom(from));
     const std::vector<std::string> heard = CommandsFrom(from);
+    if (pace.lostFrame) {
+        EXPECT_GT(sim.FramesIgnored(), ignoredAtPace) << "no frame was lost"; // and the job sent it again
+    }
     ExpectFirstWhole(c.first, heard);
     ExpectNothingOfSecond(c.second, heard);
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
@@ -453,6 +539,32 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
     EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
 
+    if (c.second == Second::ProductionF10) {
+        // Pressed again once the comment's job has ended, F10 saves the console's step over
+        // the comment the unit holds now.
+        boxes.Clear();
+        const std::size_t again = sim.Commands().size();
+        formProdTest& prod = GlobalWindow<formProdTest>();
+        prod.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] {
+            if (GlobalWindow<formParmsGetCurrent>().loaded)
+                GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+            return prod.IsActiveChild() && !GlobalWindow<formParmsGetCurrent>().loaded && prod.parmsTaken &&
+                   prod.testState == TestConsole::StateIdle;
+        }, 20000));
+        EXPECT_EQ(prod.radioParms.PwrAdj[1], steppedPower); // the step kept over the read
+        DetachServiceTimers();
+        PressKey(prod, Qt::Key_F10);
+        formParmsRdWr& dialog = GlobalWindow<formParmsRdWr>();
+        ASSERT_TRUE(dialog.loaded) << AllBoxes();
+        ASSERT_TRUE(Pump([&] { return !dialog.loaded; }, 30000)) << ::testing::PrintToString(CommandsFrom(again));
+        EXPECT_TRUE(dialog.programCompleted);
+        EXPECT_EQ(CountStarting(CommandsFrom(again), "COMMENT:"), 0u) << ::testing::PrintToString(CommandsFrom(again));
+        EXPECT_EQ(sim.Comment(), "First comment");
+        EXPECT_EQ(TuneHeldOver(image).PwrAdj[1], steppedPower);
+        EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+        return;
+    }
     if (c.second != Second::Comment)
         return;
     // Asked again once the first job has ended, the comment goes out and is saved.
@@ -539,9 +651,18 @@ const WriterCase kWriterCases[] = {
     {"UserTestsChannelProgramThenComment", First::UserTestProgram, Second::Comment},
     {"CommentThenUserTestsChannelProgram", First::CommentId, Second::UserTestProgram},
     {"CommentThenPowerTableClear", First::CommentId, Second::PowerTableClear},
+    {"CommentThenF10", First::CommentId, Second::ProductionF10},
 };
 
-INSTANTIATE_TEST_SUITE_P(Jobs, OneWriter, ::testing::ValuesIn(kWriterCases),
-                         [](const ::testing::TestParamInfo<WriterCase>& info) { return info.param.name; });
+const Pace kPaces[] = {
+    {"FullSpeed", 0, false},
+    {"Slow", 300, false},
+    {"LostFrame", 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OneWriter, ::testing::Combine(::testing::ValuesIn(kWriterCases), ::testing::ValuesIn(kPaces)),
+                         [](const ::testing::TestParamInfo<std::tuple<WriterCase, Pace>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 } // namespace

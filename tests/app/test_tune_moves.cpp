@@ -98,6 +98,10 @@ struct TuneMoveCase {
     bool terminalInFront = false;
     // The unit put on the cable sends its restart frame as it powers up, before it is read.
     bool restartFrame = false;
+    // Beside another window's job: the unit slow (its answers this many milliseconds late
+    // once the run is tuned), or one frame of each job lost once on its way.
+    int replyDelayMs = 0;
+    bool lostFrame = false;
 };
 
 void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
@@ -478,7 +482,7 @@ protected:
             ASSERT_TRUE(SetDsr(true));
             unit.SendRestart();
         }
-        ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+        ASSERT_TRUE(Await([&] { return !job.loaded; }, 30000));
         boxes.SetWhileOpen({});
         EXPECT_EQ(moved, row.moment == Moment::SaveQuestion);
     }
@@ -806,6 +810,39 @@ protected:
                    commentWindow.textComment->text() == "Unit A";
         }, 15000));
     }
+
+    // The unit at the row's pace from now on; on a lossy cable the program's clock is the
+    // test's and the jobs' windows resend when their answer does not come.
+    void SetPace()
+    {
+        SimModem& unit = unitA.Modem();
+        unit.SetReplyDelay(GetParam().replyDelayMs);
+        if (!GetParam().lostFrame)
+            return;
+        resendUnit = &unit;
+        ignoredAtPace = unit.FramesIgnored();
+        UseTestClock();
+        ResendsOf(GlobalWindow<formParmsRdWr>());
+        ResendsOf(GlobalWindow<formParmsGetCurrent>());
+        ResendsOf(GlobalWindow<formProgCommentID>());
+    }
+
+    // On a lossy cable, the unit's next frame whose command begins with `prefix` is lost once.
+    void LoseNext(const char* prefix)
+    {
+        if (GetParam().lostFrame)
+            unitA.Modem().SetLoseNextFrom(prefix);
+    }
+
+    // On a lossy cable, `lost` frames were lost since SetPace.
+    void ExpectLost(int lost)
+    {
+        if (GetParam().lostFrame) {
+            EXPECT_EQ(unitA.Modem().FramesIgnored(), ignoredAtPace + lost);
+        }
+    }
+
+    int ignoredAtPace = 0;
 };
 
 TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
@@ -814,10 +851,12 @@ TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
     SimModem& unit = unitA.Modem();
     ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
     formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+    SetPace();
     commentWindow.textComment->setText("TUNED BESIDE");
     unit.SetResetAnswers(false, false);
+    LoseNext("DEV00SAVE");
     QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
-    ASSERT_TRUE(Pump([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
+    ASSERT_TRUE(Await([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
     for (int tick = 0; tick < 20 && commentWindow.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
         commentWindow.timerResponse_Timer();
     ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
@@ -828,14 +867,16 @@ TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
     const std::size_t from = unit.Commands().size();
 
     ToFront();
-    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
+    ASSERT_TRUE(Await([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
         << "state " << w().tuneState << " boxes " << AllBoxes();
+    LoseNext("DECK00NOVSET 01");
     ASSERT_NO_FATAL_FAILURE(Save());
     EXPECT_EQ(unit.ResetsDone(), 2);
     EXPECT_EQ(unit.Comment(), "TUNED BESIDE");
     for (std::size_t i = from; i < unit.Commands().size(); ++i)
         EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    ExpectLost(2); // the comment's save and a deck block of the run's save
 }
 
 // Program Comment pressed while the run's save has the unit (held at its first write) is
@@ -847,6 +888,7 @@ TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTh
     SimModem& unit = unitA.Modem();
     ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
     formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+    SetPace();
     ToFront();
     ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
         << "state " << w().tuneState << " boxes " << AllBoxes();
@@ -877,18 +919,25 @@ TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTh
     EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(saving)), 1u) << AllBoxes();
     EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
 
+    LoseNext("DECK00NOVSAVE");
     unit.SetListening(true);
-    ASSERT_TRUE(Pump([&] { return !job.loaded; }, 30000));
+    ASSERT_TRUE(Await([&] { return !job.loaded; }, 30000));
     EXPECT_EQ(unit.ResetsDone(), 1);
     EXPECT_EQ(unit.Comment(), commentBefore);
     for (std::size_t i = from; i < unit.Commands().size(); ++i)
         EXPECT_EQ(unit.Commands()[i].find("DURING SAVE"), std::string::npos) << unit.Commands()[i];
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
     EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+    ExpectLost(1); // the deck save of the run's save
 }
 
 INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideComment,
-                         ::testing::Values(TuneMoveCase{"SameUnit", Move::None, Moment::MidRun, Outcome::Saved}),
+                         ::testing::Values(TuneMoveCase{"SameUnit", Move::None, Moment::MidRun, Outcome::Saved},
+                                           TuneMoveCase{"SameUnitSlow", Move::None, Moment::MidRun, Outcome::Saved,
+                                                        true, Answer::Yes, false, false, false, 300},
+                                           TuneMoveCase{"SameUnitLostFrame", Move::None, Moment::MidRun,
+                                                        Outcome::Saved, true, Answer::Yes, false, false, false, 0,
+                                                        true}),
                          [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- A keyed step when the device goes and comes back -----------------------------------

@@ -28,6 +28,18 @@
 
 namespace {
 
+// The unit at full speed, slow (0.3 s before each answer), or on a cable that loses a frame
+// now and then (a job's frame lost once on its way: the job sends it again).
+struct PaceCase {
+    const char* name;
+    int replyDelayMs;
+    bool lostFrame = false;
+};
+
+constexpr PaceCase kFullSpeed{"FullSpeed", 0};
+constexpr PaceCase kSlow{"Slow", 300};
+constexpr PaceCase kLostFrame{"LostFrame", 0, true};
+
 class UnsavedWork : public MainWindowFixture {
 protected:
     void SetUp() override
@@ -47,6 +59,28 @@ protected:
     }
 
     void TearDown() override { StopMainWindow(); }
+
+    // The unit runs at `pace` from now on; on a lossy cable the program's clock is the test's,
+    // and the windows whose frames are lost resend when their answer does not come.
+    void SetPace(const PaceCase& pace)
+    {
+        sim.SetReplyDelay(pace.replyDelayMs);
+        lostFrames = pace.lostFrame;
+        if (!lostFrames)
+            return;
+        ignoredAtPace = sim.FramesIgnored();
+        UseTestClock();
+        ResendsOf(GlobalWindow<formParmsRdWr>());
+        ResendsOf(GlobalWindow<formParmsGetCurrent>());
+        ResendsOf(GlobalWindow<formProgCommentID>());
+    }
+
+    // On a lossy cable, the next frame whose command begins with `prefix` is lost once.
+    void LoseNext(const char* prefix)
+    {
+        if (lostFrames)
+            sim.SetLoseNextFrom(prefix);
+    }
 
     // The production console opened through its menu and its unit read, Power Adj selected.
     formProdTest* OpenConsole()
@@ -104,9 +138,10 @@ protected:
         const int resets = sim.ResetsDone();
         if (restartLost)
             sim.SetResetAnswers(false, false);
+        LoseNext("DEV00SAVE");
         QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
         if (restartLost) {
-            if (!Pump([&] { return window.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000))
+            if (!Await([&] { return window.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000))
                 return false;
             for (int tick = 0; tick < 20 && window.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
                 window.timerResponse_Timer();
@@ -115,8 +150,8 @@ protected:
                 return false;
             boxes.Clear();
         }
-        return Pump([&] { return sim.ResetsDone() > resets && window.rule.cmdStep == formProgCommentID::StepIdle; },
-                    20000);
+        return Await([&] { return sim.ResetsDone() > resets && window.rule.cmdStep == formProgCommentID::StepIdle; },
+                     20000);
     }
 
     // Page Up on the console's Power Adj, `count` times, each step done.
@@ -136,10 +171,11 @@ protected:
     bool SaveTune(formProdTest& console)
     {
         const int resets = sim.ResetsDone();
+        LoseNext("DECK00NOVSET 01");
         console.optionAdjSelect[TestConsole::adjPower]->setFocus();
         QTest::keyClick(console.optionAdjSelect[TestConsole::adjPower], Qt::Key_F10);
         formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
-        return Pump([&] { return job.loaded; }, 20000) && Pump([&] { return !job.loaded; }, 30000) &&
+        return Await([&] { return job.loaded; }, 20000) && Await([&] { return !job.loaded; }, 30000) &&
                sim.ResetsDone() > resets;
     }
 
@@ -170,7 +206,7 @@ protected:
     // series' next unit.
     bool ProgramParametersDone(formParmsRdWr& job, int resetsBefore)
     {
-        return Pump([&] {
+        return Await([&] {
             return sim.ResetsDone() > resetsBefore && job.state() == formParmsRdWr::StateIdle && job.UnitWriteJob().empty();
         }, 30000);
     }
@@ -182,6 +218,8 @@ protected:
     }
 
     ModemParmImage image;
+    bool lostFrames = false;
+    int ignoredAtPace = 0;
 };
 
 // When the operator steps the console, against the comment programmed in the other window.
@@ -192,6 +230,7 @@ struct StepsCase {
     // The unit's restart after the comment's reset is lost: the console does not read the unit
     // at its return, and F10 reads it first.
     bool restartLost = false;
+    PaceCase pace = kFullSpeed;
 };
 
 class UnsavedSteps : public UnsavedWork, public ::testing::WithParamInterface<StepsCase> {};
@@ -207,6 +246,7 @@ TEST_P(UnsavedSteps, F10AfterAnotherWindowsCommentWritesTheStepsOverTheNewCommen
     formProdTest* opened = OpenConsole();
     ASSERT_NE(opened, nullptr);
     formProdTest& console = *opened;
+    SetPace(c.pace);
     ASSERT_TRUE(StepPowerUp(console, c.stepsBefore));
 
     formProgCommentID* commentWindow = OpenCommentId();
@@ -223,6 +263,9 @@ TEST_P(UnsavedSteps, F10AfterAnotherWindowsCommentWritesTheStepsOverTheNewCommen
     EXPECT_EQ(console.labelPwrAdj->text().toStdString(), "168");
     ASSERT_TRUE(SaveTune(console));
 
+    if (lostFrames) {
+        EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 2) << "the comment's save and a deck block, each lost once";
+    }
     EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
     EXPECT_EQ(CommentsSentFrom(from), (std::vector<std::string>{"COMMENT:TWO JOBS SLOW"}))
         << ::testing::PrintToString(CommandsFrom(from));
@@ -239,6 +282,10 @@ TEST_P(UnsavedSteps, F10AfterAnotherWindowsCommentWritesTheStepsOverTheNewCommen
 INSTANTIATE_TEST_SUITE_P(Steps, UnsavedSteps,
                          ::testing::Values(StepsCase{"StepsAfterTheComment", 0, 2},
                                            StepsCase{"StepsBeforeTheComment", 2, 0},
+                                           StepsCase{"StepsBeforeTheCommentSlow", 2, 0, false, kSlow},
+                                           StepsCase{"StepsBeforeTheCommentLostFrame", 2, 0, false, kLostFrame},
+                                           StepsCase{"StepsAfterTheCommentSlow", 0, 2, false, kSlow},
+                                           StepsCase{"StepsAfterTheCommentLostFrame", 0, 2, false, kLostFrame},
                                            StepsCase{"OneBeforeOneAfter", 1, 1},
                                            StepsCase{"StepsBeforeACommentWhoseRestartIsLost", 2, 0, true},
                                            StepsCase{"StepsAfterACommentWhoseRestartIsLost", 0, 2, true}),
@@ -355,12 +402,6 @@ TEST_F(UnsavedWork, ProgramCommentBeforeTheReadAfterABlipWaitsForTheOperatorsTyp
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
-// The unit at full speed, and slow (0.3 s before each answer).
-struct PaceCase {
-    const char* name;
-    int replyDelayMs;
-};
-
 class UnsavedPace : public UnsavedWork, public ::testing::WithParamInterface<PaceCase> {};
 
 // The unit's parameters read into the user's set (Read Parameters); the operator steps the
@@ -370,7 +411,7 @@ class UnsavedPace : public UnsavedWork, public ::testing::WithParamInterface<Pac
 // changed value, and every other value as it held it. The editor still shows the change.
 TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEditorsChange)
 {
-    sim.SetReplyDelay(GetParam().replyDelayMs);
+    SetPace(GetParam());
     ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
     formParmsRdWr& read = GlobalWindow<formParmsRdWr>();
     ASSERT_TRUE(read.loaded);
@@ -401,6 +442,7 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
 
     formParmsRdWr* job = OpenProgramParameters();
     ASSERT_NE(job, nullptr);
+    LoseNext("DEV00NOVSET "); // the editor's change
     QTest::mouseClick(job->buttonOK, Qt::LeftButton);
     ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
 
@@ -419,6 +461,9 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
                 changed.push_back(pairs[n]);
     }
     EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    if (lostFrames) {
+        EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 2) << "the comment's save and the editor's change, each lost once";
+    }
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
 
     // The editor still shows the operator's change.
@@ -432,7 +477,7 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
 // respond.
 TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
 {
-    sim.SetReplyDelay(GetParam().replyDelayMs);
+    SetPace(GetParam());
     sim.SetShortId(1);
     UserParms = image;
     // Its writes: the comment and its save, the CWID, then the short ID.
@@ -444,6 +489,7 @@ TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
     job.textShortID->SetValue(5);
     const std::size_t from = sim.Commands().size();
     const int resets = sim.ResetsDone();
+    LoseNext("DEV00NOVSET 160:"); // the new short ID
     QTest::mouseClick(job.buttonOK, Qt::LeftButton);
 
     // The unit does not hear the command before the new short ID's first one: the job waits
@@ -463,10 +509,12 @@ TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
     ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == formVerReqst::StepBanner; }));
     // The job sends it again, and the unit hears it.
     sim.SetSilent(false);
+    if (testClock)
+        testClock->Advance(CommandRetryRule::StandardInterval / 1000.0);
     job.timerResponse_Timer();
 
     ASSERT_TRUE(ProgramParametersDone(job, resets)) << ::testing::PrintToString(CommandsFrom(from));
-    ASSERT_TRUE(Pump([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
+    ASSERT_TRUE(Await([&] { return version.rule.cmdStep == formVerReqst::StepIdle; }, 15000))
         << ::testing::PrintToString(CommandsFrom(from));
     const std::vector<std::string> heard = CommandsFrom(from);
     // The banner after the command the unit first missed, the new short ID, then "GETRev".
@@ -484,7 +532,7 @@ TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pace, UnsavedPace,
-                         ::testing::Values(PaceCase{"FullSpeed", 0}, PaceCase{"Slow", 300}),
+                         ::testing::Values(kFullSpeed, kSlow, kLostFrame),
                          [](const ::testing::TestParamInfo<PaceCase>& info) { return info.param.name; });
 
 } // namespace

@@ -197,6 +197,11 @@ void SimModem::FrameComplete()
         ++ignored_;
         return;
     }
+    if (loseNextFrom_ && text.rfind(*loseNextFrom_, 0) == 0) {
+        loseNextFrom_.reset();
+        ++ignored_;
+        return;
+    }
     Answer(letters, text);
 }
 

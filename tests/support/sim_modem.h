@@ -63,6 +63,10 @@ public:
         hearOnlySend_ = n;
         hearOnlyCount_ = 0;
     }
+    // A cable that loses a frame now and then: the next frame whose command begins with
+    // `prefix` (counted from now) is lost on its way (no ACK, no answer; still in Commands());
+    // later ones are heard.
+    void SetLoseNextFrom(const std::string& prefix) { loseNextFrom_ = prefix; }
     // The modem's short ID, as its banner reports it; replies then begin with that unit
     // number as a modem's own replies do (instead of the fixed "001:").
     void SetShortId(int id)
@@ -219,6 +223,7 @@ private:
     std::optional<std::string> hearOnlyCommand_;
     int hearOnlySend_ = 0;
     int hearOnlyCount_ = 0;
+    std::optional<std::string> loseNextFrom_;
     bool badBlockCheck_ = false;
     int cwidLimit_ = -1;
     int cwidEchoLimit_ = -1;
