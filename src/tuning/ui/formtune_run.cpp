@@ -204,6 +204,8 @@ std::string formTune::UnitWriteJob() const
     case TuneResetSent:
     case TuneResetRestart:
     case TuneResetEnq:
+    case TuneTestParms:
+    case TuneOntp:
     case TuneTxOff:
     case TuneDeckBlock0:
     case TuneDeckBlock1:
