@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -465,24 +464,10 @@ void CalCommandWindow::SendDeckBlocks()
     SendAndAwait(deckSteps_.block0, [this] { SendDeckBlock(deckSteps_.block0); });
 }
 
-bool CalCommandWindow::DeckWriteStep(std::int32_t state) const
-{
-    return state == deckSteps_.block0 || state == deckSteps_.block1;
-}
-
-std::string CalCommandWindow::UnitWriteJob() const
-{
-    return loaded && DeckWriteStep(stepState) ? PlainCaptionText() : std::string();
-}
-
 bool CalCommandWindow::DeckBlockReply(const QspRxEntry& entry)
 {
     if (stepState != deckSteps_.block0 && stepState != deckSteps_.block1)
         return false;
-    // The last block's acknowledgement ends the deck's writes, whatever follows it: the
-    // windows waiting for the unit go on.
-    const bool hadJob = !UnitWriteJob().empty();
-    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     if (!IsOkReply(entry))
         return true;
     rule.StopTimer();
@@ -501,8 +486,6 @@ bool CalCommandWindow::DeckBlockTimeout()
     const std::int32_t state = stepState;
     if (state != deckSteps_.block0 && state != deckSteps_.block1)
         return false;
-    const bool hadJob = !UnitWriteJob().empty();
-    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     ResendOrGiveUp([this, state] { SendDeckBlock(state); }, [this] { SetIdle(); });
     return true;
 }

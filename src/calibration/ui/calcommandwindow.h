@@ -214,11 +214,6 @@ protected:
     virtual void StartTuneDeck() = 0;
     // The second deck block was acknowledged (timer stopped): idle by default.
     virtual void DeckTuned() { SetIdle(); }
-    // The steps of the window's deck tuning, its writes to the unit's working memory: the
-    // window's writing job while one of them is awaited (UnitWriteJob). The deck blocks by
-    // default.
-    virtual bool DeckWriteStep(std::int32_t state) const;
-    std::string UnitWriteJob() const override;
 
     // ---- Deck blocks --------------------------------------------------------------------
     // Sends the deck block of the given step (block0, or block1 for any other).

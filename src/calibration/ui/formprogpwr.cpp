@@ -150,11 +150,6 @@ void formProgPwr::ShowPowerSetting()
     SetLabel(labelPwrAdjHex, "0x" + General::Hex2(calChannel.PwrSet));
 }
 
-bool formProgPwr::DeckWriteStep(std::int32_t state) const
-{
-    return state == PwrStepDeckTxOff || CalCommandWindow::DeckWriteStep(state);
-}
-
 void formProgPwr::StartTuneDeck()
 {
     calChannel.TxSelect = txOn;
