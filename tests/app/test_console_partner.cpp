@@ -172,6 +172,52 @@ protected:
         ASSERT_TRUE(Pump([&] { return !service.loaded; }));
     }
 
+    // The partner asks for an adjustment and a frequency while Program Comment / ID's job has
+    // the unit: each is refused at once ("NO Adjust", "NO Freq"), nothing of them reaches the
+    // unit, and the comment's job runs whole: the unit holds the comment and its old deck.
+    void StepsRefusedDuringTheCommentsJob(bool slow)
+    {
+        if (slow)
+            sim.SetReplyDelay(300);
+        ASSERT_NO_FATAL_FAILURE(OpenCommentOverLinkedConsole());
+        formProgCommentID& comment = GlobalWindow<formProgCommentID>();
+        DetachTimers(comment);
+        ASSERT_TRUE(Pump([&] {
+            return comment.rule.cmdStep == formProgCommentID::StepIdle && !comment.textSerNum->text().isEmpty();
+        }, 15000));
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); }));
+        const std::string deckBefore = sim.ReplyTo("DECK00NOVPARD");
+        const std::int16_t powerBefore = eng.radioParms.PwrSet;
+        const std::size_t from = sim.Commands().size();
+        const int resetsBefore = sim.ResetsDone();
+
+        sim.SetListening(false);
+        comment.textComment->setText("PARTNER BESIDE");
+        QTest::mouseClick(comment.buttonProgCommentStr, Qt::LeftButton);
+        ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepCommentSent);
+        std::size_t asked = answers.size();
+        Command("Adjust0=" + std::to_string(powerBefore + 5));
+        ASSERT_TRUE(Pump([&] { return answers.size() > asked; }, 10000));
+        EXPECT_EQ(answers.back(), TestConsole::AdjustRefused);
+        asked = answers.size();
+        Command("Freq=451.025");
+        ASSERT_TRUE(Pump([&] { return answers.size() > asked; }, 10000));
+        EXPECT_EQ(answers.back(), TestConsole::FrequencyRefused);
+        EXPECT_EQ(eng.radioParms.PwrSet, powerBefore);
+
+        sim.SetListening(true);
+        ASSERT_TRUE(Pump([&] {
+            return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
+        }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+        const Strings heard = CommandsFrom(from);
+        const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
+        ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
+        EXPECT_EQ(Strings(heard.begin(), reset + 1),
+                  (Strings{"COMMENT:PARTNER BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}));
+        EXPECT_EQ(sim.Comment(), "PARTNER BESIDE");
+        EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), deckBefore);
+    }
+
     formEngTest& eng = GlobalWindow<formEngTest>();
     PartnerTopic partner;
     Platform::Dde::Source source{partner};
@@ -189,6 +235,16 @@ struct CommandAndReading {
 };
 
 } // namespace
+
+TEST_F(ConsolePartner, StepsAskedDuringAnotherWindowsJobAreRefused)
+{
+    StepsRefusedDuringTheCommentsJob(false);
+}
+
+TEST_F(ConsolePartner, StepsAskedDuringAnotherWindowsJobAreRefusedOnASlowUnit)
+{
+    StepsRefusedDuringTheCommentsJob(true);
+}
 
 // Each command followed at once by a reading (and the one line "TXON 1 GETFWPOWER"): every step
 // reaches the unit whole, then the reading, and every reading is answered.

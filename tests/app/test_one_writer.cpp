@@ -11,6 +11,7 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "prodtest/consolestate.h"
+#include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
 #include "tuning/ui/formusertest.h"
 
@@ -585,6 +586,50 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     }
 }
 
+// Calibrate Power Table's Page Up pressed while Program Comment / ID's job has the unit: refused
+// at once with one word naming that job, the power setting not stepped; the comment's job runs
+// whole and the unit holds the comment and its old deck.
+TEST_F(OneWriterFixture, APowerTableStepDuringAnotherJobIsRefusedWithAWordNamingIt)
+{
+    formProgPwr* openedTable = OpenPowerTable();
+    ASSERT_NE(openedTable, nullptr);
+    formProgPwr& table = *openedTable;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const std::string deckBefore = sim.ReplyTo("DECK00NOVPARD");
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    sim.SetListening(false);
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "TABLE BESIDE"));
+    ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepCommentSent);
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, comment.CaptionText());
+    table.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return table.IsActiveChild(); }));
+    const std::int16_t power = table.calChannel.PwrSet;
+    boxes.Clear();
+    PressKey(table, Qt::Key_PageUp);
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(table.calChannel.PwrSet, power);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] {
+        return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    const std::vector<std::string> heard = CommandsFrom(from);
+    const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
+    ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
+              (std::vector<std::string>{"COMMENT:TABLE BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.Comment(), "TABLE BESIDE");
+    EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), deckBefore);
+    EXPECT_EQ(table.calChannel.PwrSet, power);
+}
+
 // The reset that ends a test (User Test's, a test console's), asked while Program Comment /
 // ID's job has the unit, waits for that job's end with the window saying whose job it waits
 // for; nothing of it goes inside the job, and once the job has ended the test ends and the
@@ -664,5 +709,175 @@ INSTANTIATE_TEST_SUITE_P(Jobs, OneWriter, ::testing::Combine(::testing::ValuesIn
                          [](const ::testing::TestParamInfo<std::tuple<WriterCase, Pace>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// ---- A console's steps beside another window's job ---------------------------------------
+
+struct StepCase {
+    const char* name;
+    bool production; // the production console, else the engineering one
+    bool slow;       // the unit answers 0.3 s after each command
+};
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A console's step writes to the unit's working memory: it never goes inside another window's
+// writing job (whose save would keep it, whose reset would throw it away), and no other job
+// goes inside it.
+class StepBesideJob : public OneWriterFixture, public ::testing::WithParamInterface<StepCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OneWriterFixture::SetUp());
+        if (GetParam().slow)
+            sim.SetReplyDelay(300);
+    }
+
+    // The row's console opened through its menu, its unit read and in test mode.
+    TestConsoleWindow* OpenConsole()
+    {
+        if (GetParam().production) {
+            ProductionMode = true;
+            formProdTest& console = GlobalWindow<formProdTest>();
+            return OpenConsoleAndRead("menuTestSelect", console) ? &console : nullptr;
+        }
+        formEngTest& console = GlobalWindow<formEngTest>();
+        return OpenConsoleAndRead("menuEngTest", console) ? &console : nullptr;
+    }
+
+    // The value Page Up steps: the power of the tune point shown (production), the power
+    // setting (engineering).
+    static std::int16_t StepValue(const TestConsoleWindow& console)
+    {
+        return GetParam().production ? console.radioParms.PwrAdj[1] : console.radioParms.PwrSet;
+    }
+
+    // The operator brings the console forward; its own read and test mode, if any, are over.
+    bool ConsoleForwardAndIdle(TestConsoleWindow& console)
+    {
+        console.SetFocusToWindow();
+        return Pump([&] {
+            formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+            if (service.loaded)
+                service.timerAutoStart_Timer();
+            return console.IsActiveChild() && !service.loaded && console.parmsTaken &&
+                   console.testState == TestConsole::StateIdle && UnitWriter::JobOnUnit().empty();
+        }, 30000);
+    }
+};
+
+// Page Up and Ctrl+Page Down pressed in the console while Program Comment / ID's job has the
+// unit: refused at once with one word naming that job, the console's value not stepped and
+// nothing of a step sent. The comment's job runs whole; the unit holds the comment and its old
+// deck. Once the job has ended, Page Up steps again.
+TEST_P(StepBesideJob, AStepKeyDuringAnotherJobIsRefusedWithAWordNamingIt)
+{
+    TestConsoleWindow* opened = OpenConsole();
+    ASSERT_NE(opened, nullptr);
+    TestConsoleWindow& console = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const std::int16_t before = StepValue(console);
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    sim.SetListening(false);
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "STEP BESIDE"));
+    ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepCommentSent);
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, comment.CaptionText());
+    boxes.Clear();
+    console.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return console.IsActiveChild(); }));
+    PressKey(console, Qt::Key_PageUp);
+    PressKey(console, Qt::Key_PageDown, Qt::ControlModifier);
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(StepValue(console), before);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] {
+        return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    std::vector<std::string> heard = CommandsFrom(from);
+    const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
+    ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
+              (std::vector<std::string>{"COMMENT:STEP BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.Comment(), "STEP BESIDE");
+    ExpectTuneValues(TuneHeldOver(image), image.Tune);
+    EXPECT_EQ(StepValue(console), before);
+    EXPECT_EQ(boxes.CountBoxesContaining("ot responding"), 0u) << AllBoxes();
+
+    // The job over, the console (its unit read again after the restart) steps at Page Up.
+    ASSERT_TRUE(ConsoleForwardAndIdle(console)) << ::testing::PrintToString(CommandsFrom(from));
+    const std::size_t stepFrom = sim.Commands().size();
+    boxes.Clear();
+    PressKey(console, Qt::Key_PageUp);
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateIdle && sim.Commands().size() > stepFrom; }, 15000));
+    EXPECT_EQ(StepValue(console), before + 1);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+}
+
+// Program Comment pressed while a console's step is out (its first write heard, its last not
+// acknowledged): refused at once with one word naming the console; the step ends whole with
+// nothing of the comment inside it. Pressed again after the step, the comment runs whole.
+TEST_P(StepBesideJob, ACommentPressedDuringAStepIsRefusedThenRunsWhole)
+{
+    TestConsoleWindow* opened = OpenConsole();
+    ASSERT_NE(opened, nullptr);
+    TestConsoleWindow& console = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    ASSERT_TRUE(ConsoleForwardAndIdle(console));
+    const std::int16_t before = StepValue(console);
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    // The unit does not listen: the step's first write waits in the line, its job out.
+    sim.SetListening(false);
+    PressKey(console, Qt::Key_PageUp);
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, static_cast<const ToolWindow&>(console).UnitWriteJob());
+    ASSERT_FALSE(job.empty());
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER STEP"));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateIdle && UnitWriter::JobOnUnit().empty(); }, 30000));
+    const std::vector<std::string> step = CommandsFrom(from);
+    EXPECT_EQ(CountStarting(step, "COMMENT:"), 0u) << ::testing::PrintToString(step);
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore);
+    EXPECT_EQ(StepValue(console), before + 1);
+
+    boxes.Clear();
+    const std::size_t again = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER STEP"));
+    ASSERT_TRUE(Pump([&] {
+        return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
+    }, 30000));
+    std::vector<std::string> heard = CommandsFrom(again);
+    const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
+    ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
+              (std::vector<std::string>{"COMMENT:AFTER STEP", "DEV00SAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.Comment(), "AFTER STEP");
+    ExpectTuneValues(TuneHeldOver(image), image.Tune);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, StepBesideJob,
+                         ::testing::Values(StepCase{"Production", true, false}, StepCase{"ProductionSlow", true, true},
+                                           StepCase{"Engineer", false, false}, StepCase{"EngineerSlow", false, true}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 } // namespace

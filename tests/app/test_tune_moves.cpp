@@ -843,6 +843,106 @@ protected:
     }
 
     int ignoredAtPace = 0;
+
+    // Page Down pressed in the wizard while Program Comment / ID's job has the unit: refused at
+    // once with one word naming that job, the gain not stepped and nothing of a step inside the
+    // job. The comment's job runs whole; the unit holds the comment and its old gain; the run's
+    // save afterwards writes the gain the run tuned and keeps the comment.
+    void StepKeyDuringCommentJob()
+    {
+        ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+        SimModem& unit = unitA.Modem();
+        unit.SetReplyDelay(GetParam().replyDelayMs);
+        ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
+        formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+        const std::size_t from = unit.Commands().size();
+        commentWindow.textComment->setText("STEP BESIDE");
+        unit.SetListening(false);
+        unit.SetResetAnswers(false, false); // no restart: the run goes on with its unit as read
+        QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
+        ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepCommentSent);
+        const std::string job = UnitWriter::JobOnUnit();
+        ASSERT_EQ(job, commentWindow.CaptionText());
+        boxes.Clear();
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return w().IsActiveChild(); }));
+        PressKey(w(), Qt::Key_PageDown);
+        Pump([] { return false; }, 200); // the word comes from the event loop
+        EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+
+        unit.SetListening(true);
+        ASSERT_TRUE(Pump([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
+        for (int tick = 0; tick < 20 && commentWindow.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
+            commentWindow.timerResponse_Timer();
+        ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
+        unit.SetResetAnswers(true, true);
+        std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from), unit.Commands().end());
+        ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
+        EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
+                  (std::vector<std::string>{"COMMENT:STEP BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}))
+            << ::testing::PrintToString(heard);
+        EXPECT_EQ(unit.Comment(), "STEP BESIDE");
+        ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain));
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+
+        // The run's own save writes the gain it tuned, over the comment now held.
+        boxes.Clear();
+        const std::size_t saveFrom = unit.Commands().size();
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
+            << "state " << w().tuneState << " boxes " << AllBoxes();
+        ASSERT_NO_FATAL_FAILURE(Save());
+        EXPECT_EQ(unit.Comment(), "STEP BESIDE");
+        for (std::size_t i = saveFrom; i < unit.Commands().size(); ++i)
+            EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
+        ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+    }
+
+    // Program Comment pressed while the wizard's step is out (its first write sent, its last
+    // not acknowledged): refused at once with one word naming the wizard; the step ends whole,
+    // with nothing of the comment inside it, and the unit keeps its comment.
+    void CommentDuringStep()
+    {
+        ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+        SimModem& unit = unitA.Modem();
+        unit.SetReplyDelay(GetParam().replyDelayMs);
+        ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
+        formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+        ToFront();
+        ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild(); }, 20000))
+            << "state " << w().tuneState << " boxes " << AllBoxes();
+        const std::size_t from = unit.Commands().size();
+        const std::string commentBefore = unit.Comment();
+        unit.SetListening(false); // the step's first write waits in the line, its job out
+        PressKey(w(), Qt::Key_PageDown);
+        const std::string job = UnitWriter::JobOnUnit();
+        ASSERT_FALSE(job.empty());
+        ASSERT_EQ(job, static_cast<const ToolWindow&>(w()).UnitWriteJob());
+        boxes.Clear();
+        commentWindow.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] {
+            return commentWindow.IsActiveChild() && commentWindow.rule.cmdStep == formProgCommentID::StepIdle;
+        }));
+        commentWindow.textComment->setText("DURING STEP");
+        QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
+        Pump([] { return false; }, 200);
+        EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
+
+        unit.SetListening(true);
+        ASSERT_TRUE(Pump([&] { return Idle() && UnitWriter::JobOnUnit().empty() && unit.Unread() == 0; }, 20000));
+        const std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                             unit.Commands().end());
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "GAINRXSET"), heard.end()) << ::testing::PrintToString(heard);
+        for (const std::string& command : heard)
+            EXPECT_EQ(command.rfind("COMMENT:", 0), std::string::npos) << command;
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain - 1);
+        EXPECT_EQ(unit.Comment(), commentBefore);
+        EXPECT_EQ(unit.ResetsDone(), 0);
+    }
 };
 
 TEST_P(TuneBesideComment, TheSaveKeepsTheCommentProgrammedMeanwhile)
@@ -927,8 +1027,19 @@ TEST_P(TuneBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTh
     for (std::size_t i = from; i < unit.Commands().size(); ++i)
         EXPECT_EQ(unit.Commands()[i].find("DURING SAVE"), std::string::npos) << unit.Commands()[i];
     ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
-    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+    // The run goes on after its save: its own deck set-up, a writing job of its own, ends too.
+    EXPECT_TRUE(Await([] { return UnitWriter::JobOnUnit().empty(); }, 15000)) << UnitWriter::JobOnUnit();
     ExpectLost(1); // the deck save of the run's save
+}
+
+TEST_P(TuneBesideComment, AStepKeyDuringTheCommentsJobIsRefusedWithAWordNamingIt)
+{
+    StepKeyDuringCommentJob();
+}
+
+TEST_P(TuneBesideComment, ACommentPressedDuringAStepIsRefusedWithAWordNamingTheWizard)
+{
+    CommentDuringStep();
 }
 
 INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideComment,

@@ -7,6 +7,7 @@
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
 #include "modem/ui/modemwindowkit.h"
+#include "modem/ui/unitwriter.h"
 #include "paramui/parmjobs.h"
 #include "radio/imageradio.h"
 #include "radio/radionames.h"
@@ -355,6 +356,12 @@ void formProgPwr::Form_KeyDown(int& keyCode, int shift)
     if (keyCode == KeyCodes::KeyPageUp || keyCode == KeyCodes::KeyPageDown) {
         if (shift != 0 && shift != KeyCodes::CtrlMask)
             return;
+        // Another window's writing job has the unit: the step is refused with a word naming
+        // that job, before it changes the setting shown.
+        if (!UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator)) {
+            keyCode = 0;
+            return;
+        }
         calChannel.PwrSet = Calibration::StepPowerSetting(
             calChannel.PwrSet, keyCode == KeyCodes::KeyPageUp, shift == KeyCodes::CtrlMask);
         keyCode = 0;

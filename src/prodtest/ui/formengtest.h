@@ -54,6 +54,7 @@ protected:
     void OwnLoad() override;
     void TakeParms() override;
     void RunPendingApplyFreqsDacs() override;
+    bool PendingFrequencyWrites() const override { return pendingApplyFreqsDacs; }
 
     bool SettingsReady() const override { return true; }
     void FillDeckSettings() override;

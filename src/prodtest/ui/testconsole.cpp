@@ -10,6 +10,7 @@
 #include "link/rings.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "modem/zoruvurtxblocks.h"
 #include "params/devicelists.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -373,6 +375,7 @@ void TestConsoleWindow::ClearPendingFlags()
 {
     pendingApplyFreqs = false;
     pendingDeckSettings = false;
+    stepWrites = false;
     pendingTxOn = false;
     pendingTxOff = false;
     pendingEndTest = false;
@@ -481,8 +484,22 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
     if (testState == StateIdle) {
         // A console a partner controls acts whichever window is in front: what it carries out
         // for its partner, and the steps its partner's requests follow, never depend on it.
-        if (UnitRead())
-            return IsActiveChild() || runningPartnerRequest || PartnerControls();
+        if (UnitRead()) {
+            if (!IsActiveChild() && !runningPartnerRequest && !PartnerControls())
+                return false;
+            // Another window's writing job has the unit (its save would keep these writes, its
+            // reset throw them away): they are kept and go out once that job has ended.
+            if (UnitWriter::JobHolder(this) != nullptr) {
+                pendingFlag = true;
+                if (!JobWaitsForUnit())
+                    UnitFreeOrWait([this] {
+                        if (loaded && testState == StateIdle && !Closing())
+                            RunPendingRequests();
+                    });
+                return false;
+            }
+            return true;
+        }
         // Dropped: the read that comes next enters test mode with the console's settings.
         pendingFlag = false;
         return false;
@@ -496,6 +513,8 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
 void TestConsoleWindow::RunPendingRequests()
 {
     partnerStep = false; // the step has ended
+    // A step's writes kept behind the step now ended still go out as the step's.
+    stepWrites = stepWrites && (pendingApplyFreqs || pendingDeckSettings || PendingFrequencyWrites());
     if (pendingEndTest) {
         pendingEndTest = false;
         EndTest();
@@ -601,6 +620,7 @@ void TestConsoleWindow::SendTestModeParms()
     // The test mode's settings (no scrambled flags, no Tx time-out) live in the modem only
     // while it is tested: the set a console programs keeps the modem's own values.
     ModemParmImage testModeCopy = modemParms;
+    stepWrites = false; // the entry's writes follow, none of a step's
     parmLast = DidararIVParms::TestModeParms(testModeParms, testModeCopy, false);
     parmIndex = 0;
     if (parmLast < 0) {
@@ -1004,8 +1024,18 @@ void TestConsoleWindow::RunFollowUp(AdjustKind kind)
         ApplyTestFrequencies(false);
 }
 
+bool TestConsoleWindow::StepMayWrite()
+{
+    // The console's own job (its save) keeps the step for after it, as before.
+    return OwnJobWrites() || UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator);
+}
+
 void TestConsoleWindow::AdjustByStep(std::int32_t step)
 {
+    // Another window's writing job has the unit: the step is refused before it changes the
+    // value, so that what the console shows is what it has written.
+    if (!StepMayWrite())
+        return;
     const AdjustKind kind = SelectedAdjustKind();
     std::int16_t* source = AdjustSource(kind, AdjustInput::Keys);
     std::int16_t* target = AdjustTarget(kind, AdjustInput::Keys);
@@ -1014,18 +1044,22 @@ void TestConsoleWindow::AdjustByStep(std::int32_t step)
             *target = *value;
     }
     AdjustmentStored();
+    stepWrites = true;
     RunFollowUp(kind);
     ShowRadioSettings();
 }
 
 void TestConsoleWindow::buttonDirectDac_Click()
 {
+    if (!StepMayWrite())
+        return;
     const AdjustKind kind = SelectedAdjustKind();
     std::int16_t value = Convert::CInt(textDirectDac->Value()).value_or(0);
     value = ClampAdjust(value, IsSignedAdjust(kind));
     if (std::int16_t* target = AdjustTarget(kind, AdjustInput::Direct))
         *target = value;
     AdjustmentStored();
+    stepWrites = true;
     RunFollowUp(kind);
     textDirectDac->SetValue(value);
 }
@@ -1072,6 +1106,10 @@ void TestConsoleWindow::scrollRssiThreshold_Change()
 
 void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
 {
+    // A reply that ends a writing job of the console's (a step's last acknowledgement, whatever
+    // follows it) lets the windows waiting for the unit go on.
+    const bool hadJob = !UnitWriteJob().empty();
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     if (!OwnJobWrites() && TakeClosingReply(rxQspIndex))
         return;
     const QspRxEntry* found = ReplyEntry(rxQspIndex);
@@ -1242,6 +1280,13 @@ std::string TestConsoleWindow::UnitWriteJob() const
     case StateResetRestart:
     case StateResetEnq:
         return PlainCaptionText();
+    case StateApplyTxOff:
+    case StateTjDeck00:
+    case StateTjDeck01:
+    case StateDeck00:
+    case StateDeck01:
+    case StateAdjustCommand:
+        return stepWrites ? PlainCaptionText() : std::string();
     default:
         return {};
     }
@@ -1259,6 +1304,8 @@ void TestConsoleWindow::EndTestGiveUp()
 
 void TestConsoleWindow::ResponseTimeout()
 {
+    const bool hadJob = !UnitWriteJob().empty();
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     const auto giveUpWith = [this](const char* message) {
         return [this, message] {
             CommandRetryRule::ShowNotResponding(message);

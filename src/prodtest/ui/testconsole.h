@@ -170,6 +170,9 @@ public:
     bool ddeKeyingReports = false;
     bool pendingApplyFreqs = false;
     bool pendingDeckSettings = false;
+    // The writes outstanding or kept (deck settings, frequencies) are a step's: they are the
+    // console's writing job while they are out (UnitWriteJob).
+    bool stepWrites = false;
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool pendingEndTest = false;
@@ -261,8 +264,15 @@ public:
     // tuning, activation or read keys the unit again before the operator does.
     void KeyingEnded();
     void EndTest();
-    // The station reset that ends the test, from its command to the unit's restart.
+    // The console's writing jobs: a step's writes to the unit's working memory (the operator's
+    // step, a partner's frequency, pair or adjustment), from the first command to the last
+    // acknowledgement, and the station reset that ends the test, from its command to the
+    // unit's restart.
     std::string UnitWriteJob() const override;
+    // A step of the operator's (a key, the Send button) may write to the unit now: false while
+    // another window's writing job has it, the operator told which (nothing is sent and the
+    // value shown stays as it was).
+    bool StepMayWrite();
     void SendTestModeParms();
     virtual void ShowRadioSettings();
     void ReadModemParms() { ReadCurrentParms(); }
@@ -363,6 +373,8 @@ protected:
     void DiagnosticsTick() override;
     // The engineering console's extra deferred request, replayed after pendingApplyFreqs.
     virtual void RunPendingApplyFreqsDacs() {}
+    // The engineering console's extra deferred request is kept.
+    virtual bool PendingFrequencyWrites() const { return false; }
 
     // ---- Helpers for the consoles --------------------------------------------------------
     // A caption label of the settings grid for buddy.

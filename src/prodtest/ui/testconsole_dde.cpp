@@ -14,6 +14,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/quitboxgate.h"
 #include "link/linkhold.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
@@ -474,6 +475,14 @@ bool TestConsoleWindow::PartnerRequestMayRun(const PartnerRequest& request)
 
 bool TestConsoleWindow::PartnerRequestCannotRun(const PartnerRequest& request)
 {
+    // A frequency, pair or adjustment would write to the unit's working memory inside another
+    // window's writing job (its save would keep it, its reset throw it away): refused at once.
+    if (request.operatorKey == 0 && request.reading == StateIdle && !PartnerMustWait() &&
+        UnitWriter::JobHolder(this) != nullptr) {
+        const DdeCommandLine command = ParseDdeCommandLine(request.line, kind_, CurrentPairCode());
+        if (command.freq || command.pair || command.adjust)
+            return true;
+    }
     // Idle with no set of the unit on the cable and no read of it under way or owed: the
     // console's read failed (F9 reads again). Nothing the partner asks can reach a unit in test
     // mode until the operator acts.
@@ -690,6 +699,9 @@ void TestConsoleWindow::CarryOutPartnerCommands(const PartnerRequest& request)
     // carried out, after the partner's earlier lines. A keying refused already does nothing.
     DdeCommandLine command = ParseDdeCommandLine(request.line, kind_, CurrentPairCode());
     command.txOn = command.txOn && !request.keyingRefused;
+    // The writes these requests start are a step's: the console's writing job while out.
+    if (command.freq || command.pair || command.adjust)
+        stepWrites = true;
     if (command.txOn && !ConsoleWidgets::SelectExactItemData(*comboTransmitMode, command.txMode))
         comboTransmitMode->setCurrentIndex(0); // "Tone"
     if (command.freq) {

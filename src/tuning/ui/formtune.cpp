@@ -421,8 +421,17 @@ void formTune::Form_Activate()
         return;
     }
     // Test mode and the deck need the modem's parameters of this run.
-    if (currentStep != TuneStepStart && parmsTaken)
-        SendTestParms();
+    if (currentStep == TuneStepStart || !parmsTaken)
+        return;
+    // Another window's writing job has the unit (its save would keep test mode, its reset
+    // throw it away): test mode and the deck are set up once that job has ended, the caption
+    // naming it meanwhile.
+    if (!UnitFreeOrWait([this] {
+            if (loaded && tuneState == TuneIdle && IsActiveChild() && parmsTaken && currentStep != TuneStepStart)
+                SendTestParms();
+        }))
+        return;
+    SendTestParms();
 }
 
 bool formTune::Form_Unload()

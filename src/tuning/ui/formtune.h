@@ -223,7 +223,9 @@ public:
     // ended, and only the operator's step keys the unit again.
     void KeyingLeftAtQuit() override;
     bool Form_Unload() override;
-    // The station reset that ends the run, from its command to the unit's restart.
+    // The run's writing jobs: test mode and the deck settings of a step (the operator's or the
+    // run's own), from their first command to the last acknowledgement, and the station reset
+    // that ends the run, from its command to the unit's restart.
     std::string UnitWriteJob() const override;
     void Form_KeyDown(int& keyCode, int shift) override;
 

@@ -9,6 +9,7 @@
 #include "foundation/ui/mainwindowseam.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "params/devicelists.h"
@@ -17,6 +18,7 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -86,7 +88,20 @@ bool formTune::SendPermitted(bool& pendingFlag)
         pendingFlag = true;
         return false;
     }
-    return IsActiveChild(); // otherwise the request is dropped
+    if (!IsActiveChild())
+        return false; // the request is dropped
+    // Another window's writing job has the unit (its save would keep the deck, its reset throw
+    // it away): the deck is set up once that job has ended, the caption naming it meanwhile.
+    if (UnitWriter::JobHolder(this) != nullptr) {
+        pendingFlag = true;
+        if (!JobWaitsForUnit())
+            UnitFreeOrWait([this] {
+                if (loaded && tuneState == TuneIdle)
+                    RunPendingRequests();
+            });
+        return false;
+    }
+    return true;
 }
 
 void formTune::SendTestPair()
@@ -189,6 +204,14 @@ std::string formTune::UnitWriteJob() const
     case TuneResetSent:
     case TuneResetRestart:
     case TuneResetEnq:
+    case TuneTestParms:
+    case TuneOntp:
+    case TuneTxOff:
+    case TuneDeckBlock0:
+    case TuneDeckBlock1:
+    case TuneAdjustBlock0:
+    case TuneAdjustBlock1:
+    case TuneAdjustWord:
         return PlainCaptionText();
     default:
         return {};
@@ -263,6 +286,10 @@ void formTune::SendStateCommand(std::int32_t state)
 
 void formTune::RxQspData(std::int16_t rxQspIndex)
 {
+    // A reply that ends a writing job of the run's (a step's last acknowledgement, whatever
+    // follows it) lets the windows waiting for the unit go on.
+    const bool hadJob = !UnitWriteJob().empty();
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;
@@ -526,6 +553,8 @@ void formTune::ResetExchangeEnded()
 
 void formTune::ResponseTimeout()
 {
+    const bool hadJob = !UnitWriteJob().empty();
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     const std::int32_t state = tuneState;
     const auto resendSame = [this, state] { SendStateCommand(state); };
     const auto setIdle = [this] { SetIdle(); };

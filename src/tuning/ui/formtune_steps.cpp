@@ -16,6 +16,7 @@
 #include "app/appstate.h"
 #include "modem/globalx.h"
 #include "modem/ui/modemwindowkit.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/ui/shortidentry.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/formparmsgetcurrent.h"
@@ -89,6 +90,12 @@ void formTune::Form_KeyDown(int& keyCode, int shift)
             // a unit not read since a line event is read now.
             if (tuneState == TuneIdle && !otherUnitOnCable && UnitCheckOwed())
                 CheckUnitOrRest();
+            return;
+        }
+        // Another window's writing job has the unit: the step is refused with a word naming
+        // that job, before it changes the value, so that the run shows what it has written.
+        if (!UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator)) {
+            keyCode = 0;
             return;
         }
         increment = shift == KeyCodes::CtrlMask ? 10 : 1;
