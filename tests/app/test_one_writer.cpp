@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -684,6 +686,251 @@ INSTANTIATE_TEST_SUITE_P(Windows, EndOfTestWaits, ::testing::Values(FrameKeyer::
                          [](const ::testing::TestParamInfo<FrameKeyer>& info) {
                              return std::string(info.param == FrameKeyer::UserTest ? "UserTest" : "EngineerTest");
                          });
+
+// How the unit answers User Test's channel program: slow (each answer 0.3 s after its command)
+// or with one frame of the program lost once (`lost`: its command's head; the unit hears only
+// its second send). Program Comment / ID's Program Comment is pressed once the unit has heard
+// the command headed `commentAt`.
+struct ProgramPaceCase {
+    const char* name;
+    int replyDelayMs;
+    const char* lost;
+    const char* commentAt;
+};
+
+void PrintTo(const ProgramPaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChannelProgramFixture : public OneWriterFixture {
+protected:
+    // The operator chooses the channel below (or above, on the last) with the arrow key in the
+    // list; the channel chosen, once the window has put it into use.
+    int ChooseNextChannelByKey(formUserTest& w)
+    {
+        const int start = w.comboSelectedChan->currentIndex();
+        w.comboSelectedChan->setFocus();
+        QTest::keyClick(w.comboSelectedChan, start < ChannelCount - 1 ? Qt::Key_Down : Qt::Key_Up);
+        const int chosen = w.comboSelectedChan->currentIndex();
+        return chosen != start && Pump([&] { return FrameIdle(w); }, 15000) ? chosen : -1;
+    }
+
+    static std::string ChannelCommand(const char* head, int channel)
+    {
+        const std::string digits = std::to_string(channel);
+        return std::string(head) + "221:" + std::string(3 - digits.size(), '0') + digits;
+    }
+};
+
+class ChannelProgramPace : public ChannelProgramFixture, public ::testing::WithParamInterface<ProgramPaceCase> {};
+
+// The unit slow, or one frame of the program lost once: the program resends what was lost and
+// goes on; Program Comment pressed meanwhile in another window is refused with a word naming
+// the program, and sends nothing. The window leaves the program only once the unit has saved the
+// channel and restarted, and the unit holds the channel programmed and every other value as it
+// held them.
+TEST_P(ChannelProgramPace, TheUnitEndsWithTheChannelAndTheCommentIsRefused)
+{
+    const ProgramPaceCase& c = GetParam();
+    LoadSixteenChannelUnit();
+    formUserTest* opened = OpenUserTest();
+    ASSERT_NE(opened, nullptr);
+    formUserTest& w = *opened;
+    formProgCommentID* commentOpened = OpenCommentId();
+    ASSERT_NE(commentOpened, nullptr);
+    formProgCommentID& comment = *commentOpened;
+    ASSERT_NO_FATAL_FAILURE(BringForward(w));
+    sim.SetReplyDelay(c.replyDelayMs);
+    const int channel = ChooseNextChannelByKey(w);
+    ASSERT_GE(channel, 0);
+    const std::map<int, std::vector<std::pair<int, int>>> before = {
+        {0, sim.DeviceList(0)}, {1, sim.DeviceList(1)}, {2, sim.DeviceList(2)}};
+    const std::string commentBefore = sim.Comment();
+    const int resets = sim.ResetsDone();
+    std::string lost;
+    if (c.lost != nullptr) {
+        lost = std::string(c.lost) == "DEV00NOVSET " ? ChannelCommand(c.lost, channel) : std::string(c.lost);
+        sim.SetHearOnlySend(lost, 2);
+    }
+    const std::size_t from = sim.Commands().size();
+    boxes.Clear();
+
+    QTest::mouseClick(w.buttonProgSelectedChan, Qt::LeftButton);
+    const std::string job = static_cast<const ToolWindow&>(w).UnitWriteJob();
+    ASSERT_FALSE(job.empty());
+    const auto heardCommand = [&](const std::string& head) {
+        const std::vector<std::string> heard = CommandsFrom(from);
+        return std::any_of(heard.begin(), heard.end(), [&](const std::string& command) { return command.rfind(head, 0) == 0; });
+    };
+    ASSERT_TRUE(Pump([&] { return heardCommand(c.commentAt); }, 15000)) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_FALSE(static_cast<const ToolWindow&>(w).UnitWriteJob().empty()) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "Pressed during the program"));
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.LastBox().text, UnitWriter::RefusalText(job));
+
+    // The program goes on behind Program Comment / ID; what was lost is sent again at its
+    // time-out. It ends once the unit has saved the channel and restarted.
+    bool resent = lost.empty();
+    int resetsAtEnd = -1;
+    int channelAtEnd = -1;
+    ASSERT_TRUE(Pump([&] {
+        if (!resent && std::count(sim.Commands().begin(), sim.Commands().end(), lost) == 1 &&
+            sim.Unread() == 0) {
+            w.timerResponse_Timer();
+            resent = true;
+        }
+        if (!static_cast<const ToolWindow&>(w).UnitWriteJob().empty())
+            return false;
+        resetsAtEnd = sim.ResetsDone();
+        channelAtEnd = UnitDeviceValue(formUserTest::SelectedChannelParm);
+        return true;
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(resetsAtEnd, resets + 1);
+    EXPECT_EQ(channelAtEnd, channel);
+    EXPECT_EQ(w.stepState, CommandWindowFrame::StateIdle);
+    const std::vector<std::string> heard = CommandsFrom(from);
+    const std::string all = ::testing::PrintToString(heard);
+    if (!lost.empty()) {
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), lost), 2) << all;
+    }
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), ChannelCommand("DEV00NOVSET ", channel)), lost.rfind("DEV00", 0) == 0 ? 2 : 1) << all;
+    EXPECT_EQ(CountStarting(heard, "COMMENT:"), 0u) << all;
+    EXPECT_EQ(CountStarting(heard, "DEV00SAVE"), 0u) << all;
+
+    // In the unit, value by value: the channel programmed, nothing else changed.
+    for (const auto& [device, pairs] : before) {
+        const std::vector<std::pair<int, int>>& now = sim.DeviceList(device);
+        ASSERT_EQ(now.size(), pairs.size()) << device;
+        for (std::size_t n = 0; n < pairs.size(); ++n) {
+            const bool selected = device == 0 && pairs[n].first == formUserTest::SelectedChannelParm;
+            const std::pair<int, int> expected = selected ? std::make_pair(pairs[n].first, channel) : pairs[n];
+            EXPECT_EQ(now[n], expected) << device;
+        }
+    }
+    EXPECT_EQ(sim.Comment(), commentBefore);
+    // Only the refusal was said: nothing of a unit not responding.
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pace, ChannelProgramPace,
+    ::testing::Values(ProgramPaceCase{"SlowCommentAtTheWrite", 300, nullptr, "DEV00NOVSET "},
+                      ProgramPaceCase{"SlowCommentAtTheReset", 300, nullptr, "XSTATIONRESET"},
+                      ProgramPaceCase{"WriteLostOnce", 0, "DEV00NOVSET ", "DEV00NOVSET "},
+                      ProgramPaceCase{"SaveLostOnce", 0, "NOVSAVE", "NOVSAVE"},
+                      ProgramPaceCase{"ResetLostOnce", 0, "XSTATIONRESET 00", "XSTATIONRESET"},
+                      ProgramPaceCase{"SlowSaveLostOnce", 300, "NOVSAVE", "NOVSAVE"}),
+    [](const ::testing::TestParamInfo<ProgramPaceCase>& info) { return std::string(info.param.name); });
+
+// How the unit comes back to User Test after the operator chose a channel and did not program
+// it.
+enum class Return {
+    AnotherWindowsJob, // Program Comment / ID programs a comment (its reset, the unit's restart)
+    Blip,              // DSR falls and comes back on the same unit
+    OtherUnit,         // DSR falls and another unit (another serial number) comes back
+};
+
+struct ChoiceCase {
+    const char* name;
+    Return how;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChannelChoice : public ChannelProgramFixture {
+protected:
+    // The unit back on the cable, read by the window in front.
+    bool ReadBack(formUserTest& w)
+    {
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !GlobalWindow<formParmsGetCurrent>().loaded;
+             ++tick)
+            w.timerResponse_Timer();
+        return RunParameterRead() && Pump([&] { return w.parmsTaken && FrameIdle(w); }, 15000);
+    }
+};
+
+class ChannelChoiceKept : public ChannelChoice, public ::testing::WithParamInterface<ChoiceCase> {};
+
+// The channel the operator chose survives the window's read of the same unit (at its activation
+// after another window's job and the unit's restart, or after a blip): the list and the
+// frequencies still show it, the window puts it into use on the unit again, and Program Selected
+// Chan programs it. Another unit back on the cable is shown with its own channel, and the window
+// says at once that the channel chosen was not kept.
+TEST_P(ChannelChoiceKept, OverAReadOfTheSameUnitAndSaidNotKeptForAnother)
+{
+    LoadSixteenChannelUnit();
+    formUserTest* opened = OpenUserTest();
+    ASSERT_NE(opened, nullptr);
+    formUserTest& w = *opened;
+    formProgCommentID* commentOpened = OpenCommentId();
+    ASSERT_NE(commentOpened, nullptr);
+    formProgCommentID& comment = *commentOpened;
+    ASSERT_NO_FATAL_FAILURE(BringForward(w));
+    const int unitsOwn = w.comboSelectedChan->currentIndex();
+    const int channel = ChooseNextChannelByKey(w);
+    ASSERT_GE(channel, 0);
+    boxes.Clear();
+    const std::size_t from = sim.Commands().size();
+
+    switch (GetParam().how) {
+    case Return::AnotherWindowsJob:
+        ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "Another job"));
+        ASSERT_TRUE(Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() > 0; }, 15000));
+        ASSERT_EQ(sim.Comment(), "Another job");
+        ASSERT_NO_FATAL_FAILURE(BringForward(w));
+        break;
+    case Return::Blip:
+    case Return::OtherUnit:
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == StepModemAbsent; }));
+        if (GetParam().how == Return::OtherUnit) // its banner names serial number BCE
+            sim.SetReply("", "001:LUMENWAVE v2.21 Zoruvur-MX BCE \"Lab unit 3\"");
+        ASSERT_TRUE(SetSimDsr(true));
+        ASSERT_TRUE(ReadBack(w));
+        break;
+    }
+    Pump([] { return false; }, 200); // what was sent reaches the unit, a word its box
+    std::vector<std::string> heard = CommandsFrom(from);
+    const std::string all = ::testing::PrintToString(heard);
+    // The window read the unit again.
+    const auto read = std::find(heard.begin(), heard.end(), "DEV00NOVPARD");
+    ASSERT_NE(read, heard.end()) << all;
+    const std::vector<std::string> afterRead(read, heard.end());
+
+    if (GetParam().how == Return::OtherUnit) {
+        EXPECT_EQ(w.comboSelectedChan->currentIndex(), unitsOwn);
+        EXPECT_EQ(std::count(afterRead.begin(), afterRead.end(), ChannelCommand("DEV00SET ", channel)), 0) << all;
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_NE(boxes.LastBox().text.find(formUserTest::ChoiceNotKeptTail(channel, unitsOwn)), std::string::npos)
+            << boxes.LastBox().text;
+        EXPECT_EQ(UnitDeviceValue(formUserTest::SelectedChannelParm), unitsOwn);
+        return;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+    EXPECT_EQ(w.comboSelectedChan->currentIndex(), channel);
+    EXPECT_EQ(w.textTxFreq->Value(), w.modemParms.Freq[static_cast<std::size_t>(channel)].TxFreq);
+    EXPECT_EQ(w.textRxFreq->Value(), w.modemParms.Freq[static_cast<std::size_t>(channel)].RxFreq);
+    EXPECT_EQ(std::count(afterRead.begin(), afterRead.end(), ChannelCommand("DEV00SET ", channel)), 1) << all;
+    ASSERT_EQ(UnitDeviceValue(formUserTest::SelectedChannelParm), unitsOwn);
+
+    // Program Selected Chan programs the channel chosen.
+    const int resets = sim.ResetsDone();
+    QTest::mouseClick(w.buttonProgSelectedChan, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return sim.ResetsDone() > resets && FrameIdle(w) && static_cast<const ToolWindow&>(w).UnitWriteJob().empty(); }, 15000));
+    EXPECT_EQ(UnitDeviceValue(formUserTest::SelectedChannelParm), channel);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, ChannelChoiceKept,
+                         ::testing::Values(ChoiceCase{"AnotherWindowsJob", Return::AnotherWindowsJob},
+                                           ChoiceCase{"Blip", Return::Blip}, ChoiceCase{"OtherUnit", Return::OtherUnit}),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 const WriterCase kWriterCases[] = {
     {"F10ThenCommentAtItsFirstBlock", First::ProductionF10, Second::Comment},

@@ -5,6 +5,9 @@
 // job, its reset and the unit's restart, and is saved by the window's own save.
 #include "main_window_fixture.h"
 
+#include "calibration/ui/formprogsn.h"
+#include "foundation/general.h"
+#include "foundation/ui/textnum.h"
 #include "modem/globalx.h"
 #include "modem/ui/formprogcommentid.h"
 #include "modem/ui/formverreqst.h"
@@ -401,6 +404,92 @@ TEST_F(UnsavedWork, ProgramCommentBeforeTheReadAfterABlipWaitsForTheOperatorsTyp
     EXPECT_EQ(sim.Comment(), "AFTER BLIP");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+// How the unit comes back to Program Serial Number after the operator typed a serial number and
+// short ID and did not program them.
+enum class SnReturn {
+    AnotherWindowsJob, // Program Comment / ID programs a comment (its reset, the unit's restart)
+    OtherUnit,         // the cable reseated on another unit (another serial number)
+};
+
+class TypedSerialNumber : public UnsavedWork, public ::testing::WithParamInterface<SnReturn> {};
+
+// The serial number and short ID typed survive the window's read of the same unit (at its
+// activation after another window's job and the unit's restart), and Init programs them. Another
+// unit read shows its own values, and the window says at once what typed was not kept.
+TEST_P(TypedSerialNumber, SurvivesAReadOfTheSameUnitAndIsSaidNotKeptForAnother)
+{
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuTestProgSN"));
+    formProgSN& sn = GlobalWindow<formProgSN>();
+    ASSERT_TRUE(sn.loaded);
+    DetachTimers(sn);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return sn.stepState == SnStepIdle && sn.parmsTaken; }));
+    const std::string ownSerial = sn.textQspAlphaID->Text();
+    const std::string ownShortId = sn.textShortID->Text();
+    sn.textDecimalID->setFocus();
+    sn.textDecimalID->selectAll();
+    QTest::keyClicks(sn.textDecimalID, "1000");
+    sn.textShortID->setFocus();
+    sn.textShortID->selectAll();
+    QTest::keyClicks(sn.textShortID, "7");
+    const std::string typedSerial = sn.textQspAlphaID->Text();
+    ASSERT_EQ(typedSerial, General::UnitIdToLetters(1000));
+    const std::size_t from = sim.Commands().size();
+
+    if (GetParam() == SnReturn::OtherUnit) {
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return sn.stepState == SnStepDsrLow; }));
+        sim.SetSerialLetters("BCE");
+        ASSERT_TRUE(SetSimDsr(true));
+        for (int tick = 0; tick <= CommandWindowFrame::DsrReturnTicks + 1 && !GlobalWindow<formParmsGetCurrent>().loaded;
+             ++tick)
+            sn.timerResponse_Timer();
+        ASSERT_TRUE(RunParameterRead());
+        ASSERT_TRUE(Pump([&] { return sn.stepState == SnStepIdle && sn.parmsTaken; }));
+        // The unit's own values, and one word of what was typed and not kept.
+        EXPECT_EQ(sn.textQspAlphaID->Text(), "BCE");
+        EXPECT_EQ(sn.textShortID->Text(), ownShortId);
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.LastBox().text;
+        EXPECT_NE(boxes.LastBox().text.find(formProgSN::TypedNotKeptTail(typedSerial, "7")), std::string::npos)
+            << boxes.LastBox().text;
+        EXPECT_EQ(sim.InitSerialNumber(), -1);
+        return;
+    }
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    TypeComment(*commentWindow, "ANOTHER JOB");
+    ASSERT_TRUE(ProgramComment(*commentWindow));
+    // The unit's restart was seen behind: the window reads the unit at its activation.
+    ASSERT_FALSE(sn.parmsRequested);
+    ASSERT_TRUE(BringForward(sn));
+    ASSERT_TRUE(Pump([&] { return sn.stepState == SnStepIdle && sn.parmsTaken; }));
+    // The window read the unit again at its return, and kept the typing over it.
+    const std::vector<std::string> heard = CommandsFrom(from);
+    const auto comment = std::find(heard.begin(), heard.end(), "COMMENT:ANOTHER JOB");
+    ASSERT_NE(comment, heard.end());
+    EXPECT_GE(std::count(comment, heard.end(), "DEV00NOVPARD"), 1) << ::testing::PrintToString(heard);
+    EXPECT_NE(typedSerial, ownSerial);
+    EXPECT_EQ(sn.textQspAlphaID->Text(), typedSerial);
+    EXPECT_EQ(sn.textDecimalID->Text(), "1000");
+    EXPECT_EQ(sn.textShortID->Text(), "7");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+
+    // Init programs what was typed.
+    const int resets = sim.ResetsDone();
+    QTest::mouseClick(sn.buttonInitZoruvur, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return sim.ResetsDone() > resets && sn.stepState == SnStepIdle; }, 15000));
+    EXPECT_EQ(sim.InitSerialNumber(), 1000);
+    EXPECT_EQ(sim.InitShortId(), 7);
+    EXPECT_EQ(sim.Comment(), "ANOTHER JOB");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, TypedSerialNumber,
+                         ::testing::Values(SnReturn::AnotherWindowsJob, SnReturn::OtherUnit),
+                         [](const ::testing::TestParamInfo<SnReturn>& info) {
+                             return std::string(info.param == SnReturn::OtherUnit ? "OtherUnit" : "AnotherWindowsJob");
+                         });
 
 class UnsavedPace : public UnsavedWork, public ::testing::WithParamInterface<PaceCase> {};
 

@@ -7,6 +7,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/mainwindowseam.h"
 #include "foundation/ui/textnum.h"
+#include "foundation/ui/windowservices.h"
 #include "link/classcomm.h"
 #include "link/ui/heldlinebox.h"
 #include "modem/globalx.h"
@@ -14,6 +15,7 @@
 #include "modem/ui/shortidentry.h"
 #include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
+#include "platform/dialogs.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -158,6 +160,8 @@ void formProgSN::OwnLoad()
         textShortID->setMaxlength(3);
         textShortID->setText("1");
     }
+    shownSerial_ = textQspAlphaID->Text();
+    shownShortId_ = textShortID->Text();
     const QSignalBlocker blockCheck(checkTest);
     checkTest->setChecked(false);
     textInitStr->clear();
@@ -172,9 +176,55 @@ void formProgSN::ActivateNextStep()
 
 void formProgSN::TakeParms()
 {
-    textQspAlphaID->SetValue(static_cast<double>(modemParms.Identity.serialNumber));
+    // A field the operator typed in and has not programmed keeps his text over a read of the
+    // same unit (its restart after another window's job, a blip, F9, the activation's read);
+    // a field he left alone shows the unit's value. Another unit read (or one the serial
+    // numbers cannot tell from the unit read before, after a line event) shows its own values,
+    // and the window says at once which typing was not kept.
+    const std::string typedSerial = textQspAlphaID->Text();
+    const std::string typedShortId = textShortID->Text();
+    const bool serialTyped = typedSerial != shownSerial_;
+    const bool shortIdTyped = typedShortId != shownShortId_;
+    const bool sameUnit = unitFound == ExpectedUnit::Verdict::Same;
+    if (!serialTyped || !sameUnit) {
+        textQspAlphaID->SetValue(static_cast<double>(modemParms.Identity.serialNumber));
+        shownSerial_ = textQspAlphaID->Text();
+    }
     GlobalX::SetupShortIdEntry(*textShortID, modemParms);
-    textShortID->SetValue(modemParms.Identity.shortId);
+    if (!shortIdTyped || !sameUnit) {
+        textShortID->SetValue(modemParms.Identity.shortId);
+        shownShortId_ = textShortID->Text();
+    }
+    if (sameUnit || closeWhenUnitBack || Closing())
+        return;
+    const bool serialLost = serialTyped && typedSerial != shownSerial_;
+    const bool shortIdLost = shortIdTyped && typedShortId != shownShortId_;
+    if (serialLost || shortIdLost)
+        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore,
+                                                unitFound == ExpectedUnit::Verdict::OtherSerial) +
+                             TypedNotKeptTail(serialLost ? typedSerial : std::string(),
+                                              shortIdLost ? typedShortId : std::string()),
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+}
+
+std::string formProgSN::TypedNotKeptTail(const std::string& serial, const std::string& shortId)
+{
+    std::string typed;
+    if (!serial.empty())
+        typed = "the Serial Number " + serial;
+    if (!shortId.empty())
+        typed += (typed.empty() ? "the Short ID " : " and the Short ID ") + shortId;
+    return "\r\nWhat was typed and not programmed, " + typed +
+           ", was not kept: the fields show the Modem on the cable's own. Type it again to program "
+           "this Modem.";
+}
+
+void formProgSN::NoteProgrammed()
+{
+    if (Convert::ToUInt32(textQspAlphaID->Value()) == std::optional<std::uint32_t>(initSerial))
+        shownSerial_ = textQspAlphaID->Text();
+    if (Convert::CInt(textShortID->Value()) == std::optional<std::int16_t>(initShortId))
+        shownShortId_ = textShortID->Text();
 }
 
 void formProgSN::RunPendingRequests()
@@ -360,6 +410,7 @@ void formProgSN::RxQspData(std::int16_t rxQspIndex)
         rule.localUnit = initShortId;
         modemParms.Identity.serialNumber = initSerial;
         modemParms.Identity.shortId = initShortId;
+        NoteProgrammed();
         SendAndAwait(SnStepResetAck, [this] { SendReset(); });
         SetLabel(labelProgram, "Resetting Modem.  Please Wait....");
         break;

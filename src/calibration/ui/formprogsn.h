@@ -81,6 +81,11 @@ public:
     // Builds initCommand from the fields; false when the short ID was refused.
     bool BuildInitCommand();
 
+    // Said at once, after the unit's naming, at the read that finds another Modem on the cable
+    // (or one the serial numbers cannot tell from the Modem read before, after a line event)
+    // while the fields hold a serial number or short ID the operator typed and did not program.
+    static std::string TypedNotKeptTail(const std::string& serial, const std::string& shortId);
+
 private:
     void OwnLoad() override;
     void ActivateNextStep() override;
@@ -103,4 +108,12 @@ private:
     // came between.
     ModemIdentity bannerUnit_;
     LinkEventCounts bannerAt_;
+    // The texts the window last put into the serial number and short ID fields from a unit's
+    // set (or programmed into the unit): a field holding anything else holds the operator's
+    // typing, which a read of the same unit leaves in place (TakeParms).
+    std::string shownSerial_;
+    std::string shownShortId_;
+    // Init's command was acknowledged: the fields that hold what it wrote hold the unit's
+    // values now.
+    void NoteProgrammed();
 };

@@ -219,6 +219,8 @@ void formUserTest::OwnLoad()
     keyedUnit_.reset();
     leftAtQuit_ = false;
     activateAfterOff_ = false;
+    chosenChannel_.reset();
+    unitChannel_.reset();
     diagnosticsOn = true;
     channelSelectEnabled = false;
     comboSelectedChan->setEnabled(false);
@@ -354,7 +356,11 @@ void formUserTest::TakeParms()
 {
     channelSelectEnabled = false;
     const bool sixteen = GlobalX::SupportsSixteenChannels(modemParms.Identity);
-    const int index = sixteen ? modemParms.Dev0.SelectedChannelIndex : 0;
+    int index = sixteen ? modemParms.Dev0.SelectedChannelIndex : 0;
+    if (sixteen && index >= 0 && index < ChannelCount)
+        index = ChannelShownAtRead(index);
+    else
+        chosenChannel_.reset();
     if (index >= 0 && index < ChannelCount) {
         comboSelectedChan->setCurrentIndex(index);
         ShowChannelFreqs(index);
@@ -373,6 +379,53 @@ void formUserTest::TakeParms()
     ShowSwitchOffStatus();
     if (leftAtQuit_)
         ShowSwitchOffOwed();
+}
+
+std::string formUserTest::ChoiceNotKeptTail(int chosen, int unitsOwn)
+{
+    return "\r\nChannel " + std::to_string(chosen + 1) +
+           ", chosen in the Selected Channel list and not programmed, was not kept: the list shows "
+           "Channel " + std::to_string(unitsOwn + 1) +
+           ", the Selected Channel of the Modem on the cable. Choose the channel again to test or "
+           "program it on this Modem.";
+}
+
+int formUserTest::ChannelShownAtRead(int unitsOwn)
+{
+    unitChannel_ = unitsOwn;
+    const std::optional<int> chosen = chosenChannel_;
+    if (!chosen)
+        return unitsOwn;
+    // The same unit (no other serial number, nor a unit the serial numbers cannot tell from it
+    // after a line event unless the operator said at this read that it is the unit keyed): the
+    // choice stays, over the unit's own channel, until programmed.
+    const LinkEventCounts readStart = GlobalWindow<formParmsGetCurrent>().ReadStartCounts().value_or(
+        EventCountsOf(CommandRetryRule::Link()));
+    if (unitFound == ExpectedUnit::Verdict::Same ||
+        (unitFound == ExpectedUnit::Verdict::MayBeOther && KeyedUnitAnswerAt(readStart).value_or(false)))
+        return *chosen;
+    chosenChannel_.reset();
+    if (*chosen != unitsOwn && !Closing())
+        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore,
+                                                unitFound == ExpectedUnit::Verdict::OtherSerial) +
+                             ChoiceNotKeptTail(*chosen, unitsOwn),
+                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    return unitsOwn;
+}
+
+void formUserTest::NoteChannelChosen(int index)
+{
+    if (unitChannel_ == index)
+        chosenChannel_.reset();
+    else
+        chosenChannel_ = index;
+}
+
+void formUserTest::NoteChannelProgrammed()
+{
+    unitChannel_ = programIndex_;
+    if (chosenChannel_ == programIndex_)
+        chosenChannel_.reset();
 }
 
 void formUserTest::ReadCurrentParms()
@@ -744,6 +797,7 @@ void formUserTest::comboSelectedChan_Click()
 {
     if (!channelSelectEnabled || !ParmsTakenOrRefuse())
         return;
+    NoteChannelChosen(comboSelectedChan->currentIndex());
     ShowChannelFreqs(comboSelectedChan->currentIndex());
     SelectChannel();
 }
@@ -990,6 +1044,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
                     CloseAfterReset();
                 } else {
                     rule.StopTimer();
+                    NoteChannelProgrammed();
                     SetIdle();
                 }
             }
@@ -1007,6 +1062,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
     case StepProgResetEnq:
         if (entry.func == QspEnq) {
             rule.StopTimer();
+            NoteChannelProgrammed();
             SetIdle();
         }
         break;

@@ -100,6 +100,12 @@ public:
         "Nothing is keyed: the Modem on the cable is being read.\r\n"
         "Press F5 again once it has been read.";
 
+    // Said at once at the read that finds another Modem on the cable (or one the serial numbers
+    // cannot tell from the Modem read before, after a line event) while the list shows a channel
+    // the operator chose and has not programmed: after the unit's naming, this tail, with the
+    // channel chosen and the unit's own selected channel (1 to 16) put in.
+    static std::string ChoiceNotKeptTail(int chosen, int unitsOwn);
+
     formUserTest();
     ~formUserTest() override;
 
@@ -247,7 +253,22 @@ private:
     std::string SwitchOffStatus() const;
     void ShowSwitchOffStatus();
 
+    // The operator chose a channel in the list (comboSelectedChan_Click): it is his until
+    // programmed. A read of the same unit (its restart after another window's job, a blip, a
+    // reseat, F9, the window's activation) keeps it shown and puts it into use again; a read
+    // of another unit drops it and says so (ChoiceNotKeptTail).
+    void NoteChannelChosen(int index);
+    // The channel program's reset ended: the unit holds programIndex_ saved.
+    void NoteChannelProgrammed();
+    // At a read: the index the list shows (the operator's choice kept over the unit's own
+    // channel `unitsOwn`), and the word said when the choice is not kept.
+    int ChannelShownAtRead(int unitsOwn);
+
     std::unique_ptr<Diagnostics::LevelMeterControls> meter_;
+    // The channel the operator chose and has not programmed (see NoteChannelChosen), and the
+    // unit's own selected channel as last read or programmed by this window.
+    std::optional<int> chosenChannel_;
+    std::optional<int> unitChannel_;
     // The unit read next is switched off first (see SwitchOffUnitRead), and the unit this
     // window keyed, as it stood at the line event.
     bool offOwed_ = false;
