@@ -211,6 +211,33 @@ protected:
         QTest::mouseClick(window.buttonProgCommentStr, Qt::LeftButton);
     }
 
+    // Program Comment / ID programs `comment` while the unit does not listen: its job has the
+    // unit with its first write out. `job` is the job's name.
+    void HoldCommentJob(formProgCommentID& window, const char* comment, std::string& job)
+    {
+        sim.SetListening(false);
+        ASSERT_NO_FATAL_FAILURE(PressProgramComment(window, comment));
+        ASSERT_EQ(window.rule.cmdStep, formProgCommentID::StepCommentSent);
+        job = UnitWriter::JobOnUnit();
+        ASSERT_EQ(job, window.CaptionText());
+    }
+
+    // Program Comment / ID's job runs to the unit's reset: from command `from` on, the unit heard
+    // its comment, its save and its reset with nothing between them, and holds the comment.
+    void ExpectCommentJobWhole(formProgCommentID& window, const std::string& comment, std::size_t from,
+                               int resetsBefore)
+    {
+        ASSERT_TRUE(Pump([&] {
+            return window.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
+        }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+        const std::vector<std::string> heard = CommandsFrom(from);
+        const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
+        ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
+        EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
+                  (std::vector<std::string>{"COMMENT:" + comment, "DEV00SAVE", "XSTATIONRESET 00"}));
+        EXPECT_EQ(sim.Comment(), comment);
+    }
+
     // The unit runs at `p` from now on; on a lossy cable the first job's frame `lostCommand`
     // is lost once, and the program's clock is the test's.
     void SetPace(const Pace& p, First first)
@@ -603,11 +630,8 @@ TEST_F(OneWriterFixture, APowerTableStepDuringAnotherJobIsRefusedWithAWordNaming
     const std::size_t from = sim.Commands().size();
     const int resetsBefore = sim.ResetsDone();
 
-    sim.SetListening(false);
-    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "TABLE BESIDE"));
-    ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepCommentSent);
-    const std::string job = UnitWriter::JobOnUnit();
-    ASSERT_EQ(job, comment.CaptionText());
+    std::string job;
+    ASSERT_NO_FATAL_FAILURE(HoldCommentJob(comment, "TABLE BESIDE", job));
     table.SetFocusToWindow();
     ASSERT_TRUE(Pump([&] { return table.IsActiveChild(); }));
     const std::int16_t power = table.calChannel.PwrSet;
@@ -619,15 +643,7 @@ TEST_F(OneWriterFixture, APowerTableStepDuringAnotherJobIsRefusedWithAWordNaming
     EXPECT_EQ(table.calChannel.PwrSet, power);
 
     sim.SetListening(true);
-    ASSERT_TRUE(Pump([&] {
-        return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
-    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
-    const std::vector<std::string> heard = CommandsFrom(from);
-    const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
-    ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
-    EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
-              (std::vector<std::string>{"COMMENT:TABLE BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}));
-    EXPECT_EQ(sim.Comment(), "TABLE BESIDE");
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "TABLE BESIDE", from, resetsBefore));
     EXPECT_EQ(sim.ReplyTo("DECK00NOVPARD"), deckBefore);
     EXPECT_EQ(table.calChannel.PwrSet, power);
 }
@@ -1031,11 +1047,8 @@ TEST_P(StepBesideJob, AStepKeyDuringAnotherJobIsRefusedWithAWordNamingIt)
     const std::size_t from = sim.Commands().size();
     const int resetsBefore = sim.ResetsDone();
 
-    sim.SetListening(false);
-    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "STEP BESIDE"));
-    ASSERT_EQ(comment.rule.cmdStep, formProgCommentID::StepCommentSent);
-    const std::string job = UnitWriter::JobOnUnit();
-    ASSERT_EQ(job, comment.CaptionText());
+    std::string job;
+    ASSERT_NO_FATAL_FAILURE(HoldCommentJob(comment, "STEP BESIDE", job));
     boxes.Clear();
     console.SetFocusToWindow();
     ASSERT_TRUE(Pump([&] { return console.IsActiveChild(); }));
@@ -1047,15 +1060,7 @@ TEST_P(StepBesideJob, AStepKeyDuringAnotherJobIsRefusedWithAWordNamingIt)
     EXPECT_EQ(StepValue(console), before);
 
     sim.SetListening(true);
-    ASSERT_TRUE(Pump([&] {
-        return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
-    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
-    std::vector<std::string> heard = CommandsFrom(from);
-    const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
-    ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
-    EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
-              (std::vector<std::string>{"COMMENT:STEP BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}));
-    EXPECT_EQ(sim.Comment(), "STEP BESIDE");
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "STEP BESIDE", from, resetsBefore));
     ExpectTuneValues(TuneHeldOver(image), image.Tune);
     EXPECT_EQ(StepValue(console), before);
     EXPECT_EQ(boxes.CountBoxesContaining("ot responding"), 0u) << AllBoxes();
@@ -1109,15 +1114,7 @@ TEST_P(StepBesideJob, ACommentPressedDuringAStepIsRefusedThenRunsWhole)
     boxes.Clear();
     const std::size_t again = sim.Commands().size();
     ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER STEP"));
-    ASSERT_TRUE(Pump([&] {
-        return comment.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
-    }, 30000));
-    std::vector<std::string> heard = CommandsFrom(again);
-    const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
-    ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
-    EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
-              (std::vector<std::string>{"COMMENT:AFTER STEP", "DEV00SAVE", "XSTATIONRESET 00"}));
-    EXPECT_EQ(sim.Comment(), "AFTER STEP");
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "AFTER STEP", again, resetsBefore));
     ExpectTuneValues(TuneHeldOver(image), image.Tune);
     EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
 }
