@@ -15,8 +15,11 @@
 #include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/keyedunitwatch.h"
 #include "terminal/ui/formcomstats.h"
+#include "tuning/ui/formusertest.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 
 #include <algorithm>
 #include <cstddef>
@@ -166,6 +169,92 @@ TEST_P(KeyedUnitWordTest, TheReadThatFindsAnotherUnitNamesTheUnitKeyedOnce)
     const std::vector<KeyedUnitsAtQuit::UnitLeftBehind> left = KeyedUnitsAtQuit::UnitsLeftBehind();
     EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const auto& unit) { return unit.unit.Serial() == 564u; }));
 }
+
+// User Test keyed its unit with a channel chosen in its list and not programmed; the cable moves
+// to another sixteen-channel unit. The window says both things at once, in one box: the unit keyed
+// may still be transmitting, and the channel chosen was not kept.
+class UserTestChoiceAtSwap : public KeyedUnitWordTest {
+protected:
+    static ModemParmImage SixteenChannelUnit(SimModem& unit, const char* letters)
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 21, 221);
+        SimModemImage::Load(unit, image);
+        unit.SetSerialLetters(letters);
+        unit.SetReply("", std::string("001:LUMENWAVE v2.21 Zoruvur-MX ") + letters + " \"Lab unit 3\"");
+        unit.SetReply("DECK00NOVPARD", DeckReply(image, ChannelCount));
+        unit.SetSplitReply("DECK00NOVPARD", 3);
+        return image;
+    }
+};
+
+TEST_P(UserTestChoiceAtSwap, OneBoxSaysTheUnitKeyedAndTheChannelNotKept)
+{
+    SixteenChannelUnit(sim, "BCD");
+    const ModemParmImage imageB = SixteenChannelUnit(unitB, "BCE");
+    unitB.SetListening(false);
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuUtilsUserTest"));
+    formUserTest& w = GlobalWindow<formUserTest>();
+    ASSERT_TRUE(w.loaded);
+    DetachTimers(w);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.parmsTaken && FrameIdle(w); }));
+    const int unitsOwn = w.comboSelectedChan->currentIndex();
+    w.comboSelectedChan->setFocus();
+    QTest::keyClick(w.comboSelectedChan, Qt::Key_Down);
+    const int chosen = w.comboSelectedChan->currentIndex();
+    ASSERT_NE(chosen, unitsOwn);
+    ASSERT_TRUE(Pump([&] { return FrameIdle(w); }, 15000));
+    PressKey(w, Qt::Key_F5);
+    ASSERT_TRUE(Pump([&] { return sim.Keyed() && FrameIdle(w); }));
+    if (GetParam().place != Place::InFront) {
+        ASSERT_NE(OpenFront(GetParam().place), nullptr);
+    }
+    boxes.Clear();
+
+    ASSERT_TRUE(SetSimDsr(false));
+    sim.SetListening(false);
+    unitB.SetListening(true);
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ReadFindsB(w));
+    const bool inFront = GetParam().place == Place::InFront;
+    if (!inFront) {
+        // The keeper's read found B: the word about A alone, at that read.
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(WordsAboutA(), 1u) << AllBoxes();
+        boxes.Clear();
+    }
+    // The window behind is brought forward and reads the unit itself.
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+    for (int tick = 0; tick < 12; ++tick) {
+        if (GlobalWindow<formParmsGetCurrent>().loaded) {
+            ASSERT_TRUE(RunParameterRead());
+        }
+        w.timerResponse_Timer();
+        Pump([] { return false; }, 50);
+    }
+    const int unitsOwnB = imageB.Dev0.SelectedChannelIndex;
+    ASSERT_NE(chosen, unitsOwnB);
+    EXPECT_EQ(w.comboSelectedChan->currentIndex(), unitsOwnB);
+    // One box at the window's own read: in front, the word about A and then the channel not
+    // kept; behind, the word was said at the keeper's read and only the channel is said now.
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    const std::string& text = boxes.LastBox().text;
+    EXPECT_EQ(WordsAboutA(), inFront ? 1u : 0u) << text;
+    const std::size_t choice = text.find(formUserTest::ChoiceNotKeptTail(chosen, unitsOwnB));
+    EXPECT_NE(choice, std::string::npos) << text;
+    if (inFront) {
+        EXPECT_LT(text.find(MayTransmit), choice) << text;
+    }
+    EXPECT_FALSE(unitB.Keyed());
+    EXPECT_TRUE(sim.Keyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, UserTestChoiceAtSwap,
+                         ::testing::Values(WordCase{"InFront", Keyer::UserTest, Place::InFront},
+                                           WordCase{"BehindStats", Keyer::UserTest, Place::BehindStats}),
+                         [](const ::testing::TestParamInfo<WordCase>& info) { return info.param.name; });
 
 std::vector<WordCase> WordCases()
 {

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -1049,6 +1050,71 @@ INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideComment,
                                            TuneMoveCase{"SameUnitLostFrame", Move::None, Moment::MidRun,
                                                         Outcome::Saved, true, Answer::Yes, false, false, false, 0,
                                                         true}),
+                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// Two gain steps not saved; Program Comment / ID then programs a comment into the unit tuned and
+// its job runs whole: the comment, its save, the station reset and the unit's own restart frame.
+// The wizard, brought back, shows its steps and sets the deck up with them; its save writes the
+// gain it tuned and the unit keeps the comment.
+class TuneBesideCommentRestart : public TuneBesideComment {};
+
+TEST_P(TuneBesideCommentRestart, TheStepsSurviveTheCommentsRestartAndTheSaveWritesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    SimModem& unit = unitA.Modem();
+    const std::size_t stepFrom = unit.Commands().size();
+    PressKey(w(), Qt::Key_PageDown);
+    ASSERT_TRUE(Pump([&] {
+        return Idle() && unit.Unread() == 0 && unit.Commands().size() > stepFrom && unit.Commands().back() == "GAINRXSET";
+    }));
+    tunedGain = w().tuneChannel.GainAdj;
+    ASSERT_EQ(tunedGain, UnitAGain - 2);
+    ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
+    formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+    unit.SetReplyDelay(GetParam().replyDelayMs);
+    const std::size_t from = unit.Commands().size();
+    boxes.Clear();
+    commentWindow.textComment->setText("RESTART BESIDE");
+    QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] {
+        return unit.ResetsDone() == 1 && commentWindow.rule.cmdStep == formProgCommentID::StepIdle &&
+               UnitWriter::JobOnUnit().empty();
+    }, 30000)) << "step " << commentWindow.rule.cmdStep << " boxes " << AllBoxes();
+    const std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                         unit.Commands().end());
+    ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
+              (std::vector<std::string>{"COMMENT:RESTART BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}))
+        << ::testing::PrintToString(heard);
+    EXPECT_EQ(unit.Comment(), "RESTART BESIDE");
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain));
+    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+
+    // Brought back: the wizard shows its steps and sets the deck up with them.
+    const std::size_t backFrom = unit.Commands().size();
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonOK->isEnabled() && w().IsActiveChild() && unit.Unread() == 0; },
+                     20000))
+        << "state " << w().tuneState << " boxes " << AllBoxes();
+    EXPECT_EQ(w().currentStep, 24);
+    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    EXPECT_EQ(w().labelCurrentAdjValue->text(), QString::number(tunedGain));
+    for (std::size_t i = backFrom; i < unit.Commands().size(); ++i)
+        EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
+    EXPECT_EQ(boxes.Boxes().size(), 0u) << AllBoxes();
+
+    ASSERT_NO_FATAL_FAILURE(Save());
+    EXPECT_EQ(unit.ResetsDone(), 2);
+    EXPECT_EQ(unit.Comment(), "RESTART BESIDE");
+    for (std::size_t i = from; i < unit.Commands().size(); ++i)
+        EXPECT_EQ(unit.Commands()[i].find("Unit A"), std::string::npos) << unit.Commands()[i];
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, tunedGain));
+}
+
+INSTANTIATE_TEST_SUITE_P(Comment, TuneBesideCommentRestart,
+                         ::testing::Values(TuneMoveCase{"SameUnit", Move::None, Moment::MidRun, Outcome::Saved},
+                                           TuneMoveCase{"SameUnitSlow", Move::None, Moment::MidRun, Outcome::Saved,
+                                                        true, Answer::Yes, false, false, false, 300}),
                          [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // ---- A keyed step when the device goes and comes back -----------------------------------

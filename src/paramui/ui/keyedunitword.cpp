@@ -66,9 +66,9 @@ void KeyedUnitWord::Say(ToolWindow& window, const ExpectedUnit& keyed, std::uint
 {
     if (Said(keyed))
         return;
-    words_.push_back(Word{keyed, true});
     // The text is made now: the unit on the cable is the one this read found.
     const std::string text = Text(keyed, foundSerial, window.PlainCaptionText());
+    words_.push_back(Word{keyed, true, text});
     const QPointer<ToolWindow> guard(&window);
     QTimer::singleShot(0, &window, [this, guard, keyed, text] {
         Word* word = Find(keyed);
@@ -85,7 +85,7 @@ bool KeyedUnitWord::Take(const ExpectedUnit& keyed)
         const bool waiting = std::exchange(word->waiting, false);
         return waiting;
     }
-    words_.push_back(Word{keyed, false});
+    words_.push_back(Word{keyed, false, {}});
     return true;
 }
 
@@ -93,4 +93,13 @@ bool KeyedUnitWord::TakeWaiting(const ExpectedUnit& keyed)
 {
     Word* word = Find(keyed);
     return word != nullptr && std::exchange(word->waiting, false);
+}
+
+std::optional<KeyedUnitWord::WaitingWord> KeyedUnitWord::TakeAnyWaiting()
+{
+    const auto it = std::find_if(words_.begin(), words_.end(), [](const Word& w) { return w.waiting; });
+    if (it == words_.end())
+        return std::nullopt;
+    it->waiting = false;
+    return WaitingWord{it->unit, std::exchange(it->text, {})};
 }

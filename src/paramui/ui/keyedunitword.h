@@ -13,6 +13,7 @@
 #include "link/expectedunit.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ public:
     // A word about `keyed` waits for the event loop: the window says it in a box of its own
     // now instead (true), and it is not said again for this keying.
     bool TakeWaiting(const ExpectedUnit& keyed);
+    // A word that waits for the event loop is said by the window in a box of its own now, with
+    // what else that box says: its text (and the unit it is about), not said again for this
+    // keying; nothing when no word waits.
+    struct WaitingWord {
+        ExpectedUnit unit;
+        std::string text;
+    };
+    std::optional<WaitingWord> TakeAnyWaiting();
     // Whether the word about `keyed` was said (or waits to be) for this keying.
     bool Said(const ExpectedUnit& keyed) const;
 
@@ -45,6 +54,8 @@ private:
         ExpectedUnit unit;
         // Waits for the event loop (Say); false once said or taken.
         bool waiting = false;
+        // What the waiting word says.
+        std::string text;
     };
     Word* Find(const ExpectedUnit& unit);
     const Word* Find(const ExpectedUnit& unit) const;

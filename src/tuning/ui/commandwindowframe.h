@@ -567,6 +567,9 @@ protected:
     // The same, where the box says it only when a read found the unit keyed replaced: true
     // when that word waits to be said (KeyedUnitWord::TakeWaiting).
     bool TakeWaitingKeyedUnitWord(const ExpectedUnit& keyed) { return keyedUnitWord_.TakeWaiting(keyed); }
+    // A box of the window's own at this read says what the word waiting for the event loop
+    // would, with its own text: that word (its unit and text), not said again for this keying.
+    std::optional<KeyedUnitWord::WaitingWord> TakeWaitingKeyedUnitWord() { return keyedUnitWord_.TakeAnyWaiting(); }
 
 private:
     // The job of the program's own that waits for the unit (UnitFreeOrWait).

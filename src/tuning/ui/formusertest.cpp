@@ -405,11 +405,18 @@ int formUserTest::ChannelShownAtRead(int unitsOwn)
         (unitFound == ExpectedUnit::Verdict::MayBeOther && KeyedUnitAnswerAt(readStart).value_or(false)))
         return *chosen;
     chosenChannel_.reset();
-    if (*chosen != unitsOwn && !Closing())
-        Platform::MsgBox(General::OtherUnitText(modemParms.Identity, unitHeldBefore,
-                                                unitFound == ExpectedUnit::Verdict::OtherSerial) +
-                             ChoiceNotKeptTail(*chosen, unitsOwn),
-                         Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
+    if (*chosen == unitsOwn || Closing())
+        return unitsOwn;
+    std::string text = General::OtherUnitText(modemParms.Identity, unitHeldBefore,
+                                              unitFound == ExpectedUnit::Verdict::OtherSerial) +
+                       ChoiceNotKeptTail(*chosen, unitsOwn);
+    // The word that the unit keyed may still be transmitting waits for this same read: one box
+    // says both, that word first (where it names the unit the choice was made on, the units
+    // are not named twice).
+    if (std::optional<KeyedUnitWord::WaitingWord> word = TakeWaitingKeyedUnitWord())
+        text = word->unit.Serial() == unitHeldBefore ? word->text + ChoiceNotKeptTail(*chosen, unitsOwn)
+                                                     : word->text + "\r\n" + text;
+    Platform::MsgBox(text, Platform::MsgButtons::OK, Platform::MsgIcon::Exclamation);
     return unitsOwn;
 }
 
