@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -278,6 +279,10 @@ void CommandWindowFrame::LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std:
 
 void CommandWindowFrame::ReadCurrentParms()
 {
+    if (stepWordsOpen_ > 0) {
+        readAfterWord_ = Platform::CurrentOrigin();
+        return;
+    }
     // A hold of the link that does not admit this window refuses the read before the
     // service's read under way is touched; the window stays as it was.
     if (!ComGen::ServiceJobMayStart(this))
@@ -316,6 +321,34 @@ void CommandWindowFrame::ReadCurrentParms()
         service.ShowBehind();
     else
         service.Show();
+}
+
+void CommandWindowFrame::GiveUpStep(const std::string& message)
+{
+    const QPointer<CommandWindowFrame> self(this);
+    ++stepWordsOpen_;
+    CommandRetryRule::ShowNotResponding(message);
+    if (self.isNull())
+        return;
+    --stepWordsOpen_;
+    if (loaded)
+        SetIdle();
+    ReadAskedUnderWord();
+}
+
+void CommandWindowFrame::ReadAskedUnderWord()
+{
+    if (stepWordsOpen_ > 0 || !readAfterWord_)
+        return;
+    const Platform::Origin origin = *std::exchange(readAfterWord_, std::nullopt);
+    // From the event loop: the handler that waited on the word finishes with what it found
+    // first, and the read then starts as it was asked.
+    QTimer::singleShot(0, this, [this, origin] {
+        if (!loaded)
+            return;
+        const Platform::OriginNote asked(origin);
+        ReadCurrentParms();
+    });
 }
 
 bool CommandWindowFrame::OwnReadsLeft() const
@@ -744,8 +777,11 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
         // Switched off before the question, whatever the answer: the unit does not transmit
         // while the question is open.
         SwitchOffUnitReadFirst(readStart);
+        ++stepWordsOpen_;
         same = General::AskSameUnit(question);
+        --stepWordsOpen_;
         askingAboutKeyedUnit_ = false;
+        ReadAskedUnderWord();
     }
     NoteKeyedUnitAnswer(readStart, *same);
     const std::optional<std::uint64_t> offHeard = std::exchange(offWhileAsking_, std::nullopt);

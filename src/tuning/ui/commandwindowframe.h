@@ -26,6 +26,7 @@
 #include "paramui/parmservices.h"
 #include "paramui/ui/keyedunitword.h"
 #include "params/modemparmimage.h"
+#include "platform/dialogs.h"
 
 #include <QString>
 #include <QTimer>
@@ -318,6 +319,15 @@ protected:
     // the program's own work asks for (a timer, a reply, a line event) runs out of sight and is
     // a read of the window's own: see OwnReadEnded.
     virtual void ReadCurrentParms();
+    // Tells the operator that the unit did not answer the step under way, then ends the step
+    // (SetIdle). The word runs the event loop and the operator may press the window's keys
+    // meanwhile: a read asked then (F9) waits for the word and starts once the step has ended,
+    // so that the step's end (its job over, its pending keys) is not taken for the read's. The
+    // question whether the unit read is the unit keyed holds a read asked beneath it the same
+    // way, until the read it asks about has been taken.
+    void GiveUpStep(const std::string& message);
+    // Starts the read asked while such a word was open, once the last one has been answered.
+    void ReadAskedUnderWord();
 
     // ---- Reads of the window's own -------------------------------------------------------
     // A read of the window's own that fails (the unit does not answer, or the read ends for
@@ -632,6 +642,9 @@ private:
     // See OwnReadUnderWay; the link's counts of the return the window's own reads were made
     // for, and how many.
     bool ownRead_ = false;
+    // Words of GiveUpStep open, and the origin of a read asked beneath them.
+    int stepWordsOpen_ = 0;
+    std::optional<Platform::Origin> readAfterWord_;
     std::optional<LinkEventCounts> ownReadsAt_;
     int ownReads_ = 0;
     // Looks again for the read owed after a failed read of the window's own while another

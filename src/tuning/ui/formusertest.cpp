@@ -1087,10 +1087,7 @@ void formUserTest::RxQspData(std::int16_t rxQspIndex)
 void formUserTest::ResponseTimeout()
 {
     const auto giveUpWith = [this](const char* message) {
-        return [this, message] {
-            CommandRetryRule::ShowNotResponding(message);
-            SetIdle();
-        };
+        return [this, message] { GiveUpStep(message); };
     };
     const auto endWith = [this] {
         CommandRetryRule::ShowNotResponding("Unit Not Responding to End Test!");
