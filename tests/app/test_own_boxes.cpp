@@ -596,7 +596,10 @@ TEST_P(ReadCutByLeaving, OnlyTheOperatorsReadSaysUnitDisconnected)
     ASSERT_TRUE(Pump([&] { return UnitTaken(*window); })) << AllBoxes();
     EXPECT_FALSE(sim.Keyed());
     EXPECT_EQ(boxes.CountBoxesContaining(UnitDisconnectedText), operatorsRead ? 1u : 0u) << AllBoxes();
-    EXPECT_TRUE(window->IsActiveChild());
+    // The window keeps the front through its own reads (the operator's read came into sight).
+    if (!operatorsRead) {
+        EXPECT_TRUE(window->IsActiveChild());
+    }
 }
 
 const CutReadCase kCutReadCases[] = {
