@@ -15,6 +15,7 @@
 #include "modem/ui/commandretryrule.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/keyedunitwatch.h"
+#include "paramui/ui/ownreads.h"
 #include "platform/widgetdialogs.h"
 #include "terminal/ui/formhextext.h"
 #include "terminal/ui/terminalcontrols.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,43 @@ protected:
         if (!Pump([&] { return QApplication::focusWidget() == w.textTxData; }))
             return nullptr;
         return w.textTxData;
+    }
+
+    // The window's response ticks, as its timer gives them (the program's own work), until the
+    // read service is loaded: the window's own read of its unit at the unit's return.
+    bool ResponseTicksUntilRead(ToolWindow& window)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick < 40 && !service.loaded; ++tick) {
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+            if (auto* frame = dynamic_cast<CommandWindowFrame*>(&window))
+                frame->timerResponse_Timer();
+            else if (auto* offline = dynamic_cast<formOffLine*>(&window))
+                offline->timerResponse_Timer();
+            Pump([&] { return service.loaded; }, 20);
+        }
+        return service.loaded;
+    }
+
+    // The window has no step under way.
+    static bool WindowIdle(const ToolWindow& window)
+    {
+        if (const auto* frame = dynamic_cast<const CommandWindowFrame*>(&window))
+            return FrameIdle(*frame);
+        const auto* offline = dynamic_cast<const formOffLine*>(&window);
+        return offline != nullptr && offline->step() == formOffLine::StepIdle;
+    }
+
+    // The window has taken the set of the unit on the cable, read since the link's last line
+    // event, and has no step under way.
+    static bool UnitTaken(const ToolWindow& window)
+    {
+        if (const auto* frame = dynamic_cast<const CommandWindowFrame*>(&window))
+            return frame->parmsTaken && FrameIdle(*frame);
+        const auto* offline = dynamic_cast<const formOffLine*>(&window);
+        return offline != nullptr && offline->step() == formOffLine::StepIdle &&
+               offline->unitReadAt == EventCountsOf(ComGen::PrimaryComm()) &&
+               offline->unitParms.Identity.serialNumber == 564;
     }
 
     // The keeper's and the keying window's ticks, and the reads they start, as their timers give
@@ -417,44 +456,51 @@ TEST_F(OwnBoxes, AKeyingWindowsOwnReadAtItsUnitsReturnRunsOutOfSightWhileItIsInF
 
 namespace {
 
-// User Test keyed its unit and stays in front. DSR blips and the unit comes back silent for the
-// first reads of its return, then answers (or stays silent for all of them): the window's own read
-// at the return, asked by its response tick, is read again out of sight without a box while its
-// reads are left; the unit read then is taken (and switched off, as it was keyed at the return);
-// when every read failed, the operator is told once, in one box, and nothing is read again.
-class OwnReadAgain : public OwnBoxes, public ::testing::WithParamInterface<int> {};
+// A keying window (User Test, Offline Diagnostics) keyed its unit and stays in front. DSR blips
+// and the unit comes back silent for the first reads of its return, then answers (or stays silent
+// for all of them): the window's own read at the return, asked by its response tick, is read again
+// out of sight without a box while its reads are left; the unit read then is taken (and switched
+// off, as it was keyed at the return); when every read failed, the operator is told once, in one
+// box, and nothing is read again.
+struct ReadAgainCase {
+    const char* name;
+    bool offline; // Offline Diagnostics, else User Test
+    int failedReads;
+};
+
+void PrintTo(const ReadAgainCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnReadAgain : public OwnBoxes, public ::testing::WithParamInterface<ReadAgainCase> {};
 
 TEST_P(OwnReadAgain, AKeyingWindowsOwnReadThatFailsIsReadAgainOutOfSightAndToldOnceWhenUsedUp)
 {
-    const int failedReads = GetParam();
-    const bool readsUsedUp = failedReads >= CommandWindowFrame::OwnReadsPerReturn;
+    const ReadAgainCase& c = GetParam();
+    const bool readsUsedUp = c.failedReads >= OwnReads::ReadsPerReturn;
     // The keeper's ticks are not given here: the reads are the window's own.
     QObject::disconnect(KeyedUnitWatch::Instance().timerWatch, &QTimer::timeout, nullptr, nullptr);
-    ASSERT_NE(OpenKeyedFrame(FrameKeyer::UserTest), nullptr);
-    formUserTest& w = GlobalWindow<formUserTest>();
+    ToolWindow* window = nullptr;
+    if (c.offline)
+        window = OpenKeyedOffline();
+    else
+        window = OpenKeyedFrame(FrameKeyer::UserTest);
+    ASSERT_NE(window, nullptr);
+    ToolWindow& w = *window;
     ASSERT_TRUE(w.IsActiveChild());
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
 
     ASSERT_TRUE(SetSimDsr(false));
-    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
     ASSERT_TRUE(SetSimDsr(true));
-    ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrHighState; }));
     boxes.Clear();
-    for (int tick = 0; tick < 40 && !service.loaded; ++tick) {
-        const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the window's response tick
-        w.timerResponse_Timer();
-        Pump([&] { return service.loaded; }, 20);
-    }
-    ASSERT_TRUE(service.loaded);
-    ASSERT_TRUE(service.IsRegistered(&w));
+    ASSERT_TRUE(ResponseTicksUntilRead(w));
+    ASSERT_TRUE(service.IsRegistered(dynamic_cast<ParmsSubscriber*>(&w)));
 
     sim.SetSilent(true);
-    for (int read = 0; read < failedReads; ++read) {
+    for (int read = 0; read < c.failedReads; ++read) {
         ASSERT_TRUE(Pump([&] { return service.loaded; })) << "read " << read << " did not start";
         EXPECT_TRUE(service.LoadedBehind()) << "read " << read << " came into sight";
         const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
         service.timerAutoStart_Timer();
-        for (int tick = 0; tick < 40 && service.loaded; ++tick)
+        for (int tick = 0; tick < 60 && service.loaded; ++tick)
             service.timerResponse_Timer();
         ASSERT_TRUE(Pump([&] { return !service.loaded; }));
     }
@@ -462,20 +508,107 @@ TEST_P(OwnReadAgain, AKeyingWindowsOwnReadThatFailsIsReadAgainOutOfSightAndToldO
 
     if (!readsUsedUp) {
         ASSERT_TRUE(RunParameterRead()) << "the failed read was not read again";
-        ASSERT_TRUE(Pump([&] { return w.parmsTaken && !sim.Keyed() && FrameIdle(w); }, 10000)) << AllBoxes();
-        EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 0u) << AllBoxes();
+        ASSERT_TRUE(Pump([&] { return UnitTaken(w) && !sim.Keyed(); }, 10000)) << AllBoxes();
+        EXPECT_EQ(boxes.Boxes().size(), 0u) << AllBoxes();
+        EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     } else {
         Pump([&] { return service.loaded; }, 600); // a read tried again would start meanwhile
         EXPECT_FALSE(service.loaded) << "read again after its reads were used up";
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
         EXPECT_EQ(boxes.CountBoxesContaining("Unit not responding"), 1u) << AllBoxes();
-        EXPECT_FALSE(w.parmsTaken);
-        EXPECT_TRUE(FrameIdle(w));
+        EXPECT_FALSE(UnitTaken(w));
+        EXPECT_TRUE(WindowIdle(w));
     }
     for (const ScriptedResponder::Box& box : boxes.Boxes())
         EXPECT_EQ(box.origin, Platform::Origin::OwnWork) << box.text;
     EXPECT_TRUE(w.IsActiveChild());
 }
 
-INSTANTIATE_TEST_SUITE_P(FailedReads, OwnReadAgain, ::testing::Values(1, CommandWindowFrame::OwnReadsPerReturn));
+const ReadAgainCase kReadAgainCases[] = {
+    {"UserTestOneFailed", false, 1},
+    {"UserTestAllFailed", false, OwnReads::ReadsPerReturn},
+    {"OfflineDiagnosticsOneFailed", true, 1},
+    {"OfflineDiagnosticsAllFailed", true, OwnReads::ReadsPerReturn},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailedReads, OwnReadAgain, ::testing::ValuesIn(kReadAgainCases),
+                         [](const ::testing::TestParamInfo<ReadAgainCase>& info) { return std::string(info.param.name); });
+
+// A read of the unit cut by the unit leaving the cable. The window's own read at its unit's return
+// (User Test's or Offline Diagnostics', asked by its response tick) ends without a box and the
+// unit is read again at its next return; the read the operator asked for with F9 in User Test
+// says "Unit disconnected ...".
+enum class CutRead { UserTestOwn, OfflineOwn, UserTestF9 };
+
+struct CutReadCase {
+    const char* name;
+    CutRead read;
+};
+
+void PrintTo(const CutReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadCutByLeaving : public OwnBoxes, public ::testing::WithParamInterface<CutReadCase> {};
+
+constexpr const char* UnitDisconnectedText = "Unit disconnected: the Parameters were not Read!";
+
+TEST_P(ReadCutByLeaving, OnlyTheOperatorsReadSaysUnitDisconnected)
+{
+    const CutReadCase& c = GetParam();
+    QObject::disconnect(KeyedUnitWatch::Instance().timerWatch, &QTimer::timeout, nullptr, nullptr);
+    ToolWindow* window = nullptr;
+    if (c.read == CutRead::OfflineOwn) {
+        window = OpenKeyedOffline();
+    } else {
+        window = OpenKeyedFrame(FrameKeyer::UserTest);
+    }
+    ASSERT_NE(window, nullptr);
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    if (c.read == CutRead::UserTestF9) {
+        PressKey(*window, Qt::Key_F9);
+        ASSERT_TRUE(Pump([&] { return service.loaded; }));
+        EXPECT_FALSE(service.LoadedBehind());
+    } else {
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(SetSimDsr(true));
+        ASSERT_TRUE(ResponseTicksUntilRead(*window));
+        EXPECT_TRUE(service.LoadedBehind());
+    }
+    boxes.Clear();
+    // The unit is slow to answer: the read is under way when the cable is pulled.
+    sim.SetSilent(true);
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    ASSERT_NE(service.state(), 0);
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(Pump([&] { return !service.loaded; }));
+    sim.SetSilent(false);
+    Pump([] { return false; }, 100); // whatever follows the line event on the event loop
+    const bool operatorsRead = c.read == CutRead::UserTestF9;
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitDisconnectedText), operatorsRead ? 1u : 0u) << AllBoxes();
+
+    // The unit back: the window reads it again (its own read at the return) and takes it.
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(ResponseTicksUntilRead(*window)) << "not read again at the return";
+    EXPECT_TRUE(service.LoadedBehind());
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return UnitTaken(*window); })) << AllBoxes();
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitDisconnectedText), operatorsRead ? 1u : 0u) << AllBoxes();
+    // The window keeps the front through its own reads (the operator's read came into sight).
+    if (!operatorsRead) {
+        EXPECT_TRUE(window->IsActiveChild());
+    }
+}
+
+const CutReadCase kCutReadCases[] = {
+    {"UserTestOwnRead", CutRead::UserTestOwn},
+    {"OfflineDiagnosticsOwnRead", CutRead::OfflineOwn},
+    {"UserTestF9", CutRead::UserTestF9},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailedReads, ReadCutByLeaving, ::testing::ValuesIn(kCutReadCases),
+                         [](const ::testing::TestParamInfo<CutReadCase>& info) { return std::string(info.param.name); });
 
 } // namespace

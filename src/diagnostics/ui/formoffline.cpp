@@ -266,6 +266,7 @@ void formOffLine::Form_Load()
     controlEventsEnabled = false;
     parmsRequested = false;
     readStartedAt.reset();
+    ownReads_.Reset();
     baseCaption = DiagWidgets::FromQt(windowTitle());
 
     transmitting = false;
@@ -439,6 +440,7 @@ bool formOffLine::Form_QueryUnload(UnloadMode unloadMode)
 
 bool formOffLine::Form_Unload()
 {
+    ownReads_.Reset();
     rule.StopTimer();
     timerDiagnostics->stop();
     timerTxDisplay->stop();

@@ -24,6 +24,7 @@
 #include "modem/ui/stationreset.h"
 #include "paramui/parmservices.h"
 #include "paramui/ui/keyedunitword.h"
+#include "paramui/ui/ownreads.h"
 #include "params/modemparmimage.h"
 #include "platform/busypointer.h"
 
@@ -161,6 +162,8 @@ public:
     QTimer* timerResponse = ModemWindowKit::MakeTimer(*this, "timerResponse", DesignResponseInterval);
     QTimer* timerDiagnostics = ModemWindowKit::MakeTimer(*this, "timerDiagnostics", DiagnosticsInterval);
     QTimer* timerTxDisplay = ModemWindowKit::MakeTimer(*this, "timerTxDisplay", 30000);
+    // Looks again for a read owed (a failed read of the window's own) while another read runs.
+    QTimer* timerOwnRead = ModemWindowKit::MakeTimer(*this, "timerOwnRead", OwnReads::OwedInterval);
 
     // ---- Step machine -----------------------------------------------------------------
     // rule.cmdStep is the step, rule.retryCount the time-outs or resends of the step,
@@ -482,4 +485,11 @@ private:
     std::optional<LinkEventCounts> offBackAt_;
 
     std::optional<Platform::ScopedBusyPointer> busyPointer_; // over this window while it holds one
+
+    // The window's reads of its own: a read of the unit the program's own work asks for (its
+    // return, a reply) runs out of sight, and when it fails is read again (OwnReads). A read owed
+    // is made while the window still waits in its read step for it.
+    OwnReads ownReads_{*this, *timerOwnRead,
+                       [this] { return loaded && !closing && parmsRequested && step() == StepReadParms; },
+                       [this] { ReadParameters(); }};
 };

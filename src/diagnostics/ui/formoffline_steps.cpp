@@ -152,12 +152,18 @@ void formOffLine::ReadParameters()
     rule.localUnit = NoUnitAddress; // the read names the modem on the cable again
     parmsRequested = true;
     readStartedAt = EventCountsOf(Link());
-    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this, this);
+    // A close's read (the quit's) tells its own end; any other read of the window's own that
+    // fails is read again.
+    ParmWindows::ReadCurrentParameters(formParmsGetCurrent::ModeParms, this, this, &ownReads_, !closing);
 }
 
-void formOffLine::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/)
+void formOffLine::UpdateParms(bool& parmsWereFound, bool& typeMismatch)
 {
     if (!loaded)
+        return;
+    // A failed read of the window's own is read again once this call back has returned: the
+    // window stays in its read step meanwhile.
+    if (ownReads_.Ended(parmsWereFound, typeMismatch, !closing && step() == StepReadParms))
         return;
     if (closing) {
         // The quit's read of the unit on the cable is over (its switch-off with it): the quit

@@ -163,8 +163,12 @@ void formParmsGetCurrent::StopForLostUnit()
     readUnit_.reset();
     rule.StopTimer();
     rule.cmdStep = 0;
-    Platform::MsgBox("Unit disconnected: the Parameters were not Read!", Platform::MsgButtons::OK,
-                     Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
+    // A read of the program's own (out of sight) ends without a word: the unit's leaving is shown
+    // where the program shows the line, and the unit is read again at its return. A read the
+    // operator asked for tells him it stopped.
+    if (!LoadedBehind())
+        Platform::MsgBox("Unit disconnected: the Parameters were not Read!", Platform::MsgButtons::OK,
+                         Platform::MsgIcon::Critical, CommandRetryRule::ErrorTitle);
     if (loaded)
         Unload();
 }

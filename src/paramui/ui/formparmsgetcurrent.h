@@ -196,7 +196,8 @@ private:
     void InvalidMode();
     // A line event came since the read started.
     bool UnitWentAway() const;
-    // Ends the read with nothing kept, telling the operator.
+    // Ends the read with nothing kept, telling the operator unless the read is one of the
+    // program's own (loaded out of sight).
     void StopForLostUnit();
     // The read found a unit that a window left keyed (the link's KeyedUnitsLeft), or one the
     // serial numbers cannot tell from such a unit (the operator is asked whether it is, and his

@@ -3,6 +3,7 @@
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/formradioparms.h"
+#include "paramui/ui/ownreads.h"
 #include "link/linkhold.h"
 #include "modem/ui/unitwriter.h"
 #include "params/modemparmimage.h"
@@ -129,7 +130,8 @@ bool OpenRadioParms()
     return wasLoaded;
 }
 
-bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolWindow* requester)
+bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolWindow* requester,
+                           OwnReads* ownReads, bool retried)
 {
     if (!MayStartFor(requester))
         return false;
@@ -143,7 +145,10 @@ bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolW
         service.RegisterForParms(client);
     // The keeper's read, a read for a window that works behind others and any other read of the
     // program's own go on out of sight (formParmsGetCurrent::LoadsOutOfSight).
-    service.Show();
+    if (ownReads != nullptr)
+        ownReads->Show(service, retried, false);
+    else
+        service.Show();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class OwnReads;
 class ParmsSubscriber;
 class ProgCompleteSubscriber;
 class ToolWindow;
@@ -78,8 +79,11 @@ bool OpenRadioParms();
 // unloaded first (its read is abandoned), then it is set to parmMode (1, or 2 with the deck
 // table) for the modem on the cable, client (may be null) is registered and the window is
 // shown. client->UpdateParms follows when the service unloads. requester is the window the
-// read is for (null: none); refused by a hold as StartParmJob is: false.
-bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolWindow* requester);
+// read is for (null: none); refused by a hold as StartParmJob is: false. With ownReads, the
+// requester's reads of its own show the service (OwnReads::Show): a read of the program's own
+// runs out of sight and, when it fails, is read again by the requester while it is `retried`.
+bool ReadCurrentParameters(std::int32_t parmMode, ParmsSubscriber* client, ToolWindow* requester,
+                           OwnReads* ownReads = nullptr, bool retried = true);
 
 // The Engineer menu's "Get Current Settings": brings an open service to the front, or starts
 // a read with the deck table for nobody (refused by any hold of the link).

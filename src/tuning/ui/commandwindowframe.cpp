@@ -33,9 +33,6 @@ CommandWindowFrame::CommandWindowFrame(const char* objectName, FrameOptions opti
             ModemWindowKit::MakeTimer(*this, "timerDiagnostics", DiagnosticsDesignInterval);
         connect(timerDiagnostics, &QTimer::timeout, this, [this] { timerDiagnostics_Timer(); });
     }
-    timerOwnRead_ = ModemWindowKit::MakeTimer(*this, "timerOwnRead", OwnReadOwedInterval);
-    timerOwnRead_->setSingleShot(true);
-    connect(timerOwnRead_, &QTimer::timeout, this, [this] { ReadOwnOwed(); });
 }
 
 CommandWindowFrame::~CommandWindowFrame() = default;
@@ -68,10 +65,7 @@ void CommandWindowFrame::Form_Load()
     closeIsQuits_ = false;
     quitReadFailed_ = false;
     readFromBehind_ = false;
-    ownRead_ = false;
-    ownReadsAt_.reset();
-    ownReads_ = 0;
-    timerOwnRead_->stop();
+    ownReads_.Reset();
     unitFound = ExpectedUnit::Verdict::Same;
     unitHeldBefore = 0;
     unitGivenBefore.reset();
@@ -239,7 +233,7 @@ void CommandWindowFrame::ClosingTxOffUnanswered()
 
 bool CommandWindowFrame::Form_Unload()
 {
-    timerOwnRead_->stop();
+    ownReads_.Reset();
     UnitJobsEndWithWindow();
     FollowPutOffQuit();
     SendTxOffIfKeyed();
@@ -302,25 +296,10 @@ void CommandWindowFrame::ReadCurrentParms()
     parmsTaken = false;
     readFromBehind_ = !IsActiveChild();
     // A read the program's own work asks for (the unit's return, a partner's request) runs out of
-    // sight even with this window in front: the operator's keys stay with the window he types
-    // into, and no key ends the read. The window takes the read's end in UpdateParms itself.
-    ownRead_ = Platform::CurrentOrigin() == Platform::Origin::OwnWork;
-    if (ownRead_) {
-        const LinkEventCounts counts = EventCountsOf(CommandRetryRule::Link());
-        if (ownReadsAt_ != counts) {
-            ownReadsAt_ = counts;
-            ownReads_ = 0;
-        }
-        ++ownReads_;
-    }
-    // A close waiting for its unit reads it again at its own ticks, and tells its failures as
-    // it always has.
-    service.failureToldByCaller =
-        ownRead_ && !closeWhenUnitBack && (ownReads_ < OwnReadsPerReturn || SaysOwnReadsUsedUp());
-    if (ownRead_)
-        service.ShowBehind();
-    else
-        service.Show();
+    // sight even with this window in front; the window takes the read's end in UpdateParms
+    // itself. A close waiting for its unit reads it again at its own ticks, and tells its
+    // failures as it always has.
+    ownReads_.Show(service, !closeWhenUnitBack, SaysOwnReadsUsedUp());
 }
 
 void CommandWindowFrame::GiveUpStep(const std::string& message)
@@ -351,48 +330,22 @@ void CommandWindowFrame::ReadAskedUnderWord()
     });
 }
 
-bool CommandWindowFrame::OwnReadsLeft() const
-{
-    return ownReadsAt_ != EventCountsOf(CommandRetryRule::Link()) || ownReads_ < OwnReadsPerReturn;
-}
-
 void CommandWindowFrame::KeepReadOnce()
 {
-    ownRead_ = false;
-    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
-    if (service.loaded && service.IsRegistered(this))
-        service.failureToldByCaller = false;
+    ownReads_.KeepOnce(this);
 }
 
 bool CommandWindowFrame::OwnReadEnded(bool parmsWereFound, bool typeMismatch)
 {
-    // A set read, a unit of a model the window refuses, a close or a quit that waits for its
-    // unit: nothing is read again here.
-    if (!std::exchange(ownRead_, false) || parmsWereFound || typeMismatch || !loaded || closeWhenUnitBack ||
-        closing_)
-        return false;
-    // The unit left the cable meanwhile: its return is read as every return is.
-    if (!CommandRetryRule::Link().GetDSR() || !OwnReadsLeft() || KeyedUnitsAtQuit::QuitUnderWay())
+    if (!ownReads_.Ended(parmsWereFound, typeMismatch, loaded && !closeWhenUnitBack && !closing_))
         return false;
     parmsRequested = false;
-    QTimer::singleShot(0, this, [this] { ReadOwnOwed(); });
     return true;
 }
 
-void CommandWindowFrame::ReadOwnOwed()
+bool CommandWindowFrame::OwnReadStillOwed() const
 {
-    // Nothing new is read once the program's quit is under way.
-    if (!loaded || parmsRequested || closeWhenUnitBack || closing_ || stepState == StateReadingParms ||
-        !CommandRetryRule::Link().GetDSR() || KeyedUnitsAtQuit::QuitUnderWay())
-        return;
-    // Another read under way (the keeper's, another window's) is left to end first.
-    if (GlobalWindow<formParmsGetCurrent>().loaded) {
-        timerOwnRead_->start();
-        return;
-    }
-    const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
-    rule.StopTimer();
-    ReadOwnAgain();
+    return loaded && !parmsRequested && !closeWhenUnitBack && !closing_ && stepState != StateReadingParms;
 }
 
 void CommandWindowFrame::SubscriberTakeFocus()

@@ -25,6 +25,7 @@
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/parmservices.h"
 #include "paramui/ui/keyedunitword.h"
+#include "paramui/ui/ownreads.h"
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
 
@@ -73,10 +74,8 @@ public:
     static constexpr int DiagnosticsInterval = 1250;
     // Response-timer ticks counted after DSR returned before the parameters are read again.
     static constexpr std::int16_t DsrReturnTicks = 5;
-    // Reads of its own a window makes for one return of its unit (OwnReadEnded), and how long
-    // a read owed waits for another read under way to end before it looks again (ms).
-    static constexpr int OwnReadsPerReturn = 2;
-    static constexpr int OwnReadOwedInterval = 200;
+    // Reads of its own a window makes for one return of its unit (OwnReadEnded).
+    static constexpr int OwnReadsPerReturn = OwnReads::ReadsPerReturn;
 
     static constexpr const char* ZoruvurMRefused = "Zoruvur-M Modems Do Not Support this Test!";
 
@@ -337,9 +336,9 @@ protected:
     // so itself (SaysOwnReadsUsedUp). A read the operator asks for (a key, a menu, bringing
     // the window forward) shows its box when it fails, as always.
     // The read under way is one of the window's own.
-    bool OwnReadUnderWay() const { return ownRead_; }
+    bool OwnReadUnderWay() const { return ownReads_.UnderWay(); }
     // The return of the unit on the cable now has reads of the window's own left.
-    bool OwnReadsLeft() const;
+    bool OwnReadsLeft() const { return ownReads_.ReadsLeft(); }
     // Called first by the window's UpdateParms: ends the window's own read, and when it failed
     // with reads left for its return, reads the unit again once the call backs are over (the
     // window idle meanwhile, parmsRequested cleared). True when it will.
@@ -639,18 +638,20 @@ private:
     void QuitReadFailed();
     // The window's last read was started while another window was in front.
     bool readFromBehind_ = false;
-    // See OwnReadUnderWay; the link's counts of the return the window's own reads were made
-    // for, and how many.
-    bool ownRead_ = false;
     // Words of GiveUpStep open, and the origin of a read asked beneath them.
     int stepWordsOpen_ = 0;
     std::optional<Platform::Origin> readAfterWord_;
-    std::optional<LinkEventCounts> ownReadsAt_;
-    int ownReads_ = 0;
     // Looks again for the read owed after a failed read of the window's own while another
     // read runs.
-    QTimer* timerOwnRead_ = nullptr;
-    void ReadOwnOwed();
+    QTimer* timerOwnRead_ = ModemWindowKit::MakeTimer(*this, "timerOwnRead", OwnReads::OwedInterval);
+    // The window still wants the read owed after a failed read of its own.
+    bool OwnReadStillOwed() const;
+    // The window's reads of its own (see OwnReadUnderWay).
+    OwnReads ownReads_{*this, *timerOwnRead_, [this] { return OwnReadStillOwed(); },
+                       [this] {
+                           rule.StopTimer();
+                           ReadOwnAgain();
+                       }};
     // DSR fell or the device changed since the window's last read of the unit.
     bool unitEventSinceRead_ = false;
     // The caption without the wait's addition.
