@@ -16,6 +16,7 @@
 #include "link/linkhold.h"
 #include "main_window_fixture.h"
 #include "modem/ui/formverreqst.h"
+#include "modem/ui/unitwriter.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "params/ui/formradspecs.h"
@@ -191,8 +192,10 @@ protected:
         ToolWindow* window = WindowNamed(c.windowName);
         if (window == nullptr || !window->loaded)
             return nullptr;
+        // Settled: its read and its own writes to the unit (a console's test mode) are over.
         const bool settled = Pump([&] {
-            return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild();
+            return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild() &&
+                   UnitWriter::JobOnUnit().empty();
         }, 30000);
         for (int i = 0; i < 50; ++i)
             QApplication::processEvents();

@@ -1119,6 +1119,66 @@ TEST_P(StepBesideJob, ACommentPressedDuringAStepIsRefusedThenRunsWhole)
     EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
 }
 
+// Program Comment pressed while the console's entry into test mode is out (the console brought
+// forward, its first pair heard, the rest of the entry waiting in the line): refused at once with
+// one word naming the console; the entry ends whole (its pairs, "ONTP", the test frequencies) with
+// nothing of the comment inside it, and the unit keeps its comment unsaved and unreset. Pressed
+// again after the entry, the comment runs whole.
+TEST_P(StepBesideJob, ACommentPressedDuringTheTestModeEntryIsRefusedThenRunsWhole)
+{
+    TestConsoleWindow* opened = OpenConsole();
+    ASSERT_NE(opened, nullptr);
+    TestConsoleWindow& console = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    console.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        if (service.loaded)
+            service.timerAutoStart_Timer();
+        if (CountStarting(CommandsFrom(from), "DEV00SET ") == 0)
+            return false;
+        sim.SetListening(false);
+        return true;
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, static_cast<const ToolWindow&>(console).UnitWriteJob());
+    ASSERT_FALSE(job.empty());
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER ENTRY"));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return console.testState == TestConsole::StateIdle && UnitWriter::JobOnUnit().empty(); }, 30000));
+    const std::vector<std::string> entry = CommandsFrom(from);
+    const std::string all = ::testing::PrintToString(entry);
+    EXPECT_EQ(CountStarting(entry, "COMMENT:"), 0u) << all;
+    EXPECT_EQ(CountStarting(entry, "DEV00SAVE"), 0u) << all;
+    const auto ontp = std::find(entry.begin(), entry.end(), "ONTP");
+    ASSERT_NE(ontp, entry.end()) << all;
+    std::vector<std::string> frequencies;
+    for (auto command = ontp + 1; command != entry.end(); ++command)
+        frequencies.push_back(command->substr(0, std::min<std::size_t>(command->size(), 14)));
+    EXPECT_EQ(frequencies, (std::vector<std::string>{"TXOFF", "TJDECK00SET 00", "TJDECK00SET 01"})) << all;
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore);
+    EXPECT_EQ(sim.Comment(), image.Identity.comment);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+
+    boxes.Clear();
+    const std::size_t again = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER ENTRY"));
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "AFTER ENTRY", again, resetsBefore));
+    ExpectTuneValues(TuneHeldOver(image), image.Tune);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+}
+
 INSTANTIATE_TEST_SUITE_P(Consoles, StepBesideJob,
                          ::testing::Values(StepCase{"Production", true, false}, StepCase{"ProductionSlow", true, true},
                                            StepCase{"Engineer", false, false}, StepCase{"EngineerSlow", false, true}),

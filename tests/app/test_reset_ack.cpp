@@ -6,9 +6,12 @@
 // - the unit never hears the reset and a stale ACK arrives: the console says the unit did not
 //   answer, and its keying stands until then;
 // - a slow unit answers the reset after a stale ACK: the unit is reset, the console closes
-//   without a box and nothing is left keyed.
+//   without a box and nothing is left keyed;
+// - the reset is lost on its way and a stale ACK arrives: the restart does not come, the reset
+//   goes out again, the unit is reset and switched off, and the console closes without a box.
 //
-// The console's response ticks are driven by its handler; its own timers are detached.
+// The console's response ticks are driven by its handler (through the test clock where the
+// unit's answers are awaited); its own timers are detached.
 
 #include "keyed_frame_fixture.h"
 
@@ -82,6 +85,36 @@ TEST_P(ResetAck, ASlowUnitAnsweringTheResetAfterAStaleAckIsReset)
     ASSERT_TRUE(Pump([&] { return HeardFrom(heard, reset); }));
     ASSERT_TRUE(pty.WriteMaster(kLoneAck)); // an earlier command's, late: before the reset's own
     ASSERT_TRUE(Pump([&] { return !w.loaded; }, 15000)) << AllBoxes();
+    EXPECT_EQ(sim.ResetsDone(), 1);
+    EXPECT_FALSE(sim.Keyed());
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+    EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
+}
+
+TEST_P(ResetAck, AResetLostBehindAStaleAckIsSentAgainAndTheUnitEndsReset)
+{
+    CommandWindowFrame* opened = OpenKeyedFrame(GetParam());
+    ASSERT_NE(opened, nullptr);
+    auto& w = dynamic_cast<TestConsoleWindow&>(*opened);
+    const std::string reset = ResetCommandOf(w);
+    UseTestClock();
+    ResendsOf(w);
+    sim.SetReplyDelay(300);
+    sim.SetLoseNextFrom(reset);
+    const std::size_t heard = sim.Commands().size();
+    boxes.Clear();
+
+    w.buttonClose->click();
+    ASSERT_TRUE(Pump([&] { return HeardFrom(heard, reset); }));
+    ASSERT_TRUE(pty.WriteMaster(kLoneAck)); // an earlier command's, late
+    ASSERT_TRUE(Pump([&] { return w.testState == TestConsole::StateResetRestart; }));
+    EXPECT_TRUE(sim.Keyed());
+
+    ASSERT_TRUE(RunResending([&] { return !w.loaded; })) << AllBoxes();
+    std::size_t resetsSent = 0;
+    for (const std::string& command : CommandsFrom(heard))
+        resetsSent += command.rfind(reset, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(resetsSent, 2u);
     EXPECT_EQ(sim.ResetsDone(), 1);
     EXPECT_FALSE(sim.Keyed());
     EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();

@@ -376,6 +376,7 @@ void TestConsoleWindow::ClearPendingFlags()
     pendingApplyFreqs = false;
     pendingDeckSettings = false;
     stepWrites = false;
+    entryWrites = false;
     pendingTxOn = false;
     pendingTxOff = false;
     pendingEndTest = false;
@@ -485,7 +486,8 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
         // A console a partner controls acts whichever window is in front: what it carries out
         // for its partner, and the steps its partner's requests follow, never depend on it.
         if (UnitRead()) {
-            if (!IsActiveChild() && !runningPartnerRequest && !PartnerControls())
+            // The entry into test mode goes on to its frequencies, as every writing job does.
+            if (!IsActiveChild() && !runningPartnerRequest && !PartnerControls() && !entryWrites)
                 return false;
             // Another window's writing job has the unit (its save would keep these writes, its
             // reset throw them away): they are kept and go out once that job has ended.
@@ -513,6 +515,7 @@ bool TestConsoleWindow::MaySendNow(bool& pendingFlag)
 void TestConsoleWindow::RunPendingRequests()
 {
     partnerStep = false; // the step has ended
+    entryWrites = false; // and with it the entry into test mode, if it was one of its steps
     // A step's writes kept behind the step now ended still go out as the step's.
     stepWrites = stepWrites && (pendingApplyFreqs || pendingDeckSettings || PendingFrequencyWrites());
     if (pendingEndTest) {
@@ -621,11 +624,14 @@ void TestConsoleWindow::SendTestModeParms()
     // while it is tested: the set a console programs keeps the modem's own values.
     ModemParmImage testModeCopy = modemParms;
     stepWrites = false; // the entry's writes follow, none of a step's
+    entryWrites = true;
     parmLast = DidararIVParms::TestModeParms(testModeParms, testModeCopy, false);
     parmIndex = 0;
     if (parmLast < 0) {
         testState = StateIdle;
         ApplyTestFrequencies(false);
+        if (testState == StateIdle)
+            entryWrites = false; // nothing went out
         return;
     }
     SendAndAwait(StateTestModeParms, [this] { SendTestModePair(); });
@@ -971,6 +977,7 @@ void TestConsoleWindow::EndTest()
     StopOpenedWindows();
     const std::string command = StationResetCommand();
     resetWaitLimit = command == "STATIONRESET" ? ResetWaitTicks : ResetWaitTicksX;
+    resetResends = 0;
     SendAndAwait(StateResetSent, [this, &command] { SendText(command); });
     if (std::exchange(transmitting, false) && ddeKeyingReports)
         SetDdeSource(KeyingReport(false));
@@ -1124,6 +1131,17 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
             parmsRead = false;
         return;
     }
+    // The unit restarting while the end of test's reset waits for its acknowledgement has
+    // heard the reset (its acknowledgement was lost, or this is the restart of a reset that
+    // was sent again): the test ends as after the acknowledgement.
+    if (testState == StateResetSent && entry.func == QspFuncRestart && !LinkOnZovaPort()) {
+        rule.StopTimer();
+        NoteTransmitterOff(); // the reset ends any keying
+        testState = StateResetEnq;
+        retryCount = 0;
+        rule.StartTimer();
+        return;
+    }
     if (testState != StateResetRestart && entry.func == QspFuncRestart) {
         // The modem restarted: its parameters are read again, at once by the console in front
         // or one a partner controls; a partner's reading under way is answered as refused.
@@ -1161,6 +1179,8 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         rule.StopTimer();
         testState = StateIdle;
         ApplyTestFrequencies(false);
+        if (testState == StateIdle)
+            entryWrites = false; // the frequencies were not sent: the entry has ended
         break;
     case StateApplyTxOff:
         if (!ok)
@@ -1183,6 +1203,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         if (!ok)
             break;
         rule.StopTimer();
+        entryWrites = false; // the test frequencies are in: an entry under way has ended
         if (transmitting) {
             testState = StateIdle;
             SendTxOn();
@@ -1241,9 +1262,10 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         } else if (entry.func == QspAck && rule.ReceivedSinceLastSend()) {
             // An ACK received before the reset went out is an earlier command's. One received
             // since may still be an earlier command's late one: the reset is believed at the
-            // unit's restart, not here.
+            // unit's restart, not here, and sent again when the restart does not come.
             rule.StopTimer();
             testState = StateResetRestart;
+            resetResends = retryCount;
             retryCount = 0;
             rule.StartTimer();
         }
@@ -1280,9 +1302,13 @@ std::string TestConsoleWindow::UnitWriteJob() const
     case StateResetRestart:
     case StateResetEnq:
         return PlainCaptionText();
+    case StateTestModeParms:
+    case StateOntp:
+        return entryWrites ? PlainCaptionText() : std::string();
     case StateApplyTxOff:
     case StateTjDeck00:
     case StateTjDeck01:
+        return stepWrites || entryWrites ? PlainCaptionText() : std::string();
     case StateDeck00:
     case StateDeck01:
     case StateAdjustCommand:
@@ -1382,7 +1408,13 @@ void TestConsoleWindow::ResponseTimeout()
         }
         break;
     case StateResetRestart:
-        WaitTicks(resetWaitLimit, [this] { EndTestGiveUp(); });
+        // No restart within its wait: the reset was lost on its way (what moved the console on
+        // was an earlier command's late ACK) and goes out again, within the resends left.
+        WaitTicks(resetWaitLimit, [this] {
+            testState = StateResetSent;
+            retryCount = resetResends;
+            ResendOrGiveUp([this] { SendText(StationResetCommand()); }, [this] { EndTestGiveUp(); });
+        });
         break;
     case StateResetEnq:
         WaitTicks(EnqWaitTicks, [this] { EndTestGiveUp(); });

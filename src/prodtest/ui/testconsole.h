@@ -173,6 +173,13 @@ public:
     // The writes outstanding or kept (deck settings, frequencies) are a step's: they are the
     // console's writing job while they are out (UnitWriteJob).
     bool stepWrites = false;
+    // The entry into test mode is under way (its pairs, "ONTP" and the test frequencies that
+    // follow): its writes are the console's writing job while they are out, as a step's are,
+    // and its frequencies go out whichever window is in front.
+    bool entryWrites = false;
+    // Resends of the end of test's station reset made before its acknowledgement came: a
+    // reset whose restart does not follow is sent again within the same limit.
+    std::int16_t resetResends = 0;
     bool pendingTxOn = false;
     bool pendingTxOff = false;
     bool pendingEndTest = false;
@@ -264,10 +271,10 @@ public:
     // tuning, activation or read keys the unit again before the operator does.
     void KeyingEnded();
     void EndTest();
-    // The console's writing jobs: a step's writes to the unit's working memory (the operator's
-    // step, a partner's frequency, pair or adjustment), from the first command to the last
-    // acknowledgement, and the station reset that ends the test, from its command to the
-    // unit's restart.
+    // The console's writing jobs: the entry into test mode and a step's writes to the unit's
+    // working memory (the operator's step, a partner's frequency, pair or adjustment), from the
+    // first command to the last acknowledgement, and the station reset that ends the test, from
+    // its command to the unit's restart.
     std::string UnitWriteJob() const override;
     // A step of the operator's (a key, the Send button) may write to the unit now: false while
     // another window's writing job has it, the operator told which (nothing is sent and the
