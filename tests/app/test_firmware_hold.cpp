@@ -477,6 +477,8 @@ std::vector<HoldCase> HoldCases()
         {"OfflineDiagnostics", "menuUtilsOffLineDiags", "formOffLine"},
         {"MicroScada", "menuEngMicroScada", "formMicroScada"},
         {"TestLeds", "menuTestLEDs", "formTestLEDs"},
+        // A calibration window open and idle, its deck tuned: the load starts.
+        {"TempComp", "menuEngTempComp", "formTempComp"},
         {"CommentId", "menuEditProgCommentID", "formProgCommentID"},
         {"LinkTest", "menuUtilsLinkTst", "formLinkTst"},
         {"PrimaryTerminal", "menuUtilsTextPrimary", "formHexText"},

@@ -203,6 +203,11 @@ void formTempComp::buttonSkip_Click()
 
 void formTempComp::buttonSkipToEnd_Click()
 {
+    // The end's save would write to the unit: refused at once, before its questions, while
+    // another window's writing job has it (a save of this window's own brings its dialog
+    // forward instead).
+    if (!SaveRuns() && !OperatorWriteMayStart())
+        return;
     FinishCompensation();
 }
 
