@@ -16,6 +16,7 @@
 #include "link/linkhold.h"
 #include "main_window_fixture.h"
 #include "modem/ui/formverreqst.h"
+#include "modem/ui/unitwriter.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "params/ui/formradspecs.h"
@@ -191,8 +192,11 @@ protected:
         ToolWindow* window = WindowNamed(c.windowName);
         if (window == nullptr || !window->loaded)
             return nullptr;
+        // Settled: its read over, in front, and its own writes (a calibration window's deck
+        // tuning) acknowledged, so that the window is open and idle when the load starts.
         const bool settled = Pump([&] {
-            return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild();
+            return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild() &&
+                   UnitWriter::JobOnUnit().empty();
         }, 30000);
         for (int i = 0; i < 50; ++i)
             QApplication::processEvents();
@@ -512,9 +516,9 @@ std::vector<HoldCase> HoldCases()
         {"PrimaryTerminalSend", "menuUtilsTextPrimary", nullptr, "formHexText", "buttonSend", 0, "HELLO", false, 0},
         // A Clear refused asks nothing: its question comes only with a job that may run.
         {"TempCompClear", "menuEngTempComp", nullptr, "formTempComp", "buttonClear", 1, nullptr, false, 0},
-        // Build from the points taken (asked, and built in the window), then program: the
-        // save's job, refused.
-        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true, 2},
+        // Skip to End, whose save would write: refused as Clear is, before its questions (build
+        // from the points taken, then program, each answered Yes once the load has ended).
+        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true, 0},
         {"PowerTableClear", nullptr, [] { CalibrationWindows::OpenPowerCalibration(0, 0); }, "formProgPwr",
          "buttonClear", 1, nullptr, true, 0},
         {"RssiCurveClear", nullptr, [] { CalibrationWindows::OpenRssiCalibration(0, 0); }, "formProgRssi",

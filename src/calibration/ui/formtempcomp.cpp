@@ -5,6 +5,7 @@
 #include "diagnostics/levelconv.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/convert.h"
+#include "link/linkhold.h"
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/parmjobs.h"
 #include "radio/calibration.h"
@@ -204,9 +205,9 @@ void formTempComp::buttonSkip_Click()
 void formTempComp::buttonSkipToEnd_Click()
 {
     // The end's save would write to the unit: refused at once, before its questions, while
-    // another window's writing job has it (a save of this window's own brings its dialog
-    // forward instead).
-    if (!SaveRuns() && !OperatorWriteMayStart())
+    // another window holds the link for its job alone or another window's writing job has the
+    // unit, as Clear is (a save of this window's own brings its dialog forward instead).
+    if (!SaveRuns() && (!ComGen::JobMayStart(*this) || !OperatorWriteMayStart()))
         return;
     FinishCompensation();
 }
