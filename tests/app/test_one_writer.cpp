@@ -575,7 +575,9 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
     // The first job's own end said nothing of a unit not responding.
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
-    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+    // Once the job has ended, what waited for the unit (a calibration window's deck tuning) goes
+    // out, and then no job has the unit.
+    EXPECT_TRUE(Pump([] { return UnitWriter::JobOnUnit().empty(); }, 15000)) << UnitWriter::JobOnUnit();
 
     if (c.second == Second::ProductionF10) {
         // Pressed again once the comment's job has ended, F10 saves the console's step over
