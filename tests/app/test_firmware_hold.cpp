@@ -192,7 +192,9 @@ protected:
         ToolWindow* window = WindowNamed(c.windowName);
         if (window == nullptr || !window->loaded)
             return nullptr;
-        // Settled: its read and its own writes to the unit (a console's test mode) are over.
+        // Settled: its read over, in front, and its own writes to the unit (a console's test
+        // mode, a calibration window's deck tuning) acknowledged, so that the window is open and
+        // idle when the load starts.
         const bool settled = Pump([&] {
             return !GlobalWindow<formParmsGetCurrent>().loaded && window->IsActiveChild() &&
                    UnitWriter::JobOnUnit().empty();
@@ -480,6 +482,8 @@ std::vector<HoldCase> HoldCases()
         {"OfflineDiagnostics", "menuUtilsOffLineDiags", "formOffLine"},
         {"MicroScada", "menuEngMicroScada", "formMicroScada"},
         {"TestLeds", "menuTestLEDs", "formTestLEDs"},
+        // A calibration window open and idle, its deck tuned: the load starts.
+        {"TempComp", "menuEngTempComp", "formTempComp"},
         {"CommentId", "menuEditProgCommentID", "formProgCommentID"},
         {"LinkTest", "menuUtilsLinkTst", "formLinkTst"},
         {"PrimaryTerminal", "menuUtilsTextPrimary", "formHexText"},
@@ -513,9 +517,9 @@ std::vector<HoldCase> HoldCases()
         {"PrimaryTerminalSend", "menuUtilsTextPrimary", nullptr, "formHexText", "buttonSend", 0, "HELLO", false, 0},
         // A Clear refused asks nothing: its question comes only with a job that may run.
         {"TempCompClear", "menuEngTempComp", nullptr, "formTempComp", "buttonClear", 1, nullptr, false, 0},
-        // Build from the points taken (asked, and built in the window), then program: the
-        // save's job, refused.
-        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true, 2},
+        // Skip to End, whose save would write: refused as Clear is, before its questions (build
+        // from the points taken, then program, each answered Yes once the load has ended).
+        {"TempCompSave", "menuEngTempComp", nullptr, "formTempComp", "buttonSkipToEnd", 2, nullptr, true, 0},
         {"PowerTableClear", nullptr, [] { CalibrationWindows::OpenPowerCalibration(0, 0); }, "formProgPwr",
          "buttonClear", 1, nullptr, true, 0},
         {"RssiCurveClear", nullptr, [] { CalibrationWindows::OpenRssiCalibration(0, 0); }, "formProgRssi",

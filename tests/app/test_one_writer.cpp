@@ -5,6 +5,10 @@
 // ends whole, and the unit holds its values, none of the refused job's.
 #include "keyed_frame_fixture.h"
 
+#include "calibration/tempcompgrid.h"
+#include "calibration/ui/formrxgain.h"
+#include "calibration/ui/formtempcomp.h"
+#include "diagnostics/levelconv.h"
 #include "foundation/ui/keys.h"
 #include "modem/ui/formprogcommentid.h"
 #include "modem/ui/unitwriter.h"
@@ -13,6 +17,9 @@
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
 #include "prodtest/ui/formprodtest.h"
+#include "radio/calibration.h"
+#include "radio/radspecs.h"
+#include "sim_modem_image.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QComboBox>
@@ -21,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <utility>
@@ -567,7 +575,9 @@ TEST_P(OneWriter, ASecondWritingJobIsRefusedWithAWordNamingTheFirst)
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
     // The first job's own end said nothing of a unit not responding.
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
-    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+    // Once the job has ended, what waited for the unit (a calibration window's deck tuning) goes
+    // out, and then no job has the unit.
+    EXPECT_TRUE(Pump([] { return UnitWriter::JobOnUnit().empty(); }, 15000)) << UnitWriter::JobOnUnit();
 
     if (c.second == Second::ProductionF10) {
         // Pressed again once the comment's job has ended, F10 saves the console's step over
@@ -1183,5 +1193,332 @@ INSTANTIATE_TEST_SUITE_P(Consoles, StepBesideJob,
                          ::testing::Values(StepCase{"Production", true, false}, StepCase{"ProductionSlow", true, true},
                                            StepCase{"Engineer", false, false}, StepCase{"EngineerSlow", false, true}),
                          [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// ---- The calibration windows beside another window's job ----------------------------------
+
+enum class CalWindow { PowerTable, RxGain, TempComp };
+
+struct CalCase {
+    const char* name;
+    CalWindow window;
+    bool slow; // the unit answers 0.3 s after each command
+};
+
+void PrintTo(const CalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A calibration window writes to the unit's working memory as it tunes its deck (at its
+// activation, at a power step, with each gain a series tries) and saves what it measured
+// through the parameter job dialog. None of it goes inside another window's writing job, and
+// no other job goes inside it; the window holds the unit only while its writes are out.
+class CalBesideJob : public OneWriterFixture, public ::testing::WithParamInterface<CalCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OneWriterFixture::SetUp());
+        sim.SetReply("GETRawTEMP", "001:Raw_Temperature: 55");
+        opening = TestRadSpecs.RssiTempComp;
+    }
+
+    void Slow()
+    {
+        if (GetParam().slow)
+            sim.SetReplyDelay(300);
+    }
+
+    // The row's window opened as the operator opens it, its unit read and its deck tuned: idle,
+    // holding no job; its timers are the test's.
+    CalCommandWindow* OpenCal()
+    {
+        CalCommandWindow* w = nullptr;
+        switch (GetParam().window) {
+        case CalWindow::PowerTable: w = &CalibrationWindows::OpenPowerCalibration(0, 0); break;
+        case CalWindow::RxGain: w = &CalibrationWindows::OpenRxGainAdjust(0, 0, 2.0f); break;
+        case CalWindow::TempComp:
+            Trigger("menuEngTempComp");
+            w = &GlobalWindow<formTempComp>();
+            break;
+        }
+        if (w == nullptr || !w->loaded)
+            return nullptr;
+        DetachTimers(*w);
+        return RunParameterRead() && WindowIdle(*w) ? w : nullptr;
+    }
+
+    // The window idle, its deck tuned, no writing job on the unit.
+    bool WindowIdle(CalCommandWindow& w)
+    {
+        return Pump([&] {
+            if (GlobalWindow<formParmsGetCurrent>().loaded)
+                GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+            return w.parmsTaken && FrameIdle(w) && !w.pendingTuneDeck && UnitWriter::JobOnUnit().empty();
+        }, 30000);
+    }
+
+    // Two chamber points (raw RSSI 0x30, then 0x40) measured in RSSI Temp Comp, not saved.
+    void MeasureTwoPoints(formTempComp& w)
+    {
+        for (const int value : {0x30, 0x40}) {
+            char reply[32];
+            std::snprintf(reply, sizeof reply, "001:Raw_RSSI: %02X", value);
+            sim.SetReply("GETRawRSSI", reply);
+            ASSERT_TRUE(w.buttonOK->isEnabled());
+            QTest::mouseClick(w.buttonOK, Qt::LeftButton);
+            for (int i = 0; i < 4; ++i) {
+                w.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump([&] { return FrameIdle(w); }, 15000));
+            }
+        }
+    }
+
+    // Skip to End with Yes to building from the points taken and to programming them.
+    void SaveTheTwoPoints(formTempComp& w)
+    {
+        boxes.Answer(Platform::MsgResult::Yes);
+        boxes.Answer(Platform::MsgResult::Yes);
+        QTest::mouseClick(w.buttonSkipToEnd, Qt::LeftButton);
+    }
+
+    // The unit's deck table, value by value: `own`'s with the compensation built from the two
+    // points measured.
+    static std::vector<int> TableWithTwoPoints(const ModemParmImage& own)
+    {
+        ModemParmImage expected = own;
+        RadSpecs specs = TestRadSpecs;
+        specs.RssiTempComp = opening;
+        (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 0, 0, 0x30);
+        (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 1, 0, 0x40);
+        specs.RssiTempComp.TableID = Diagnostics::TodayAgeStamp();
+        Tables::BuildTempCompPoints(expected.Table, specs);
+        Tables::BuildRssiTempTable(expected.Table, specs);
+        Calibration::CopyTempTableToTables(expected.Table, specs.RssiTempComp);
+        expected.Table.RssiTempTableID = specs.RssiTempComp.TableID;
+        PtyPair scratch;
+        SimModem loaded(scratch);
+        SimModemImage::LoadDeckTable(loaded, expected);
+        return loaded.DeckTable();
+    }
+
+    static inline RssiTempComp opening;
+};
+
+// While Program Comment / ID's job has the unit, the window's act that would write is refused at
+// once with one word naming that job: Calibrate Power Table's Page Up (the power not stepped),
+// Auto Rx Gain Adjust's OK (no series started, the gain field as it was), RSSI Temp Comp's Skip
+// to End over two points measured (nothing asked, the points kept). Nothing of it leaves the
+// line; the comment's job runs whole.
+TEST_P(CalBesideJob, AnActThatWouldWriteDuringAnotherJobIsRefusedWithAWordNamingIt)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    CalCommandWindow& w = *opened;
+    if (GetParam().window == CalWindow::TempComp) {
+        ASSERT_NO_FATAL_FAILURE(MeasureTwoPoints(GlobalWindow<formTempComp>()));
+    }
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    Slow();
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    // The window open and idle: the comment's job starts.
+    std::string job;
+    ASSERT_NO_FATAL_FAILURE(HoldCommentJob(comment, "CAL BESIDE", job));
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    boxes.Clear();
+    const std::uint32_t sent = ComGen::PrimaryComm().GetTxBytes();
+    std::string shownBefore;
+    switch (GetParam().window) {
+    case CalWindow::PowerTable: {
+        formProgPwr& power = GlobalWindow<formProgPwr>();
+        shownBefore = power.labelPwrAdj->text().toStdString();
+        const std::int16_t setting = power.calChannel.PwrSet;
+        PressKey(power, Qt::Key_PageUp);
+        EXPECT_EQ(power.calChannel.PwrSet, setting);
+        EXPECT_EQ(power.labelPwrAdj->text().toStdString(), shownBefore);
+        break;
+    }
+    case CalWindow::RxGain: {
+        formRxGain& gain = GlobalWindow<formRxGain>();
+        const double before = gain.textGainAdj->Value();
+        QTest::mouseClick(gain.buttonOK, Qt::LeftButton);
+        EXPECT_EQ(gain.readingCount, 4); // no series started
+        EXPECT_TRUE(gain.buttonOK->isEnabled());
+        EXPECT_EQ(gain.textGainAdj->Value(), before);
+        break;
+    }
+    case CalWindow::TempComp: {
+        formTempComp& comp = GlobalWindow<formTempComp>();
+        const auto point = std::make_pair(comp.tstLevel, comp.tstTemp);
+        QTest::mouseClick(comp.buttonSkipToEnd, Qt::LeftButton);
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+        EXPECT_EQ(std::make_pair(comp.tstLevel, comp.tstTemp), point); // the points kept
+        EXPECT_FALSE(w.SaveOwed());
+        break;
+    }
+    }
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // nothing asked
+    EXPECT_EQ(ComGen::PrimaryComm().GetTxBytes(), sent);
+    EXPECT_TRUE(w.loaded);
+
+    sim.SetListening(true);
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "CAL BESIDE", from, resetsBefore));
+    ExpectTuneValues(TuneHeldOver(image), image.Tune);
+    EXPECT_EQ(boxes.CountBoxesContaining("ot responding"), 0u) << AllBoxes();
+}
+
+// The window's own deck tuning out (brought forward, it tunes its deck; the unit has not yet
+// acknowledged the first command): the window has the unit, and Program Comment pressed then is
+// refused at once with one word naming the window. The tuning ends, and the comment pressed
+// again runs whole.
+TEST_P(CalBesideJob, ACommentPressedWhileItsDeckTuningIsOutIsRefusedWithAWordNamingTheWindow)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    CalCommandWindow& w = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    Slow();
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    sim.SetListening(false);
+    w.SetFocusToWindow();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild() && !UnitWriter::JobOnUnit().empty(); }));
+    const std::string job = UnitWriter::JobOnUnit();
+    EXPECT_EQ(job, w.PlainCaptionText());
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER TUNING"));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return FrameIdle(w) && UnitWriter::JobOnUnit().empty(); }, 30000))
+        << ::testing::PrintToString(CommandsFrom(from));
+    const std::vector<std::string> tuning = CommandsFrom(from);
+    EXPECT_EQ(CountStarting(tuning, "TJDECK00SET "), 2u) << ::testing::PrintToString(tuning);
+    EXPECT_EQ(CountStarting(tuning, "COMMENT:"), 0u) << ::testing::PrintToString(tuning);
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore);
+
+    boxes.Clear();
+    const std::size_t again = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "AFTER TUNING"));
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "AFTER TUNING", again, resetsBefore));
+    EXPECT_EQ(boxes.CountBoxesContaining("ot responding"), 0u) << AllBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CalBesideJob,
+                         ::testing::Values(CalCase{"PowerTable", CalWindow::PowerTable, false},
+                                           CalCase{"PowerTableSlow", CalWindow::PowerTable, true},
+                                           CalCase{"RxGain", CalWindow::RxGain, false},
+                                           CalCase{"RxGainSlow", CalWindow::RxGain, true},
+                                           CalCase{"TempComp", CalWindow::TempComp, false},
+                                           CalCase{"TempCompSlow", CalWindow::TempComp, true}),
+                         [](const ::testing::TestParamInfo<CalCase>& info) { return std::string(info.param.name); });
+
+// RSSI Temp Comp's save of two points measured, beside Program Comment / ID's job on the same
+// unit, at full speed and with the unit slow.
+class CalSaveBesideComment : public CalBesideJob {};
+
+// The save's writes out (its table write heard, not answered): the save has the unit, and
+// Program Comment pressed then is refused at once with one word naming the calibration window.
+// The save ends whole with nothing of the comment inside it: the unit holds the table built
+// from the points and its own comment.
+TEST_P(CalSaveBesideComment, ACommentPressedDuringTheSaveIsRefusedWithAWordNamingTheWindow)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    formTempComp& w = GlobalWindow<formTempComp>();
+    ASSERT_NO_FATAL_FAILURE(MeasureTwoPoints(w));
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const std::string commentBefore = sim.Comment();
+    w.SetFocusToWindow();
+    ASSERT_TRUE(WindowIdle(w));
+    Slow();
+    const std::size_t from = sim.Commands().size();
+    const int resetsBefore = sim.ResetsDone();
+
+    SaveTheTwoPoints(w);
+    ASSERT_TRUE(HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
+        return CountStarting(heard, "DECK00NOVTABLESET") >= 1;
+    }));
+    const std::string job = UnitWriter::JobOnUnit();
+    EXPECT_EQ(job, w.PlainCaptionText());
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "DURING SAVE"));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
+
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }, 30000))
+        << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    const std::vector<std::string> heard = CommandsFrom(from);
+    EXPECT_EQ(CountStarting(heard, "COMMENT:DURING SAVE"), 0u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
+    EXPECT_EQ(sim.DeckTable(), TableWithTwoPoints(image));
+    EXPECT_EQ(sim.Comment(), commentBefore);
+    EXPECT_TRUE(UnitWriter::JobOnUnit().empty());
+}
+
+// The points measured and not saved; Program Comment / ID programs a comment (its save, its
+// reset and the unit's restart frame); then the window's own save. The unit holds, value by
+// value, the table built from the points, its other values as they were, and the new comment.
+TEST_P(CalSaveBesideComment, PointsMeasuredBeforeAnotherWindowsCommentAreSavedAndTheCommentKept)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    formTempComp& w = GlobalWindow<formTempComp>();
+    ASSERT_NO_FATAL_FAILURE(MeasureTwoPoints(w));
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const auto devicesBefore = sim.DeviceList(0);
+    const auto point = std::make_pair(w.tstLevel, w.tstTemp);
+    Slow();
+    const int resetsBefore = sim.ResetsDone();
+    const std::size_t commentFrom = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "KEPT BESIDE"));
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "KEPT BESIDE", commentFrom, resetsBefore));
+    boxes.Clear();
+
+    // Back in the window: the points are still there, and its save programs them.
+    w.SetFocusToWindow();
+    ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
+    EXPECT_EQ(std::make_pair(w.tstLevel, w.tstTemp), point);
+    const std::size_t from = sim.Commands().size();
+    SaveTheTwoPoints(w);
+    ASSERT_TRUE(Pump([&] {
+        if (GlobalWindow<formParmsGetCurrent>().loaded)
+            GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+        return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded;
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore + 2);
+    EXPECT_EQ(sim.DeckTable(), TableWithTwoPoints(image));
+    EXPECT_EQ(sim.Comment(), "KEPT BESIDE");
+    EXPECT_EQ(sim.DeviceList(0), devicesBefore);
+    for (const std::string& command : CommandsFrom(from))
+        EXPECT_EQ(command.find("Lab unit"), std::string::npos) << command;
+    EXPECT_EQ(boxes.CountBoxesContaining("ot responding"), 0u) << AllBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(TempComp, CalSaveBesideComment,
+                         ::testing::Values(CalCase{"FullSpeed", CalWindow::TempComp, false},
+                                           CalCase{"Slow", CalWindow::TempComp, true}),
+                         [](const ::testing::TestParamInfo<CalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

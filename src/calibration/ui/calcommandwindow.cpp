@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -464,10 +465,29 @@ void CalCommandWindow::SendDeckBlocks()
     SendAndAwait(deckSteps_.block0, [this] { SendDeckBlock(deckSteps_.block0); });
 }
 
+bool CalCommandWindow::DeckWriteStep(std::int32_t state) const
+{
+    return state == deckSteps_.block0 || state == deckSteps_.block1;
+}
+
+std::string CalCommandWindow::UnitWriteJob() const
+{
+    return loaded && DeckWriteStep(stepState) ? PlainCaptionText() : std::string();
+}
+
+bool CalCommandWindow::OperatorWriteMayStart()
+{
+    return UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator);
+}
+
 bool CalCommandWindow::DeckBlockReply(const QspRxEntry& entry)
 {
     if (stepState != deckSteps_.block0 && stepState != deckSteps_.block1)
         return false;
+    // The last block's acknowledgement ends the deck's writes, whatever follows it: the
+    // windows waiting for the unit go on.
+    const bool hadJob = !UnitWriteJob().empty();
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     if (!IsOkReply(entry))
         return true;
     rule.StopTimer();
@@ -486,6 +506,8 @@ bool CalCommandWindow::DeckBlockTimeout()
     const std::int32_t state = stepState;
     if (state != deckSteps_.block0 && state != deckSteps_.block1)
         return false;
+    const bool hadJob = !UnitWriteJob().empty();
+    const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     ResendOrGiveUp([this, state] { SendDeckBlock(state); }, [this] { SetIdle(); });
     return true;
 }
@@ -566,6 +588,10 @@ CalCommandWindow::JobStart CalCommandWindow::ProgramParms(ParmJobMode job, const
     lastSave_ = OwedSave{job, allSettings, measuredPart, onStart};
     if (!ComGen::JobMayStart(*this))
         return JobStart::RefusedByHold;
+    // Another window's writing job has the unit: the save is refused at once with a word
+    // naming it (the operator asked for the save, by his OK or his answer).
+    if (!OperatorWriteMayStart())
+        return JobStart::RefusedByHold;
     if (!ParmsTakenOrRefuse())
         return JobStart::NotRead;
     if (WrittenSinceRead())
@@ -600,7 +626,8 @@ CalCommandWindow::JobStart CalCommandWindow::StartSave(const OwedSave& save)
     writesAtSaveStart_ = CommandRetryRule::Link().ParmWritesSent();
     // The set holds this unit's measured values: the job writes them only into it, and
     // where it cannot tell that unit from the one on the cable, the operator decides.
-    if (!CalWindowKit::StartParmJob(save.job, save.allSettings, heldUnit.Expected(), this, this)) {
+    if (!CalWindowKit::StartParmJob(save.job, save.allSettings, heldUnit.Expected(), this, this,
+                                    PlainCaptionText())) {
         // Refused after all (the hold began meanwhile): nothing was sent.
         jobPending_ = false;
         if (timerDiagnostics != nullptr)

@@ -214,6 +214,18 @@ protected:
     virtual void StartTuneDeck() = 0;
     // The second deck block was acknowledged (timer stopped): idle by default.
     virtual void DeckTuned() { SetIdle(); }
+    // The steps of the window's deck tuning, its writes to the unit's working memory: the
+    // window's writing job while one of them is awaited (UnitWriteJob). The deck blocks by
+    // default.
+    virtual bool DeckWriteStep(std::int32_t state) const;
+    // The window's writing job: its deck tuning while a block is out, from its first command to
+    // the last acknowledgement. Its save is named by the parameter job dialog that runs it,
+    // with this window's caption, from its first write to the unit's restart.
+    std::string UnitWriteJob() const override;
+    // An act of the operator's that would write to the unit (a step, a save, a measurement that
+    // tunes the deck) may start now: false while another window's writing job has the unit,
+    // the operator told which (nothing is sent, the values shown stay as they were).
+    bool OperatorWriteMayStart();
 
     // ---- Deck blocks --------------------------------------------------------------------
     // Sends the deck block of the given step (block0, or block1 for any other).

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace CalWindowKit {
 
 QLabel* MakeLabel(QWidget* parent, const char* objectName, const char* caption)
@@ -66,9 +68,10 @@ void EnsureRunning(QTimer& timer)
 }
 
 bool StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ToolWindow* requester,
-                  ProgCompleteSubscriber* client)
+                  ProgCompleteSubscriber* client, std::string jobName)
 {
-    return ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, client, requester, expected);
+    return ParmWindows::StartParmJob(job, allSettings, UserParms.Dev0.OriginAddress, client, requester, expected,
+                                     std::move(jobName));
 }
 
 

@@ -53,9 +53,10 @@ void EnsureRunning(QTimer& timer);
 // neither prompts for channels nor checks for unsaved changes, addresses the modem on the
 // cable and takes the Zova short ID from UserParms; without it those settings keep the
 // values they last had. The job writes only into the unit `expected` names. The job is for
-// `requester`; client (may be null) is told how the job ended. False when the hold of the
-// link refused it (nothing was touched).
+// `requester`; client (may be null) is told how the job ended; while it writes to the unit the
+// other windows' words name it jobName (the requester's save). False when the hold of the link
+// refused it (nothing was touched).
 bool StartParmJob(ParmJobMode job, bool allSettings, const ExpectedUnit& expected, ToolWindow* requester,
-                  ProgCompleteSubscriber* client = nullptr);
+                  ProgCompleteSubscriber* client, std::string jobName);
 
 } // namespace CalWindowKit

@@ -7,7 +7,6 @@
 #include "foundation/general.h"
 #include "foundation/ui/keys.h"
 #include "modem/ui/modemwindowkit.h"
-#include "modem/ui/unitwriter.h"
 #include "paramui/parmjobs.h"
 #include "radio/imageradio.h"
 #include "radio/radionames.h"
@@ -148,6 +147,12 @@ void formProgPwr::ShowPowerSetting()
 {
     SetLabel(labelPwrAdj, Convert::CStr(calChannel.PwrSet));
     SetLabel(labelPwrAdjHex, "0x" + General::Hex2(calChannel.PwrSet));
+}
+
+bool formProgPwr::DeckWriteStep(std::int32_t state) const
+{
+    // The deck's "TXOFF" is the first command of its tuning.
+    return state == PwrStepDeckTxOff || CalCommandWindow::DeckWriteStep(state);
 }
 
 void formProgPwr::StartTuneDeck()
@@ -358,7 +363,7 @@ void formProgPwr::Form_KeyDown(int& keyCode, int shift)
             return;
         // Another window's writing job has the unit: the step is refused with a word naming
         // that job, before it changes the setting shown.
-        if (!UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator)) {
+        if (!OperatorWriteMayStart()) {
             keyCode = 0;
             return;
         }

@@ -103,6 +103,7 @@ private:
     void ResponseTimeout() override;
     void StartTuneDeck() override;
     void DeckTuned() override;
+    bool DeckWriteStep(std::int32_t state) const override;
 
     void TakeReading(std::int16_t value);
     void SendFinalTxOff();

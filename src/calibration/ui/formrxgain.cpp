@@ -306,6 +306,10 @@ void formRxGain::buttonOK_Click()
 {
     if (RetryOwedSave())
         return;
+    // The series tunes the deck with each gain it tries: refused at once while another
+    // window's writing job has the unit, the gain shown left as it is.
+    if (!OperatorWriteMayStart())
+        return;
     ReleaseHeldStart();
     readingCount = 0;
     clampCount = 0;

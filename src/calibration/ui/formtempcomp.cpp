@@ -5,6 +5,7 @@
 #include "diagnostics/levelconv.h"
 #include "diagnostics/replyparsers.h"
 #include "foundation/convert.h"
+#include "link/linkhold.h"
 #include "modem/ui/modemwindowkit.h"
 #include "paramui/parmjobs.h"
 #include "radio/calibration.h"
@@ -203,6 +204,11 @@ void formTempComp::buttonSkip_Click()
 
 void formTempComp::buttonSkipToEnd_Click()
 {
+    // The end's save would write to the unit: refused at once, before its questions, while
+    // another window holds the link for its job alone or another window's writing job has the
+    // unit, as Clear is (a save of this window's own brings its dialog forward instead).
+    if (!SaveRuns() && (!ComGen::JobMayStart(*this) || !OperatorWriteMayStart()))
+        return;
     FinishCompensation();
 }
 

@@ -332,6 +332,7 @@ bool formParmsRdWr::Form_Unload()
     autoStart = false;
     parmMode = ParmJob::None;
     expectedUnit = {};
+    jobName.clear();
     jobUnit.reset();
     timerAutoStart->stop();
     rule.Unload(*this);

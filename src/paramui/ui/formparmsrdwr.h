@@ -99,6 +99,9 @@ public:
     // window's menus). Set with the public variables before the window is shown; a window that
     // holds the link for itself alone admits this service for its own job only.
     QPointer<ToolWindow> servedWindow;
+    // The name of the job for the other windows' words while it writes to the unit (the
+    // requester's own, for a save it runs here); empty: the dialog's caption.
+    std::string jobName;
     // For a job that writes a unit's own values back to it: the unit they were read from
     // (link/expectedunit.h; by default any unit). The job writes only into that unit: another
     // serial number is refused, and a unit the serial numbers cannot tell from it is written
@@ -212,7 +215,12 @@ public:
     // A job that writes to the unit (a write with its read first, the factory defaults, a
     // station reset), from its start to its end, the questions between its steps included:
     // the program's quit waits for it (KeyedUnitsAtQuit::WaitForLineJob).
-    std::string UnitWriteJob() const override { return loaded && writeJobOpen_ ? Caption() : std::string(); }
+    // It is named by jobName where its requester gave one (a window whose save it is), by the
+    // dialog's caption otherwise.
+    std::string UnitWriteJob() const override
+    {
+        return loaded && writeJobOpen_ ? (jobName.empty() ? Caption() : jobName) : std::string();
+    }
     // The job of `mode` writes to the unit (a station reset and the factory defaults count).
     static bool WritesUnit(ParmJobMode mode);
 

@@ -9,6 +9,8 @@
 #include "params/modemparmimage.h"
 #include "platform/dialogs.h"
 
+#include <utility>
+
 namespace ParmWindows {
 
 namespace {
@@ -50,12 +52,14 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
     dialog.dstID = 0;
     dialog.zovaShortID = UserParms.Dev0.OriginAddress;
     dialog.servedWindow = nullptr;
+    dialog.jobName.clear();
     dialog.Show();
     return true;
 }
 
 bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected)
+                  ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected,
+                  std::string jobName)
 {
     // Refused before the dialog's job under way is touched.
     if (!MayStartFor(requester))
@@ -78,6 +82,7 @@ bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShor
     dialog.parmMode = parmMode;
     dialog.expectedUnit = expected;
     dialog.servedWindow = requester;
+    dialog.jobName = std::move(jobName);
     if (client != nullptr)
         dialog.RegisterForProgComplete(client);
     dialog.Show();

@@ -39,8 +39,10 @@ bool OpenParmsRdWr(ParmJobMode parmMode, bool autoStart, bool autoReset, bool co
 // is touched (the dialog's job under way goes on, client is not called): false. So is a job
 // that writes to the unit while another window's writing job has it (UnitWriter), with a word
 // naming that job.
+// jobName (if any) names the job in the other windows' words while it writes to the unit.
 bool StartParmJob(std::int32_t parmMode, bool allSettings, std::int32_t zovaShortID,
-                  ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected = {});
+                  ProgCompleteSubscriber* client, ToolWindow* requester, const ExpectedUnit& expected = {},
+                  std::string jobName = {});
 
 // What the unit refused in the last restore after firmware programming (the parameter job
 // dialog's refusedReport): one line a value, empty when it took them all.
