@@ -231,7 +231,8 @@ protected:
             if (!Pump([&] { return dialog.loaded; }))
                 return {};
             mid = heardFrom("DECK00NOVTABLESET", 3);
-            return dialog.Caption();
+            // The save is the calibration window's job: the job window's notice names it so.
+            return power.PlainCaptionText();
         }
         case Job::CommentId: {
             Trigger("menuEditProgCommentID");

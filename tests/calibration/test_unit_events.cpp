@@ -22,6 +22,7 @@
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "link/swapports.h"
+#include "modem/ui/unitwriter.h"
 #include "modem/zoruvurtx.h"
 #include "paramui/parmjobs.h"
 #include "paramui/ui/keyedunitword.h"
@@ -1469,6 +1470,8 @@ TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt
         changed.Unread.Table = false; // a set with its table read: the job writes the table
         TransferParms = changed;
         formParmsRdWr& other = GlobalWindow<formParmsRdWr>();
+        // The window's own deck tuning, a writing job while out, has ended first.
+        ASSERT_TRUE(Pump([] { return UnitWriter::JobOnUnit().empty(); }));
         ASSERT_TRUE(ParmWindows::StartParmJob(ParmJob::WriteTuneTables, true, 1, nullptr, nullptr));
         // Its reset: before a first save, none (a restart would have the window read its unit
         // again by itself).

@@ -11,6 +11,7 @@
 #include "fake_main_window.h"
 #include "foundation/ui/keys.h"
 #include "link/classcomm.h"
+#include "modem/ui/unitwriter.h"
 #include "params/deckblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -50,6 +51,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(PrepareSettings());
         Platform::Dde::SetSocketFolder(Path("dde"));
+        // A writing job's end lets the windows that wait for the unit go on, as the main window does.
+        mainWindow.unitWriteJobEnded = [] { UnitWriter::JobEnded(); };
         ResetModes(true);
         DacValueCopy::Fill({}, {});
         LoadTestRadio();

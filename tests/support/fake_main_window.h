@@ -60,6 +60,14 @@ public:
     void DisplayFilenames() override { Note(filenamesShown, &MainWindowSeam::DisplayFilenames); }
     void SaveFileAs() override { Note(saveFileAs, &MainWindowSeam::SaveFileAs); }
     void CloseMainWindow() override { Note(mainWindowCloses, &MainWindowSeam::CloseMainWindow); }
+    // A writing job on the unit ended: the windows waiting for the unit go on where the test
+    // routes it (as the main window does).
+    std::function<void()> unitWriteJobEnded;
+    void UnitWriteJobEnded() override
+    {
+        if (unitWriteJobEnded)
+            unitWriteJobEnded();
+    }
     bool ReadCurrentParms(ToolWindow& requester, std::int32_t parmMode, Start start, ParmsReadDone done) override
     {
         return Request({true, parmMode, 0, start, &requester, {}}, answerRead, std::move(done));

@@ -11,6 +11,7 @@
 #include "modem/zoruvurtxblocks.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
+#include "paramui/ui/keyedunitsatquit.h"
 #include "paramui/ui/parmwindows.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -433,6 +434,12 @@ void CalCommandWindow::SendTuneDeck()
 {
     if (!parmsTaken || startHeld_)
         return; // no channel to send (the read failed or has not been made), or OK awaited
+    // The program's quit is under way: it switches the unit off and ends, and no new tuning goes
+    // out meanwhile (a quit refused leaves the deck's set-up owed).
+    if (KeyedUnitsAtQuit::QuitUnderWay()) {
+        pendingTuneDeck = true;
+        return;
+    }
     if (stepState == StateIdle) {
         if (!IsActiveChild())
             return;
