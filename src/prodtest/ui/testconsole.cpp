@@ -1111,6 +1111,15 @@ void TestConsoleWindow::scrollRssiThreshold_Change()
 
 // ---- Replies -----------------------------------------------------------------------------------
 
+void TestConsoleWindow::EndTestRestarted()
+{
+    rule.StopTimer();
+    NoteTransmitterOff(); // the reset ends any keying
+    testState = StateResetEnq;
+    retryCount = 0;
+    rule.StartTimer();
+}
+
 void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
 {
     // A reply that ends a writing job of the console's (a step's last acknowledgement, whatever
@@ -1135,11 +1144,7 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
     // heard the reset (its acknowledgement was lost, or this is the restart of a reset that
     // was sent again): the test ends as after the acknowledgement.
     if (testState == StateResetSent && entry.func == QspFuncRestart && !LinkOnZovaPort()) {
-        rule.StopTimer();
-        NoteTransmitterOff(); // the reset ends any keying
-        testState = StateResetEnq;
-        retryCount = 0;
-        rule.StartTimer();
+        EndTestRestarted();
         return;
     }
     if (testState != StateResetRestart && entry.func == QspFuncRestart) {
@@ -1271,13 +1276,8 @@ void TestConsoleWindow::RxQspData(std::int16_t rxQspIndex)
         }
         break;
     case StateResetRestart:
-        if (entry.func == QspFuncRestart) {
-            rule.StopTimer();
-            NoteTransmitterOff(); // the reset ends any keying
-            testState = StateResetEnq;
-            retryCount = 0;
-            rule.StartTimer();
-        }
+        if (entry.func == QspFuncRestart)
+            EndTestRestarted();
         break;
     case StateResetEnq:
         if (entry.func == QspEnq) {

@@ -270,6 +270,9 @@ public:
     // save, a tuning given up): transmitting cleared with a keying deferred, so that no
     // tuning, activation or read keys the unit again before the operator does.
     void KeyingEnded();
+    // The unit restarted after the end of test's reset: the keying has ended and the console
+    // waits for the unit's first answer.
+    void EndTestRestarted();
     void EndTest();
     // The console's writing jobs: the entry into test mode and a step's writes to the unit's
     // working memory (the operator's step, a partner's frequency, pair or adjustment), from the
