@@ -2212,7 +2212,10 @@ TEST_P(OneBoxAtTheQuit, AUnitPutBackWhileTheQuitsBoxIsOpenIsSwitchedOffAndItsQue
     EXPECT_TRUE(ComGen::PrimaryComm().KeyedUnitsLeft().empty());
     EXPECT_FALSE(Waiting(w));
 
-    // Nothing is left keyed: the next quit asks nothing about units and ends the program.
+    // Nothing is left keyed: the next quit asks nothing about units and ends the program. (A
+    // console that stayed sets its unit up for its test again after the read: that entry is its
+    // writing job, which a quit waits for with a word; the next quit comes after it.)
+    ASSERT_TRUE(Pump([&] { return static_cast<const ToolWindow&>(w).UnitWriteJob().empty(); }, 15000));
     const std::size_t shown = boxes.Boxes().size();
     ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
     ASSERT_TRUE(Pump([&] { return !main->isVisible(); }, 15000));
