@@ -9,6 +9,7 @@
 #include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
 #include "diagnostics/levelconv.h"
+#include "diagnostics/levelcurve.h"
 #include "foundation/ui/keys.h"
 #include "modem/ui/formprogcommentid.h"
 #include "modem/ui/unitwriter.h"
@@ -1519,6 +1520,271 @@ TEST_P(CalSaveBesideComment, PointsMeasuredBeforeAnotherWindowsCommentAreSavedAn
 INSTANTIATE_TEST_SUITE_P(TempComp, CalSaveBesideComment,
                          ::testing::Values(CalCase{"FullSpeed", CalWindow::TempComp, false},
                                            CalCase{"Slow", CalWindow::TempComp, true}),
+                         [](const ::testing::TestParamInfo<CalCase>& info) { return std::string(info.param.name); });
+
+// ---- A calibration series that ends on its own beside Program Comment / ID ----------------
+
+// Calibrate Power Table's five points and Auto Rx Gain Adjust's series end at the unit's last
+// reply (the last reading, or the "TXOFF" after it) and then ask whether to save; the save goes
+// to the unit through the parameter job dialog. Beside them Program Comment / ID programs a
+// comment on the same unit, in either order, at full speed and with the unit slow.
+class CalSeriesEndBesideComment : public CalBesideJob {
+protected:
+    bool Power() const { return GetParam().window == CalWindow::PowerTable; }
+
+    // The window's series run as the operator runs it, up to its last reading, not asked yet:
+    // Calibrate Power Table's five points, each keyed at OK and measured at OK from four raw
+    // A/D readings (0x30, 0x40, ... 0x70), the fifth point's last reading left; Auto Rx Gain
+    // Adjust's OK, a series at 1.9 V (the gain raised, the deck tuned again with it), and three
+    // readings of the next at 2.0 V.
+    void RunSeriesToItsLastReading()
+    {
+        if (Power()) {
+            formProgPwr& power = GlobalWindow<formProgPwr>();
+            for (int p = 0; p < formProgPwr::PowerPoints; ++p) {
+                char reply[48];
+                std::snprintf(reply, sizeof reply, "001:Raw_Forward Power: %02X", 0x30 + 16 * p);
+                sim.SetReply("GETRawFWPOWER", reply);
+                QTest::mouseClick(power.buttonOK, Qt::LeftButton); // keyed for the point
+                ASSERT_TRUE(Pump([&] { return FrameIdle(power) && sim.Keyed(); }, 15000)) << p;
+                QTest::mouseClick(power.buttonOK, Qt::LeftButton); // measured
+                const int readings = p + 1 < formProgPwr::PowerPoints ? 4 : 3;
+                for (int i = 0; i < readings; ++i) {
+                    power.timerDiagnostics_Timer();
+                    ASSERT_TRUE(Pump([&] { return FrameIdle(power); }, 15000)) << p << " " << i;
+                }
+            }
+            return;
+        }
+        formRxGain& gain = GlobalWindow<formRxGain>();
+        gainBefore = gain.textGainAdj->Value();
+        QTest::mouseClick(gain.buttonOK, Qt::LeftButton);
+        const auto idle = [&] { return FrameIdle(gain) && !gain.pendingTuneDeck; };
+        sim.SetReply("GETPEAK", "001:Peak: 01.9 Volts");
+        for (int i = 0; i < 4; ++i) {
+            gain.timerDiagnostics_Timer();
+            ASSERT_TRUE(Pump(idle, 15000)) << i;
+        }
+        ASSERT_NE(gain.textGainAdj->Value(), gainBefore);
+        sim.SetReply("GETPEAK", "001:Peak: 02.0 Volts");
+        for (int i = 0; i < 3; ++i) {
+            gain.timerDiagnostics_Timer();
+            ASSERT_TRUE(Pump(idle, 15000)) << i;
+        }
+    }
+
+    // The window's last reading asked (its diagnostics tick); its reply ends the series.
+    static void AskLastReading(CalCommandWindow& w)
+    {
+        if (auto* power = dynamic_cast<formProgPwr*>(&w))
+            power->timerDiagnostics_Timer();
+        else
+            GlobalWindow<formRxGain>().timerDiagnostics_Timer();
+    }
+
+    const char* SaveQuestion() const
+    {
+        return Power() ? "Do you want to Save Power Table?" : "Do you want to Save the Rx Gain Adjust?";
+    }
+
+    // What the series measured, noted while the window is open.
+    void NoteMeasured()
+    {
+        if (Power())
+            measuredPoints = GlobalWindow<formProgPwr>().powerCalPoints;
+        else
+            measuredGain = static_cast<std::int16_t>(GlobalWindow<formRxGain>().textGainAdj->Value());
+    }
+
+    // The unit holds what the series measured, value by value: Calibrate Power Table's points
+    // as its deck table's power curve (every other table value its own) and the power
+    // calibration adjust a saved table takes; Auto Rx Gain Adjust's gain in the channel its
+    // deck reply gives. Its device values are its own.
+    void ExpectMeasuredInTheUnit(const std::vector<std::pair<int, int>>& devicesBefore)
+    {
+        ModemParmImage held = image;
+        std::int16_t linesDone = 0;
+        ASSERT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false), "");
+        if (Power()) {
+            for (std::size_t p = 0; p < measuredPoints.AdPoint.size(); ++p)
+                EXPECT_EQ(measuredPoints.AdPoint[p], 0x30 + 16 * static_cast<int>(p)) << p;
+            ModemParmImage expected = image;
+            Diagnostics::BuildLevelCurve(expected.Table, measuredPoints);
+            PtyPair scratch;
+            SimModem loaded(scratch);
+            SimModemImage::LoadDeckTable(loaded, expected);
+            EXPECT_EQ(sim.DeckTable(), loaded.DeckTable());
+            EXPECT_EQ(held.Tune.PwrCalAdj, formProgPwr::PowerCalAdjAfterSave);
+        } else {
+            EXPECT_EQ(held.Freq[0].GainAdj, measuredGain);
+            EXPECT_NE(measuredGain, gainBefore);
+        }
+        EXPECT_EQ(sim.DeviceList(0), devicesBefore);
+    }
+
+    // Waits, with the unit read wherever a window reads it, until `done`.
+    bool PumpReading(const std::function<bool()>& done)
+    {
+        return Pump([&] {
+            if (GlobalWindow<formParmsGetCurrent>().loaded)
+                GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
+            return done();
+        }, 30000);
+    }
+
+    // No command of a save of the unit's parameters or tables among `heard`.
+    static bool NoParameterSave(const std::vector<std::string>& heard)
+    {
+        return std::none_of(heard.begin(), heard.end(), [](const std::string& command) {
+            return command.find("NOVSET") != std::string::npos || command.find("NOVTABLESET") != std::string::npos ||
+                   command.find("NOVSAVE") != std::string::npos || command.find("NOVTABLESAVE") != std::string::npos;
+        });
+    }
+
+    PowerCalPoints measuredPoints;
+    std::int16_t measuredGain = 0;
+    double gainBefore = 0.0;
+};
+
+// The save first: the series' last reply, its question answered to save, and the save's first
+// write heard (not answered): Program Comment pressed then is refused at once with one word
+// naming the calibration window, and its comment stays typed. The save ends whole and closes
+// the window; the unit holds what was measured and its own comment. Program Comment pressed
+// again runs whole and the unit keeps the measured values.
+TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSaveEndsWhole)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    CalCommandWindow& w = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const std::string commentBefore = sim.Comment();
+    const auto devicesBefore = sim.DeviceList(0);
+    w.SetFocusToWindow();
+    ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
+    Slow();
+    ASSERT_NO_FATAL_FAILURE(RunSeriesToItsLastReading());
+    const int resetsBefore = sim.ResetsDone();
+    boxes.Clear();
+    const std::size_t from = sim.Commands().size();
+
+    boxes.Answer(Power() ? Platform::MsgResult::Yes : Platform::MsgResult::OK);
+    AskLastReading(w);
+    ASSERT_TRUE(HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
+        return CountStarting(heard, "DECK00NOVTABLESET") + CountStarting(heard, "DECK00NOVSET ") >= 1;
+    })) << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    NoteMeasured(); // the window is open until its save ends
+    const std::string job = UnitWriter::JobOnUnit();
+    EXPECT_EQ(job, w.PlainCaptionText());
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "PRESSED DURING SAVE"));
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
+    EXPECT_EQ(comment.textComment->text().toStdString(), "PRESSED DURING SAVE");
+
+    sim.SetListening(true);
+    ASSERT_TRUE(PumpReading([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }))
+        << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    const std::vector<std::string> heard = CommandsFrom(from);
+    EXPECT_EQ(CountStarting(heard, "COMMENT:"), 0u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(CountStarting(heard, "XSTATIONRESET"), 1u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
+    ASSERT_EQ(boxes.Boxes().size(), 2u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes()[0].text, SaveQuestion());
+    EXPECT_EQ(boxes.Boxes()[1].text, UnitWriter::RefusalText(job));
+    EXPECT_EQ(sim.Comment(), commentBefore);
+    ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+
+    // Program Comment / ID brought forward reads the unit the save reset; then its comment.
+    boxes.Clear();
+    comment.SetFocusToWindow();
+    ASSERT_TRUE(PumpReading([&] {
+        return comment.IsActiveChild() && comment.rule.cmdStep == formProgCommentID::StepIdle &&
+               !GlobalWindow<formParmsGetCurrent>().loaded;
+    }));
+    const std::size_t again = sim.Commands().size();
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "PRESSED DURING SAVE"));
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "PRESSED DURING SAVE", again, resetsBefore + 1));
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+}
+
+// Program Comment first: its job has the unit (its comment out, the unit's restart held back)
+// when the series' last reply comes. The window asks nothing: it says at once, in one word,
+// that the comment's job is under way, and keeps what it measured with its save owed to OK.
+// Nothing of a save reaches the unit during the comment's job, which ends whole. The
+// operator's OK then saves what was measured; the unit holds it and the comment.
+TEST_P(CalSeriesEndBesideComment, TheSeriesEndingDuringACommentAsksNothingAndItsSaveIsOwedToOK)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    CalCommandWindow& w = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const auto devicesBefore = sim.DeviceList(0);
+    w.SetFocusToWindow();
+    ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
+    Slow();
+    ASSERT_NO_FATAL_FAILURE(RunSeriesToItsLastReading());
+    const int resetsBefore = sim.ResetsDone();
+    boxes.Clear();
+    const std::size_t from = sim.Commands().size();
+
+    // The last reading asked while the unit does not listen; the comment pressed behind it.
+    sim.SetResetAnswers(false, false); // the unit restarts when the test says so
+    sim.SetListening(false);
+    AskLastReading(w);
+    ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "FIRST COMMENT"));
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, comment.CaptionText());
+    sim.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return w.SaveOwed() && CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
+        << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    NoteMeasured();
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // nothing asked
+    EXPECT_EQ(boxes.Boxes()[0].text, UnitWriter::RefusalText(job));
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+    EXPECT_TRUE(w.buttonOK->isEnabled());
+    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    EXPECT_EQ(UnitWriter::JobOnUnit(), job); // the comment's job waits for the unit's restart
+
+    sim.SendRestart();
+    sim.SetResetAnswers(true, true);
+    ASSERT_TRUE(Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle && UnitWriter::JobOnUnit().empty(); },
+                     30000));
+    const std::vector<std::string> duringComment = CommandsFrom(from);
+    EXPECT_TRUE(NoParameterSave(duringComment)) << ::testing::PrintToString(duringComment);
+    std::vector<std::string> commentJob;
+    for (const std::string& command : duringComment)
+        if (command.rfind("COMMENT:", 0) == 0 || command == "DEV00SAVE" || command.rfind("XSTATIONRESET", 0) == 0)
+            commentJob.push_back(command);
+    EXPECT_EQ(commentJob, (std::vector<std::string>{"COMMENT:FIRST COMMENT", "DEV00SAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(sim.Comment(), "FIRST COMMENT");
+    EXPECT_TRUE(w.SaveOwed());
+
+    // The operator's OK in the window saves what was measured.
+    boxes.Clear();
+    w.SetFocusToWindow();
+    ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
+    const std::size_t saveFrom = sim.Commands().size();
+    QTest::mouseClick(w.buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(PumpReading([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }))
+        << ::testing::PrintToString(CommandsFrom(saveFrom)) << AllBoxes();
+    EXPECT_EQ(sim.ResetsDone(), resetsBefore + 2);
+    EXPECT_EQ(CountStarting(CommandsFrom(saveFrom), "COMMENT:"), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+    EXPECT_EQ(sim.Comment(), "FIRST COMMENT");
+    ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CalSeriesEndBesideComment,
+                         ::testing::Values(CalCase{"PowerTable", CalWindow::PowerTable, false},
+                                           CalCase{"PowerTableSlow", CalWindow::PowerTable, true},
+                                           CalCase{"RxGain", CalWindow::RxGain, false},
+                                           CalCase{"RxGainSlow", CalWindow::RxGain, true}),
                          [](const ::testing::TestParamInfo<CalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

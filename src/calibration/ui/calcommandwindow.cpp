@@ -732,6 +732,21 @@ void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
     }
 }
 
+bool CalCommandWindow::OweSaveWhileUnitTaken(ParmJobMode job, const MeasuredPart& measuredPart, bool allSettings,
+                                             const std::function<void()>& onStart)
+{
+    if (jobPending_ || UnitWriter::JobHolder(this) == nullptr)
+        return false;
+    // Refused before any question: the answers could not be carried out now.
+    (void)OperatorWriteMayStart();
+    lastSave_ = OwedSave{job, allSettings, measuredPart, onStart};
+    // A window waiting to read its unit again lets its read go on: OK saves once it is read.
+    if (!unitAwaited_)
+        stepState = StateIdle;
+    OweSave();
+    return true;
+}
+
 bool CalCommandWindow::RetryOwedSave()
 {
     if (!saveOwed_ || !lastSave_)

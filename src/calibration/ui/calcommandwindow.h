@@ -294,6 +294,15 @@ protected:
     // measurement.
     void ProgramAndClose(bool program, ParmJobMode job, const MeasuredPart& measuredPart = {},
                          bool allSettings = true, const std::function<void()>& onStart = {}, bool measured = true);
+    // A series that ended on its own (a reply, not the operator's key) and asks its save
+    // questions asks them only while the unit is free: while another window's writing job has
+    // it, the window says so at once (the word OperatorWriteMayStart gives, naming that job),
+    // asks nothing, and keeps what it measured with its save owed to OK (RetryOwedSave), as a
+    // save refused after its questions would. The save owed is the job with measuredPart (and
+    // onStart), as ProgramParms takes them. True when it was owed so; false while the unit is
+    // free (or a save of this window's own runs): the questions follow.
+    bool OweSaveWhileUnitTaken(ParmJobMode job, const MeasuredPart& measuredPart, bool allSettings = true,
+                               const std::function<void()>& onStart = {});
     // The save owed runs again: the unit on the cable is read first when it was not read
     // since a line event (its read says whether the save is its own), and the save follows
     // that read when it is. True when OK was taken for it (each window's OK calls it first).

@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 
 using CalWindowKit::MakeLabel;
 using CalWindowKit::SetLabel;
@@ -409,16 +410,17 @@ void formProgPwr::buttonOK_Click()
 
 void formProgPwr::SaveTable()
 {
+    const MeasuredPart table = [points = powerCalPoints](ModemParmImage& set) {
+        Diagnostics::BuildLevelCurve(set.Table, points);
+        set.Tune.PwrCalAdj = PowerCalAdjAfterSave;
+    };
+    // The production test record takes the points when their table goes to the unit.
+    const std::function<void()> record = [points = powerCalPoints] { TestRadSpecs.PowerCalPoints = points; };
+    if (OweSaveWhileUnitTaken(ParmJob::WriteTuneTables, table, true, record))
+        return;
     const bool save = CalWindowKit::AskYesNo("Do you want to Save Power Table?");
     stepState = PwrStepIdle;
-    // The production test record takes the points when their table goes to the unit.
-    ProgramAndClose(
-        save, ParmJob::WriteTuneTables,
-        [points = powerCalPoints](ModemParmImage& set) {
-            Diagnostics::BuildLevelCurve(set.Table, points);
-            set.Tune.PwrCalAdj = PowerCalAdjAfterSave;
-        },
-        true, [points = powerCalPoints] { TestRadSpecs.PowerCalPoints = points; });
+    ProgramAndClose(save, ParmJob::WriteTuneTables, table, true, record);
 }
 
 void formProgPwr::buttonClear_Click()

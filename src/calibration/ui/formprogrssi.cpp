@@ -170,6 +170,16 @@ void formProgRssi::buttonOK_Click()
 
 void formProgRssi::SaveTables()
 {
+    // While another window's writing job has the unit, what was measured (the RSSI table) is
+    // kept with its save owed to OK, and nothing is asked.
+    if (OweSaveWhileUnitTaken(
+            ParmJob::WriteTuneTables,
+            [points = rssiCalPoints](ModemParmImage& set) {
+                Tables::BuildRssiTable(set.Table, points);
+                set.Tune.RssiCalAdj = 0;
+            },
+            true, [points = rssiCalPoints] { TestRadSpecs.RssiCalPoints = points; }))
+        return;
     // The tables to save, built from the values as they are now.
     std::optional<RssiCalPoints> rssiPoints;
     std::optional<RssiTempComp> tempComp;

@@ -262,21 +262,26 @@ void formRxGain::Complete()
     EnableFields(EngineerMode);
     buttonOK->setEnabled(true);
     buttonOK->setFocus();
-    const bool save = Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
-                      Platform::MsgResult::OK;
-    stepState = GainStepIdle;
     const std::int16_t gain = GainFieldValue();
-    if (save)
-        gainFound_ = gain;
     // The gain found, with the deck's settings at the test point, reaches the radio section and
     // every channel of the unit's set.
-    ProgramAndClose(save, ParmJob::WriteTuneSettings, [gain, point = tunePoint](ModemParmImage& set) {
+    const MeasuredPart gainInSet = [gain, point = tunePoint](ModemParmImage& set) {
         ChannelRadioParms channel;
         DidararIVSynthesizer::GetChannelRadioParms(channel, set, 0);
         channel.GainAdj = gain;
         DidararIVSynthesizer::SetChannelFromTable(channel, channel.RxFreq, channel.TxFreq, point);
         DidararIVSynthesizer::PutChannelRadioParms(set, channel);
-    });
+    };
+    if (OweSaveWhileUnitTaken(ParmJob::WriteTuneSettings, gainInSet)) {
+        gainFound_ = gain;
+        return;
+    }
+    const bool save = Platform::MsgBox("Do you want to Save the Rx Gain Adjust?", Platform::MsgButtons::OKCancel) ==
+                      Platform::MsgResult::OK;
+    stepState = GainStepIdle;
+    if (save)
+        gainFound_ = gain;
+    ProgramAndClose(save, ParmJob::WriteTuneSettings, gainInSet);
 }
 
 // ---- Time-outs -----------------------------------------------------------------------------

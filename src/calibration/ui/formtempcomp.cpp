@@ -217,6 +217,8 @@ void formTempComp::FinishCompensation()
     // Its save runs already: nothing is asked again.
     if (SaveRuns())
         return;
+    if (OweMeasuredTableWhileUnitTaken())
+        return;
     if (AskYesNo("Do you want to Build the RSSI Temperature Compensation Table with the Current "
                  "Data Points taken (NOT the Current Test File)?")) {
         rssiTempComp.TableID = Diagnostics::TodayAgeStamp();
@@ -236,6 +238,26 @@ void formTempComp::FinishCompensation()
             set.Table.RssiTempTableID = comp.TableID;
         },
         false);
+}
+
+bool formTempComp::OweMeasuredTableWhileUnitTaken()
+{
+    // The table the data points taken build, as a Yes to building it from them and to
+    // programming it gives, worked out over a copy of the unit's tables (the window's own set
+    // stays as read); the production test record takes it when its save starts.
+    RadSpecs specs = TestRadSpecs;
+    specs.RssiTempComp = rssiTempComp;
+    specs.RssiTempComp.TableID = Diagnostics::TodayAgeStamp();
+    CalibrationTables tables = modemParms.Table;
+    Tables::BuildTempCompPoints(tables, specs);
+    Tables::BuildRssiTempTable(tables, specs);
+    return OweSaveWhileUnitTaken(
+        ParmJob::WriteTuneTables,
+        [comp = specs.RssiTempComp](ModemParmImage& set) {
+            Calibration::CopyTempTableToTables(set.Table, comp);
+            set.Table.RssiTempTableID = comp.TableID;
+        },
+        false, [comp = specs.RssiTempComp] { TestRadSpecs.RssiTempComp = comp; });
 }
 
 void formTempComp::buttonClear_Click()

@@ -66,7 +66,8 @@ public:
     void buttonSkipToEnd_Click();
 
     // The end of a run: build, save and program the table as the operator answers; nothing
-    // while the window's save runs.
+    // while the window's save runs, and no question while another window's writing job has
+    // the unit (the table the data points build is then owed to OK).
     void FinishCompensation();
 
 private:
@@ -83,4 +84,8 @@ private:
     void TakeRssi(std::int16_t value) override;
 
     void ShowDirections();
+    // At the end of a run while another window's writing job has the unit: the table the data
+    // points taken build is owed to OK, nothing asked (CalCommandWindow::OweSaveWhileUnitTaken).
+    // True when it was owed so.
+    bool OweMeasuredTableWhileUnitTaken();
 };
