@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,8 @@ struct DialogOriginCase {
     AskedDialog dialog;
     Platform::Origin origin;
 };
+
+void PrintTo(const DialogOriginCase& c, std::ostream* os) { *os << c.name; }
 
 class WidgetDialogsDialogOrigin : public ::testing::TestWithParam<DialogOriginCase> {};
 
