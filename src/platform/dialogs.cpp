@@ -516,8 +516,10 @@ MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons, MsgI
 
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText)
 {
+    const Origin origin = CurrentOrigin();
     MakeWayForBox();
     InputBoxRequest request{prompt, ResolveTitle(title), defaultText};
+    request.origin = origin;
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
         request.answered = open.Answered();
@@ -529,11 +531,13 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
 
 std::optional<std::string> FileDialog(const FileDialogRequest& asked)
 {
+    const Origin origin = CurrentOrigin();
     MakeWayForBox();
     if (DialogService* service = InstalledService()) {
         const OpenBox open;
         FileDialogRequest request = asked;
         request.answered = open.Answered();
+        request.origin = origin;
         return service->FileDialog(request);
     }
     return std::nullopt;

@@ -130,6 +130,8 @@ struct InputBoxRequest {
     std::string defaultText;
     // As MsgBoxRequest::answered.
     std::function<void()> answered = {};
+    // As MsgBoxRequest::origin (set by InputBox).
+    Origin origin = Origin::OperatorAct;
 };
 
 enum class FileDialogMode { Open, Save };
@@ -146,6 +148,9 @@ struct FileDialogRequest {
     bool fileMustExist = false;   // open: only existing files can be chosen
     // As MsgBoxRequest::answered (set by FileDialog).
     std::function<void()> answered = {};
+    // As MsgBoxRequest::origin (set by FileDialog): a dialog the program's own work raises (a job
+    // that ends on its own offering to save what it kept) takes no keys of the window in front.
+    Origin origin = Origin::OperatorAct;
 };
 
 // One pair of a filter: its description and its patterns ("*.txt;*.log" split at ';').
@@ -256,11 +261,13 @@ MsgResult MsgBoxAfterOpenBoxes(const std::string& text, MsgButtons buttons = Msg
                                MsgIcon icon = MsgIcon::None, const std::string& title = {},
                                int defaultButton = 1);
 
-// Shows a modal input box; returns the text entered, "" when cancelled.
+// Shows an input box; returns the text entered, "" when cancelled. Modal for the operator's own
+// act; one the program's own work asks for is shown as its message boxes are (CurrentOrigin).
 std::string InputBox(const std::string& prompt, const std::string& title = {},
                      const std::string& defaultText = {});
 
-// Shows the open or save dialog; std::nullopt when cancelled.
+// Shows the open or save dialog; std::nullopt when cancelled. Modal for the operator's own act;
+// one the program's own work asks for is shown as its message boxes are (CurrentOrigin).
 std::optional<std::string> FileDialog(const FileDialogRequest& request);
 
 } // namespace Platform

@@ -91,14 +91,14 @@ std::vector<QPointer<QDialog>>& OpenModalWindows()
     return windows;
 }
 
-// Keeps a box of the program's own out of the operator's way until he aims at it. The box is
-// shown without activation and takes no focus; where the window system activates it all the same
+// Keeps a box of the program's own (a message box, an input box, the file dialog) out of the
+// operator's way until he aims at it. The box is shown without activation and takes no focus; where the window system activates it all the same
 // (one that activates every window shown), the activation goes back to the window that had it,
 // so the window in front keeps its focus and every key. A mouse button pressed on the box is the
 // operator's aim: from then on the box takes the focus and its keys as any box.
 class OwnWorkBoxGuard final : public QObject {
 public:
-    explicit OwnWorkBoxGuard(QMessageBox& box) : box_(box), front_(QApplication::activeWindow())
+    explicit OwnWorkBoxGuard(QDialog& box) : box_(box), front_(QApplication::activeWindow())
     {
         box_.setWindowModality(Qt::NonModal);
         box_.setAttribute(Qt::WA_ShowWithoutActivating);
@@ -158,10 +158,26 @@ private:
         });
     }
 
-    QMessageBox& box_;
+    QDialog& box_;
     QPointer<QWidget> front_;
     bool aimed_ = false;
 };
+
+// Shows a box as its origin asks and returns its result once it is answered: modal, with the
+// keys, for the operator's own act; shown without his keys for the program's own work, waiting
+// here (events go on) until an act aimed at it answers it.
+int ShowAsAsked(QDialog& box, Origin origin)
+{
+    if (origin != Origin::OwnWork)
+        return box.exec();
+    const OwnWorkBoxGuard guard(box);
+    QEventLoop waiting;
+    QObject::connect(&box, &QDialog::finished, &waiting, &QEventLoop::quit);
+    box.show();
+    if (box.isVisible())
+        waiting.exec();
+    return box.result();
+}
 
 // A trailing "(...)" of a description, which Qt would otherwise read as the patterns.
 QString WithoutPatternSuffix(QString description)
@@ -233,17 +249,7 @@ MsgResult WidgetDialogService::MsgBox(const MsgBoxRequest& request)
     if (request.answered)
         toldAnswer = QObject::connect(&box, &QDialog::finished, &box,
                                       [&request, &answerGiven] { request.answered(answerGiven()); });
-    if (request.origin == Origin::OwnWork) {
-        // The program's own: shown without the operator's keys, waiting here until answered.
-        const OwnWorkBoxGuard guard(box);
-        QEventLoop waiting;
-        QObject::connect(&box, &QDialog::finished, &waiting, &QEventLoop::quit);
-        box.show();
-        if (box.isVisible())
-            waiting.exec();
-    } else {
-        box.exec();
-    }
+    ShowAsAsked(box, request.origin);
     QObject::disconnect(toldAnswer);
     if (request.closer != nullptr)
         request.closer->SetCloseAction({});
@@ -258,7 +264,7 @@ std::optional<std::string> WidgetDialogService::InputBox(const InputBoxRequest& 
     dialog.setTextValue(Text(request.defaultText));
     if (request.answered)
         QObject::connect(&dialog, &QDialog::finished, &dialog, [&request] { request.answered(); });
-    if (dialog.exec() != QDialog::Accepted)
+    if (ShowAsAsked(dialog, request.origin) != QDialog::Accepted)
         return std::nullopt;
     const QByteArray bytes = dialog.textValue().toLatin1();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -283,9 +289,13 @@ std::optional<std::string> WidgetDialogService::FileDialog(const FileDialogReque
         dialog.setDefaultSuffix(PathText(request.defaultExtension));
     if (!request.fileName.empty())
         dialog.selectFile(PathText(request.fileName));
+    // The desktop's own file dialog is not a window of this program's: one of the program's own
+    // work is this program's dialog, so that it takes no keys until the operator aims at it.
+    if (request.origin == Origin::OwnWork)
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (request.answered)
         QObject::connect(&dialog, &QDialog::finished, &dialog, [&request] { request.answered(); });
-    if (dialog.exec() != QDialog::Accepted)
+    if (ShowAsAsked(dialog, request.origin) != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())

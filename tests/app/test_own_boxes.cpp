@@ -612,3 +612,136 @@ INSTANTIATE_TEST_SUITE_P(FailedReads, ReadCutByLeaving, ::testing::ValuesIn(kCut
                          [](const ::testing::TestParamInfo<CutReadCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A keying window's close that waits for its unit, with the terminal in front and the operator
+// typing into it: User Test's unit was pulled before the close (the close waits for its return), or
+// Calibrate Power Table's unit stays on the cable and does not acknowledge the close's switch-off
+// (the close then reads it, as after a line event, to switch it off). The unit on the cable stays
+// silent across more of the close's reads, made at the close's own ticks and the keeper's, than a
+// return is given: every read runs out of sight, every letter typed across them reaches the
+// terminal, which keeps the keys, and the failure is told once, in one box of the program's own,
+// not at every read. When the unit answers at last, a read takes it, switches it off, and the
+// window goes.
+struct CloseWaitCase {
+    const char* name;
+    FrameKeyer keyer;
+    bool pulled; // else the unit stays on the cable, silent to the switch-off
+};
+
+void PrintTo(const CloseWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseWaitReads : public OwnBoxes, public ::testing::WithParamInterface<CloseWaitCase> {
+protected:
+    // The closing window's and the keeper's ticks, as their timers give them, until a read of
+    // the unit is under way.
+    static bool TicksUntilRead(CommandWindowFrame& w)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        for (int tick = 0; tick < 40 && !service.loaded; ++tick) {
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+            w.timerResponse_Timer();
+            if (!service.loaded)
+                KeyedUnitWatch::Instance().timerWatch_Timer();
+            Pump([&] { return service.loaded; }, 20);
+        }
+        return service.loaded;
+    }
+};
+
+TEST_P(CloseWaitReads, ASilentUnitsReadsRunBehindTheTerminalAndTheFailureIsToldOnce)
+{
+    const CloseWaitCase& c = GetParam();
+    QObject::disconnect(KeyedUnitWatch::Instance().timerWatch, &QTimer::timeout, nullptr, nullptr);
+    CommandWindowFrame* keying = OpenKeyedFrame(c.keyer);
+    ASSERT_NE(keying, nullptr);
+    CommandWindowFrame& w = *keying;
+    DetachServiceTimers();
+    QLineEdit* field = OpenTerminalInFront();
+    ASSERT_NE(field, nullptr);
+    formHexText& terminal = TerminalWindows::Terminal(TerminalKind::PrimaryAscii);
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+
+    if (c.pulled) {
+        ASSERT_TRUE(SetSimDsr(false));
+        ASSERT_TRUE(Pump([&] { return w.stepState == w.Options().dsrLowState; }));
+        w.Unload(ToolWindow::UnloadMode::ControlMenu); // the close waits for the unit
+        ASSERT_TRUE(w.closeWhenUnitBack);
+        sim.SetSilent(true);
+        ASSERT_TRUE(SetSimDsr(true));
+    } else {
+        sim.SetSilent(true);
+        w.Unload(ToolWindow::UnloadMode::ControlMenu); // its switch-off goes unanswered
+        for (int tick = 0; tick < 10 && !w.closeWhenUnitBack; ++tick) {
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+            w.timerResponse_Timer();
+        }
+        ASSERT_TRUE(w.closeWhenUnitBack) << "step " << w.stepState << "\n" << AllBoxes();
+    }
+    ASSERT_TRUE(w.loaded);
+    ASSERT_TRUE(terminal.IsActiveChild());
+    field->setFocus();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == field; }));
+    Pump([] { return false; }, 100); // the field's own selection on entry, before he types
+    boxes.Clear();
+
+    bool everInSight = false;
+    const auto look = [&] {
+        everInSight = everInSight || (service.loaded && (!service.LoadedBehind() || service.IsActiveChild() ||
+                                                         (service.SubWindow() != nullptr && !service.SubWindow()->isHidden())));
+    };
+    const QString letters = QString::fromLatin1(Letters);
+    QString typed;
+    const auto type = [&](qsizetype count) {
+        const QString keys = letters.mid(typed.size() % letters.size(), count);
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        typed += keys;
+    };
+    const int silentReads = OwnReads::ReadsPerReturn + 2;
+    for (int read = 0; read < silentReads; ++read) {
+        ASSERT_TRUE(TicksUntilRead(w)) << "read " << read << " did not start\n" << AllBoxes();
+        look();
+        type(2);
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+        type(2);
+        for (int tick = 0; tick < 60 && service.loaded; ++tick) {
+            look();
+            service.timerResponse_Timer();
+        }
+        ASSERT_TRUE(Pump([&] { return !service.loaded; })) << "read " << read << " did not end";
+        type(1);
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+
+    // The unit answers: the next read takes it and the close switches it off.
+    sim.SetSilent(false);
+    ASSERT_TRUE(TicksUntilRead(w)) << AllBoxes();
+    type(3);
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    ASSERT_TRUE(Pump([&] { look(); return !service.loaded; }, 15000));
+    ASSERT_TRUE(Pump([&] { return !w.loaded && !sim.Keyed(); }, 10000)) << AllBoxes();
+    type(3);
+
+    EXPECT_FALSE(everInSight) << "a read came into sight";
+    EXPECT_EQ(field->text(), typed) << "letters typed into the terminal were lost";
+    EXPECT_TRUE(terminal.IsActiveChild());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+    for (const ScriptedResponder::Box& box : boxes.Boxes())
+        EXPECT_EQ(box.origin, Platform::Origin::OwnWork) << box.text;
+}
+
+const CloseWaitCase kCloseWaitCases[] = {
+    {"UnitPulledBeforeTheClose", FrameKeyer::UserTest, true},
+    {"SwitchOffUnanswered", FrameKeyer::PowerCalibration, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(SilentUnit, CloseWaitReads, ::testing::ValuesIn(kCloseWaitCases),
+                         [](const ::testing::TestParamInfo<CloseWaitCase>& info) { return std::string(info.param.name); });
+
+} // namespace

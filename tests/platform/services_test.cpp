@@ -215,6 +215,28 @@ TEST(ScriptedResponder, RecordsBoxesAndAnswersFromItsQueues)
     EXPECT_EQ(responder.PendingAnswers(), 0u);
 }
 
+// Every kind of box carries the origin of the code that asks for it, whatever the caller put on
+// its request: an input box or a file dialog asked for by the program's own work is its own, as
+// a message box is; the responder records it.
+TEST(Dialogs, EveryKindOfBoxCarriesTheOriginOfTheCodeAskingForIt)
+{
+    for (const Platform::Origin origin : {Platform::Origin::OperatorAct, Platform::Origin::OwnWork}) {
+        ScriptedResponder responder;
+        const Platform::OriginNote asking(origin);
+        Platform::MsgBox("Same Modem?", MsgButtons::YesNo);
+        Platform::InputBox("Serial?");
+        Platform::FileDialogRequest save;
+        save.origin = origin == Platform::Origin::OwnWork ? Platform::Origin::OperatorAct : Platform::Origin::OwnWork;
+        Platform::FileDialog(save);
+        ASSERT_EQ(responder.Boxes().size(), 1u);
+        ASSERT_EQ(responder.Inputs().size(), 1u);
+        ASSERT_EQ(responder.Files().size(), 1u);
+        EXPECT_EQ(responder.Boxes()[0].origin, origin);
+        EXPECT_EQ(responder.Inputs()[0].request.origin, origin);
+        EXPECT_EQ(responder.Files()[0].request.origin, origin);
+    }
+}
+
 TEST(ScriptedResponder, NestsAndRunsCodeWhileABoxIsOpen)
 {
     ScriptedResponder outer;

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -466,5 +468,137 @@ TEST(WidgetDialogs, ABoxOfTheProgramsOwnTakesTheKeysOnceClicked)
     EXPECT_TRUE(field->text().isEmpty());
     Platform::SetDialogService(before);
 }
+
+// The input box and the file dialog follow the same rule. The program's own (asked for by a timer's
+// handler, as the application notes a timer's event) stands over the window in front without its
+// keys: every letter typed and the Return reach the field in front, the dialog stays open, and only
+// a click on its accepting button answers it, with its own text untouched. The operator's own act
+// gets a modal dialog that his Return answers.
+enum class AskedDialog { Input, File };
+
+struct DialogOriginCase {
+    const char* name;
+    AskedDialog dialog;
+    Platform::Origin origin;
+};
+
+void PrintTo(const DialogOriginCase& c, std::ostream* os) { *os << c.name; }
+
+class WidgetDialogsDialogOrigin : public ::testing::TestWithParam<DialogOriginCase> {};
+
+TEST_P(WidgetDialogsDialogOrigin, AnInputBoxOrFileDialogOfTheProgramsOwnLeavesTheKeysToTheWindowInFront)
+{
+    const DialogOriginCase& c = GetParam();
+    const bool ownWork = c.origin == Platform::Origin::OwnWork;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    Platform::WidgetDialogService service;
+    Platform::DialogService* const before = Platform::SetDialogService(&service);
+    QWidget front;
+    auto* field = new QLineEdit(&front);
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, &front, [&returns] { ++returns; });
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    field->setFocus();
+
+    const auto openDialog = [&c]() -> QDialog* {
+        if (c.dialog == AskedDialog::Input)
+            return OpenDialog<QInputDialog>();
+        return OpenDialog<QFileDialog>();
+    };
+    bool checked = false;
+    std::function<void(int)> whenSettled = [&](int attemptsLeft) {
+        QDialog* dialog = openDialog();
+        const bool settled =
+            dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr &&
+            dialog->windowHandle()->isExposed() &&
+            (ownWork ? QApplication::activeWindow() == &front : QApplication::activeWindow() == dialog);
+        if (!settled) {
+            if (attemptsLeft > 0) {
+                QTimer::singleShot(1, [&whenSettled, attemptsLeft] { whenSettled(attemptsLeft - 1); });
+                return;
+            }
+            ADD_FAILURE() << "the dialog did not show as expected";
+            if (dialog != nullptr)
+                dialog->reject();
+            return;
+        }
+        checked = true;
+        if (!ownWork) {
+            EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+            EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_NE(QApplication::activeWindow(), dialog);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("BENCH SEVEN"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(field->text(), QStringLiteral("BENCH SEVEN"));
+        EXPECT_EQ(returns, 1);
+        EXPECT_TRUE(dialog->isVisible()) << "a key meant for the window in front answered the dialog";
+        // His click on its accepting button is aimed at it.
+        QAbstractButton* accept = nullptr;
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    accept = button;
+        if (accept == nullptr) {
+            ADD_FAILURE() << "no accepting button";
+            dialog->reject();
+            return;
+        }
+        QTest::mouseClick(accept, Qt::LeftButton);
+    };
+
+    std::optional<std::string> answer;
+    bool answered = false;
+    const auto ask = [&] {
+        if (c.dialog == AskedDialog::Input) {
+            answer = Platform::InputBox("Serial number", "T", "12");
+        } else {
+            Platform::FileDialogRequest save;
+            save.mode = Platform::FileDialogMode::Save;
+            save.title = "Save Parameters";
+            save.filter = "Parameter files (*.prm)|*.prm";
+            save.initialFolder = folder;
+            save.fileName = "unit7";
+            save.defaultExtension = "prm";
+            answer = Platform::FileDialog(save);
+        }
+        answered = true;
+    };
+    QTimer::singleShot(0, [&whenSettled] { whenSettled(500); });
+    if (ownWork) {
+        QTimer::singleShot(0, ask); // a timer's handler: the program's own work
+        EXPECT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 20000));
+    } else {
+        ask();
+    }
+    EXPECT_TRUE(checked);
+    const std::string expected = c.dialog == AskedDialog::Input ? std::string("12") : folder + "/unit7.prm";
+    EXPECT_EQ(answer, std::optional<std::string>(expected));
+    if (!ownWork) {
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_EQ(returns, 0);
+    }
+    EXPECT_EQ(Platform::OpenBoxes(), 0);
+    Platform::SetDialogService(before);
+}
+
+const DialogOriginCase kDialogOriginCases[] = {
+    {"InputBoxProgramsOwn", AskedDialog::Input, Platform::Origin::OwnWork},
+    {"InputBoxOperatorsAct", AskedDialog::Input, Platform::Origin::OperatorAct},
+    {"FileDialogProgramsOwn", AskedDialog::File, Platform::Origin::OwnWork},
+    {"FileDialogOperatorsAct", AskedDialog::File, Platform::Origin::OperatorAct},
+};
+
+INSTANTIATE_TEST_SUITE_P(Origins, WidgetDialogsDialogOrigin, ::testing::ValuesIn(kDialogOriginCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -38,6 +38,7 @@ public:
         // the operator's keys).
         Platform::Origin origin = Platform::Origin::OperatorAct;
     };
+    // An input box or a file dialog as asked for (whose it is: request.origin).
     struct Input {
         Platform::InputBoxRequest request;
         std::optional<std::string> answer;

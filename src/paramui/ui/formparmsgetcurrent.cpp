@@ -72,6 +72,7 @@ void formParmsGetCurrent::Form_Load()
     parmsWereFound = false;
     typeMismatch = false;
     unitLost = false;
+    failureSaid = false;
     asking_ = false;
     offEndedWhileAsking_.reset();
     readUnit_.reset();
@@ -120,7 +121,17 @@ void formParmsGetCurrent::timerAutoStart_Timer()
     timerAutoStart->stop();
     dstID = CommandRetryRule::Link().GetWorkingTcpUseZovaPort() ? NoUnitAddress : 0;
     rule.dstID = dstID;
-    if (!ComGen::JobMayStart(*this) || !rule.ModemPresent()) {
+    if (!ComGen::JobMayStart(*this)) {
+        Unload();
+        return;
+    }
+    if (!CommandRetryRule::Link().GetDSR()) {
+        // No unit on the cable: said as always, unless the window that asked tells it itself.
+        failureSaid = true;
+        if (failureToldByCaller)
+            rule.cmdStep = 0;
+        else
+            rule.ModemPresent();
         Unload();
         return;
     }
@@ -250,6 +261,7 @@ void formParmsGetCurrent::ReadNotAnswered()
 
 bool formParmsGetCurrent::SayReadNotAnswered(const std::string& message)
 {
+    failureSaid = true;
     if (failureToldByCaller)
         return true;
     if (!readUnit_)

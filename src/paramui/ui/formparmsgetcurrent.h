@@ -103,6 +103,10 @@ public:
     // way when its reads are used up. The read then shows no box of its own when the unit does not
     // answer. Set with the public variables before the window is shown; cleared at unload.
     bool failureToldByCaller = false;
+    // The read told the operator that it failed (its box, or the quit's that names its unit), or
+    // would have but for failureToldByCaller; cleared when it loads. The window that asked reads
+    // it as its read ends (UpdateParms).
+    bool failureSaid = false;
 
     // The read: cmdStep is the window's state.
     CommandRetryRule rule{*timerResponse};

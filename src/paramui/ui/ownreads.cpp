@@ -24,8 +24,10 @@ OwnReads::OwnReads(QObject& owner, QTimer& timer, std::function<bool()> mayReadA
 void OwnReads::Reset()
 {
     own_ = false;
+    atOwnTicks_ = false;
     readsAt_.reset();
     reads_ = 0;
+    failureToldAt_.reset();
     timer_.stop();
 }
 
@@ -40,7 +42,11 @@ void OwnReads::Show(formParmsGetCurrent& service, bool retried, bool saysUsedUp)
         }
         ++reads_;
     }
-    service.failureToldByCaller = own_ && retried && (reads_ < ReadsPerReturn || saysUsedUp);
+    atOwnTicks_ = own_ && !retried;
+    if (atOwnTicks_)
+        service.failureToldByCaller = failureToldAt_ == readsAt_;
+    else
+        service.failureToldByCaller = own_ && retried && (reads_ < ReadsPerReturn || saysUsedUp);
     if (own_)
         service.ShowBehind();
     else
@@ -62,6 +68,9 @@ void OwnReads::KeepOnce(const ParmsSubscriber* window)
 
 bool OwnReads::Ended(bool parmsWereFound, bool typeMismatch, bool windowGoesOn)
 {
+    // A failure of a read at the window's own ticks is told once for the return it was made for.
+    if (std::exchange(atOwnTicks_, false) && own_ && GlobalWindow<formParmsGetCurrent>().failureSaid)
+        failureToldAt_ = readsAt_;
     // A set read, a unit of a model the window refuses, a window that closes or quits: nothing
     // is read again here.
     if (!std::exchange(own_, false) || parmsWereFound || typeMismatch || !windowGoesOn)

@@ -17,8 +17,10 @@ class formParmsGetCurrent;
 // for another cause with the unit still on the cable) it is read again, out of sight and without a
 // box, until the reads of that return of the unit (one line event) are used up; the last one's
 // failure is told once: by the read's box (naming the window's keyed unit where there is one), or
-// by the window's own word where it says so itself. A read the operator asks for (a key, a menu,
-// bringing the window forward) shows its box when it fails, as always.
+// by the window's own word where it says so itself. A window that reads at its own ticks instead (a
+// close waiting for its unit) tells a failure of those reads once for a return of the unit, by the
+// first failed read's box, and not at every read after it. A read the operator asks for (a key, a
+// menu, bringing the window forward) shows its box when it fails, as always.
 class OwnReads {
 public:
     // Reads for one return of the unit, and how long a read owed waits for another read under
@@ -35,9 +37,9 @@ public:
     void Reset();
     // Notes the read `service` is about to make for the window and shows the service: out of
     // sight for a read of the program's own. `retried`: the window wants a failed read of its own
-    // read again (not a close waiting for its unit, which reads at its own ticks and tells its
-    // failures as it always has); `saysUsedUp`: the window says itself that its reads are used
-    // up, so no read of its own shows the read's box.
+    // read again (not a close waiting for its unit, which reads at its own ticks and tells the
+    // first failure of a return's reads, by its box); `saysUsedUp`: the window says itself that
+    // its reads are used up, so no read of its own shows the read's box.
     void Show(formParmsGetCurrent& service, bool retried, bool saysUsedUp);
     // The read under way is one of the program's own.
     bool UnderWay() const { return own_; }
@@ -59,7 +61,12 @@ private:
     std::function<bool()> mayReadAgain_;
     std::function<void()> readAgain_;
     bool own_ = false;
+    // The read under way is one of the program's own that the window makes at its own ticks.
+    bool atOwnTicks_ = false;
     // The link's counts of the return the reads were made for, and how many.
     std::optional<LinkEventCounts> readsAt_;
     int reads_ = 0;
+    // The return (the link's counts) for which a failure of the reads at the window's own ticks
+    // has been told.
+    std::optional<LinkEventCounts> failureToldAt_;
 };
