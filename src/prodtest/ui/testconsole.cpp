@@ -1323,9 +1323,10 @@ void TestConsoleWindow::EndTestGiveUp()
     // The end of test was the program's quit's close: the quit's one box names the unit.
     if (QuitNamesSilentUnit())
         return;
-    CommandRetryRule::ShowNotResponding(NotRespondingEndTest);
-    testState = StateIdle;
-    Unload();
+    GiveUpStep(NotRespondingEndTest, [this] {
+        testState = StateIdle;
+        Unload();
+    });
 }
 
 void TestConsoleWindow::ResponseTimeout()
@@ -1333,10 +1334,7 @@ void TestConsoleWindow::ResponseTimeout()
     const bool hadJob = !UnitWriteJob().empty();
     const auto told = qScopeGuard([this, hadJob] { TellUnitJobEnded(hadJob); });
     const auto giveUpWith = [this](const char* message) {
-        return [this, message] {
-            CommandRetryRule::ShowNotResponding(message);
-            RunPendingCommand();
-        };
+        return [this, message] { GiveUpStep(message, [this] { RunPendingCommand(); }); };
     };
     if (EndStepOfUnreadUnit())
         return;

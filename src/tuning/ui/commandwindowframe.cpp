@@ -65,6 +65,7 @@ void CommandWindowFrame::Form_Load()
     closeIsQuits_ = false;
     quitReadFailed_ = false;
     readFromBehind_ = false;
+    readOwed_.reset();
     ownReads_.Reset();
     unitFound = ExpectedUnit::Verdict::Same;
     unitHeldBefore = 0;
@@ -273,8 +274,9 @@ void CommandWindowFrame::LinkKeyedUnitNotOnCable(const ExpectedUnit& keyed, std:
 
 void CommandWindowFrame::ReadCurrentParms()
 {
-    if (stepWordsOpen_ > 0) {
-        readAfterWord_ = Platform::CurrentOrigin();
+    const Platform::Origin origin = Platform::CurrentOrigin();
+    if (stepWordsOpen_ > 0 || (origin == Platform::Origin::OperatorAct && StepUnderWay())) {
+        readOwed_ = origin;
         return;
     }
     // A hold of the link that does not admit this window refuses the read before the
@@ -294,6 +296,7 @@ void CommandWindowFrame::ReadCurrentParms()
     stepState = StateReadingParms;
     parmsRequested = true;
     parmsTaken = false;
+    readOwed_.reset(); // this read is the one kept
     readFromBehind_ = !IsActiveChild();
     // A read the program's own work asks for (the unit's return, a partner's request) runs out of
     // sight even with this window in front; the window takes the read's end in UpdateParms
@@ -302,7 +305,7 @@ void CommandWindowFrame::ReadCurrentParms()
     ownReads_.Show(service, !closeWhenUnitBack, SaysOwnReadsUsedUp());
 }
 
-void CommandWindowFrame::GiveUpStep(const std::string& message)
+void CommandWindowFrame::GiveUpStep(const std::string& message, const std::function<void()>& stepEnd)
 {
     const QPointer<CommandWindowFrame> self(this);
     ++stepWordsOpen_;
@@ -310,23 +313,34 @@ void CommandWindowFrame::GiveUpStep(const std::string& message)
     if (self.isNull())
         return;
     --stepWordsOpen_;
-    if (loaded)
-        SetIdle();
-    ReadAskedUnderWord();
+    if (loaded) {
+        if (stepEnd)
+            stepEnd();
+        else
+            SetIdle();
+    }
+    StartReadOwed();
 }
 
-void CommandWindowFrame::ReadAskedUnderWord()
+bool CommandWindowFrame::StepUnderWay() const
 {
-    if (stepWordsOpen_ > 0 || !readAfterWord_)
+    // A close goes on through its own steps; what it reads is its own.
+    return loaded && rule.CommandOutstanding() && stepState != StateIdle && stepState != StateReadingParms &&
+           stepState != StateClosingTxOff && !closing_ && !closeWhenUnitBack;
+}
+
+void CommandWindowFrame::StartReadOwed()
+{
+    if (stepWordsOpen_ > 0 || !readOwed_)
         return;
-    const Platform::Origin origin = *std::exchange(readAfterWord_, std::nullopt);
-    // From the event loop: the handler that waited on the word finishes with what it found
-    // first, and the read then starts as it was asked.
-    QTimer::singleShot(0, this, [this, origin] {
-        if (!loaded)
+    // From the event loop: the handler that ended the word or the step finishes with what it
+    // found first (it may send the step's next request), and the read then starts as it was
+    // asked, unless a step has its request out again: then it waits for that step's end.
+    QTimer::singleShot(0, this, [this] {
+        if (!loaded || !readOwed_ || stepWordsOpen_ > 0 || StepUnderWay())
             return;
-        const Platform::OriginNote asked(origin);
-        ReadCurrentParms();
+        const Platform::OriginNote asked(*std::exchange(readOwed_, std::nullopt));
+        RunReadOwed();
     });
 }
 
@@ -407,6 +421,7 @@ void CommandWindowFrame::SetIdle()
     if (closeWhenUnitBack)
         return;
     RunPendingRequests();
+    StartReadOwed();
 }
 
 // ---- DSR line and timers -----------------------------------------------------------------
@@ -734,7 +749,7 @@ bool CommandWindowFrame::AskAboutKeyedUnit(LinkEventCounts readStart)
         same = General::AskSameUnit(question);
         --stepWordsOpen_;
         askingAboutKeyedUnit_ = false;
-        ReadAskedUnderWord();
+        StartReadOwed();
     }
     NoteKeyedUnitAnswer(readStart, *same);
     const std::optional<std::uint64_t> offHeard = std::exchange(offWhileAsking_, std::nullopt);

@@ -253,6 +253,9 @@ public:
     // close waits for the keyed unit no deferred request runs: the unit's return is read and
     // the close ends the keying.
     void SetIdle();
+    // A read was asked and is kept until the word or the step under way has ended (see
+    // ReadCurrentParms).
+    bool ReadOwed() const { return readOwed_.has_value(); }
     // The operator asked this window to close (its close, its test's end, or the program's
     // quit) since it was loaded: the close goes on through every step and every line event,
     // and nothing keys or sets up the unit again.
@@ -317,16 +320,29 @@ protected:
     // Asks the read-current-parameters service for the modem's parameters (state 1). A read
     // the program's own work asks for (a timer, a reply, a line event) runs out of sight and is
     // a read of the window's own: see OwnReadEnded.
+    // A read the operator asks for (F9) while a step of the window has its request out on the
+    // line is kept (ReadOwed) and starts once the step has ended: the read service would take
+    // the line beneath the step, and the step's reply would be lost or taken by the read.
     virtual void ReadCurrentParms();
-    // Tells the operator that the unit did not answer the step under way, then ends the step
-    // (SetIdle). The word runs the event loop and the operator may press the window's keys
-    // meanwhile: a read asked then (F9) waits for the word and starts once the step has ended,
-    // so that the step's end (its job over, its pending keys) is not taken for the read's. The
-    // question whether the unit read is the unit keyed holds a read asked beneath it the same
-    // way, until the read it asks about has been taken.
-    void GiveUpStep(const std::string& message);
-    // Starts the read asked while such a word was open, once the last one has been answered.
-    void ReadAskedUnderWord();
+    // Tells the operator that the unit did not answer the step under way, then ends the step:
+    // `stepEnd` (SetIdle when empty), if the window is still loaded. The word runs the event
+    // loop and the operator may press the window's keys meanwhile: a read asked then (F9)
+    // waits for the word and starts once the step has ended, so that the step's end (its job
+    // over, its pending keys) is not taken for the read's. The question whether the unit read
+    // is the unit keyed holds a read asked beneath it the same way, until the read it asks
+    // about has been taken.
+    void GiveUpStep(const std::string& message, const std::function<void()>& stepEnd = {});
+    // Starts the read kept beneath a word or a step, from the event loop, once no word is
+    // open and no step has its request out; until then it stays kept.
+    void StartReadOwed();
+    // Runs the read kept, once it may start (ReadCurrentParms by default).
+    virtual void RunReadOwed() { ReadCurrentParms(); }
+    // A step of the window has its request out on the line and waits for its reply (its
+    // resends and its waits included); the read service must not take the line from it.
+    bool StepUnderWay() const;
+    // A read the operator asks for now is kept: a word of GiveUpStep is open, or a step is
+    // under way.
+    bool OperatorReadWaits() const { return stepWordsOpen_ > 0 || StepUnderWay(); }
 
     // ---- Reads of the window's own -------------------------------------------------------
     // A read of the window's own that fails (the unit does not answer, or the read ends for
@@ -638,9 +654,10 @@ private:
     void QuitReadFailed();
     // The window's last read was started while another window was in front.
     bool readFromBehind_ = false;
-    // Words of GiveUpStep open, and the origin of a read asked beneath them.
+    // Words of GiveUpStep open, and the origin of a read asked beneath them or beneath a step
+    // under way.
     int stepWordsOpen_ = 0;
-    std::optional<Platform::Origin> readAfterWord_;
+    std::optional<Platform::Origin> readOwed_;
     // Looks again for the read owed after a failed read of the window's own while another
     // read runs.
     QTimer* timerOwnRead_ = ModemWindowKit::MakeTimer(*this, "timerOwnRead", OwnReads::OwedInterval);

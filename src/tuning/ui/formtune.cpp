@@ -326,6 +326,7 @@ void formTune::Form_Load()
     saveOwed = false;
     saveCut = false;
     saveMissed = false;
+    startOwed = false;
     otherUnitOnCable = false;
     awayByDsr = false;
     stepKeyingStands = false;

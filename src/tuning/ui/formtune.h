@@ -188,6 +188,9 @@ public:
     // unit holds is not known, and the save (of the set the run tuned, kept as it was) is
     // offered again once the same unit is back.
     bool saveCut = false;
+    // Start was pressed while a step was under way: the run starts when that step has ended
+    // (the run's values stay as the step needs them until then).
+    bool startOwed = false;
     // The save asked for did not write the run's set (the unit on the cable was another one,
     // or the operator said so, or the job ended unfinished): the set is kept, bound to the
     // unit tuned, and its save is offered again once that unit is found.
@@ -283,6 +286,11 @@ public:
     // end, and then goes out.
     void SendStationReset();
     void ReadCurrentParms() override;
+    // Start pressed while a step had its request out or under the word that ended one: the
+    // new run begins once that step has ended.
+    void RunReadOwed() override;
+    // What Start does once the operator has let a held run go: a new run from a read.
+    void StartRun();
     void EnableStepButtons();
     void DisableStepButtons();
     std::string SigGenFreqText(const ChannelRadioParms& channel, std::int32_t freq) const;

@@ -221,10 +221,22 @@ std::string formTune::UnitWriteJob() const
 void formTune::ReadCurrentParms()
 {
     CommandWindowFrame::ReadCurrentParms();
+    // Kept until the word or the step under way has ended: the run stays where it is.
+    if (ReadOwed())
+        return;
+    startOwed = false; // a read of the unit now: the Start kept is not owed beside it
     tuneState = TuneReadingParms;
     currentStep = TuneStepReadParms;
     ShowTestStep();
     DisableStepButtons();
+}
+
+void formTune::RunReadOwed()
+{
+    if (startOwed)
+        StartRun();
+    else
+        ReadCurrentParms();
 }
 
 void formTune::RunPendingRequests()
@@ -559,14 +571,10 @@ void formTune::ResponseTimeout()
     const auto resendSame = [this, state] { SendStateCommand(state); };
     const auto setIdle = [this] { SetIdle(); };
     const auto giveUpWith = [this](const char* message) {
-        return [this, message] {
-            CommandRetryRule::ShowNotResponding(message);
-            SetIdle();
-        };
+        return [this, message] { GiveUpStep(message); };
     };
     const auto endWithoutRestart = [this] {
-        CommandRetryRule::ShowNotResponding("Unit Not Responding to End Test!");
-        ResetExchangeEnded();
+        GiveUpStep("Unit Not Responding to End Test!", [this] { ResetExchangeEnded(); });
     };
 
     switch (state) {

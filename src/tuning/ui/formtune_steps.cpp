@@ -472,6 +472,20 @@ void formTune::buttonStart_Click()
     // A run that waits for its unit or for its save is lost only in the operator's words.
     if (!DiscardHeldRun())
         return;
+    if (OperatorReadWaits()) {
+        // A step has its request out (or the word that ended one is open): the run it belongs
+        // to keeps its values until the step has ended, and the new run starts then.
+        startOwed = true;
+        const Platform::OriginNote operatorsStart(Platform::Origin::OperatorAct);
+        CommandWindowFrame::ReadCurrentParms(); // kept
+        return;
+    }
+    StartRun();
+}
+
+void formTune::StartRun()
+{
+    startOwed = false;
     otherUnitOnCable = false;
     saveMissed = false;
     testDone.fill(false);

@@ -1090,9 +1090,10 @@ void formUserTest::ResponseTimeout()
         return [this, message] { GiveUpStep(message); };
     };
     const auto endWith = [this] {
-        CommandRetryRule::ShowNotResponding("Unit Not Responding to End Test!");
-        stepState = StepIdle;
-        Unload();
+        GiveUpStep("Unit Not Responding to End Test!", [this] {
+            stepState = StepIdle;
+            Unload();
+        });
     };
     const auto again = [this](void (formUserTest::*request)()) {
         return [this, request] {
