@@ -7,6 +7,7 @@
 #include "firmware/ui/progflashcommands.h"
 #include "foundation/modes.h"
 #include "foundation/ui/toolwindow.h"
+#include "link/linkhold.h"
 #include "main_window_fixture.h"
 #include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
@@ -26,6 +27,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,15 +66,27 @@ protected:
     static formParmsGetCurrent& Reader() { return GlobalWindow<formParmsGetCurrent>(); }
     static formProgFlash& Flash() { return ProgFlashCommands::ProgFlashWindow(); }
 
-    // "Program Firmware", then OK in the window it opens; the read under way is its own.
+    // "Program Firmware", then OK in the window it opens; the read under way is its own. The
+    // job asks for its read after the present event, and the read starts on its own timer: an
+    // earlier job's read may still run until then, so the wait is for a read loaded since.
     void ProgramFirmwareOk()
     {
         ASSERT_NO_FATAL_FAILURE(Trigger("menuProgramFirmware"));
         ASSERT_TRUE(Flash().loaded);
         ASSERT_EQ(Flash().jobState(), FlashJobState::Idle);
+        const std::uint64_t earlierRead = Reader().LoadSerial();
         QTest::mouseClick(Flash().buttonOK, Qt::LeftButton);
-        ASSERT_TRUE(Pump([] { return Reader().loaded && Reader().state() != 0; }))
-            << "the read did not start";
+        ASSERT_TRUE(Pump([earlierRead] {
+            return Reader().loaded && Reader().LoadSerial() != earlierRead && Reader().state() != 0;
+        })) << "the read did not start";
+    }
+
+    // A tick of the read's response timer, delivered as the timer's own event is: the work of
+    // the read's window, which the job's hold of the line admits.
+    static void ReadTimerTick()
+    {
+        const ComGen::ActingAs tick(ComGen::Actor::OwnWorkOf(ComGen::SubscriberOf(Reader())));
+        Reader().timerResponse_Timer();
     }
 
 };
@@ -87,10 +101,12 @@ TEST_F(FirmwareCommands, CommandRepeatedDuringAFailingReadStartsTheNewJobCleanly
     boxes.Answer(Platform::MsgResult::No); // "continue Flash Programming?", wherever it comes
     // The second job's read fails part of the way ...
     for (int tick = 0; tick < 5 && Reader().loaded; ++tick) {
-        Reader().timerResponse_Timer();
+        ReadTimerTick();
         QApplication::processEvents();
     }
     ASSERT_TRUE(Reader().loaded);
+    // The job's own read goes on under the job's hold of the line: nothing of it is refused.
+    EXPECT_EQ(boxes.CountBoxesContaining("is under way"), 0u);
     // ... when the operator chooses the command once more; this time the modem answers.
     sim.SetSilent(false);
     ASSERT_NO_FATAL_FAILURE(ProgramFirmwareOk());
