@@ -1487,6 +1487,9 @@ TEST_P(CalOwedSaveWrittenElsewhere, OkReadsTheUnitFirstWhenAnotherJobWroteIntoIt
     if (firstSave) {
         ASSERT_NO_FATAL_FAILURE(MeasureAll(sim, 0));
     } else {
+        // The window's own steps after the other job (its read and deck set-up at the unit's
+        // restart) have ended: a read asked during a step waits for the step's end.
+        ASSERT_TRUE(Pump([&] { return w.stepState == CommandWindowFrame::StateIdle; }, 15000));
         w.buttonOK->click();
     }
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
