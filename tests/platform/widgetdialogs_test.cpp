@@ -45,6 +45,15 @@ Dialog* OpenDialog()
     return nullptr;
 }
 
+// The dialog is on the screen (the window system has had its say about activation too), with the
+// keys where its origin puts them: a box of the program's own leaves them with `front`.
+bool ShownAsAsked(const QWidget* dialog, const QWidget& front, bool ownWork)
+{
+    return dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr &&
+           dialog->windowHandle()->isExposed() &&
+           (ownWork ? QApplication::activeWindow() == &front : QApplication::activeWindow() == dialog);
+}
+
 // Acts on the dialog of that type once it shows (a box asked for from a timer, as these tests
 // ask "from behind", is the program's own and shows without the keys). Should it never show,
 // the test fails and whatever dialog is open gets closed, so that a fault cannot hang the run.
@@ -377,10 +386,7 @@ TEST_P(WidgetDialogsOrigin, ABoxOfTheProgramsOwnLeavesTheKeysToTheWindowInFront)
     bool checked = false;
     std::function<void(int)> whenSettled = [&](int attemptsLeft) {
         QMessageBox* box = OpenDialog<QMessageBox>();
-        // Shown on the screen (the window system has had its say about activation too).
-        const bool settled = box != nullptr && box->isVisible() && box->windowHandle() != nullptr &&
-                             box->windowHandle()->isExposed() &&
-                             (ownWork ? QApplication::activeWindow() == &front : QApplication::activeWindow() == box);
+        const bool settled = ShownAsAsked(box, front, ownWork);
         if (!settled) {
             if (attemptsLeft > 0) {
                 QTimer::singleShot(1, [&whenSettled, attemptsLeft] { whenSettled(attemptsLeft - 1); });
@@ -512,10 +518,7 @@ TEST_P(WidgetDialogsDialogOrigin, AnInputBoxOrFileDialogOfTheProgramsOwnLeavesTh
     bool checked = false;
     std::function<void(int)> whenSettled = [&](int attemptsLeft) {
         QDialog* dialog = openDialog();
-        const bool settled =
-            dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr &&
-            dialog->windowHandle()->isExposed() &&
-            (ownWork ? QApplication::activeWindow() == &front : QApplication::activeWindow() == dialog);
+        const bool settled = ShownAsAsked(dialog, front, ownWork);
         if (!settled) {
             if (attemptsLeft > 0) {
                 QTimer::singleShot(1, [&whenSettled, attemptsLeft] { whenSettled(attemptsLeft - 1); });
