@@ -13,6 +13,7 @@
 #include "foundation/ui/textnum.h"
 #include "foundation/ui/windowservices.h"
 #include "paramui/ui/formparmsgetcurrent.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formdacvals.h"
 #include "prodtest/ui/formengtest.h"
@@ -313,4 +314,104 @@ TEST_F(StepReads, TuneRadioStartDuringASetUpReadsAfterIt)
     ASSERT_TRUE(TuneSetUpAfterRead(w)) << "state " << w.tuneState << " step " << w.currentStep << AllBoxes();
     EXPECT_TRUE(w.parmsTaken);
     EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+}
+
+// Tune Radio's run starts: its read is taken and test mode goes to a slow unit, pair by pair.
+// Start is clicked while a pair waits for its answer. The pairs run to their end, each answered
+// before the next, and the read of the new run follows right after the last answer, with the
+// wizard at rest and nothing else on the line: it does not wait for a later set-up.
+TEST_F(StepReads, TuneRadioStartDuringTheTestModeEntryReadsRightAfterIt)
+{
+    LoadUnit(ReadGain, 60);
+    Trigger("menuTestTune");
+    formTune& w = GlobalWindow<formTune>();
+    ASSERT_TRUE(w.loaded);
+    DetachTimers(w);
+    for (QCheckBox* box : w.checkTests)
+        box->setChecked(false);
+    w.checkTests[TestRxGain]->setChecked(true);
+    w.checkTests[TestRssiCalVerify]->setChecked(true);
+    formParmsGetCurrent& service = Service();
+    QTest::mouseClick(w.buttonStart, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    const std::size_t beforeRead = sim.Commands().size();
+    sim.SetReplyDelay(150);
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(Pump([&] { return w.tuneState == formTune::TuneTestParms; })) << "state " << w.tuneState;
+    ASSERT_EQ(w.currentStep, TuneStepReadParms);
+    boxes.Clear();
+    QTest::mouseClick(w.buttonStart, Qt::LeftButton);
+    EXPECT_TRUE(w.ReadOwed());
+    EXPECT_FALSE(service.loaded);
+    EXPECT_EQ(w.tuneState, formTune::TuneTestParms);
+
+    ASSERT_TRUE(Pump([&] { return service.loaded; }, 15000))
+        << "the read did not follow the test mode entry: state " << w.tuneState << " step " << w.currentStep
+        << " owed " << w.ReadOwed();
+    sim.SetReplyDelay(0);
+    EXPECT_EQ(w.tuneState, formTune::TuneReadingParms);
+    EXPECT_FALSE(w.rule.CommandOutstanding());
+    // From the first pair on the unit heard the pairs of test mode, each once, and nothing else.
+    const std::vector<std::string> heads = HeadsFrom(beforeRead);
+    const auto isPair = [](const std::string& head) { return head.rfind("DEV00SET ", 0) == 0; };
+    const auto first = std::find_if(heads.begin(), heads.end(), isPair);
+    ASSERT_NE(first, heads.end()) << ::testing::PrintToString(heads);
+    std::vector<std::string> entry(first, heads.end());
+    EXPECT_TRUE(std::all_of(entry.begin(), entry.end(), isPair)) << ::testing::PrintToString(entry);
+    EXPECT_EQ(entry.size(), static_cast<std::size_t>(w.testParmUpper) + 1) << ::testing::PrintToString(entry);
+    std::sort(entry.begin(), entry.end());
+    EXPECT_EQ(std::adjacent_find(entry.begin(), entry.end()), entry.end()) << ::testing::PrintToString(entry);
+
+    ASSERT_TRUE(RunParameterRead());
+    ASSERT_TRUE(TuneSetUpAfterRead(w)) << "state " << w.tuneState << " step " << w.currentStep << AllBoxes();
+    EXPECT_TRUE(w.parmsTaken);
+    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+}
+
+// Production mode: Start asks whether to program the defaults. While that question is open the
+// wizard's diagnostics tick polls the unit, which is slow, and the poll is still out when the
+// operator says Yes. The parameter job that programs the defaults does not start over the poll:
+// the poll's answer reaches the wizard, and only then does the job start, the unit hearing one
+// request at a time.
+TEST_F(StepReads, TuneRadioDefaultsAgreedDuringAPollStartAfterThePoll)
+{
+    LoadUnit(ReadGain, 60);
+    ProductionMode = true;
+    Trigger("menuTestTune");
+    formTune& w = GlobalWindow<formTune>();
+    ASSERT_TRUE(w.loaded);
+    DetachTimers(w);
+    DetachServiceTimers();
+    ASSERT_TRUE(Pump([&] { return w.IsActiveChild() && w.tuneState == formTune::TuneIdle; }));
+    formParmsRdWr& job = GlobalWindow<formParmsRdWr>();
+    boxes.Clear();
+    sim.SetReplyDelay(300);
+    const std::size_t from = sim.Commands().size();
+    bool polled = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (polled || box.text.rfind("Do you want to Over-Write Program Parameters", 0) != 0)
+            return;
+        // The wizard's timer ticks behind the question.
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        w.timerDiagnostics_Timer();
+        polled = w.tuneState == formTune::TuneReadDiag;
+    });
+    boxes.Answer(Platform::MsgResult::Yes);
+    QTest::mouseClick(w.buttonStart, Qt::LeftButton);
+    boxes.SetWhileOpen({});
+    ASSERT_TRUE(polled) << AllBoxes();
+    EXPECT_FALSE(job.loaded) << "the parameter job started over the poll";
+    EXPECT_EQ(w.tuneState, formTune::TuneReadDiag);
+    EXPECT_TRUE(w.rule.CommandOutstanding());
+
+    ASSERT_TRUE(Pump([&] { return job.loaded; }, 5000)) << "the parameter job did not follow the poll";
+    EXPECT_EQ(w.tuneState, formTune::TuneProgrammingDefaults);
+    EXPECT_FALSE(w.rule.CommandOutstanding());
+    // The poll's answer reached the wizard before the job began.
+    EXPECT_EQ(w.labelTemperature->text().toStdString(), "25 C");
+    const std::vector<std::string> heads = HeadsFrom(from);
+    ASSERT_FALSE(heads.empty());
+    EXPECT_EQ(heads.front(), "DIAG");
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "DIAG"), 1) << ::testing::PrintToString(heads);
+    sim.SetReplyDelay(0);
 }

@@ -1038,6 +1038,73 @@ TEST_P(TuneBesideComment, AStepKeyDuringTheCommentsJobIsRefusedWithAWordNamingIt
     StepKeyDuringCommentJob();
 }
 
+// Next Test and Prev Test clicked in the wizard while Program Comment / ID's job has the unit
+// (its comment out on a unit that has stopped listening): each is refused at once with one word
+// naming that job, and the run stays at the step shown. The unit hears nothing of the wizard's
+// inside the comment's job: its comment, its save and its station reset, and nothing else, and
+// it holds the comment whole. Clicked again once the job is over, Next Test moves on.
+TEST_P(TuneBesideComment, TheTestKeysDuringTheCommentsJobAreRefusedWithAWordNamingIt)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    SimModem& unit = unitA.Modem();
+    unit.SetReplyDelay(GetParam().replyDelayMs);
+    ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
+    formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
+    const std::size_t from = unit.Commands().size();
+    commentWindow.textComment->setText("KEYS BESIDE");
+    unit.SetListening(false);
+    unit.SetResetAnswers(false, false); // no restart: the run goes on with its unit as read
+    QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
+    ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepCommentSent);
+    const std::string job = UnitWriter::JobOnUnit();
+    ASSERT_EQ(job, commentWindow.CaptionText());
+    boxes.Clear();
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return w().IsActiveChild(); }));
+    for (QPushButton* key : {w().buttonNext, w().buttonPrevious}) {
+        SCOPED_TRACE(key->objectName().toStdString());
+        ASSERT_TRUE(key->isEnabled());
+        boxes.Clear();
+        QTest::mouseClick(key, Qt::LeftButton);
+        Pump([] { return false; }, 200); // the word comes from the event loop
+        EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(w().currentStep, 24);
+        EXPECT_EQ(w().tuneState, formTune::TuneIdle);
+    }
+
+    unit.SetListening(true);
+    ASSERT_TRUE(Pump([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
+    for (int tick = 0; tick < 20 && commentWindow.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
+        commentWindow.timerResponse_Timer();
+    ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
+    unit.SetResetAnswers(true, true);
+    Pump([] { return false; }, 300); // anything still on its way reaches the unit
+    const std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                         unit.Commands().end());
+    // The comment's job whole, nothing of the wizard's inside it (what follows is the wizard's
+    // set-up at its activation, which waited for the job's end).
+    ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
+              (std::vector<std::string>{"COMMENT:KEYS BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}))
+        << ::testing::PrintToString(heard);
+    EXPECT_EQ(unit.Comment(), "KEYS BESIDE");
+    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain));
+    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+
+    // The job over, Next Test takes the run on to its results.
+    boxes.Clear();
+    ToFront();
+    ASSERT_TRUE(Pump([&] { return Idle() && w().buttonNext->isEnabled() && w().IsActiveChild(); }, 20000))
+        << "state " << w().tuneState << " boxes " << AllBoxes();
+    const std::size_t nextFrom = unit.Commands().size();
+    boxes.Answer(Platform::MsgResult::No); // "Tuning Complete!  Do you want to Save ..."
+    QTest::mouseClick(w().buttonNext, Qt::LeftButton);
+    EXPECT_NE(w().currentStep, 24);
+    EXPECT_TRUE(Pump([&] { return unit.Commands().size() > nextFrom; }));
+    EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 0u) << AllBoxes();
+}
+
 TEST_P(TuneBesideComment, ACommentPressedDuringAStepIsRefusedWithAWordNamingTheWizard)
 {
     CommentDuringStep();
@@ -1969,5 +2036,67 @@ INSTANTIATE_TEST_SUITE_P(
                       TuneMoveCase{"SaveCutByAPullNoSerialDefaultThenOk", Move::DsrBlip, Moment::MidRun,
                                    Outcome::Saved, false, Answer::Default}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+
+// ---- The check of the unit kept beneath a step's word -------------------------------------
+
+// The wizard sets its deck up again at its activation on a unit that has gone silent; its
+// resends are used up and it says so. While that word is open the serial device goes away and
+// comes back with the same unit: the wizard's check of the unit on the cable is asked beneath
+// the word, and kept. Once the word is answered the check runs as that check: it finds the unit
+// tuned, and the run goes on at its step with the gain it tuned; the read does not start the run
+// over from what the unit holds.
+class TuneCheckUnderWord : public TuneMoves {};
+
+TEST_P(TuneCheckUnderWord, TheCheckKeptBeneathTheWordRunsAsTheCheckAndTheRunGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    classComm& link = ComGen::PrimaryComm();
+    const char* const word = "Unit Not Responding to Setting Test Parameters!";
+    bool said = false;
+    bool kept = false;
+    bool readBeneath = true;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (said || box.text != word)
+            return;
+        said = true;
+        unitA.Unplug();
+        EXPECT_TRUE(Pump([&] { return !link.GetCommPortOpen(); }));
+        EXPECT_TRUE(Pump([] { return GlobalWindow<formTune>().tuneState == formTune::TuneDsrLow; }));
+        EXPECT_TRUE(unitA.Plug(unitAPath));
+        LoadUnit(unitA.Modem(), LettersA(), "Unit A", UnitAGain);
+        // A line query opens the device there afresh, and the link tells the wizard.
+        EXPECT_TRUE(link.GetDSR());
+        kept = Pump([] { return GlobalWindow<formTune>().ReadOwed(); });
+        Pump([] { return false; }, 200);
+        readBeneath = service.loaded;
+    });
+    unitA.Modem().SetSilent(true);
+    w().Form_Activate(); // the whole deck set-up for the step shown
+    ASSERT_EQ(w().tuneState, formTune::TuneTestParms);
+    for (int tick = 0; tick < 10 && !said; ++tick)
+        w().timerResponse_Timer();
+    boxes.SetWhileOpen({});
+    ASSERT_TRUE(said) << AllBoxes();
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(readBeneath);
+
+    ASSERT_TRUE(Pump([&] { return service.loaded; }, 5000)) << "the check asked beneath the word did not run";
+    EXPECT_EQ(w().tuneState, formTune::TuneCheckingUnit);
+    EXPECT_FALSE(w().ReadOwed());
+    ASSERT_NO_FATAL_FAILURE(RunReadAndSetUp());
+    EXPECT_EQ(w().currentStep, 24);
+    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    EXPECT_EQ(w().labelCurrentAdjValue->text(), QString::number(tunedGain));
+    EXPECT_FALSE(w().otherUnitOnCable);
+    EXPECT_TRUE(w().parmsTaken);
+    EXPECT_EQ(boxes.CountBoxesContaining(word), 1u) << AllBoxes();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Word, TuneCheckUnderWord,
+                         ::testing::Values(TuneMoveCase{"DeviceBack", Move::DeviceBack, Moment::MidRun,
+                                                        Outcome::Saved}),
+                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

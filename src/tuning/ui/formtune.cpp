@@ -327,6 +327,8 @@ void formTune::Form_Load()
     saveCut = false;
     saveMissed = false;
     startOwed = false;
+    checkReadOwed = false;
+    defaultsOwed = false;
     otherUnitOnCable = false;
     awayByDsr = false;
     stepKeyingStands = false;

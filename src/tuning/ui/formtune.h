@@ -191,6 +191,14 @@ public:
     // Start was pressed while a step was under way: the run starts when that step has ended
     // (the run's values stay as the step needs them until then).
     bool startOwed = false;
+    // The check read of the unit on the cable (TuneCheckingUnit) was asked while a step was
+    // under way or under the word that ended one: it is kept, and runs as that check (not as
+    // a plain read, which would start the run over) once the step has ended.
+    bool checkReadOwed = false;
+    // Production mode: the operator said Yes to programming the defaults while a step of the
+    // wizard's own (its diagnostics poll, behind the question) had its request out: the
+    // parameter job starts once that step has ended, never over it.
+    bool defaultsOwed = false;
     // The save asked for did not write the run's set (the unit on the cable was another one,
     // or the operator said so, or the job ended unfinished): the set is kept, bound to the
     // unit tuned, and its save is offered again once that unit is found.
@@ -291,6 +299,9 @@ public:
     void RunReadOwed() override;
     // What Start does once the operator has let a held run go: a new run from a read.
     void StartRun();
+    // Production mode's Yes to the start question: the defaults of the radio chosen in the
+    // window are programmed into the unit (TuneProgrammingDefaults).
+    void ProgramDefaults();
     void EnableStepButtons();
     void DisableStepButtons();
     std::string SigGenFreqText(const ChannelRadioParms& channel, std::int32_t freq) const;

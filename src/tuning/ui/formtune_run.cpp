@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 constexpr std::int16_t DsrHighTicks = 5;
@@ -224,7 +226,10 @@ void formTune::ReadCurrentParms()
     // Kept until the word or the step under way has ended: the run stays where it is.
     if (ReadOwed())
         return;
-    startOwed = false; // a read of the unit now: the Start kept is not owed beside it
+    // A read of the unit now: what was kept beside it is not owed any more.
+    startOwed = false;
+    checkReadOwed = false;
+    defaultsOwed = false;
     tuneState = TuneReadingParms;
     currentStep = TuneStepReadParms;
     ShowTestStep();
@@ -235,6 +240,10 @@ void formTune::RunReadOwed()
 {
     if (startOwed)
         StartRun();
+    else if (std::exchange(defaultsOwed, false))
+        ProgramDefaults();
+    else if (std::exchange(checkReadOwed, false))
+        CheckUnitOrRest(); // the unit may have gone meanwhile: then the run rests
     else
         ReadCurrentParms();
 }
@@ -326,9 +335,13 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         if (testParmIndex <= testParmUpper) {
             SendTestPair();
         } else if (currentStep == TuneStepReadParms) {
+            // Test mode is set for the run just read: the chain ends here, through the idle
+            // step, so that a read asked meanwhile (kept for the chain) starts now.
             tuneState = TuneIdle;
             ShowFirstGroupStep();
             MainWindowSeam::Current().ShowDacValues();
+            SetIdle();
+            break;
         } else {
             tuneState = TuneOntp;
             SendText("ONTP");
@@ -343,6 +356,10 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
         tuneState = TuneIdle;
         tuneChannel.TxSelect = false;
         SendTuneDeck();
+        // No deck set-up went out (the unit is read first, another job has it, the wizard is
+        // behind): the chain ends here, through the idle step.
+        if (tuneState == TuneIdle)
+            SetIdle();
         break;
     case TuneTxOff:
         if (ok) {
@@ -839,6 +856,14 @@ void formTune::ReadUnitForClose()
 void formTune::ReadUnitAgain()
 {
     CommandWindowFrame::ReadCurrentParms();
+    if (ReadOwed()) {
+        // Kept until the word or the step under way has ended (the run stays in its state
+        // meanwhile): it runs then as this check (RunReadOwed).
+        checkReadOwed = true;
+        DisableStepButtons();
+        return;
+    }
+    checkReadOwed = false;
     KeepReadOnce(); // UnitChecked answers its failure
     tuneState = TuneCheckingUnit;
     DisableStepButtons();

@@ -271,6 +271,11 @@ void formTune::buttonNext_Click()
 {
     if (otherUnitOnCable)
         return; // nothing of the run for another unit
+    // The next test's set-up writes to the unit (from the first section on): while another
+    // window's writing job has it, the key is refused at once with a word naming that job, as
+    // the step keys are, and the run stays at the test shown.
+    if (currentStep > TuneStepReadParms && !UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator))
+        return;
     stepKeyingStands = true;
     switch (currentStep) {
     case 0:
@@ -302,6 +307,9 @@ void formTune::buttonPrevious_Click()
 {
     if (otherUnitOnCable)
         return; // nothing of the run for another unit
+    // Refused as Next Test is while another window's writing job has the unit.
+    if (currentStep > TuneStepReadParms && !UnitWriter::JobMayStart(this, nullptr, UnitWriter::Tell::Operator))
+        return;
     stepKeyingStands = true;
     if (BackToSetUpStep()) {
         SendTuneDeck();
@@ -486,6 +494,8 @@ void formTune::buttonStart_Click()
 void formTune::StartRun()
 {
     startOwed = false;
+    checkReadOwed = false;
+    defaultsOwed = false;
     otherUnitOnCable = false;
     saveMissed = false;
     testDone.fill(false);
@@ -506,7 +516,23 @@ void formTune::StartRun()
         ReadCurrentParms();
         return;
     }
+    if (!loaded)
+        return;
+    if (OperatorReadWaits()) {
+        // The wizard's own poll got its request out behind the question (or the word that
+        // ended a step is open): the parameter job waits for that step's end, as a read asked
+        // meanwhile does, and starts then with the window's choices as they are then.
+        defaultsOwed = true;
+        const Platform::OriginNote operatorsYes(Platform::Origin::OperatorAct);
+        CommandWindowFrame::ReadCurrentParms(); // kept
+        DisableStepButtons();
+        return;
+    }
+    ProgramDefaults();
+}
 
+void formTune::ProgramDefaults()
+{
     // A new modem: program the defaults of the radio chosen in the window first.
     DisableStepButtons();
     const std::int32_t radioType = ComboData(comboRadioType);
