@@ -308,12 +308,19 @@ void CommandWindowFrame::ReadCurrentParms()
 void CommandWindowFrame::GiveUpStep(const std::string& message, const std::function<void()>& stepEnd)
 {
     const QPointer<CommandWindowFrame> self(this);
+    const std::int32_t givenUp = stepState;
     ++stepWordsOpen_;
     CommandRetryRule::ShowNotResponding(message);
     if (self.isNull())
         return;
     --stepWordsOpen_;
-    if (loaded) {
+    // The word does not take the window's keys, and replies go on arriving beneath it: a late
+    // reply may have carried the step on or ended it, and a key pressed then (a switch-off, a
+    // close, a step) may have started a step of its own. The step given up has then had its
+    // end, and this one's must not run over what is under way now (its reply would be lost,
+    // a close forgotten, a switch-off left unacknowledged).
+    const bool stillGivenUp = stepState == givenUp && !rule.TimerRunning();
+    if (loaded && stillGivenUp) {
         if (stepEnd)
             stepEnd();
         else

@@ -330,7 +330,9 @@ protected:
     // waits for the word and starts once the step has ended, so that the step's end (its job
     // over, its pending keys) is not taken for the read's. The question whether the unit read
     // is the unit keyed holds a read asked beneath it the same way, until the read it asks
-    // about has been taken.
+    // about has been taken. When a reply beneath the word carried the step on or ended it (and
+    // a key may have started another step since), `stepEnd` does not run: what is under way
+    // then ends by its own steps. Called at a response time-out, with the timer stopped.
     void GiveUpStep(const std::string& message, const std::function<void()>& stepEnd = {});
     // Starts the read kept beneath a word or a step, from the event loop, once no word is
     // open and no step has its request out; until then it stays kept.
