@@ -21,6 +21,8 @@
 #include "foundation/ui/textnum.h"
 #include "modem/ui/formverreqst.h"
 #include "modem/ui/formprogcommentid.h"
+#include "terminal/ui/formcomstats.h"
+#include "terminal/ui/terminalwindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +40,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -909,6 +912,146 @@ TEST_F(ConsolePartner, TheConsolesReadForItsPartnerRunsBehindTheCommentTheOperat
     EXPECT_EQ(answers, Strings{"ddeRSSI=-90"});
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
+
+namespace {
+
+// The window the operator types into while the console reads its unit for its partner.
+enum class TypedFront { PortStatistics, Comment };
+// What happens on the cable: DSR drops and comes straight back; the cable is out long enough
+// for the console to see its unit gone, then back on the same unit; or back on another unit.
+enum class CableEvent { Blip, Reseat, Swap };
+
+struct TypingRow {
+    const char* name;
+    TypedFront front;
+    CableEvent event;
+};
+
+void PrintTo(const TypingRow& row, std::ostream* out) { *out << row.name; }
+
+class TypingAcrossPartnerRead : public ConsolePartner, public ::testing::WithParamInterface<TypingRow> {
+protected:
+    // The window in front, opened through its menu with its own read (if any) over, and the
+    // control that has the operator's keys: the text field, or Port Statistics' Clear button.
+    std::pair<ToolWindow*, QWidget*> OpenFront(TypedFront front)
+    {
+        formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+        switch (front) {
+        case TypedFront::PortStatistics: {
+            Trigger("menuUtilsPortStats");
+            formComStats& w = TerminalWindows::ComStats();
+            if (!Pump([&] { return w.IsActiveChild(); }))
+                return {nullptr, nullptr};
+            return {&w, w.primary.buttonClear};
+        }
+        case TypedFront::Comment: {
+            Trigger("menuEditProgCommentID");
+            formProgCommentID& w = GlobalWindow<formProgCommentID>();
+            if (service.loaded && !RunParameterRead())
+                return {nullptr, nullptr};
+            if (!Pump([&] { return w.IsActiveChild() && !service.loaded; }, 15000))
+                return {nullptr, nullptr};
+            return {&w, w.textComment};
+        }
+        }
+        return {nullptr, nullptr};
+    }
+};
+
+} // namespace
+
+// Engineer Test controlled by a partner, a window of the operator's in front with his keys
+// (Port Statistics, Program Comment / ID). The cable blips, is
+// reseated, or goes to another unit: the console reads the unit on the cable for its partner out
+// of sight. Letters typed in two halves around that read's start, then Space and Return, all
+// reach the window in front: its text holds every letter and the space, it keeps the focus, no
+// key ends the console's read, and the partner's reading asked meanwhile is answered with the
+// reading of the unit on the cable.
+TEST_P(TypingAcrossPartnerRead, EveryKeyStaysWithTheWindowInFrontAndTheReadRunsOutOfSight)
+{
+    const TypingRow& row = GetParam();
+    SimModem unitB(pty);
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, image);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
+    const auto [front, keys] = OpenFront(row.front);
+    ASSERT_NE(front, nullptr);
+    ASSERT_FALSE(eng.IsActiveChild());
+    formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
+    QApplication::setActiveWindow(main.get());
+    keys->setFocus();
+    auto* field = qobject_cast<QLineEdit*>(keys);
+    if (field != nullptr)
+        field->clear();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == keys; }));
+
+    answers.clear();
+    SimModem& unit = row.event == CableEvent::Swap ? unitB : sim;
+    ASSERT_TRUE(SetSimDsr(false));
+    if (row.event != CableEvent::Blip) {
+        ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemAbsent; }));
+    }
+    if (row.event == CableEvent::Swap) {
+        sim.SetListening(false);
+        unitB.SetListening(true);
+    }
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return eng.testState == TestConsole::StateModemBack; }));
+    for (int tick = 0; tick <= TestConsoleWindow::DsrReturnTicks + 1 && !service.loaded; ++tick) {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork); // the console's timer
+        eng.timerResponse_Timer();
+    }
+    ASSERT_TRUE(Pump([&] { return service.loaded; }));
+    bool everInSight = false;
+    const auto look = [&] {
+        everInSight = everInSight || (service.loaded && (!service.LoadedBehind() || service.IsActiveChild() ||
+                                                         (service.SubWindow() != nullptr && !service.SubWindow()->isHidden())));
+        return !service.loaded;
+    };
+    look();
+    const std::size_t before = unit.Commands().size();
+    const std::string text = "BENCH SEVEN UNIT ALPHA";
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text.substr(0, 6)));
+    {
+        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+        service.timerAutoStart_Timer();
+    }
+    Pump([&] { look(); return unit.Commands().size() > before; }, 2000);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text.substr(6)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Command("GETRSSI");
+    ASSERT_TRUE(Pump(look, 15000));
+    ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); },
+                     10000));
+    Pump([] { return false; }, 100); // anything more reaches the partner
+
+    EXPECT_GT(unit.Commands().size(), before) << "the unit on the cable was not read";
+    EXPECT_FALSE(everInSight) << "the console's read came into sight";
+    if (field != nullptr) {
+        EXPECT_EQ(field->text().toStdString(), text + " ");
+    }
+    EXPECT_TRUE(front->IsActiveChild());
+    EXPECT_EQ(QApplication::focusWidget(), keys);
+    EXPECT_FALSE(service.CancelledAt().has_value()) << "a key ended the read";
+    EXPECT_EQ(answers, Strings{"ddeRSSI=-90"});
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, TypingAcrossPartnerRead,
+    ::testing::Values(TypingRow{"PortStatisticsBlip", TypedFront::PortStatistics, CableEvent::Blip},
+                      TypingRow{"PortStatisticsReseat", TypedFront::PortStatistics, CableEvent::Reseat},
+                      TypingRow{"PortStatisticsSwap", TypedFront::PortStatistics, CableEvent::Swap},
+                      TypingRow{"CommentBlip", TypedFront::Comment, CableEvent::Blip},
+                      TypingRow{"CommentReseat", TypedFront::Comment, CableEvent::Reseat},
+                      TypingRow{"CommentSwap", TypedFront::Comment, CableEvent::Swap}),
+    [](const ::testing::TestParamInfo<TypingRow>& info) { return std::string(info.param.name); });
 
 // Engineer Test controlled by a partner, Program Comment / ID in front. DSR blips and the unit
 // does not answer the console's read for its partner: the read is tried again, the partner's

@@ -620,6 +620,41 @@ TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u) << boxes.LastBox().text;
 }
 
+// A comment typed in Program Comment / ID and not programmed; the cable blips (out and back in
+// on the same unit). The window reads the unit again at its return, and the text typed is still
+// in its field over that read: Program Comment then programs it, and the unit holds it.
+TEST_P(UnsavedPace, CommentTypedBeforeABlipIsKeptOverTheReadAndProgrammed)
+{
+    SetPace(GetParam());
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    formProgCommentID& window = *commentWindow;
+    TypeComment(window, "TYPED BEFORE BLIP");
+    const std::size_t from = sim.Commands().size();
+
+    ASSERT_TRUE(SetSimDsr(false));
+    ASSERT_TRUE(SetSimDsr(true));
+    ASSERT_TRUE(Pump([&] { return window.rule.cmdStep == formProgCommentID::StepModemBack; }));
+    for (int tick = 0; tick <= formProgCommentID::ModemBackWait && window.rule.cmdStep == formProgCommentID::StepModemBack;
+         ++tick)
+        window.timerResponse_Timer();
+    ASSERT_TRUE(Idle(window));
+    // The window read the unit again, and kept the typing over it.
+    const std::vector<std::string> heard = CommandsFrom(from);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "LIST"), heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(window.textComment->text().toStdString(), "TYPED BEFORE BLIP");
+    EXPECT_EQ(window.windowParms.Identity.comment, "Lab unit 3");
+    EXPECT_EQ(sim.Comment(), "Lab unit 3");
+
+    ASSERT_TRUE(ProgramComment(window));
+    EXPECT_EQ(sim.Comment(), "TYPED BEFORE BLIP");
+    ExpectTuneValues(TuneHeld(), image.Tune);
+    if (lostFrames) {
+        EXPECT_GT(sim.FramesIgnored(), ignoredAtPace) << "no frame was lost";
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Pace, UnsavedPace,
                          ::testing::Values(kFullSpeed, kSlow, kLostFrame),
                          [](const ::testing::TestParamInfo<PaceCase>& info) { return info.param.name; });

@@ -504,9 +504,15 @@ void formProgCommentID::ForgetUnit()
     commentPending = false;
     windowParms = ModemParmImage{};
     textSerNum->clear();
-    textComment->clear();
     textShortID->setText("");
+    // A comment the operator typed and has not programmed is his, not the unit's: it stays in
+    // its field (and counts as typed over the next read); the unit's own comment goes.
+    const bool commentTyped = textComment->text() != shownComment_;
+    if (!commentTyped)
+        textComment->clear();
     NoteFieldsShown();
+    if (commentTyped)
+        shownComment_.clear();
 }
 
 void formProgCommentID::RxSRecordData(std::int16_t rxSRecordIndex)
