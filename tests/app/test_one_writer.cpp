@@ -6,6 +6,7 @@
 #include "keyed_frame_fixture.h"
 
 #include "calibration/tempcompgrid.h"
+#include "calibration/ui/formprogrssi.h"
 #include "calibration/ui/formrxgain.h"
 #include "calibration/ui/formtempcomp.h"
 #include "diagnostics/levelconv.h"
@@ -1197,7 +1198,7 @@ INSTANTIATE_TEST_SUITE_P(Consoles, StepBesideJob,
 
 // ---- The calibration windows beside another window's job ----------------------------------
 
-enum class CalWindow { PowerTable, RxGain, TempComp };
+enum class CalWindow { PowerTable, RxGain, Rssi, TempComp };
 
 struct CalCase {
     const char* name;
@@ -1237,6 +1238,7 @@ protected:
         switch (GetParam().window) {
         case CalWindow::PowerTable: w = &CalibrationWindows::OpenPowerCalibration(0, 0); break;
         case CalWindow::RxGain: w = &CalibrationWindows::OpenRxGainAdjust(0, 0, 2.0f); break;
+        case CalWindow::Rssi: w = &CalibrationWindows::OpenRssiCalibration(0, 0); break;
         case CalWindow::TempComp:
             Trigger("menuEngTempComp");
             w = &GlobalWindow<formTempComp>();
@@ -1286,11 +1288,26 @@ protected:
     // points measured.
     static std::vector<int> TableWithTwoPoints(const ModemParmImage& own)
     {
+        return TableWithPoints(own, {{0, 0, 0x30}, {1, 0, 0x40}});
+    }
+
+    // A chamber point measured: its level, its temperature and the raw RSSI of its readings.
+    struct ChamberPoint {
+        std::int16_t level;
+        std::int16_t temp;
+        std::int16_t raw;
+    };
+
+    // The unit's deck table, value by value: `own`'s with the compensation built from `points`
+    // over the window's opening grid, as a Yes to building the table from the points taken
+    // and a Yes to programming it give.
+    static std::vector<int> TableWithPoints(const ModemParmImage& own, const std::vector<ChamberPoint>& points)
+    {
         ModemParmImage expected = own;
         RadSpecs specs = TestRadSpecs;
         specs.RssiTempComp = opening;
-        (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 0, 0, 0x30);
-        (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, 1, 0, 0x40);
+        for (const ChamberPoint& p : points)
+            (void)Calibration::StoreTempCompPoint(specs.RssiTempComp, p.level, p.temp, p.raw);
         specs.RssiTempComp.TableID = Diagnostics::TodayAgeStamp();
         Tables::BuildTempCompPoints(expected.Table, specs);
         Tables::BuildRssiTempTable(expected.Table, specs);
@@ -1363,6 +1380,7 @@ TEST_P(CalBesideJob, AnActThatWouldWriteDuringAnotherJobIsRefusedWithAWordNaming
         EXPECT_FALSE(w.SaveOwed());
         break;
     }
+    case CalWindow::Rssi: FAIL() << "no row of this suite";
     }
     Pump([] { return false; }, 200); // the word comes from the event loop
     EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
@@ -1524,22 +1542,67 @@ INSTANTIATE_TEST_SUITE_P(TempComp, CalSaveBesideComment,
 
 // ---- A calibration series that ends on its own beside Program Comment / ID ----------------
 
-// Calibrate Power Table's five points and Auto Rx Gain Adjust's series end at the unit's last
-// reply (the last reading, or the "TXOFF" after it) and then ask whether to save; the save goes
-// to the unit through the parameter job dialog. Beside them Program Comment / ID programs a
-// comment on the same unit, in either order, at full speed and with the unit slow.
+// Calibrate Power Table's five points, Auto Rx Gain Adjust's series, Calibrate RSSI Table's six
+// levels and RSSI Temp Comp's thirty-six chamber points end at the unit's last reply (the last
+// reading, or the "TXOFF" after it) and then ask whether to save; the save goes to the unit
+// through the parameter job dialog. Beside them Program Comment / ID programs a comment on the
+// same unit, in either order, at full speed and with the unit slow.
 class CalSeriesEndBesideComment : public CalBesideJob {
 protected:
-    bool Power() const { return GetParam().window == CalWindow::PowerTable; }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CalBesideJob::SetUp());
+        if (GetParam().window != CalWindow::Rssi)
+            return;
+        // The unit holds a temperature table and an RSSI adjust of its own, and the test file
+        // another temperature table: a save of the RSSI table alone leaves the unit's.
+        for (std::size_t i = 0; i < image.Table.RssiTempTable.size(); ++i)
+            image.Table.RssiTempTable[i] = static_cast<std::int16_t>(static_cast<int>(i % 7) - 3);
+        image.Table.RssiTempTableID = 7100;
+        image.Tune.RssiCalAdj = 4;
+        LoadSim(image);
+        for (std::size_t r = 0; r < 16; ++r)
+            for (std::size_t t = 0; t < 16; ++t)
+                TestRadSpecs.RssiTempComp.RssiTempTable[r][t] = static_cast<std::int16_t>(10 + r + t);
+    }
+
+    // The raw RSSI the unit gives at RSSI Temp Comp's chamber point (level, temperature): rising
+    // with the level, a little with the temperature.
+    static std::int16_t ChamberRaw(std::int16_t level, std::int16_t temp)
+    {
+        return static_cast<std::int16_t>(0x30 + 16 * level + temp);
+    }
+
+    // Points of a window that takes one at each OK from four raw RSSI readings (Calibrate RSSI
+    // Table, RSSI Temp Comp), the raw RSSI of point p from raw(p); the last point's last
+    // reading left.
+    void RunRssiPoints(CalCommandWindow& w, int points, const std::function<int(int)>& raw)
+    {
+        for (int p = 0; p < points; ++p) {
+            char reply[32];
+            std::snprintf(reply, sizeof reply, "001:Raw_RSSI: %02X", raw(p));
+            sim.SetReply("GETRawRSSI", reply);
+            ASSERT_TRUE(w.buttonOK->isEnabled()) << p;
+            QTest::mouseClick(w.buttonOK, Qt::LeftButton);
+            const int readings = p + 1 < points ? 4 : 3;
+            for (int i = 0; i < readings; ++i) {
+                w.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump([&] { return FrameIdle(w); }, 15000)) << p << " " << i;
+            }
+        }
+    }
 
     // The window's series run as the operator runs it, up to its last reading, not asked yet:
     // Calibrate Power Table's five points, each keyed at OK and measured at OK from four raw
     // A/D readings (0x30, 0x40, ... 0x70), the fifth point's last reading left; Auto Rx Gain
     // Adjust's OK, a series at 1.9 V (the gain raised, the deck tuned again with it), and three
-    // readings of the next at 2.0 V.
+    // readings of the next at 2.0 V; Calibrate RSSI Table's six levels (raw 0x30, 0x40, ...
+    // 0x80); RSSI Temp Comp's six levels at each of six chamber temperatures (ChamberRaw). The
+    // RSSI windows' points go at full speed, the row's pace from their last reading on.
     void RunSeriesToItsLastReading()
     {
-        if (Power()) {
+        switch (GetParam().window) {
+        case CalWindow::PowerTable: {
             formProgPwr& power = GlobalWindow<formProgPwr>();
             for (int p = 0; p < formProgPwr::PowerPoints; ++p) {
                 char reply[48];
@@ -1556,70 +1619,183 @@ protected:
             }
             return;
         }
-        formRxGain& gain = GlobalWindow<formRxGain>();
-        gainBefore = gain.textGainAdj->Value();
-        QTest::mouseClick(gain.buttonOK, Qt::LeftButton);
-        const auto idle = [&] { return FrameIdle(gain) && !gain.pendingTuneDeck; };
-        sim.SetReply("GETPEAK", "001:Peak: 01.9 Volts");
-        for (int i = 0; i < 4; ++i) {
-            gain.timerDiagnostics_Timer();
-            ASSERT_TRUE(Pump(idle, 15000)) << i;
+        case CalWindow::RxGain: {
+            formRxGain& gain = GlobalWindow<formRxGain>();
+            gainBefore = gain.textGainAdj->Value();
+            QTest::mouseClick(gain.buttonOK, Qt::LeftButton);
+            const auto idle = [&] { return FrameIdle(gain) && !gain.pendingTuneDeck; };
+            sim.SetReply("GETPEAK", "001:Peak: 01.9 Volts");
+            for (int i = 0; i < 4; ++i) {
+                gain.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump(idle, 15000)) << i;
+            }
+            ASSERT_NE(gain.textGainAdj->Value(), gainBefore);
+            sim.SetReply("GETPEAK", "001:Peak: 02.0 Volts");
+            for (int i = 0; i < 3; ++i) {
+                gain.timerDiagnostics_Timer();
+                ASSERT_TRUE(Pump(idle, 15000)) << i;
+            }
+            return;
         }
-        ASSERT_NE(gain.textGainAdj->Value(), gainBefore);
-        sim.SetReply("GETPEAK", "001:Peak: 02.0 Volts");
-        for (int i = 0; i < 3; ++i) {
-            gain.timerDiagnostics_Timer();
-            ASSERT_TRUE(Pump(idle, 15000)) << i;
+        case CalWindow::Rssi:
+            sim.SetReplyDelay(0);
+            ASSERT_NO_FATAL_FAILURE(RunRssiPoints(GlobalWindow<formProgRssi>(), formProgRssi::RssiPoints,
+                                                  [](int p) { return 0x30 + 16 * p; }));
+            Slow();
+            return;
+        case CalWindow::TempComp: {
+            using Calibration::TempCompLevels;
+            sim.SetReplyDelay(0);
+            ASSERT_NO_FATAL_FAILURE(RunRssiPoints(GlobalWindow<formTempComp>(), TempCompLevels * Calibration::TempCompTemps,
+                                                  [](int p) {
+                                                      return ChamberRaw(static_cast<std::int16_t>(p % TempCompLevels),
+                                                                        static_cast<std::int16_t>(p / TempCompLevels));
+                                                  }));
+            Slow();
+            return;
+        }
         }
     }
 
     // The window's last reading asked (its diagnostics tick); its reply ends the series.
-    static void AskLastReading(CalCommandWindow& w)
+    static void AskLastReading(CalCommandWindow& w) { w.timerDiagnostics_Timer(); }
+
+    // The window's save questions as a save of what was measured answers them: Calibrate Power
+    // Table's Yes; Auto Rx Gain Adjust's OK; Calibrate RSSI Table's Yes to its RSSI table and No
+    // to the test file's temperature table; RSSI Temp Comp's Yes to building the table from the
+    // points taken and Yes to programming it.
+    std::vector<std::pair<std::string, Platform::MsgResult>> SaveQuestions() const
     {
-        if (auto* power = dynamic_cast<formProgPwr*>(&w))
-            power->timerDiagnostics_Timer();
-        else
-            GlobalWindow<formRxGain>().timerDiagnostics_Timer();
+        using Platform::MsgResult;
+        switch (GetParam().window) {
+        case CalWindow::PowerTable: return {{"Do you want to Save Power Table?", MsgResult::Yes}};
+        case CalWindow::RxGain: return {{"Do you want to Save the Rx Gain Adjust?", MsgResult::OK}};
+        case CalWindow::Rssi:
+            return {{"Do you want to Save RSSI Table?", MsgResult::Yes},
+                    {"Do you want to Save RSSI Temperature Compensation Table?", MsgResult::No}};
+        case CalWindow::TempComp:
+            return {{"Do you want to Build the RSSI Temperature Compensation Table with the Current Data Points taken "
+                     "(NOT the Current Test File)?",
+                     MsgResult::Yes},
+                    {"Do you want to Program the RSSI Temperature Compensation Table?", MsgResult::Yes}};
+        }
+        return {};
     }
 
-    const char* SaveQuestion() const
+    // The words of the save's job at its end: RSSI Temp Comp's save of its table alone asks
+    // whether to reset the unit (its default, OK, resets it).
+    std::vector<std::string> SaveEndBoxes() const
     {
-        return Power() ? "Do you want to Save Power Table?" : "Do you want to Save the Rx Gain Adjust?";
+        if (GetParam().window != CalWindow::TempComp)
+            return {};
+        return {"Programming of Parameters is Complete.\r\nFor the Parameters to take Effect, an Zoruvur Reset must be "
+                "Applied.\r\nDo you want to Apply an Zoruvur Reset now?"};
+    }
+
+    // The RSSI windows ask their reading as a pair (raw temperature, then raw RSSI), the second
+    // only while the window is in front.
+    bool PairedReading() const
+    {
+        return GetParam().window == CalWindow::Rssi || GetParam().window == CalWindow::TempComp;
+    }
+
+    // The save questions' answers queued.
+    void AnswerToSave()
+    {
+        for (const auto& question : SaveQuestions())
+            boxes.Answer(question.second);
+    }
+
+    // The boxes shown were the save questions, then `more`.
+    void ExpectBoxes(std::size_t fromBox, const std::vector<std::string>& more) const
+    {
+        std::vector<std::string> expected;
+        for (const auto& question : SaveQuestions())
+            expected.push_back(question.first);
+        expected.insert(expected.end(), more.begin(), more.end());
+        std::vector<std::string> shown;
+        for (std::size_t i = fromBox; i < boxes.Boxes().size(); ++i)
+            shown.push_back(boxes.Boxes()[i].text);
+        EXPECT_EQ(shown, expected) << AllBoxes();
     }
 
     // What the series measured, noted while the window is open.
     void NoteMeasured()
     {
-        if (Power())
-            measuredPoints = GlobalWindow<formProgPwr>().powerCalPoints;
-        else
+        switch (GetParam().window) {
+        case CalWindow::PowerTable: measuredPoints = GlobalWindow<formProgPwr>().powerCalPoints; break;
+        case CalWindow::RxGain:
             measuredGain = static_cast<std::int16_t>(GlobalWindow<formRxGain>().textGainAdj->Value());
+            break;
+        case CalWindow::Rssi: measuredRssi = GlobalWindow<formProgRssi>().rssiCalPoints; break;
+        case CalWindow::TempComp: measuredComp = GlobalWindow<formTempComp>().rssiTempComp; break;
+        }
     }
 
     // The unit holds what the series measured, value by value: Calibrate Power Table's points
     // as its deck table's power curve (every other table value its own) and the power
     // calibration adjust a saved table takes; Auto Rx Gain Adjust's gain in the channel its
-    // deck reply gives. Its device values are its own.
+    // deck reply gives; Calibrate RSSI Table's six points as its RSSI table and the RSSI
+    // adjust a saved table takes, its own temperature table kept (not the test file's); RSSI
+    // Temp Comp's thirty-six points as its temperature table, which the production test
+    // record holds too. Its device values are its own.
     void ExpectMeasuredInTheUnit(const std::vector<std::pair<int, int>>& devicesBefore)
     {
         ModemParmImage held = image;
         std::int16_t linesDone = 0;
         ASSERT_EQ(DidararIVParms::ParseRadioDeckText(linesDone, held, sim.ReplyTo("DECK00NOVPARD"), 0, 40, false), "");
-        if (Power()) {
+        switch (GetParam().window) {
+        case CalWindow::PowerTable: {
             for (std::size_t p = 0; p < measuredPoints.AdPoint.size(); ++p)
                 EXPECT_EQ(measuredPoints.AdPoint[p], 0x30 + 16 * static_cast<int>(p)) << p;
             ModemParmImage expected = image;
             Diagnostics::BuildLevelCurve(expected.Table, measuredPoints);
-            PtyPair scratch;
-            SimModem loaded(scratch);
-            SimModemImage::LoadDeckTable(loaded, expected);
-            EXPECT_EQ(sim.DeckTable(), loaded.DeckTable());
+            EXPECT_EQ(sim.DeckTable(), TableOf(expected));
             EXPECT_EQ(held.Tune.PwrCalAdj, formProgPwr::PowerCalAdjAfterSave);
-        } else {
+            break;
+        }
+        case CalWindow::RxGain:
             EXPECT_EQ(held.Freq[0].GainAdj, measuredGain);
             EXPECT_NE(measuredGain, gainBefore);
+            break;
+        case CalWindow::Rssi: {
+            for (std::size_t p = 0; p < measuredRssi.AdPoint.size(); ++p)
+                EXPECT_EQ(measuredRssi.AdPoint[p], 0x30 + 16 * static_cast<int>(p)) << p;
+            ModemParmImage expected = image;
+            Tables::BuildRssiTable(expected.Table, measuredRssi);
+            EXPECT_EQ(sim.DeckTable(), TableOf(expected));
+            ModemParmImage withTestFile = expected;
+            Calibration::CopyTempTableToTables(withTestFile.Table, TestRadSpecs.RssiTempComp);
+            EXPECT_NE(sim.DeckTable(), TableOf(withTestFile));
+            EXPECT_EQ(held.Tune.RssiCalAdj, 0);
+            EXPECT_EQ(TestRadSpecs.RssiCalPoints.AdPoint, measuredRssi.AdPoint);
+            break;
+        }
+        case CalWindow::TempComp: {
+            std::vector<ChamberPoint> points;
+            for (std::int16_t temp = 0; temp < Calibration::TempCompTemps; ++temp)
+                for (std::int16_t level = 0; level < Calibration::TempCompLevels; ++level)
+                    points.push_back({level, temp, ChamberRaw(level, temp)});
+            for (const ChamberPoint& p : points)
+                EXPECT_EQ(measuredComp.Reading[static_cast<std::size_t>(p.level)][static_cast<std::size_t>(p.temp)],
+                          p.raw)
+                    << p.level << " " << p.temp;
+            EXPECT_EQ(sim.DeckTable(), TableWithPoints(image, points));
+            EXPECT_EQ(TestRadSpecs.RssiTempComp.Reading, measuredComp.Reading);
+            EXPECT_EQ(TestRadSpecs.RssiTempComp.TableID, Diagnostics::TodayAgeStamp());
+            break;
+        }
         }
         EXPECT_EQ(sim.DeviceList(0), devicesBefore);
+    }
+
+    // The deck table the simulated unit holds with `image`'s tables.
+    static std::vector<int> TableOf(const ModemParmImage& image)
+    {
+        PtyPair scratch;
+        SimModem loaded(scratch);
+        SimModemImage::LoadDeckTable(loaded, image);
+        return loaded.DeckTable();
     }
 
     // Waits, with the unit read wherever a window reads it, until `done`.
@@ -1641,12 +1817,68 @@ protected:
         });
     }
 
+    // The window keeps what it measured with its save owed to OK, its question boxes gone:
+    // it says nothing was programmed, OK enabled, no job dialog.
+    static void ExpectSaveOwed(CalCommandWindow& w)
+    {
+        EXPECT_TRUE(w.loaded);
+        EXPECT_TRUE(w.SaveOwed());
+        EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
+        EXPECT_TRUE(w.buttonOK->isEnabled());
+        EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    }
+
+    // Program Comment / ID's job, which has the unit with the unit's restart held back, goes on
+    // to its end: from command `from` on, the unit heard the comment, its save and its reset
+    // with no save of the window's among them, and holds `text`; the window still owes its save.
+    void ExpectCommentWholeBeforeTheSave(CalCommandWindow& w, formProgCommentID& comment, std::size_t from,
+                                         const std::string& text)
+    {
+        sim.SendRestart();
+        sim.SetResetAnswers(true, true);
+        ASSERT_TRUE(Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle && UnitWriter::JobOnUnit().empty(); },
+                         30000));
+        const std::vector<std::string> duringComment = CommandsFrom(from);
+        EXPECT_TRUE(NoParameterSave(duringComment)) << ::testing::PrintToString(duringComment);
+        std::vector<std::string> commentJob;
+        for (const std::string& command : duringComment)
+            if (command.rfind("COMMENT:", 0) == 0 || command == "DEV00SAVE" || command.rfind("XSTATIONRESET", 0) == 0)
+                commentJob.push_back(command);
+        EXPECT_EQ(commentJob, (std::vector<std::string>{"COMMENT:" + text, "DEV00SAVE", "XSTATIONRESET 00"}));
+        EXPECT_EQ(sim.Comment(), text);
+        EXPECT_TRUE(w.SaveOwed());
+    }
+
+    // The operator's OK in the window saves what was measured, asking nothing: the unit holds
+    // it, and the comment `text`.
+    void ExpectOKSavesTheMeasurement(CalCommandWindow& w, int resetsBefore,
+                                     const std::vector<std::pair<int, int>>& devicesBefore, const std::string& text)
+    {
+        boxes.Clear();
+        w.SetFocusToWindow();
+        ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
+        const std::size_t saveFrom = sim.Commands().size();
+        QTest::mouseClick(w.buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(PumpReading([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }))
+            << ::testing::PrintToString(CommandsFrom(saveFrom)) << AllBoxes();
+        EXPECT_EQ(sim.ResetsDone(), resetsBefore + 2);
+        EXPECT_EQ(CountStarting(CommandsFrom(saveFrom), "COMMENT:"), 0u);
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes())
+            shown.push_back(box.text);
+        EXPECT_EQ(shown, SaveEndBoxes()) << AllBoxes(); // nothing asked but the job's own word
+        EXPECT_EQ(sim.Comment(), text);
+        ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+    }
+
     PowerCalPoints measuredPoints;
     std::int16_t measuredGain = 0;
     double gainBefore = 0.0;
+    RssiCalPoints measuredRssi;
+    RssiTempComp measuredComp;
 };
 
-// The save first: the series' last reply, its question answered to save, and the save's first
+// The save first: the series' last reply, its questions answered to save, and the save's first
 // write heard (not answered): Program Comment pressed then is refused at once with one word
 // naming the calibration window, and its comment stays typed. The save ends whole and closes
 // the window; the unit holds what was measured and its own comment. Program Comment pressed
@@ -1669,7 +1901,7 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
     boxes.Clear();
     const std::size_t from = sim.Commands().size();
 
-    boxes.Answer(Power() ? Platform::MsgResult::Yes : Platform::MsgResult::OK);
+    AnswerToSave();
     AskLastReading(w);
     ASSERT_TRUE(HoldUnitWhen(from, [](const std::vector<std::string>& heard) {
         return CountStarting(heard, "DECK00NOVTABLESET") + CountStarting(heard, "DECK00NOVSET ") >= 1;
@@ -1689,9 +1921,10 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
     EXPECT_EQ(CountStarting(heard, "COMMENT:"), 0u) << ::testing::PrintToString(heard);
     EXPECT_EQ(CountStarting(heard, "XSTATIONRESET"), 1u) << ::testing::PrintToString(heard);
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
-    ASSERT_EQ(boxes.Boxes().size(), 2u) << AllBoxes();
-    EXPECT_EQ(boxes.Boxes()[0].text, SaveQuestion());
-    EXPECT_EQ(boxes.Boxes()[1].text, UnitWriter::RefusalText(job));
+    std::vector<std::string> said{UnitWriter::RefusalText(job)};
+    for (const std::string& word : SaveEndBoxes())
+        said.push_back(word);
+    ExpectBoxes(0, said);
     EXPECT_EQ(sim.Comment(), commentBefore);
     ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
 
@@ -1713,7 +1946,9 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
 // when the series' last reply comes. The window asks nothing: it says at once, in one word,
 // that the comment's job is under way, and keeps what it measured with its save owed to OK.
 // Nothing of a save reaches the unit during the comment's job, which ends whole. The
-// operator's OK then saves what was measured; the unit holds it and the comment.
+// operator's OK then saves what was measured, as a save answered from the questions would
+// (Calibrate RSSI Table's without the test file's temperature table); the unit holds it and
+// the comment.
 TEST_P(CalSeriesEndBesideComment, TheSeriesEndingDuringACommentAsksNothingAndItsSaveIsOwedToOK)
 {
     CalCommandWindow* opened = OpenCal();
@@ -1739,52 +1974,93 @@ TEST_P(CalSeriesEndBesideComment, TheSeriesEndingDuringACommentAsksNothingAndIts
     const std::string job = UnitWriter::JobOnUnit();
     ASSERT_EQ(job, comment.CaptionText());
     sim.SetListening(true);
+    if (PairedReading()) {
+        // The raw temperature came behind Program Comment / ID: the operator comes back to the
+        // window, and its response time-out asks the pair again.
+        ASSERT_TRUE(Pump([&] { return CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
+            << ::testing::PrintToString(CommandsFrom(from));
+        w.SetFocusToWindow();
+        ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
+        w.timerResponse_Timer();
+    }
     ASSERT_TRUE(Pump([&] { return w.SaveOwed() && CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
         << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
     Pump([] { return false; }, 200); // the word comes from the event loop
     NoteMeasured();
     ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes(); // nothing asked
     EXPECT_EQ(boxes.Boxes()[0].text, UnitWriter::RefusalText(job));
-    EXPECT_TRUE(w.loaded);
-    EXPECT_EQ(w.labelProg->text().toStdString(), CalCommandWindow::SaveOwedCaption);
-    EXPECT_TRUE(w.buttonOK->isEnabled());
-    EXPECT_FALSE(GlobalWindow<formParmsRdWr>().loaded);
+    ExpectSaveOwed(w);
     EXPECT_EQ(UnitWriter::JobOnUnit(), job); // the comment's job waits for the unit's restart
 
-    sim.SendRestart();
-    sim.SetResetAnswers(true, true);
-    ASSERT_TRUE(Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle && UnitWriter::JobOnUnit().empty(); },
-                     30000));
-    const std::vector<std::string> duringComment = CommandsFrom(from);
-    EXPECT_TRUE(NoParameterSave(duringComment)) << ::testing::PrintToString(duringComment);
-    std::vector<std::string> commentJob;
-    for (const std::string& command : duringComment)
-        if (command.rfind("COMMENT:", 0) == 0 || command == "DEV00SAVE" || command.rfind("XSTATIONRESET", 0) == 0)
-            commentJob.push_back(command);
-    EXPECT_EQ(commentJob, (std::vector<std::string>{"COMMENT:FIRST COMMENT", "DEV00SAVE", "XSTATIONRESET 00"}));
-    EXPECT_EQ(sim.Comment(), "FIRST COMMENT");
-    EXPECT_TRUE(w.SaveOwed());
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentWholeBeforeTheSave(w, comment, from, "FIRST COMMENT"));
+    ASSERT_NO_FATAL_FAILURE(ExpectOKSavesTheMeasurement(w, resetsBefore, devicesBefore, "FIRST COMMENT"));
+}
 
-    // The operator's OK in the window saves what was measured.
-    boxes.Clear();
+// The series ends with the unit free and asks its first save question; while that box is open
+// the operator goes to Program Comment / ID, presses Program Comment (its job has the unit, the
+// unit's restart held back), comes back and answers as a save of what was measured is answered.
+// The save is refused where it would start, with one word naming the comment's job, and owed to
+// OK with the measurement kept; nothing of it reaches the unit during the comment's job, which
+// ends whole. OK then saves what was measured over the comment.
+TEST_P(CalSeriesEndBesideComment, ACommentStartedWhileTheSaveIsAskedRefusesTheSaveWhichIsOwedToOK)
+{
+    CalCommandWindow* opened = OpenCal();
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    CalCommandWindow& w = *opened;
+    formProgCommentID* openedComment = OpenCommentId();
+    ASSERT_NE(openedComment, nullptr);
+    formProgCommentID& comment = *openedComment;
+    const auto devicesBefore = sim.DeviceList(0);
     w.SetFocusToWindow();
     ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
-    const std::size_t saveFrom = sim.Commands().size();
-    QTest::mouseClick(w.buttonOK, Qt::LeftButton);
-    ASSERT_TRUE(PumpReading([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }))
-        << ::testing::PrintToString(CommandsFrom(saveFrom)) << AllBoxes();
-    EXPECT_EQ(sim.ResetsDone(), resetsBefore + 2);
-    EXPECT_EQ(CountStarting(CommandsFrom(saveFrom), "COMMENT:"), 0u);
-    EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
-    EXPECT_EQ(sim.Comment(), "FIRST COMMENT");
-    ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+    Slow();
+    ASSERT_NO_FATAL_FAILURE(RunSeriesToItsLastReading());
+    const int resetsBefore = sim.ResetsDone();
+    boxes.Clear();
+    const std::size_t from = sim.Commands().size();
+
+    sim.SetResetAnswers(false, false); // the unit restarts when the test says so
+    std::string job;
+    bool asked = false;
+    boxes.SetWhileOpen([&](const ScriptedResponder::Box& box) {
+        if (asked || box.text != SaveQuestions().front().first)
+            return;
+        asked = true;
+        NoteMeasured();
+        PressProgramComment(comment, "WHILE ASKED");
+        job = UnitWriter::JobOnUnit();
+        w.SetFocusToWindow();
+        Pump([&] { return w.IsActiveChild(); });
+    });
+    AnswerToSave();
+    AskLastReading(w);
+    ASSERT_TRUE(Pump([&] { return asked && w.SaveOwed(); }, 30000))
+        << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    boxes.SetWhileOpen({});
+    ASSERT_FALSE(HasFatalFailure());
+    Pump([] { return false; }, 200); // the word comes from the event loop
+    ASSERT_EQ(job, comment.CaptionText());
+    ExpectBoxes(0, {UnitWriter::RefusalText(job)});
+    ExpectSaveOwed(w);
+    EXPECT_EQ(UnitWriter::JobOnUnit(), job); // the comment's job waits for the unit's restart
+
+    ASSERT_NO_FATAL_FAILURE(ExpectCommentWholeBeforeTheSave(w, comment, from, "WHILE ASKED"));
+    // The deck tuning the window's activation asked while its question was open goes once the
+    // comment's job has ended (it is not left waiting for an idle that came and went).
+    ASSERT_TRUE(WindowIdle(w)) << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
+    EXPECT_EQ(CountStarting(CommandsFrom(from), "TJDECK00SET "), 2u) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_NO_FATAL_FAILURE(ExpectOKSavesTheMeasurement(w, resetsBefore, devicesBefore, "WHILE ASKED"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CalSeriesEndBesideComment,
                          ::testing::Values(CalCase{"PowerTable", CalWindow::PowerTable, false},
                                            CalCase{"PowerTableSlow", CalWindow::PowerTable, true},
                                            CalCase{"RxGain", CalWindow::RxGain, false},
-                                           CalCase{"RxGainSlow", CalWindow::RxGain, true}),
+                                           CalCase{"RxGainSlow", CalWindow::RxGain, true},
+                                           CalCase{"Rssi", CalWindow::Rssi, false},
+                                           CalCase{"RssiSlow", CalWindow::Rssi, true},
+                                           CalCase{"TempComp", CalWindow::TempComp, false},
+                                           CalCase{"TempCompSlow", CalWindow::TempComp, true}),
                          [](const ::testing::TestParamInfo<CalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

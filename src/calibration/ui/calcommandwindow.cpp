@@ -687,6 +687,7 @@ void CalCommandWindow::ProgramAndClose(bool program, ParmJobMode job, const Meas
     if (!unitAwaited_)
         stepState = StateIdle;
     OweSave();
+    RunRequestsHeldBySave();
 }
 
 void CalCommandWindow::ProgrammingComplete(bool& programCompleted)
@@ -744,7 +745,18 @@ bool CalCommandWindow::OweSaveWhileUnitTaken(ParmJobMode job, const MeasuredPart
     if (!unitAwaited_)
         stepState = StateIdle;
     OweSave();
+    RunRequestsHeldBySave();
     return true;
+}
+
+void CalCommandWindow::RunRequestsHeldBySave()
+{
+    // The end of a series runs in the step of its last reply, and its questions are open in
+    // it: what was asked meanwhile (a deck tuning at an activation while a box was open) waited
+    // for idle, and goes now that the window is idle with its save owed (or waits for the unit
+    // another window's job has).
+    if (stepState == StateIdle)
+        RunPendingRequests();
 }
 
 bool CalCommandWindow::RetryOwedSave()

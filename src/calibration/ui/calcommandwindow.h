@@ -372,6 +372,9 @@ private:
     JobStart StartSave(const OwedSave& save);
     // The save is owed to OK: the window says so (caption) and OK is enabled.
     void OweSave(const char* caption = SaveOwedCaption);
+    // The window idle again with its save owed: the requests it held back while its series'
+    // end and questions ran go now.
+    void RunRequestsHeldBySave();
     // A read of the unit for a close reads its identity only: the window closes after it.
     std::int32_t CloseReadMode() const override { return 1; }
 
