@@ -620,15 +620,22 @@ TEST_P(UnsavedPace, VersionRequestDuringProgramParametersFollowsTheNewShortId)
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u) << boxes.LastBox().text;
 }
 
-// A comment typed in Program Comment / ID and not programmed; the cable blips (out and back in
-// on the same unit). The window reads the unit again at its return, and the text typed is still
-// in its field over that read: Program Comment then programs it, and the unit holds it.
+// A comment and a short ID typed in Program Comment / ID and not programmed; the cable blips
+// (out and back in on the same unit). The window reads the unit again at its return, and the
+// text typed is still in its fields over that read: Program Comment then programs the comment,
+// and the unit holds it (its short ID, not programmed, is the unit's own still).
 TEST_P(UnsavedPace, CommentTypedBeforeABlipIsKeptOverTheReadAndProgrammed)
 {
     SetPace(GetParam());
     formProgCommentID* commentWindow = OpenCommentId();
     ASSERT_NE(commentWindow, nullptr);
     formProgCommentID& window = *commentWindow;
+    const int unitShortId = sim.ShortId();
+    const std::string typedShortId = std::to_string(unitShortId + 1);
+    window.textShortID->setFocus();
+    window.textShortID->selectAll();
+    QTest::keyClicks(window.textShortID, QString::fromStdString(typedShortId));
+    ASSERT_EQ(window.textShortID->Text(), typedShortId);
     TypeComment(window, "TYPED BEFORE BLIP");
     const std::size_t from = sim.Commands().size();
 
@@ -643,11 +650,14 @@ TEST_P(UnsavedPace, CommentTypedBeforeABlipIsKeptOverTheReadAndProgrammed)
     const std::vector<std::string> heard = CommandsFrom(from);
     EXPECT_NE(std::find(heard.begin(), heard.end(), "LIST"), heard.end()) << ::testing::PrintToString(heard);
     EXPECT_EQ(window.textComment->text().toStdString(), "TYPED BEFORE BLIP");
+    EXPECT_EQ(window.textShortID->Text(), typedShortId);
+    EXPECT_EQ(window.windowParms.Dev0.OriginAddress, unitShortId);
     EXPECT_EQ(window.windowParms.Identity.comment, "Lab unit 3");
     EXPECT_EQ(sim.Comment(), "Lab unit 3");
 
     ASSERT_TRUE(ProgramComment(window));
     EXPECT_EQ(sim.Comment(), "TYPED BEFORE BLIP");
+    EXPECT_EQ(sim.ShortId(), unitShortId);
     ExpectTuneValues(TuneHeld(), image.Tune);
     if (lostFrames) {
         EXPECT_GT(sim.FramesIgnored(), ignoredAtPace) << "no frame was lost";

@@ -504,15 +504,19 @@ void formProgCommentID::ForgetUnit()
     commentPending = false;
     windowParms = ModemParmImage{};
     textSerNum->clear();
-    textShortID->setText("");
-    // A comment the operator typed and has not programmed is his, not the unit's: it stays in
-    // its field (and counts as typed over the next read); the unit's own comment goes.
+    // A comment or short ID the operator typed and has not programmed is his, not the unit's:
+    // it stays in its field (and counts as typed over the next read); the unit's own go.
     const bool commentTyped = textComment->text() != shownComment_;
+    const bool shortIdTyped = textShortID->Text() != shownShortId_;
     if (!commentTyped)
         textComment->clear();
+    if (!shortIdTyped)
+        textShortID->setText("");
     NoteFieldsShown();
     if (commentTyped)
         shownComment_.clear();
+    if (shortIdTyped)
+        shownShortId_.clear();
 }
 
 void formProgCommentID::RxSRecordData(std::int16_t rxSRecordIndex)
