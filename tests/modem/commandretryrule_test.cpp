@@ -107,14 +107,18 @@ TEST(CommandRetryRuleReplies, OkOfAnySendIsTakenAndALateOneNeverAnswersTheNextCo
         {"S R R R o", "hears only the fourth send"},
         {"S R R R o S R o", "the next command's resend is taken when nothing more came"},
         {"S R o S x o", "late answer of the first send: the second send's follows it"},
-        {"S R R o S x o", "late answer of the second send: the third send's follows it"},
+        {"S R R o S x + o", "late answer of the second send: the third send's follows it"},
+        {"S R R o S x x o", "a slow unit answered all three sends: both later ones are dropped"},
+        {"S R R R o S x x x o", "all four sends answered late: the three later ones are dropped"},
+        {"S R R o S - x x o", "each owed one within the last resend's interval is dropped"},
+        {"S R R o S x t o", "the unit answered something else: no more of the last are ahead"},
         {"S R o S x R o S o", "the dropped one was the next command's own: its resend is taken"},
         {"S R o S t o", "the unit answered something else first: nothing of the last is ahead"},
         {"S t R o S o", "answered before the resend: the resend's answer owes nothing"},
         {"S o S o S o", "answers at once: nothing is ever owed"},
         {"S R o + S o", "the resend's own not back within a full interval: not coming"},
         {"S R o S - x o", "within the resend's interval its own may still come"},
-        {"S R + R o - S x o", "the interval counts from the last resend"},
+        {"S R + R o - S x x o", "the interval counts from the last resend"},
     };
     const QspRxEntry ok = Text(0, "001:Ok\r");
     const QspRxEntry other = Text(0, "001:RSSI: -090 Dbm\r");

@@ -126,6 +126,8 @@ TEST_F(EngTestTest, ChainedStepsInheritTheResendsAlreadyUsed)
     EXPECT_EQ(eng.retryCount, 2);
     Deliver("001:Ok");
     EXPECT_EQ(eng.testState, StateTjDeck00);
+    // The second resend's ":Ok" is awaited no longer than an interval after it: the block goes.
+    ASSERT_TRUE(WaitCommands(from + 4));
     eng.timerResponse_Timer();
     ASSERT_TRUE(WaitCommands(from + 5));
     eng.timerResponse_Timer();
@@ -163,6 +165,34 @@ TEST_F(EngTestTest, LateOkOfACommandResentThroughItsFirstSendDoesNotAnswerTheNex
     EXPECT_EQ(Strings(sent.begin(), sent.begin() + 2), Strings(2, "TXOFF"));
     EXPECT_EQ(sent[2].rfind("TXON ", 0), 0u);
     EXPECT_EQ(sent[3], "GETRawFWPOWER");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A slow unit answers every send of test mode's first pair, late, after two resends: the two
+// ":Ok"s that follow the first are the resends' own. The second pair waits for them and is
+// answered by its own ":Ok" before the entry goes on.
+TEST_F(EngTestTest, LateOksOfEveryResendOfTheFirstPairDoNotAnswerTheSecond)
+{
+    // The program's time stands still: the late ":Ok"s stay awaited until they come.
+    Platform::TestClock clock(Platform::SecondsSinceMidnight());
+    const Platform::ScopedClock useClock(clock);
+    ASSERT_TRUE(OpenInTestMode(eng));
+    const std::size_t from = sim.Commands().size();
+    sim.SetReplyDelay(400);
+    eng.Form_Activate(); // each activation enters test mode again
+    ASSERT_TRUE(WaitCommands(from + 1));
+    eng.timerResponse_Timer();
+    ASSERT_TRUE(WaitCommands(from + 2));
+    eng.timerResponse_Timer();
+    ASSERT_TRUE(WaitCommands(from + 3));
+
+    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "DEV00SET 031:000"; }));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(sim.Commands().back(), "DEV00SET 031:000");
+    ASSERT_TRUE(Pump([&] { return IndexOf("TJDECK00SET 01:", from) != std::string::npos && eng.testState == StateIdle; }));
+    EXPECT_EQ(HeadsFrom(from), (Strings{"DEV00SET 019:000", "DEV00SET 019:000", "DEV00SET 019:000",
+                                        "DEV00SET 031:000", "ONTP", "TXOFF", "TJDECK00SET 00:",
+                                        "TJDECK00SET 01:"}));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/ui/keys.h"
 #include "foundation/ui/panel3d.h"
 #include "foundation/ui/textnum.h"
+#include "platform/clock.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -140,6 +142,41 @@ TEST_F(UserTest, AnotherChannelFromTheListThenProgrammedWithAReset)
     // The restart frame of this reset only advanced the exchange: no new parameter read.
     EXPECT_FALSE(GlobalWindow<formParmsGetCurrent>().loaded);
     EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A slow unit answers every send of a command, late: the channel's "DEV00NOVSET" went out
+// three times before its first ":Ok" came. The two that follow are the resends' own: the save
+// waits for them, is sent, and only its own ":Ok" lets the reset go out.
+TEST_F(UserTest, LateOksOfEveryResendOfTheChannelDoNotAnswerItsSave)
+{
+    // The program's time stands still: the late ":Ok"s stay awaited until they come.
+    Platform::TestClock clock(Platform::SecondsSinceMidnight());
+    const Platform::ScopedClock useClock(clock);
+    formUserTest& w = OpenIdle();
+    w.comboSelectedChan->setCurrentIndex(2);
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle; }));
+    const std::size_t start = sim.Commands().size();
+    sim.SetReplyDelay(400);
+    w.buttonProgSelectedChan_Click();
+    ASSERT_TRUE(WaitCommands(start + 1));
+    w.timerResponse_Timer();
+    ASSERT_TRUE(WaitCommands(start + 2));
+    w.timerResponse_Timer();
+    ASSERT_TRUE(WaitCommands(start + 3));
+
+    // The save goes out once the resends' ":Ok"s came; the reset waits for the save's own.
+    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "NOVSAVE"; }));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(sim.Commands().back(), "NOVSAVE");
+    ASSERT_TRUE(Pump([&] { return w.stepState == StepIdle && sim.ResetsDone() == 1; }));
+    EXPECT_EQ(CommandsFrom(start),
+              (std::vector<std::string>{"DEV00NOVSET 221:002", "DEV00NOVSET 221:002", "DEV00NOVSET 221:002",
+                                        "NOVSAVE", "XSTATIONRESET 00"}));
+    const std::vector<std::pair<int, int>>& saved = sim.DeviceList(0);
+    EXPECT_NE(std::find(saved.begin(), saved.end(), std::pair<int, int>{221, 2}), saved.end());
+    EXPECT_TRUE(w.loaded);
+    EXPECT_EQ(w.retryCount, 0);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

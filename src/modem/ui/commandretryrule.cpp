@@ -72,7 +72,7 @@ double CommandRetryRule::ResponseSeconds() const
 
 bool CommandRetryRule::OwesOk() const
 {
-    return lateOkOwed_ && !ResendIntervalPassed();
+    return lateOksOwed_ > 0 && !ResendIntervalPassed();
 }
 
 void CommandRetryRule::ReplyNotComing()
@@ -247,17 +247,18 @@ void CommandRetryRule::NoteSend(UnitAddress unit, bool resend)
     replyText.clear();
     if (resend) {
         // A full interval has passed since the send before: an answer of the step before
-        // that is not back by now is not coming. The send before itself may still answer
-        // when nothing came back after it.
+        // that is not back by now is not coming. The sends before this one may still answer
+        // while nothing came back after them; once the unit answered anything, it answered
+        // in order and nothing of them is ahead.
         owedReply_ = false;
         asideOk_ = nullptr;
-        lateOkOwed_ = false;
-        earlierSendOpen_ = !answeredSinceSend_;
+        lateOksOwed_ = 0;
+        earlierSendsOpen_ = answeredSinceSend_ ? 0 : static_cast<std::int16_t>(earlierSendsOpen_ + 1);
         lastResendTime_ = Platform::SecondsSinceMidnight();
         lastResendInterval_ = timer_.interval() / 1000.0;
     } else {
-        // A new command: the ":Ok" a send of the command before may still owe stays owed.
-        earlierSendOpen_ = false;
+        // A new command: the ":Ok"s sends of the command before may still owe stay owed.
+        earlierSendsOpen_ = 0;
     }
     answeredSinceSend_ = false;
 }
@@ -266,8 +267,8 @@ void CommandRetryRule::ForgetOwedReplies()
 {
     owedReply_ = false;
     asideOk_ = nullptr;
-    lateOkOwed_ = false;
-    earlierSendOpen_ = false;
+    lateOksOwed_ = 0;
+    earlierSendsOpen_ = 0;
     answeredSinceSend_ = false;
 }
 
@@ -335,24 +336,25 @@ bool CommandRetryRule::TakesReply(const QspRxEntry& entry)
     if (!IsOkReply(entry)) {
         // The unit answers in order: once it answered something else, no ":Ok" of an
         // earlier send is still ahead of it.
-        lateOkOwed_ = false;
-        earlierSendOpen_ = false;
+        lateOksOwed_ = 0;
+        earlierSendsOpen_ = 0;
         return true;
     }
-    if (lateOkOwed_) {
-        lateOkOwed_ = false;
-        // The last resend's ":Ok" not back within a full interval is not coming.
+    if (lateOksOwed_ > 0) {
+        // The late ":Ok"s not back within a full interval after the last resend are not
+        // coming (the unit may have lost those sends).
         if (!ResendIntervalPassed()) {
-            LineTurn::Primary().CheckSoon(); // a request kept until it came may go now
-            return false; // the late ":Ok" of the command before
+            lateOksOwed_ = static_cast<std::int16_t>(lateOksOwed_ - 1);
+            LineTurn::Primary().CheckSoon(); // a request kept until they came may go now
+            return false; // a late ":Ok" of the command before
         }
+        lateOksOwed_ = 0;
     }
-    if (earlierSendOpen_) {
+    if (earlierSendsOpen_ > 0) {
         // Taken: whichever send of the command it answers, the unit heard the command. When
-        // it answers the send before the last, the last one's ":Ok" may still follow; it is
-        // dropped from what comes next instead of being taken for the next command's.
-        earlierSendOpen_ = false;
-        lateOkOwed_ = true;
+        // it answers the first send still open, each later send's ":Ok" may still follow;
+        // they are dropped from what comes next instead of being taken for the next command's.
+        lateOksOwed_ = std::exchange(earlierSendsOpen_, std::int16_t{0});
     }
     return true;
 }

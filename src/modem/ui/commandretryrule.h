@@ -155,12 +155,13 @@ public:
     // a send that went unanswered may still be answered until the send after it has had its
     // full interval. Whichever send of a command an ":Ok" answers, it is the command's: the
     // first ":Ok" that comes completes the command, so a unit that heard any one of its sends
-    // is believed. When the send before the last one went unanswered, that ":Ok" may be its
-    // late one and the last send's may still follow: that one ":Ok" is then owed, and dropped
-    // from the next command (a later command never takes a late ":Ok" of an earlier one);
-    // the next command waits for the line until that ":Ok" came or it is no longer awaited
-    // (LineTurn), so that its own ":Ok" is never the one dropped.
-    // The owed ":Ok" is no longer awaited once a resend shows a full interval passed, a full
+    // is believed. When sends before the last one went unanswered, that ":Ok" may be the
+    // late one of the first of them and every later send's may still follow (a slow unit
+    // answers every send it heard): one ":Ok" is then owed for each of those later sends, and
+    // each is dropped from the next command (a later command never takes a late ":Ok" of an
+    // earlier one); the next command waits for the line until they came or are no longer
+    // awaited (LineTurn), so that its own ":Ok" is never one dropped.
+    // The owed ":Ok"s are no longer awaited once a resend shows a full interval passed, a full
     // response interval has passed since the last resend (by the program's clock), or the unit
     // answered anything else (it answers in order); nor after the window loads again.
     void NoteSend(UnitAddress unit, bool resend);
@@ -239,8 +240,10 @@ private:
     UnitAddress sentUnit_ = 0;
     bool owedReply_ = false;          // the next text reply is an abandoned step's
     std::function<void()> asideOk_;   // SendAside's: run when the reply owed is ":Ok"
-    bool lateOkOwed_ = false;         // the next ":Ok" is an earlier command's late one
-    bool earlierSendOpen_ = false;    // the send before the last may still be answered
+    // The ":Ok"s still owed by sends of an earlier command: the next ones are their late ones.
+    std::int16_t lateOksOwed_ = 0;
+    // The sends of the current command before its last one that may still be answered.
+    std::int16_t earlierSendsOpen_ = 0;
     bool answeredSinceSend_ = false;
     double lastResendTime_ = 0.0;     // seconds since midnight, by the program's clock
     double lastResendInterval_ = 0.0; // the response interval then, in seconds
