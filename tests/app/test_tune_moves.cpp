@@ -103,6 +103,8 @@ struct TuneMoveCase {
     // once the run is tuned), or one frame of each job lost once on its way.
     int replyDelayMs = 0;
     bool lostFrame = false;
+    // The quit with the unit on the cable: the unit does not answer its switch-off.
+    bool unitSilent = true;
 };
 
 void PrintTo(const TuneMoveCase& row, std::ostream* out) { *out << row.name; }
@@ -1775,30 +1777,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    true, Answer::Yes, true, true}),
     [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
-// The wizard keyed (the frequency warp step); the unit stops answering with the cable still in
-// (DSR up, no line event) and the program is quit (File > Exit), Yes on its box. The quit tries
-// to reach the unit and cannot: one box names the unit and the wizard, says it may still be
-// transmitting, and the program ends. The unit heard nothing that keys it, and transmits on.
-// Disabled: the wizard's quit with its unit on the cable does not wait for the switch-off's
-// answer (its unload sends "TXOFF" and goes), so the program now ends with no box at all.
+// The wizard keyed (the frequency warp step), the cable in (DSR up, no line event), and the
+// program is quit (File > Exit). The quit switches the unit off and waits for its answer. A unit
+// that answers is off, and the program ends with no box. A unit that has stopped answering is
+// not reached within the resends: one box names the unit and the wizard, says it may still be
+// transmitting, and the program ends (Yes); the unit heard nothing that keys it, and transmits on.
 class TuneKeyedSilentQuit : public TuneKeyedMoves {};
 
-TEST_P(TuneKeyedSilentQuit, DISABLED_OneBoxNamesTheUnitAndTheWizardAndTheProgramEnds)
+TEST_P(TuneKeyedSilentQuit, TheQuitSwitchesTheUnitOffOrOneBoxNamesItAndTheProgramEnds)
 {
+    const TuneMoveCase& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(TuneTheWarp());
     SimModem& unit = unitA.Modem();
     ASSERT_TRUE(unit.Keyed());
     const std::string caption = w().PlainCaptionText();
     const std::uint32_t serial = w().heldUnit.Serial();
-    unit.SetSilent(true);
+    unit.SetSilent(row.unitSilent);
     const std::size_t heard = unit.Commands().size();
 
     boxes.Clear();
-    boxes.Answer(Platform::MsgResult::Yes); // the quit's box: leave the unit and end
+    boxes.Answer(Platform::MsgResult::Yes); // the quit's box, if any: leave the unit and end
     ASSERT_NO_FATAL_FAILURE(Trigger("menuFileExit"));
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
     for (int round = 0; round < 200 && main->isVisible(); ++round) {
-        if (w().loaded)
+        if (w().loaded && row.unitSilent)
             w().timerResponse_Timer();
         KeyedUnitWatch::Instance().timerWatch_Timer();
         if (service.loaded) {
@@ -1809,23 +1811,36 @@ TEST_P(TuneKeyedSilentQuit, DISABLED_OneBoxNamesTheUnitAndTheWizardAndTheProgram
     }
     ASSERT_FALSE(main->isVisible()) << "state " << w().tuneState << AllBoxes();
     EXPECT_FALSE(w().loaded);
+    for (std::size_t i = heard; i < unit.Commands().size(); ++i)
+        EXPECT_NE(unit.Commands()[i].rfind("TXON", 0), 0u) << unit.Commands()[i];
 
+    if (!row.unitSilent) {
+        EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
+        EXPECT_FALSE(unit.Keyed());
+        const auto& cmds = unit.Commands();
+        EXPECT_NE(std::find(cmds.begin() + static_cast<std::ptrdiff_t>(heard), cmds.end(), "TXOFF"), cmds.end());
+        return;
+    }
     ASSERT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
     const std::string& text = boxes.LastBox().text;
     EXPECT_EQ(boxes.LastBox().title, KeyedUnitsAtQuit::Title);
     const KeyedUnitsAtQuit::UnitLeftBehind left{ExpectedUnit(serial), caption};
     EXPECT_NE(text.find(KeyedUnitsAtQuit::UnitLine(left)), std::string::npos) << text;
     EXPECT_NE(text.find("may still be transmitting"), std::string::npos) << text;
-    for (std::size_t i = heard; i < unit.Commands().size(); ++i)
-        EXPECT_NE(unit.Commands()[i].rfind("TXON", 0), 0u) << unit.Commands()[i];
     EXPECT_TRUE(unit.Keyed());
     unit.SetSilent(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Quit, TuneKeyedSilentQuit,
-                         ::testing::Values(TuneMoveCase{"Serialled", Move::None, Moment::MidRun, Outcome::Saved},
-                                           TuneMoveCase{"NoSerial", Move::None, Moment::MidRun, Outcome::Saved, false}),
-                         [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Quit, TuneKeyedSilentQuit,
+    ::testing::Values(TuneMoveCase{"Serialled", Move::None, Moment::MidRun, Outcome::Saved},
+                      TuneMoveCase{"NoSerial", Move::None, Moment::MidRun, Outcome::Saved, false},
+                      TuneMoveCase{.name = "UnitAnswers",
+                                   .move = Move::None,
+                                   .moment = Moment::MidRun,
+                                   .outcome = Outcome::Saved,
+                                   .unitSilent = false}),
+    [](const ::testing::TestParamInfo<TuneMoveCase>& info) { return std::string(info.param.name); });
 
 // The wizard keyed (the frequency warp step) on unit A; DSR blips, or A is pulled and put back
 // (the row's restart-frame flag), and the program is quit (File > Exit) before the wizard has

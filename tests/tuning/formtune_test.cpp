@@ -609,9 +609,12 @@ TEST_F(Tune, KeyedTransmitterIsSwitchedOffWhenTheMainWindowCloses)
     w().buttonOK_Click(); // to the TCXO set-up step
     w().buttonOK_Click(); // confirmed: the transmitter is keyed
     ASSERT_TRUE(Pump([&] { return w().tuneState == formTune::TuneIdle && sim.Commands().back() == "GETRawFWPOWER"; }));
+    // "TXOFF", and the wizard goes once the unit has acknowledged it.
     w().Unload(ToolWindow::UnloadMode::MdiForm);
-    EXPECT_FALSE(w().loaded);
-    ASSERT_TRUE(Pump([&] { return sim.Commands().back() == "TXOFF"; }));
+    EXPECT_TRUE(w().loaded);
+    ASSERT_TRUE(Pump([&] { return !w().loaded; }));
+    EXPECT_EQ(sim.Commands().back(), "TXOFF");
+    EXPECT_FALSE(sim.Keyed());
 }
 
 TEST_F(Tune, NextAndPreviousTestFollowTheTicks)

@@ -314,6 +314,9 @@ void formTune::RxQspData(std::int16_t rxQspIndex)
     const QspRxEntry* found = ReplyEntry(rxQspIndex);
     if (found == nullptr || !loaded)
         return;
+    // The quit's switch-off (the frame's StateClosingTxOff) takes its own acknowledgement.
+    if (TakeClosingReply(rxQspIndex))
+        return;
     const QspRxEntry entry = *found;
     const bool ok = IsOkReply(entry);
     const bool text = IsTextReply(entry);

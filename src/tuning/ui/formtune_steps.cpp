@@ -440,6 +440,12 @@ bool formTune::Form_QueryUnload(UnloadMode unloadMode)
         }
         return !loaded;
     }
+    if (unloadMode == UnloadMode::MdiForm && transmitterKeyed) {
+        // The quit while the unit on the cable may be transmitting: the frame switches it off
+        // and unloads once the unit has acknowledged the "TXOFF"; a unit that does not answer
+        // is named by the quit's box.
+        return CommandWindowFrame::Form_QueryUnload(unloadMode);
+    }
     if (unloadMode != UnloadMode::ControlMenu)
         return true;
     buttonClose_Click();
