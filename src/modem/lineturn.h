@@ -17,11 +17,11 @@
 // send, the turn is no longer its (a window whose timer runs on for a wait of its own). A switch-off kept takes the turn already at
 // the holder's next send, a resend included: the send before went unanswered for a full
 // response interval, so no reply is in flight.
-// A requester whose rule still owes an ":Ok" of an earlier send (a resend answered while the
-// send before it may yet be answered late, Requester::OwesOk) keeps or takes the turn, and
-// its next frame waits with the others, until that ":Ok" came or a response interval passed
-// since the resend: no request of its own or of another requester is out meanwhile, so that
-// ":Ok" answers nothing else, and a frame lost costs its one resend.
+// A requester whose rule still owes ":Ok"s of earlier sends (a resend answered while the sends
+// before it may yet be answered late, Requester::OwesOk) keeps or takes the turn, and its next
+// frame waits with the others, until those ":Ok"s came or a response interval passed since the
+// resend: no request of its own or of another requester is out meanwhile, so a late ":Ok"
+// answers nothing else, and a frame lost costs its one resend.
 //
 // Text replies belong to the holder alone. A holder that lets go while a reply may still come
 // (a step it abandoned before its reply, a command sent aside, a send still awaited when it
@@ -64,7 +64,7 @@ public:
         virtual double ResponseSeconds() const = 0;
         // The next text reply answers a step it abandoned, or a command it sent aside.
         virtual bool OwesReply() const = 0;
-        // An ":Ok" of an earlier send of its command may still come (its rule drops it).
+        // ":Ok"s of earlier sends of its command may still come (its rule drops them).
         virtual bool OwesOk() const = 0;
         // The turn let go of it while a reply it owed (OwesReply) can no longer come: a full
         // response interval passed with no answer. The next text reply is not that one.
