@@ -847,48 +847,72 @@ protected:
 
     int ignoredAtPace = 0;
 
-    // Page Down pressed in the wizard while Program Comment / ID's job has the unit: refused at
-    // once with one word naming that job, the gain not stepped and nothing of a step inside the
-    // job. The comment's job runs whole; the unit holds the comment and its old gain; the run's
-    // save afterwards writes the gain the run tuned and keeps the comment.
-    void StepKeyDuringCommentJob()
+    // The gain tuned; Program Comment / ID opened and its comment programmed on a unit that has
+    // stopped listening (no restart: the run goes on with its unit as read); the wizard brought
+    // back in front. `from` is where the unit's commands of the job start, `job` its name.
+    void CommentJobBesideTheRun(const char* comment, std::size_t& from, std::string& job)
     {
         ASSERT_NO_FATAL_FAILURE(TuneTheGain());
         SimModem& unit = unitA.Modem();
         unit.SetReplyDelay(GetParam().replyDelayMs);
         ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
         formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
-        const std::size_t from = unit.Commands().size();
-        commentWindow.textComment->setText("STEP BESIDE");
+        from = unit.Commands().size();
+        commentWindow.textComment->setText(comment);
         unit.SetListening(false);
-        unit.SetResetAnswers(false, false); // no restart: the run goes on with its unit as read
+        unit.SetResetAnswers(false, false);
         QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
         ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepCommentSent);
-        const std::string job = UnitWriter::JobOnUnit();
+        job = UnitWriter::JobOnUnit();
         ASSERT_EQ(job, commentWindow.CaptionText());
         boxes.Clear();
         ToFront();
         ASSERT_TRUE(Pump([&] { return w().IsActiveChild(); }));
-        PressKey(w(), Qt::Key_PageDown);
-        Pump([] { return false; }, 200); // the word comes from the event loop
-        EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
-        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
-        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    }
 
+    // The unit listens again and the comment's job ends: the unit heard its comment, its save and
+    // its station reset first, nothing of the wizard's inside them (what follows is the wizard's
+    // set-up at its activation, which waited for the job's end); it holds the comment and its
+    // old gain, and the run still shows the gain it tuned.
+    void CommentJobEndsWhole(const std::string& comment, std::size_t from)
+    {
+        SimModem& unit = unitA.Modem();
+        formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
         unit.SetListening(true);
         ASSERT_TRUE(Pump([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
         for (int tick = 0; tick < 20 && commentWindow.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
             commentWindow.timerResponse_Timer();
         ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
         unit.SetResetAnswers(true, true);
-        std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from), unit.Commands().end());
+        Pump([] { return false; }, 300); // anything still on its way reaches the unit
+        const std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+                                             unit.Commands().end());
         ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
         EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
-                  (std::vector<std::string>{"COMMENT:STEP BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}))
+                  (std::vector<std::string>{"COMMENT:" + comment, "DEV00SAVE", "XSTATIONRESET 00"}))
             << ::testing::PrintToString(heard);
-        EXPECT_EQ(unit.Comment(), "STEP BESIDE");
+        EXPECT_EQ(unit.Comment(), comment);
         ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain));
         EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    }
+
+    // Page Down pressed in the wizard while Program Comment / ID's job has the unit: refused at
+    // once with one word naming that job, the gain not stepped and nothing of a step inside the
+    // job. The comment's job runs whole; the unit holds the comment and its old gain; the run's
+    // save afterwards writes the gain the run tuned and keeps the comment.
+    void StepKeyDuringCommentJob()
+    {
+        std::size_t from = 0;
+        std::string job;
+        ASSERT_NO_FATAL_FAILURE(CommentJobBesideTheRun("STEP BESIDE", from, job));
+        SimModem& unit = unitA.Modem();
+        PressKey(w(), Qt::Key_PageDown);
+        Pump([] { return false; }, 200); // the word comes from the event loop
+        EXPECT_EQ(boxes.CountBoxesContaining(UnitWriter::RefusalText(job)), 1u) << AllBoxes();
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
+        EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+
+        ASSERT_NO_FATAL_FAILURE(CommentJobEndsWhole("STEP BESIDE", from));
 
         // The run's own save writes the gain it tuned, over the comment now held.
         boxes.Clear();
@@ -1047,22 +1071,10 @@ TEST_P(TuneBesideComment, AStepKeyDuringTheCommentsJobIsRefusedWithAWordNamingIt
 // it holds the comment whole. Clicked again once the job is over, Next Test moves on.
 TEST_P(TuneBesideComment, TheTestKeysDuringTheCommentsJobAreRefusedWithAWordNamingIt)
 {
-    ASSERT_NO_FATAL_FAILURE(TuneTheGain());
+    std::size_t from = 0;
+    std::string job;
+    ASSERT_NO_FATAL_FAILURE(CommentJobBesideTheRun("KEYS BESIDE", from, job));
     SimModem& unit = unitA.Modem();
-    unit.SetReplyDelay(GetParam().replyDelayMs);
-    ASSERT_NO_FATAL_FAILURE(OpenCommentWindow());
-    formProgCommentID& commentWindow = GlobalWindow<formProgCommentID>();
-    const std::size_t from = unit.Commands().size();
-    commentWindow.textComment->setText("KEYS BESIDE");
-    unit.SetListening(false);
-    unit.SetResetAnswers(false, false); // no restart: the run goes on with its unit as read
-    QTest::mouseClick(commentWindow.buttonProgCommentStr, Qt::LeftButton);
-    ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepCommentSent);
-    const std::string job = UnitWriter::JobOnUnit();
-    ASSERT_EQ(job, commentWindow.CaptionText());
-    boxes.Clear();
-    ToFront();
-    ASSERT_TRUE(Pump([&] { return w().IsActiveChild(); }));
     for (QPushButton* key : {w().buttonNext, w().buttonPrevious}) {
         SCOPED_TRACE(key->objectName().toStdString());
         ASSERT_TRUE(key->isEnabled());
@@ -1075,24 +1087,7 @@ TEST_P(TuneBesideComment, TheTestKeysDuringTheCommentsJobAreRefusedWithAWordNami
         EXPECT_EQ(w().tuneState, formTune::TuneIdle);
     }
 
-    unit.SetListening(true);
-    ASSERT_TRUE(Pump([&] { return commentWindow.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 20000));
-    for (int tick = 0; tick < 20 && commentWindow.rule.cmdStep != formProgCommentID::StepIdle; ++tick)
-        commentWindow.timerResponse_Timer();
-    ASSERT_EQ(commentWindow.rule.cmdStep, formProgCommentID::StepIdle);
-    unit.SetResetAnswers(true, true);
-    Pump([] { return false; }, 300); // anything still on its way reaches the unit
-    const std::vector<std::string> heard(unit.Commands().begin() + static_cast<std::ptrdiff_t>(from),
-                                         unit.Commands().end());
-    // The comment's job whole, nothing of the wizard's inside it (what follows is the wizard's
-    // set-up at its activation, which waited for the job's end).
-    ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
-    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
-              (std::vector<std::string>{"COMMENT:KEYS BESIDE", "DEV00SAVE", "XSTATIONRESET 00"}))
-        << ::testing::PrintToString(heard);
-    EXPECT_EQ(unit.Comment(), "KEYS BESIDE");
-    ASSERT_NO_FATAL_FAILURE(ExpectGainHeld(unit, UnitAGain));
-    EXPECT_EQ(w().tuneChannel.GainAdj, tunedGain);
+    ASSERT_NO_FATAL_FAILURE(CommentJobEndsWhole("KEYS BESIDE", from));
 
     // The job over, Next Test takes the run on to its results.
     boxes.Clear();
