@@ -65,6 +65,16 @@ protected:
         Platform::Dde::SetSocketFolder("");
     }
 
+    // The unit the cable can go to instead (serial 10), not listening until it is on the cable.
+    static void LoadSecondUnit(SimModem& unitB)
+    {
+        ModemParmImage image = DefaultImage();
+        SetLabUnitIdentity(image.Identity, 10, 2.10);
+        unitB.SetListening(false);
+        SimModemImage::Load(unitB, image);
+        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
+    }
+
     // A partner program's topic: its item carries the command lines for the console.
     class PartnerTopic final : public Platform::Dde::TopicHandler {
     public:
@@ -672,13 +682,7 @@ TEST_P(PartnerConsoleAtALineEvent, TheConsoleBehindReadsItsUnitAndCarriesOutWhat
 {
     const LineEventRow& row = GetParam();
     SimModem unitB(pty);
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, image);
-        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
+    LoadSecondUnit(unitB);
     ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
     ASSERT_NO_FATAL_FAILURE(Trigger(row.front));
     if (std::string(row.front) == "menuEditVersion") {
@@ -810,13 +814,7 @@ INSTANTIATE_TEST_SUITE_P(Interruptions, PartnerReadingsInterrupted,
 TEST_F(ConsolePartner, KeysKeptBehindAPartnerAtALineEventAreDroppedButTheSwitchOff)
 {
     SimModem unitB(pty);
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, image);
-        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
+    LoadSecondUnit(unitB);
     ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
     const std::int16_t pwrBefore = eng.radioParms.PwrSet;
     answers.clear();
@@ -971,13 +969,7 @@ TEST_P(TypingAcrossPartnerRead, EveryKeyStaysWithTheWindowInFrontAndTheReadRunsO
 {
     const TypingRow& row = GetParam();
     SimModem unitB(pty);
-    {
-        ModemParmImage image = DefaultImage();
-        SetLabUnitIdentity(image.Identity, 10, 2.10);
-        unitB.SetListening(false);
-        SimModemImage::Load(unitB, image);
-        unitB.SetReply("DECK00NOVPARD", DeckReply(image, 1));
-    }
+    LoadSecondUnit(unitB);
     ASSERT_NO_FATAL_FAILURE(OpenLinkedConsole());
     const auto [front, keys] = OpenFront(row.front);
     ASSERT_NE(front, nullptr);
