@@ -913,8 +913,9 @@ TEST_F(ConsolePartner, TheConsolesReadForItsPartnerRunsBehindTheCommentTheOperat
 
 namespace {
 
-// The window the operator types into while the console reads its unit for its partner.
-enum class TypedFront { PortStatistics, Comment };
+// The window the operator types into while the console reads its unit for its partner: Port
+// Statistics, Program Comment / ID, or his own Edit > Read Parameters dialog waiting for its OK.
+enum class TypedFront { PortStatistics, Comment, ReadParameters };
 // What happens on the cable: DSR drops and comes straight back; the cable is out long enough
 // for the console to see its unit gone, then back on the same unit; or back on another unit.
 enum class CableEvent { Blip, Reseat, Swap };
@@ -930,7 +931,8 @@ void PrintTo(const TypingRow& row, std::ostream* out) { *out << row.name; }
 class TypingAcrossPartnerRead : public ConsolePartner, public ::testing::WithParamInterface<TypingRow> {
 protected:
     // The window in front, opened through its menu with its own read (if any) over, and the
-    // control that has the operator's keys: the text field, or Port Statistics' Clear button.
+    // control that has the operator's keys: the text field, Port Statistics' Clear button, or
+    // the Read Parameters dialog's OK (its only other control is Cancel).
     std::pair<ToolWindow*, QWidget*> OpenFront(TypedFront front)
     {
         formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
@@ -951,6 +953,13 @@ protected:
                 return {nullptr, nullptr};
             return {&w, w.textComment};
         }
+        case TypedFront::ReadParameters: {
+            Trigger("menuEditReadParms");
+            formParmsRdWr& w = GlobalWindow<formParmsRdWr>();
+            if (!Pump([&] { return w.IsActiveChild(); }))
+                return {nullptr, nullptr};
+            return {&w, w.buttonOK};
+        }
         }
         return {nullptr, nullptr};
     }
@@ -959,12 +968,14 @@ protected:
 } // namespace
 
 // Engineer Test controlled by a partner, a window of the operator's in front with his keys
-// (Port Statistics, Program Comment / ID). The cable blips, is
+// (Port Statistics, Program Comment / ID, Read Parameters). The cable blips, is
 // reseated, or goes to another unit: the console reads the unit on the cable for its partner out
 // of sight. Letters typed in two halves around that read's start, then Space and Return, all
 // reach the window in front: its text holds every letter and the space, it keeps the focus, no
 // key ends the console's read, and the partner's reading asked meanwhile is answered with the
-// reading of the unit on the cable.
+// reading of the unit on the cable. With the operator's own Read Parameters dialog in front,
+// Return presses its OK once: its read runs after the console's, one at a time on the line, and
+// ends with its own box alone.
 TEST_P(TypingAcrossPartnerRead, EveryKeyStaysWithTheWindowInFrontAndTheReadRunsOutOfSight)
 {
     const TypingRow& row = GetParam();
@@ -1006,32 +1017,60 @@ TEST_P(TypingAcrossPartnerRead, EveryKeyStaysWithTheWindowInFrontAndTheReadRunsO
         return !service.loaded;
     };
     look();
+    formParmsRdWr& readDialog = GlobalWindow<formParmsRdWr>();
+    const bool ownRead = row.front == TypedFront::ReadParameters;
+    int okPresses = 0;
+    if (ownRead)
+        QObject::connect(readDialog.buttonOK, &QPushButton::clicked, readDialog.buttonOK, [&] { ++okPresses; });
     const std::size_t before = unit.Commands().size();
-    const std::string text = "BENCH SEVEN UNIT ALPHA";
+    // Space on a focused button presses it: on the Read Parameters dialog's OK that would be a
+    // press of its own, so there letters alone go before Return, the one press.
+    const std::string text = ownRead ? "BENCHSEVENUNITALPHA" : "BENCH SEVEN UNIT ALPHA";
     QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text.substr(0, 6)));
     {
         const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
         service.timerAutoStart_Timer();
     }
     Pump([&] { look(); return unit.Commands().size() > before; }, 2000);
+    ASSERT_TRUE(service.loaded) << "the console's read ended before the keys";
     QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text.substr(6)));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    if (!ownRead)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     Command("GETRSSI");
     ASSERT_TRUE(Pump(look, 15000));
     ASSERT_TRUE(Pump([&] { return eng.parmsTaken && eng.testState == TestConsole::StateIdle && eng.partnerRequests.empty(); },
                      10000));
+    if (ownRead) {
+        ASSERT_TRUE(Pump([&] { look(); return !readDialog.loaded; }, 15000)) << readDialog.state();
+    }
     Pump([] { return false; }, 100); // anything more reaches the partner
 
     EXPECT_GT(unit.Commands().size(), before) << "the unit on the cable was not read";
     EXPECT_FALSE(everInSight) << "the console's read came into sight";
-    if (field != nullptr) {
-        EXPECT_EQ(field->text().toStdString(), text + " ");
-    }
-    EXPECT_TRUE(front->IsActiveChild());
-    EXPECT_EQ(QApplication::focusWidget(), keys);
     EXPECT_FALSE(service.CancelledAt().has_value()) << "a key ended the read";
     EXPECT_EQ(answers, Strings{"ddeRSSI=-90"});
+    if (!ownRead) {
+        EXPECT_FALSE(eng.IsActiveChild());
+        if (field != nullptr) {
+            EXPECT_EQ(field->text().toStdString(), text + " ");
+        }
+        EXPECT_TRUE(front->IsActiveChild());
+        EXPECT_EQ(QApplication::focusWidget(), keys);
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
+        return;
+    }
+    // Return pressed the dialog's OK once, and its read ran whole beside the console's, one
+    // request at a time: the unit heard each request of a read twice (the console's and the
+    // dialog's), none resent, none dropped. Its close hands the front to the console beneath.
+    EXPECT_EQ(okPresses, 1);
+    EXPECT_TRUE(readDialog.parmsWereFound);
+    Strings heads;
+    for (std::size_t i = before; i < unit.Commands().size(); ++i)
+        heads.push_back(Head(unit.Commands()[i]));
+    for (const char* request : {"", "GETRev", "LIST", "CWID", "DECK00NOVPARD", "DEV00NOVPARD", "DEV01NOVPARD",
+                                "DEV02NOVPARD"})
+        EXPECT_EQ(std::count(heads.begin(), heads.end(), request), 2) << request << ::testing::PrintToString(heads);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.LastBox().text;
 }
 
@@ -1042,7 +1081,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingRow{"PortStatisticsSwap", TypedFront::PortStatistics, CableEvent::Swap},
                       TypingRow{"CommentBlip", TypedFront::Comment, CableEvent::Blip},
                       TypingRow{"CommentReseat", TypedFront::Comment, CableEvent::Reseat},
-                      TypingRow{"CommentSwap", TypedFront::Comment, CableEvent::Swap}),
+                      TypingRow{"CommentSwap", TypedFront::Comment, CableEvent::Swap},
+                      TypingRow{"ReadParametersBlip", TypedFront::ReadParameters, CableEvent::Blip},
+                      TypingRow{"ReadParametersReseat", TypedFront::ReadParameters, CableEvent::Reseat},
+                      TypingRow{"ReadParametersSwap", TypedFront::ReadParameters, CableEvent::Swap}),
     [](const ::testing::TestParamInfo<TypingRow>& info) { return std::string(info.param.name); });
 
 // Engineer Test controlled by a partner, Program Comment / ID in front. DSR blips and the unit

@@ -1,11 +1,12 @@
 // The keys of a window under its own word that the unit did not answer a step (User Test's
-// "Program Selected Channel", Engineer Test's entry into test mode). The word does not take
-// the operator's keys, and the unit's replies go on arriving beneath it: here the unit's
-// answers come just after the step's last time-out, so that beneath the word they carry the
-// step to its end, and the operator then presses a key that starts a step of its own (F5, F6,
-// F8, a Page Up step, Program Selected Channel, Close, the close box). Once the word has been
-// answered that step goes on to its end: the unit hears the whole of it, is keyed as the
-// window says, and a close ends with the window unloaded and the unit switched off.
+// "Program Selected Channel", Engineer Test's and Production Test's entry into test mode). The
+// word does not take the operator's keys, and the unit's replies go on arriving beneath it:
+// here the unit's answers come just after the step's last time-out, so that beneath the word
+// they carry the step to its end, and the operator then presses a key that starts a step of
+// its own (F5, F6, F8, a Page Up step, Program Selected Channel, Production Test's F10 save,
+// Close, the close box). Once the word has been answered that step goes on to its end: the
+// unit hears the whole of it, is keyed as the window says, and a close ends with the window
+// unloaded and the unit switched off.
 //
 // The windows, opened through the real main window's menus over the simulated modem on a
 // pseudo-terminal, have their timers detached: the test gives their response ticks, all of
@@ -14,6 +15,8 @@
 
 #include "prodtest/consolestate.h"
 #include "prodtest/ui/formengtest.h"
+#include "prodtest/ui/formprodtest.h"
+#include "paramui/ui/formparmsrdwr.h"
 #include "tuning/ui/formusertest.h"
 
 #include <QMdiSubWindow>
@@ -27,8 +30,8 @@
 
 namespace {
 
-enum class Window { UserTest, EngineerTest };
-enum class Key { F5, F6, F8, PageUp, Program, Close, CloseBox };
+enum class Window { UserTest, EngineerTest, ProductionTest };
+enum class Key { F5, F6, F8, F10, PageUp, Program, Close, CloseBox };
 
 struct WordKeyCase {
     const char* name;
@@ -47,6 +50,25 @@ const char* const Reset = "XSTATIONRESET 00";
 const std::vector<std::string> KeyingHeard = {"TXON 1", "GETRawFWPOWER"};
 const std::vector<std::string> ApplyHeard = {"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 1",
                                              "GETRawFWPOWER"};
+const std::vector<std::string> ReadHeard = {"",
+                                            "GETRev",
+                                            "LIST",
+                                            "CWID",
+                                            "DECK00NOVPARD",
+                                            "DEV00NOVPARD",
+                                            "DEV01NOVPARD",
+                                            "DEV02NOVPARD"};
+// F10: the job reads the unit, saves the tune blocks and restarts it; the console reads it back
+// and puts it in test mode unkeyed (the save ends the keying).
+const std::vector<std::string> SaveHeard = [] {
+    std::vector<std::string> heard = ReadHeard;
+    for (const char* head : {"DECK00NOVSET 00:", "DECK00NOVSET 01:", "DECK00NOVSAVE", "NOVSAVE", Reset})
+        heard.emplace_back(head);
+    heard.insert(heard.end(), ReadHeard.begin(), ReadHeard.end());
+    for (const char* head : {"DEV00SET 019:000", "DEV00SET 031:000", "ONTP", "TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:"})
+        heard.emplace_back(head);
+    return heard;
+}();
 
 class WordKeys : public KeyedFrameFixture, public ::testing::WithParamInterface<WordKeyCase> {
 protected:
@@ -75,6 +97,9 @@ protected:
         case Key::F8:
             PressKey(w, Qt::Key_F8);
             return;
+        case Key::F10:
+            PressKey(w, Qt::Key_F10);
+            return;
         case Key::PageUp:
             PressKey(w, Qt::Key_PageUp);
             return;
@@ -85,7 +110,7 @@ protected:
             if (auto* user = dynamic_cast<formUserTest*>(&w))
                 QTest::mouseClick(user->buttonClose, Qt::LeftButton);
             else
-                QTest::mouseClick(static_cast<formEngTest&>(w).buttonClose, Qt::LeftButton);
+                QTest::mouseClick(static_cast<TestConsoleWindow&>(w).buttonClose, Qt::LeftButton);
             return;
         case Key::CloseBox:
             w.SubWindow()->close();
@@ -93,11 +118,21 @@ protected:
         }
     }
 
+    // What the unit heard from `from` on, a tune block cut after its block's command word.
+    std::vector<std::string> Heard(std::size_t from) const
+    {
+        std::vector<std::string> heads = HeadsFrom(from);
+        for (std::string& head : heads)
+            if (head.rfind("DECK00NOVSET ", 0) == 0)
+                head = head.substr(0, head.find(':') + 1);
+        return heads;
+    }
+
     static bool Transmitting(const CommandWindowFrame& w)
     {
         if (const auto* user = dynamic_cast<const formUserTest*>(&w))
             return user->transmitting;
-        return static_cast<const formEngTest&>(w).transmitting;
+        return static_cast<const TestConsoleWindow&>(w).transmitting;
     }
 
     // The window's ticks, back to back with nothing read between them, until its word is open.
@@ -118,7 +153,15 @@ TEST_P(WordKeys, AStepStartedUnderTheWordGoesOnToItsEnd)
     const bool user = row.window == Window::UserTest;
     if (user)
         LoadSixteenChannelUnit();
-    CommandWindowFrame* opened = OpenKeyedFrame(user ? FrameKeyer::UserTest : FrameKeyer::EngineerTest);
+    if (row.window == Window::ProductionTest) {
+        // The parameter format this program writes: F10's save goes into the unit.
+        sim.SetReply("LIST", "001: V2.10 P=0010 A=0002 R=0003 N=0004 US=00 RT=00001234 MT=01 "
+                             "SM=02 T1=03 X04 T2=05 PM=01 RM=01 DM=08 BF=0100/0200");
+    }
+    const FrameKeyer keyer = user ? FrameKeyer::UserTest
+                             : row.window == Window::EngineerTest ? FrameKeyer::EngineerTest
+                                                                  : FrameKeyer::ProductionTest;
+    CommandWindowFrame* opened = OpenKeyedFrame(keyer);
     ASSERT_NE(opened, nullptr) << AllBoxes();
     CommandWindowFrame& w = *opened;
     if (!row.keyedBefore) {
@@ -156,10 +199,10 @@ TEST_P(WordKeys, AStepStartedUnderTheWordGoesOnToItsEnd)
     const auto over = [&] {
         return row.closes ? !w.loaded
                           : w.stepState == CommandWindowFrame::StateIdle && !w.rule.CommandOutstanding() &&
-                                HeadsFrom(fromKey).size() >= row.heard.size();
+                                !GlobalWindow<formParmsRdWr>().loaded && Heard(fromKey).size() >= row.heard.size();
     };
-    EXPECT_TRUE(Pump(over, 15000)) << ::testing::PrintToString(HeadsFrom(fromKey));
-    EXPECT_EQ(HeadsFrom(fromKey), row.heard);
+    EXPECT_TRUE(Pump(over, 15000)) << ::testing::PrintToString(Heard(fromKey));
+    EXPECT_EQ(Heard(fromKey), row.heard);
     EXPECT_EQ(sim.Keyed(), row.keyedAfter);
     EXPECT_EQ(w.loaded, !row.closes);
     if (w.loaded) {
@@ -184,5 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
         WordKeyCase{"EngineerTestF8", Window::EngineerTest, true, Key::F8, ApplyHeard, true, false},
         WordKeyCase{"EngineerTestPageUp", Window::EngineerTest, true, Key::PageUp, ApplyHeard, true, false},
         WordKeyCase{"EngineerTestClose", Window::EngineerTest, true, Key::Close, {Reset}, false, true},
-        WordKeyCase{"EngineerTestCloseBox", Window::EngineerTest, true, Key::CloseBox, {Reset}, false, true}),
+        WordKeyCase{"EngineerTestCloseBox", Window::EngineerTest, true, Key::CloseBox, {Reset}, false, true},
+        WordKeyCase{"ProductionTestF5", Window::ProductionTest, true, Key::F5, KeyingHeard, true, false},
+        WordKeyCase{"ProductionTestF6", Window::ProductionTest, true, Key::F6, {"TXOFF"}, false, false},
+        WordKeyCase{"ProductionTestPageUp", Window::ProductionTest, true, Key::PageUp, ApplyHeard, true, false},
+        WordKeyCase{"ProductionTestF10", Window::ProductionTest, true, Key::F10, SaveHeard, false, false},
+        WordKeyCase{"ProductionTestClose", Window::ProductionTest, true, Key::Close, {Reset}, false, true},
+        WordKeyCase{"ProductionTestCloseBox", Window::ProductionTest, true, Key::CloseBox, {Reset}, false, true}),
     [](const ::testing::TestParamInfo<WordKeyCase>& info) { return std::string(info.param.name); });
