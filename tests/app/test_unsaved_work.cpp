@@ -560,6 +560,75 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
     EXPECT_EQ(timeout->value(), stepped);
 }
 
+// Read Parameters takes the unit's banner, and with it the comment the unit holds; Program
+// Comment / ID then programs a new comment while the read goes on through the unit's lists. The
+// set read holds the old comment, written over since: the operator's change in the editor goes
+// in by Program Parameters over what the unit holds now, and the other window's comment stays.
+TEST_P(UnsavedPace, ACommentProgrammedDuringTheReadIsNotPutBackByTheEditorsProgram)
+{
+    SetPace(GetParam());
+    formProgCommentID* commentWindow = OpenCommentId();
+    ASSERT_NE(commentWindow, nullptr);
+    TypeComment(*commentWindow, "DURING THE READ");
+    const std::string oldComment = sim.Comment();
+    ASSERT_NE(oldComment, "DURING THE READ");
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditReadParms"));
+    formParmsRdWr& read = GlobalWindow<formParmsRdWr>();
+    ASSERT_TRUE(read.loaded);
+    DetachServiceTimers();
+    const std::size_t readFrom = sim.Commands().size();
+    const int resetsBeforeComment = sim.ResetsDone();
+    QTest::mouseClick(read.buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return read.state() > formParmsRdWr::StateFirstRead; }, 15000));
+    ASSERT_TRUE(BringForward(*commentWindow));
+    LoseNext("DEV00SAVE");
+    QTest::mouseClick(commentWindow->buttonProgCommentStr, Qt::LeftButton);
+    ASSERT_TRUE(Await([&] {
+        return !read.loaded && commentWindow->rule.cmdStep == formProgCommentID::StepIdle &&
+               sim.ResetsDone() > resetsBeforeComment;
+    }, 30000)) << ::testing::PrintToString(CommandsFrom(readFrom)) << boxes.LastBox().text;
+    ASSERT_EQ(sim.Comment(), "DURING THE READ");
+    // The set read holds the comment of the banner, taken before the other window wrote.
+    ASSERT_EQ(UserParms.Identity.comment, oldComment) << ::testing::PrintToString(CommandsFrom(readFrom));
+
+    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditSetup"));
+    formRadioParms& editor = GlobalWindow<formRadioParms>();
+    ASSERT_TRUE(editor.loaded);
+    editor.tabModemRadioParms->setCurrentWidget(editor.scrollTxTimeout->parentWidget());
+    QScrollBar* timeout = editor.scrollTxTimeout;
+    const int stepped = timeout->value() + timeout->singleStep();
+    timeout->setFocus();
+    timeout->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_EQ(timeout->value(), stepped);
+    const auto listsBefore = DeviceLists();
+    const std::string cwidBefore = sim.ReplyTo("CWID");
+
+    const std::size_t from = sim.Commands().size();
+    const int resets = sim.ResetsDone();
+    formParmsRdWr* job = OpenProgramParameters();
+    ASSERT_NE(job, nullptr);
+    QTest::mouseClick(job->buttonOK, Qt::LeftButton);
+    ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
+
+    EXPECT_EQ(sim.Comment(), "DURING THE READ");
+    EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
+    std::vector<std::pair<int, int>> changed;
+    for (const auto& [device, pairs] : DeviceLists()) {
+        const auto& was = listsBefore.at(device);
+        ASSERT_EQ(pairs.size(), was.size()) << device;
+        for (std::size_t n = 0; n < pairs.size(); ++n)
+            if (pairs[n] != was[n])
+                changed.push_back(pairs[n]);
+    }
+    EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    if (lostFrames) {
+        EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 1) << "the comment's save, lost once";
+    }
+    EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u) << boxes.LastBox().text;
+}
+
 // Version Request opened while Program Parameters gives the unit a new short ID: its banner is
 // read under the unit's old number, and its board revision asked once the unit has taken the new
 // one. The version is shown with the new short ID, and nothing says that the unit does not

@@ -190,7 +190,7 @@ void CalCommandWindow::TakeParms()
     unitLeftAt_.reset();
     lastRead_.Take(link, heldUnit.Serial(), readStart);
     lastReadCounts_ = readStart;
-    writesAtRead_ = link.ParmWritesSent();
+    writesAtRead_ = GlobalWindow<formParmsGetCurrent>().ReadStartWrites().value_or(link.ParmWritesSent());
     TakeChannel();
     if (saveOwed_ && lastSave_)
         SetLabel(labelProg, lastSave_->caption);

@@ -64,6 +64,12 @@ ToolWindow* JobHolder(const ToolWindow* asking, const ToolWindow* served)
     return HolderOn(on, asking, served);
 }
 
+std::uint32_t WritesBeforeRead(const ToolWindow* reader, const ToolWindow* served)
+{
+    const std::uint32_t now = ComGen::PrimaryComm().ParmWritesSent();
+    return JobHolder(reader, served) != nullptr ? now - 1 : now;
+}
+
 std::string JobOnUnit(const classComm& link)
 {
     const bool primary = &link == &ComGen::PrimaryComm();

@@ -15,6 +15,7 @@
 
 #include "link/classcomm.h"
 
+#include <cstdint>
 #include <string>
 
 class ToolWindow;
@@ -25,6 +26,14 @@ namespace UnitWriter {
 // `asking` itself and `served` (the window `asking` works for: a service's requester, whose
 // own job it is part of); nullptr while none has. `asking` null: any window's job.
 ToolWindow* JobHolder(const ToolWindow* asking, const ToolWindow* served = nullptr);
+
+// The count of writes to a unit (the Primary link's classComm::ParmWritesSent) that a
+// reading begun now by `reader` (for `served`, as for JobHolder) stands for: the count now, less
+// one while another window's writing job has the unit, as that job's writes after this moment
+// are not counted again. A window keeps it with its reading: while the link's count differs from
+// it, the unit may hold writes the reading does not, and what the window writes goes over what
+// the unit holds then.
+std::uint32_t WritesBeforeRead(const ToolWindow* reader, const ToolWindow* served = nullptr);
 
 // The writing job that has the unit behind `link` now, by its window's caption; "" for none.
 std::string JobOnUnit(const classComm& link = ComGen::PrimaryComm());

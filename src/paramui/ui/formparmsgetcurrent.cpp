@@ -10,6 +10,7 @@
 #include "link/socketdialog.h"
 #include "platform/dialogs.h"
 #include "link/linkhold.h"
+#include "modem/ui/unitwriter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,6 +161,7 @@ void formParmsGetCurrent::StartRead()
     if (link.GetCommPortOpen())
         link.RegisterForDsrChange(this, false);
     readUnit_ = EventCountsOf(link);
+    readWrites_ = UnitWriter::WritesBeforeRead(this, servedWindow.data());
     read.Start(parmMode == ModeParmsAndTable, TransferParms);
 }
 
@@ -319,6 +321,7 @@ void formParmsGetCurrent::ReadComplete()
 void formParmsGetCurrent::FinishRead()
 {
     readDone_ = std::exchange(readUnit_, std::nullopt);
+    readDoneWrites_ = readWrites_;
     lastUnitRead_ = readDone_;
     TransferParms = read.parms;
     parmsWereFound = true;

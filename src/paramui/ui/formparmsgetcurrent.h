@@ -119,6 +119,12 @@ public:
     // While the windows of a read that succeeded are called back (UpdateParms): the link's
     // counts of line events when that read started; nothing at any other time.
     std::optional<LinkEventCounts> ReadStartCounts() const { return readDone_; }
+    // ...and the count of writes to a unit the values read stand for
+    // (UnitWriter::WritesBeforeRead as the read started); nothing at any other time.
+    std::optional<std::uint32_t> ReadStartWrites() const
+    {
+        return readDone_ ? std::optional<std::uint32_t>(readDoneWrites_) : std::nullopt;
+    }
     // The link's counts of line events when the last read that succeeded started, kept until a
     // later one succeeds: the unit on the cable has been read since its last line event when
     // they equal the link's counts now.
@@ -223,6 +229,9 @@ private:
     // windows are called back after it succeeded (readDone_).
     std::optional<LinkEventCounts> readUnit_;
     std::optional<LinkEventCounts> readDone_;
+    // UnitWriter::WritesBeforeRead as the read started, and as the read that succeeded started.
+    std::uint32_t readWrites_ = 0;
+    std::uint32_t readDoneWrites_ = 0;
     std::optional<LinkEventCounts> lastUnitRead_;
     std::optional<LinkEventCounts> cancelledAt_;
     // The answers to KeyedUnitQuestion at the last return it was asked at.

@@ -508,6 +508,9 @@ void formParmsRdWr::StartRead()
     }
     rule.dstID = dstID;
     NoteJobUnit();
+    // A write by another window from here on (its job under way now included) may be missing
+    // from the values read.
+    writesBeforeRead_ = UnitWriter::WritesBeforeRead(this, servedWindow.data());
     writeJobOpen_ = writeJobOpen_ || JobWrites(parmMode);
     read.Start(info->readsTable, TransferParms);
 }
@@ -555,7 +558,7 @@ void formParmsRdWr::FinishRead()
         TransferParms = jobParms;
         UserParms = jobParms;
         classComm& link = CommandRetryRule::Link();
-        userSetReading_ = UserSetReading{jobParms, link.ParmWritesSent()};
+        userSetReading_ = UserSetReading{jobParms, writesBeforeRead_};
         const LinkEventCounts readStart = jobUnit ? LinkEventCounts{jobUnit->unitChanges, jobUnit->dsrDrops}
                                                   : EventCountsOf(link);
         userSetUnit_.Take(link, jobParms.Identity.serialNumber, readStart);

@@ -299,7 +299,8 @@ private:
     void ResetUnitIfStillThere();
 
     // What the last Read (or Read All) put into the user's set: the unit's values as read and
-    // the link's count of writes to a unit then, with the unit they came from. While the unit
+    // the link's count of writes to a unit as the read started (UnitWriter::WritesBeforeRead),
+    // with the unit they came from. While the unit
     // on the cable is that unit and has been written since, Program writes over what it holds
     // now only what the operator changed in the set (DidararIVSpecial::OperatorChangesOver):
     // what another window wrote meanwhile is never put back to its value at the read.
@@ -308,6 +309,8 @@ private:
         std::uint32_t writesAtRead = 0;
     };
     std::optional<UserSetReading> userSetReading_;
+    // UnitWriter::WritesBeforeRead as the job's read started.
+    std::uint32_t writesBeforeRead_ = 0;
     HeldUnit userSetUnit_;
     // For the Program job under way: the reading its write goes over (see above), else none.
     std::optional<ModemParmImage> programOverReading_;

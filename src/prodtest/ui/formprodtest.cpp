@@ -11,6 +11,7 @@
 #include "modem/ui/unitwriter.h"
 #include "params/modemparmimage.h"
 #include "paramui/parmjobs.h"
+#include "paramui/ui/formparmsgetcurrent.h"
 #include "paramui/ui/formparmsrdwr.h"
 #include "paramui/ui/guarded.h"
 #include "paramui/ui/keyedunitsatquit.h"
@@ -231,7 +232,7 @@ void formProdTest::TakeParms()
     if (counts != takenCounts_)
         saveAfterRead_ = false; // asked of the unit before the event
     takenCounts_ = counts;
-    writesAtRead_ = link.ParmWritesSent();
+    writesAtRead_ = GlobalWindow<formParmsGetCurrent>().ReadStartWrites().value_or(link.ParmWritesSent());
     settingsReady = false;
     DidararIVSynthesizer::GetChannelRadioParms(radioParms, modemParms, 0);
     readTune_ = DacValueCopy::FromChannel(radioParms);
