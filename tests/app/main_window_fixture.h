@@ -168,26 +168,38 @@ protected:
         resendTicks.push_back({window.timerResponse, [&window] { window.timerResponse_Timer(); }});
     }
     // Runs until `done`: while the unit (`resendUnit`, else the simulated modem) hears
-    // something the line is busy; once it has heard
-    // nothing for a while, a full response interval passes on the program's clock (the test
-    // clock, where in use) and each window of ResendsOf whose response timer runs gets its
-    // tick. False when `done` did not come.
-    bool RunResending(const std::function<bool()>& done, int rounds = 60)
+    // something the line is busy; once it has heard nothing for a while (and the events
+    // waiting meanwhile have run), a full response interval passes on the program's clock (the
+    // test clock, where in use) and each window of ResendsOf whose response timer runs gets
+    // its tick. The wait is bounded by those ticks (`quietRounds`) and by the commands the unit
+    // hears (`maxCommands`), never by how the commands of a long job (a save of some fifty)
+    // bunch into the event loop's turns on a busy machine. False when `done` did not come.
+    bool RunResending(const std::function<bool()>& done, int quietRounds = 60, std::size_t maxCommands = 2000)
     {
         const SimModem& unit = resendUnit != nullptr ? *resendUnit : sim;
-        for (int round = 0; round < rounds; ++round) {
+        const std::size_t first = unit.Commands().size();
+        int quiet = 0;
+        while (!done()) {
             const std::size_t heard = unit.Commands().size();
-            if (Pump([&] { return done() || unit.Commands().size() != heard; }, 400))
+            if (heard - first > maxCommands)
+                return false;
+            const auto moved = [&] { return done() || unit.Commands().size() != heard; };
+            if (Pump(moved, 400))
                 continue;
-            if (done())
-                return true;
+            // A process that got no processor for the whole while has not yet run what came.
+            QCoreApplication::processEvents();
+            if (moved())
+                continue;
+            if (quiet == quietRounds)
+                return false;
+            ++quiet;
             if (testClock)
                 testClock->Advance(CommandRetryRule::StandardInterval / 1000.0);
             for (const auto& [timer, tick] : resendTicks)
                 if (timer->isActive())
                     tick();
         }
-        return done();
+        return true;
     }
     // Waits for `done` up to `ms`; with the test clock in use, through RunResending.
     bool Await(const std::function<bool()>& done, int ms)

@@ -815,7 +815,9 @@ protected:
     }
 
     // The unit at the row's pace from now on; on a lossy cable the program's clock is the
-    // test's and the jobs' windows resend when their answer does not come.
+    // test's and the jobs' windows resend when their answer does not come, at the test's ticks
+    // alone: a reply slower than the response interval of wall time on a busy machine is no
+    // lost frame.
     void SetPace()
     {
         SimModem& unit = unitA.Modem();
@@ -825,6 +827,7 @@ protected:
         resendUnit = &unit;
         ignoredAtPace = unit.FramesIgnored();
         UseTestClock();
+        DetachServiceTimers();
         ResendsOf(GlobalWindow<formParmsRdWr>());
         ResendsOf(GlobalWindow<formParmsGetCurrent>());
         ResendsOf(GlobalWindow<formProgCommentID>());
