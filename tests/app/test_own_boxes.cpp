@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -615,22 +617,47 @@ INSTANTIATE_TEST_SUITE_P(FailedReads, ReadCutByLeaving, ::testing::ValuesIn(kCut
 
 namespace {
 
-// A keying window's close that waits for its unit, with the terminal in front and the operator
-// typing into it: User Test's unit was pulled before the close (the close waits for its return), or
-// Calibrate Power Table's unit stays on the cable and does not acknowledge the close's switch-off
-// (the close then reads it, as after a line event, to switch it off). The unit on the cable stays
-// silent across more of the close's reads, made at the close's own ticks and the keeper's, than a
-// return is given: every read runs out of sight, every letter typed across them reaches the
-// terminal, which keeps the keys, and the failure is told once, in one box of the program's own,
-// not at every read. When the unit answers at last, a read takes it, switches it off, and the
-// window goes.
+// A keying window's close that waits for its unit, with a window of the operator's in front and
+// his keys going to it: User Test's unit was pulled before the close (the close waits for its
+// return), or Calibrate Power Table's unit stays on the cable and does not acknowledge the close's
+// switch-off (the close then reads it, as after a line event, to switch it off). The unit on the
+// cable stays silent across more of the close's reads, made at the close's own ticks and the
+// keeper's, than a return is given: every read runs out of sight, every key typed across them
+// (before a read's first request, while it is under way, after it ended) reaches the window in
+// front, which keeps the keys, no key ends a read (each ends by its own time-out tick, the last by
+// the unit's answer), and the failure is told once, in one box of the program's own, not at every
+// read. When the unit answers at last, a read takes it, switches it off, and the window goes.
+//
+// Space and Return are the keys that would press a read's Cancel or a box's default button had
+// either taken the focus. In front is the terminal, whose field keeps the words and the spaces
+// typed (its Return would send the text to the unit, so none is typed there), or Port
+// Statistics with the focus on its Clear button, which each Space and Return presses once:
+// the counters it shows go back to zero.
+enum class CloseFront { Terminal, PortStatistics };
+
 struct CloseWaitCase {
     const char* name;
     FrameKeyer keyer;
     bool pulled; // else the unit stays on the cable, silent to the switch-off
+    CloseFront front;
 };
 
 void PrintTo(const CloseWaitCase& c, std::ostream* os) { *os << c.name; }
+
+// The keys typed across each read, '\r' for Return: while the read waits for its start, while
+// its request is under way, and after it ended.
+struct KeysAcrossRead {
+    std::string beforeStart;
+    std::string underWay;
+    std::string afterEnd;
+};
+
+KeysAcrossRead KeysFor(CloseFront front)
+{
+    if (front == CloseFront::Terminal)
+        return {"BENCH", " SEVEN ", "UNIT "};
+    return {" ", " \r", "\r"};
+}
 
 class CloseWaitReads : public OwnBoxes, public ::testing::WithParamInterface<CloseWaitCase> {
 protected:
@@ -648,9 +675,25 @@ protected:
         }
         return service.loaded;
     }
+
+    // The window in front opened through its menu and the control that gets the operator's
+    // keys: the terminal's typing field, or Port Statistics' Clear button.
+    std::pair<ToolWindow*, QWidget*> OpenFront(CloseFront front)
+    {
+        if (front == CloseFront::Terminal) {
+            QLineEdit* field = OpenTerminalInFront();
+            if (field == nullptr)
+                return {nullptr, nullptr};
+            return {&TerminalWindows::Terminal(TerminalKind::PrimaryAscii), field};
+        }
+        auto* stats = dynamic_cast<formComStats*>(OpenInFront(false));
+        if (stats == nullptr)
+            return {nullptr, nullptr};
+        return {stats, stats->primary.buttonClear};
+    }
 };
 
-TEST_P(CloseWaitReads, ASilentUnitsReadsRunBehindTheTerminalAndTheFailureIsToldOnce)
+TEST_P(CloseWaitReads, ASilentUnitsReadsRunBehindTheWindowInFrontAndTheFailureIsToldOnce)
 {
     const CloseWaitCase& c = GetParam();
     QObject::disconnect(KeyedUnitWatch::Instance().timerWatch, &QTimer::timeout, nullptr, nullptr);
@@ -658,9 +701,8 @@ TEST_P(CloseWaitReads, ASilentUnitsReadsRunBehindTheTerminalAndTheFailureIsToldO
     ASSERT_NE(keying, nullptr);
     CommandWindowFrame& w = *keying;
     DetachServiceTimers();
-    QLineEdit* field = OpenTerminalInFront();
-    ASSERT_NE(field, nullptr);
-    formHexText& terminal = TerminalWindows::Terminal(TerminalKind::PrimaryAscii);
+    const auto [front, keys] = OpenFront(c.front);
+    ASSERT_NE(front, nullptr);
     formParmsGetCurrent& service = GlobalWindow<formParmsGetCurrent>();
 
     if (c.pulled) {
@@ -680,9 +722,10 @@ TEST_P(CloseWaitReads, ASilentUnitsReadsRunBehindTheTerminalAndTheFailureIsToldO
         ASSERT_TRUE(w.closeWhenUnitBack) << "step " << w.stepState << "\n" << AllBoxes();
     }
     ASSERT_TRUE(w.loaded);
-    ASSERT_TRUE(terminal.IsActiveChild());
-    field->setFocus();
-    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(front->IsActiveChild());
+    QApplication::setActiveWindow(main.get());
+    keys->setFocus();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == keys; }));
     Pump([] { return false; }, 100); // the field's own selection on entry, before he types
     boxes.Clear();
 
@@ -691,54 +734,87 @@ TEST_P(CloseWaitReads, ASilentUnitsReadsRunBehindTheTerminalAndTheFailureIsToldO
         everInSight = everInSight || (service.loaded && (!service.LoadedBehind() || service.IsActiveChild() ||
                                                          (service.SubWindow() != nullptr && !service.SubWindow()->isHidden())));
     };
-    const QString letters = QString::fromLatin1(Letters);
-    QString typed;
-    const auto type = [&](qsizetype count) {
-        const QString keys = letters.mid(typed.size() % letters.size(), count);
-        QTest::keyClicks(QApplication::focusWidget(), keys);
-        typed += keys;
+    KeysReaching keysReached(*keys);
+    int clearPresses = 0;
+    const QObject pressesCounted; // the count's connection ends with the test
+    if (auto* stats = dynamic_cast<formComStats*>(front))
+        QObject::connect(stats->primary.buttonClear, &QPushButton::clicked, &pressesCounted, [&] { ++clearPresses; });
+    // The operator's keys go where his focus is, as at the keyboard.
+    const KeysAcrossRead across = KeysFor(c.front);
+    std::string typed;
+    const auto type = [&](const std::string& text) {
+        for (const char key : text) {
+            if (key == '\r')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else
+                QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        typed += text;
+    };
+    // The read's start tick, as its timer gives it; the keys typed then, with its request on
+    // the line, leave it under way.
+    const auto startReadAndType = [&] {
+        {
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
+            service.timerAutoStart_Timer();
+        }
+        look();
+        type(across.underWay);
+        return service.loaded && service.state() != 0;
     };
     const int silentReads = OwnReads::ReadsPerReturn + 2;
     for (int read = 0; read < silentReads; ++read) {
         ASSERT_TRUE(TicksUntilRead(w)) << "read " << read << " did not start\n" << AllBoxes();
         look();
-        type(2);
-        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
-        service.timerAutoStart_Timer();
-        type(2);
+        type(across.beforeStart);
+        ASSERT_TRUE(service.loaded) << "read " << read << " ended by a key before its start";
+        ASSERT_TRUE(startReadAndType()) << "read " << read << " ended by a key while under way";
         for (int tick = 0; tick < 60 && service.loaded; ++tick) {
             look();
+            const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
             service.timerResponse_Timer();
         }
         ASSERT_TRUE(Pump([&] { return !service.loaded; })) << "read " << read << " did not end";
-        type(1);
+        ASSERT_FALSE(service.CancelledAt().has_value()) << "read " << read << " was cancelled";
+        type(across.afterEnd);
     }
     EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
 
     // The unit answers: the next read takes it and the close switches it off.
     sim.SetSilent(false);
     ASSERT_TRUE(TicksUntilRead(w)) << AllBoxes();
-    type(3);
-    {
-        const Platform::OriginNote ownWork(Platform::Origin::OwnWork);
-        service.timerAutoStart_Timer();
-    }
+    type(across.beforeStart);
+    ASSERT_TRUE(startReadAndType()) << "the answered read ended by a key";
     ASSERT_TRUE(Pump([&] { look(); return !service.loaded; }, 15000));
     ASSERT_TRUE(Pump([&] { return !w.loaded && !sim.Keyed(); }, 10000)) << AllBoxes();
-    type(3);
+    type(across.afterEnd);
 
     EXPECT_FALSE(everInSight) << "a read came into sight";
-    EXPECT_EQ(field->text(), typed) << "letters typed into the terminal were lost";
-    EXPECT_TRUE(terminal.IsActiveChild());
-    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_FALSE(service.CancelledAt().has_value()) << "a key ended a read";
+    EXPECT_EQ(keysReached.keys, typed) << "keys typed into the window in front were lost";
+    if (c.front == CloseFront::Terminal) {
+        EXPECT_EQ(TerminalWindows::Terminal(TerminalKind::PrimaryAscii).textTxData->text().toStdString(), typed)
+            << "the terminal's field did not keep what was typed";
+    } else {
+        // Each Space and each Return pressed Clear once, the last after the close: the counters
+        // read zero.
+        EXPECT_EQ(clearPresses, std::count(typed.begin(), typed.end(), ' ') + std::count(typed.begin(), typed.end(), '\r'));
+        const formComStats::LinkFrame& counters = static_cast<formComStats*>(front)->primary;
+        EXPECT_EQ(counters.labelBytesTxed->text(), QStringLiteral("0"));
+        EXPECT_EQ(counters.labelBytesRxed->text(), QStringLiteral("0"));
+    }
+    EXPECT_TRUE(front->IsActiveChild());
+    EXPECT_EQ(QApplication::focusWidget(), keys);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << AllBoxes();
     for (const ScriptedResponder::Box& box : boxes.Boxes())
         EXPECT_EQ(box.origin, Platform::Origin::OwnWork) << box.text;
 }
 
 const CloseWaitCase kCloseWaitCases[] = {
-    {"UnitPulledBeforeTheClose", FrameKeyer::UserTest, true},
-    {"SwitchOffUnanswered", FrameKeyer::PowerCalibration, false},
+    {"UnitPulledBeforeTheClose", FrameKeyer::UserTest, true, CloseFront::Terminal},
+    {"SwitchOffUnanswered", FrameKeyer::PowerCalibration, false, CloseFront::Terminal},
+    {"UnitPulledBeforeTheClosePortStatistics", FrameKeyer::UserTest, true, CloseFront::PortStatistics},
+    {"SwitchOffUnansweredPortStatistics", FrameKeyer::PowerCalibration, false, CloseFront::PortStatistics},
 };
 
 INSTANTIATE_TEST_SUITE_P(SilentUnit, CloseWaitReads, ::testing::ValuesIn(kCloseWaitCases),
