@@ -1854,6 +1854,7 @@ protected:
             if (command.rfind("COMMENT:", 0) == 0 || command == "DEV00SAVE" || command.rfind("XSTATIONRESET", 0) == 0)
                 commentJob.push_back(command);
         EXPECT_EQ(Collapsed(commentJob), (std::vector<std::string>{"COMMENT:" + text, "DEV00SAVE", "XSTATIONRESET 00"}));
+        ExpectSentOnceOrResentOnce(commentJob, "DEV00SAVE");
         EXPECT_EQ(sim.Comment(), text);
         EXPECT_TRUE(w.SaveOwed());
     }
@@ -1873,6 +1874,7 @@ protected:
             << ::testing::PrintToString(CommandsFrom(saveFrom)) << AllBoxes();
         EXPECT_EQ(sim.ResetsDone(), resetsBefore + 2);
         EXPECT_EQ(CountStarting(CommandsFrom(saveFrom), "COMMENT:"), 0u);
+        ExpectSentOnceOrResentOnce(CommandsFrom(saveFrom), SaveCommandLost());
         std::vector<std::string> shown;
         for (const auto& box : boxes.Boxes())
             shown.push_back(box.text);
@@ -1914,6 +1916,14 @@ protected:
         if (GetParam().lostFrame) {
             EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + lost);
         }
+    }
+
+    // `command` went out once among `heard`; on a lossy cable, where its frame was lost, twice
+    // (one resend, not a job started over or a resend repeated).
+    void ExpectSentOnceOrResentOnce(const std::vector<std::string>& heard, const std::string& command) const
+    {
+        EXPECT_EQ(CountStarting(heard, command), GetParam().lostFrame ? 2u : 1u)
+            << command << " " << ::testing::PrintToString(heard);
     }
 
     PowerCalPoints measuredPoints;
@@ -1967,6 +1977,7 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
     const std::vector<std::string> heard = CommandsFrom(from);
     EXPECT_EQ(CountStarting(heard, "COMMENT:"), 0u) << ::testing::PrintToString(heard);
     EXPECT_EQ(CountStarting(heard, "XSTATIONRESET"), 1u) << ::testing::PrintToString(heard);
+    ExpectSentOnceOrResentOnce(heard, SaveCommandLost());
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
     std::vector<std::string> said{UnitWriter::RefusalText(job)};
     for (const std::string& word : SaveEndBoxes())
@@ -1986,6 +1997,7 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
     LoseNext("DEV00SAVE");
     ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "PRESSED DURING SAVE"));
     ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "PRESSED DURING SAVE", again, resetsBefore + 1));
+    ExpectSentOnceOrResentOnce(CommandsFrom(again), "DEV00SAVE");
     EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
     ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
     ExpectLost(2); // the save's and the comment's
