@@ -1840,8 +1840,9 @@ protected:
     void ExpectCommentWholeBeforeTheSave(CalCommandWindow& w, formProgCommentID& comment, std::size_t from,
                                          const std::string& text)
     {
-        // The unit restarts once it has heard the comment's reset.
-        ASSERT_TRUE(Await([&] { return CountStarting(CommandsFrom(from), "XSTATIONRESET") >= 1; }, 30000))
+        // The unit restarts once it has acknowledged the comment's reset (a modem acknowledges
+        // the reset before it restarts), the job waiting for the restart.
+        ASSERT_TRUE(Await([&] { return comment.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 30000))
             << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
         sim.SendRestart();
         sim.SetResetAnswers(true, true);
