@@ -233,14 +233,15 @@ protected:
     }
 
     // Program Comment / ID's job runs to the unit's reset: from command `from` on, the unit heard
-    // its comment, its save and its reset with nothing between them, and holds the comment.
+    // its comment, its save and its reset with nothing between them (a frame lost and sent again
+    // counts once), and holds the comment.
     void ExpectCommentJobWhole(formProgCommentID& window, const std::string& comment, std::size_t from,
                                int resetsBefore)
     {
-        ASSERT_TRUE(Pump([&] {
+        ASSERT_TRUE(Await([&] {
             return window.rule.cmdStep == formProgCommentID::StepIdle && sim.ResetsDone() == resetsBefore + 1;
         }, 30000)) << ::testing::PrintToString(CommandsFrom(from));
-        const std::vector<std::string> heard = CommandsFrom(from);
+        const std::vector<std::string> heard = Collapsed(CommandsFrom(from));
         const auto reset = std::find(heard.begin(), heard.end(), "XSTATIONRESET 00");
         ASSERT_NE(reset, heard.end()) << ::testing::PrintToString(heard);
         EXPECT_EQ(std::vector<std::string>(heard.begin(), reset + 1),
@@ -1204,6 +1205,9 @@ struct CalCase {
     const char* name;
     CalWindow window;
     bool slow; // the unit answers 0.3 s after each command
+    // A cable that loses a frame now and then: one frame of each writing job is lost once on its
+    // way, and the job sends it again when its answer does not come.
+    bool lostFrame = false;
 };
 
 void PrintTo(const CalCase& c, std::ostream* os)
@@ -1546,7 +1550,8 @@ INSTANTIATE_TEST_SUITE_P(TempComp, CalSaveBesideComment,
 // levels and RSSI Temp Comp's thirty-six chamber points end at the unit's last reply (the last
 // reading, or the "TXOFF" after it) and then ask whether to save; the save goes to the unit
 // through the parameter job dialog. Beside them Program Comment / ID programs a comment on the
-// same unit, in either order, at full speed and with the unit slow.
+// same unit, in either order, at full speed, with the unit slow, and on a cable that loses one
+// frame of each job (each sent again, at no other cost).
 class CalSeriesEndBesideComment : public CalBesideJob {
 protected:
     void SetUp() override
@@ -1798,10 +1803,11 @@ protected:
         return loaded.DeckTable();
     }
 
-    // Waits, with the unit read wherever a window reads it, until `done`.
+    // Waits, with the unit read wherever a window reads it, until `done` (on a lossy cable, with
+    // the jobs' resends).
     bool PumpReading(const std::function<bool()>& done)
     {
-        return Pump([&] {
+        return Await([&] {
             if (GlobalWindow<formParmsGetCurrent>().loaded)
                 GlobalWindow<formParmsGetCurrent>().timerAutoStart_Timer();
             return done();
@@ -1834,17 +1840,22 @@ protected:
     void ExpectCommentWholeBeforeTheSave(CalCommandWindow& w, formProgCommentID& comment, std::size_t from,
                                          const std::string& text)
     {
+        // The unit restarts once it has acknowledged the comment's reset (a modem acknowledges
+        // the reset before it restarts), the job waiting for the restart.
+        ASSERT_TRUE(Await([&] { return comment.rule.cmdStep == formProgCommentID::StepWaitingRestart; }, 30000))
+            << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
         sim.SendRestart();
         sim.SetResetAnswers(true, true);
-        ASSERT_TRUE(Pump([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle && UnitWriter::JobOnUnit().empty(); },
-                         30000));
+        ASSERT_TRUE(Await([&] { return comment.rule.cmdStep == formProgCommentID::StepIdle && UnitWriter::JobOnUnit().empty(); },
+                          30000));
         const std::vector<std::string> duringComment = CommandsFrom(from);
         EXPECT_TRUE(NoParameterSave(duringComment)) << ::testing::PrintToString(duringComment);
         std::vector<std::string> commentJob;
         for (const std::string& command : duringComment)
             if (command.rfind("COMMENT:", 0) == 0 || command == "DEV00SAVE" || command.rfind("XSTATIONRESET", 0) == 0)
                 commentJob.push_back(command);
-        EXPECT_EQ(commentJob, (std::vector<std::string>{"COMMENT:" + text, "DEV00SAVE", "XSTATIONRESET 00"}));
+        EXPECT_EQ(Collapsed(commentJob), (std::vector<std::string>{"COMMENT:" + text, "DEV00SAVE", "XSTATIONRESET 00"}));
+        ExpectSentOnceOrResentOnce(commentJob, "DEV00SAVE");
         EXPECT_EQ(sim.Comment(), text);
         EXPECT_TRUE(w.SaveOwed());
     }
@@ -1858,17 +1869,62 @@ protected:
         w.SetFocusToWindow();
         ASSERT_TRUE(WindowIdle(w)) << AllBoxes();
         const std::size_t saveFrom = sim.Commands().size();
+        LoseNext(SaveCommandLost());
         QTest::mouseClick(w.buttonOK, Qt::LeftButton);
         ASSERT_TRUE(PumpReading([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }))
             << ::testing::PrintToString(CommandsFrom(saveFrom)) << AllBoxes();
         EXPECT_EQ(sim.ResetsDone(), resetsBefore + 2);
         EXPECT_EQ(CountStarting(CommandsFrom(saveFrom), "COMMENT:"), 0u);
+        ExpectSentOnceOrResentOnce(CommandsFrom(saveFrom), SaveCommandLost());
         std::vector<std::string> shown;
         for (const auto& box : boxes.Boxes())
             shown.push_back(box.text);
         EXPECT_EQ(shown, SaveEndBoxes()) << AllBoxes(); // nothing asked but the job's own word
         EXPECT_EQ(sim.Comment(), text);
         ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+    }
+
+    // On a lossy cable the program's clock is the test's from here on, and the jobs' windows (the
+    // parameter job dialog, the unit's read, Program Comment / ID) resend when their answer does
+    // not come.
+    void LossyCable()
+    {
+        if (!GetParam().lostFrame)
+            return;
+        ignoredAtPace = sim.FramesIgnored();
+        UseTestClock();
+        ResendsOf(GlobalWindow<formParmsRdWr>());
+        ResendsOf(GlobalWindow<formParmsGetCurrent>());
+        ResendsOf(GlobalWindow<formProgCommentID>());
+    }
+
+    // On a lossy cable, the unit's next frame whose command begins with `prefix` is lost once.
+    void LoseNext(const char* prefix)
+    {
+        if (GetParam().lostFrame)
+            sim.SetLoseNextFrom(prefix);
+    }
+
+    // The save's frame lost on a lossy cable: its table's save, Auto Rx Gain Adjust's deck save.
+    const char* SaveCommandLost() const
+    {
+        return GetParam().window == CalWindow::RxGain ? "DECK00NOVSAVE" : "DECK00NOVTABLESAVE";
+    }
+
+    // On a lossy cable, `lost` frames were lost since LossyCable (each sent again).
+    void ExpectLost(int lost) const
+    {
+        if (GetParam().lostFrame) {
+            EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + lost);
+        }
+    }
+
+    // `command` went out once among `heard`; on a lossy cable, where its frame was lost, twice
+    // (one resend, not a job started over or a resend repeated).
+    void ExpectSentOnceOrResentOnce(const std::vector<std::string>& heard, const std::string& command) const
+    {
+        EXPECT_EQ(CountStarting(heard, command), GetParam().lostFrame ? 2u : 1u)
+            << command << " " << ::testing::PrintToString(heard);
     }
 
     PowerCalPoints measuredPoints;
@@ -1900,6 +1956,7 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
     const int resetsBefore = sim.ResetsDone();
     boxes.Clear();
     const std::size_t from = sim.Commands().size();
+    LossyCable();
 
     AnswerToSave();
     AskLastReading(w);
@@ -1914,12 +1971,14 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
     EXPECT_EQ(comment.rule.cmdStep, formProgCommentID::StepIdle);
     EXPECT_EQ(comment.textComment->text().toStdString(), "PRESSED DURING SAVE");
 
+    LoseNext(SaveCommandLost());
     sim.SetListening(true);
     ASSERT_TRUE(PumpReading([&] { return !w.loaded && !GlobalWindow<formParmsRdWr>().loaded; }))
         << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
     const std::vector<std::string> heard = CommandsFrom(from);
     EXPECT_EQ(CountStarting(heard, "COMMENT:"), 0u) << ::testing::PrintToString(heard);
     EXPECT_EQ(CountStarting(heard, "XSTATIONRESET"), 1u) << ::testing::PrintToString(heard);
+    ExpectSentOnceOrResentOnce(heard, SaveCommandLost());
     EXPECT_EQ(sim.ResetsDone(), resetsBefore + 1);
     std::vector<std::string> said{UnitWriter::RefusalText(job)};
     for (const std::string& word : SaveEndBoxes())
@@ -1936,10 +1995,13 @@ TEST_P(CalSeriesEndBesideComment, ACommentPressedDuringTheSaveIsRefusedAndTheSav
                !GlobalWindow<formParmsGetCurrent>().loaded;
     }));
     const std::size_t again = sim.Commands().size();
+    LoseNext("DEV00SAVE");
     ASSERT_NO_FATAL_FAILURE(PressProgramComment(comment, "PRESSED DURING SAVE"));
     ASSERT_NO_FATAL_FAILURE(ExpectCommentJobWhole(comment, "PRESSED DURING SAVE", again, resetsBefore + 1));
+    ExpectSentOnceOrResentOnce(CommandsFrom(again), "DEV00SAVE");
     EXPECT_TRUE(boxes.Boxes().empty()) << AllBoxes();
     ASSERT_NO_FATAL_FAILURE(ExpectMeasuredInTheUnit(devicesBefore));
+    ExpectLost(2); // the save's and the comment's
 }
 
 // Program Comment first: its job has the unit (its comment out, the unit's restart held back)
@@ -1967,6 +2029,8 @@ TEST_P(CalSeriesEndBesideComment, TheSeriesEndingDuringACommentAsksNothingAndIts
     const std::size_t from = sim.Commands().size();
 
     // The last reading asked while the unit does not listen; the comment pressed behind it.
+    LossyCable();
+    LoseNext("DEV00SAVE");
     sim.SetResetAnswers(false, false); // the unit restarts when the test says so
     sim.SetListening(false);
     AskLastReading(w);
@@ -1977,13 +2041,13 @@ TEST_P(CalSeriesEndBesideComment, TheSeriesEndingDuringACommentAsksNothingAndIts
     if (PairedReading()) {
         // The raw temperature came behind Program Comment / ID: the operator comes back to the
         // window, and its response time-out asks the pair again.
-        ASSERT_TRUE(Pump([&] { return CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
+        ASSERT_TRUE(Await([&] { return CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
             << ::testing::PrintToString(CommandsFrom(from));
         w.SetFocusToWindow();
         ASSERT_TRUE(Pump([&] { return w.IsActiveChild(); }));
         w.timerResponse_Timer();
     }
-    ASSERT_TRUE(Pump([&] { return w.SaveOwed() && CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
+    ASSERT_TRUE(Await([&] { return w.SaveOwed() && CountStarting(CommandsFrom(from), "XSTATIONRESET") == 1; }, 30000))
         << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
     Pump([] { return false; }, 200); // the word comes from the event loop
     NoteMeasured();
@@ -1994,6 +2058,7 @@ TEST_P(CalSeriesEndBesideComment, TheSeriesEndingDuringACommentAsksNothingAndIts
 
     ASSERT_NO_FATAL_FAILURE(ExpectCommentWholeBeforeTheSave(w, comment, from, "FIRST COMMENT"));
     ASSERT_NO_FATAL_FAILURE(ExpectOKSavesTheMeasurement(w, resetsBefore, devicesBefore, "FIRST COMMENT"));
+    ExpectLost(2); // the comment's and the save's
 }
 
 // The series ends with the unit free and asks its first save question; while that box is open
@@ -2019,6 +2084,8 @@ TEST_P(CalSeriesEndBesideComment, ACommentStartedWhileTheSaveIsAskedRefusesTheSa
     boxes.Clear();
     const std::size_t from = sim.Commands().size();
 
+    LossyCable();
+    LoseNext("DEV00SAVE");
     sim.SetResetAnswers(false, false); // the unit restarts when the test says so
     std::string job;
     bool asked = false;
@@ -2034,7 +2101,7 @@ TEST_P(CalSeriesEndBesideComment, ACommentStartedWhileTheSaveIsAskedRefusesTheSa
     });
     AnswerToSave();
     AskLastReading(w);
-    ASSERT_TRUE(Pump([&] { return asked && w.SaveOwed(); }, 30000))
+    ASSERT_TRUE(Await([&] { return asked && w.SaveOwed(); }, 30000))
         << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
     boxes.SetWhileOpen({});
     ASSERT_FALSE(HasFatalFailure());
@@ -2050,6 +2117,7 @@ TEST_P(CalSeriesEndBesideComment, ACommentStartedWhileTheSaveIsAskedRefusesTheSa
     ASSERT_TRUE(WindowIdle(w)) << ::testing::PrintToString(CommandsFrom(from)) << AllBoxes();
     EXPECT_EQ(CountStarting(CommandsFrom(from), "TJDECK00SET "), 2u) << ::testing::PrintToString(CommandsFrom(from));
     ASSERT_NO_FATAL_FAILURE(ExpectOKSavesTheMeasurement(w, resetsBefore, devicesBefore, "WHILE ASKED"));
+    ExpectLost(2); // the comment's and the save's
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CalSeriesEndBesideComment,
@@ -2060,7 +2128,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, CalSeriesEndBesideComment,
                                            CalCase{"Rssi", CalWindow::Rssi, false},
                                            CalCase{"RssiSlow", CalWindow::Rssi, true},
                                            CalCase{"TempComp", CalWindow::TempComp, false},
-                                           CalCase{"TempCompSlow", CalWindow::TempComp, true}),
+                                           CalCase{"TempCompSlow", CalWindow::TempComp, true},
+                                           CalCase{"PowerTableLostFrame", CalWindow::PowerTable, false, true},
+                                           CalCase{"RxGainLostFrame", CalWindow::RxGain, false, true},
+                                           CalCase{"RssiLostFrame", CalWindow::Rssi, false, true},
+                                           CalCase{"TempCompLostFrame", CalWindow::TempComp, false, true}),
                          [](const ::testing::TestParamInfo<CalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
