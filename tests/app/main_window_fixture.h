@@ -8,6 +8,7 @@
 #include "paramui/ui/keyedunitsatquit.h"
 #include "modem_window_fixture.h"
 #include "modem/ui/commandretryrule.h"
+#include "modem/ui/formprogcommentid.h"
 #include "platform/clock.h"
 #include "platform/serialcontrol.h"
 
@@ -166,6 +167,16 @@ protected:
     void ResendsOf(Window& window)
     {
         resendTicks.push_back({window.timerResponse, [&window] { window.timerResponse_Timer(); }});
+    }
+    // A cable that loses frames: the program's clock is the test's from here on, and the
+    // windows of a parameter job and a comment job beside it (the parameter job dialog, the
+    // unit's read, Program Comment / ID) get their resends from RunResending's ticks.
+    void ResendsOfParmAndCommentJobs()
+    {
+        UseTestClock();
+        ResendsOf(GlobalWindow<formParmsRdWr>());
+        ResendsOf(GlobalWindow<formParmsGetCurrent>());
+        ResendsOf(GlobalWindow<formProgCommentID>());
     }
     // Runs until `done`: while the unit (`resendUnit`, else the simulated modem) hears
     // something the line is busy; once it has heard nothing for a while (and the events

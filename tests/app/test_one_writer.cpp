@@ -258,10 +258,7 @@ protected:
         if (!p.lostFrame)
             return;
         ignoredAtPace = sim.FramesIgnored();
-        UseTestClock();
-        ResendsOf(GlobalWindow<formParmsRdWr>());
-        ResendsOf(GlobalWindow<formParmsGetCurrent>());
-        ResendsOf(GlobalWindow<formProgCommentID>());
+        ResendsOfParmAndCommentJobs();
         ResendsOf(GlobalWindow<formUserTest>());
         sim.SetLoseNextFrom(LostCommand(first));
     }
@@ -1892,10 +1889,7 @@ protected:
         if (!GetParam().lostFrame)
             return;
         ignoredAtPace = sim.FramesIgnored();
-        UseTestClock();
-        ResendsOf(GlobalWindow<formParmsRdWr>());
-        ResendsOf(GlobalWindow<formParmsGetCurrent>());
-        ResendsOf(GlobalWindow<formProgCommentID>());
+        ResendsOfParmAndCommentJobs();
     }
 
     // On a lossy cable, the unit's next frame whose command begins with `prefix` is lost once.

@@ -826,11 +826,8 @@ protected:
             return;
         resendUnit = &unit;
         ignoredAtPace = unit.FramesIgnored();
-        UseTestClock();
         DetachServiceTimers();
-        ResendsOf(GlobalWindow<formParmsRdWr>());
-        ResendsOf(GlobalWindow<formParmsGetCurrent>());
-        ResendsOf(GlobalWindow<formProgCommentID>());
+        ResendsOfParmAndCommentJobs();
     }
 
     // On a lossy cable, the unit's next frame whose command begins with `prefix` is lost once.

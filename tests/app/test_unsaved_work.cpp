@@ -72,10 +72,7 @@ protected:
         if (!lostFrames)
             return;
         ignoredAtPace = sim.FramesIgnored();
-        UseTestClock();
-        ResendsOf(GlobalWindow<formParmsRdWr>());
-        ResendsOf(GlobalWindow<formParmsGetCurrent>());
-        ResendsOf(GlobalWindow<formProgCommentID>());
+        ResendsOfParmAndCommentJobs();
     }
 
     // On a lossy cable, the next frame whose command begins with `prefix` is lost once.
@@ -218,6 +215,36 @@ protected:
     std::map<int, std::vector<std::pair<int, int>>> DeviceLists()
     {
         return {{0, sim.DeviceList(0)}, {1, sim.DeviceList(1)}, {2, sim.DeviceList(2)}};
+    }
+
+    // The device pairs the unit holds now that differ from `before` (lists of the same sizes).
+    std::vector<std::pair<int, int>> PairsChangedSince(const std::map<int, std::vector<std::pair<int, int>>>& before)
+    {
+        std::vector<std::pair<int, int>> changed;
+        for (const auto& [device, pairs] : DeviceLists()) {
+            const auto& was = before.at(device);
+            EXPECT_EQ(pairs.size(), was.size()) << device;
+            for (std::size_t n = 0; n < std::min(pairs.size(), was.size()); ++n)
+                if (pairs[n] != was[n])
+                    changed.push_back(pairs[n]);
+        }
+        return changed;
+    }
+
+    // The Setup editor opened through its menu and its transmit time-out stepped once by its
+    // arrow, left unsaved there; the scroll bar stepped, or null.
+    QScrollBar* StepTxTimeoutInEditor()
+    {
+        Trigger("menuEditSetup");
+        formRadioParms& editor = GlobalWindow<formRadioParms>();
+        if (!editor.loaded)
+            return nullptr;
+        editor.tabModemRadioParms->setCurrentWidget(editor.scrollTxTimeout->parentWidget());
+        QScrollBar* timeout = editor.scrollTxTimeout;
+        const int stepped = timeout->value() + timeout->singleStep();
+        timeout->setFocus();
+        timeout->triggerAction(QAbstractSlider::SliderSingleStepAdd); // its arrow clicked
+        return timeout->value() == stepped ? timeout : nullptr;
     }
 
     ModemParmImage image;
@@ -509,15 +536,9 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
     ASSERT_TRUE(Pump([&] { return !read.loaded; }, 30000));
     ASSERT_EQ(UserParms.Identity.comment, sim.Comment());
 
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditSetup"));
-    formRadioParms& editor = GlobalWindow<formRadioParms>();
-    ASSERT_TRUE(editor.loaded);
-    editor.tabModemRadioParms->setCurrentWidget(editor.scrollTxTimeout->parentWidget());
-    QScrollBar* timeout = editor.scrollTxTimeout;
-    const int stepped = timeout->value() + timeout->singleStep();
-    timeout->setFocus();
-    timeout->triggerAction(QAbstractSlider::SliderSingleStepAdd); // its arrow clicked
-    ASSERT_EQ(timeout->value(), stepped);
+    QScrollBar* timeout = StepTxTimeoutInEditor();
+    ASSERT_NE(timeout, nullptr);
+    const int stepped = timeout->value();
 
     formProgCommentID* commentWindow = OpenCommentId();
     ASSERT_NE(commentWindow, nullptr);
@@ -540,23 +561,14 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
     EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
     ExpectTuneValues(TuneHeld(), image.Tune);
     // One device value differs from what the unit held: the time-out the operator stepped.
-    std::vector<std::pair<int, int>> changed;
-    const auto listsAfter = DeviceLists();
-    for (const auto& [device, pairs] : listsAfter) {
-        const auto& was = listsBefore.at(device);
-        ASSERT_EQ(pairs.size(), was.size()) << device;
-        for (std::size_t n = 0; n < pairs.size(); ++n)
-            if (pairs[n] != was[n])
-                changed.push_back(pairs[n]);
-    }
-    EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(PairsChangedSince(listsBefore).size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
     if (lostFrames) {
         EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 2) << "the comment's save and the editor's change, each lost once";
     }
     EXPECT_EQ(boxes.CountBoxesContaining("not responding"), 0u);
 
     // The editor still shows the operator's change.
-    EXPECT_TRUE(editor.loaded);
+    EXPECT_TRUE(GlobalWindow<formRadioParms>().loaded);
     EXPECT_EQ(timeout->value(), stepped);
 }
 
@@ -592,15 +604,7 @@ TEST_P(UnsavedPace, ACommentProgrammedDuringTheReadIsNotPutBackByTheEditorsProgr
     // The set read holds the comment of the banner, taken before the other window wrote.
     ASSERT_EQ(UserParms.Identity.comment, oldComment) << ::testing::PrintToString(CommandsFrom(readFrom));
 
-    ASSERT_NO_FATAL_FAILURE(Trigger("menuEditSetup"));
-    formRadioParms& editor = GlobalWindow<formRadioParms>();
-    ASSERT_TRUE(editor.loaded);
-    editor.tabModemRadioParms->setCurrentWidget(editor.scrollTxTimeout->parentWidget());
-    QScrollBar* timeout = editor.scrollTxTimeout;
-    const int stepped = timeout->value() + timeout->singleStep();
-    timeout->setFocus();
-    timeout->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    ASSERT_EQ(timeout->value(), stepped);
+    ASSERT_NE(StepTxTimeoutInEditor(), nullptr);
     const auto listsBefore = DeviceLists();
     const std::string cwidBefore = sim.ReplyTo("CWID");
 
@@ -614,15 +618,7 @@ TEST_P(UnsavedPace, ACommentProgrammedDuringTheReadIsNotPutBackByTheEditorsProgr
     EXPECT_EQ(sim.Comment(), "DURING THE READ");
     EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
     EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
-    std::vector<std::pair<int, int>> changed;
-    for (const auto& [device, pairs] : DeviceLists()) {
-        const auto& was = listsBefore.at(device);
-        ASSERT_EQ(pairs.size(), was.size()) << device;
-        for (std::size_t n = 0; n < pairs.size(); ++n)
-            if (pairs[n] != was[n])
-                changed.push_back(pairs[n]);
-    }
-    EXPECT_EQ(changed.size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    EXPECT_EQ(PairsChangedSince(listsBefore).size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
     if (lostFrames) {
         EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 1) << "the comment's save, lost once";
     }
