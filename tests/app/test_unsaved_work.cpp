@@ -231,6 +231,29 @@ protected:
         return changed;
     }
 
+    // Program Parameters pressed over the unit as it holds its values now, the editor holding
+    // one change of the operator's (on a lossy cable the first frame beginning with `lost` is
+    // lost once on its way): the job ends with the unit still holding `comment` (no "COMMENT:"
+    // sent) and its CWID, and exactly one device pair changed.
+    void ExpectProgramParametersWritesOnlyTheEditorsChange(const std::string& comment, const char* lost = nullptr)
+    {
+        const auto listsBefore = DeviceLists();
+        const std::string cwidBefore = sim.ReplyTo("CWID");
+        const std::size_t from = sim.Commands().size();
+        const int resets = sim.ResetsDone();
+        formParmsRdWr* job = OpenProgramParameters();
+        ASSERT_NE(job, nullptr);
+        if (lost != nullptr)
+            LoseNext(lost);
+        QTest::mouseClick(job->buttonOK, Qt::LeftButton);
+        ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
+
+        EXPECT_EQ(sim.Comment(), comment);
+        EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
+        EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
+        EXPECT_EQ(PairsChangedSince(listsBefore).size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    }
+
     // The Setup editor opened through its menu and its transmit time-out stepped once by its
     // arrow, left unsaved there; the scroll bar stepped, or null.
     QScrollBar* StepTxTimeoutInEditor()
@@ -545,23 +568,11 @@ TEST_P(UnsavedPace, ProgramParametersAfterAnotherWindowsCommentWritesOnlyTheEdit
     TypeComment(*commentWindow, "TWO JOBS SLOW");
     ASSERT_TRUE(ProgramComment(*commentWindow));
     ASSERT_EQ(sim.Comment(), "TWO JOBS SLOW");
-    const auto listsBefore = DeviceLists();
-    const std::string cwidBefore = sim.ReplyTo("CWID");
-    const std::size_t from = sim.Commands().size();
-    const int resets = sim.ResetsDone();
 
-    formParmsRdWr* job = OpenProgramParameters();
-    ASSERT_NE(job, nullptr);
-    LoseNext("DEV00NOVSET "); // the editor's change
-    QTest::mouseClick(job->buttonOK, Qt::LeftButton);
-    ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
-
-    EXPECT_EQ(sim.Comment(), "TWO JOBS SLOW");
-    EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
-    EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
+    // One device value differs from what the unit held: the time-out the operator stepped (its
+    // frame lost once on a lossy cable).
+    ASSERT_NO_FATAL_FAILURE(ExpectProgramParametersWritesOnlyTheEditorsChange("TWO JOBS SLOW", "DEV00NOVSET "));
     ExpectTuneValues(TuneHeld(), image.Tune);
-    // One device value differs from what the unit held: the time-out the operator stepped.
-    EXPECT_EQ(PairsChangedSince(listsBefore).size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
     if (lostFrames) {
         EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 2) << "the comment's save and the editor's change, each lost once";
     }
@@ -605,20 +616,7 @@ TEST_P(UnsavedPace, ACommentProgrammedDuringTheReadIsNotPutBackByTheEditorsProgr
     ASSERT_EQ(UserParms.Identity.comment, oldComment) << ::testing::PrintToString(CommandsFrom(readFrom));
 
     ASSERT_NE(StepTxTimeoutInEditor(), nullptr);
-    const auto listsBefore = DeviceLists();
-    const std::string cwidBefore = sim.ReplyTo("CWID");
-
-    const std::size_t from = sim.Commands().size();
-    const int resets = sim.ResetsDone();
-    formParmsRdWr* job = OpenProgramParameters();
-    ASSERT_NE(job, nullptr);
-    QTest::mouseClick(job->buttonOK, Qt::LeftButton);
-    ASSERT_TRUE(ProgramParametersDone(*job, resets)) << ::testing::PrintToString(CommandsFrom(from));
-
-    EXPECT_EQ(sim.Comment(), "DURING THE READ");
-    EXPECT_TRUE(CommentsSentFrom(from).empty()) << ::testing::PrintToString(CommandsFrom(from));
-    EXPECT_EQ(sim.ReplyTo("CWID"), cwidBefore);
-    EXPECT_EQ(PairsChangedSince(listsBefore).size(), 1u) << ::testing::PrintToString(CommandsFrom(from));
+    ASSERT_NO_FATAL_FAILURE(ExpectProgramParametersWritesOnlyTheEditorsChange("DURING THE READ"));
     if (lostFrames) {
         EXPECT_EQ(sim.FramesIgnored(), ignoredAtPace + 1) << "the comment's save, lost once";
     }

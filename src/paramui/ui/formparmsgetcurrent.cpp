@@ -321,7 +321,6 @@ void formParmsGetCurrent::ReadComplete()
 void formParmsGetCurrent::FinishRead()
 {
     readDone_ = std::exchange(readUnit_, std::nullopt);
-    readDoneWrites_ = readWrites_;
     lastUnitRead_ = readDone_;
     TransferParms = read.parms;
     parmsWereFound = true;

@@ -123,7 +123,7 @@ public:
     // (UnitWriter::WritesBeforeRead as the read started); nothing at any other time.
     std::optional<std::uint32_t> ReadStartWrites() const
     {
-        return readDone_ ? std::optional<std::uint32_t>(readDoneWrites_) : std::nullopt;
+        return readDone_ ? std::optional<std::uint32_t>(readWrites_) : std::nullopt;
     }
     // The link's counts of line events when the last read that succeeded started, kept until a
     // later one succeeds: the unit on the cable has been read since its last line event when
@@ -229,9 +229,8 @@ private:
     // windows are called back after it succeeded (readDone_).
     std::optional<LinkEventCounts> readUnit_;
     std::optional<LinkEventCounts> readDone_;
-    // UnitWriter::WritesBeforeRead as the read started, and as the read that succeeded started.
+    // UnitWriter::WritesBeforeRead as the read started (one read per loading of the window).
     std::uint32_t readWrites_ = 0;
-    std::uint32_t readDoneWrites_ = 0;
     std::optional<LinkEventCounts> lastUnitRead_;
     std::optional<LinkEventCounts> cancelledAt_;
     // The answers to KeyedUnitQuestion at the last return it was asked at.

@@ -300,10 +300,10 @@ private:
 
     // What the last Read (or Read All) put into the user's set: the unit's values as read and
     // the link's count of writes to a unit as the read started (UnitWriter::WritesBeforeRead),
-    // with the unit they came from. While the unit
-    // on the cable is that unit and has been written since, Program writes over what it holds
-    // now only what the operator changed in the set (DidararIVSpecial::OperatorChangesOver):
-    // what another window wrote meanwhile is never put back to its value at the read.
+    // with the unit they came from. While the unit on the cable is that unit and has been
+    // written since, Program writes over what it holds now only what the operator changed in
+    // the set (DidararIVSpecial::OperatorChangesOver): what another window wrote meanwhile is
+    // never put back to its value at the read.
     struct UserSetReading {
         ModemParmImage asRead;
         std::uint32_t writesAtRead = 0;
